@@ -13,18 +13,11 @@ set(ZEB_UNITY_SKIP
   tests/platform/engine_registry_test.cpp
   tests/platform/expr_data_test.cpp
   tests/platform/zeb_utils_ext_test.cpp
-  tests/ui/grids/data_source_operator_test.cpp
-  tests/ui/grids/db_grid_parsers_test.cpp
-  tests/ui/grids/db_grid_setting_test.cpp
-  tests/ui/grids/db_grid_setting_xml_test.cpp
-  tests/ui/grids/db_grid_test.cpp
-  tests/ui/grids/grid_rules_test.cpp
-  tests/ui/grids/grid_setting_test.cpp
   tests/ui/results/prop_compare_test.cpp
 )
-# Targets compiled file by file even in a unity build: many of their files share helper
-# names with their neighbours (fixtures of one kind per file).
-set(ZEB_UNITY_OFF ui_results_gui test_samplegen_lib test_ui_grids test_compare_shell)
+# Targets compiled file by file even in a unity build (none at present: a target whose files
+# cannot keep distinct helper names goes here).
+set(ZEB_UNITY_OFF)
 
 # Core libraries compiled in batches like the window libraries. A library joins once no two of
 # its files keep same-named helpers (a batch would silently pick another file's overload).

@@ -34,6 +34,7 @@
 #include <set>
 
 #include "app/program_wiring.h"
+#include "app/shell_test_util.h"
 #include "base/dialogs.h"
 #include "base/format.h"
 #include "compare/compare_data_pool.h"
@@ -81,24 +82,13 @@ namespace vpq {
 namespace {
 
 namespace fs = std::filesystem;
+using shelltest::Shoot;
+using shelltest::ShowPage;
+using shelltest::WhenShown;
 using Strings = std::vector<std::string>;
 
-// Runs act on the modal window of type TForm once it is up (the caller waits in its loop).
-template <class TForm>
-void WhenShown(std::function<void(TForm&)> act, int tries = 1000) {
-  QTimer::singleShot(20, [act, tries] {
-    if (auto* form = dynamic_cast<TForm*>(QApplication::activeModalWidget())) {
-      act(*form);
-    } else if (tries > 0) {
-      WhenShown<TForm>(act, tries - 1);
-    } else {
-      ADD_FAILURE() << "the window did not show";
-    }
-  });
-}
-
 // Presses "确定" of the run's progress dialog once the run has ended.
-void PressOkWhenTheRunEnds(bool& ended, int tries = 3000) {
+void PressOkAfterFirstRun(bool& ended, int tries = 3000) {
   QTimer::singleShot(50, [&ended, tries] {
     auto* form = dynamic_cast<TVPQCompareCalcProcessForm*>(QApplication::activeModalWidget());
     if (form != nullptr && form->Ended()) {
@@ -108,18 +98,11 @@ void PressOkWhenTheRunEnds(bool& ended, int tries = 3000) {
       EXPECT_TRUE(form->Success()) << form->Message();
       form->BtnEndCalculutor()->click();
     } else if (tries > 0) {
-      PressOkWhenTheRunEnds(ended, tries - 1);
+      PressOkAfterFirstRun(ended, tries - 1);
     } else {
       ADD_FAILURE() << "the run did not end";
     }
   });
-}
-
-void Shoot(QWidget& widget, const char* name) {
-  if (const char* dir = std::getenv("APP_SCREENSHOTS")) {
-    QApplication::processEvents();
-    widget.grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
-  }
 }
 
 class FirstComparison : public ::testing::Test {
@@ -167,15 +150,6 @@ class FirstComparison : public ::testing::Test {
 // Element-table columns: captions A, the reason; the quantity cells follow.
 constexpr std::int32_t kCaptionA = 1, kReason = 3, kFirstBodyRow = 3;
 
-// A click on the page's header in the navigation bar.
-void ShowPage(orva::TORVAMainForm& shell, const char* caption) {
-  QToolBox* bar = shell.NavBarForm() ? shell.NavBarForm()->Bar() : nullptr;
-  ASSERT_NE(bar, nullptr);
-  for (int i = 0; i < bar->count(); ++i)
-    if (bar->itemText(i) == QString::fromUtf8(caption)) bar->setCurrentIndex(i);
-  QApplication::processEvents();
-}
-
 std::string ElementName(const std::string& caption) {
   return caption.substr(0, caption.find('['));
 }
@@ -196,7 +170,7 @@ std::map<std::string, bool> SheetRows(grids::TZEBRecordGrid* grid) {
 }
 
 // A left click on a row of a result table, as the user chooses it.
-void ClickRow(grids::TMirokViewGrid& grid, std::int32_t col, std::int32_t row) {
+void ClickResultRow(grids::TMirokViewGrid& grid, std::int32_t col, std::int32_t row) {
   grid.SetTopRow(row);
   // A narrow window may have scrolled the cell's column out of view.
   if (col >= grid.FixedCols() && col < grid.LeftCol()) grid.SetLeftCol(col);
@@ -272,7 +246,7 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
     });
     dialog.BtnFloorMatch()->click();
     dialog.BtnSelAll()->click();
-    PressOkWhenTheRunEnds(ended);
+    PressOkAfterFirstRun(ended);
     dialog.OkButton()->click();
   });
   calc->trigger();
@@ -344,7 +318,7 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
   ASSERT_GT(wallEdoRow, 0);
   for (std::int32_t row = wallEdoRow - 1; row >= kFirstBodyRow && wallRow < 0; --row)
     if (ent.Table().GetProvider().GetRowLevel(row) == TVPQGridLevel::glElement) wallRow = row;
-  ClickRow(*ent.Grid(), kCaptionA, wallRow);
+  ClickResultRow(*ent.Grid(), kCaptionA, wallRow);
   EXPECT_EQ(props->Level(), TVPQGridLevel::glElement);
   for (bool sideA : {true, false}) {
     SCOPED_TRACE(sideA ? "审核工程" : "送审工程");
@@ -385,7 +359,7 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
   }
   // A drawn element of the wall: its thickness still yellow. (The sample models carry no
   // per-type property tables, so the drawn element shows through its element row.)
-  ClickRow(*ent.Grid(), kCaptionA, wallEdoRow);
+  ClickResultRow(*ent.Grid(), kCaptionA, wallEdoRow);
   EXPECT_EQ(props->Level(), TVPQGridLevel::glEDO);
   for (bool sideA : {true, false}) {
     SCOPED_TRACE(sideA ? "审核图元" : "送审图元");
@@ -414,7 +388,7 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
     ASSERT_NE(wallFaces, nullptr);
     wallFaces->trigger();
     QApplication::processEvents();
-    ClickRow(*ent.Grid(), kCaptionA, roomRow);
+    ClickResultRow(*ent.Grid(), kCaptionA, roomRow);
     EXPECT_EQ(props->Level(), TVPQGridLevel::glEDO);
     for (bool sideA : {true, false}) {
       SCOPED_TRACE(sideA ? "审核工程" : "送审工程");
@@ -801,9 +775,9 @@ TEST_F(FirstComparison, CompareConditionsDecideWhatTheNextRunWeighs) {
   // Clicks on the tick: the first makes the cell current, the second opens its check box.
   const auto clickTick = [&] {
     grid.HideEditor();
-    ClickRow(grid, 0, row);
-    ClickRow(grid, 1, row);
-    ClickRow(grid, 1, row);
+    ClickResultRow(grid, 0, row);
+    ClickResultRow(grid, 1, row);
+    ClickResultRow(grid, 1, row);
     auto* box = grid.Editor() ? qobject_cast<QCheckBox*>(grid.Editor()) : nullptr;
     ASSERT_NE(box, nullptr) << "the cell did not open its check box";
     box->click();
@@ -840,7 +814,7 @@ TEST_F(FirstComparison, CompareConditionsDecideWhatTheNextRunWeighs) {
         dialog.BtnFloorMatch()->click();
       }
       dialog.BtnSelAll()->click();
-      PressOkWhenTheRunEnds(ended);
+      PressOkAfterFirstRun(ended);
       dialog.OkButton()->click();
     });
     page->CalcAction()->trigger();

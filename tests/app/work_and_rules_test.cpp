@@ -31,6 +31,7 @@
 #include <functional>
 
 #include "app/program_wiring.h"
+#include "app/shell_test_util.h"
 #include "base/dialogs.h"
 #include "compare/gui/compare_calc_form.h"
 #include "compare/results/element_provider.h"
@@ -65,21 +66,11 @@ namespace vpq {
 namespace {
 
 namespace fs = std::filesystem;
+using shelltest::Shoot;
+using shelltest::ShowPage;
+using shelltest::WhenShown;
 
-template <class TForm>
-void WhenShown(std::function<void(TForm&)> act, int tries = 1000) {
-  QTimer::singleShot(20, [act, tries] {
-    if (auto* form = dynamic_cast<TForm*>(QApplication::activeModalWidget())) {
-      act(*form);
-    } else if (tries > 0) {
-      WhenShown<TForm>(act, tries - 1);
-    } else {
-      ADD_FAILURE() << "the window did not show";
-    }
-  });
-}
-
-void PressOkWhenTheRunEnds(bool& ended, int tries = 3000) {
+void PressOkAfterWorkRun(bool& ended, int tries = 3000) {
   QTimer::singleShot(50, [&ended, tries] {
     auto* form = dynamic_cast<TVPQCompareCalcProcessForm*>(QApplication::activeModalWidget());
     if (form != nullptr && form->Ended()) {
@@ -87,29 +78,14 @@ void PressOkWhenTheRunEnds(bool& ended, int tries = 3000) {
       EXPECT_TRUE(form->Success()) << form->Message();
       form->BtnEndCalculutor()->click();
     } else if (tries > 0) {
-      PressOkWhenTheRunEnds(ended, tries - 1);
+      PressOkAfterWorkRun(ended, tries - 1);
     } else {
       ADD_FAILURE() << "the run did not end";
     }
   });
 }
 
-void Shoot(QWidget& widget, const char* name) {
-  if (const char* dir = std::getenv("APP_SCREENSHOTS")) {
-    QApplication::processEvents();
-    widget.grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
-  }
-}
-
-void ShowPage(orva::TORVAMainForm& shell, const char* caption) {
-  QToolBox* bar = shell.NavBarForm() ? shell.NavBarForm()->Bar() : nullptr;
-  ASSERT_NE(bar, nullptr);
-  for (int i = 0; i < bar->count(); ++i)
-    if (bar->itemText(i) == QString::fromUtf8(caption)) bar->setCurrentIndex(i);
-  QApplication::processEvents();
-}
-
-void ClickRow(grids::TMirokViewGrid& grid, std::int32_t col, std::int32_t row) {
+void ClickWorkRow(grids::TMirokViewGrid& grid, std::int32_t col, std::int32_t row) {
   grid.SetTopRow(row);
   QApplication::processEvents();
   const QRect cell = grid.CellRect(col, row);
@@ -210,7 +186,7 @@ class WorkAndRules : public ::testing::Test {
     bool ended = false;
     WhenShown<setup::TVPQCalcQtyForm>([&](setup::TVPQCalcQtyForm& dialog) {
       dialog.BtnSelAll()->click();
-      PressOkWhenTheRunEnds(ended);
+      PressOkAfterWorkRun(ended);
       dialog.OkButton()->click();
     });
     calc->trigger();
@@ -225,7 +201,7 @@ class WorkAndRules : public ::testing::Test {
   std::shared_ptr<TVPQCompareResultPage> Page;
 };
 
-constexpr std::int32_t kCaptionA = 1, kFirstBodyRow = 3;
+constexpr std::int32_t kWorkCaptionA = 1, kWorkFirstBodyRow = 3;
 
 TEST_F(WorkAndRules, TheWorkTabShowsBothSidesItemsWithTheirDifferences) {
   ASSERT_NO_FATAL_FAILURE(NewComparisonAndRun());
@@ -253,12 +229,12 @@ TEST_F(WorkAndRules, TheWorkTabShowsBothSidesItemsWithTheirDifferences) {
   ent.ChangeToEntType("梁");
   ent.ExpandTo(3);
   auto& provider = ent.Table().GetProvider();
-  ClickRow(*ent.Grid(), kCaptionA, kFirstBodyRow);
+  ClickWorkRow(*ent.Grid(), kWorkCaptionA, kWorkFirstBodyRow);
   // The beam whose formwork items differ: its element row.
   std::int32_t beamRow = -1;
-  for (std::int32_t row = kFirstBodyRow; row < ent.Grid()->RowCount() && beamRow < 0; ++row) {
+  for (std::int32_t row = kWorkFirstBodyRow; row < ent.Grid()->RowCount() && beamRow < 0; ++row) {
     if (provider.GetRowLevel(row) != TVPQGridLevel::glElement) continue;
-    ClickRow(*ent.Grid(), kCaptionA, row);
+    ClickWorkRow(*ent.Grid(), kWorkCaptionA, row);
     for (const auto& seen : WorkRows(*work, true))
       if (seen.Code == "011702006001") beamRow = row;
   }
@@ -308,10 +284,10 @@ TEST_F(WorkAndRules, TheWorkTabShowsBothSidesItemsWithTheirDifferences) {
     ent.ExpandTo(3);
     ent.Table().FinishClicked(1);
     std::int32_t roomRow = -1;
-    for (std::int32_t row = kFirstBodyRow; row < ent.Grid()->RowCount() && roomRow < 0; ++row)
+    for (std::int32_t row = kWorkFirstBodyRow; row < ent.Grid()->RowCount() && roomRow < 0; ++row)
       if (provider.GetRowLevel(row) == TVPQGridLevel::glElement) roomRow = row;
     ASSERT_GT(roomRow, 0);
-    ClickRow(*ent.Grid(), kCaptionA, roomRow);
+    ClickWorkRow(*ent.Grid(), kWorkCaptionA, roomRow);
     EXPECT_TRUE(work->FinishPanel(true)->isVisibleTo(work));
     for (bool sideA : {true, false}) {
       SCOPED_TRACE(sideA ? "审核工程" : "送审工程");
@@ -330,11 +306,11 @@ TEST_F(WorkAndRules, TheWorkTabShowsBothSidesItemsWithTheirDifferences) {
     ent.Table().FinishClicked(1);
     ent.ChangeToEntType("梁");
     ent.ExpandTo(3);
-    ClickRow(*ent.Grid(), kCaptionA, beamRow);
+    ClickWorkRow(*ent.Grid(), kWorkCaptionA, beamRow);
   }
 
   // A drawn element of the beam: the same items.
-  ClickRow(*ent.Grid(), kCaptionA, beamRow + 1);
+  ClickWorkRow(*ent.Grid(), kWorkCaptionA, beamRow + 1);
   if (provider.GetRowLevel(beamRow + 1) == TVPQGridLevel::glEDO) {
     bool formwork = false;
     for (const auto& seen : WorkRows(*work, true)) formwork |= seen.Code == "011702006001";

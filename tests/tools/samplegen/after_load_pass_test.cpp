@@ -26,6 +26,7 @@
 #include "samplegen/sample_plan.h"
 #include "samplegen/sample_side.h"
 #include "samplegen/sample_writer.h"
+#include "tools/samplegen/sample_test_support.h"
 
 namespace mxt::test {
 namespace {
@@ -35,13 +36,8 @@ using samplegen::TPoint;
 using samplegen::TSampleElement;
 using samplegen::TShapeKind;
 
-const fs::path& BinDir() {
-  static const fs::path dir = fs::read_symlink("/proc/self/exe").parent_path();
-  return dir;
-}
-
-TSampleElement Line(int type, const std::string& name, TPoint a, TPoint b,
-                    std::map<std::string, std::string> geo) {
+TSampleElement PassLine(int type, const std::string& name, TPoint a, TPoint b,
+                        std::map<std::string, std::string> geo) {
   TSampleElement e;
   e.TypeID = type;
   e.Name = name;
@@ -51,23 +47,23 @@ TSampleElement Line(int type, const std::string& name, TPoint a, TPoint b,
   return e;
 }
 
-int Wall(samplegen::TSamplePlan& plan, const std::string& name, TPoint a, TPoint b) {
-  auto e = Line(0, name, a, b,
-                {{"Thickness", "240"},
-                 {"AxisOffset", "120"},
-                 {"Width", "240"},
-                 {"Len", "1"},
-                 {"Type", "0"},
-                 {"StartPtTopElev", "层顶标高"},
-                 {"EndPtTopElev", "层顶标高"},
-                 {"StartPtBottomElev", "层底标高"},
-                 {"EndPtBottomElev", "层底标高"}});
+int PassWall(samplegen::TSamplePlan& plan, const std::string& name, TPoint a, TPoint b) {
+  auto e = PassLine(0, name, a, b,
+                    {{"Thickness", "240"},
+                     {"AxisOffset", "120"},
+                     {"Width", "240"},
+                     {"Len", "1"},
+                     {"Type", "0"},
+                     {"StartPtTopElev", "层顶标高"},
+                     {"EndPtTopElev", "层顶标高"},
+                     {"StartPtBottomElev", "层底标高"},
+                     {"EndPtBottomElev", "层底标高"}});
   e.Mxt = {{"Material", "加气混凝土砌块"}, {"ConcreteGrade", ""}};
   return plan.Add(std::move(e)).Key;
 }
 
-void Room(samplegen::TSamplePlan& plan, const std::string& name, double x1, double y1, double x2,
-          double y2) {
+void PassRoom(samplegen::TSamplePlan& plan, const std::string& name, double x1, double y1,
+              double x2, double y2) {
   TSampleElement e;
   e.TypeID = 32;
   e.Name = name;
@@ -78,29 +74,29 @@ void Room(samplegen::TSamplePlan& plan, const std::string& name, double x1, doub
 }
 
 // Two rooms side by side in a box of walls; a wall face finish runs along both.
-samplegen::TSamplePlan TwoRooms() {
+samplegen::TSamplePlan PassRooms() {
   samplegen::TSamplePlan plan;
   plan.Floors = {{1, "1", "首层", 0.0, 3.0, 1}};
   plan.Extent = {20000, 20000};
-  const int bottom = Wall(plan, "下", {0, 0}, {12000, 0});
-  Wall(plan, "右", {12000, 0}, {12000, 6000});
-  Wall(plan, "上", {12000, 6000}, {0, 6000});
-  Wall(plan, "左", {0, 6000}, {0, 0});
-  Wall(plan, "隔", {6000, 0}, {6000, 6000});
-  auto finish = Line(36, "面", {120, 120}, {11880, 120},
-                     {{"Thickness", "20"},
-                      {"AxisOffset", "0"},
-                      {"Width", "20"},
-                      {"Len", "1"},
-                      {"StartPtTopElev", "层顶标高"},
-                      {"EndPtTopElev", "层顶标高"},
-                      {"StartPtBottomElev", "层底标高"},
-                      {"EndPtBottomElev", "层底标高"}});
+  const int bottom = PassWall(plan, "下", {0, 0}, {12000, 0});
+  PassWall(plan, "右", {12000, 0}, {12000, 6000});
+  PassWall(plan, "上", {12000, 6000}, {0, 6000});
+  PassWall(plan, "左", {0, 6000}, {0, 0});
+  PassWall(plan, "隔", {6000, 0}, {6000, 6000});
+  auto finish = PassLine(36, "面", {120, 120}, {11880, 120},
+                         {{"Thickness", "20"},
+                          {"AxisOffset", "0"},
+                          {"Width", "20"},
+                          {"Len", "1"},
+                          {"StartPtTopElev", "层顶标高"},
+                          {"EndPtTopElev", "层顶标高"},
+                          {"StartPtBottomElev", "层底标高"},
+                          {"EndPtBottomElev", "层底标高"}});
   finish.ParentKey = bottom;
   finish.Mxt = {{"Material", "混合砂浆"}};
   plan.Add(std::move(finish));
-  Room(plan, "甲", 120, 120, 5880, 5880);
-  Room(plan, "乙", 6120, 120, 11880, 5880);
+  PassRoom(plan, "甲", 120, 120, 5880, 5880);
+  PassRoom(plan, "乙", 6120, 120, 11880, 5880);
   return plan;
 }
 
@@ -153,7 +149,7 @@ TEST_F(AfterLoadPass, WallFinishesOfOlderProjectsAreSplitByRoom) {
   // Up to 9.27 finishes were not split by room; later projects and unupgraded ones keep theirs.
   for (auto [version, pieces] : {std::pair{9027, 3u}, std::pair{9028, 1u}, std::pair{-1, 1u}}) {
     SCOPED_TRACE(version);
-    Open(TwoRooms());
+    Open(PassRooms());
     ASSERT_EQ(AllNamed("面").size(), 1u);
     RunPass(version);
     const auto finishes = AllNamed("面");
@@ -181,7 +177,7 @@ TEST_F(AfterLoadPass, CompositePartsMoveToTheirElementsFloor) {
     composite.Kind = TShapeKind::Face;
     composite.Points = {{0, 0}, {3000, 0}, {3000, 1200}, {0, 1200}};
     const int balconyKey = plan.Add(std::move(composite)).Key;
-    Wall(plan, "阳台墙", {0, 1320}, {3000, 1320});
+    PassWall(plan, "阳台墙", {0, 1320}, {3000, 1320});
     // The wall is a part of the balcony, stored as the program stores one: under the balcony
     // and naming it as its composite.
     plan.Elements.back().FloorID = 2;

@@ -42,6 +42,7 @@
 #include "platform/zeb_classes.h"
 #include "samplegen/sample_plan.h"
 #include "samplegen/sample_writer.h"
+#include "tools/samplegen/sample_test_support.h"
 
 namespace mxt::test {
 namespace {
@@ -51,15 +52,10 @@ using samplegen::TPoint;
 using samplegen::TSampleElement;
 using samplegen::TShapeKind;
 
-const fs::path& BinDir() {
-  static const fs::path dir = fs::read_symlink("/proc/self/exe").parent_path();
-  return dir;
-}
-
 // One floor 0..3 m.
-struct TPlan {
+struct TAttachedPlan {
   samplegen::TSamplePlan Plan;
-  TPlan() {
+  TAttachedPlan() {
     Plan.Floors = {{1, "1", "首层", 0.0, 3.0, 1}};
     Plan.Extent = {40000, 20000};
   }
@@ -194,7 +190,7 @@ class AttachedFixture : public ::testing::Test {
 
   // Writes the plan with the finish definitions and the attachment tables that give them to
   // the room definition "乙", and opens it with a command log.
-  void Open(const TPlan& plan) {
+  void Open(const TAttachedPlan& plan) {
     ::ZEBCreateEngine(&FEngine);
     FFile = fs::temp_directory_path() /
             ("zeb_attached_" + std::to_string(getpid()) + "_" + std::to_string(++FCount) + ".ZEB");
@@ -340,8 +336,8 @@ class AttachedFixture : public ::testing::Test {
 
 // Room 甲: 6000 x 4000 inside walls 240 thick; room 乙 (the definition with finishes)
 // elsewhere.
-TPlan TwoRooms(bool slab) {
-  TPlan plan;
+TAttachedPlan AttachedRooms(bool slab) {
+  TAttachedPlan plan;
   plan.Box("甲", 0, 0, 6240, 4240);
   plan.Room("甲", 120, 120, 6120, 4120);
   plan.Box("乙", 20000, 0, 23240, 3240);
@@ -352,7 +348,7 @@ TPlan TwoRooms(bool slab) {
 }
 
 TEST_F(AttachedFixture, ARoomSwitchedToADefinitionGetsItsFinishesInOneUndoStep) {
-  Open(TwoRooms(true));
+  Open(AttachedRooms(true));
   ASSERT_TRUE(FModel->IsOpenForChange());
   auto& room = dynamic_cast<TMXTRoomEDO&>(Named("甲"));
   const std::string before = Digest();
@@ -405,7 +401,7 @@ TEST_F(AttachedFixture, ARoomSwitchedToADefinitionGetsItsFinishesInOneUndoStep) 
 }
 
 TEST_F(AttachedFixture, WithoutASlabTheCeilingIsRefusedAndOtherMessagesStay) {
-  Open(TwoRooms(false));
+  Open(AttachedRooms(false));
   auto& room = dynamic_cast<TMXTRoomEDO&>(Named("甲"));
   TMXTCheckEDOErrList errors;
   errors.Add("另一个图元的消息");
@@ -441,7 +437,7 @@ TEST_F(AttachedFixture, CeilingsOfSlabsMeetingOverTheRoomAreOne) {
            {"the second slab thicker", "150", {{"B1", 8}, {"B2", 16}}},
        }) {
     SCOPED_TRACE(c.Name);
-    TPlan plan = TwoRooms(false);
+    TAttachedPlan plan = AttachedRooms(false);
     plan.Slab("B1", 0, 0, 2120, 4240);
     plan.Slab("B2", 2120, 0, 6240, 4240, c.Thickness);
     Open(plan);
@@ -474,7 +470,7 @@ TEST_F(AttachedFixture, RaisedWallsAndLiningsLeaveTheirSkirtingsToTheirNeighbour
            {"a lining", false, {{"甲下", 1}, {"甲右", 1}, {"甲上", 1}, {"甲左", 1}}},
        }) {
     SCOPED_TRACE(c.Name);
-    TPlan plan;
+    TAttachedPlan plan;
     plan.Wall("甲下", {0, 0}, {6240, 0});
     plan.Wall("甲右", {6240, 0}, {6240, 4240});
     const int top = plan.Wall("甲上", {6240, 4240}, {0, 4240});
@@ -505,7 +501,7 @@ TEST_F(AttachedFixture, RaisedWallsAndLiningsLeaveTheirSkirtingsToTheirNeighbour
 }
 
 TEST_F(AttachedFixture, AWallDrawnAlongAnotherKeepsTheUncoveredStretches) {
-  TPlan plan;
+  TAttachedPlan plan;
   plan.Wall("旧", {2000, 10000}, {3000, 10000});
   plan.Wall("旧", {4000, 10000}, {5000, 10000});
   plan.Wall("新", {0, 10000}, {6000, 10000});
@@ -555,7 +551,7 @@ TEST_F(AttachedFixture, ANewerWallFaceFinishCutsTheOlderOnesItOverlaps) {
            {"covering it all", 0, 6000, "层底标高", "层顶标高", {{0, 6000, 0, 3000}}},
        }) {
     SCOPED_TRACE(c.Name);
-    TPlan plan;
+    TAttachedPlan plan;
     const int wall = plan.Wall("墙", {0, 10000}, {6000, 10000});
     plan.Finish("旧", wall, {0, 10120}, {6000, 10120}, "层底标高", "层顶标高");
     plan.Finish("新", wall, {c.From, 10120}, {c.To, 10120}, c.Bottom, c.Top);
@@ -586,7 +582,7 @@ TEST_F(AttachedFixture, ANewerWallFaceFinishCutsTheOlderOnesItOverlaps) {
 // Until the list is frozen its elements follow the host's shape; clearing a list never checked
 // lets go of what it made.
 TEST_F(AttachedFixture, AttachedElementsFollowTheHostUntilFrozen) {
-  Open(TwoRooms(true));
+  Open(AttachedRooms(true));
   auto& room = dynamic_cast<TMXTRoomEDO&>(Named("乙"));
   auto change = MXTEDOSplit::OpenChange(room, "布置");
   TMXTElementTypeSet floors;
@@ -629,7 +625,7 @@ TEST_F(AttachedFixture, ASlabMovedOverAnotherIsCutByItsOwnChange) {
            {"inside", {2000, 1000, 4000, 3000}, 4, 20, 2},
        }) {
     SCOPED_TRACE(c.Name);
-    TPlan plan;
+    TAttachedPlan plan;
     plan.Slab("B1", 0, 0, 6000, 4000);
     plan.Slab("B2", 10000, 0, 16000, 4000);
     Open(plan);
@@ -714,7 +710,7 @@ void AddFaceElement(zeb::IZEBModel& model, int type, const char* code, std::int3
 TEST_F(AttachedFixture, AnOuterFinishDoesNotRunAlongAnOpenBalcony) {
   for (int closed : {0, 1}) {
     SCOPED_TRACE(closed);
-    TPlan plan;
+    TAttachedPlan plan;
     const int wall = plan.Wall("墙", {0, 10000}, {6000, 10000});
     for (const char* end : {"StartPtTopElev", "EndPtTopElev"})
       plan.Plan.Find(wall)->Geo[end] = "层顶标高+1.9";
@@ -763,7 +759,7 @@ TEST_F(AttachedFixture, AnOuterFinishDoesNotRunAlongAnOpenBalcony) {
 // A stub wall 100 into the room: its sides are stretches of exactly 100, which take a skirting
 // but no wall face finish.
 TEST_F(AttachedFixture, AHundredLongStretchGetsASkirtingButNoWallFaceFinish) {
-  TPlan plan = TwoRooms(true);
+  TAttachedPlan plan = AttachedRooms(true);
   plan.Wall("甲桩", {3120, 0}, {3120, 220});
   Open(plan);
   auto& room = dynamic_cast<TMXTRoomEDO&>(Named("甲"));
@@ -815,7 +811,7 @@ TEST_F(AttachedFixture, AFinishOfAnotherMaterialNeedsAMatchingPair) {
         row->SetValue("ObjectMaterial", "混合砂浆");
         table->Append(row);
       };
-    Open(TwoRooms(true));
+    Open(AttachedRooms(true));
     auto& room = dynamic_cast<TMXTRoomEDO&>(Named("乙"));
     TMXTCheckEDOErrList errors;
     {
@@ -920,7 +916,7 @@ TEST_F(AttachedFixture, AnInsulatingWallIsJudgedByItsLayerFacingTheRoom) {
     FBeforeSave = [&c](zeb::IZEBModel& model) {
       AddInsulatingWall(model, c.Own, c.First, c.Second);
     };
-    TPlan plan;
+    TAttachedPlan plan;
     plan.Wall("甲下", {0, 0}, {6240, 0});
     plan.Wall("甲上", {6240, 4240}, {0, 4240});
     plan.Wall("甲左", {0, 4240}, {0, 0});

@@ -30,6 +30,7 @@
 #include "samplegen/sample_plan.h"
 #include "samplegen/sample_side.h"
 #include "samplegen/sample_writer.h"
+#include "tools/samplegen/sample_test_support.h"
 
 namespace mxt::test {
 namespace {
@@ -39,15 +40,10 @@ using samplegen::TPoint;
 using samplegen::TSampleElement;
 using samplegen::TShapeKind;
 
-const fs::path& BinDir() {
-  static const fs::path dir = fs::read_symlink("/proc/self/exe").parent_path();
-  return dir;
-}
-
 // The first floor 0..3 m (ground at -0.45 m), floor 2 from 3 m.
-struct TPlan {
+struct TPlatePlan {
   samplegen::TSamplePlan Plan;
-  TPlan() {
+  TPlatePlan() {
     Plan.Floors = {{1, "1", "首层", 0.0, 3.0, 1}, {2, "2", "二层", 3.0, 3.0, 1}};
     Plan.Extent = {20000, 20000};
   }
@@ -76,8 +72,8 @@ struct TPlan {
   }
 };
 
-TPlan Plates() {
-  TPlan p;
+TPlatePlan Plates() {
+  TPlatePlan p;
   p.Face(58, 2, "建筑面积", 0, 0, 6000, 4000, {{"BottomElev", "层底标高"}});
   p.Face(59, 2, "天井", 1000, 1000, 2000, 2000);
   p.Face(85, 2, "楼梯井", 3000, 1000, 4000, 3000);

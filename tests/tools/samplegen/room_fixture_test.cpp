@@ -27,6 +27,7 @@
 #include "samplegen/sample_plan.h"
 #include "samplegen/sample_side.h"
 #include "samplegen/sample_writer.h"
+#include "tools/samplegen/sample_test_support.h"
 
 namespace mxt::test {
 namespace {
@@ -36,15 +37,10 @@ using samplegen::TPoint;
 using samplegen::TSampleElement;
 using samplegen::TShapeKind;
 
-const fs::path& BinDir() {
-  static const fs::path dir = fs::read_symlink("/proc/self/exe").parent_path();
-  return dir;
-}
-
 // A plan of one floor (0..3.6 m) whose elements the cases add.
-struct TPlan {
+struct TRoomPlan {
   samplegen::TSamplePlan Plan;
-  TPlan() {
+  TRoomPlan() {
     Plan.Floors = {{1, "1", "首层", 0.0, 3.6, 1}};
     Plan.Extent = {20000, 20000};
   }
@@ -113,7 +109,7 @@ class RoomFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { MXTElementModelStartup::Initialize(); }
 
-  void Open(const TPlan& plan) {
+  void Open(const TRoomPlan& plan) {
     ::ZEBCreateEngine(&FEngine);
     FFile = fs::temp_directory_path() /
             ("zeb_rooms_" + std::to_string(getpid()) + "_" + std::to_string(++FCount) + ".ZEB");
@@ -169,7 +165,7 @@ TEST_F(RoomFixture, TwoWallsOnOneAxisOnlyTheOneAboveTheRoomBounds) {
     bool LowFirst;
   };
   for (auto c : std::vector<TCase>{{"0.5", true}, {"0.5", false}}) {
-    TPlan plan;
+    TRoomPlan plan;
     if (c.LowFirst) plan.Wall("低", {0, 0}, {6000, 0}, 240, c.LowTop);
     plan.Box(6000);
     if (!c.LowFirst) plan.Wall("低", {0, 0}, {6000, 0}, 240, c.LowTop);
@@ -202,7 +198,7 @@ TEST_F(RoomFixture, TopLimitFromTheLowestSlabElseTheLowestRoomAbove) {
            {{{19, "层底标高+0.13"}}, 3600},  // underside 10 above the bottom: no limit
            {{{19, "层底标高+0.131"}}, 131},  // 11 above: limits at its top
        }) {
-    TPlan plan;
+    TRoomPlan plan;
     plan.Box(6000);
     plan.Room("房间", 120, 120, 5880, 5880);
     int n = 0;
@@ -220,7 +216,7 @@ TEST_F(RoomFixture, TopLimitFromTheLowestSlabElseTheLowestRoomAbove) {
 }
 
 TEST_F(RoomFixture, RegionClosedByItsRecordedWalls) {
-  TPlan plan;
+  TRoomPlan plan;
   plan.Box(6000);
   plan.Room("房间", 120, 120, 5880, 5880);
   plan.Room("大", 60, 60, 5940, 5940);
@@ -259,7 +255,7 @@ TEST_F(RoomFixture, OverlappingWallCountsFrom300SquareMillimetres) {
     bool Counts;
   };
   for (auto c : std::vector<TCase>{{149.9, false}, {150, true}, {400, true}}) {
-    TPlan plan;
+    TRoomPlan plan;
     plan.Box(6000);
     plan.Wall("短", {3000, 6000}, {3000, 6000 - c.Length}, 10);
     plan.Room("房间", 120, 120, 5880, 5880);
@@ -274,7 +270,7 @@ TEST_F(RoomFixture, OverlappingWallCountsFrom300SquareMillimetres) {
 }
 
 TEST_F(RoomFixture, WallFinishesOnTheRoomSideOnly) {
-  TPlan plan;
+  TRoomPlan plan;
   auto walls = plan.Box(6000);
   plan.Wall("隔", {6000, 0}, {12000, 0}, 240);
   plan.Finish("里", walls[0], {120, 120}, {5880, 120});      // the room's face
@@ -290,7 +286,7 @@ TEST_F(RoomFixture, WallFinishesOnTheRoomSideOnly) {
 }
 
 TEST_F(RoomFixture, ColumnAcrossTwoRoomsBelongsToTheLowerId) {
-  TPlan plan;
+  TRoomPlan plan;
   plan.Box(6000);
   plan.Room("甲", 120, 120, 3000, 5880);
   plan.Room("乙", 3000, 120, 5880, 5880);
@@ -351,7 +347,7 @@ TEST_F(RoomFixture, WallsThatCutTheRoomApart) {
             {{"甲", {3000, 0}, {3000, 6000}, "层底标高+0.005"}},
             {}},
        }) {
-    TPlan plan;
+    TRoomPlan plan;
     plan.Box(6000);
     for (const auto& w : c.Walls) plan.Wall(w.Name, w.A, w.B, 240, w.Top);
     plan.Room("房间", 120, 120, 5880, 5880);
@@ -374,7 +370,7 @@ TEST_F(RoomFixture, WallsThatCutTheRoomApart) {
 }
 
 TEST_F(RoomFixture, ConnectedWallsCountForHeightsAndFinishes) {
-  TPlan plan;
+  TRoomPlan plan;
   // On the bottom axis below the room (which stands 1 m up): no boundary, but joined to one.
   const int low = plan.Wall("低", {0, 0}, {6000, 0}, 240, "层底标高+0.5");
   plan.Box(6000);
@@ -421,7 +417,7 @@ TEST_F(RoomFixture, FinishSegmentsAlongABoundingWallAndAWallInTheRoom) {
             false,
             {{2880, 120, 2880, 3000}, {3120, 120, 3120, 3000}}},
        }) {
-    TPlan plan;
+    TRoomPlan plan;
     plan.Box(6000);
     plan.Wall("隔", {1000, 3000}, {4000, 3000}, 240);
     plan.Wall("短", {3000, 0}, {3000, 3000}, 240);
@@ -453,7 +449,7 @@ TEST_F(RoomFixture, OnlyADrawnOutlineChangeSplitsTheWallFinishesAgain) {
     asked.push_back(&room);
     return std::vector<TMXTElementDrawObj*>{};
   });
-  TPlan plan;
+  TRoomPlan plan;
   plan.Box(6000);
   plan.Room("房间", 60, 60, 5940, 5940);
   Open(plan);  // loading rebuilds the room's region

@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::shared_ptr<zeb::IZEBModel> Load(const std::string& file) {
+std::shared_ptr<zeb::IZEBModel> LoadLevelModel(const std::string& file) {
   auto engine = zeb::ZEBEngineUtils::GetEngine("");
   auto model = engine->CreateModel(false);
   engine->GetLoader()->Load(file, *model);
@@ -71,12 +71,12 @@ TEST(SampleLevel, OlderLibraryUpgradesToTheCurrentSample) {
                   ((bin / "samplegen").string() + " " + args + " " + (box / folder) + " >/dev/null")
                       .c_str()),
               0);
-  auto current = Load(box / "current/A/ProjData.ZEB");
-  auto older = Load(box / "older/A/ProjData.ZEB");
+  auto current = LoadLevelModel(box / "current/A/ProjData.ZEB");
+  auto older = LoadLevelModel(box / "older/A/ProjData.ZEB");
   ASSERT_EQ(CalcRuleTemplateID(*older), 12);
   const std::string templFile = FindCalcRuleTemplate(12, (bin / "data").string());
   ASSERT_FALSE(templFile.empty());
-  auto templ = Load(templFile);
+  auto templ = LoadLevelModel(templFile);
 
   EXPECT_EQ(Differences(*current, *templ), std::vector<std::string>{})
       << "the current level is written with the template's schema";

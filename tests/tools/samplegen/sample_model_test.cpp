@@ -44,8 +44,8 @@
 #include "model/elements/parapet_elements.h"
 #include "model/elements/plan_mark_elements.h"
 #include "model/elements/room_element.h"
-#include "model/elements/wall_finish_elements.h"
 #include "model/elements/slab_elements.h"
+#include "model/elements/wall_finish_elements.h"
 #include "model/geometry/face_shape.h"
 #include "model/geometry/line_shape.h"
 #include "model/geometry/point_shape.h"
@@ -54,16 +54,12 @@
 #include "platform/zeb_classes.h"
 #include "samplegen/sample_compare.h"
 #include "samplegen/sample_side.h"
+#include "tools/samplegen/sample_test_support.h"
 
 namespace mxt::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-const fs::path& BinDir() {
-  static const fs::path dir = fs::read_symlink("/proc/self/exe").parent_path();
-  return dir;
-}
 
 std::string RunTool(const std::string& command) {
   std::string out;
@@ -82,7 +78,7 @@ std::vector<fs::path>& Generated() {
   return folders;
 }
 
-fs::path Generate(const std::string& name, const std::string& args) {
+fs::path GenerateSample(const std::string& name, const std::string& args) {
   const fs::path out =
       fs::temp_directory_path() / ("zeb_sample_" + name + "_" + std::to_string(getpid()));
   fs::remove_all(out);
@@ -124,7 +120,7 @@ std::string Bytes(const fs::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::shared_ptr<zeb::IZEBModel> Load(const fs::path& file) {
+std::shared_ptr<zeb::IZEBModel> LoadSampleModel(const fs::path& file) {
   std::shared_ptr<zeb::IZEBEngine> engine;
   ::ZEBCreateEngine(&engine);
   auto model = engine->CreateModel(false);
@@ -277,19 +273,13 @@ struct TSide {
   }
 };
 
-void Open(TSide& side, const fs::path& file, bool isMain) {
+void OpenSide(TSide& side, const fs::path& file, bool isMain) {
   std::shared_ptr<zeb::IZEBEngine> engine;
   ::ZEBCreateEngine(&engine);
   side.Opened = std::make_unique<samplegen::TSampleSide>(
       *engine, file.string(), (BinDir() / "data" / "SysInfo.ZEB").string(), isMain);
   for (TMXTElementDrawObj* edo : side.All())
     side.ByName[edo->GetElementRecord()->GetAsString("Description")] = edo;
-}
-
-double Volume(TMXTElementDrawObj& edo, bool plain) {
-  auto* model = dynamic_cast<TMXTCustomModelEdo*>(&edo);
-  auto body = model ? model->BuildCalcBody(plain, false, 0) : nullptr;
-  return body ? body->GetVolume() : -1;
 }
 
 class SampleModel : public ::testing::Test {
@@ -301,9 +291,9 @@ class SampleModel : public ::testing::Test {
 };
 
 TEST_F(SampleModel, SameSeedSameBytes) {
-  const fs::path first = Generate("seed5a", "--seed 5");
-  const fs::path second = Generate("seed5b", "--seed 5");
-  const fs::path other = Generate("seed6", "--seed 6");
+  const fs::path first = GenerateSample("seed5a", "--seed 5");
+  const fs::path second = GenerateSample("seed5b", "--seed 5");
+  const fs::path other = GenerateSample("seed6", "--seed 6");
   for (const char* side : {"A/ProjData.ZEB", "B/ProjData.ZEB", "A.MXT9", "B.MXT9"}) {
     const std::string bytes = Bytes(first / side);
     ASSERT_FALSE(bytes.empty());
@@ -320,8 +310,8 @@ TEST_F(SampleModel, SameSeedSameBytes) {
 // axis grid starts. It names its takeoff files by full path, so it is compared with itself
 // written again into the same folder.
 TEST_F(SampleModel, ComparisonIsMadeThroughTheNewComparisonDialog) {
-  const fs::path out = Generate("kvt", "--seed 4 --shifted");
-  auto model = Load(out / "KVT/ProjData.ZEB");
+  const fs::path out = GenerateSample("kvt", "--seed 4 --shifted");
+  auto model = LoadSampleModel(out / "KVT/ProjData.ZEB");
   auto info = model->FindTable("Business", "ProjInfo")->Item(0);
   EXPECT_EQ(info->GetAsString("Description"), "A(对量)");
   EXPECT_EQ(info->GetAsString("ProjectAPath"), (out / "A.MXT9").string());
@@ -343,8 +333,8 @@ TEST_F(SampleModel, ComparisonIsMadeThroughTheNewComparisonDialog) {
 }
 
 TEST_F(SampleModel, LargeContainersOfOneSeedAreTheSameBytes) {
-  const fs::path first = Generate("large5a", "--seed 5 --large");
-  const fs::path second = Generate("large5b", "--seed 5 --large");
+  const fs::path first = GenerateSample("large5a", "--seed 5 --large");
+  const fs::path second = GenerateSample("large5b", "--seed 5 --large");
   for (const char* side : {"A.MXT9", "B.MXT9"}) {
     const std::string bytes = Bytes(first / side);
     ASSERT_FALSE(bytes.empty());
@@ -360,9 +350,10 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
     SCOPED_TRACE(mode.empty() ? "small" : mode);
     const samplegen::TPoint shift =
         mode == "--shifted" ? samplegen::kSideBShift : samplegen::TPoint{};
-    const fs::path out = Generate("listed" + mode, "--seed 3 " + mode);
+    const fs::path out = GenerateSample("listed" + mode, "--seed 3 " + mode);
     const auto listed = Describe("--seed 3 " + mode);
-    auto modelA = Load(out / "A/ProjData.ZEB"), modelB = Load(out / "B/ProjData.ZEB");
+    auto modelA = LoadSampleModel(out / "A/ProjData.ZEB"),
+         modelB = LoadSampleModel(out / "B/ProjData.ZEB");
     auto a = StoredElements(*modelA);
     auto b = StoredElements(*modelB);
     auto gradesA = StoredGrades(*modelA), gradesB = StoredGrades(*modelB);
@@ -478,8 +469,8 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
 // Elements are stored as the takeoff program stores them: elevations as texts with reference
 // names, private values also in PropData, sections by kind and size, materials and grades.
 TEST_F(SampleModel, StoredAsTheTakeoffProgramStoresThem) {
-  const fs::path out = Generate("stored", "--seed 2");
-  auto model = Load(out / "A/ProjData.ZEB");
+  const fs::path out = GenerateSample("stored", "--seed 2");
+  auto model = LoadSampleModel(out / "A/ProjData.ZEB");
   auto stored = StoredElements(*model);
   const auto* wall = StoredByName(stored, "Q1-0-0y");
   const auto* beam = StoredByName(stored, "KL1-0-0y");
@@ -540,10 +531,10 @@ TEST_F(SampleModel, StoredAsTheTakeoffProgramStoresThem) {
 }
 
 TEST_F(SampleModel, BothSidesLoadWithEveryElementBoxedAtItsHeights) {
-  const fs::path out = Generate("load", "--seed 2");
+  const fs::path out = GenerateSample("load", "--seed 2");
   TSide a, b;
-  Open(a, out / "A/ProjData.ZEB", true);
-  Open(b, out / "B/ProjData.ZEB", false);
+  OpenSide(a, out / "A/ProjData.ZEB", true);
+  OpenSide(b, out / "B/ProjData.ZEB", false);
   const double bay = a["Q1-0-0y"].GetPropValues()->GetFloat("Len");
   for (TSide* side : {&a, &b}) {
     auto rows = side->Model()->FindTable("Business", "ElementDrawObj");
@@ -631,10 +622,10 @@ TEST_F(SampleModel, BothSidesLoadWithEveryElementBoxedAtItsHeights) {
 // The large pair (about 10,000 elements a side) loads into two containers side by side; its
 // planted walls show their thickness in the boxes.
 TEST_F(SampleModel, LargePairLoadsSideBySide) {
-  const fs::path out = Generate("large", "--large --seed 4");
+  const fs::path out = GenerateSample("large", "--large --seed 4");
   TSide a, b;
-  Open(a, out / "A/ProjData.ZEB", true);
-  Open(b, out / "B/ProjData.ZEB", false);
+  OpenSide(a, out / "A/ProjData.ZEB", true);
+  OpenSide(b, out / "B/ProjData.ZEB", false);
   for (TSide* side : {&a, &b}) {
     auto rows = side->Model()->FindTable("Business", "ElementDrawObj");
     ASSERT_GT(rows->Count(), 10000);
@@ -667,10 +658,10 @@ TEST_F(SampleModel, LargePairLoadsSideBySide) {
 // floor 1 from 0 to 3600): a column on its own, a beam less the columns at its ends, walls
 // less their door or window, a slab less the columns it covers.
 TEST_F(SampleModel, VolumesOfNamedElements) {
-  const fs::path out = Generate("volumes", "--seed 2");
+  const fs::path out = GenerateSample("volumes", "--seed 2");
   TSide a, b;
-  Open(a, out / "A/ProjData.ZEB", true);
-  Open(b, out / "B/ProjData.ZEB", false);
+  OpenSide(a, out / "A/ProjData.ZEB", true);
+  OpenSide(b, out / "B/ProjData.ZEB", false);
   const double bay = a["Q1-0-0y"].GetPropValues()->GetFloat("Len");
   for (TSide* side : {&a, &b}) {
     EXPECT_NEAR(Volume((*side)["KZ1-0-0"], true), 500.0 * 500 * 3600, 1);
@@ -731,10 +722,10 @@ std::multiset<std::string> NamesOf(const std::vector<TMXTElementDrawObj*>& edos)
 }
 
 TEST_F(SampleModel, RoomsFindTheirWallsAndFinishesWithoutWritingTheModel) {
-  const fs::path out = Generate("rooms", "--seed 3");
+  const fs::path out = GenerateSample("rooms", "--seed 3");
   TSide a, b;
-  Open(a, out / "A/ProjData.ZEB", true);
-  Open(b, out / "B/ProjData.ZEB", false);
+  OpenSide(a, out / "A/ProjData.ZEB", true);
+  OpenSide(b, out / "B/ProjData.ZEB", false);
   const std::multiset<std::string> expected{"楼地面-办公室", "墙面-办公室", "墙面-办公室",
                                             "墙面-办公室",   "墙面-办公室", "踢脚-办公室",
                                             "天棚-办公室"};
@@ -801,9 +792,9 @@ namespace mxt::test {
 namespace {
 
 TEST_F(SampleModel, RoomHeightsAgainstItsWallsAndTheSlabAbove) {
-  const fs::path out = Generate("roomheights", "--seed 4");
+  const fs::path out = GenerateSample("roomheights", "--seed 4");
   TSide a;
-  Open(a, out / "A/ProjData.ZEB", true);
+  OpenSide(a, out / "A/ProjData.ZEB", true);
   auto* room = dynamic_cast<TMXTRoomEDO*>(&a["办公室"]);
   ASSERT_NE(room, nullptr);
   // Walls and the slab above both reach 3600.
@@ -860,10 +851,6 @@ TEST_F(SampleModel, RoomHeightsAgainstItsWallsAndTheSlabAbove) {
 namespace mxt::test {
 namespace {
 
-std::string NameOf(const TMXTElementDrawObj& edo) {
-  return edo.GetElementRecord()->GetAsString("Description");
-}
-
 // The sample's doors, windows, beams and slabs load as their own classes, with the
 // elevations their classes derive: the ground floor's windows sit 900 above the floor.
 TEST_F(SampleModel, OpeningsBeamsAndSlabsLoadAsTheirOwnClasses) {
@@ -872,10 +859,10 @@ TEST_F(SampleModel, OpeningsBeamsAndSlabsLoadAsTheirOwnClasses) {
     ASSERT_NE(edoClass, nullptr) << type;
     EXPECT_NE(edoClass->Name, "TMXTPlainModelEdo") << type;
   }
-  const fs::path out = Generate("classes", "--seed 2");
+  const fs::path out = GenerateSample("classes", "--seed 2");
   TSide a, b;
-  Open(a, out / "A/ProjData.ZEB", true);
-  Open(b, out / "B/ProjData.ZEB", false);
+  OpenSide(a, out / "A/ProjData.ZEB", true);
+  OpenSide(b, out / "B/ProjData.ZEB", false);
   for (TSide* side : {&a, &b}) {
     int windows = 0, upper = 0, beams = 0, slabs = 0;
     for (TMXTElementDrawObj* edo : side->All()) {
@@ -916,10 +903,10 @@ TEST_F(SampleModel, ParapetsAndRegionsLoadAsTheirOwnClasses) {
     ASSERT_NE(edoClass, nullptr) << type;
     EXPECT_NE(edoClass->Name, "TMXTPlainModelEdo") << type;
   }
-  const fs::path out = Generate("remaining", "--seed 2");
+  const fs::path out = GenerateSample("remaining", "--seed 2");
   TSide a, b;
-  Open(a, out / "A/ProjData.ZEB", true);
-  Open(b, out / "B/ProjData.ZEB", false);
+  OpenSide(a, out / "A/ProjData.ZEB", true);
+  OpenSide(b, out / "B/ProjData.ZEB", false);
   // B draws the low wall as a parapet: swept from its 200 x 1100 section on its bottoms.
   auto* parapet = dynamic_cast<TMXTParapetEDO*>(&b["Q-屋面"]);
   ASSERT_NE(parapet, nullptr);
@@ -958,7 +945,7 @@ TEST_F(SampleModel, ParapetsAndRegionsLoadAsTheirOwnClasses) {
 // A side opened for reading only: loading, reloading every element and building every
 // body, hole and plate of it writes nothing, neither into the rows nor into the file.
 TEST_F(SampleModel, AReadOnlySideIsTheSameBytesAfterEveryBodyIsBuilt) {
-  const fs::path out = Generate("readonly", "--seed 3");
+  const fs::path out = GenerateSample("readonly", "--seed 3");
   const fs::path file = out / "B/ProjData.ZEB";
   auto bytes = [&] {
     std::ifstream in(file, std::ios::binary);
@@ -967,7 +954,7 @@ TEST_F(SampleModel, AReadOnlySideIsTheSameBytesAfterEveryBodyIsBuilt) {
   const std::string stored = bytes();
   {
     TSide side;
-    Open(side, file, false);
+    OpenSide(side, file, false);
     side.Model()->SetReadOnly(true);
     const std::string rows = RowsDigest(*side.Model());
     int built = 0;

@@ -13,7 +13,8 @@ namespace {
 
 constexpr int kWall = 0, kDoor = 4, kWindow = 5, kWallFaceFinish = 36, kSkirting = 38;
 
-TSampleElement Line(int key, int type, int parent, TPoint a, TPoint b, const std::string& top) {
+TSampleElement StoreyLine(int key, int type, int parent, TPoint a, TPoint b,
+                          const std::string& top) {
   return {.Key = key,
           .TypeID = type,
           .Name = {},
@@ -44,18 +45,18 @@ TSamplePlan Storey() {
   TSamplePlan plan;
   plan.Floors = {{1, "1", "首层", 0, 3.0, 1}};
   plan.Elements = {
-      Line(1, kWall, 0, {0, 0}, {6000, 0}, "层顶标高"),
+      StoreyLine(1, kWall, 0, {0, 0}, {6000, 0}, "层顶标高"),
       Opening(2, kDoor, 1, {1000, 0}, 900, 2100, 0),
       Opening(3, kWindow, 1, {4000, 0}, 1500, 1500, 900),
-      Line(4, kWall, 0, {0, 3000}, {6000, 3000}, "层顶标高"),
-      Line(5, kWall, 0, {0, -3000}, {6000, -3000}, "层底标高+1.1"),
+      StoreyLine(4, kWall, 0, {0, 3000}, {6000, 3000}, "层顶标高"),
+      StoreyLine(5, kWall, 0, {0, -3000}, {6000, -3000}, "层底标高+1.1"),
       Opening(6, kWindow, 5, {3000, -3000}, 1500, 1500, 900),
       // On wall 1's face from x 500 to 3000: the whole door, none of the window.
-      Line(7, kWallFaceFinish, 1, {500, 100}, {3000, 100}, "层顶标高"),
+      StoreyLine(7, kWallFaceFinish, 1, {500, 100}, {3000, 100}, "层顶标高"),
       // The skirting (150) from the door's middle on: half the door; the window lies above it.
-      Line(8, kSkirting, 1, {1000, 100}, {5000, 100}, "层底标高+0.15"),
+      StoreyLine(8, kSkirting, 1, {1000, 100}, {5000, 100}, "层底标高+0.15"),
       // A finish on wall 4 over the same stretch keeps all its area.
-      Line(9, kWallFaceFinish, 4, {500, 2900}, {3000, 2900}, "层顶标高"),
+      StoreyLine(9, kWallFaceFinish, 4, {500, 2900}, {3000, 2900}, "层顶标高"),
   };
   return plan;
 }

@@ -43,6 +43,7 @@
 #include "projects/qty_store.h"
 #include "samplegen/sample_quantities.h"
 #include "samplegen/sample_side.h"
+#include "tools/samplegen/sample_test_support.h"
 
 namespace mxt::test {
 namespace {
@@ -51,18 +52,13 @@ namespace fs = std::filesystem;
 
 constexpr int kWall = 0, kDoor = 4, kWindow = 5, kColumn = 25, kRoom = 32;
 
-const fs::path& BinDir() {
-  static const fs::path dir = fs::read_symlink("/proc/self/exe").parent_path();
-  return dir;
-}
-
 std::string SysInfo() {
   return (BinDir() / "data" / "SysInfo.ZEB").string();
 }
 
 // The small sample of seed 2, and the default one, each generated once into a folder of
 // this process (other runs share /tmp).
-fs::path Generate(const std::string& options, const std::string& name) {
+fs::path GenerateWired(const std::string& options, const std::string& name) {
   const fs::path dir = fs::temp_directory_path() / (name + std::to_string(::getpid()));
   fs::remove_all(dir);
   const std::string command =
@@ -72,31 +68,21 @@ fs::path Generate(const std::string& options, const std::string& name) {
 }
 
 const fs::path& Sample() {
-  static const fs::path out = Generate("--seed 2", "zeb_sample_wiring_");
+  static const fs::path out = GenerateWired("--seed 2", "zeb_sample_wiring_");
   return out;
 }
 
 const fs::path& DefaultSample() {
-  static const fs::path out = Generate("", "zeb_sample_wiring_default_");
+  static const fs::path out = GenerateWired("", "zeb_sample_wiring_default_");
   return out;
 }
 
-std::vector<TMXTElementDrawObj*> All(TMXTEDOContainer& container) {
+std::vector<TMXTElementDrawObj*> AllEdos(TMXTEDOContainer& container) {
   std::vector<TMXTElementDrawObj*> all;
   auto it = container.CreateIteratorAll();
   for (it->First(); !it->Eof(); it->Next())
     if (TMXTElementDrawObj* edo = it->Current()) all.push_back(edo);
   return all;
-}
-
-std::string NameOf(const TMXTElementDrawObj& edo) {
-  return edo.GetElementRecord()->GetAsString("Description");
-}
-
-double Volume(TMXTElementDrawObj& edo, bool plain) {
-  auto* model = dynamic_cast<TMXTCustomModelEdo*>(&edo);
-  auto body = model ? model->BuildCalcBody(plain, false, 0) : nullptr;
-  return body ? body->GetVolume() : -1;
 }
 
 class SampleWiring : public ::testing::Test {
@@ -137,7 +123,7 @@ TEST_F(SampleWiring, EveryReferenceNameElevationHasItsValue) {
     Open(side);
     auto floors = Side->Model()->FindTable("Business.Floor");
     int checked = 0;
-    for (TMXTElementDrawObj* edo : All(Side->Container())) {
+    for (TMXTElementDrawObj* edo : AllEdos(Side->Container())) {
       auto geo = edo->GetGeoRecord();
       auto floor = floors->ByID(edo->GetElementRecord()->GetAsInteger("FloorID"));
       // A room computes its own top (a thin plate at its bottom) whatever its stored text says.
@@ -169,7 +155,7 @@ TEST_F(SampleWiring, EveryReferenceNameElevationHasItsValue) {
 TEST_F(SampleWiring, EveryWallLosesItsOpeningsWithTheShippedDictionaries) {
   Open("A");
   int walls = 0;
-  for (TMXTElementDrawObj* wall : All(Side->Container())) {
+  for (TMXTElementDrawObj* wall : AllEdos(Side->Container())) {
     if (wall->GetElementTypeID() != kWall) continue;
     double openings = 0;
     int doors = 0;
@@ -199,7 +185,7 @@ TEST_F(SampleWiring, BookedWallQuantitiesMeasureTheWallLessItsOpenings) {
     auto store = mxt::TMXTEDOQtyManagerFactory::CreateForBuild(samplegen::kSampleSoftwareVersion);
     store->Open((Sample() / side / "ProjData.Qty").string());
     int walls = 0, opened = 0;
-    for (TMXTElementDrawObj* wall : All(Side->Container())) {
+    for (TMXTElementDrawObj* wall : AllEdos(Side->Container())) {
       if (wall->GetElementTypeID() != kWall) continue;
       std::map<std::string, double> booked;
       for (const auto& r : store->GetReportQty(true, wall->GetEDOID())) booked[r.Code] = r.Quantity;
@@ -234,7 +220,7 @@ TEST_F(SampleWiring, ThePlantedWallAndTheColumnsBuildWhatTheSampleMeasures) {
       store->Open((*sample / side / "ProjData.Qty").string());
       auto floors = Side->Model()->FindTable("Business.Floor");
       int columns = 0;
-      for (TMXTElementDrawObj* edo : All(Side->Container())) {
+      for (TMXTElementDrawObj* edo : AllEdos(Side->Container())) {
         if (edo->GetElementTypeID() == kWall) {
           std::map<std::string, double> booked;
           for (const auto& r : store->GetReportQty(true, edo->GetEDOID()))
@@ -288,7 +274,7 @@ TEST_F(SampleWiring, FloorFinishesAndCeilingsLoadAsTheirOwnClasses) {
       SCOPED_TRACE(side);
       Open(side, *sample);
       int floorFinishes = 0, ceilings = 0;
-      for (TMXTElementDrawObj* edo : All(Side->Container())) {
+      for (TMXTElementDrawObj* edo : AllEdos(Side->Container())) {
         const int type = edo->GetElementTypeID();
         if (type == TMXTFloorFinishEDO::kTypeID) {
           EXPECT_NE(dynamic_cast<TMXTFloorFinishEDO*>(edo), nullptr);
@@ -351,7 +337,7 @@ TEST_F(SampleWiring, RoomsGoWithTheWallsThatCloseThem) {
       return false;
     };
     std::vector<TMXTRoomEDO*> all;
-    for (TMXTElementDrawObj* edo : All(*container))
+    for (TMXTElementDrawObj* edo : AllEdos(*container))
       if (auto* room = dynamic_cast<TMXTRoomEDO*>(edo)) all.push_back(room);
     MXTRoomElements::SetRoomCollector(
         [&](TMXTElementDrawObj* edo, std::vector<TMXTRoomEDO*>& rooms, int, int) {
@@ -363,7 +349,7 @@ TEST_F(SampleWiring, RoomsGoWithTheWallsThatCloseThem) {
     const std::int32_t roomID = room->GetEDOID();
     ASSERT_TRUE(room->IsRegionClosed());
     TMXTWallEDO* wall = nullptr;
-    for (TMXTElementDrawObj* edo : All(*container))
+    for (TMXTElementDrawObj* edo : AllEdos(*container))
       if (edo->GetElementTypeID() == kWall && edo->GetFloorID() == room->GetFloorID() &&
           bounds(*room, edo->GetEDOID()) == c.Bounding && !wall)
         wall = dynamic_cast<TMXTWallEDO*>(edo);
@@ -416,7 +402,7 @@ TEST_F(SampleWiring, UndoingACompositeDeletionRestoresItWithItsMembers) {
     types->Append(type);
   }
   TMXTElementDrawObj *door = nullptr, *window = nullptr;
-  for (TMXTElementDrawObj* edo : All(*container)) {
+  for (TMXTElementDrawObj* edo : AllEdos(*container)) {
     if (!door && edo->GetElementTypeID() == kDoor && edo->GetParentEDO()) door = edo;
     if (!window && edo->GetElementTypeID() == kWindow && edo->GetParentEDO()) window = edo;
   }

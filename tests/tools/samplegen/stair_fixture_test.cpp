@@ -24,6 +24,7 @@
 #include "samplegen/sample_plan.h"
 #include "samplegen/sample_side.h"
 #include "samplegen/sample_writer.h"
+#include "tools/samplegen/sample_test_support.h"
 
 namespace mxt::test {
 namespace {
@@ -31,11 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 using samplegen::TSampleElement;
 using samplegen::TShapeKind;
-
-const fs::path& BinDir() {
-  static const fs::path dir = fs::read_symlink("/proc/self/exe").parent_path();
-  return dir;
-}
 
 samplegen::TSamplePlan Stairs() {
   samplegen::TSamplePlan plan;

@@ -28,6 +28,7 @@
 #include "samplegen/sample_plan.h"
 #include "samplegen/sample_side.h"
 #include "samplegen/sample_writer.h"
+#include "tools/samplegen/sample_test_support.h"
 
 namespace mxt::test {
 namespace {
@@ -37,15 +38,10 @@ using samplegen::TPoint;
 using samplegen::TSampleElement;
 using samplegen::TShapeKind;
 
-const fs::path& BinDir() {
-  static const fs::path dir = fs::read_symlink("/proc/self/exe").parent_path();
-  return dir;
-}
-
 // One floor 0..3 m.
-struct TPlan {
+struct TFinishPlan {
   samplegen::TSamplePlan Plan;
-  TPlan() {
+  TFinishPlan() {
     Plan.Floors = {{1, "1", "首层", 0.0, 3.0, 1}};
     Plan.Extent = {20000, 20000};
   }
@@ -116,7 +112,7 @@ class WallFinishFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { MXTElementModelStartup::Initialize(); }
 
-  void Open(const TPlan& plan) {
+  void Open(const TFinishPlan& plan) {
     ::ZEBCreateEngine(&FEngine);
     FFile = fs::temp_directory_path() /
             ("zeb_finish_" + std::to_string(getpid()) + "_" + std::to_string(++FCount) + ".ZEB");
@@ -167,7 +163,7 @@ TEST_F(WallFinishFixture, WidthAndAxisOffsetBySideAndDirection) {
       {"右同", "80", {0, -120}, {6000, -120}, 80, 0},   // right, with the wall: 0
       {"右反", "80", {6000, -120}, {0, -120}, 80, 80},  // right, against: its width
   };
-  TPlan plan;
+  TFinishPlan plan;
   const int wall = plan.Wall("墙", {0, 0}, {6000, 0});
   for (const auto& c : cases) plan.Finish(36, c.Name, wall, c.A, c.B, c.Thickness);
   Open(plan);
@@ -182,7 +178,7 @@ TEST_F(WallFinishFixture, WidthAndAxisOffsetBySideAndDirection) {
 }
 
 TEST_F(WallFinishFixture, SkirtingFollowsASlopingBottom) {
-  TPlan plan;
+  TFinishPlan plan;
   const int wall = plan.Wall("墙", {0, 0}, {4000, 0});
   plan.Finish(38, "踢", wall, {0, 120}, {4000, 120}, "20",
               {{"Height", "100"}, {"EndPtBottomElev", "层底标高+0.3"}});
@@ -199,7 +195,7 @@ TEST_F(WallFinishFixture, SkirtingFollowsASlopingBottom) {
 }
 
 TEST_F(WallFinishFixture, CalculationBodyLessADoor) {
-  TPlan plan;
+  TFinishPlan plan;
   const int wall = plan.Wall("墙", {0, 0}, {6000, 0});
   plan.Door(wall, {3000, 0});
   plan.Finish(36, "面", wall, {0, 120}, {6000, 120}, "20");
@@ -214,7 +210,7 @@ TEST_F(WallFinishFixture, CalculationBodyLessADoor) {
 }
 
 TEST_F(WallFinishFixture, OnAVirtualWallLessTheFinishOfAType253WallThere) {
-  TPlan plan;
+  TFinishPlan plan;
   const int virtualWall = plan.Wall("虚", {0, 0}, {6000, 0}, "255");
   const int wall253 = plan.Wall("砌", {0, 0}, {6000, 0}, "253");
   plan.Finish(36, "虚面", virtualWall, {0, 120}, {6000, 120}, "20");
@@ -247,7 +243,7 @@ TEST_F(WallFinishFixture, OnAVirtualWallLessTheFinishOfAType253WallThere) {
 // Rooms and room finishes of another floor are no related elements of a finish; walls, and
 // finishes of the same floor, are left to the common rule.
 TEST_F(WallFinishFixture, FinishesOfOtherFloorsAreExcludedFromRelations) {
-  TPlan plan;
+  TFinishPlan plan;
   plan.Plan.Floors = {{2, "2", "二层", 3.0, 3.0, 1}, {1, "1", "首层", 0.0, 3.0, 1}};
   const int wall = plan.Wall("墙", {0, 0}, {6000, 0});
   plan.Finish(36, "面1", wall, {0, 120}, {6000, 120}, "20");
@@ -274,7 +270,7 @@ TEST_F(WallFinishFixture, FinishesOfOtherFloorsAreExcludedFromRelations) {
 }
 
 TEST_F(WallFinishFixture, HeightChecksAgainstTheHost) {
-  TPlan plan;
+  TFinishPlan plan;
   const int wall = plan.Wall("墙", {0, 0}, {6000, 0});
   plan.Finish(36, "面", wall, {0, 120}, {6000, 120}, "20");
   // Inside the wall's height, but no height of its own.
@@ -308,7 +304,7 @@ TEST_F(WallFinishFixture, HeightChecksAgainstTheHost) {
 }
 
 TEST_F(WallFinishFixture, FinishAlongTwoRoomsSplitsAtTheDividingWall) {
-  TPlan plan;
+  TFinishPlan plan;
   const int bottom = plan.Wall("下", {0, 0}, {12000, 0});
   plan.Wall("右", {12000, 0}, {12000, 6000});
   plan.Wall("上", {12000, 6000}, {0, 6000});
@@ -348,7 +344,7 @@ TEST_F(WallFinishFixture, FinishAlongTwoRoomsSplitsAtTheDividingWall) {
 }
 
 TEST_F(WallFinishFixture, ARoomSplitsTheFinishesOnItsSideOfItsWalls) {
-  TPlan plan;
+  TFinishPlan plan;
   const int bottom = plan.Wall("下", {0, 0}, {12000, 0});
   plan.Wall("右", {12000, 0}, {12000, 6000});
   plan.Wall("上", {12000, 6000}, {0, 6000});
@@ -383,7 +379,7 @@ TEST_F(WallFinishFixture, ARoomSplitsTheFinishesOnItsSideOfItsWalls) {
 
 TEST_F(WallFinishFixture, ANewLineSplitsTheFinishUnlessTheFlagIsCleared) {
   for (bool flag : {false, true}) {
-    TPlan plan;
+    TFinishPlan plan;
     const int bottom = plan.Wall("下", {0, 0}, {12000, 0});
     plan.Wall("右", {12000, 0}, {12000, 6000});
     plan.Wall("上", {12000, 6000}, {0, 6000});

@@ -11,24 +11,20 @@
 #include "platform/model_stream.h"
 #include "platform/sub_model_info.h"
 #include "ui/grids/clipbrd_rule.h"
+#include "ui/grids/raised_message.h"
 
-namespace grids {
+// A namespace of its own keeps the using-directives below in this file when a batch compiles
+// it together with its neighbours.
+namespace grids::clipbrd {
 namespace {
+
+using ::grids::test::RaisedText;
 
 using namespace zeb;
 using namespace zeb::test;
 
-std::string Fixture(const std::string& name) {
+std::string ClipFixture(const std::string& name) {
   return std::string(ZEB_FIXTURES_DIR) + "/clipbrd/" + name;
-}
-
-std::string MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const zeb::EZEBException& e) {
-    return e.what();
-  }
-  return "";
 }
 
 // DB.T: ID, Code, Name, Qty, Note, with four rows; DB.U: ID, Name.
@@ -72,7 +68,7 @@ std::vector<std::string> Texts(const IZEBTable& table) {
 
 TEST(ClipbrdRule, FileFormReadsAndDefaultsWriteOnlyTheFrame) {
   TZEBClipbrdRule rule;
-  rule.LoadFromFile(Fixture("bill_rows.xml"));
+  rule.LoadFromFile(ClipFixture("bill_rows.xml"));
   ASSERT_EQ(rule.Tables().GetCount(), 1);
   const TZEBClipbrdTable* t = rule.Tables().GetItem(0);
   EXPECT_EQ(t->Role, 1);
@@ -85,7 +81,7 @@ TEST(ClipbrdRule, FileFormReadsAndDefaultsWriteOnlyTheFrame) {
   EXPECT_EQ(rule.FormatName(), "ZEB_DB_T");
 
   TZEBClipbrdRule keys;
-  keys.LoadFromFile(Fixture("keys_only.xml"));
+  keys.LoadFromFile(ClipFixture("keys_only.xml"));
   const TZEBClipbrdTable* k = keys.Tables().GetItem(0);
   EXPECT_EQ(k->Fields().GetCount(), 0);
   EXPECT_EQ(k->FilterByMasterFieldNames, (std::vector<std::string>{"GroupID", "KindID"}));
@@ -118,9 +114,9 @@ TEST(ClipbrdRule, FileFormReadsAndDefaultsWriteOnlyTheFrame) {
 TEST(ClipbrdRule, BuildersFollowTheFieldsAndRefuseWhatDoesNotBind) {
   auto model = RowsModel(4);
   TZEBClipbrdRule rule;
-  rule.LoadFromFile(Fixture("bill_rows.xml"));
-  EXPECT_EQ(MessageOf([&] { rule.BuildSubModelInfo(); }), "请选择参考模型");
-  EXPECT_EQ(MessageOf([&] { rule.BuildTransferRule(); }), "请选择参考模型");
+  rule.LoadFromFile(ClipFixture("bill_rows.xml"));
+  EXPECT_EQ(RaisedText([&] { rule.BuildSubModelInfo(); }), "请选择参考模型");
+  EXPECT_EQ(RaisedText([&] { rule.BuildTransferRule(); }), "请选择参考模型");
   rule.RefModel = model;
   auto info = rule.BuildSubModelInfo();
   const TZEBSubModelFieldInfos& fields = info->TableInfos.Item(0).FieldInfos;
@@ -154,7 +150,7 @@ TEST(ClipbrdRule, BuildersFollowTheFieldsAndRefuseWhatDoesNotBind) {
             "Formula");
 
   TZEBClipbrdRule keys;
-  keys.LoadFromFile(Fixture("keys_only.xml"));
+  keys.LoadFromFile(ClipFixture("keys_only.xml"));
   keys.RefModel = model;
   auto keyInfo = keys.BuildSubModelInfo();
   ASSERT_EQ(keyInfo->TableInfos.Item(0).FieldInfos.Count(), 1);
@@ -175,7 +171,7 @@ TEST(ClipbrdRule, BuildersFollowTheFieldsAndRefuseWhatDoesNotBind) {
     bad.Tables().GetItem(0)->DatabaseName = c.Database;
     bad.Tables().GetItem(0)->TableName = c.Table;
     bad.Tables().GetItem(0)->Fields().GetItem(0)->FieldName = c.Field;
-    EXPECT_EQ(MessageOf([&] { bad.Bind(model); }), c.Message);
+    EXPECT_EQ(RaisedText([&] { bad.Bind(model); }), c.Message);
   }
 }
 
@@ -184,7 +180,7 @@ class ClipbrdCopyPaste : public ::testing::Test {
   void SetUp() override {
     Source = RowsModel(4);
     Target = RowsModel(1);
-    Rule.LoadFromFile(Fixture("bill_rows.xml"));
+    Rule.LoadFromFile(ClipFixture("bill_rows.xml"));
     auto table = Source->FindTable("DB", "T");
     Records = CreateRecordList();
     for (int id : {4, 1, 3}) Records->Add(table->ByID(id));
@@ -227,7 +223,7 @@ TEST_F(ClipbrdCopyPaste, ThreeRowsPasteIntoAnotherModelByTheRule) {
 TEST_F(ClipbrdCopyPaste, RecordsOfTwoTablesAreNotCopiedTogether) {
   Records->Add(Source->FindTable("DB", "U")->ByID(1));
   TZEBClipbrdExecuter copier(&Clipboard);
-  EXPECT_EQ(MessageOf([&] { copier.CopyRecords(0, *Records, Rule); }), "不能同时复制多张表的数据");
+  EXPECT_EQ(RaisedText([&] { copier.CopyRecords(0, *Records, Rule); }), "不能同时复制多张表的数据");
   EXPECT_FALSE(Clipboard.HasFormat(Clipboard.RegisterFormat("ZEB_DB_T")));
 }
 
@@ -247,7 +243,7 @@ TEST_F(ClipbrdCopyPaste, PayloadsFromOutsideAreRefusedWithoutChanges) {
     return db == "DB" && table == "U";
   };
   Clipboard.SetData(format, bytes);
-  EXPECT_EQ(MessageOf([&] { paster.Paste(0, target, -1); }), "剪切板数据非法");
+  EXPECT_EQ(RaisedText([&] { paster.Paste(0, target, -1); }), "剪切板数据非法");
   paster.TableFilter = nullptr;
   // Cut anywhere in the model or in the rule; junk; a rule naming a table the model lacks.
   std::string otherTable = bytes;
@@ -258,7 +254,7 @@ TEST_F(ClipbrdCopyPaste, PayloadsFromOutsideAreRefusedWithoutChanges) {
        {bytes.substr(0, bytes.size() / 2), bytes.substr(0, bytes.size() - 20), std::string("junk"),
         otherTable}) {
     Clipboard.SetData(format, damaged);
-    EXPECT_EQ(MessageOf([&] { paster.Paste(0, target, -1); }), "剪切板数据非法");
+    EXPECT_EQ(RaisedText([&] { paster.Paste(0, target, -1); }), "剪切板数据非法");
   }
   EXPECT_EQ(Texts(*target), before);
   EXPECT_FALSE(Target->HasPendingChanges());
@@ -273,13 +269,13 @@ TEST_F(ClipbrdCopyPaste, PayloadsFromOutsideAreRefusedWithoutChanges) {
   } huge;
   huge.SetData(huge.RegisterFormat("ZEB_DB_T"), "x");
   TZEBClipbrdExecuter hugePaster(&huge);
-  EXPECT_EQ(MessageOf([&] { hugePaster.Paste(0, target, -1); }), "剪切板数据非法");
+  EXPECT_EQ(RaisedText([&] { hugePaster.Paste(0, target, -1); }), "剪切板数据非法");
 
   // Without the table's format nothing happens.
   Clipboard.Clear();
-  EXPECT_EQ(MessageOf([&] { paster.Paste(0, target, -1); }), "");
+  EXPECT_EQ(RaisedText([&] { paster.Paste(0, target, -1); }), "");
   EXPECT_EQ(Texts(*target), before);
 }
 
 }  // namespace
-}  // namespace grids
+}  // namespace grids::clipbrd

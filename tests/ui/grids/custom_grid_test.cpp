@@ -26,7 +26,9 @@
 #include "ui/grids/grid_setting.h"
 #include "ui/grids/record_grid_setting.h"
 
-namespace grids {
+// A namespace of its own: in a batch its column enumerators (cName, ...) would otherwise meet
+// those of db_grid_fixture.h, which neighbours use under the same names.
+namespace grids::customgrid {
 namespace {
 
 using zeb::TZEBDataType;
@@ -186,10 +188,10 @@ std::shared_ptr<zeb::IZEBRecord> TTestHandler::GetRecord(int, int row) {
   return FGrid.F.Table->Item(row - 1);
 }
 
-struct TGridFixture : TFixture {
+struct TCustomGridFixture : TFixture {
   TFakeGridControl Control;
   TTestGrid Grid{*this, &Control};
-  TGridFixture() {
+  TCustomGridFixture() {
     Control.SetSource(&Grid);
     Control.SetColCount(cColCount);
     Control.SetRowCount(5);
@@ -252,7 +254,7 @@ TEST(CustomGrid, CellTextsOfEveryFieldKind) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
-    TGridFixture g;
+    TCustomGridFixture g;
     g.Model->SetState(zeb::TZEBState::Load);
     if (c.Setup) c.Setup(g);
     g.Model->SetState(zeb::TZEBState::Ready);
@@ -262,7 +264,7 @@ TEST(CustomGrid, CellTextsOfEveryFieldKind) {
 }
 
 TEST(CustomGrid, MasksAndAnswersNothingWhileInactive) {
-  TGridFixture g;
+  TCustomGridFixture g;
   g.Run();
   // Inactive: no text, no attributes, no event.
   int events = 0;
@@ -297,44 +299,44 @@ TEST(CustomGrid, CommitChain) {
     const char* What;
     int Col;
     std::string Typed;
-    std::function<void(TGridFixture&)> Setup;
-    std::function<void(TGridFixture&)> Check;
+    std::function<void(TCustomGridFixture&)> Setup;
+    std::function<void(TCustomGridFixture&)> Check;
     std::string Error;  // the input error shown, "" for none
   };
   const TCase cases[] = {
       {"a lower-case t stores True in a check box", cFlag, "tx", nullptr,
-       [](TGridFixture& g) { EXPECT_TRUE(g.Rec(1)->GetAsBoolean("Flag")); }, ""},
+       [](TCustomGridFixture& g) { EXPECT_TRUE(g.Rec(1)->GetAsBoolean("Flag")); }, ""},
       {"another letter stores False", cFlag, "yes", nullptr,
-       [](TGridFixture& g) {
+       [](TCustomGridFixture& g) {
          EXPECT_FALSE(g.Rec(1)->IsNull("Flag"));
          EXPECT_FALSE(g.Rec(1)->GetAsBoolean("Flag"));
        },
        ""},
       {"a lookup display text stores its stored value", cCode, "钢筋", nullptr,
-       [](TGridFixture& g) { EXPECT_EQ(g.Rec(1)->GetAsString("Code"), "G"); }, ""},
+       [](TCustomGridFixture& g) { EXPECT_EQ(g.Rec(1)->GetAsString("Code"), "G"); }, ""},
       {"a lookup stored value is stored unchanged", cCode, "H", nullptr,
-       [](TGridFixture& g) { EXPECT_EQ(g.Rec(1)->GetAsString("Code"), "H"); }, ""},
+       [](TCustomGridFixture& g) { EXPECT_EQ(g.Rec(1)->GetAsString("Code"), "H"); }, ""},
       {"a typed formula stores its value", cQty, "2*3", nullptr,
-       [](TGridFixture& g) { EXPECT_EQ(g.Rec(1)->GetAsFloat("Qty"), 6.0); }, ""},
+       [](TCustomGridFixture& g) { EXPECT_EQ(g.Rec(1)->GetAsFloat("Qty"), 6.0); }, ""},
       {"a day number in a date cell", cWhen, "40000", nullptr,
-       [](TGridFixture& g) { EXPECT_EQ(g.Rec(1)->GetAsDateTime("When"), 40000.0); }, ""},
+       [](TCustomGridFixture& g) { EXPECT_EQ(g.Rec(1)->GetAsDateTime("When"), 40000.0); }, ""},
       {"a day number out of range", cWhen, "1e9", nullptr,
-       [](TGridFixture& g) { EXPECT_TRUE(g.Rec(1)->IsNull("When")); },
+       [](TCustomGridFixture& g) { EXPECT_TRUE(g.Rec(1)->IsNull("When")); },
        "输入非法，'1000000000' 不是合法的时间日期，请重新输入"},
       {"a date with dots", cWhen, "2024.1.5", nullptr,
-       [](TGridFixture& g) {
+       [](TCustomGridFixture& g) {
          EXPECT_EQ(g.Rec(1)->GetAsDateTime("When"), *base::ChsStrToDateTime("2024-1-5"));
        },
        ""},
       {"a number the integer field refuses", cNum, "abc", nullptr,
-       [](TGridFixture& g) { EXPECT_TRUE(g.Rec(1)->IsNull("Num")); },
+       [](TCustomGridFixture& g) { EXPECT_TRUE(g.Rec(1)->IsNull("Num")); },
        "输入非法，数据类型不匹配，请重新输入"},
       {"an enumeration name", cKind, "乙", nullptr,
-       [](TGridFixture& g) { EXPECT_EQ(g.Rec(1)->GetAsInteger("Kind"), 1); }, ""},
+       [](TCustomGridFixture& g) { EXPECT_EQ(g.Rec(1)->GetAsInteger("Kind"), 1); }, ""},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
-    TGridFixture g;
+    TCustomGridFixture g;
     g.Start();
     if (c.Setup) c.Setup(g);
     int logged = 0;
@@ -358,7 +360,7 @@ TEST(CustomGrid, CommitChain) {
 }
 
 TEST(CustomGrid, CommitLogsOneUndoableCommandAndRefusesReadOnlyModels) {
-  TGridFixture g;
+  TCustomGridFixture g;
   g.Start();
   std::string oldText;
   std::string newText;
@@ -407,7 +409,7 @@ TEST(CustomGrid, CommitLogsOneUndoableCommandAndRefusesReadOnlyModels) {
 }
 
 TEST(CustomGrid, DropDownStoresTheStoredValueWithoutLogging) {
-  TGridFixture g;
+  TCustomGridFixture g;
   g.Field(cKind)->SetEditFieldName("#Kind");
   g.Start();
   int logged = 0;
@@ -457,7 +459,7 @@ TEST(CustomGrid, SeriesAndCopyFill) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
-    TGridFixture g;
+    TCustomGridFixture g;
     g.Start();
     g.Rec(1)->SetAsString("Name", c.Start);
     g.Model->TakePendingCommand();
@@ -469,7 +471,7 @@ TEST(CustomGrid, SeriesAndCopyFill) {
 }
 
 TEST(CustomGrid, DeleteClearsOnlyCellsWithAnEnabledClearRule) {
-  TGridFixture g;
+  TCustomGridFixture g;
   // Only Qty cells may be cleared, and row 3's Qty is read-only by a rule.
   auto* clear = static_cast<TZEBClearCellRule*>(
       g.TableSetting->Rules().AddRule(-1, static_cast<int>(TZEBGridRuleType::grtClearCell)));
@@ -493,7 +495,7 @@ TEST(CustomGrid, DeleteClearsOnlyCellsWithAnEnabledClearRule) {
 }
 
 TEST(CustomGrid, TotalRowShowsItsSum) {
-  TGridFixture g;
+  TCustomGridFixture g;
   TZEBExpandRowFieldSettings* total = g.TableSetting->AddTotalRow();
   total->GetItem(cName)->SetValue("合计");
   total->GetItem(cQty)->SetValue("=grid.sum(Qty)");
@@ -527,14 +529,14 @@ TEST(CustomGrid, ExpressionNames) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Expr);
-    TGridFixture g;
+    TCustomGridFixture g;
     g.Field(cFormula)->SetDisplayExpr(c.Expr);
     g.Start();
     g.Control.FocusCell(0, 1, TMoveReason::mrProgram);
     EXPECT_EQ(g.Text(c.Col, c.Row), c.Expected);
   }
   // A data cell without a record cannot answer a name.
-  TGridFixture g;
+  TCustomGridFixture g;
   g.Start();
   g.Grid.NoRecords = true;
   TZEBGridRecordExprParser* parser = g.Field(cFormula)->DisplayParser();
@@ -552,16 +554,16 @@ TEST(CustomGrid, ObjectAndReferenceNames) {
   // The objects behind a data cell, in any case of the name.
   struct TObjectCase {
     const char* Name;
-    std::function<std::shared_ptr<void>(TGridFixture&)> Expected;
+    std::function<std::shared_ptr<void>(TCustomGridFixture&)> Expected;
   };
   const TObjectCase objects[] = {
-      {"_TABLE", [](TGridFixture& g) { return g.Table; }},
-      {"_database", [](TGridFixture& g) { return g.Table->Database(); }},
-      {"_Model", [](TGridFixture& g) { return g.Model; }},
+      {"_TABLE", [](TCustomGridFixture& g) { return g.Table; }},
+      {"_database", [](TCustomGridFixture& g) { return g.Table->Database(); }},
+      {"_Model", [](TCustomGridFixture& g) { return g.Model; }},
   };
   for (const TObjectCase& c : objects) {
     SCOPED_TRACE(c.Name);
-    TGridFixture g;
+    TCustomGridFixture g;
     g.Field(cFormula)->SetDisplayExpr(std::string("=") + c.Name);
     g.Start();
     TZEBGridRecordExprParser* parser = g.Field(cFormula)->DisplayParser();
@@ -571,7 +573,7 @@ TEST(CustomGrid, ObjectAndReferenceNames) {
     EXPECT_EQ(parser->GetResult()->GetAsInterface(), c.Expected(g));
   }
   {
-    TGridFixture g;
+    TCustomGridFixture g;
     g.Field(cFormula)->SetDisplayExpr("=_record");
     g.Start();
     TZEBGridRecordExprParser* parser = g.Field(cFormula)->DisplayParser();
@@ -597,7 +599,7 @@ TEST(CustomGrid, ObjectAndReferenceNames) {
   };
   for (const TRefCase& c : refs) {
     SCOPED_TRACE(c.Expr);
-    TGridFixture g;
+    TCustomGridFixture g;
     g.Field(cFormula)->SetDisplayExpr(c.Expr);
     g.Start();
     g.Rec(1)->SetAsInteger("Kind", 1);
@@ -631,7 +633,7 @@ TEST(CustomGrid, FitColWidthsSpreadsTheClientWidth) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
-    TGridFixture g;
+    TCustomGridFixture g;
     for (int col = 0; col < 3; ++col) g.Control.SetColWidth(col, c.Widths[col]);
     if (c.Col >= 0) g.Control.SetColWidth(c.Col, c.ColWidth);
     std::vector<int> widths = c.Widths;
@@ -643,7 +645,7 @@ TEST(CustomGrid, FitColWidthsSpreadsTheClientWidth) {
     }
   }
   // Too wide for the first list, the second list is fitted instead.
-  TGridFixture g;
+  TCustomGridFixture g;
   std::vector<int> wide{300, 300, 300};
   std::vector<int> narrow{50, 100, 100};
   g.Grid.FitColWidths(wide, &narrow, -1, {1, 2}, 400, 1);
@@ -671,7 +673,7 @@ TEST(CustomGrid, EditButtonOpensTheMemoEditorOnlyForAnEditFormRule) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
-    TGridFixture g;
+    TCustomGridFixture g;
     if (c.Rule)
       static_cast<TZEBEditFormRule*>(
           g.TableSetting->Rules().AddRule(-1, static_cast<int>(TZEBGridRuleType::grtEditForm)))
@@ -701,7 +703,7 @@ TEST(CustomGrid, EditButtonOpensTheMemoEditorOnlyForAnEditFormRule) {
 TEST(CustomGrid, EventsFireFromTheirCallersOnlyWhileActive) {
   for (const bool active : {true, false}) {
     SCOPED_TRACE(active ? "active" : "inactive");
-    TGridFixture g;
+    TCustomGridFixture g;
     g.Run();
     g.Grid.SetActive(active);
     std::vector<std::string> fired;
@@ -759,7 +761,7 @@ TEST(CustomGrid, EventsFireFromTheirCallersOnlyWhileActive) {
 }
 
 TEST(CustomGrid, BeforeCellEditCanBracketTheStoreWithAnUpdate) {
-  TGridFixture g;
+  TCustomGridFixture g;
   g.Start();
   int updates = -1;
   std::string field;
@@ -779,4 +781,4 @@ TEST(CustomGrid, BeforeCellEditCanBracketTheStoreWithAnUpdate) {
 }
 
 }  // namespace
-}  // namespace grids
+}  // namespace grids::customgrid

@@ -6,22 +6,18 @@
 #include "base/stream.h"
 #include "engine/data_source_fixture.h"
 #include "ui/grids/data_source_operator.h"
+#include "ui/grids/raised_message.h"
 
-namespace grids {
+// A namespace of its own keeps the using-directives below in this file when a batch compiles
+// it together with its neighbours.
+namespace grids::dsoperator {
 namespace {
+
+using ::grids::test::RaisedText;
 
 using namespace zeb;
 using namespace zeb::test;
 using Strings = std::vector<std::string>;
-
-std::string MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const zeb::EZEBException& e) {
-    return e.what();
-  }
-  return "";
-}
 
 // Masters A with details B (plain) and C (a tree under each master):
 //   0 a1, 1 b11, 2 b12, 3 c1, 4 c2 (under c1), 5 c4 (under c1), 6 a2, 7 b21, 8 c3
@@ -77,7 +73,7 @@ TEST_F(DataSourceOperators, InsertRefusalsNameTheirReason) {
   };
   const Strings before = Rows();
   for (const TCase& c : cases) {
-    EXPECT_EQ(MessageOf([&] {
+    EXPECT_EQ(RaisedText([&] {
                 Inserter.Insert(c.View, c.Row, New(c.View, "x"), false, false, "", c.Level);
               }),
               c.Message)
@@ -289,8 +285,8 @@ TEST_F(DataSourcePaste, NothingToPasteIsRefused) {
   TZEBPasteOperator paster(&Clipboard);
   paster.SetDataSource(Source.get());
   EXPECT_FALSE(paster.CanPaste(0));
-  EXPECT_EQ(MessageOf([&] { paster.Paste(0, false, ""); }), "剪切板数据非法");
+  EXPECT_EQ(RaisedText([&] { paster.Paste(0, false, ""); }), "剪切板数据非法");
 }
 
 }  // namespace
-}  // namespace grids
+}  // namespace grids::dsoperator

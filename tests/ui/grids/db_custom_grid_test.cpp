@@ -18,7 +18,9 @@
 #include "ui/grids/grid_control.h"
 #include "ui/grids/record_grid_setting.h"
 
-namespace grids {
+// A namespace of its own keeps the using-directives below in this file when a batch compiles
+// it together with its neighbours.
+namespace grids::dbcustom {
 namespace {
 
 using namespace dbtest;
@@ -558,4 +560,4 @@ TEST(DBCustomGrid, CellTextSizes) {
 }
 
 }  // namespace
-}  // namespace grids
+}  // namespace grids::dbcustom

@@ -18,23 +18,17 @@
 #include "ui/grids/db_grid_setting.h"
 #include "ui/grids/db_record_field_setting.h"
 #include "ui/grids/grid_setting_fixture.h"
+#include "ui/grids/raised_message.h"
 
 namespace grids {
 namespace {
 
+using test::RaisedTextOrNothing;
+
 using zeb::test::Table;
 using zeb::test::ViewOf;
 
-std::string MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const zeb::EZEBException& e) {
-    return e.what();
-  }
-  return "(nothing raised)";
-}
-
-struct TRecordingClient : IZEBDBGridLayoutClient {
+struct TParsersClient : IZEBDBGridLayoutClient {
   std::vector<std::vector<int>> Refreshed;
   int Invalidated = 0;
   std::vector<std::pair<int, int>> Columns;
@@ -71,14 +65,14 @@ class DBGridParsers : public ::testing::Test {
   zeb::TZEBViewProxy* Proxy = nullptr;
   zeb::TZEBDBDataSource* Ds = nullptr;
   zeb::TZEBComponent* Owner = nullptr;
-  TRecordingClient Client;
+  TParsersClient Client;
   TZEBDBGridLayout Layout;
 };
 
 TEST_F(DBGridParsers, StrictResolutionRefusesUnknownNames) {
-  EXPECT_EQ(
-      MessageOf([&] { TZEBDBGridSettingParser::MakeDB(Owner, "=Nope + 1", Table(Model, "B")); }),
-      "非法引用代码[Nope]");
+  EXPECT_EQ(RaisedTextOrNothing(
+                [&] { TZEBDBGridSettingParser::MakeDB(Owner, "=Nope + 1", Table(Model, "B")); }),
+            "非法引用代码[Nope]");
   auto parser = TZEBDBGridSettingParser::MakeDB(Owner, "=Qty > 1", Table(Model, "B"));
   EXPECT_FALSE(parser->IsLenient());
   ASSERT_EQ(parser->GetRefCount(), 1);
@@ -174,7 +168,7 @@ TEST_F(DBGridParsers, RecordFieldSettingsAnswerFromTheirLayout) {
   EXPECT_EQ(cell.ConditionParser(), nullptr);
 
   cell.SetCondition("=Nope > 1");
-  EXPECT_EQ(MessageOf([&] { cell.Prepare(); }), "非法引用代码[Nope]");
+  EXPECT_EQ(RaisedTextOrNothing([&] { cell.Prepare(); }), "非法引用代码[Nope]");
   layout.Ignore = true;
   cell.Prepare();
   EXPECT_EQ(cell.ConditionParser(), nullptr);
@@ -242,10 +236,11 @@ TEST_F(DBGridParsers, FieldSettingsCompileFieldReferences) {
   Layout.SetDesigning(false);
   other->SetDisplayExpr("=&Name");
   Layout.SetDesigning(true);
-  EXPECT_EQ(MessageOf([&] { Layout.SetDesigning(false); }),
+  EXPECT_EQ(RaisedTextOrNothing([&] { Layout.SetDesigning(false); }),
             "表[Master]非法字段名称[=&Name]，\"&\"后必须为枚举字段、表达式字段、时间日期字段");
   other->SetDisplayExpr("=");
-  EXPECT_EQ(MessageOf([&] { Layout.SetDesigning(false); }), "表[Master]非法显示表达式[=]");
+  EXPECT_EQ(RaisedTextOrNothing([&] { Layout.SetDesigning(false); }),
+            "表[Master]非法显示表达式[=]");
   EXPECT_TRUE(Layout.GetDesigning());
 }
 
@@ -328,17 +323,17 @@ TEST_F(DBGridParsers, RuleStatesAndConditionTypes) {
   rule->SetRecordCondition("Name");  // stored in the run state, compiled at the next switch
   EXPECT_EQ(rule->GetRecordCondition(), "Name");
   Layout.SetDesigning(true);
-  EXPECT_EQ(MessageOf([&] { Layout.SetDesigning(false); }),
+  EXPECT_EQ(RaisedTextOrNothing([&] { Layout.SetDesigning(false); }),
             "表[Master]规则[R]记录条件[Name]结果类型必须为布尔型");
   rule->SetRecordCondition("");
   rule->SetFieldCondition("ColNo");
-  EXPECT_EQ(MessageOf([&] { Layout.SetDesigning(false); }),
+  EXPECT_EQ(RaisedTextOrNothing([&] { Layout.SetDesigning(false); }),
             "表[Master]规则[R]字段条件[ColNo]结果类型必须为布尔型");
 
   auto* merge = dynamic_cast<TZEBMergeRule*>(table->Rules().AddRule(-1, 12));
   ASSERT_NE(merge, nullptr);
   EXPECT_EQ(merge->GetMergeExpr(), "");
-  EXPECT_EQ(MessageOf([&] { merge->SetMergeExpr("   "); }), "合并表达式不能为空");
+  EXPECT_EQ(RaisedTextOrNothing([&] { merge->SetMergeExpr("   "); }), "合并表达式不能为空");
 }
 
 }  // namespace
@@ -372,7 +367,7 @@ TEST_F(DBGridParsers, TotalRowsCompileTheirVariablesInTheRunState) {
 
   total->GetItem(0)->SetValue("=grid.sum(Nope) + Nope");
   Layout.SetDesigning(true);
-  EXPECT_EQ(MessageOf([&] { Layout.SetDesigning(false); }),
+  EXPECT_EQ(RaisedTextOrNothing([&] { Layout.SetDesigning(false); }),
             "表[B]非法合计行表达式[=grid.sum(Nope) + Nope]");
 }
 

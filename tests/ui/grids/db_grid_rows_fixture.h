@@ -42,6 +42,11 @@ struct TBandRows {
   bool Numbered = true;
 };
 
+inline TBandRows Band(std::vector<std::vector<std::string>> headers,
+                      std::vector<std::vector<std::string>> totals, int totalStyle = 0) {
+  return {std::move(headers), std::move(totals), totalStyle, true};
+}
+
 struct TTwoViewFixture {
   std::shared_ptr<zeb::IZEBModel> Model;
   std::shared_ptr<zeb::IZEBTable> Master;

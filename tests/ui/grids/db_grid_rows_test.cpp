@@ -35,11 +35,6 @@ std::string Shape(const TZEBGridRowNodes& rows) {
   return text;
 }
 
-TBandRows Band(std::vector<std::vector<std::string>> headers,
-               std::vector<std::vector<std::string>> totals, int totalStyle = 0) {
-  return {std::move(headers), std::move(totals), totalStyle, true};
-}
-
 TEST(DBGridRows, WithoutExpandRowsOneRowPerPlatformRowWithItsLinks) {
   TTwoViewFixture f;
   f.UseLayout(TTwoViewFixture::LayoutText({Band({}, {}), Band({}, {})}));

@@ -17,9 +17,12 @@
 #include "platform/data_components.h"
 #include "ui/grids/db_grid_setting.h"
 #include "ui/grids/db_grid_setting_xml.h"
+#include "ui/grids/raised_message.h"
 
 namespace grids {
 namespace {
+
+using test::RaisedTextOrNothing;
 
 struct TRecordingGrid : IZEBDBGridSettingClient {
   std::vector<int> Messages;
@@ -30,15 +33,6 @@ struct TRecordingGrid : IZEBDBGridSettingClient {
   void InvalidateGrid() override {}
   zeb::TZEBDBDataSource* GetDataSource() const override { return nullptr; }
 };
-
-std::string MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const zeb::EZEBException& e) {
-    return e.what();
-  }
-  return "(nothing raised)";
-}
 
 class DBGridSettingComponent : public ::testing::Test {
  protected:
@@ -111,7 +105,7 @@ TEST_F(DBGridSettingComponent, ReopenCloseAndDestroyTellTheClients) {
   // A failing reload still ends the bracket with 3.
   grid.Messages.clear();
   std::ofstream(Folder / File) << "<o:Other/>";
-  EXPECT_EQ(MessageOf([&] { setting->Reopen(); }), "配置文件非法");
+  EXPECT_EQ(RaisedTextOrNothing([&] { setting->Reopen(); }), "配置文件非法");
   EXPECT_EQ(grid.Messages, (std::vector<int>{2, 3}));
 
   grid.Messages.clear();
@@ -129,18 +123,20 @@ TEST_F(DBGridSettingComponent, ReopenCloseAndDestroyTellTheClients) {
 
 TEST_F(DBGridSettingComponent, OpeningFailuresLeaveTheSettingInactive) {
   TZEBDBGridSetting setting(nullptr, "gs");
-  EXPECT_EQ(MessageOf([&] { setting.SetActive(true); }), "[gs]属性设置错误，未指定文件名");
+  EXPECT_EQ(RaisedTextOrNothing([&] { setting.SetActive(true); }),
+            "[gs]属性设置错误，未指定文件名");
   EXPECT_FALSE(setting.GetActive());
   const std::string missing = File + ".none";
   setting.SetPersistentValue(missing);
-  EXPECT_EQ(MessageOf([&] { setting.SetActive(true); }),
+  EXPECT_EQ(RaisedTextOrNothing([&] { setting.SetActive(true); }),
             "[gs]属性设置错误，文件[" + missing + "]不存在");
   EXPECT_FALSE(setting.GetActive());
   EXPECT_FALSE(setting.GetOpened());
   // A stored name may not leave the settings folder.
   const std::string escaping = "..\\" + Folder.filename().string() + "\\" + File;
   setting.SetPersistentValue(escaping);
-  EXPECT_EQ(MessageOf([&] { setting.SetActive(true); }), "网格设置文件名[" + escaping + "]非法");
+  EXPECT_EQ(RaisedTextOrNothing([&] { setting.SetActive(true); }),
+            "网格设置文件名[" + escaping + "]非法");
   EXPECT_FALSE(setting.GetActive());
 }
 
@@ -208,7 +204,7 @@ TEST_F(DBGridSettingComponent, ChangingTheStyleCarriesTheContentOnlyInTheDesigne
   offered.clear();  // the save dialog is cancelled
   dialogs->QueueAnswer(base::kMrYes);
   // Active, the setting reopens from a file it has no name for.
-  EXPECT_EQ(MessageOf([&] { setting.SetPersistentStyle(TPersistentStyle::psFromFile); }),
+  EXPECT_EQ(RaisedTextOrNothing([&] { setting.SetPersistentStyle(TPersistentStyle::psFromFile); }),
             "[gs]属性设置错误，未指定文件名");
   EXPECT_EQ(setting.GetPersistentValue(), "");
   TZEBDBGridSetting::SetSaveFileQuery(nullptr);

@@ -14,24 +14,18 @@
 #include "platform/zeb_exception.h"
 #include "ui/grids/db_grid_layout.h"
 #include "ui/grids/db_grid_setting_xml.h"
+#include "ui/grids/raised_message.h"
 #include "ui/grids/record_grid_setting.h"
 
 namespace grids {
 namespace {
 
+using test::RaisedTextOrNothing;
+
 namespace fs = std::filesystem;
 
-std::string Fixture(const std::string& name) {
+std::string GsfFixture(const std::string& name) {
   return std::string(ZEB_FIXTURES_DIR) + "/gsf/" + name;
-}
-
-std::string MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const zeb::EZEBException& e) {
-    return e.what();
-  }
-  return "(nothing raised)";
 }
 
 std::string StreamBytes(const TZEBDBGridLayout& layout) {
@@ -68,15 +62,15 @@ TEST(GridSettingFile, VersionsAreReadLeftAligned) {
   EXPECT_EQ(GridSettingFileVersion("2.2"), 0x020200);
   EXPECT_EQ(GridSettingFileVersion("2.2.4"), 0x020204);
   EXPECT_EQ(GridSettingFileVersion("1"), 0x010000);
-  EXPECT_EQ(MessageOf([] { GridSettingFileVersion("1.256"); }),
+  EXPECT_EQ(RaisedTextOrNothing([] { GridSettingFileVersion("1.256"); }),
             "非法版本号[1.256]，版本号范围必须为[0,255]，且不允许带Build号");
-  EXPECT_EQ(MessageOf([] { GridSettingFileVersion("1.2.3.4"); }),
+  EXPECT_EQ(RaisedTextOrNothing([] { GridSettingFileVersion("1.2.3.4"); }),
             "非法版本号[1.2.3.4]，版本号范围必须为[0,255]，且不允许带Build号");
 }
 
 TEST(GridSettingFile, Version103GainsItsRowNumberColumnAndConvertsItsOptions) {
   TZEBDBGridLayout s;
-  TZEBDBGridSettingXMLReader::LoadFromFile(Fixture("v1_0_3.GSF"), s);
+  TZEBDBGridSettingXMLReader::LoadFromFile(GsfFixture("v1_0_3.GSF"), s);
   EXPECT_EQ(s.GetDescription(), "旧版清单");
   // 0x1FFFF in the old layout gives bits 0..14, then the later gates add 15, 18, 20, 21.
   std::vector<bool> expected(23, false);
@@ -106,7 +100,7 @@ TEST(GridSettingFile, Version103GainsItsRowNumberColumnAndConvertsItsOptions) {
 TEST(GridSettingFile, OlderFormatsFollowTheirGates) {
   {  // 1.0.5: no line widths yet; the font style comes from four flags.
     TZEBDBGridLayout s;
-    TZEBDBGridSettingXMLReader::LoadFromFile(Fixture("v1_0_5.GSF"), s);
+    TZEBDBGridSettingXMLReader::LoadFromFile(GsfFixture("v1_0_5.GSF"), s);
     const TZEBCellFormat& f = s.TitleRows().GetItem(0)->GetCell(0)->CellFormat();
     EXPECT_EQ(f.GetLeftLineWidth() + f.GetTopLineWidth() + f.GetRightLineWidth() +
                   f.GetBottomLineWidth() + f.GetDiagonalWidth() + f.GetAntiDiagonalWidth(),
@@ -117,7 +111,7 @@ TEST(GridSettingFile, OlderFormatsFollowTheirGates) {
   }
   {  // 1.0.7: a column not marked visible is hidden.
     TZEBDBGridLayout s;
-    TZEBDBGridSettingXMLReader::LoadFromFile(Fixture("v1_0_7.GSF"), s);
+    TZEBDBGridSettingXMLReader::LoadFromFile(GsfFixture("v1_0_7.GSF"), s);
     ASSERT_EQ(s.ColSettings().GetCount(), 4);
     EXPECT_EQ(s.ColSettings().GetItem(0)->GetVisibleCondition(), "=False");
     EXPECT_EQ(s.ColSettings().GetItem(1)->GetVisibleCondition(), "=False");
@@ -148,7 +142,7 @@ TEST(GridSettingFile, OlderFormatsFollowTheirGates) {
   }
   {  // 1.0.15: the condition element; a fixed mark adds a fixed column; names not read yet.
     TZEBDBGridLayout s;
-    TZEBDBGridSettingXMLReader::LoadFromFile(Fixture("v1_0_15.GSF"), s);
+    TZEBDBGridSettingXMLReader::LoadFromFile(GsfFixture("v1_0_15.GSF"), s);
     EXPECT_EQ(s.ColSettings().GetItem(0)->GetVisibleCondition(), "@Mode<>2");
     EXPECT_EQ(s.GetFixedCols(), 2);
     TZEBTableSetting* t = s.TableSettings().GetItem(0);
@@ -163,7 +157,7 @@ TEST(GridSettingFile, OlderFormatsFollowTheirGates) {
   }
   {  // 1.0.17: old header and total rows; heights from the table's defaults.
     TZEBDBGridLayout s;
-    TZEBDBGridSettingXMLReader::LoadFromFile(Fixture("v1_0_17.GSF"), s);
+    TZEBDBGridSettingXMLReader::LoadFromFile(GsfFixture("v1_0_17.GSF"), s);
     TZEBTableSetting* t = s.TableSettings().GetItem(0);
     ASSERT_EQ(t->GetHeaderRowCount(), 1);
     EXPECT_EQ(t->GetHeaderRow(0)->GetRowHeight(), 26);
@@ -180,16 +174,16 @@ TEST(GridSettingFile, OlderFormatsFollowTheirGates) {
   }
   {  // 2.0.2 reads white as the window colour; from 2.0.3 white stays.
     TZEBDBGridLayout before;
-    TZEBDBGridSettingXMLReader::LoadFromFile(Fixture("v2_0_2.GSF"), before);
+    TZEBDBGridSettingXMLReader::LoadFromFile(GsfFixture("v2_0_2.GSF"), before);
     EXPECT_EQ(before.TitleRows().GetItem(0)->GetCell(0)->CellFormat().GetBackColor(), kZEBClWindow);
     EXPECT_EQ(before.TitleRows().GetItem(0)->GetCell(0)->CellFormat().GetForeColor(), 255u);
     TZEBDBGridLayout after;
-    TZEBDBGridSettingXMLReader::LoadFromFile(Fixture("v2_0_3.GSF"), after);
+    TZEBDBGridSettingXMLReader::LoadFromFile(GsfFixture("v2_0_3.GSF"), after);
     EXPECT_EQ(after.TitleRows().GetItem(0)->GetCell(0)->CellFormat().GetBackColor(), 0xFFFFFFu);
   }
   {  // 2.2.1 matches cells by position even where Index stands.
     TZEBDBGridLayout s;
-    TZEBDBGridSettingXMLReader::LoadFromFile(Fixture("v2_2_1.GSF"), s);
+    TZEBDBGridSettingXMLReader::LoadFromFile(GsfFixture("v2_2_1.GSF"), s);
     EXPECT_EQ(s.TitleRows().GetItem(0)->GetCell(0)->GetCaption(), "甲");
     EXPECT_EQ(s.TitleRows().GetItem(0)->GetCell(1)->GetCaption(), "乙");
     EXPECT_EQ(s.TitleRows().GetItem(0)->GetCell(2)->GetCaption(), "");
@@ -203,7 +197,7 @@ TEST(GridSettingFile, OlderFormatsFollowTheirGates) {
 
 TEST(GridSettingFile, CurrentLayoutReadsInFull) {
   TZEBDBGridLayout s;
-  TZEBDBGridSettingXMLReader::LoadFromFile(Fixture("v2_2_4.GSF"), s);
+  TZEBDBGridSettingXMLReader::LoadFromFile(GsfFixture("v2_2_4.GSF"), s);
   EXPECT_EQ(s.GetDescription(), "清单对比");  // Description wins over Name
   EXPECT_EQ(s.GetIdentity(), "BillCompare");
   EXPECT_EQ(s.GetRemark(), "手写样例");
@@ -329,15 +323,15 @@ TEST(GridSettingFile, CurrentLayoutReadsInFull) {
 
 TEST(GridSettingFile, WrapperGivesItsFirstSettingAndTheEncipheredTwinReadsAlike) {
   TZEBDBGridLayout s;
-  TZEBDBGridSettingXMLReader::LoadFromFile(Fixture("wrapper.GSF"), s);
+  TZEBDBGridSettingXMLReader::LoadFromFile(GsfFixture("wrapper.GSF"), s);
   EXPECT_EQ(s.GetDescription(), "第一个");
   ASSERT_EQ(s.ColSettings().GetCount(), 1);
   EXPECT_EQ(s.ColSettings().GetItem(0)->GetDisplayWidth(), 11);
 
   TZEBDBGridLayout plain;
-  TZEBDBGridSettingXMLReader::LoadFromFile(Fixture("v2_2_4.GSF"), plain);
+  TZEBDBGridSettingXMLReader::LoadFromFile(GsfFixture("v2_2_4.GSF"), plain);
   TZEBDBGridLayout enciphered;
-  TZEBDBGridSettingXMLReader::LoadFromFile(Fixture("v2_2_4_enciphered.GSF"), enciphered);
+  TZEBDBGridSettingXMLReader::LoadFromFile(GsfFixture("v2_2_4_enciphered.GSF"), enciphered);
   EXPECT_EQ(StreamBytes(enciphered), StreamBytes(plain));
 }
 
@@ -604,16 +598,17 @@ TEST(GridSettingFile, WrittenDocumentCarriesItsFrameAndLeavesOutOnlyWhatReadsBac
 
 TEST(GridSettingFile, BadFilesAreRefusedByName) {
   TZEBDBGridLayout s;
-  const std::string missing = Fixture("none.GSF");
-  EXPECT_EQ(MessageOf([&] { TZEBDBGridSettingXMLReader::LoadFromFile(missing, s); }),
+  const std::string missing = GsfFixture("none.GSF");
+  EXPECT_EQ(RaisedTextOrNothing([&] { TZEBDBGridSettingXMLReader::LoadFromFile(missing, s); }),
             "文件" + missing + "不存在");
   const std::string huge = (fs::temp_directory_path() / "x_gsf_huge.GSF").string();
   std::ofstream(huge) << "<o:GridSetting/>";
   fs::resize_file(huge, (64u << 20) + 1);  // sparse: nothing is written
-  EXPECT_EQ(MessageOf([&] { TZEBDBGridSettingXMLReader::LoadFromFile(huge, s); }),
+  EXPECT_EQ(RaisedTextOrNothing([&] { TZEBDBGridSettingXMLReader::LoadFromFile(huge, s); }),
             "网格设置文件[" + huge + "]过大");
   fs::remove(huge);
-  EXPECT_EQ(MessageOf([&] { TZEBDBGridSettingXMLReader::ReadGridSetting(base::TXmlNode(), s); }),
+  EXPECT_EQ(RaisedTextOrNothing(
+                [&] { TZEBDBGridSettingXMLReader::ReadGridSetting(base::TXmlNode(), s); }),
             "XML节点不能为空");
   struct TCase {
     const char* Text;
@@ -650,20 +645,20 @@ TEST(GridSettingFile, BadFilesAreRefusedByName) {
   };
   for (const TCase& c : cases) {
     TZEBDBGridLayout layout;
-    EXPECT_EQ(MessageOf([&] { ReadText(c.Text, layout); }), c.Message) << c.Text;
+    EXPECT_EQ(RaisedTextOrNothing([&] { ReadText(c.Text, layout); }), c.Message) << c.Text;
   }
   std::string many = "<o:GridSetting Version='2.2.4'><c:ColSettings>";
   for (int i = 0; i < 4097; ++i) many += "<o:ColSetting/>";
   many += "</c:ColSettings></o:GridSetting>";
   TZEBDBGridLayout layout;
-  EXPECT_EQ(MessageOf([&] { ReadText(many, layout); }),
+  EXPECT_EQ(RaisedTextOrNothing([&] { ReadText(many, layout); }),
             "网格设置文件中[o:ColSetting]的个数[4097]超出上限[4096]");
 }
 
 TEST(GridSettingFile, ReadsDoNotShareTheirVersion) {
   // An old file read first must not make the next file's gates apply, nor the other way round.
   TZEBDBGridLayout old;
-  TZEBDBGridSettingXMLReader::LoadFromFile(Fixture("v1_0_3.GSF"), old);
+  TZEBDBGridSettingXMLReader::LoadFromFile(GsfFixture("v1_0_3.GSF"), old);
   TZEBDBGridLayout current;
   ReadText(
       "<o:GridSetting Version='2.2.4'><c:ColSettings><o:ColSetting DisplayWidth='5'/>"
@@ -693,7 +688,7 @@ TEST(GridSettingFile, StoredNamesResolveUnderTheirFolder) {
             (folder / "Config" / "CompareSetting" / "New.GSF").string());
   for (const char* bad : {"", "..\\x.GSF", "Config\\..\\..\\x.GSF", "/etc/passwd",
                           "\\\\server\\x.GSF", "C:\\x.GSF", "."})
-    EXPECT_EQ(MessageOf([&] { ResolveGridSettingFileName(bad, base); }),
+    EXPECT_EQ(RaisedTextOrNothing([&] { ResolveGridSettingFileName(bad, base); }),
               std::string("网格设置文件名[") + bad + "]非法")
         << bad;
   fs::remove_all(folder);
@@ -801,10 +796,11 @@ TEST(RecordGridSettingFile, RefusesBadFiles) {
   };
   for (const auto& c : cases) {
     TZEBRecordGridSetting s;
-    EXPECT_EQ(MessageOf([&] { ReadRecordText(c.Text, s); }), c.Message) << c.Text;
+    EXPECT_EQ(RaisedTextOrNothing([&] { ReadRecordText(c.Text, s); }), c.Message) << c.Text;
   }
   TZEBRecordGridSetting s;
-  EXPECT_EQ(MessageOf([&] { TZEBRecordGridSettingXMLReader::LoadFromFile("/nonexistent.RGF", s); }),
+  EXPECT_EQ(RaisedTextOrNothing(
+                [&] { TZEBRecordGridSettingXMLReader::LoadFromFile("/nonexistent.RGF", s); }),
             "文件/nonexistent.RGF不存在");
 }
 

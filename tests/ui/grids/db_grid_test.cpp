@@ -15,11 +15,6 @@
 namespace grids::rowtest {
 namespace {
 
-TBandRows Band(std::vector<std::vector<std::string>> headers,
-               std::vector<std::vector<std::string>> totals) {
-  return {std::move(headers), std::move(totals), 0, true};
-}
-
 // The grid whose one-line condition input answers as the test says.
 class TInputGrid : public TZEBDBGridCore {
  public:
@@ -357,7 +352,7 @@ TEST(DBGrid, ACellWriteIsLoggedInTheDataSourcesModelContext) {
 }
 
 // A left click on a cell: down and up.
-void Click(TZEBDBGridCore& grid, int col, int row) {
+void ClickDBCell(TZEBDBGridCore& grid, int col, int row) {
   grid.MouseDown(TMouseButton::mbLeft, {}, 0, 0, col, row);
   grid.MouseUp(TMouseButton::mbLeft, {}, 0, 0, col, row);
 }
@@ -395,7 +390,7 @@ TEST(DBGrid, TitleClickSortsAndAgainReverses) {
   f.Grid.SetActive(true);
   std::vector<std::pair<int, bool>> sorts;
   f.Grid.OnAfterSort = [&](int col, bool ascending) { sorts.emplace_back(col, ascending); };
-  Click(f.Grid, 1, 0);
+  ClickDBCell(f.Grid, 1, 0);
   EXPECT_EQ(f.Grid.ReloadCount(), 0);  // sorting is off
   f.Grid.GridSetting().Layout().SetAllowSort(true);
   auto names = [&] {
@@ -412,11 +407,11 @@ TEST(DBGrid, TitleClickSortsAndAgainReverses) {
   f.Grid.MouseDown(TMouseButton::mbLeft, {}, 0, 0, 0, 0);
   f.Grid.MouseUp(TMouseButton::mbLeft, {}, 0, 0, 1, 0);
   EXPECT_TRUE(sorts.empty());
-  Click(f.Grid, 1, 0);
+  ClickDBCell(f.Grid, 1, 0);
   EXPECT_EQ(names(), (Strings{"M1", "M2"}));
   EXPECT_EQ(mark(1), 0);
   EXPECT_EQ(mark(0), -1);
-  Click(f.Grid, 1, 0);
+  ClickDBCell(f.Grid, 1, 0);
   EXPECT_EQ(names(), (Strings{"M2", "M1"}));
   EXPECT_EQ(mark(1), 1);
   EXPECT_EQ(sorts, (std::vector<std::pair<int, bool>>{{1, true}, {1, false}}));
@@ -447,7 +442,7 @@ TEST(DBGrid, DefaultSortWithASecondaryKey) {
   EXPECT_EQ(names(), (Strings{"M0", "M1", "M2", "M3"}));
   ASSERT_EQ(f.Grid.SortKeys().size(), 2u);
   EXPECT_EQ(f.Grid.SortKeys()[1]->GetSortOrder(), 1);
-  Click(f.Grid, 1, 0);
+  ClickDBCell(f.Grid, 1, 0);
   EXPECT_EQ(names(), (Strings{"M3", "M2", "M0", "M1"}));
   // A reload sorts again by the kept keys.
   f.Grid.Reload();

@@ -9,7 +9,9 @@
 
 #include "ui/grids/db_grid_fixture.h"
 
-namespace grids {
+// A namespace of its own keeps the using-directives below in this file when a batch compiles
+// it together with its neighbours.
+namespace grids::recsource {
 namespace {
 
 using namespace dbtest;
@@ -97,4 +99,4 @@ TEST(RecordDataSource, HandlerShowsFollowsAndStates) {
 }
 
 }  // namespace
-}  // namespace grids
+}  // namespace grids::recsource

@@ -24,7 +24,7 @@ namespace vpq {
 
 namespace {
 
-TVPQAttachfrm::TExecuteHook GExecuteHook;
+TVPQAttachfrm::TExecuteHook GAttachExecuteHook;
 TVPQAttachList::TOpenFile GOpenFileHook;
 
 bool OpenWithDesktop(const std::string& path) {
@@ -35,7 +35,7 @@ bool OpenWithDesktop(const std::string& path) {
 }  // namespace
 
 void TVPQAttachfrm::SetExecuteHook(TExecuteHook hook) {
-  GExecuteHook = std::move(hook);
+  GAttachExecuteHook = std::move(hook);
 }
 
 void TVPQAttachfrm::SetOpenFileHook(TVPQAttachList::TOpenFile hook) {
@@ -164,8 +164,8 @@ bool TVPQAttachfrm::Execute(std::shared_ptr<zeb::IZEBModel> model, const std::st
                             std::string& reference) {
   TVPQAttachfrm form(std::move(model), attachFolder, reference);
   int result;
-  if (GExecuteHook) {
-    result = GExecuteHook(form);
+  if (GAttachExecuteHook) {
+    result = GAttachExecuteHook(form);
     form.done(result);
   } else {
     if (const QScreen* screen = form.screen())

@@ -21,97 +21,99 @@
 
 namespace vpq {
 
-namespace {
-
-enum class TCmd : std::uint8_t {
+// The commands of the tables' actions. Kept out of the anonymous namespace: the frame
+// template's action lambdas capture one, and the template has external linkage.
+enum class TBillCmd : std::uint8_t {
   cmFilter, cmCancelFilter, cmSort, cmCancelSort, cmMarkYellow, cmMarkGreen, cmMarkBlue,
   cmCancelMark, cmMarkFilter, cmCancelMarkFilter, cmLocateA, cmLocateB, cmMerge, cmSplit,
   cmMaximize, cmSum, cmAmplitude, cmAmpSort, cmAmpCancelSort, cmFeatures, cmNone
 };
+
+namespace {
 
 // Which table has an action or a menu item.
 constexpr std::uint8_t kBill = 1, kNorm = 2, kBoth = 3;
 
 // The actions of the tables: name, caption (the norm table's where it has its own), the
 // command, and the tables that have it.
-struct TActionDef {
+struct TBillActionDef {
   const char* Name;
   const char* Caption;
   const char* NormCaption;
-  TCmd Cmd;
+  TBillCmd Cmd;
   std::uint8_t Tables = kBoth;
 };
 
-const TActionDef kActions[] = {
-    {"acFilter", "量差过滤", nullptr, TCmd::cmFilter},
-    {"acCancelQtyFilter", "取消量差过滤", nullptr, TCmd::cmCancelFilter},
-    {"acSort", "排序", "按量差排序", TCmd::cmSort},
-    {"acCancelSort", "取消量差排序", nullptr, TCmd::cmCancelSort},
-    {"acMarkYellow", "标记为黄色", nullptr, TCmd::cmMarkYellow},
-    {"acMarkGreen", "标记为绿色", nullptr, TCmd::cmMarkGreen},
-    {"acMarkBlue", "标记为蓝色", nullptr, TCmd::cmMarkBlue},
-    {"acCancelMark", "取消标记", nullptr, TCmd::cmCancelMark},
-    {"acMarkFilter", "按照标记过滤", "按标记过滤", TCmd::cmMarkFilter},
-    {"acCancelMarkFilter", "取消标记过滤", nullptr, TCmd::cmCancelMarkFilter},
-    {"acLocateToMXTA", "定位到审核工程", nullptr, TCmd::cmLocateA},
-    {"acLocateToMXTB", "定位到送审工程", nullptr, TCmd::cmLocateB},
-    {"acMergeBill", "合并", nullptr, TCmd::cmMerge, kBill},
-    {"acSplitBill", "拆分", nullptr, TCmd::cmSplit, kBill},
-    {"acMergeNorm", "合并", nullptr, TCmd::cmMerge, kNorm},
-    {"acSplitNorm", "拆分", nullptr, TCmd::cmSplit, kNorm},
-    {"acMaximize", kCaptionMaximize, nullptr, TCmd::cmMaximize},
-    {"acSumQty", "求和", nullptr, TCmd::cmSum},
-    {"acHiddenDifferentAmp", kCaptionHideAmplitude, nullptr, TCmd::cmAmplitude},
-    {"acDiffAmpSort", "acDiffAmpSort", nullptr, TCmd::cmAmpSort},
-    {"acDiffAmpCancelSort", "acDiffAmpCancelSort", nullptr, TCmd::cmAmpCancelSort, kBill},
-    {"acDiffAmpCancelSort", "acDiffAmpCancelSort", nullptr, TCmd::cmNone, kNorm},
-    {"acHiddenBQSpec", kCaptionShowFeatures, nullptr, TCmd::cmFeatures, kBill},
-    {"acChangeIsMeasure", "切换实体/措施", nullptr, TCmd::cmNone, kNorm},
+const TBillActionDef kBillActions[] = {
+    {"acFilter", "量差过滤", nullptr, TBillCmd::cmFilter},
+    {"acCancelQtyFilter", "取消量差过滤", nullptr, TBillCmd::cmCancelFilter},
+    {"acSort", "排序", "按量差排序", TBillCmd::cmSort},
+    {"acCancelSort", "取消量差排序", nullptr, TBillCmd::cmCancelSort},
+    {"acMarkYellow", "标记为黄色", nullptr, TBillCmd::cmMarkYellow},
+    {"acMarkGreen", "标记为绿色", nullptr, TBillCmd::cmMarkGreen},
+    {"acMarkBlue", "标记为蓝色", nullptr, TBillCmd::cmMarkBlue},
+    {"acCancelMark", "取消标记", nullptr, TBillCmd::cmCancelMark},
+    {"acMarkFilter", "按照标记过滤", "按标记过滤", TBillCmd::cmMarkFilter},
+    {"acCancelMarkFilter", "取消标记过滤", nullptr, TBillCmd::cmCancelMarkFilter},
+    {"acLocateToMXTA", "定位到审核工程", nullptr, TBillCmd::cmLocateA},
+    {"acLocateToMXTB", "定位到送审工程", nullptr, TBillCmd::cmLocateB},
+    {"acMergeBill", "合并", nullptr, TBillCmd::cmMerge, kBill},
+    {"acSplitBill", "拆分", nullptr, TBillCmd::cmSplit, kBill},
+    {"acMergeNorm", "合并", nullptr, TBillCmd::cmMerge, kNorm},
+    {"acSplitNorm", "拆分", nullptr, TBillCmd::cmSplit, kNorm},
+    {"acMaximize", kCaptionMaximize, nullptr, TBillCmd::cmMaximize},
+    {"acSumQty", "求和", nullptr, TBillCmd::cmSum},
+    {"acHiddenDifferentAmp", kCaptionHideAmplitude, nullptr, TBillCmd::cmAmplitude},
+    {"acDiffAmpSort", "acDiffAmpSort", nullptr, TBillCmd::cmAmpSort},
+    {"acDiffAmpCancelSort", "acDiffAmpCancelSort", nullptr, TBillCmd::cmAmpCancelSort, kBill},
+    {"acDiffAmpCancelSort", "acDiffAmpCancelSort", nullptr, TBillCmd::cmNone, kNorm},
+    {"acHiddenBQSpec", kCaptionShowFeatures, nullptr, TBillCmd::cmFeatures, kBill},
+    {"acChangeIsMeasure", "切换实体/措施", nullptr, TBillCmd::cmNone, kNorm},
 };
 
 template <bool Bill>
-void Run(TVPQWorkQtyTable<Bill>& t, TCmd cmd) {
+void Run(TVPQWorkQtyTable<Bill>& t, TBillCmd cmd) {
   switch (cmd) {
-    case TCmd::cmFilter:
+    case TBillCmd::cmFilter:
       return t.ShowQtyFilter(2);
-    case TCmd::cmCancelFilter:
+    case TBillCmd::cmCancelFilter:
       return t.CancelQtyFilter();
-    case TCmd::cmSort:
+    case TBillCmd::cmSort:
       return t.SortByDifference();
-    case TCmd::cmCancelSort:
-    case TCmd::cmAmpCancelSort:
+    case TBillCmd::cmCancelSort:
+    case TBillCmd::cmAmpCancelSort:
       return t.CancelSort();
-    case TCmd::cmMarkYellow:
+    case TBillCmd::cmMarkYellow:
       return t.SetMark(kMarkYellow);
-    case TCmd::cmMarkGreen:
+    case TBillCmd::cmMarkGreen:
       return t.SetMark(kMarkGreen);
-    case TCmd::cmMarkBlue:
+    case TBillCmd::cmMarkBlue:
       return t.SetMark(kMarkBlue);
-    case TCmd::cmCancelMark:
+    case TBillCmd::cmCancelMark:
       return t.SetMark(kMarkNone);
-    case TCmd::cmMarkFilter:
+    case TBillCmd::cmMarkFilter:
       return t.MarkFilter();
-    case TCmd::cmCancelMarkFilter:
+    case TBillCmd::cmCancelMarkFilter:
       return t.CancelMarkFilter();
-    case TCmd::cmLocateA:
+    case TBillCmd::cmLocateA:
       return t.LocateInModellingProgram(true);
-    case TCmd::cmLocateB:
+    case TBillCmd::cmLocateB:
       return t.LocateInModellingProgram(false);
-    case TCmd::cmMerge:
+    case TBillCmd::cmMerge:
       return t.MergeBills();
-    case TCmd::cmSplit:
+    case TBillCmd::cmSplit:
       return t.SplitBills();
-    case TCmd::cmMaximize:
+    case TBillCmd::cmMaximize:
       return t.Maximize();
-    case TCmd::cmSum:
+    case TBillCmd::cmSum:
       return t.ShowSumOfSelected();
-    case TCmd::cmAmplitude:
+    case TBillCmd::cmAmplitude:
       return t.ToggleAmplitude();
-    case TCmd::cmAmpSort:
+    case TBillCmd::cmAmpSort:
       return t.SortByAmplitude();
-    case TCmd::cmFeatures:
+    case TBillCmd::cmFeatures:
       return t.ToggleFeatures();
-    case TCmd::cmNone:
+    case TBillCmd::cmNone:
       return;
   }
 }
@@ -230,12 +232,12 @@ template <bool Bill>
 void TVPQWorkQtyFrame<Bill>::CreateActions() {
   const std::uint8_t table = Bill ? kBill : kNorm;
   std::vector<QAction*> list;
-  for (const auto& def : kActions) {
+  for (const auto& def : kBillActions) {
     if ((def.Tables & table) == 0) continue;
     const char* caption = !Bill && def.NormCaption != nullptr ? def.NormCaption : def.Caption;
     auto* action = new QAction(orva::ToQ(caption), FWidget);
     action->setObjectName(def.Name);
-    const TCmd cmd = def.Cmd;
+    const TBillCmd cmd = def.Cmd;
     QObject::connect(action, &QAction::triggered, FWidget, [this, cmd] {
       Run<Bill>(*FTable, cmd);
       SyncCaptions();

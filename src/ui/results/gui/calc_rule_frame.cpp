@@ -33,37 +33,22 @@
 #include "report/grid_excel_export.h"
 #include "ui/grids/cell_source.h"
 #include "ui/grids/gui/view_grid.h"
+#include "ui/results/gui/result_frame_support.h"
 #include "ui/setup/locate_protocol.h"
 
 namespace vpq {
 
 namespace {
 
-constexpr int kWidths[] = {25, 215, 400, 400};
-const char* const kTitles[] = {"", "规则描述", "审核工程", "送审工程"};
-const grids::TColor kLightYellow = 0x0080FFFF;
+constexpr int kRuleWidths[] = {25, 215, 400, 400};
+const char* const kRuleTitles[] = {"", "规则描述", "审核工程", "送审工程"};
+const grids::TColor kRuleYellow = 0x0080FFFF;
 constexpr int kTypeRole = Qt::UserRole;
 constexpr int kAudit = 0, kSubmit = 1, kDiff = 2;
 
-QWidget* MakeFrame(QWidget* owner) {
-  auto* frame = new QWidget(owner);
-  frame->setObjectName("VPQCalcRuleCompareResultFrm");
-  return frame;
-}
-
-std::shared_ptr<zeb::IZEBModel> ModelOf(IVPQProject* project, bool sideA) {
-  auto* takeoff = project ? (sideA ? project->GetProjectA() : project->GetProjectB()) : nullptr;
-  return takeoff ? takeoff->GetModel() : nullptr;
-}
-
-std::int32_t IntOf(const zeb::IZEBRecord& record, const char* name) {
-  auto field = record.Field(name);
-  return field ? field->GetAsInteger() : -1;
-}
-
-class TCells : public grids::IGridCellSource {
+class TRuleCells : public grids::IGridCellSource {
  public:
-  TCells(const TVPQCalcRuleCompareResultFrm& frame, bool diff) : FFrame(frame), FDiff(diff) {}
+  TRuleCells(const TVPQCalcRuleCompareResultFrm& frame, bool diff) : FFrame(frame), FDiff(diff) {}
   std::string QueryCellValue(std::int32_t col, std::int32_t row) override {
     return FFrame.CellValue(FDiff, col, row);
   }
@@ -118,12 +103,14 @@ class TTreeNodes : public report::IORVAGridNodes {
 
 TVPQCalcRuleCompareResultFrm::TVPQCalcRuleCompareResultFrm(
     QWidget* owner, std::shared_ptr<orva::IORVABaseProject> project)
-    : TVPQResultModule(MakeFrame(owner), kResultLayoutID),
+    : TVPQResultModule(VPQResultFrame::NewFrame(owner, "VPQCalcRuleCompareResultFrm"),
+                       kResultLayoutID),
       FProject(dynamic_cast<IVPQProject*>(project.get())),
       FBase(std::move(project)) {
-  FCells = std::make_unique<TCells>(*this, false);
-  FDiffCells = std::make_unique<TCells>(*this, true);
-  auto modelA = ModelOf(FProject, true), modelB = ModelOf(FProject, false);
+  FCells = std::make_unique<TRuleCells>(*this, false);
+  FDiffCells = std::make_unique<TRuleCells>(*this, true);
+  auto modelA = VPQResultFrame::SideModelOf(FProject, true),
+       modelB = VPQResultFrame::SideModelOf(FProject, false);
   FBidMode = modelA && modelB ? GetBidMode(*modelA, *modelB) : 0;
   BuildControls(GetControl());
   BuildTabs();
@@ -183,7 +170,7 @@ void TVPQCalcRuleCompareResultFrm::BuildControls(QWidget* frame) {
     grid->SetRowCount(1);
     grid->SetFixedRows(1);
     grid->SetFixedCols(1);
-    for (int c = 0; c < 4; ++c) grid->SetColWidth(c, kWidths[c]);
+    for (int c = 0; c < 4; ++c) grid->SetColWidth(c, kRuleWidths[c]);
     inRight->addWidget(grid);
   }
   FGrid->SetSource(FCells.get());
@@ -262,10 +249,11 @@ void TVPQCalcRuleCompareResultFrm::BuildTree() {
       node->setIcon(0, FIcons.Icon(icon));
     for (int d = 0; d < details->Count(); ++d) {
       auto detail = details->Item(d);
-      if (!detail || IntOf(*detail, "ElementGroupID") != groupID) continue;
+      if (!detail || VPQResultFrame::IntField(*detail, "ElementGroupID") != groupID) continue;
       auto typeField = detail->Field("ElementTypeID");
       auto type = typeField ? typeField->RefRecord() : nullptr;
-      if (!type || IntOf(*type, "ModelUsedFlag") == 2 || type->ID() == 99) continue;
+      if (!type || VPQResultFrame::IntField(*type, "ModelUsedFlag") == 2 || type->ID() == 99)
+        continue;
       if (auto used = type->Field("MXTUsedFlag"); used && !used->GetAsBoolean()) continue;
       auto* child = new QTreeWidgetItem(node);
       child->setText(0, orva::ToQ(type->Field("Description")->GetAsString()));
@@ -294,7 +282,7 @@ std::shared_ptr<zeb::IZEBDatabase> TVPQCalcRuleCompareResultFrm::RuleDatabase(bo
   const bool norm = NormTab();
   // A side without norm rules shows none on the norm tab.
   if (norm && ((FBidMode == 4 && sideA) || (FBidMode == 5 && !sideA))) return nullptr;
-  auto model = ModelOf(FProject, sideA);
+  auto model = VPQResultFrame::SideModelOf(FProject, sideA);
   return model ? model->DatabaseByName(norm ? "NormCalcRule" : "BQCalcRule") : nullptr;
 }
 
@@ -459,7 +447,7 @@ void TVPQCalcRuleCompareResultFrm::HandleMessage(int message, std::intptr_t, std
 
 std::string TVPQCalcRuleCompareResultFrm::CellValue(bool diffGrid, int col, int row) const {
   if (col < 0 || col > 3) return {};
-  if (row == 0) return kTitles[col];
+  if (row == 0) return kRuleTitles[col];
   const TVPQCalcRuleItemList* list = CurrentList(diffGrid);
   const TVPQCalcRuleItemRecord* item = list ? list->GetItem(row - 1) : nullptr;
   if (item == nullptr) return {};
@@ -485,7 +473,7 @@ void TVPQCalcRuleCompareResultFrm::CellAttribute(bool diffGrid, int col, int row
   if (col <= 1)
     info.BackColor = grids::kClInfoBk;
   else if (item->Differs)
-    info.BackColor = kLightYellow;
+    info.BackColor = kRuleYellow;
 }
 
 std::vector<std::vector<TVPQCalcRuleItemRecord>> TVPQCalcRuleCompareResultFrm::DiffGroupsOfTab(

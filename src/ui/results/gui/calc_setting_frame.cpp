@@ -24,36 +24,26 @@
 #include "report/grid_excel_export.h"
 #include "ui/grids/cell_source.h"
 #include "ui/grids/gui/view_grid.h"
+#include "ui/results/gui/result_frame_support.h"
 #include "ui/setup/gui/table_setting_viewers.h"
 
 namespace vpq {
 
 namespace {
 
-constexpr int kWidths[] = {20, 215, 500, 500};
-const char* const kTitles[] = {"", "设置描述", "审核工程", "送审工程"};
-const grids::TColor kLightYellow = 0x0080FFFF;
+constexpr int kSettingWidths[] = {20, 215, 500, 500};
+const char* const kSettingTitles[] = {"", "设置描述", "审核工程", "送审工程"};
+const grids::TColor kSettingYellow = 0x0080FFFF;
 const grids::TColor kRed = 0x000000FF;
-
-QWidget* MakeFrame(QWidget* owner) {
-  auto* frame = new QWidget(owner);
-  frame->setObjectName("VPQCalcSettingCompareResultFrm");
-  return frame;
-}
-
-std::shared_ptr<zeb::IZEBModel> ModelOf(IVPQProject* project, bool sideA) {
-  auto* takeoff = project ? (sideA ? project->GetProjectA() : project->GetProjectB()) : nullptr;
-  return takeoff ? takeoff->GetModel() : nullptr;
-}
 
 std::string SettingsFile(const char* name) {
   return base::GetExePath() + "Config/CalcSetting/" + name;
 }
 
 // The grid's cells, answered by the module.
-class TCells : public grids::IGridCellSource {
+class TSettingCells : public grids::IGridCellSource {
  public:
-  TCells(TVPQCalcSettingCompareResultFrm& frame, bool diff) : FFrame(frame), FDiff(diff) {}
+  TSettingCells(TVPQCalcSettingCompareResultFrm& frame, bool diff) : FFrame(frame), FDiff(diff) {}
   std::string QueryCellValue(std::int32_t col, std::int32_t row) override {
     return FFrame.CellValue(FDiff, col, row);
   }
@@ -85,14 +75,16 @@ class TCells : public grids::IGridCellSource {
 
 TVPQCalcSettingCompareResultFrm::TVPQCalcSettingCompareResultFrm(
     QWidget* owner, std::shared_ptr<orva::IORVABaseProject> project)
-    : TVPQResultModule(MakeFrame(owner), kResultLayoutID),
+    : TVPQResultModule(VPQResultFrame::NewFrame(owner, "VPQCalcSettingCompareResultFrm"),
+                       kResultLayoutID),
       FProject(dynamic_cast<IVPQProject*>(project.get())),
       FBase(std::move(project)) {
-  FCells = std::make_unique<TCells>(*this, false);
-  FDiffCells = std::make_unique<TCells>(*this, true);
+  FCells = std::make_unique<TSettingCells>(*this, false);
+  FDiffCells = std::make_unique<TSettingCells>(*this, true);
   BuildControls(GetControl());
   LoadDatabases();
-  auto modelA = ModelOf(FProject, true), modelB = ModelOf(FProject, false);
+  auto modelA = VPQResultFrame::SideModelOf(FProject, true),
+       modelB = VPQResultFrame::SideModelOf(FProject, false);
   FBidMode = modelA && modelB ? GetBidMode(*modelA, *modelB) : 0;
   if (FProject) {
     FStdBillA = FProject->GetBillCalcRuleDBA().Database;
@@ -139,7 +131,7 @@ void TVPQCalcSettingCompareResultFrm::BuildControls(QWidget* frame) {
     grid->SetRowCount(1);
     grid->SetFixedRows(1);
     grid->SetFixedCols(1);
-    for (int c = 0; c < 4; ++c) grid->SetColWidth(c, kWidths[c]);
+    for (int c = 0; c < 4; ++c) grid->SetColWidth(c, kSettingWidths[c]);
     inMain->addWidget(grid);
   }
   FGrid->SetSource(FCells.get());
@@ -171,7 +163,8 @@ void TVPQCalcSettingCompareResultFrm::BuildControls(QWidget* frame) {
 }
 
 void TVPQCalcSettingCompareResultFrm::LoadDatabases() {
-  auto modelA = ModelOf(FProject, true), modelB = ModelOf(FProject, false);
+  auto modelA = VPQResultFrame::SideModelOf(FProject, true),
+       modelB = VPQResultFrame::SideModelOf(FProject, false);
   FBillA = modelA ? modelA->DatabaseByName("BQCalcRule") : nullptr;
   FNormA = modelA ? modelA->DatabaseByName("NormCalcRule") : nullptr;
   FBillB = modelB ? modelB->DatabaseByName("BQCalcRule") : nullptr;
@@ -364,7 +357,7 @@ int TVPQCalcSettingCompareResultFrm::SourceRow(bool diffGrid, int row) const {
 
 std::string TVPQCalcSettingCompareResultFrm::CellValue(bool diffGrid, int col, int row) const {
   if (FRows.empty() || col < 0 || col > 3) return {};
-  if (row == 0) return kTitles[col];
+  if (row == 0) return kSettingTitles[col];
   const int r = SourceRow(diffGrid, row);
   if (r < 1 || r > static_cast<int>(FRows.size())) return {};
   const TDisplaySettingItem& item = FRows[static_cast<std::size_t>(r - 1)];
@@ -411,7 +404,7 @@ void TVPQCalcSettingCompareResultFrm::CellAttribute(bool diffGrid, int col, int 
     if (col <= 1)
       info.BackColor = grids::kClInfoBk;
     else if (!RowEqual(r))
-      info.BackColor = kLightYellow;
+      info.BackColor = kSettingYellow;
   }
 }
 

@@ -18,7 +18,7 @@ namespace vpq {
 
 namespace {
 
-TVPQFilterForm::TExecuteHook GExecuteHook;
+TVPQFilterForm::TExecuteHook GFilterExecuteHook;
 
 void FillCombo(QComboBox* combo, const TVPQCodedItems& items, int index) {
   for (const auto& [text, code] : items) combo->addItem(orva::ToQ(text), int(code));
@@ -28,7 +28,7 @@ void FillCombo(QComboBox* combo, const TVPQCodedItems& items, int index) {
 }  // namespace
 
 void TVPQFilterForm::SetExecuteHook(TExecuteHook hook) {
-  GExecuteHook = std::move(hook);
+  GFilterExecuteHook = std::move(hook);
 }
 
 TVPQFilterForm::TVPQFilterForm(int tableKind, const std::string& qtyName,
@@ -153,7 +153,7 @@ void TVPQFilterForm::done(int result) {
 int TVPQFilterForm::Execute(int tableKind, const std::string& qtyName,
                             TVPQDiffFilterValues& values) {
   TVPQFilterForm form(tableKind, qtyName, values);
-  const int result = GExecuteHook ? GExecuteHook(form) : form.exec();
+  const int result = GFilterExecuteHook ? GFilterExecuteHook(form) : form.exec();
   if (result != QDialog::Accepted) return result;
   VPQFilterForm::WriteBack(form.State(), values);
   return result;

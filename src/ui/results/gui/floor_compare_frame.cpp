@@ -35,6 +35,7 @@
 #include "ui/grids/gui/view_grid.h"
 #include "ui/results/gui/proj_info_frame.h"
 #include "ui/results/gui/read_only_cells.h"
+#include "ui/results/gui/result_frame_support.h"
 #include "ui/results/gui/sync_scroll.h"
 
 namespace vpq {
@@ -48,19 +49,13 @@ constexpr int kFloorWidths[] = {25, 90, 90, 90, 30, 90, 90, 90, 100, 200};
 constexpr const char* kGradeTitles[] = {"",         "构件类型", "砼标号", "砼类别",
                                         "砂浆标号", "砂浆类别", "备注"};
 constexpr int kGradeWidths[] = {25, 90, 90, 90, 90, 90, 200};
-constexpr char kSideA[] = "审核工程";
-constexpr char kSideB[] = "送审工程";
+constexpr char kFloorSideA[] = "审核工程";
+constexpr char kFloorSideB[] = "送审工程";
 constexpr char kRegionLabel[] = "区域：";
 constexpr char kFloorLabel[] = "楼层：";
 constexpr char kMsgBadFloorCode[] = "楼层编码[%s]不是整数，该楼层不参与对比。";
 constexpr int kFloorIdRole = Qt::UserRole;
 constexpr int kFloorCodeRole = Qt::UserRole + 1;
-
-QWidget* MakeFrame(QWidget* owner) {
-  auto* frame = new QWidget(owner);
-  frame->setObjectName("VPQFloorCompareResultFrm");
-  return frame;
-}
 
 QString Suffix(bool sideA) {
   return sideA ? "A" : "B";
@@ -95,7 +90,9 @@ TVPQFloorCompareResultFrm::TVPQFloorCompareResultFrm(
 }
 
 TVPQFloorCompareResultFrm::TVPQFloorCompareResultFrm(QWidget* owner, TVPQFloorSources sources)
-    : TVPQResultModule(MakeFrame(owner), kResultLayoutID), FSourcesOf(std::move(sources)) {
+    : TVPQResultModule(VPQResultFrame::NewFrame(owner, "VPQFloorCompareResultFrm"),
+                       kResultLayoutID),
+      FSourcesOf(std::move(sources)) {
   FCondition.SetAsk(FSourcesOf.NeedCompare);
   // Sources 0 and 1: the floor grids of A and B; 2 and 3: their grade grids.
   for (std::size_t i = 0; i < FSources.size(); ++i) {
@@ -190,7 +187,7 @@ void TVPQFloorCompareResultFrm::BuildControls() {
   for (bool sideA : {true, false}) {
     const std::size_t s = Side(sideA);
     const QString x = Suffix(sideA);
-    const char* caption = sideA ? kSideA : kSideB;
+    const char* caption = sideA ? kFloorSideA : kFloorSideB;
 
     QGroupBox* floorBox = group(FSplitters[0], caption, "pnlFloor" + x);
     FRegionPanel[s] = new QWidget(floorBox);
@@ -528,7 +525,7 @@ bool TVPQFloorCompareResultFrm::ExportFloorSetting() {
 
   FPages->setCurrentIndex(0);
   bool ok = report::ORVAPQExportGridToExcel::ExportTwoGridsToExcel(
-      *FloorGrid(true), *FloorGrid(false), {kSideA, kSideB}, kFloorTabCaption, file);
+      *FloorGrid(true), *FloorGrid(false), {kFloorSideA, kFloorSideB}, kFloorTabCaption, file);
   FPages->setCurrentIndex(1);
   QComboBox* boxA = FFloorChooseBox[0];
   QComboBox* boxB = FFloorChooseBox[1];

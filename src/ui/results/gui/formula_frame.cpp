@@ -40,8 +40,8 @@ namespace {
 constexpr std::int32_t kRowHeight = 18;
 constexpr int kLineHeight = 33;
 constexpr std::int32_t kRoomType = 32;
-constexpr std::uint8_t kCompositeKind = 2;
-constexpr std::uint8_t kPartKind = 3;
+constexpr std::uint8_t kFormulaCompositeKind = 2;
+constexpr std::uint8_t kFormulaPartKind = 3;
 constexpr const char* kDetailTitles[] = {"", "工程量名称", "计算式", "工程量", "单位", ""};
 constexpr const char* kExprTitles[] = {"",       "工程量表达式", "工程量名称",
                                        "计算式", "工程量",       "单位"};
@@ -335,15 +335,15 @@ void TVPQFormulaFrm::FillEntries(TSide& side) {
     entry.EDO = edo;
     entry.ID = edo->GetEDOID();
     entry.TypeID = type;
-    entry.Composite = edo->GetRefKind() == kCompositeKind && edo->SubEDOCount() > 0;
-    entry.Part = edo->GetRefKind() == kPartKind;
+    entry.Composite = edo->GetRefKind() == kFormulaCompositeKind && edo->SubEDOCount() > 0;
+    entry.Part = edo->GetRefKind() == kFormulaPartKind;
     side.Entries.push_back(entry);
     side.Elements->addItem(orva::ToQ(ElementEntryText(element->GetAsString("Description"), entry.ID,
                                                       AxisText(side.A, entry.ID))));
     if (!entry.Composite) continue;
     for (int p = 0; p < edo->SubEDOCount(); ++p) {
       mxt::TMXTElementDrawObj* part = edo->GetSubEDO(p);
-      if (part == nullptr || part->GetRefKind() != kPartKind) continue;
+      if (part == nullptr || part->GetRefKind() != kFormulaPartKind) continue;
       auto partElement = part->GetElementRecord();
       TEntry partEntry;
       partEntry.EDO = part;

@@ -14,6 +14,7 @@
 #include "projects/takeoff_project.h"
 #include "report/grid_excel_export.h"
 #include "ui/grids/gui/view_grid.h"
+#include "ui/results/gui/result_frame_support.h"
 
 namespace vpq {
 
@@ -21,14 +22,8 @@ namespace {
 
 constexpr const char* kHeadings[] = {"", "属性名称", "审核工程", "送审工程"};
 
-QWidget* MakeFrame(QWidget* owner) {
-  auto* frame = new QWidget(owner);
-  frame->setObjectName("VPQProjInfoCompareResultFrm");
-  return frame;
-}
-
 template <typename TProject>
-std::shared_ptr<zeb::IZEBModel> ModelOf(TProject* project) {
+std::shared_ptr<zeb::IZEBModel> InfoModelOf(TProject* project) {
   return project != nullptr ? project->GetModel() : nullptr;
 }
 
@@ -36,7 +31,9 @@ std::shared_ptr<zeb::IZEBModel> ModelOf(TProject* project) {
 
 TVPQProjInfoCompareResultFrm::TVPQProjInfoCompareResultFrm(
     QWidget* owner, std::shared_ptr<orva::IORVABaseProject> project)
-    : TVPQResultModule(MakeFrame(owner), kResultLayoutID), FProject(std::move(project)) {
+    : TVPQResultModule(VPQResultFrame::NewFrame(owner, "VPQProjInfoCompareResultFrm"),
+                       kResultLayoutID),
+      FProject(std::move(project)) {
   QWidget* frame = GetControl();
   auto* layout = new QVBoxLayout(frame);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -72,10 +69,10 @@ QPushButton* TVPQProjInfoCompareResultFrm::ExportButton() const {
 
 void TVPQProjInfoCompareResultFrm::FillRows() {
   FRows.clear();
-  if (auto model = ModelOf(FProject.get())) {
+  if (auto model = InfoModelOf(FProject.get())) {
     auto* vpqProject = dynamic_cast<IVPQProject*>(FProject.get());
-    auto modelA = vpqProject ? ModelOf(vpqProject->GetProjectA()) : nullptr;
-    auto modelB = vpqProject ? ModelOf(vpqProject->GetProjectB()) : nullptr;
+    auto modelA = vpqProject ? InfoModelOf(vpqProject->GetProjectA()) : nullptr;
+    auto modelB = vpqProject ? InfoModelOf(vpqProject->GetProjectB()) : nullptr;
     FRows =
         BuildProjInfoRows(*model, modelA.get(), modelB.get(), TVPQInstalledNames::FromMachine());
   }

@@ -40,6 +40,7 @@
 #include "ui/grids/gui/view_grid.h"
 #include "ui/grids/record_grid_setting.h"
 #include "ui/results/formula_view.h"
+#include "ui/results/gui/result_frame_support.h"
 #include "ui/results/gui/sync_scroll.h"
 #include "ui/results/section_operators.h"
 #include "ui/setup/locate_protocol.h"
@@ -51,7 +52,7 @@ namespace {
 // Reference kinds of drawn elements: a composite and one of its unit parts.
 constexpr std::uint8_t kCompositeKind = 2;
 constexpr std::uint8_t kPartKind = 3;
-const grids::TColor kDifferColor = grids::Rgb(255, 255, 0);
+const grids::TColor kPropDifferColor = grids::Rgb(255, 255, 0);
 
 // Element types with unit sub-elements, and the unit types listed under them.
 bool HasUnits(std::int32_t type) {
@@ -63,11 +64,6 @@ bool IsUnitType(std::int32_t type) {
   return (type >= 81 && type <= 84) || (type >= 86 && type <= 89);
 }
 
-std::int32_t IntOf(const zeb::IZEBRecord& record, const char* name) {
-  auto field = record.Field(name);
-  return field ? field->GetAsInteger() : -1;
-}
-
 // The list of a drop-down opens as wide as its widest item, whatever the box's width.
 void WidenDropDown(QComboBox& box) {
   int widest = box.width();
@@ -75,11 +71,6 @@ void WidenDropDown(QComboBox& box) {
   for (int i = 0; i < box.count(); ++i)
     widest = std::max(widest, metrics.horizontalAdvance(box.itemText(i)) + 24);
   box.view()->setMinimumWidth(widest);
-}
-
-mxt::TMXT2008Project4VPQ* TakeoffOf(IVPQProject* project, bool sideA) {
-  if (project == nullptr) return nullptr;
-  return sideA ? project->GetProjectA() : project->GetProjectB();
 }
 
 }  // namespace
@@ -174,7 +165,7 @@ TVPQPropFrm::TVPQPropFrm(QWidget* parent, IVPQProject* project)
     column->addWidget(side.HintPanel);
     side.EntLayout = std::make_unique<grids::TZEBRecordGridSetting>();
     side.EdoLayout = std::make_unique<grids::TZEBRecordGridSetting>();
-    if (auto* takeoff = TakeoffOf(FProject, sideA))
+    if (auto* takeoff = VPQResultFrame::TakeoffOf(FProject, sideA))
       if (auto* container = takeoff->GetEDOContainer())
         side.Selection = std::make_shared<mxt::TMXTEDOSelSetService>(
             container->GetDisplayStyleService(), container->GetModelState());
@@ -277,7 +268,7 @@ void TVPQPropFrm::ConnectGrid(grids::TZEBRecordGrid& grid, bool sideA, bool elem
       info.CellKind =
           (field && field->Name() == "Description") ? grids::kCellText : grids::kCellCheckBox;
     if (field && (asked & grids::ca::kBackColor) && IsPropertyDifferent(field->Name()))
-      info.BackColor = kDifferColor;
+      info.BackColor = kPropDifferColor;
   };
   events.OnQueryCellValue = [this, &grid, sideA, element](int col, int row, std::string& text) {
     text = CellText(grid, sideA, element, col, row, text);
@@ -351,7 +342,7 @@ std::string TVPQPropFrm::EDOValueText(bool sideA, const zeb::IZEBField& field,
     double number = 0;
     if (text.empty() || base::TryStrToFloat(text, number)) return VPQPropText::RoundElevation(text);
     // An expression: the value each shown drawn element gives it, at its own plan point.
-    auto* takeoff = TakeoffOf(FProject, sideA);
+    auto* takeoff = VPQResultFrame::TakeoffOf(FProject, sideA);
     auto* container = takeoff ? takeoff->GetEDOContainer() : nullptr;
     if (container == nullptr || !container->GetElevService()) return text;
     auto& parser = container->GetElevService()->GetPropExprParserManager();
@@ -443,7 +434,7 @@ std::string TVPQPropFrm::TypeCode(const zeb::IZEBRecord& element, bool sideA) co
   if (!field) return {};
   if (auto ref = field->RefRecord())
     if (auto code = ref->Field("Code")) return code->GetAsString();
-  auto* takeoff = TakeoffOf(FProject, sideA);
+  auto* takeoff = VPQResultFrame::TakeoffOf(FProject, sideA);
   auto model = takeoff ? takeoff->GetModel() : nullptr;
   auto types = model ? model->FindTable("Business", "ElementTypeDict") : nullptr;
   auto type = types ? types->ByID(field->GetAsInteger()) : nullptr;
@@ -452,7 +443,7 @@ std::string TVPQPropFrm::TypeCode(const zeb::IZEBRecord& element, bool sideA) co
 }
 
 void TVPQPropFrm::FillElements(bool sideA) {
-  auto* takeoff = TakeoffOf(FProject, sideA);
+  auto* takeoff = VPQResultFrame::TakeoffOf(FProject, sideA);
   auto list = takeoff ? takeoff->GetRecordList() : nullptr;
   auto model = takeoff ? takeoff->GetModel() : nullptr;
   auto elements = model ? model->FindTable("Business", "Element") : nullptr;
@@ -467,15 +458,17 @@ void TVPQPropFrm::FillElements(bool sideA) {
     auto record = list->Item(i);
     if (!record) continue;
     add(record);
-    if (!HasUnits(IntOf(*record, "ElementTypeID"))) continue;
+    if (!HasUnits(VPQResultFrame::IntField(*record, "ElementTypeID"))) continue;
     auto units = elements->Select(base::Format("%s=%d", {std::string("ElementPID"), record->ID()}));
     for (int u = 0; units && u < units->Count(); ++u)
-      if (auto unit = units->Item(u); unit && IsUnitType(IntOf(*unit, "ElementTypeID"))) add(unit);
+      if (auto unit = units->Item(u);
+          unit && IsUnitType(VPQResultFrame::IntField(*unit, "ElementTypeID")))
+        add(unit);
   }
 }
 
 void TVPQPropFrm::FillEDOs(bool sideA) {
-  auto* takeoff = TakeoffOf(FProject, sideA);
+  auto* takeoff = VPQResultFrame::TakeoffOf(FProject, sideA);
   auto* container = takeoff ? takeoff->GetEDOContainer() : nullptr;
   if (container == nullptr) return;
   const auto& selection = container->GetSelSetService();
@@ -704,7 +697,7 @@ void TVPQPropFrm::FillFinishEDOs(bool sideA) {
   auto* impl = FProject ? FProject->GetImplementation() : nullptr;
   auto* pool = impl ? impl->GetCompareDataPool() : nullptr;
   auto* relation = pool ? pool->RoomFinishRelation() : nullptr;
-  auto* takeoff = TakeoffOf(FProject, sideA);
+  auto* takeoff = VPQResultFrame::TakeoffOf(FProject, sideA);
   auto* container = takeoff ? takeoff->GetEDOContainer() : nullptr;
   const TItem* room = Current(sideA);
   FFilling = true;

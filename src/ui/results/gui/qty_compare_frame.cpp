@@ -22,6 +22,7 @@
 #include "framework/gui/toolbar_service.h"
 #include "framework/gui/ui_service.h"
 #include "ui/results/gui/look_nm_input_form.h"
+#include "ui/results/gui/result_frame_support.h"
 #include "ui/results/gui/result_page.h"
 #include "ui/results/result_table_support.h"
 #include "ui/results/selection_text.h"
@@ -102,18 +103,13 @@ constexpr const char* kViewActions[] = {
 constexpr const char* kTableActions[] = {"acZoomToMXT", "acSearch", "acExpand", "acSumQty",
                                          "acLookNMInput"};
 
-QWidget* MakeFrame(QWidget* owner) {
-  auto* frame = new QWidget(owner);
-  frame->setObjectName("VPQEDOQtyCompareResultFrm");
-  return frame;
-}
-
 }  // namespace
 
 TVPQEDOQtyCompareResultFrm::TVPQEDOQtyCompareResultFrm(
     QWidget* owner, std::shared_ptr<orva::IORVABaseProject> project,
     orva::TORVAToolbarConfig* toolbarConfig)
-    : TVPQResultModule(MakeFrame(owner), kLayoutSummary),
+    : TVPQResultModule(VPQResultFrame::NewFrame(owner, "VPQEDOQtyCompareResultFrm"),
+                       kLayoutSummary),
       FProject(std::move(project)),
       FToolbarConfig(toolbarConfig) {
   QWidget* frame = GetControl();

@@ -1,12 +1,16 @@
 #include "ui/results/gui/result_frame_support.h"
 
 #include <QPixmap>
+#include <QWidget>
 
 #include "base/exception.h"
 #include "compare/vpq_project.h"
 #include "compare/vpq_project_intf.h"
+#include "engine/model.h"
+#include "engine/record.h"
 #include "framework/base_project.h"
 #include "framework/gui/icons_module.h"
+#include "projects/takeoff_project.h"
 #include "report/grid_excel_export.h"
 #include "ui/grids/gui/memo_dialog.h"
 #include "ui/grids/gui/view_grid.h"
@@ -15,6 +19,27 @@
 #include "ui/results/gui/grid_images.h"
 
 namespace vpq::VPQResultFrame {
+
+QWidget* NewFrame(QWidget* owner, const char* objectName) {
+  auto* frame = new QWidget(owner);
+  frame->setObjectName(objectName);
+  return frame;
+}
+
+mxt::TMXT2008Project4VPQ* TakeoffOf(IVPQProject* project, bool sideA) {
+  if (project == nullptr) return nullptr;
+  return sideA ? project->GetProjectA() : project->GetProjectB();
+}
+
+std::shared_ptr<zeb::IZEBModel> SideModelOf(IVPQProject* project, bool sideA) {
+  auto* takeoff = TakeoffOf(project, sideA);
+  return takeoff ? takeoff->GetModel() : nullptr;
+}
+
+std::int32_t IntField(const zeb::IZEBRecord& record, const char* name) {
+  auto field = record.Field(name);
+  return field ? field->GetAsInteger() : -1;
+}
 
 TVPQCompareDataPool& PoolOf(orva::IORVABaseProject* project) {
   auto* vpqProject = dynamic_cast<IVPQProject*>(project);

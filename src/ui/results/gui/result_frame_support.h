@@ -18,12 +18,30 @@ class TMirokViewGrid;
 namespace orva {
 class IORVABaseProject;
 }
+namespace mxt {
+class TMXT2008Project4VPQ;
+}
+namespace zeb {
+class IZEBModel;
+class IZEBRecord;
+}  // namespace zeb
 
 namespace vpq {
 
+class IVPQProject;
 class TVPQCompareDataPool;
 
 namespace VPQResultFrame {
+
+// The empty frame a result window is built on, carrying the window's object name.
+QWidget* NewFrame(QWidget* owner, const char* objectName);
+
+// The takeoff project of side A or B, or its model; null without a project.
+mxt::TMXT2008Project4VPQ* TakeoffOf(IVPQProject* project, bool sideA);
+std::shared_ptr<zeb::IZEBModel> SideModelOf(IVPQProject* project, bool sideA);
+
+// The record's integer field; -1 where the record has no such field.
+std::int32_t IntField(const zeb::IZEBRecord& record, const char* name);
 
 // Raises when the project is no comparison with result data.
 TVPQCompareDataPool& PoolOf(orva::IORVABaseProject* project);

@@ -39,28 +39,19 @@
 #include "ui/grids/gui/view_grid.h"
 #include "ui/grids/gui/zeb_grid.h"
 #include "ui/grids/multi_view_linker.h"
+#include "ui/results/gui/result_frame_support.h"
 
 namespace vpq {
 
 namespace {
 
-const grids::TColor kLightYellow = 0x0080FFFF;
+const grids::TColor kWorkYellow = 0x0080FFFF;
 constexpr int kElementPanelWidth = 300;
 constexpr int kComboWidth = 250;
-
-mxt::TMXT2008Project4VPQ* TakeoffOf(IVPQProject* project, bool sideA) {
-  if (project == nullptr) return nullptr;
-  return sideA ? project->GetProjectA() : project->GetProjectB();
-}
 
 std::string TextOf(const zeb::IZEBRecord& record, const char* name) {
   auto field = record.Field(name);
   return field ? field->GetAsString() : std::string();
-}
-
-std::int32_t IntOf(const zeb::IZEBRecord& record, const char* name) {
-  auto field = record.Field(name);
-  return field ? field->GetAsInteger() : -1;
 }
 
 // The drop-down list wide enough for its longest entry.
@@ -115,7 +106,7 @@ TVPQWorkModeFrame::TVPQWorkModeFrame(QWidget* parent, IVPQProject* project)
     events.OnQueryCellAttribute = [this, sideA](int col, int row, grids::TCellAttributes asked,
                                                 grids::TCellAttrInfo& info) {
       if ((asked & grids::ca::kBackColor) && CellPainted(sideA, col, row))
-        info.BackColor = kLightYellow;
+        info.BackColor = kWorkYellow;
     };
   }
   ShowWorkItems(true, -1);
@@ -209,13 +200,13 @@ void TVPQWorkModeFrame::BindSide(bool sideA) {
   TSide& side = Side(sideA);
   side.Setting = std::make_unique<grids::TZEBGridSetting>();
   side.Linker = std::make_unique<grids::TZEBMultiViewLinker>();
-  auto* takeoff = TakeoffOf(FProject, sideA);
+  auto* takeoff = VPQResultFrame::TakeoffOf(FProject, sideA);
   side.Model = takeoff ? takeoff->GetModel() : nullptr;
   if (!side.Model) return;
   auto info = side.Model->FindTable("Business", "ProjInfo");
   auto first = info && info->Count() > 0 ? info->Item(0) : nullptr;
   if (!first) return;
-  side.WorkMode = IntOf(*first, "WorkMode");
+  side.WorkMode = VPQResultFrame::IntField(*first, "WorkMode");
   side.Layout = VPQWorkMode::ChooseLayout(side.WorkMode, TextOf(*first, "BillCalcRule"),
                                           TextOf(*first, "NormCalcRule"));
   if (!side.Layout) return;
@@ -253,7 +244,7 @@ std::string TVPQWorkModeFrame::ElementDescription(bool sideA, std::int32_t eleme
   const TSide& side = Side(sideA);
   auto elements = side.Model ? side.Model->FindTable("Business", "Element") : nullptr;
   auto record = elements ? elements->ByID(elementID) : nullptr;
-  if (type) *type = record ? IntOf(*record, "ElementTypeID") : -1;
+  if (type) *type = record ? VPQResultFrame::IntField(*record, "ElementTypeID") : -1;
   return record ? TextOf(*record, "Description") : std::string();
 }
 
@@ -274,12 +265,13 @@ void TVPQWorkModeFrame::AddChildren(bool sideA, std::int32_t elementID, std::int
 
 void TVPQWorkModeFrame::FillElements(bool sideA) {
   TSide& side = Side(sideA);
-  auto* takeoff = TakeoffOf(FProject, sideA);
+  auto* takeoff = VPQResultFrame::TakeoffOf(FProject, sideA);
   auto list = takeoff ? takeoff->GetRecordList() : nullptr;
   for (int i = 0; list && i < list->Count(); ++i) {
     auto record = list->Item(i);
     if (!record) continue;
-    const bool composite = VPQWorkMode::IsComposite(IntOf(*record, "ElementTypeID"));
+    const bool composite =
+        VPQWorkMode::IsComposite(VPQResultFrame::IntField(*record, "ElementTypeID"));
     side.Entries.push_back({record->ID(), -1, composite, false});
     side.Elements->addItem(orva::ToQ(TextOf(*record, "Description")));
     if (composite) AddChildren(sideA, record->ID(), -1);
@@ -289,7 +281,7 @@ void TVPQWorkModeFrame::FillElements(bool sideA) {
 
 void TVPQWorkModeFrame::FillEDOs(bool sideA) {
   TSide& side = Side(sideA);
-  auto* takeoff = TakeoffOf(FProject, sideA);
+  auto* takeoff = VPQResultFrame::TakeoffOf(FProject, sideA);
   auto* container = takeoff ? takeoff->GetEDOContainer() : nullptr;
   if (container == nullptr) return;
   const auto& selection = container->GetSelSetService();
@@ -425,7 +417,7 @@ void TVPQWorkModeFrame::FillFinishElements(bool sideA) {
         drawn ? drawn->Select(base::Format("%s = %d", {std::string("ElementID"), entry.ElementID}))
               : nullptr;
     for (int i = 0; rows && i < rows->Count(); ++i)
-      if (auto row = rows->Item(i)) edoIDs.push_back(IntOf(*row, "EDOID"));
+      if (auto row = rows->Item(i)) edoIDs.push_back(VPQResultFrame::IntField(*row, "EDOID"));
   } else if (entry.EDOID >= 0) {
     edoIDs.push_back(entry.EDOID);
   }
