@@ -35,7 +35,7 @@ constexpr int kPrecastSlabType = 20;
 constexpr int kParapetType = 69;
 constexpr int kInsulatingUnitType = 86;
 
-THVNVector2d Unit(const THVNVector2d& v) {
+THVNVector2d AccessoryUnit(const THVNVector2d& v) {
   const double l = std::hypot(v.X, v.Y);
   return l > 0 ? THVNVector2d(v.X / l, v.Y / l) : v;
 }
@@ -100,9 +100,9 @@ void TMXTRebuildAccessorialGeoProps::RebuildPrecastSlabOutline(TMXTElementDrawOb
     auto& v = first.Vertices();
     const THVNVector2d a = v[0].Pt, b = v[1].Pt, c = v[2].Pt, d = v[3].Pt;
     const THVNVector2d a2 = a;
-    const THVNVector2d b2 = a2 + Unit(b - a) * len;
-    const THVNVector2d c2 = b2 + Unit(c - b) * width;
-    const THVNVector2d d2 = c2 + Unit(d - c) * len;
+    const THVNVector2d b2 = a2 + AccessoryUnit(b - a) * len;
+    const THVNVector2d c2 = b2 + AccessoryUnit(c - b) * width;
+    const THVNVector2d d2 = c2 + AccessoryUnit(d - c) * len;
     v[0].Pt = a2;
     v[1].Pt = b2;
     v[2].Pt = c2;
@@ -173,7 +173,7 @@ void TMXTRebuildAccessorialGeoProps::RePlacePier(const TMXTLineShape& host,
   if (const auto* section = pierShape.GetSection(); section && section->GetCount() > 0)
     off = pierShape.GetBasePoint().Y - section->Box().Y2;
   const THVNVector2d t =
-      Unit(axis->IsArc() ? axis->DirectionAt(q) : axis->EndPt() - axis->StartPt());
+      AccessoryUnit(axis->IsArc() ? axis->DirectionAt(q) : axis->EndPt() - axis->StartPt());
   const double angle = std::atan2(t.Y, t.X);
   const THVNVector2d n(-t.Y, t.X);
   auto* attached = dynamic_cast<TMXTWallAssociateBaseEDO*>(&pier);

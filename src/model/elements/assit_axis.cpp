@@ -40,7 +40,7 @@ namespace {
 
 constexpr double kTol = geom::kTolerance;
 
-void WriteText(base::TBinaryWriter& writer, const std::string& text) {
+void AxisWriteText(base::TBinaryWriter& writer, const std::string& text) {
   const std::string bytes = base::Utf8ToGbk(text);
   writer.WriteInt32(static_cast<std::int32_t>(bytes.size()));
   writer.WriteBytes(bytes);
@@ -148,8 +148,8 @@ void TMXTAssitAxisEDOInfo::LoadFromStream(base::TStream& stream) {
 void TMXTAssitAxisEDOInfo::SaveToStream(base::TStream& stream) const {
   TMXTAxisEDOInfo::SaveToStream(stream);
   base::TBinaryWriter writer(stream);
-  WriteText(writer, Name);
-  WriteText(writer, Definition);
+  AxisWriteText(writer, Name);
+  AxisWriteText(writer, Definition);
 }
 
 // ---- element ----

@@ -17,6 +17,7 @@
 #include "model/core/model_change.h"
 #include "model/core/prop_values_intf.h"
 #include "model/elements/draw_operations.h"
+#include "model/elements/element_helpers.h"
 #include "model/elements/element_split.h"
 #include "model/elements/floor_finish_elements.h"
 #include "model/elements/room_element.h"
@@ -194,12 +195,8 @@ const TMXTElementTypeSet kPointTypes{3,  4,  5,  6,  7,  10, 11, 13, 14, 21, 24,
 const TMXTElementTypeSet kLineTypes{0,  1,  8,  9,  12, 15, 16, 17, 18, 36, 37, 38, 41, 44,
                                     47, 51, 55, 57, 63, 68, 69, 70, 72, 80, 81, 84, 86, 88};
 
-bool IsWallKind(int type) {
+bool IsAttachWallKind(int type) {
   return type == 0 || type == 1 || type == 69;
-}
-
-TMXTLineShape* LineShapeOf(const TMXTElementDrawObj& edo) {
-  return dynamic_cast<TMXTLineShape*>(edo.GetShape());
 }
 
 // The new shape of an attached element of the type, by its shape kind.
@@ -233,7 +230,7 @@ void Commit(TMXTElementDrawObj& edo) {
   edo.SetBoxDirty(true);
 }
 
-TMXTEDOCheckContext ContextOf(const TMXTElementDrawObj& edo) {
+TMXTEDOCheckContext AttachedContextOf(const TMXTElementDrawObj& edo) {
   auto row = edo.GetEDORecord();
   return {TMXTCustomModelEdo::BoxTreeOf(edo), row ? row->Table().get() : nullptr};
 }
@@ -434,7 +431,7 @@ void TMXTAttachedEDOList::BuildForRoom(TMXTRoomEDO& room, int type,
       const geom::THVNVector2d roomCentre{(roomBox.MinX + roomBox.MaxX) / 2,
                                           (roomBox.MinY + roomBox.MaxY) / 2};
       for (TMXTElementDrawObj* wall : FBoundary) {
-        if (!wall || !IsWallKind(wall->GetElementTypeID())) continue;
+        if (!wall || !IsAttachWallKind(wall->GetElementTypeID())) continue;
         if (auto* w = dynamic_cast<TMXTWallEDO*>(wall); w && w->IsVirtualWall()) {
           AddMessage(MXTAttachedEDOs::kMsgFinishOnVirtualWall);
           continue;
@@ -707,7 +704,8 @@ bool TMXTAttachedEDOList::Accept(TMXTElementDrawObj& edo, TMXTCheckEDOErrList& e
   auto* room = dynamic_cast<TMXTRoomEDO*>(FHost);
   const bool roomFinish = room && (type == kWallFaceFinishType || type == kDadoType ||
                                    type == kSkirtType || type == kColumnFinishType);
-  if (roomFinish || MXTEDOValidation::Validate(edo, true, true, true, &errors, ContextOf(edo))) {
+  if (roomFinish ||
+      MXTEDOValidation::Validate(edo, true, true, true, &errors, AttachedContextOf(edo))) {
     FContainer.AddEDO(edo);
     edo.SetTag(0);
     return true;

@@ -73,11 +73,11 @@ bool IsSlabBase(const TMXTElementDrawObj& e) {
   return kSlabBases.Contains(e.GetElementTypeID()) &&
          dynamic_cast<const TMXTFaceShape*>(e.GetShape()) != nullptr;
 }
-const TMXTFaceShape* FaceOf(const TMXTElementDrawObj* e) {
+const TMXTFaceShape* DeductionFaceOf(const TMXTElementDrawObj* e) {
   return e ? dynamic_cast<const TMXTFaceShape*>(e->GetShape()) : nullptr;
 }
 double SlabBaseThickness(const TMXTElementDrawObj& e) {
-  const TMXTFaceShape* face = FaceOf(&e);
+  const TMXTFaceShape* face = DeductionFaceOf(&e);
   if (!face) return 0;
   const double t = face->GetThickness();
   return e.GetElementTypeID() == kFloorFinish ? std::max(t, 50.0) : t;
@@ -174,8 +174,8 @@ double AngleAtIntersection(const geom::THVNCustomLine2d* l1, const geom::THVNCus
 bool SlabsCoplanar(const TMXTElementDrawObj* a, const TMXTElementDrawObj* c) {
   if (!a || !c) return false;
   if (a == c) return true;
-  const TMXTFaceShape* fa = FaceOf(a);
-  const TMXTFaceShape* fc = FaceOf(c);
+  const TMXTFaceShape* fa = DeductionFaceOf(a);
+  const TMXTFaceShape* fc = DeductionFaceOf(c);
   if (!fa || !fc) return false;
   auto pa = MXTShapeFunc::GetFaceTopPlane(*fa, true);
   auto pc = MXTShapeFunc::GetFaceTopPlane(*fc, true);
@@ -257,10 +257,10 @@ bool DeductionApplies(TMXTElementDrawObj& a, TMXTElementDrawObj& b,
                                                 geom::kParallelTolerance);
   }
   if (!r) return false;
-  if (IsSlabOpening(typeB) && FaceOf(&a)) return SlabsCoplanar(&a, b.GetParentEDO());
+  if (IsSlabOpening(typeB) && DeductionFaceOf(&a)) return SlabsCoplanar(&a, b.GetParentEDO());
   if (typeB == kSlab && typeA == kRoof) {
-    const TMXTFaceShape* fa = FaceOf(&a);
-    const TMXTFaceShape* fb = FaceOf(&b);
+    const TMXTFaceShape* fa = DeductionFaceOf(&a);
+    const TMXTFaceShape* fb = DeductionFaceOf(&b);
     return fa && fb && SameFaceElev(*fa, *fb);
   }
   return true;
@@ -356,7 +356,7 @@ bool ApplyRelation12Deduction(TMXTElementDrawObj& e, geom::THVNPolyhedron3d* bod
   if (parent) return SubtractDeductionsOf(*parent, body, owner);
   // A slab-like element without a host: the partners it lies on or under pass on theirs;
   // another slab-like partner only when both faces lie together.
-  const TMXTFaceShape* face = FaceOf(&e);
+  const TMXTFaceShape* face = DeductionFaceOf(&e);
   if (!IsSlabBase(e) || !face || types.IsEmpty()) return true;
   IMXTEDOBoxTreeService* boxTree = TMXTCustomModelEdo::BoxTreeOf(e);
   auto row = e.GetEDORecord();
@@ -368,7 +368,7 @@ bool ApplyRelation12Deduction(TMXTElementDrawObj& e, geom::THVNPolyhedron3d* bod
   for (TMXTElementDrawObj* g :
        TMXTBoxServiceOp::FindEDOsInBox(*boxTree, table.get(), true, types, e.GetBox())) {
     if (g == &e) continue;
-    if (const TMXTFaceShape* other = IsSlabBase(*g) ? FaceOf(g) : nullptr) {
+    if (const TMXTFaceShape* other = IsSlabBase(*g) ? DeductionFaceOf(g) : nullptr) {
       bool together = false;
       if (face->IsCurvedTop() || other->IsCurvedTop()) {
         together = SameFaceElev(*face, *other);

@@ -52,7 +52,8 @@ bool SameAngle(double a, double b) {
   return d <= 1e-6 || std::fabs(d - 2 * std::numbers::pi) <= 1e-6;
 }
 
-const geom::THVNPolygon2d* FirstPolygon(const std::unique_ptr<geom::THVNMultiPolygon2d>& o) {
+const geom::THVNPolygon2d* AfterDrawFirstPolygon(
+    const std::unique_ptr<geom::THVNMultiPolygon2d>& o) {
   return o && o->GetCount() > 0 ? &o->GetItems(0) : nullptr;
 }
 
@@ -74,7 +75,7 @@ bool AfterDraw(TMXTElementDrawObj& edo, TMXTCheckEDOErrList* messages,
   auto ownOutline = edo.GetOutline2d();
   auto ids = context.BoxTree ? context.BoxTree->Query(box, false) : nullptr;
   if (ids && ids->Count() > 0 && context.EDOTable) {
-    const geom::THVNPolygon2d* p = FirstPolygon(ownOutline);
+    const geom::THVNPolygon2d* p = AfterDrawFirstPolygon(ownOutline);
     if (!p) return false;
     for (int i = 0; i < ids->Count(); ++i) {
       auto row = context.EDOTable->ByID(static_cast<std::int32_t>(ids->Get(i)));
@@ -86,7 +87,7 @@ bool AfterDraw(TMXTElementDrawObj& edo, TMXTCheckEDOErrList* messages,
           edo.GetLayer() != candidate->GetLayer())
         continue;
       auto hostOutline = candidate->GetOutline2d();
-      const geom::THVNPolygon2d* q = FirstPolygon(hostOutline);
+      const geom::THVNPolygon2d* q = AfterDrawFirstPolygon(hostOutline);
       if (!q) continue;
       const auto position = geom::THVNPositionFunc2d::PolyPolyPosition(*p, *q, kTol);
       if (position == geom::TPolyPosition::Apart) continue;

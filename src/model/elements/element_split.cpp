@@ -23,6 +23,7 @@
 #include "model/elements/custom_model_element.h"
 #include "model/elements/draw_operations.h"
 #include "model/elements/edo_transform.h"
+#include "model/elements/element_helpers.h"
 #include "model/elements/element_merge.h"
 #include "model/elements/floor_finish_elements.h"
 #include "model/elements/wall_finish_elements.h"
@@ -41,7 +42,7 @@ constexpr char kWallTop[] = "墙顶标高";
 constexpr char kColumnBottom[] = "柱底标高";
 constexpr char kColumnTop[] = "柱顶标高";
 
-double FloorBottom(const TMXTElementDrawObj& edo) {
+double SplitFloorBottom(const TMXTElementDrawObj& edo) {
   auto floor = edo.GetFloorRecord();
   return floor ? floor->GetAsFloat("StructuralElevation") : 0;
 }
@@ -80,7 +81,7 @@ void UpdateElevations(TMXTElementDrawObj& edo, bool doTop, bool doBottom, double
   auto& values = edo.GetPropValues();
   if (!values) return;
   const int type = edo.GetElementTypeID();
-  const double floorBottom = FloorBottom(edo) * 1000;
+  const double floorBottom = SplitFloorBottom(edo) * 1000;
   TMXTElementDrawObj* host = edo.GetParentEDO();
   TMXTShape* hostShape = host ? host->GetShape() : nullptr;
   const auto* own = dynamic_cast<IMXTLineShape*>(edo.GetShape());
@@ -297,21 +298,17 @@ constexpr double kBalconyMargin = 50;
 using geom::THVNCustomLine2d;
 using geom::THVNPositionFunc2d;
 
-TMXTLineShape* LineShapeOf(const TMXTElementDrawObj& edo) {
-  return dynamic_cast<TMXTLineShape*>(edo.GetShape());
-}
-
-bool IsWallKind(int type) {
+bool IsSplitWallKind(int type) {
   return type == 0 || type == 1 || type == 69;
 }
 
-TMXTEDOCheckContext ContextOf(const TMXTElementDrawObj& edo) {
+TMXTEDOCheckContext SplitContextOf(const TMXTElementDrawObj& edo) {
   auto row = edo.GetEDORecord();
   return {TMXTCustomModelEdo::BoxTreeOf(edo), row ? row->Table().get() : nullptr};
 }
 
 bool Validate(TMXTElementDrawObj& edo, TMXTCheckEDOErrList* errors) {
-  return MXTEDOValidation::Validate(edo, true, true, true, errors, ContextOf(edo));
+  return MXTEDOValidation::Validate(edo, true, true, true, errors, SplitContextOf(edo));
 }
 
 // The other elements whose boxes meet the element's.
@@ -378,7 +375,7 @@ TMXTElementDrawObj* NewPiece(TMXTElementDrawObj& edo) {
   return MXTEDOTransform::CloneToContainer(edo, edo.GetParentEDO(), true, false);
 }
 
-void WriteText(TMXTElementDrawObj& edo, const char* name, double mm) {
+void SplitWriteText(TMXTElementDrawObj& edo, const char* name, double mm) {
   if (auto& values = edo.GetPropValues(); values && values->HasField(name))
     values->SetString(name, base::FloatToStr(mm * 0.001));
 }
@@ -463,7 +460,7 @@ std::vector<TMXTElementDrawObj*> TMXTEDOSplitHelper::SplitLineByOverlaps(
   };
   for (TMXTElementDrawObj* other : Neighbours(edo)) {
     const int otherType = other->GetElementTypeID();
-    if (otherType != type && !(IsWallKind(type) && IsWallKind(otherType))) continue;
+    if (otherType != type && !(IsSplitWallKind(type) && IsSplitWallKind(otherType))) continue;
     auto* otherShape = LineShapeOf(*other);
     if (!otherShape || !otherShape->GetLine()) continue;
     if (!MXTEDOValidation::GetRelation(edo, *other)) continue;
@@ -594,14 +591,14 @@ std::vector<TMXTElementDrawObj*> TMXTEDOSplitHelper::CutOverlappedWallFaceFinish
       if (!piece) continue;
       GiveLine(*piece, THVNPositionFunc2d::SubSeg(*axis, cell.From, cell.To, geom::kTolerance));
       if (hasTops) {
-        WriteText(*piece, "StartPtTopElev", cell.StartTop);
-        WriteText(*piece, "EndPtTopElev", cell.EndTop);
+        SplitWriteText(*piece, "StartPtTopElev", cell.StartTop);
+        SplitWriteText(*piece, "EndPtTopElev", cell.EndTop);
       } else if (auto& values = piece->GetPropValues(); values && values->HasField("Height")) {
         values->SetInteger(
             "Height", static_cast<std::int32_t>(base::FRound(cell.StartTop - cell.StartBottom, 0)));
       }
-      WriteText(*piece, "StartPtBottomElev", cell.StartBottom);
-      WriteText(*piece, "EndPtBottomElev", cell.EndBottom);
+      SplitWriteText(*piece, "StartPtBottomElev", cell.StartBottom);
+      SplitWriteText(*piece, "EndPtBottomElev", cell.EndBottom);
       Store(*piece);
       made.push_back(piece);
     }
@@ -723,8 +720,8 @@ std::vector<TMXTElementDrawObj*> TMXTEDOSplitHelper::SplitByOpenBalconies(
   for (const TBand& band : bands) {
     if (!band.Piece) continue;
     RefitToPart(*band.Piece, *axis, band.Part);
-    WriteText(*band.Piece, band.Above ? "StartPtBottomElev" : "StartPtTopElev", band.Elev);
-    WriteText(*band.Piece, band.Above ? "EndPtBottomElev" : "EndPtTopElev", band.Elev);
+    SplitWriteText(*band.Piece, band.Above ? "StartPtBottomElev" : "StartPtTopElev", band.Elev);
+    SplitWriteText(*band.Piece, band.Above ? "EndPtBottomElev" : "EndPtTopElev", band.Elev);
     Store(*band.Piece);
   }
   if (!free.empty()) {

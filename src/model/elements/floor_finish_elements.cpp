@@ -14,6 +14,7 @@
 #include "model/core/edo_class_registry.h"
 #include "model/core/prop_expr_parser.h"
 #include "model/core/prop_values_intf.h"
+#include "model/elements/element_helpers.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_shape.h"
 #include "model/geometry/point_shape.h"
@@ -26,11 +27,7 @@ namespace {
 constexpr double kElevTol = 0.0010123456789;
 constexpr double kPlaneCutTol = 1.0123456789e-5;
 
-std::unique_ptr<geom::THVNPolyhedron3d> Empty() {
-  return std::make_unique<geom::THVNPolyhedron3d>();
-}
-
-std::int32_t StoredInteger(IPropValues* values, std::string_view name) {
+std::int32_t FinishStoredInteger(IPropValues* values, std::string_view name) {
   return values && values->HasField(name) && !values->IsNull(name) ? values->GetStoredInteger(name)
                                                                    : 0;
 }
@@ -74,8 +71,8 @@ void TMXTFloorFinishEDO::LoadProps(IPropValues* propValues) {
 
 void TMXTFloorFinishEDO::CacheProps(IPropValues* propValues) {
   TMXTSlabBaseEDO::CacheProps(propValues);
-  FThickness = StoredInteger(propValues, "Thickness");
-  FNeedCalcWaterProof = StoredInteger(propValues, "NeedCalcWaterProof") == 1;
+  FThickness = FinishStoredInteger(propValues, "Thickness");
+  FNeedCalcWaterProof = FinishStoredInteger(propValues, "NeedCalcWaterProof") == 1;
 }
 
 bool TMXTFloorFinishEDO::ExcludesRelatedEDO(const TMXTElementDrawObj& other) const {
@@ -114,7 +111,7 @@ void TMXTFloorFinishEDO::RebuildFaceShape() {
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTFloorFinishEDO::Build3DBody(bool plain, double) {
   auto outline = GetOutline2d();
-  if (!MXTShapeFunc::IsValidMultiPolygon(outline.get())) return Empty();
+  if (!MXTShapeFunc::IsValidMultiPolygon(outline.get())) return EmptySolid();
   geom::THVNPoint3d point, normal;
   GetTopPlanePoint(point);
   GetTopPlaneNormal(normal);
@@ -162,7 +159,7 @@ void TMXTIsolatedColumnFinishEDO::LoadProps(IPropValues* propValues) {
 
 void TMXTIsolatedColumnFinishEDO::CacheProps(IPropValues* propValues) {
   TMXTCustomModelEdo::CacheProps(propValues);
-  FThickness = StoredInteger(propValues, "Thickness");
+  FThickness = FinishStoredInteger(propValues, "Thickness");
 }
 
 void TMXTIsolatedColumnFinishEDO::CopyHostPointShape() {
@@ -224,7 +221,7 @@ void TMXTIsolatedColumnFinishEDO::CalcBox() {
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTIsolatedColumnFinishEDO::Build3DBody(bool plain,
                                                                                  double) {
   auto ring = BuildRing();
-  if (!ring) return Empty();
+  if (!ring) return EmptySolid();
   return std::make_unique<geom::THVNPolyhedron3d>(
       geom::MakePrism(*ring, FBottomElev, FTopElev - FBottomElev, plain));
 }

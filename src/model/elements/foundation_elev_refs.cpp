@@ -20,7 +20,7 @@ constexpr int kColumn = 25;
 constexpr int kTieColumn = 26;
 constexpr std::int32_t kFoundationRefKey = 6;
 
-std::shared_ptr<zeb::IZEBModel> ModelOf(const TMXTElementDrawObj& edo) {
+std::shared_ptr<zeb::IZEBModel> ElevRefModelOf(const TMXTElementDrawObj& edo) {
   auto row = edo.GetEDORecord();
   auto table = row ? row->Table() : nullptr;
   return table ? table->Model() : nullptr;
@@ -44,7 +44,7 @@ std::vector<TMXTElementDrawObj*> OverlappingOnFloor(TMXTCustomModelEdo& edo, std
 }  // namespace
 
 bool CanWriteBack(const TMXTElementDrawObj& edo) {
-  auto model = ModelOf(edo);
+  auto model = ElevRefModelOf(edo);
   return model && model->IsOpenForChange();
 }
 
@@ -85,7 +85,7 @@ void RetargetStandingElements(TMXTCustomModelEdo& foundation, std::int32_t floor
 
 TMXTElementTypeSet FoundationTypes(const TMXTElementDrawObj& edo) {
   TMXTElementTypeSet set;
-  auto model = ModelOf(edo);
+  auto model = ElevRefModelOf(edo);
   auto table = model ? model->FindTable("Business", "RefElevTypeDict") : nullptr;
   auto row = table ? table->ByID(kFoundationRefKey) : nullptr;
   if (!row || !row->HasField("ElementTypeSet") || row->IsNull("ElementTypeSet")) return set;

@@ -24,7 +24,7 @@ namespace {
 constexpr double kTol = geom::kTolerance;
 constexpr double kHuge = 1.7e308;
 
-const geom::THVNPolygon2d* FirstPolygon(const TMXTElementDrawObj& edo) {
+const geom::THVNPolygon2d* StripFirstPolygon(const TMXTElementDrawObj& edo) {
   const auto* outline = edo.GetShape() ? edo.GetShape()->GetOutline() : nullptr;
   return outline && outline->GetCount() > 0 ? &outline->GetItems(0) : nullptr;
 }
@@ -95,13 +95,13 @@ bool TMXTPostCastStripEDO::GetOwnRelation(TMXTElementDrawObj& other) {
 
 std::vector<TMXTElementDrawObj*> TMXTPostCastStripEDO::CrossedElements() {
   std::vector<TMXTElementDrawObj*> crossed;
-  const auto* own = FirstPolygon(*this);
+  const auto* own = StripFirstPolygon(*this);
   if (!own) return crossed;
   for (TMXTElementDrawObj* edo : ElementsInBox(*this, GetBox())) {
     if (edo == this || !kPostCastStripCutTypes.Contains(edo->GetElementTypeID()) ||
         !edo->IsCastInPlace())
       continue;
-    const auto* theirs = FirstPolygon(*edo);
+    const auto* theirs = StripFirstPolygon(*edo);
     if (!theirs) continue;
     if (geom::ApartOrTouching(geom::THVNPositionFunc2d::PolyPolyPosition(*own, *theirs, kTol)))
       continue;
