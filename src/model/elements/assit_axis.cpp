@@ -27,6 +27,7 @@
 #include "model/core/edo_class_registry.h"
 #include "model/core/edo_container.h"
 #include "model/elements/edo_transform.h"
+#include "model/elements/element_helpers.h"
 #include "model/geometry/line_shape.h"
 #include "model/geometry/point_shape.h"
 #include "model/geometry/shape_factory.h"
@@ -37,8 +38,6 @@ using geom::THVNPositionFunc2d;
 using geom::THVNVector2d;
 
 namespace {
-
-constexpr double kTol = geom::kTolerance;
 
 void AxisWriteText(base::TBinaryWriter& writer, const std::string& text) {
   const std::string bytes = base::Utf8ToGbk(text);

@@ -28,9 +28,8 @@ namespace mxt {
 
 namespace {
 
-constexpr double kTol = geom::kTolerance;
-constexpr int kFDBeamType = 47;
-constexpr int kRaftType = 48;
+constexpr int kBeamFDBeamType = 47;
+constexpr int kBeamRaftType = 48;
 
 // Unites the haunch solids into the body; false when a union could not be made.
 bool BeamUniteAll(geom::THVNPolyhedron3d& body, TPolyhedronList haunches) {
@@ -95,7 +94,7 @@ void TMXTCustomBeamEDO::CalcBox() {
   else if (line->GetHaunchCount() < 1)
     box = line->GetBox3d(*outline);
   else
-    box = line->GetBox3dWithHaunches(*outline, GetElementTypeID() == kFDBeamType);
+    box = line->GetBox3dWithHaunches(*outline, GetElementTypeID() == kBeamFDBeamType);
   if (!box.IsUnset()) AssignBox(box);
 }
 
@@ -351,7 +350,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTFDBeamEDO::BuildAuxBody() {
   double highest = own.MaxZ;
   bool counted = false;
   for (TMXTElementDrawObj* raft : ElementsInBox(*this, query)) {
-    if (raft->GetElementTypeID() != kRaftType) continue;
+    if (raft->GetElementTypeID() != kBeamRaftType) continue;
     auto theirs = raft->GetOutline2d();
     if (!theirs || theirs->GetCount() == 0) continue;
     if (geom::THVNPositionFunc2d::PolyPolyPosition(theirs->GetItems(0), outline->GetItems(0),
@@ -390,7 +389,7 @@ void RegisterBeamClasses() {
   RegisterEDOClass(EDOClassOf<TMXTEmbedBeamEDO>("TMXTEmbedBeamEDO"), 16);
   RegisterEDOClass(EDOClassOf<TMXTLinkBeamEDO>("TMXTLinkBeamEDO"), 17);
   RegisterEDOClass(EDOClassOf<TMXTTieBeamEDO>("TMXTTieBeamEDO"), 18);
-  RegisterEDOClass(EDOClassOf<TMXTFDBeamEDO>("TMXTFDBeamEDO"), kFDBeamType);
+  RegisterEDOClass(EDOClassOf<TMXTFDBeamEDO>("TMXTFDBeamEDO"), kBeamFDBeamType);
 }
 
 }  // namespace MXTBeamElements

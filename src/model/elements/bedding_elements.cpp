@@ -37,7 +37,6 @@ namespace mxt {
 namespace {
 
 using TSolid = geom::THVNPolyhedron3d;
-constexpr double kTol = geom::kTolerance;
 constexpr double kHalfPi = std::numbers::pi / 2;
 
 std::int32_t BeddingReadInt(IPropValues& values, const char* name) {

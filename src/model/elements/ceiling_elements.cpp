@@ -21,7 +21,6 @@ namespace mxt {
 
 namespace {
 
-constexpr double kTol = geom::kTolerance;
 constexpr int kDormerType = 11;
 
 // The first index from 2 on whose vertex is off the line through vertices 0 and 1 and

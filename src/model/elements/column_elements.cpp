@@ -36,12 +36,10 @@ namespace mxt {
 
 namespace {
 
-constexpr double kTol = geom::kTolerance;
 constexpr int kColumnType = 25;
 constexpr int kTieColumnType = 26;
 constexpr int kColumnCapType = 27;
 constexpr int kColumnBaseType = 28;
-constexpr int kRoomType = 32;
 constexpr double kToothHeight = 300;
 constexpr double kToothPitch = 600;
 

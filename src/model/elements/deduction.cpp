@@ -21,6 +21,7 @@
 #include "model/core/prop_values_intf.h"
 #include "model/core/shape_kinds.h"
 #include "model/elements/custom_model_element.h"
+#include "model/elements/element_helpers.h"
 #include "model/elements/model_wiring.h"
 #include "model/geometry/face_shape.h"
 #include "model/geometry/shape_functions.h"
@@ -29,17 +30,16 @@ namespace mxt::MXTDeduction {
 
 namespace {
 
-constexpr double kTol = geom::kTolerance;
-constexpr int kWall = 0;
-constexpr int kInsulatingWall = 1;
+constexpr int kDeductWall = 0;
+constexpr int kDeductInsulatingWall = 1;
 constexpr int kFloorFinish = 33;
-constexpr int kCeiling = 34;
-constexpr int kRaft = 48;
-constexpr int kSump = 56;
+constexpr int kDeductCeiling = 34;
+constexpr int kDeductRaft = 48;
+constexpr int kDeductSump = 56;
 
-constexpr int kSlab = 19;
+constexpr int kDeductSlab = 19;
 constexpr int kStripFDUnit = 81;
-constexpr int kRoof = 67;
+constexpr int kDeductRoof = 67;
 constexpr int kVirtualWall = 255;
 constexpr int kType253Wall = 253;
 constexpr double kCoplanarTolerance = 0.000010123456789;
@@ -86,7 +86,7 @@ double SlabBaseThickness(const TMXTElementDrawObj& e) {
 // The wall's "Type": 253 and 255 (virtual) are the kinds that cut each other.
 int WallKind(const TMXTElementDrawObj& e) {
   const auto& values = e.GetPropValues();
-  if (e.GetElementTypeID() != kWall || !values || !values->HasField("Type") ||
+  if (e.GetElementTypeID() != kDeductWall || !values || !values->HasField("Type") ||
       values->IsNull("Type"))
     return -1;
   return values->GetInteger("Type");
@@ -149,7 +149,8 @@ double GetHostThickness(const TMXTElementDrawObj* edo, double defaultValue) {
   if (!edo) return defaultValue;
   const int type = edo->GetElementTypeID();
   const auto& values = edo->GetPropValues();
-  if ((type == kWall || type == kInsulatingWall) && values && values->HasField("Thickness"))
+  if ((type == kDeductWall || type == kDeductInsulatingWall) && values &&
+      values->HasField("Thickness"))
     return static_cast<double>(static_cast<std::int32_t>(values->GetFloat("Thickness")));
   if (IsSlabBase(*edo)) return SlabBaseThickness(*edo);
   return defaultValue;
@@ -207,15 +208,15 @@ bool DeductionApplies(TMXTElementDrawObj& a, TMXTElementDrawObj& b,
   const int typeA = a.GetElementTypeID();
   const int typeB = b.GetElementTypeID();
   if (IsEarthwork(typeA) && typeA == typeB) return true;
-  if (typeA == kWall && typeB == kWall) return WallsCutEachOther(a, b);
+  if (typeA == kDeductWall && typeB == kDeductWall) return WallsCutEachOther(a, b);
   if ((typeA == 36 || typeA == 37) && typeA == typeB) {
     const TMXTElementDrawObj* pa = a.GetParentEDO();
     const TMXTElementDrawObj* pb = b.GetParentEDO();
-    return pa && pb && pa->GetElementTypeID() == kWall && pb->GetElementTypeID() == kWall &&
-           WallsCutEachOther(*pa, *pb);
+    return pa && pb && pa->GetElementTypeID() == kDeductWall &&
+           pb->GetElementTypeID() == kDeductWall && WallsCutEachOther(*pa, *pb);
   }
   if (b.GetParentEDO() == &a) return true;
-  if ((typeA == kRaft || typeA == kSump) && typeB == kSump) return true;
+  if ((typeA == kDeductRaft || typeA == kDeductSump) && typeB == kDeductSump) return true;
 
   std::unique_ptr<geom::THVNMultiPolygon2d> own;
   if (!polygon) {
@@ -258,7 +259,7 @@ bool DeductionApplies(TMXTElementDrawObj& a, TMXTElementDrawObj& b,
   }
   if (!r) return false;
   if (IsSlabOpening(typeB) && DeductionFaceOf(&a)) return SlabsCoplanar(&a, b.GetParentEDO());
-  if (typeB == kSlab && typeA == kRoof) {
+  if (typeB == kDeductSlab && typeA == kDeductRoof) {
     const TMXTFaceShape* fa = DeductionFaceOf(&a);
     const TMXTFaceShape* fb = DeductionFaceOf(&b);
     return fa && fb && SameFaceElev(*fa, *fb);
@@ -325,18 +326,18 @@ bool ApplyRelation12Deduction(TMXTElementDrawObj& e, geom::THVNPolyhedron3d* bod
                               const TMXTElementTypeSet& types) {
   if (!body) return true;
   const int type = e.GetElementTypeID();
-  if (type == kCeiling || type == 36 || type == 37 || type == 38 || type == 68) {
+  if (type == kDeductCeiling || type == 36 || type == 37 || type == 38 || type == 68) {
     IMXTEDOBoxTreeService* boxTree = TMXTCustomModelEdo::BoxTreeOf(e);
     auto row = e.GetEDORecord();
     auto table = row ? row->Table() : nullptr;
     if (!boxTree || !table) return true;
     bool ok = true;
-    auto outline = type == kCeiling ? nullptr : e.GetOutline2d();
+    auto outline = type == kDeductCeiling ? nullptr : e.GetOutline2d();
     auto axis = MXTShapeKinds::AsLineShape(e.GetShape());
     for (TMXTElementDrawObj* g :
          TMXTBoxServiceOp::FindEDOsInBox(*boxTree, table.get(), true, types, e.GetBox())) {
       if (g == &e) continue;
-      if (type != kCeiling) {
+      if (type != kDeductCeiling) {
         // A finish takes the deductions of the face it lies on: outlines touching, axes along.
         auto other = g->GetOutline2d();
         auto otherAxis = MXTShapeKinds::AsLineShape(g->GetShape());

@@ -36,7 +36,6 @@ namespace mxt {
 
 namespace {
 
-constexpr double kTol = geom::kTolerance;
 constexpr double kCutTol = 1.0123456789e-05;
 
 using TPolyhedronPtr = std::unique_ptr<geom::THVNPolyhedron3d>;

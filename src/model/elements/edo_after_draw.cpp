@@ -20,16 +20,16 @@
 #include "model/core/element_types.h"
 #include "model/core/geometry_helpers.h"
 #include "model/core/shape_kinds.h"
+#include "model/elements/element_helpers.h"
 #include "model/geometry/point_shape.h"
 
 namespace mxt::MXTEDOAfterDraw {
 
 namespace {
 
-constexpr double kTol = geom::kTolerance;
-constexpr int kLintel = 12;
-constexpr int kCeiling = 34;
-constexpr int kSump = 56;
+constexpr int kAfterDrawLintel = 12;
+constexpr int kAfterDrawCeiling = 34;
+constexpr int kAfterDrawSump = 56;
 
 bool IsPointHostType(int type) { return type >= 4 && type <= 7; }
 bool IsFaceHostType(int type) { return type == 14 || type == 24; }
@@ -67,9 +67,10 @@ bool AfterDraw(TMXTElementDrawObj& edo, TMXTCheckEDOErrList* messages,
   if (hostTypes.IsEmpty()) return true;
   if (!givenHost && edo.GetParentEDO()) return true;
 
-  TMXTBox3d box = keepBox && (type == 14 || type == 24 || type == kCeiling) ? edo.GetPrevBox()
-                                                                             : edo.GetBox();
-  if (type == kSump) box.MaxZ += 2000;
+  TMXTBox3d box = keepBox && (type == 14 || type == 24 || type == kAfterDrawCeiling)
+                      ? edo.GetPrevBox()
+                      : edo.GetBox();
+  if (type == kAfterDrawSump) box.MaxZ += 2000;
   std::string lastMessage;
   std::vector<TMXTElementDrawObj*> pointHosts, faceHosts;
   auto ownOutline = edo.GetOutline2d();
@@ -91,11 +92,11 @@ bool AfterDraw(TMXTElementDrawObj& edo, TMXTCheckEDOErrList* messages,
       if (!q) continue;
       const auto position = geom::THVNPositionFunc2d::PolyPolyPosition(*p, *q, kTol);
       if (position == geom::TPolyPosition::Apart) continue;
-      if (type == kLintel && position == geom::TPolyPosition::Touching) continue;
+      if (type == kAfterDrawLintel && position == geom::TPolyPosition::Touching) continue;
       const TMXTBox3d other = candidate->GetBox();
       if (!BoxesIntersect(box, other)) continue;
-      if (type != kCeiling && (std::fabs(other.MinZ - box.MaxZ) <= kTol ||
-                               std::fabs(other.MaxZ - box.MinZ) <= kTol))
+      if (type != kAfterDrawCeiling &&
+          (std::fabs(other.MinZ - box.MaxZ) <= kTol || std::fabs(other.MaxZ - box.MinZ) <= kTol))
         continue;
       // The trial: link, validate, and undo unless the host is kept.
       TMXTElementDrawObj* previous = edo.GetParentEDO();

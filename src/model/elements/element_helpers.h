@@ -10,11 +10,25 @@
 #include <system_error>
 
 #include "base/str_utils.h"
+#include "geom/plane_common.h"
 #include "geom/solid_polyhedron.h"
 #include "model/core/element_draw_obj.h"
 #include "model/geometry/line_shape.h"
 
 namespace mxt {
+
+// Distances closer than this are one point.
+inline constexpr double kTol = geom::kTolerance;
+// Directions within this are parallel.
+inline constexpr double kParallelTol = 0.002;
+
+// Element type codes the element files ask about.
+inline constexpr int kWallType = 0;
+inline constexpr int kInsulatingWallType = 1;
+inline constexpr int kLintelType = 12;
+inline constexpr int kRoomType = 32;
+inline constexpr int kCeilingType = 34;
+inline constexpr int kParapetType = 69;
 
 // The solid moved onto the heap, as the element bodies are held.
 inline std::unique_ptr<geom::THVNPolyhedron3d> OwnSolid(geom::THVNPolyhedron3d solid) {

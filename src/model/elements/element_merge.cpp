@@ -53,10 +53,9 @@ constexpr char kFootStepQuestion[] = "合并有踏步边的图元，所有踏步
 constexpr char kFloorFinishQuestion[] = "合并有立面的图元，所有立面将自动删除，是否继续？";
 
 constexpr int kSumpType = 56;
-constexpr int kRaftType = 48;
-constexpr int kCeilingType = 34;
+constexpr int kMergeRaftType = 48;
 constexpr int kBeamType = 15;
-constexpr int kFDBeamType = 47;
+constexpr int kMergeFDBeamType = 47;
 constexpr std::uint8_t kFullRefresh = 0;
 
 // The flags of one merge run.
@@ -187,7 +186,7 @@ bool CanMergeFaces(TMXTElementDrawObj& a, TMXTElementDrawObj& b, std::string* me
 
   carried.clear();
   carried.resize(static_cast<std::size_t>(unionOutline->GetEdgeCount()));
-  if (a.GetElementTypeID() == kRaftType && run.Commit && run.AskSlopes) {
+  if (a.GetElementTypeID() == kMergeRaftType && run.Commit && run.AskSlopes) {
     for (int e = 0; e < unionOutline->GetEdgeCount() && run.AskSlopes; ++e) {
       auto found = OverlappingRaftInfos(*unionOutline->GetEdge(e), *sa, *sb);
       if (found.empty()) continue;
@@ -250,7 +249,7 @@ bool MergeFacePair(TMXTElementDrawObj& a, TMXTElementDrawObj& b, std::string* me
     if (auto* roof = dynamic_cast<TMXTRoofFaceShape*>(&shape)) roof->ResetRoofPolygon();
     shape.ClearEdgeInfos();
     shape.SyncEdgeInfoCount();
-    if (a.GetElementTypeID() == kRaftType)
+    if (a.GetElementTypeID() == kMergeRaftType)
       for (std::size_t e = 0; e < carried.size() && static_cast<int>(e) < shape.GetEdgeInfoCount();
            ++e)
         if (carried[e]) shape.SetEdgeInfo(static_cast<int>(e), std::move(carried[e]));
@@ -529,7 +528,7 @@ bool MergeLines(std::vector<TMXTElementDrawObj*>& list, std::string* message, bo
   list = std::move(survivors);
   if (merged && !list.empty() &&
       (list.front()->GetElementTypeID() == kBeamType ||
-       list.front()->GetElementTypeID() == kFDBeamType))
+       list.front()->GetElementTypeID() == kMergeFDBeamType))
     for (auto* edo : list)
       if (auto* line = LineShapeOf(*edo)) line->ClearHaunchInfos();
   return merged;

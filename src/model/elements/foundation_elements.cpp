@@ -31,9 +31,6 @@ namespace mxt {
 
 namespace {
 
-constexpr double kTol = geom::kTolerance;
-constexpr double kParallelTol = 0.002;
-
 const geom::THVNCustomLine2d* AxisOf(const TMXTElementDrawObj& edo) {
   const auto* line = MXTShapeKinds::AsLineShape(edo.GetShape());
   return line ? line->GetLine() : nullptr;

@@ -14,8 +14,8 @@ namespace mxt::MXTFoundationElevRefs {
 
 namespace {
 
-constexpr int kWall = 0;
-constexpr int kInsulatingWall = 1;
+constexpr int kElevRefWall = 0;
+constexpr int kElevRefInsulatingWall = 1;
 constexpr int kColumn = 25;
 constexpr int kTieColumn = 26;
 constexpr std::int32_t kFoundationRefKey = 6;
@@ -77,7 +77,7 @@ void RetargetStandingElements(TMXTCustomModelEdo& foundation, std::int32_t floor
     const int type = other->GetElementTypeID();
     if (type == kColumn || type == kTieColumn) {
       RetargetBottoms(*other, {"BottomElev"});
-    } else if (type == kWall || type == kInsulatingWall) {
+    } else if (type == kElevRefWall || type == kElevRefInsulatingWall) {
       RetargetBottoms(*other, {"StartPtBottomElev", "EndPtBottomElev"});
     }
   }
@@ -108,7 +108,7 @@ bool StandsOnFoundation(TMXTCustomModelEdo& edo, std::int32_t floorID) {
 void RetargetOwnBottoms(TMXTCustomModelEdo& edo, std::int32_t floorID) {
   const int type = edo.GetElementTypeID();
   const bool column = type == kColumn || type == kTieColumn;
-  if (!column && type != kWall && type != kInsulatingWall) return;
+  if (!column && type != kElevRefWall && type != kElevRefInsulatingWall) return;
   if (!StandsOnFoundation(edo, floorID)) return;
   if (column) {
     RetargetBottoms(edo, {"BottomElev"});

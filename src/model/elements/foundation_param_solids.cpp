@@ -21,8 +21,6 @@ namespace mxt {
 
 namespace {
 
-constexpr double kTol = geom::kTolerance;
-
 bool Positive(double value) {
   return geom::Hvncommon2d::CompareValue(value, 0, kTol) > 0;
 }

@@ -25,8 +25,6 @@ namespace mxt {
 
 namespace {
 
-constexpr double kTol = geom::kTolerance;
-
 int TypeOfRow(const zeb::IZEBRecord& record) {
   TMXTElementDrawObj* edo = MXTElementDrawObj::EDOOfRecord(record);
   return edo ? edo->GetElementTypeID() : -1;

@@ -40,9 +40,6 @@ namespace {
 using geom::THVNPositionFunc2d;
 using geom::THVNVector2d;
 
-constexpr double kTol = 0.0010123456789;
-constexpr int kWallType = 0;
-constexpr int kParapetType = 69;
 constexpr int kDoorType = 4;
 constexpr int kWindowType = 5;
 constexpr char kBottomElevWord[] = "底标高";
@@ -67,8 +64,8 @@ THVNVector2d LintelUnit(const THVNVector2d& v) {
 
 // The part of a curve between two lengths measured along it (a straight line is extended
 // beyond its ends; an arc is clamped to itself).
-std::unique_ptr<geom::THVNCustomLine2d> Piece(const geom::THVNCustomLine2d& curve, double from,
-                                              double to) {
+std::unique_ptr<geom::THVNCustomLine2d> LintelPiece(const geom::THVNCustomLine2d& curve,
+                                                    double from, double to) {
   if (!curve.IsArc()) {
     const THVNVector2d d = LintelUnit(curve.EndPt() - curve.StartPt());
     return std::make_unique<geom::THVNLine2d>(curve.StartPt() + d * from, curve.StartPt() + d * to);
@@ -421,7 +418,7 @@ bool TMXTLintelEDO::UpdateShapeFromHost() {
     from = s - (w / 2 + FStartPtLenInWall);
     to = s + (w / 2 + FEndPtLenInWall);
   }
-  auto line = Piece(*reference, from, to);
+  auto line = LintelPiece(*reference, from, to);
   if (!line) return false;
   const bool was = GetNotifyEnabled();
   SetNotifyEnabled(false);
@@ -459,9 +456,10 @@ std::unique_ptr<geom::THVNCustomLine2d> TMXTLintelEDO::GetLineAt(const THVNVecto
   const auto& values = GetPropValues();
   if (HasValue(values.get(), "Len")) {
     const double len = values->GetStoredInteger("Len");
-    return Piece(*centre, s - len / 2, s + len / 2);
+    return LintelPiece(*centre, s - len / 2, s + len / 2);
   }
-  return Piece(*centre, s - (width / 2 + FStartPtLenInWall), s + (width / 2 + FEndPtLenInWall));
+  return LintelPiece(*centre, s - (width / 2 + FStartPtLenInWall),
+                     s + (width / 2 + FEndPtLenInWall));
 }
 
 void TMXTLintelEDO::Changed(TMXTUpdateAbleObject* sender, const void* info) {

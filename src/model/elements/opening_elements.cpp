@@ -35,11 +35,10 @@ namespace {
 using geom::THVNPositionFunc2d;
 using geom::THVNVector2d;
 
-constexpr double kTol = geom::kTolerance;
 constexpr int kWallOpeningType = 7;
-constexpr int kRibbonWinType = 8;
-constexpr int kRibbonOpeningType = 9;
-constexpr double kNoHostDepth = 5000.0;
+constexpr int kOpeningRibbonWinType = 8;
+constexpr int kOpeningRibbonOpeningType = 9;
+constexpr double kOpeningNoHostDepth = 5000.0;
 constexpr double kDefaultFrameWidth = 70.0;
 
 std::unique_ptr<geom::THVNMultiPolygon2d> Single(geom::THVNPolygon2d polygon) {
@@ -206,7 +205,7 @@ THVNVector2d TMXTCustomOpeningEDO::HostDirection() const {
 
 double TMXTCustomOpeningEDO::GetCutDepth() const {
   if (FCutDepth > kTol) return FCutDepth;
-  if (!GetHostLineShape()) return kNoHostDepth;
+  if (!GetHostLineShape()) return kOpeningNoHostDepth;
   // A strip foundation is as wide as its unit at the opening's bottom (its top unit when the
   // opening sits above them all); the strip's own width is only the fallback.
   if (auto* strip = dynamic_cast<const TMXTStripFDEDO*>(GetParentEDO());
@@ -1034,7 +1033,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTRibbonOpeningBaseEDO::Build3DBody(bo
   if (!BodyHeightValid()) return std::make_unique<geom::THVNPolyhedron3d>();
   double thickness = 0, half = 0;
   if (plain) {
-    thickness = depth > kTol ? (depth + GetThickness()) * 3 : kNoHostDepth;
+    thickness = depth > kTol ? (depth + GetThickness()) * 3 : kOpeningNoHostDepth;
     half = thickness / 2;
   } else {
     GetThicknessAndHalf(thickness, half);
@@ -1115,7 +1114,9 @@ TMXTRibbonOpeningBaseEDO* TMXTRibbonOpeningBaseEDO::OverlapsOnWall(TMXTElementDr
     auto* ribbon = dynamic_cast<TMXTRibbonOpeningBaseEDO*>(e);
     if (!ribbon || ribbon == this) continue;
     const int type = ribbon->GetElementTypeID();
-    if ((type != kRibbonWinType && type != kRibbonOpeningType) || !LiesOn(wall, ribbon)) continue;
+    if ((type != kOpeningRibbonWinType && type != kOpeningRibbonOpeningType) ||
+        !LiesOn(wall, ribbon))
+      continue;
     // The first other ribbon on the wall decides.
     return SameWallOverlap(*this, *ribbon) ? ribbon : nullptr;
   }
@@ -1258,8 +1259,9 @@ void RegisterOpeningClasses() {
   RegisterEDOClass(EDOClassOf<TMXTWindowEDO>("TMXTWindowEDO"), 5);
   RegisterEDOClass(EDOClassOf<TMXTDoorWinEDO>("TMXTDoorWinEDO"), 6);
   RegisterEDOClass(EDOClassOf<TMXTOpeningEDO>("TMXTOpeningEDO"), kWallOpeningType);
-  RegisterEDOClass(EDOClassOf<TMXTRibbonWinEDO>("TMXTRibbonWinEDO"), kRibbonWinType);
-  RegisterEDOClass(EDOClassOf<TMXTRibbonOpeningEDO>("TMXTRibbonOpeningEDO"), kRibbonOpeningType);
+  RegisterEDOClass(EDOClassOf<TMXTRibbonWinEDO>("TMXTRibbonWinEDO"), kOpeningRibbonWinType);
+  RegisterEDOClass(EDOClassOf<TMXTRibbonOpeningEDO>("TMXTRibbonOpeningEDO"),
+                   kOpeningRibbonOpeningType);
   // An opening reaches as far from its insertion point as it cuts; its stretch of the host
   // is its own line in the wall.
   MXTDeduction::SetDeductionDistance([](const TMXTElementDrawObj& edo) {

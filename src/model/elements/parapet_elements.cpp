@@ -29,7 +29,6 @@ namespace mxt {
 
 namespace {
 
-constexpr double kTol = 0.0010123456789;
 constexpr char kCaptionRoomsAlongParapet[] = "更新女儿墙房间";
 
 std::shared_ptr<zeb::IZEBModel> ModelOfRows(const TMXTElementDrawObj& edo) {

@@ -26,10 +26,7 @@ namespace mxt {
 
 namespace {
 
-constexpr double kTol = 0.0010123456789;
 constexpr double kDefaultGroundElev = -0.3;  // m
-constexpr int kWallType = 0;
-constexpr int kInsulatingWallType = 1;
 constexpr int kStairType = 29;
 constexpr int kFlightType = 30;
 constexpr int kSpiralFlightType = 31;

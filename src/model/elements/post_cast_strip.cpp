@@ -15,14 +15,14 @@
 #include "model/core/edo_class_registry.h"
 #include "model/core/model_db_utils.h"
 #include "model/core/prop_values_intf.h"
+#include "model/elements/element_helpers.h"
 #include "model/geometry/line_shape.h"
 
 namespace mxt {
 
 namespace {
 
-constexpr double kTol = geom::kTolerance;
-constexpr double kHuge = 1.7e308;
+constexpr double kStripHuge = 1.7e308;
 
 const geom::THVNPolygon2d* StripFirstPolygon(const TMXTElementDrawObj& edo) {
   const auto* outline = edo.GetShape() ? edo.GetShape()->GetOutline() : nullptr;
@@ -118,7 +118,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTPostCastStripEDO::Build3DBody(bool p
   const auto crossed = CrossedElements();
   double bottom = FFloorBottom, top = FFloorTop;
   if (!crossed.empty()) {
-    double maxTop = -kHuge, minBottom = kHuge;
+    double maxTop = -kStripHuge, minBottom = kStripHuge;
     for (TMXTElementDrawObj* edo : crossed) {
       const TMXTBox3d box = edo->GetBox();
       maxTop = std::max(maxTop, box.MaxZ);

@@ -30,17 +30,16 @@ namespace mxt {
 
 namespace {
 
-constexpr double kTol = geom::kTolerance;
-constexpr double kDeg = std::numbers::pi / 180.0;
-constexpr int kSlabHoleType = 24;
+constexpr double kRaftDeg = std::numbers::pi / 180.0;
+constexpr int kRaftSlabHoleType = 24;
 constexpr double kBelowDepth = 100000.0;
 constexpr int kManyVertices = 36;
 
 // cot and tan of a degree angle, false where the value is infinite (or the angle not finite).
 bool RaftCotDeg(double degrees, double& value) {
-  const double s = std::sin(degrees * kDeg);
+  const double s = std::sin(degrees * kRaftDeg);
   if (!std::isfinite(degrees) || std::fabs(s) <= 1e-12) return false;
-  value = std::cos(degrees * kDeg) / s;
+  value = std::cos(degrees * kRaftDeg) / s;
   if (std::fabs(value) <= 1e-12) value = 0;
   return true;
 }
@@ -227,7 +226,7 @@ bool Profile(int kind, const std::vector<double>& k, double t, double b, double 
         break;
       }
       case 8: {
-        if (k3 > k1 * kDeg) return false;
+        if (k3 > k1 * kRaftDeg) return false;
         double t3 = 0;
         if (!TanRad(k3, t3)) return false;
         geom::THVNVector2d p;
@@ -235,7 +234,7 @@ bool Profile(int kind, const std::vector<double>& k, double t, double b, double 
           p = {k0, t3 * k0 + k2};
         } else {
           double t1 = 0;
-          if (!TanRad(k1 * kDeg, t1) || std::fabs(t1 - t3) <= 1e-9) return false;
+          if (!TanRad(k1 * kRaftDeg, t1) || std::fabs(t1 - t3) <= 1e-9) return false;
           const double x = (t3 * k0 + t + k2) / (t1 - t3) + k0;
           p = {x, t1 * (x - k0) - t};
         }
@@ -305,10 +304,10 @@ void BoxReach(int kind, const std::vector<double>& k, double t, double b, double
     case 8: {
       zmin = std::min(zmin, b);
       double t3 = 0, t1 = 0;
-      if (k3 > k1 * kDeg || !TanRad(k3, t3)) break;  // no body, no reach
+      if (k3 > k1 * kRaftDeg || !TanRad(k3, t3)) break;  // no body, no reach
       if (std::fabs(k1 - 90) <= kTol) {
         offset = k0, zmax = std::max(zmax, k2 + top + t3 * k0);
-      } else if (TanRad(k1 * kDeg, t1) && std::fabs(t1 - t3) > 1e-9) {
+      } else if (TanRad(k1 * kRaftDeg, t1) && std::fabs(t1 - t3) > 1e-9) {
         offset = k0 + (t3 * k0 + t + k2) / (t1 - t3);
         zmax = std::max(zmax, (offset - k0) * t1 + top - t);
       }
@@ -830,7 +829,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTRaftFDEDO::ApplyDeductions(
   }
   std::unique_ptr<geom::THVNPolyhedron3d> cut;
   for (TMXTElementDrawObj* edo : elements) {
-    if (edo->GetElementTypeID() == kSlabHoleType) {
+    if (edo->GetElementTypeID() == kRaftSlabHoleType) {
       auto hole = edo->GetShape() ? edo->GetShape()->GetOutline() : nullptr;
       if (hole && hole->GetCount() > 0)
         *outline = geom::THVNIntersectFunc2d::SubPolygon(*outline, *hole);

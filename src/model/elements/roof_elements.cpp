@@ -24,8 +24,7 @@ namespace mxt {
 
 namespace {
 
-constexpr double kTol = 0.0010123456789;
-constexpr double kPlaneCutTol = 1.0123456789e-5;
+constexpr double kRoofPlaneCutTol = 1.0123456789e-5;
 constexpr double kCoordLimit = 2147483647.0;
 constexpr int kSlabType = 19;
 constexpr char kMsgBadShape[] = "%s图形不合法";
@@ -195,11 +194,11 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTRoofEDO::BuildPlaneBody(
     const auto strip = geom::MakeLineWall(*line, 4, 0, box.MinZ - 2 * f, box.MaxZ + 2 * f,
                                           box.MinZ - 2 * f, box.MaxZ + 2 * f, plain);
     geom::THVNPolyhedron3d under, over;
-    if (!strip.Cut(top, kPlaneCutTol, under, over)) return nullptr;
+    if (!strip.Cut(top, kRoofPlaneCutTol, under, over)) return nullptr;
     const geom::THVNPoint3d raised{point.X + normal.X * f, point.Y + normal.Y * f,
                                    point.Z + normal.Z * f};
     geom::THVNPolyhedron3d band, above;
-    if (!over.Cut(geom::THVNPlane3d(raised, normal, 0, 0), kPlaneCutTol, band, above))
+    if (!over.Cut(geom::THVNPlane3d(raised, normal, 0, 0), kRoofPlaneCutTol, band, above))
       return nullptr;
     if (band.IsEmpty()) continue;
     // A band that cannot be joined on leaves no body rather than one without it.

@@ -36,14 +36,13 @@ namespace mxt {
 
 namespace {
 
-constexpr double kTol = 0.0010123456789;
 constexpr double kBig = 1.7e308;
 constexpr double kNoTop = -1e7;
-constexpr int kWall = 0, kInsulatingWall = 1, kRibbonWindow = 8, kSlab = 19, kPrecastSlab = 20,
-              kColumn = 25, kFloorFinish = 33, kCeiling = 34, kHungCeiling = 35,
+constexpr int kRoomWall = 0, kInsulatingWall = 1, kRoomRibbonWindow = 8, kRoomSlab = 19,
+              kPrecastSlab = 20, kColumn = 25, kFloorFinish = 33, kCeiling = 34, kHungCeiling = 35,
               kWallFaceFinish = 36, kDado = 37, kSkirting = 38, kColumnFinish = 39,
               kRoomBackfill = 46, kParapet = 69, kAllFinishes = 255;
-const TMXTElementTypeSet kBoundingTypes{kWall, kInsulatingWall, kParapet};
+const TMXTElementTypeSet kBoundingTypes{kRoomWall, kInsulatingWall, kParapet};
 
 using geom::Hvncommon2d;
 using geom::THVNPositionFunc2d;
@@ -246,7 +245,7 @@ double TMXTRoomEDO::GetTopLimit(bool& noSlabOrRoomAbove, const TMXTBox3d& box) {
   const geom::THVNVector2d p = outline->GetItems(0).Point(0);
   double slabMin = kBig, roomMin = kBig;
   bool slabFound = false, roomFound = false;
-  for (TMXTElementDrawObj* edo : QueryBox(box, false, {kSlab, kPrecastSlab, kTypeID})) {
+  for (TMXTElementDrawObj* edo : QueryBox(box, false, {kRoomSlab, kPrecastSlab, kTypeID})) {
     if (!edo || edo == this || edo->GetFloorID() != GetFloorID()) continue;
     auto other = edo->GetOutline2d();
     if (!other || other->GetCount() == 0) continue;
@@ -256,7 +255,7 @@ double TMXTRoomEDO::GetTopLimit(bool& noSlabOrRoomAbove, const TMXTBox3d& box) {
             : THVNPositionFunc2d::MultiPolyMultiPolyPosition(*outline, *other, kTol);
     if (!InsideOrEqual(pos)) continue;
     const int type = edo->GetElementTypeID();
-    if (type == kSlab || type == kPrecastSlab) {
+    if (type == kRoomSlab || type == kPrecastSlab) {
       auto* face = dynamic_cast<TMXTFaceShape*>(edo->GetShape());
       auto values = edo->GetPropValues();
       if (!face || face->GetElevKind() != 0 || !values || values->GetFloat("IsFloorSlab") != 0)
@@ -439,7 +438,8 @@ bool TMXTRoomEDO::IsRegionClosed() {
       TMXTElementDrawObj* edo = LoadEDO(id);
       if (!edo || edo->ParentIsParamElement() || !LineShapeOf(*edo)) return false;
       const int type = edo->GetElementTypeID();
-      if (type != kWall && type != kInsulatingWall && type != kRibbonWindow && type != kParapet)
+      if (type != kRoomWall && type != kInsulatingWall && type != kRoomRibbonWindow &&
+          type != kParapet)
         return false;
       if (std::find(elements.begin(), elements.end(), edo) == elements.end())
         elements.push_back(edo);
@@ -831,7 +831,7 @@ std::vector<TMXTElementDrawObj*> TMXTRoomEDO::GetCeilingHostSlabs(double topLimi
   }
   const auto plan = outline->Box();
   const TMXTBox3d box{plan.X1, plan.Y1, FBottomElev, plan.X2, plan.Y2, topLimit};
-  for (TMXTElementDrawObj* slab : QueryBox(box, true, {kSlab, kPrecastSlab})) {
+  for (TMXTElementDrawObj* slab : QueryBox(box, true, {kRoomSlab, kPrecastSlab})) {
     if (!slab || slab->GetFloorID() != GetFloorID() || slab->ParentIsParamElement()) continue;
     auto values = slab->GetPropValues();
     if (values && Hvncommon2d::SameValue(values->GetFloat("TopElev"), FBottomElev, kTol)) continue;

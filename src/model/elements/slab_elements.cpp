@@ -31,8 +31,7 @@ namespace {
 
 using geom::THVNPositionFunc2d;
 
-constexpr double kTol = geom::kTolerance;
-constexpr double kNoHostDepth = 5000.0;
+constexpr double kSlabNoHostDepth = 5000.0;
 constexpr int kSlabHoleType = 24;
 constexpr int kRooflightType = 14;
 
@@ -420,7 +419,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTSlabOpeningEDO::Build3DBody(bool pla
   if (!host)
     return plain ? EmptySolid() : OwnSolid(geom::MakePrism(*outline, FTopElev - t, t, plain));
   if (!plain) return BuildOpeningBody();
-  FCutDepth = depth > kTol ? depth : kNoHostDepth;
+  FCutDepth = depth > kTol ? depth : kSlabNoHostDepth;
   if (IsNewEDO() && MXTShapeKinds::AsPointShape(GetShape())) return EmptySolid();
   TMXTFaceShape* face = SlabFaceOf(host);
   const auto box = outline->Box();

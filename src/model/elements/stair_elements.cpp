@@ -26,9 +26,6 @@ namespace mxt {
 
 namespace {
 
-constexpr double kTol = 0.0010123456789;
-constexpr double kParallelTol = 0.002;
-
 double StairStoredFloat(IPropValues* values, std::string_view name) {
   return values && values->HasField(name) && !values->IsNull(name) ? values->GetStoredFloat(name)
                                                                    : 0.0;

@@ -15,6 +15,7 @@
 #include "model/core/edo_class_registry.h"
 #include "model/core/edo_materials.h"
 #include "model/core/prop_values_intf.h"
+#include "model/elements/element_helpers.h"
 #include "model/elements/raft_elements.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_shape.h"
@@ -25,7 +26,6 @@ namespace mxt {
 
 namespace {
 
-constexpr double kTol = geom::kTolerance;
 constexpr double kVoidHeight = 20000.0;
 constexpr double kNoParentReach = 500.0;
 // A wall face whose corner lies this near the sump's own outline faces the void.

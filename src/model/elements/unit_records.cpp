@@ -27,7 +27,7 @@ namespace mxt {
 
 namespace {
 
-constexpr double kHuge = 1e100;
+constexpr double kUnitHuge = 1e100;
 constexpr std::int32_t kMaxValue = 65535;
 
 bool IsParentType(std::int32_t type) {
@@ -224,7 +224,7 @@ bool TMXTLineShapePropModifyBase::Check() {
 }
 
 bool TMXTLineShapePropModifyBase::Apply() {
-  double bottom = kHuge, top = -kHuge, left = kHuge, right = -kHuge;
+  double bottom = kUnitHuge, top = -kUnitHuge, left = kUnitHuge, right = -kUnitHuge;
   for (std::size_t i = 0; i < FUnitTypeRows.size(); ++i) {
     const auto& row = FUnitTypeRows[i];
     const double b = FloatOf(row, "BottomElev");
@@ -282,8 +282,8 @@ bool TMXTPointShapePropModifyBase::Apply() {
     parent->SetAsFloat("Height", height);
     return true;
   }
-  double bottom = kHuge, top = -kHuge;
-  double minX = kHuge, maxX = -kHuge, minY = kHuge, maxY = -kHuge;
+  double bottom = kUnitHuge, top = -kUnitHuge;
+  double minX = kUnitHuge, maxX = -kUnitHuge, minY = kUnitHuge, maxY = -kUnitHuge;
   for (std::size_t i = 0; i < FUnitTypeRows.size(); ++i) {
     const auto& row = FUnitTypeRows[i];
     const double b = FloatOf(row, "BottomElev");

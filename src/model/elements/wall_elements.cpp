@@ -34,11 +34,8 @@ namespace mxt {
 
 namespace {
 
-constexpr double kTol = geom::kTolerance;
-constexpr int kWallType = 0;
-constexpr int kInsulatingWallType = 1;
-constexpr int kPierType = 3;
-constexpr int kInsulatingUnitType = 86;
+constexpr int kWallPierType = 3;
+constexpr int kWallInsulatingUnitType = 86;
 
 std::string WallTextOf(const base::Variant& value) {
   return value.IsNull() ? std::string() : value.AsString();
@@ -573,7 +570,7 @@ void TMXTPierEDO::CacheProps(IPropValues* propValues) {
 }
 
 TMXTElementTypeSet TMXTPierEDO::GetTypeSet() const {
-  TMXTElementTypeSet set{kPierType, 25};
+  TMXTElementTypeSet set{kWallPierType, 25};
   set.Include(GetElementTypeID());
   return set;
 }
@@ -698,9 +695,9 @@ void RegisterWallClasses() {
   using MXTElementDrawObj::RegisterEDOClass;
   RegisterEDOClass(EDOClassOf<TMXTWallEDO>("TMXTWallEDO"), kWallType);
   RegisterEDOClass(EDOClassOf<TMXTInsulatingWallEDO>("TMXTInsulatingWallEDO"), kInsulatingWallType);
-  RegisterEDOClass(EDOClassOf<TMXTPierEDO>("TMXTPierEDO"), kPierType);
+  RegisterEDOClass(EDOClassOf<TMXTPierEDO>("TMXTPierEDO"), kWallPierType);
   RegisterEDOClass(EDOClassOf<TMXTInsulatingWallUnitEDO>("TMXTInsulatingWallUnitEDO"),
-                   kInsulatingUnitType);
+                   kWallInsulatingUnitType);
 }
 
 }  // namespace MXTWallElements

@@ -31,13 +31,7 @@ namespace mxt {
 
 namespace {
 
-constexpr double kTol = 0.0010123456789;
-constexpr double kParallelTol = 0.002;
-constexpr int kWallType = 0;
-constexpr int kInsulatingWallType = 1;
-constexpr int kColumnType = 25;
-constexpr int kParapetType = 69;
-constexpr int kRoomType = 32;
+constexpr int kWallFinishColumnType = 25;
 using geom::THVNIntersectFunc2d;
 using geom::THVNPositionFunc2d;
 
@@ -191,7 +185,7 @@ void TMXTWallFinishBaseEDO::CacheProps(IPropValues* propValues) {
 
 double TMXTWallFinishBaseEDO::GetAxisOffset() const {
   TMXTElementDrawObj* host = GetParentEDO();
-  if (host && host->GetElementTypeID() == kColumnType) return 0;
+  if (host && host->GetElementTypeID() == kWallFinishColumnType) return 0;
   if (host && host->GetElementTypeID() == GetElementTypeID()) return FAxisOffsetValue;
   const double width = GetWidth();
   const std::uint8_t side = const_cast<TMXTWallFinishBaseEDO*>(this)->GetSide();
