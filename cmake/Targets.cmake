@@ -3,8 +3,17 @@
 
 # Files compiled on their own where their target is compiled in batches (ZEB_UNITY_BUILD,
 # CMakeLists.txt): each keeps a helper, in an anonymous namespace, of the same name as one in
-# another file of its batch.
+# another file of its batch. Besides, in the core libraries:
+# - room_crossing_walls.cpp: inlined beside its neighbours, GCC 12 mistakes the error-kind set's
+#   six bytes for the element-type set's 32 and warns (-Warray-bounds) where nothing is wrong;
+# - report_data_pool.cpp, lur_expr.cpp, workbook.cpp: a class of the library's interface holds
+#   a type of the file's anonymous namespace; GCC warns about that (-Wsubobject-linkage) only
+#   when the file is included, as a batch does.
 set(ZEB_UNITY_SKIP
+  src/compare/report_data_pool.cpp
+  src/model/elements/room_crossing_walls.cpp
+  src/report/lur_expr.cpp
+  src/report/workbook.cpp
   tests/compare/compare_conditions_test.cpp
   tests/framework/project_file_mgr_test.cpp
   tests/framework/project_file_service_test.cpp
@@ -22,6 +31,10 @@ set(ZEB_UNITY_OFF)
 # Core libraries compiled in batches like the window libraries. A library joins once no two of
 # its files keep same-named helpers (a batch would silently pick another file's overload).
 set(ZEB_UNITY_LIBS)
+list(APPEND ZEB_UNITY_LIBS model_elements)
+list(APPEND ZEB_UNITY_LIBS compare)
+list(APPEND ZEB_UNITY_LIBS report)
+list(APPEND ZEB_UNITY_LIBS edit)
 
 # Batches for <target> (unity build), the files of ZEB_UNITY_SKIP left out.
 function(_zeb_unity target)

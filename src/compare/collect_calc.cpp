@@ -30,9 +30,9 @@ namespace vpq {
 
 namespace {
 
-constexpr std::int32_t kNoStartFloor = 9999;
+constexpr std::int32_t kCalcNoStartFloor = 9999;
 constexpr std::int32_t kNoElement = -1;
-constexpr std::int32_t kSlabHole = 24;
+constexpr std::int32_t kCalcSlabHole = 24;
 constexpr std::int32_t kUnset = -519;
 
 // Doors, windows, door-windows, wall openings and the two ribbon kinds: grouped by name.
@@ -40,7 +40,7 @@ bool IsOpeningType(std::int32_t type) {
   return type >= 4 && type <= 9;
 }
 
-int Sign(std::int64_t a, std::int64_t b) {
+int CollectSign(std::int64_t a, std::int64_t b) {
   return a < b ? -1 : (a > b ? 1 : 0);
 }
 int SignOf(int value) {
@@ -143,7 +143,7 @@ void BuildFloor(const TEDOGroups& groups, TElementTree::TFloorRun& run, TVPQProj
       if (newElement) prevName = name;
     } else {
       newElement = newElement || first.ElementIDA != prevAudit ||
-                   first.ElementTypeID == kSlabHole ||
+                   first.ElementTypeID == kCalcSlabHole ||
                    (first.ElementIDA == kNoElement && first.ElementIDB != prevSubmit);
       if (newElement) {
         prevAudit = first.ElementIDA;
@@ -234,20 +234,20 @@ void TVPQCollectCalc::CollectWorkQtys(bool bills, bool norms) {
 
 int TVPQCollectCalc::CompareEDOGroups(const TVPQEDOCompareQtyRecord& p,
                                       const TVPQEDOCompareQtyRecord& q) {
-  if (int c = Sign(p.ElementTypeID, q.ElementTypeID)) return c;
-  if (int c = Sign(p.FloorID, q.FloorID)) return c;
+  if (int c = CollectSign(p.ElementTypeID, q.ElementTypeID)) return c;
+  if (int c = CollectSign(p.FloorID, q.FloorID)) return c;
   if (IsOpeningType(p.ElementTypeID) && IsOpeningType(q.ElementTypeID)) {
     auto start = [](const TVPQEDOCompareQtyRecord& r) {
-      return r.SortNoA == kNoStartFloor ? r.SortNoB : r.SortNoA;
+      return r.SortNoA == kCalcNoStartFloor ? r.SortNoB : r.SortNoA;
     };
-    if (int c = Sign(start(p), start(q))) return c;
+    if (int c = CollectSign(start(p), start(q))) return c;
     if (int c = CompareOpeningNames(p.ElementNameA, p.ElementNameB, q.ElementNameA, q.ElementNameB))
       return -c;
   } else {
-    if (int c = Sign(p.SortNoA, q.SortNoA)) return c;
-    if (int c = Sign(p.ElementIDA, q.ElementIDA)) return c;
-    if (int c = Sign(p.SortNoB, q.SortNoB)) return c;
-    if (int c = Sign(p.ElementIDB, q.ElementIDB)) return c;
+    if (int c = CollectSign(p.SortNoA, q.SortNoA)) return c;
+    if (int c = CollectSign(p.ElementIDA, q.ElementIDA)) return c;
+    if (int c = CollectSign(p.SortNoB, q.SortNoB)) return c;
+    if (int c = CollectSign(p.ElementIDB, q.ElementIDB)) return c;
   }
   if (int c = SignOf(base::CompareStr(p.CaptionA, q.CaptionA))) return c;
   return SignOf(base::CompareStr(p.CaptionB, q.CaptionB));
@@ -458,10 +458,10 @@ namespace {
 template <bool IsBill, class TEDO>
 int CompareEDOTail(const TEDO& p, const TEDO& q) {
   using K = detail::TWorkKind<IsBill>;
-  if (int c = Sign(p.FloorOrder, q.FloorOrder)) return c;
-  if (int c = Sign(p.SortNoA, q.SortNoA)) return c;
-  if (int c = Sign(p.SortNoB, q.SortNoB)) return c;
-  if (int c = Sign(p.ElementTypeID, q.ElementTypeID)) return c;
+  if (int c = CollectSign(p.FloorOrder, q.FloorOrder)) return c;
+  if (int c = CollectSign(p.SortNoA, q.SortNoA)) return c;
+  if (int c = CollectSign(p.SortNoB, q.SortNoB)) return c;
+  if (int c = CollectSign(p.ElementTypeID, q.ElementTypeID)) return c;
   if (int c = SignOf(base::CompareStr(K::Display(p, true), K::Display(q, true)))) return c;
   return SignOf(base::CompareStr(K::Display(p, false), K::Display(q, false)));
 }
@@ -470,8 +470,8 @@ int CompareEDOTail(const TEDO& p, const TEDO& q) {
 
 int TVPQCollectCalc::CompareBillEDORows(const TVPQEDOCompareBQWorkQtyRecord& p,
                                         const TVPQEDOCompareBQWorkQtyRecord& q) {
-  if (int c = Sign(p.IsMeasureItem, q.IsMeasureItem)) return c;
-  if (int c = Sign(p.BQItemType, q.BQItemType)) return c;
+  if (int c = CollectSign(p.IsMeasureItem, q.IsMeasureItem)) return c;
+  if (int c = CollectSign(p.BQItemType, q.BQItemType)) return c;
   if (int c = SignOf(base::CompareStr(p.Code, q.Code))) return c;
   if (int c = SignOf(base::CompareStr(p.Item11, q.Item11))) return c;
   if (!p.IsMeasureItem)
@@ -481,10 +481,10 @@ int TVPQCollectCalc::CompareBillEDORows(const TVPQEDOCompareBQWorkQtyRecord& p,
 
 int TVPQCollectCalc::CompareNormEDORows(const TVPQEDOCompareWorkQtyRecord& p,
                                         const TVPQEDOCompareWorkQtyRecord& q) {
-  if (int c = Sign(p.IsMeasureItem, q.IsMeasureItem)) return c;
-  if (int c = Sign(p.NormItemType, q.NormItemType)) return c;
+  if (int c = CollectSign(p.IsMeasureItem, q.IsMeasureItem)) return c;
+  if (int c = CollectSign(p.NormItemType, q.NormItemType)) return c;
   if (!p.IsMeasureItem)
-    if (int c = Sign(std::abs(std::int64_t{p.DBItemID}), std::abs(std::int64_t{q.DBItemID})))
+    if (int c = CollectSign(std::abs(std::int64_t{p.DBItemID}), std::abs(std::int64_t{q.DBItemID})))
       return c;
   if (int c = SignOf(base::CompareStr(p.Code, q.Code))) return c;
   if (!p.IsMeasureItem)
@@ -494,8 +494,8 @@ int TVPQCollectCalc::CompareNormEDORows(const TVPQEDOCompareWorkQtyRecord& p,
 
 int TVPQCollectCalc::CompareBillRows(const TVPQBillCompareWorkQtyRecord& p,
                                      const TVPQBillCompareWorkQtyRecord& q) {
-  if (int c = Sign(p.IsMeasureItem, q.IsMeasureItem)) return c;
-  if (int c = Sign(p.BQItemType, q.BQItemType)) return c;
+  if (int c = CollectSign(p.IsMeasureItem, q.IsMeasureItem)) return c;
+  if (int c = CollectSign(p.BQItemType, q.BQItemType)) return c;
   if (int c = SignOf(base::CompareStr(p.Code, q.Code))) return c;
   if (int c = SignOf(base::CompareStr(p.SeqTextA, q.SeqTextA))) return c;
   if (int c = SignOf(base::CompareStr(p.SeqTextB, q.SeqTextB))) return c;
@@ -504,10 +504,10 @@ int TVPQCollectCalc::CompareBillRows(const TVPQBillCompareWorkQtyRecord& p,
 
 int TVPQCollectCalc::CompareNormRows(const TVPQNormCompareWorkQtyRecord& p,
                                      const TVPQNormCompareWorkQtyRecord& q) {
-  if (int c = Sign(p.IsMeasureItem, q.IsMeasureItem)) return c;
-  if (int c = Sign(p.NormItemType, q.NormItemType)) return c;
+  if (int c = CollectSign(p.IsMeasureItem, q.IsMeasureItem)) return c;
+  if (int c = CollectSign(p.NormItemType, q.NormItemType)) return c;
   if (!p.IsMeasureItem)
-    if (int c = Sign(std::abs(std::int64_t{p.DBItemID}), std::abs(std::int64_t{q.DBItemID})))
+    if (int c = CollectSign(std::abs(std::int64_t{p.DBItemID}), std::abs(std::int64_t{q.DBItemID})))
       return c;
   if (int c = SignOf(base::CompareStr(p.Code, q.Code))) return c;
   return p.IsMeasureItem ? 0 : SignOf(base::CompareStr(p.Description, q.Description));
@@ -563,7 +563,7 @@ void TVPQCollectCalc::RollUp() {
       const bool nm = row.IsNMItem;
       // openings are told apart by name, their ids change with every drawing
       const bool byName =
-          !nm && (IsOpeningType(row.ElementTypeID) || row.ElementTypeID == kSlabHole);
+          !nm && (IsOpeningType(row.ElementTypeID) || row.ElementTypeID == kCalcSlabHole);
       keys[i] =
           TVPQKeyGenerator::EntWorkKey(row.ItemKeyText, base::IntToStr(row.ElementTypeID),
                                        row.FloorKey, byName ? K::Names(row, true) : row.EDOIDsA,

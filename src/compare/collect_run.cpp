@@ -35,7 +35,7 @@ namespace vpq {
 
 namespace {
 
-constexpr std::int32_t kRoomType = 32;
+constexpr std::int32_t kRunRoomType = 32;
 
 bool IsFirstCalcDone(const zeb::IZEBModel& model) {
   auto setting = model.FindTable("Business", "ProjSetting");
@@ -245,7 +245,7 @@ void TVPQCollectCalc::RecordRoomFinishes() {
     if (!container) continue;
     for (int i = 0; i < container->Count(); ++i) {
       auto room = container->GetItem(i);
-      if (!room || room->GetElementTypeID() != kRoomType) continue;
+      if (!room || room->GetElementTypeID() != kRunRoomType) continue;
       std::vector<TVPQRoomFinish> finishes;
       for (const auto& finish : room->GetChildAdapters())
         finishes.push_back({finish->GetElementTypeID(), finish->GetDisplayText(),
@@ -286,7 +286,7 @@ void TVPQCollectCalc::SaveResults() {
 
 namespace {
 
-constexpr std::int32_t kNoStartFloor = 9999;
+constexpr std::int32_t kRunNoStartFloor = 9999;
 
 std::int32_t IntOf(const zeb::IZEBRecord& row, const char* field, std::int32_t absent) {
   return row.HasField(field) && !row.IsNull(field) ? row.GetAsInteger(field) : absent;
@@ -421,7 +421,7 @@ void TVPQCollectCalc::CollectNonModelledSide(bool isAudit) {
       fresh->FloorKey = caption;
       fresh->FloorTextA = r.Pair->NamesA();
       fresh->FloorTextB = r.Pair->NamesB();
-      fresh->SortNoA = fresh->SortNoB = kNoStartFloor;
+      fresh->SortNoA = fresh->SortNoB = kRunNoStartFloor;
       const auto& record =
           IsBill ? static_cast<const TBaseRecord&>(*bill) : static_cast<const TBaseRecord&>(*norm);
       fresh->DBID = record.DBID;

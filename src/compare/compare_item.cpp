@@ -21,8 +21,7 @@ namespace vpq {
 
 namespace {
 
-
-bool IsWallOpening(int type) {
+bool IsItemWallOpening(int type) {
   return type >= 4 && type <= 9;
 }
 
@@ -161,7 +160,8 @@ bool TVPQSpecEdoCompareItem::IsSameAs(const IORVAPQCompareItem* other) const {
         return true;
     }
   }
-  if (!IsWallOpening(a.GetElementTypeID()) || !IsWallOpening(b->GetElementTypeID())) return false;
+  if (!IsItemWallOpening(a.GetElementTypeID()) || !IsItemWallOpening(b->GetElementTypeID()))
+    return false;
   if (!SameOpeningTest()) throw base::Exception(kMsgNoSameOpeningTest);
   return SameOpeningTest()(a, *b);
 }
@@ -183,7 +183,7 @@ std::string TVPQSpecEdoCompareItem::GetNameText() const {
 std::shared_ptr<IORVAPQEDOCompareItem> TVPQEdoCompareItemFactory::CreateItem(
     std::shared_ptr<IORVAPQEdoAdapter> adapter) {
   const int type = adapter ? adapter->GetElementTypeID() : -1;
-  if (IsWallOpening(type) || type == mxt::ett::SlabHole)
+  if (IsItemWallOpening(type) || type == mxt::ett::SlabHole)
     return std::make_shared<TVPQSpecEdoCompareItem>(std::move(adapter));
   return std::make_shared<TVPQEdoCompareItem>(std::move(adapter));
 }

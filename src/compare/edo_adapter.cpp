@@ -64,7 +64,7 @@ const mxt::IMXTFaceShape* FaceOf(const mxt::TMXTElementDrawObj* edo) {
   return edo ? mxt::MXTShapeKinds::AsFaceShape(edo->GetShape()) : nullptr;
 }
 
-const geom::THVNCustomLine2d* LineOf(const mxt::TMXTElementDrawObj* edo) {
+const geom::THVNCustomLine2d* AdapterLineOf(const mxt::TMXTElementDrawObj* edo) {
   auto line = edo ? mxt::MXTShapeKinds::AsLineShape(edo->GetShape()) : nullptr;
   return line ? line->GetLine() : nullptr;
 }
@@ -362,8 +362,8 @@ int TVPQEdoAdapter::OverlapScore(IORVAPQEdoAdapter& other) {
              10000 * ShapeDifference(other);
     }
     case 1: {
-      const geom::THVNCustomLine2d* line = LineOf(FEDO);
-      const geom::THVNCustomLine2d* that = LineOf(other.GetEDO());
+      const geom::THVNCustomLine2d* line = AdapterLineOf(FEDO);
+      const geom::THVNCustomLine2d* that = AdapterLineOf(other.GetEDO());
       if (!line || !that) return 0;
       return Percent(Share(CoveredLength(*line, *that), line->Length()));
     }
@@ -386,11 +386,11 @@ int TVPQEdoAdapter::OverlapScoreOfList(const TVPQAdapterList& list) {
       return Percent(Share(common, own->Area()) + Share(common, whole));
     }
     case 1: {
-      const geom::THVNCustomLine2d* line = LineOf(FEDO);
+      const geom::THVNCustomLine2d* line = AdapterLineOf(FEDO);
       if (!line) return 0;
       double covered = 0;
       for (const auto& member : list)
-        if (const geom::THVNCustomLine2d* that = member ? LineOf(member->GetEDO()) : nullptr)
+        if (const geom::THVNCustomLine2d* that = member ? AdapterLineOf(member->GetEDO()) : nullptr)
           covered += CoveredLength(*line, *that);
       return Percent(Share(covered, line->Length()));
     }

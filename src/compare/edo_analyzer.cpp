@@ -29,7 +29,7 @@ using Bill = detail::TWorkKind<true>;
 using Norm = detail::TWorkKind<false>;
 
 constexpr std::int32_t kTypeSlots = 125;
-constexpr std::int32_t kRoomType = 32;
+constexpr std::int32_t kAnalyzerRoomType = 32;
 constexpr std::int32_t kOtherTypeOffset = 1000000;
 
 std::string Stripped(std::string unit) {
@@ -270,7 +270,7 @@ void AddReportOwners(const TVPQAdapterList& group, TOwnerList& owners) {
     owners.Add(adapter->GetEDOID());
     if (IsUnitBuiltType(adapter->GetElementTypeID()))
       for (const auto& unit : adapter->GetUnitAdapters()) owners.Add(unit->GetEDOID());
-    if (adapter->GetElementTypeID() == kRoomType)
+    if (adapter->GetElementTypeID() == kAnalyzerRoomType)
       for (const auto& finish : adapter->GetChildAdapters()) owners.Add(finish->GetEDOID());
   }
 }
@@ -450,7 +450,7 @@ void TVPQEDOAnalyzer::FillQtyCompare(bool isBill, const TVPQAdapterList& groupA,
         for (const auto& unit : adapter->GetUnitAdapters())
           AddReportQty(rows, sameType, isAudit, {}, unit->StdFloorCount(), unit->GetElementTypeID(),
                        ReportQty(isAudit, isBill, unit->GetEDOID()).Get());
-      if (type == kRoomType)
+      if (type == kAnalyzerRoomType)
         for (const auto& finish : adapter->GetChildAdapters())
           AddReportQty(rows, true, isAudit, finish->GetElementTypeDescription(),
                        finish->StdFloorCount(), finish->GetElementTypeID(),

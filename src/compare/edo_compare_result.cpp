@@ -37,7 +37,7 @@ constexpr std::int32_t kNoFloor = 9999;
 // The work rows of one pair are few: their key hash starts small (it grows when needed).
 constexpr std::size_t kPairRowBuckets = 16;
 
-const TVPQAdapterList& AdaptersOf(const IORVAPQEDOCompareItem* item) {
+const TVPQAdapterList& ResultAdaptersOf(const IORVAPQEDOCompareItem* item) {
   static const TVPQAdapterList none;
   return item ? item->GetAdapters() : none;
 }
@@ -175,32 +175,32 @@ std::shared_ptr<IORVAPQEDOCompareItem> TVPQEDOCompareResult::ItemB() const {
 
 std::string TVPQEDOCompareResult::EDOIDsText(const IORVAPQEDOCompareItem* item) {
   std::vector<std::string> ids;
-  for (const auto& a : AdaptersOf(item)) ids.push_back(std::to_string(a->GetEDOID()));
+  for (const auto& a : ResultAdaptersOf(item)) ids.push_back(std::to_string(a->GetEDOID()));
   return DelimitedText(ids, ',');
 }
 
 std::string TVPQEDOCompareResult::AxisTexts(const IORVAPQEDOCompareItem* item) {
   std::vector<std::string> texts;
-  for (const auto& a : AdaptersOf(item)) texts.push_back(a->GetAxisText());
+  for (const auto& a : ResultAdaptersOf(item)) texts.push_back(a->GetAxisText());
   return DelimitedText(texts, ',');
 }
 
 std::string TVPQEDOCompareResult::ElementIDsText(const IORVAPQEDOCompareItem* item) {
   if (IsEmptyItem(item)) return "-1";
   std::vector<std::string> ids;
-  for (const auto& a : AdaptersOf(item)) AddDistinct(ids, std::to_string(a->GetElementID()));
+  for (const auto& a : ResultAdaptersOf(item)) AddDistinct(ids, std::to_string(a->GetElementID()));
   return DelimitedText(ids, ',');
 }
 
 std::string TVPQEDOCompareResult::ElementNamesText(const IORVAPQEDOCompareItem* item) {
   std::vector<std::string> names;
-  for (const auto& a : AdaptersOf(item)) AddDistinct(names, a->GetElementName());
+  for (const auto& a : ResultAdaptersOf(item)) AddDistinct(names, a->GetElementName());
   return DelimitedText(names, '+');
 }
 
 std::string TVPQEDOCompareResult::DisplayTexts(const IORVAPQEDOCompareItem* item) {
   std::vector<std::string> texts;
-  for (const auto& a : AdaptersOf(item))
+  for (const auto& a : ResultAdaptersOf(item))
     AddDistinct(texts, CaptionOr(*a, [&] { return a->GetDisplayText(); }));
   std::string text;
   for (const auto& t : texts) text += (text.empty() ? "" : "+") + t;
@@ -390,7 +390,8 @@ void TVPQEDOCompareResult::EvaluateAll(TORVACompareResultContainer& results,
           continue;
         }
         auto a = edo->ItemA(), b = edo->ItemB();
-        const TVPQAdapterList &listA = AdaptersOf(a.get()), &listB = AdaptersOf(b.get());
+        const TVPQAdapterList &listA = ResultAdaptersOf(a.get()),
+                              &listB = ResultAdaptersOf(b.get());
         pairs.push_back({&listA, &listB});
         if (!workers.empty() && !(shifts && listA.size() > 1 && listB.size() > 1))
           stretch.OnWorker[i] = edo;
@@ -468,8 +469,8 @@ void TVPQEDOCompareResult::Evaluate(TEvaluation& run) {
   FReasonText.clear();
   FProblems.clear();
   TVPQEDOAnalyzer& analyzer = run.Analyzer;
-  const TVPQAdapterList& a = AdaptersOf(ItemA().get());
-  const TVPQAdapterList& b = AdaptersOf(ItemB().get());
+  const TVPQAdapterList& a = ResultAdaptersOf(ItemA().get());
+  const TVPQAdapterList& b = ResultAdaptersOf(ItemB().get());
   const std::uint8_t mode = FPool->GetWorkMode();
   if (mode == 0 || mode == 2) {
     TVPQDynArrayWapper rows(TVPQWorkQtyKind::EDOBQ, false, kPairRowBuckets);
@@ -504,8 +505,8 @@ void TVPQEDOCompareResult::HandOver(TPending& pending) {
 
 void TVPQEDOCompareResult::FillEDORecords(TEvaluation& run, bool isBill, bool allSameQtyExpr) {
   auto a = ItemA(), b = ItemB();
-  const std::span<TVPQEDOCompareQtyRecord> records =
-      run.Analyzer.BuildQtyCompareRows(isBill, AdaptersOf(a.get()), AdaptersOf(b.get()));
+  const std::span<TVPQEDOCompareQtyRecord> records = run.Analyzer.BuildQtyCompareRows(
+      isBill, ResultAdaptersOf(a.get()), ResultAdaptersOf(b.get()));
   if (records.empty()) return;
   bool differs = false;
   for (const auto& r : records)

@@ -37,7 +37,7 @@ namespace {
 using TAdapterPtr = std::shared_ptr<IORVAPQEdoAdapter>;
 using TPairTable = std::vector<std::pair<int, int>>;
 
-constexpr int kWall = 0, kInsulatingWall = 1, kSlab = 19, kPrecastSlab = 20, kSlabHole = 24,
+constexpr int kWall = 0, kInsulatingWall = 1, kSlab = 19, kPrecastSlab = 20, kRelationSlabHole = 24,
               kColumn = 25, kCeiling = 34, kWallFaceFinish = 36, kDado = 37, kSkirting = 38,
               kColumnFinish = 39, kBeam = 15, kFoundationBeam = 47, kBedding = 55,
               kInsulatingLayer = 68, kParapet = 69, kRibbonWindow = 8, kRibbonOpening = 9;
@@ -56,7 +56,7 @@ const TPairTable kStage2Pairs{{55, 55}, {40, 41}, {41, 42}, {42, 41}, {43, 44}, 
                               {25, 26}, {26, 25}, {64, 69}, {64, 72}, {69, 64}, {69, 72}, {72, 69},
                               {72, 64}, {70, 18}, {15, 18}, {18, 70}, {15, 70}, {18, 15}, {70, 15}};
 
-bool IsWallOpening(int type) {
+bool IsRelationWallOpening(int type) {
   return type >= 4 && type <= 9;
 }
 
@@ -98,7 +98,7 @@ class TFloorList {
   std::vector<std::string> FCodes;
 };
 
-const geom::THVNCustomLine2d* LineOf(const mxt::TMXTElementDrawObj* edo) {
+const geom::THVNCustomLine2d* RelationLineOf(const mxt::TMXTElementDrawObj* edo) {
   auto* line = edo ? mxt::MXTShapeKinds::AsLineShape(edo->GetShape()) : nullptr;
   return line ? line->GetLine() : nullptr;
 }
@@ -127,8 +127,8 @@ int SideOf(mxt::TMXTElementDrawObj& attached, mxt::TMXTElementDrawObj& wall) {
 
 // x's line is not wholly before or beyond y's, and the two belong together by type.
 bool AttachedPair(mxt::TMXTElementDrawObj& x, mxt::TMXTElementDrawObj& y) {
-  const auto* lx = LineOf(&x);
-  const auto* ly = LineOf(&y);
+  const auto* lx = RelationLineOf(&x);
+  const auto* ly = RelationLineOf(&y);
   if (!lx || !ly) return false;
   const double s = geom::THVNPositionFunc2d::LengthAtPoint(*ly, lx->StartPt());
   const double e = geom::THVNPositionFunc2d::LengthAtPoint(*ly, lx->EndPt());
@@ -171,7 +171,7 @@ std::vector<mxt::TMXTElementDrawObj*> SubElementsOfItems(const TVPQAdapterList& 
   return list;
 }
 
-const TVPQAdapterList& AdaptersOf(const std::shared_ptr<IORVAPQCompareItem>& item) {
+const TVPQAdapterList& RelationAdaptersOf(const std::shared_ptr<IORVAPQCompareItem>& item) {
   static const TVPQAdapterList kNone;
   auto edoItem = std::dynamic_pointer_cast<IORVAPQEDOCompareItem>(item);
   return edoItem ? edoItem->GetAdapters() : kNone;
@@ -187,7 +187,7 @@ std::unique_ptr<geom::THVNPolygon2d> OpeningProfile(mxt::TMXTElementDrawObj& edo
     return std::make_unique<geom::THVNPolygon2d>(section->GetItems(0));
   }
   if (type == kRibbonWindow || type == kRibbonOpening) {
-    const auto* line = LineOf(&edo);
+    const auto* line = RelationLineOf(&edo);
     if (!line) return nullptr;
     const double length = line->Length();
     auto polygon = std::make_unique<geom::THVNPolygon2d>();
@@ -653,7 +653,7 @@ void TRelationRun::SlabHoles(const TPairLists& lists) {
     auto holes = [](const TVPQAdapterList& all) {
       TVPQAdapterList list;
       for (const auto& e : all)
-        if (e->GetElementTypeID() == kSlabHole) list.push_back(e);
+        if (e->GetElementTypeID() == kRelationSlabHole) list.push_back(e);
       return list;
     };
     const TVPQAdapterList listA = holes(lists.A), listB = holes(lists.B);
@@ -682,7 +682,8 @@ void TRelationRun::PlanOnly(const TVPQCompareFloorItem& pair, const TPairLists& 
   TVPQAdapterList items;
   for (const auto& a : pendingA) {
     const int typeA = a->GetElementTypeID();
-    if (Takes(*a) && !IsWallOpening(typeA) && typeA != kSlabHole) items.push_back(a);
+    if (Takes(*a) && !IsRelationWallOpening(typeA) && typeA != kRelationSlabHole)
+      items.push_back(a);
   }
   int counter = 0;
   RunPass<TVPQAdapterList>(
@@ -715,7 +716,7 @@ void TRelationRun::RecordUnmatched(const TVPQAdapterList& list, bool isAudit, bo
     if (!Takes(*e) || (defer && kDeferredTypes.Contains(type)) || e->GetRelationIndex() != -1)
       continue;
     auto result = isAudit ? FMake(e, nullptr) : FMake(nullptr, e);
-    if (IsWallOpening(type) || type == kSlabHole) {
+    if (IsRelationWallOpening(type) || type == kRelationSlabHole) {
       const auto group = std::find_if(grouped.begin(), grouped.end(),
                                       [&](const auto& g) { return g->CanTake(*result); });
       if (group != grouped.end()) {
@@ -740,8 +741,8 @@ void TRelationRun::ChildrenPass(
         // Found ahead from items that have grown since: looked for again.
         const bool same = found.ItemA == result.GetItemA().get() &&
                           found.ItemB == result.GetItemB().get() &&
-                          found.SizeA == AdaptersOf(result.GetItemA()).size() &&
-                          found.SizeB == AdaptersOf(result.GetItemB()).size();
+                          found.SizeA == RelationAdaptersOf(result.GetItemA()).size() &&
+                          found.SizeB == RelationAdaptersOf(result.GetItemB()).size();
         RelateChildren(same ? found : FindChildren(result));
       });
 }
@@ -750,8 +751,8 @@ TRelationRun::TChildLinks TRelationRun::FindChildren(const IORVAPQCompareResult&
   TChildLinks found;
   found.ItemA = result.GetItemA().get();
   found.ItemB = result.GetItemB().get();
-  const TVPQAdapterList& a = AdaptersOf(result.GetItemA());
-  const TVPQAdapterList& b = AdaptersOf(result.GetItemB());
+  const TVPQAdapterList& a = RelationAdaptersOf(result.GetItemA());
+  const TVPQAdapterList& b = RelationAdaptersOf(result.GetItemB());
   found.SizeA = a.size();
   found.SizeB = b.size();
   try {
@@ -832,7 +833,7 @@ void TRelationRun::ColumnFinishes(const TVPQAdapterList& a, const TVPQAdapterLis
 
 void TRelationRun::WallAttached(const TVPQAdapterList& a, const TVPQAdapterList& b, int typeA,
                                 int typeB, bool side, std::vector<TChildLink>& links) const {
-  const auto* first = a.front()->GetEDO() ? LineOf(a.front()->GetEDO()) : nullptr;
+  const auto* first = a.front()->GetEDO() ? RelationLineOf(a.front()->GetEDO()) : nullptr;
   if (!first) return;
   const geom::THVNVector2d reference = first->EndPt() - first->StartPt();
   // The attached elements of the wanted type on the wanted side of each wall: the side code
@@ -841,7 +842,7 @@ void TRelationRun::WallAttached(const TVPQAdapterList& a, const TVPQAdapterList&
     std::vector<mxt::TMXTElementDrawObj*> list;
     for (const auto& wall : walls) {
       mxt::TMXTElementDrawObj* edo = wall->GetEDO();
-      const auto* line = LineOf(edo);
+      const auto* line = RelationLineOf(edo);
       if (!line) continue;
       const geom::THVNVector2d d = line->EndPt() - line->StartPt();
       const int code = ((d.InnerProduct(reference) > 0) == side) ? mxt::kSideLeft : mxt::kSideRight;
@@ -870,15 +871,15 @@ std::vector<mxt::TMXTElementDrawObj*> TRelationRun::OpeningsOf(const TVPQAdapter
     if (!edo) continue;
     for (int i = 0; i < edo->SubEDOCount(); ++i)
       if (auto* sub = edo->GetSubEDO(i);
-          sub && IsWallOpening(sub->GetElementTypeID()) && !sub->ParentIsParamElement())
+          sub && IsRelationWallOpening(sub->GetElementTypeID()) && !sub->ParentIsParamElement())
         add(sub);
     // Ribbon elements run along the wall without hanging on it.
-    const auto* line = LineOf(edo);
+    const auto* line = RelationLineOf(edo);
     if (!line) continue;
     for (const auto& near : container.GetCandidatesOfTypes(*wall, kRibbonTypes)) {
       mxt::TMXTElementDrawObj* ribbon = near->GetEDO();
       if (!ribbon || ribbon->ParentIsParamElement()) continue;
-      const auto* ribbonLine = LineOf(ribbon);
+      const auto* ribbonLine = RelationLineOf(ribbon);
       if (ribbonLine && geom::THVNPositionFunc2d::IsParallel(*line, *ribbonLine,
                                                              TVPQEDOOverlayChecker::kParallelTol))
         add(ribbon);
@@ -939,8 +940,8 @@ bool TVPQEdoRelationBuilder::SameOpening(mxt::TMXTElementDrawObj& o, mxt::TMXTEl
   auto both = [&](int x, int y) { return (to == x || to == y) && (tp == x || tp == y); };
   if (to != tp) return (both(4, 9) || both(5, 8)) && SameProfiles(o, p);
   if (to == kRibbonWindow || to == kRibbonOpening) {
-    const auto* lo = LineOf(&o);
-    const auto* lp = LineOf(&p);
+    const auto* lo = RelationLineOf(&o);
+    const auto* lp = RelationLineOf(&p);
     return lo && lp && geom::Hvncommon2d::SameValue(lo->Length(), lp->Length()) &&
            SameProfiles(o, p);
   }

@@ -40,7 +40,7 @@ int PositionIn(const std::array<std::string, N>& table, std::string_view token) 
   return it == table.end() ? -1 : static_cast<int>(it - table.begin());
 }
 
-bool IsDigit(char c) {
+bool NameIsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
@@ -56,7 +56,7 @@ std::vector<TToken> TokenizeGbk(std::string_view gbk) {
   std::size_t i = 0;
   bool afterDigit = false;
   while (i < gbk.size()) {
-    if (IsDigit(gbk[i])) {
+    if (NameIsDigit(gbk[i])) {
       if (afterDigit) {
         TToken& last = tokens.back();
         last.Text = std::string_view(last.Text.data(), last.Text.size() + 1);
@@ -72,19 +72,19 @@ std::vector<TToken> TokenizeGbk(std::string_view gbk) {
     const std::string_view character = gbk.substr(i, length);
     tokens.push_back({character, false});
     i += length;
-    if (PositionIn(Tables().Separators, character) < 0 && i < gbk.size() && IsDigit(gbk[i]))
+    if (PositionIn(Tables().Separators, character) < 0 && i < gbk.size() && NameIsDigit(gbk[i]))
       tokens.push_back({kBlank, false});
   }
   return tokens;
 }
 
-int Sign(long long v) {
+int NameSign(long long v) {
   return v < 0 ? -1 : (v > 0 ? 1 : 0);
 }
 
 // Bytes compared unsigned; a proper prefix first.
 int CompareBytes(std::string_view a, std::string_view b) {
-  return Sign(a.compare(b));
+  return NameSign(a.compare(b));
 }
 
 // Digit runs by value, whatever their length.
@@ -122,13 +122,13 @@ int CompareGbk(std::string_view a, std::string_view b) {
       r = same ? 0 : CompareBytes(x.Text, y.Text);
     } else if (x.Text.size() > 1 && y.Text.size() > 1 && !x.Digits && !y.Digits) {
       const int sx = PositionIn(Tables().Stems, x.Text), sy = PositionIn(Tables().Stems, y.Text);
-      r = sx >= 0 && sy >= 0 ? Sign(sx - sy) : CompareBytes(x.Text, y.Text);
+      r = sx >= 0 && sy >= 0 ? NameSign(sx - sy) : CompareBytes(x.Text, y.Text);
     } else {
       const int px = PositionIn(Tables().Separators, x.Text);
       const int py = PositionIn(Tables().Separators, y.Text);
       if (px >= 0 && py >= 0 && !(px == 0 && py == 0)) {
         sepSeen = true;
-        if (sepResult == 0) sepResult = Sign(px - py);
+        if (sepResult == 0) sepResult = NameSign(px - py);
         continue;
       }
       r = CompareBytes(x.Text, y.Text);

@@ -34,7 +34,7 @@ bool IsNamed(const zeb::IZEBField& field, std::string_view name) {
   return base::SameText(field.Name(), name);
 }
 
-bool Contains(std::string_view text, std::string_view part) {
+bool FieldTextContains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
 
@@ -128,7 +128,7 @@ bool SameFieldValue(const zeb::IZEBField& a, const zeb::IZEBField& b, std::int32
                     const geom::THVNVector2d& point, mxt::TMXTElementDrawObj* edoA,
                     mxt::TMXTElementDrawObj* edoB, bool strict) {
   const std::string& name = a.Name();
-  if ((Contains(name, "SectionWidth") || Contains(name, "SectionHeight")) &&
+  if ((FieldTextContains(name, "SectionWidth") || FieldTextContains(name, "SectionHeight")) &&
       !SameSectionKind(SectionKindOf(a), SectionKindOf(b)))
     return false;
   switch (a.Schema()->Props().ValueClass) {
@@ -146,7 +146,7 @@ bool SameFieldValue(const zeb::IZEBField& a, const zeb::IZEBField& b, std::int32
       if (IsNamed(a, "SlopeFactor") && earthwork) return SameUniformEdgeValue(*edoA, *edoB, true);
       if (IsNamed(a, "WorkingFaceWidth") && earthwork)
         return SameUniformEdgeValue(*edoA, *edoB, false);
-      if (!Contains(base::LowerCase(name), "elev")) {
+      if (!FieldTextContains(base::LowerCase(name), "elev")) {
         if (IsNamed(a, "Type"))
           return base::SameText(TypeDescription(*edoA->GetPropValues()),
                                 TypeDescription(*edoB->GetPropValues()));

@@ -15,13 +15,13 @@ namespace vpq {
 
 namespace {
 
-const geom::THVNCustomLine2d* LineOf(const mxt::TMXTElementDrawObj* edo) {
+const geom::THVNCustomLine2d* ReasonLineOf(const mxt::TMXTElementDrawObj* edo) {
   auto line = edo ? mxt::MXTShapeKinds::AsLineShape(edo->GetShape()) : nullptr;
   return line ? line->GetLine() : nullptr;
 }
 
 double LengthOf(const mxt::TMXTElementDrawObj* edo) {
-  const geom::THVNCustomLine2d* line = LineOf(edo);
+  const geom::THVNCustomLine2d* line = ReasonLineOf(edo);
   return line ? line->Length() : 0;
 }
 
@@ -122,8 +122,8 @@ void TVPQExtReasonAnalyzeStrategy::PairItems(const IORVAPQEDOCompareItem& a,
                                              const IORVAPQEDOCompareItem& b, std::uint8_t& flags) {
   const TVPQAdapterList& listA = a.GetAdapters();
   const TVPQAdapterList& listB = b.GetAdapters();
-  if (listA.size() > 1 && listB.size() > 1 && LineOf(listA.front()->GetEDO()) &&
-      LineOf(listB.front()->GetEDO())) {
+  if (listA.size() > 1 && listB.size() > 1 && ReasonLineOf(listA.front()->GetEDO()) &&
+      ReasonLineOf(listB.front()->GetEDO())) {
     PairLines(listA, listB);
     for (const auto& adapter : listA) {
       const TVPQAdapterList related = adapter->GetRelatedAdapters();
@@ -196,10 +196,10 @@ void TVPQExtReasonAnalyzeStrategy::PairLines(const TVPQAdapterList& listA,
     if (edo) {
       ShiftEDO(FOffset, *edo);
       try {
-        const geom::THVNCustomLine2d* line = LineOf(edo);
+        const geom::THVNCustomLine2d* line = ReasonLineOf(edo);
         for (const auto& b : listB) {
           if (!EdosOverlap(edo, b->GetEDO())) continue;
-          const geom::THVNCustomLine2d* other = LineOf(b->GetEDO());
+          const geom::THVNCustomLine2d* other = ReasonLineOf(b->GetEDO());
           double covered = 0;
           if (line && other)
             if (auto piece =
@@ -214,14 +214,14 @@ void TVPQExtReasonAnalyzeStrategy::PairLines(const TVPQAdapterList& listA,
       ShiftEDO(-FOffset, *edo);
     }
     FCurrentEdo = edo;
-    const geom::THVNCustomLine2d* line = LineOf(edo);
+    const geom::THVNCustomLine2d* line = ReasonLineOf(edo);
     if (line) {
       auto at = [&](const geom::THVNVector2d& p) {
         return geom::THVNPositionFunc2d::ExtLengthAtPoint(*line, p);
       };
       std::stable_sort(candidates.begin(), candidates.end(), [&](const auto& x, const auto& y) {
-        const auto* lx = LineOf(x.Edo->GetEDO());
-        const auto* ly = LineOf(y.Edo->GetEDO());
+        const auto* lx = ReasonLineOf(x.Edo->GetEDO());
+        const auto* ly = ReasonLineOf(y.Edo->GetEDO());
         if (!lx || !ly) return false;
         const double sx = at(lx->StartPt()), sy = at(ly->StartPt());
         if (!SameResolution(sx, sy)) return sx < sy;

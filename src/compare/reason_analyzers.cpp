@@ -24,12 +24,12 @@ namespace vpq {
 
 namespace {
 
-bool Contains(std::string_view text, std::string_view part) {
+bool ReasonTextContains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
 
 bool IsConcreteText(std::string_view material) {
-  return Contains(material, "混凝土") || Contains(material, "砼");
+  return ReasonTextContains(material, "混凝土") || ReasonTextContains(material, "砼");
 }
 
 // The material of the element a field's record belongs to: its geometry type row's, else
@@ -275,7 +275,7 @@ std::string TVPQRoomReasonAnalyzer::TextsOf(const std::string& ids, const TTextH
 
 void TVPQRoomReasonAnalyzer::CollectPropertyReason(const std::string& idsA, const std::string& idsB,
                                                    char finishKind, const std::string& rowReason) {
-  if (!Contains(rowReason, kReasonProperty)) return;
+  if (!ReasonTextContains(rowReason, kReasonProperty)) return;
   const std::string tag =
       std::string(kReasonProperty) + "[" + VPQCommon::FinishPartText(finishKind) + "]";
   Collect(idsA, FFinishRoomEDOsA, FRoomPropTextsA, tag);
@@ -284,7 +284,7 @@ void TVPQRoomReasonAnalyzer::CollectPropertyReason(const std::string& idsA, cons
 
 void TVPQRoomReasonAnalyzer::CollectWorkReason(const std::string& idsA, const std::string& idsB,
                                                char finishKind, const std::string& rowReason) {
-  if (!Contains(rowReason, kReasonWork)) return;
+  if (!ReasonTextContains(rowReason, kReasonWork)) return;
   const std::string tag =
       std::string(kReasonWork) + "[" + VPQCommon::FinishPartText(finishKind) + "]";
   Collect(idsA, FFinishRoomElementsA, FRoomWorkTextsA, tag);
@@ -295,9 +295,10 @@ std::string TVPQRoomReasonAnalyzer::RoomReason(const std::string& idsA, const st
                                                const std::string& rowReason) const {
   const std::string ta = TextsOf(idsA, FRoomPropTextsA);
   const std::string tb = TextsOf(idsB, FRoomPropTextsB);
-  if (Contains(rowReason, kReasonExpression) && (!ta.empty() || !tb.empty())) return Join({ta, tb});
-  if (Contains(rowReason, kReasonPosition)) return rowReason;
-  const std::string base = Contains(rowReason, kReasonProperty)
+  if (ReasonTextContains(rowReason, kReasonExpression) && (!ta.empty() || !tb.empty()))
+    return Join({ta, tb});
+  if (ReasonTextContains(rowReason, kReasonPosition)) return rowReason;
+  const std::string base = ReasonTextContains(rowReason, kReasonProperty)
                                ? std::string(kReasonProperty) + "[" + VPQCommon::RoomText() + "]"
                                : rowReason;
   return Join({base, ta, tb});
@@ -305,7 +306,7 @@ std::string TVPQRoomReasonAnalyzer::RoomReason(const std::string& idsA, const st
 
 std::string TVPQRoomReasonAnalyzer::RoomWorkReason(const std::string& idsA, const std::string& idsB,
                                                    const std::string& rowReason) const {
-  if (Contains(rowReason, kReasonPosition)) return rowReason;
+  if (ReasonTextContains(rowReason, kReasonPosition)) return rowReason;
   return Join({rowReason, TextsOf(idsA, FRoomWorkTextsA), TextsOf(idsB, FRoomWorkTextsB)});
 }
 

@@ -32,7 +32,7 @@ struct TReportGroup {
 };
 
 // Report ids in fours, each with its element types; the first group that holds an id wins.
-const std::array<TReportGroup, 6>& ReportGroups() {
+const std::array<TReportGroup, 6>& RuleReportGroups() {
   static const std::array<TReportGroup, 6> groups = {{
       {8, {0,  1,  3,  10, 11, 12, 15, 17, 18, 19, 20, 21, 25, 26, 27, 28,
            47, 48, 51, 52, 53, 54, 55, 56, 62, 63, 64, 65, 69, 70, 80}},
@@ -47,7 +47,7 @@ const std::array<TReportGroup, 6>& ReportGroups() {
 
 // 1-based group of a report id, 0 for none.
 int GroupOf(std::int32_t reportId) {
-  const auto& groups = ReportGroups();
+  const auto& groups = RuleReportGroups();
   for (std::size_t i = 0; i < groups.size(); ++i)
     if (reportId >= groups[i].FirstId && reportId < groups[i].FirstId + 4)
       return static_cast<int>(i) + 1;
@@ -72,7 +72,7 @@ std::shared_ptr<zeb::IZEBRecord> SoleRow(const zeb::IZEBTable& table, std::strin
 bool QtyAppliesToEntType(std::int32_t entTypeId, std::int32_t reportId) {
   const int group = GroupOf(reportId);
   if (group == 0 || entTypeId < 0 || entTypeId > 255) return false;
-  for (std::int32_t type : ReportGroups()[static_cast<std::size_t>(group - 1)].Types)
+  for (std::int32_t type : RuleReportGroups()[static_cast<std::size_t>(group - 1)].Types)
     if (type == entTypeId) return true;
   return false;
 }

@@ -31,7 +31,7 @@ bool TickEveryPair(TVPQProject& project, std::vector<std::string>& chosen, bool&
   return true;
 }
 
-void Notify(int notice) {
+void NotifyHooks(int notice) {
   if (Hooks().Notify) Hooks().Notify(notice);
 }
 
@@ -103,11 +103,11 @@ TVPQRunResult RunComparisonResult(TVPQProject& project, bool checkChanges,
   const auto& dialog = Hooks().CalcDialog ? Hooks().CalcDialog : TickEveryPair;
   if (!dialog(project, chosen, flag1, flag2)) return TVPQRunResult::rrNotRun;
 
-  Notify(kNoticeRunStarting);
+  NotifyHooks(kNoticeRunStarting);
   struct TRunEnd {
     TVPQProject& Project;
     ~TRunEnd() {
-      Notify(kNoticeRunEnded);
+      NotifyHooks(kNoticeRunEnded);
       Project.FreeBackups();
     }
   } runEnd{project};

@@ -256,7 +256,7 @@ bool SameSectionKind(const TVPQSectionKind& a, const TVPQSectionKind& b) {
 
 namespace {
 
-bool IsWallOpening(int type) {
+bool IsShapeWallOpening(int type) {
   return type >= 4 && type <= 9;
 }
 
@@ -280,7 +280,7 @@ bool SameSection(const IORVAPQEdoAdapter& a, const IORVAPQEdoAdapter& b) {
   constexpr int kWall = 0, kStair = 29, kBedding = 55, kVirtualWall = 255;
   const int type = ea->GetElementTypeID();
   const int other = eb->GetElementTypeID();
-  if (type != other && !(IsWallOpening(type) && IsWallOpening(other))) return false;
+  if (type != other && !(IsShapeWallOpening(type) && IsShapeWallOpening(other))) return false;
   if (type == kBedding) return IntProp(*ea, "SectionTypeID") == IntProp(*eb, "SectionTypeID");
   if (type == kWall &&
       (IntProp(*ea, "Type") == kVirtualWall) != (IntProp(*eb, "Type") == kVirtualWall))

@@ -64,12 +64,12 @@ TVPQProject::TNotify& NotifyHook() {
   return hook;
 }
 
-std::shared_ptr<zeb::IZEBRecord> FirstRow(const zeb::IZEBModel& model, const char* table) {
+std::shared_ptr<zeb::IZEBRecord> ProjectFirstRow(const zeb::IZEBModel& model, const char* table) {
   auto found = model.FindTable("Business", table);
   return found && found->Count() > 0 ? found->Item(0) : nullptr;
 }
 
-std::string RowText(const std::shared_ptr<zeb::IZEBRecord>& row, const char* field) {
+std::string ProjectRowText(const std::shared_ptr<zeb::IZEBRecord>& row, const char* field) {
   return row && row->HasField(field) && !row->IsNull(field) ? row->GetAsString(field)
                                                             : std::string();
 }
@@ -457,11 +457,11 @@ TVPQProject::~TVPQProject() {
 }
 
 std::string TVPQProject::PathA() const {
-  return RowText(FirstRow(*GetModel(), "ProjInfo"), "ProjectAPath");
+  return ProjectRowText(ProjectFirstRow(*GetModel(), "ProjInfo"), "ProjectAPath");
 }
 
 std::string TVPQProject::PathB() const {
-  return RowText(FirstRow(*GetModel(), "ProjInfo"), "ProjectBPath");
+  return ProjectRowText(ProjectFirstRow(*GetModel(), "ProjInfo"), "ProjectBPath");
 }
 
 void TVPQProject::Open(const std::string& fileName,
@@ -498,7 +498,7 @@ void TVPQProject::Open(const std::string& fileName,
     FVersionController = TVPQVersionControllerFactory::CreateController(true);
     TVPQSource a, b;
     CheckSources(pathA, pathB, a, b);
-    auto info = FirstRow(*GetModel(), "ProjInfo");
+    auto info = ProjectFirstRow(*GetModel(), "ProjInfo");
     info->SetAsString("ProjectAPath", pathA);
     info->SetAsString("ProjectBPath", pathB);
     GetModel()->TakePendingCommand();
@@ -575,10 +575,10 @@ void TVPQProject::ReadAllowedVersion() {
       base::IncludeTrailingPathDelimiter(orva::ORVAAppInfo::Current()->GetCommonDataPath()) +
       kTemplateFile;
   auto model = LoadModelFile(path);
-  auto row = FirstRow(*model, "DBInfo");
+  auto row = ProjectFirstRow(*model, "DBInfo");
   FAllowed = TVersionInfo{};
-  FAllowed.SoftwareVersion = RowText(row, "MXTProductVersiton");
-  FAllowed.LastWriteDBVersion = RowText(row, "MXTVersion");
+  FAllowed.SoftwareVersion = ProjectRowText(row, "MXTProductVersiton");
+  FAllowed.LastWriteDBVersion = ProjectRowText(row, "MXTVersion");
   if (FAllowed.SoftwareVersion.empty() || FAllowed.LastWriteDBVersion.empty())
     throw orva::EORVAAppException(kMsgNoAllowedVersion);
 }
@@ -746,8 +746,8 @@ void TVPQProject::ReadStoredTimes() {
   auto history = GetModel()->FindTable("Business", "MXTProjInfo");
   if (history && history->Count() > 0) {
     auto last = history->Item(history->Count() - 1);
-    base::TryStrToDateTime(RowText(last, "ProjALastAccessTime"), FStoredTimeA);
-    base::TryStrToDateTime(RowText(last, "ProjBLastAccessTime"), FStoredTimeB);
+    base::TryStrToDateTime(ProjectRowText(last, "ProjALastAccessTime"), FStoredTimeA);
+    base::TryStrToDateTime(ProjectRowText(last, "ProjBLastAccessTime"), FStoredTimeB);
   }
   if (FStoredTimeA == 0 || FStoredTimeB == 0) {
     FStoredTimeA = FStoredTimeB = 0;
@@ -757,10 +757,10 @@ void TVPQProject::ReadStoredTimes() {
 }
 
 void TVPQProject::ReadProjSetting() {
-  auto row = FirstRow(*GetModel(), "ProjSetting");
+  auto row = ProjectFirstRow(*GetModel(), "ProjSetting");
   if (!row) return;
   auto point = [&](const char* field) {
-    const std::string text = RowText(row, field);
+    const std::string text = ProjectRowText(row, field);
     return text.empty() ? geom::THVNVector2d{} : geom::THVNVector2d::ParseString(text);
   };
   FOriginA = point("ProjectAIP");
@@ -770,7 +770,7 @@ void TVPQProject::ReadProjSetting() {
 }
 
 void TVPQProject::WriteProjSetting(const char* field, const std::string& value, bool takeCommand) {
-  auto row = FirstRow(*GetModel(), "ProjSetting");
+  auto row = ProjectFirstRow(*GetModel(), "ProjSetting");
   if (!row) return;
   row->SetAsString(field, value);
   if (takeCommand) GetModel()->TakePendingCommand();
@@ -778,7 +778,7 @@ void TVPQProject::WriteProjSetting(const char* field, const std::string& value, 
 
 bool TVPQProject::WriteOrigin(zeb::IZEBModel& model, bool sideA,
                               const geom::THVNVector2d& point) {
-  auto row = FirstRow(model, "ProjSetting");
+  auto row = ProjectFirstRow(model, "ProjSetting");
   if (!row) return false;
   row->SetAsString(sideA ? "ProjectAIP" : "ProjectBIP", point.UnParseString());
   return true;
@@ -795,13 +795,13 @@ void TVPQProject::SetOriginB(const geom::THVNVector2d& point) {
 }
 
 bool TVPQProject::GetShowSetOriginPointPrompt() const {
-  auto row = FirstRow(*GetModel(), "ProjSetting");
+  auto row = ProjectFirstRow(*GetModel(), "ProjSetting");
   return row && row->HasField("ShowSetOriginPointPrompt") &&
          row->GetAsBoolean("ShowSetOriginPointPrompt");
 }
 
 void TVPQProject::SetShowSetOriginPointPrompt(bool value) {
-  if (auto row = FirstRow(*GetModel(), "ProjSetting")) {
+  if (auto row = ProjectFirstRow(*GetModel(), "ProjSetting")) {
     row->SetAsBoolean("ShowSetOriginPointPrompt", value);
     GetModel()->TakePendingCommand();
   }
@@ -809,12 +809,14 @@ void TVPQProject::SetShowSetOriginPointPrompt(bool value) {
 
 void TVPQProject::SetIsSelectAreaMode(bool value) {
   FIsSelectAreaMode = value;
-  if (auto row = FirstRow(*GetModel(), "ProjSetting")) row->SetAsBoolean("IsSelectAreaMode", value);
+  if (auto row = ProjectFirstRow(*GetModel(), "ProjSetting"))
+    row->SetAsBoolean("IsSelectAreaMode", value);
 }
 
 void TVPQProject::SetIsDoFloorMatch(bool value) {
   FIsDoFloorMatch = value;
-  if (auto row = FirstRow(*GetModel(), "ProjSetting")) row->SetAsBoolean("IsDoFloorMatch", value);
+  if (auto row = ProjectFirstRow(*GetModel(), "ProjSetting"))
+    row->SetAsBoolean("IsDoFloorMatch", value);
 }
 
 TVPQSourceChange TVPQProject::CheckSourceChanges() {

@@ -35,13 +35,13 @@ constexpr const char* kLegacyVersion = "11.15";
 constexpr const char* kCompareQtyMember = "CompareResult.Qty";
 constexpr const char* kSummaryKeyMark = "Sum.Ent.Type";
 
-std::shared_ptr<zeb::IZEBRecord> FirstRow(const zeb::IZEBModel& model, const char* table) {
+std::shared_ptr<zeb::IZEBRecord> UpgradeFirstRow(const zeb::IZEBModel& model, const char* table) {
   auto found = model.FindTable(kBusiness, table);
   return found && found->Count() > 0 ? found->Item(0) : nullptr;
 }
 
-std::string RowText(const std::shared_ptr<zeb::IZEBRecord>& row, const char* field,
-                    const std::string& fallback = {}) {
+std::string UpgradeRowText(const std::shared_ptr<zeb::IZEBRecord>& row, const char* field,
+                           const std::string& fallback = {}) {
   if (!row || !row->HasField(field)) return fallback;
   return row->GetAsString(field);
 }
@@ -276,7 +276,7 @@ void FillEnumValues(zeb::IZEBTable& table, int field, const std::vector<std::str
 }  // namespace
 
 std::string ComparisonSchemaVersion(const zeb::IZEBModel& model) {
-  std::string version = RowText(FirstRow(model, "DBInfo"), "Version");
+  std::string version = UpgradeRowText(UpgradeFirstRow(model, "DBInfo"), "Version");
   if (version.empty()) throw orva::EORVAAppException(kMsgUnknownProjectVersion);
   if (version == kLegacyVersion) version = "1.1";
   return version;
@@ -300,11 +300,11 @@ TVPQProjectUpgrader::TVPQProjectUpgrader(std::shared_ptr<zeb::IZEBModel> templ,
     : FProject(std::move(project)), FTemplate(std::move(templ)), FContainer(container) {
   FProjectVersion = orva::ORVADataUtils::VersionToInt(
       orva::ORVADataUtils::NormalizeVersion(ComparisonSchemaVersion(*FProject)));
-  auto info = FirstRow(*FTemplate, "DBInfo");
-  FTemplateVersion = RowText(info, "Version");
-  FTemplateDBVersion = RowText(info, "DBVersion", "1.0.0");
-  FTemplateMXTVersion = RowText(info, "MXTVersion");
-  FTemplateProductVersion = RowText(info, "MXTProductVersiton");
+  auto info = UpgradeFirstRow(*FTemplate, "DBInfo");
+  FTemplateVersion = UpgradeRowText(info, "Version");
+  FTemplateDBVersion = UpgradeRowText(info, "DBVersion", "1.0.0");
+  FTemplateMXTVersion = UpgradeRowText(info, "MXTVersion");
+  FTemplateProductVersion = UpgradeRowText(info, "MXTProductVersiton");
   for (const TRegistration& registration : Registry()) {
     FExecutors.push_back(
         registration.Factory(*this, orva::ORVADataUtils::VersionToInt(registration.Version)));
@@ -468,7 +468,7 @@ void TVPQProjectUpgrader::FillDefaults() {
 }
 
 void TVPQProjectUpgrader::WriteVersions() {
-  auto info = FirstRow(*FProject, "DBInfo");
+  auto info = UpgradeFirstRow(*FProject, "DBInfo");
   if (!info) return;
   // The schema difference has given the project every field the template has.
   const std::pair<const char*, const std::string*> texts[] = {
@@ -496,7 +496,7 @@ void UpgradeComparisonModel(std::shared_ptr<zeb::IZEBModel> templ,
     if (templVersion < projectVersion) {
       std::string software;
       if (auto help = project->FindTable(kBusiness, "HelpInfo"); help && help->Count() > 0) {
-        software = RowText(help->Item(help->Count() - 1), "SoftwareVersion");
+        software = UpgradeRowText(help->Item(help->Count() - 1), "SoftwareVersion");
       }
       throw orva::EORVAAppException(base::Format(kMsgNewerProject, {software}));
     }

@@ -31,11 +31,11 @@ const std::array<std::vector<std::string_view>, 5>& TradeFamilies() {
   return families;
 }
 
-std::string Text(const zeb::IZEBRecord& row, std::string_view field) {
+std::string ReasonText(const zeb::IZEBRecord& row, std::string_view field) {
   return row.HasField(field) && !row.IsNull(field) ? row.GetAsString(field) : std::string();
 }
 
-std::int32_t Int(const zeb::IZEBRecord& row, std::string_view field, std::int32_t fallback) {
+std::int32_t ReasonInt(const zeb::IZEBRecord& row, std::string_view field, std::int32_t fallback) {
   return row.HasField(field) && !row.IsNull(field) ? row.GetAsInteger(field) : fallback;
 }
 
@@ -189,7 +189,7 @@ bool TWorkReasonAnalyze::Analyze(bool isBill, const std::string& code,
   auto holds = [&](const TSide& s) {
     for (const auto& row : s.Rows)
       if (base::SameText(WorkRowCode(*row), code) &&
-          base::SameText(Text(*row, "Description"), description))
+          base::SameText(ReasonText(*row, "Description"), description))
         return true;
     return false;
   };
@@ -209,25 +209,27 @@ TVPQWorkCandidate TWorkCodeMatch::CandidateOf(int side, bool isBill, const zeb::
                                               bool usesBaseUnit) const {
   TVPQWorkCandidate candidate;
   TVPQTakeoffQtySource* source = FAnalyzer.GetTakeoffSource(side == 1);
-  candidate.Unit = Text(row, "Unit");
+  candidate.Unit = ReasonText(row, "Unit");
   if (usesBaseUnit && source) {
     const char* idField = isBill ? "BQWorkQtyItemID" : "NormWorkQtyItemID";
     auto table = source->GetWorkQtyItemTable(isBill);
     auto base = table && row.HasField(idField) && !row.IsNull(idField)
                     ? table->Locate(idField, base::Variant(row.GetAsInteger(idField)))
                     : nullptr;
-    candidate.Unit = base ? Text(*base, "Unit") : std::string();
+    candidate.Unit = base ? ReasonText(*base, "Unit") : std::string();
   }
-  const std::int32_t dbID = Int(row, "DBID", -1);
+  const std::int32_t dbID = ReasonInt(row, "DBID", -1);
   if (isBill) {
-    candidate.Code = CandidateCode(Text(row, "Code"), Int(row, "BQItemType", 0) == 2, dbID);
+    candidate.Code =
+        CandidateCode(ReasonText(row, "Code"), ReasonInt(row, "BQItemType", 0) == 2, dbID);
   } else {
-    const std::int32_t type = Int(row, "NormItemType", 0);
+    const std::int32_t type = ReasonInt(row, "NormItemType", 0);
     candidate.Code = CandidateCode(WorkRowCode(row), type == 3 || type == 5, dbID);
   }
-  candidate.Description = Text(row, "Description");
-  candidate.Trade = source ? source->GetTradeName(isBill, Int(row, "TradeID", -1)) : std::string();
-  candidate.QtyExpr = Text(row, "QtyExpr");
+  candidate.Description = ReasonText(row, "Description");
+  candidate.Trade =
+      source ? source->GetTradeName(isBill, ReasonInt(row, "TradeID", -1)) : std::string();
+  candidate.QtyExpr = ReasonText(row, "QtyExpr");
   return candidate;
 }
 

@@ -27,7 +27,7 @@ namespace {
 using zeb::TZEBDataType;
 using zeb::TZEBFieldKind;
 
-bool IsDigit(char c) {
+bool WorkIsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
@@ -41,11 +41,11 @@ std::int32_t IntOrZero(const zeb::IZEBRecord& row, std::string_view field) {
   return row.HasField(field) ? row.GetAsInteger(field) : 0;
 }
 
-std::string Text(const zeb::IZEBRecord& row, std::string_view field) {
+std::string WorkText(const zeb::IZEBRecord& row, std::string_view field) {
   return row.HasField(field) ? row.GetAsString(field) : std::string();
 }
 
-bool Flag(const zeb::IZEBRecord& row, std::string_view field) {
+bool WorkFlag(const zeb::IZEBRecord& row, std::string_view field) {
   return row.HasField(field) && row.GetAsBoolean(field);
 }
 
@@ -76,7 +76,7 @@ std::string TradeNameIn(const zeb::IZEBModel& model, std::string_view tableName,
   auto table = model.FindTable("Business", tableName);
   if (!table) return {};
   auto row = table->Locate("TradeID", base::Variant(tradeId));
-  return row ? Text(*row, "Description") : std::string();
+  return row ? WorkText(*row, "Description") : std::string();
 }
 
 }  // namespace
@@ -112,7 +112,7 @@ std::string TBQSpec::RemoveControlChars(std::string_view text) {
 
 void TBQSpec::Load(const zeb::IZEBRecord& billRow) {
   try {
-    Numbered = !Flag(billRow, "SpecImportExcelFlag");
+    Numbered = !WorkFlag(billRow, "SpecImportExcelFlag");
     if (!billRow.HasField("BQSpecInfo") || billRow.IsNull("BQSpecInfo")) return;
     const std::string bytes = billRow.GetValue("BQSpecInfo").AsBytes();
     if (bytes.empty()) return;
@@ -129,7 +129,7 @@ void TBQSpec::Load(const zeb::IZEBRecord& billRow) {
       Items.push_back(std::move(item));
     }
   } catch (const std::exception& e) {
-    Error = base::Format("编码为 %s 的项目特征数据错误，请检查", {Text(billRow, "Code")});
+    Error = base::Format("编码为 %s 的项目特征数据错误，请检查", {WorkText(billRow, "Code")});
     Error += "：";
     Error += e.what();
   }
@@ -143,7 +143,7 @@ TBillList::TBillList(std::shared_ptr<zeb::IZEBModel> model, std::uint8_t layout)
 }
 
 std::string TBillList::ReadCode(const zeb::IZEBRecord& row) {
-  std::string code = Text(row, "Code");
+  std::string code = WorkText(row, "Code");
   if (IntOrZero(row, "BQItemType") == 2) {
     std::string prefix;
     std::string rest;
@@ -183,14 +183,14 @@ std::unique_ptr<TBillRecord> TBillList::ReadItem(const zeb::IZEBRecord& row, boo
   auto r = std::make_unique<TBillRecord>();
   r->WorkQtyItemID = IntOrMinusOne(row, "ElementBQWorkQtyItemID");
   r->Code = ReadCode(row);
-  r->Description = Text(row, "Description");
+  r->Description = WorkText(row, "Description");
   r->Spec = ReadSpec(row);
   // Without "DBUnit" the shared rule can only fail (its first step reads it): the row's own
   // unit, without the cost of the failure.
   r->Unit = row.HasField("DBUnit")
                 ? SharedRuleOr([&] { return mxt::MXTCommonUtils::GetBQItemUnit(row, FLayout); },
-                               Text(row, "Unit"))
-                : Text(row, "Unit");
+                               WorkText(row, "Unit"))
+                : WorkText(row, "Unit");
   r->ID = IntOrMinusOne(row, "ID");
   r->FromModel = fromModel;
   r->SequenceNo = 1;
@@ -199,10 +199,10 @@ std::unique_ptr<TBillRecord> TBillList::ReadItem(const zeb::IZEBRecord& row, boo
   r->MeasureItem =
       fromModel
           ? SharedRuleOr([&] { return mxt::MXTCommonUtils::IsBQMeasureItem(row, FLayout != 0); },
-                         Flag(row, "MeasureItem"))
-          : Flag(row, "MeasureItem");
+                         WorkFlag(row, "MeasureItem"))
+          : WorkFlag(row, "MeasureItem");
   r->Kind = ItemKind(row);
-  r->QtyExpr = Text(row, "QtyExpr");
+  r->QtyExpr = WorkText(row, "QtyExpr");
   r->OwnerBQID = IntOrMinusOne(row, "OwnerBQID");
   r->TradeID = IntOrMinusOne(row, "TradeID");
   r->TradeName = GetTradeName(r->TradeID);
@@ -218,7 +218,7 @@ TBQSpec TBillList::ReadSpec(const zeb::IZEBRecord& row) {
     spec.Load(row);
     return spec;
   }
-  key.push_back(Flag(row, "SpecImportExcelFlag") ? '1' : '0');
+  key.push_back(WorkFlag(row, "SpecImportExcelFlag") ? '1' : '0');
   if (auto known = FSpecs.find(key); known != FSpecs.end()) return known->second;
   spec.Load(row);
   // An error names the row's code: such rows are read each time.
@@ -247,7 +247,7 @@ std::string TBillGenerator::SequenceTextIn(const zeb::IZEBModel* pricing,
   const std::int32_t type = IntOrZero(*row, "BQItemType");
   if (type == 1) return {};
   const std::int32_t id = IntOrMinusOne(*row, "ID");
-  const std::string code = Text(*row, "Code");
+  const std::string code = WorkText(*row, "Code");
   auto table = pricing ? pricing->FindTable("PCW", "BQItem") : nullptr;
   if (!table) return {};
   auto priced = table->Locate("ID", base::Variant(id));
@@ -313,30 +313,30 @@ std::unique_ptr<TNormRecord> TNormList::CreateRecord(const zeb::IZEBRecord& row)
   r->WorkQtyItemID = IntOrMinusOne(row, "ElementNormWorkQtyItemID");
   r->OwnerBillID = OwnerBillID(row);
   // Hand-entered norm rows of some projects keep the code in "Code".
-  r->Code = row.HasField("_Code") ? row.GetAsString("_Code") : Text(row, "Code");
-  r->Description = Text(row, "Description");
+  r->Code = row.HasField("_Code") ? row.GetAsString("_Code") : WorkText(row, "Code");
+  r->Description = WorkText(row, "Description");
   if (fromModel && row.HasField("DBUnit"))
     r->Unit = SharedRuleOr([&] { return mxt::MXTCommonUtils::GetNormItemUnit(row, FLayout != 0); },
-                           Text(row, "Unit"));
+                           WorkText(row, "Unit"));
   else if (fromModel)
-    r->Unit = Text(row, "Unit");
+    r->Unit = WorkText(row, "Unit");
   else
     r->Unit = row.HasField("DBUnit") && !row.IsNull("DBUnit") ? row.GetAsString("DBUnit")
-                                                              : Text(row, "Unit");
-  r->OverHighFilterTypeID = Text(row, "OverHighFilterTypeID");
+                                                              : WorkText(row, "Unit");
+  r->OverHighFilterTypeID = WorkText(row, "OverHighFilterTypeID");
   r->ID = IntOrMinusOne(row, "ID");
   r->FromModel = fromModel;
   r->DBID = IntOrMinusOne(row, "DBID");
   r->DBItemID = IntOrMinusOne(row, "DBItemID");
   r->Kind = ItemKindOf(IntOrZero(row, "NormItemType"));
-  r->QtyExpr = Text(row, "QtyExpr");
+  r->QtyExpr = WorkText(row, "QtyExpr");
   r->TradeID = IntOrMinusOne(row, "TradeID");
   r->TradeName = GetTradeName(r->TradeID);
   r->MeasureItem =
       fromModel
           ? SharedRuleOr([&] { return mxt::MXTCommonUtils::IsNormMeasureItem(row, FLayout != 0); },
-                         Flag(row, "MeasureItem"))
-          : Flag(row, "MeasureItem");
+                         WorkFlag(row, "MeasureItem"))
+          : WorkFlag(row, "MeasureItem");
   return r;
 }
 
@@ -371,7 +371,7 @@ bool TWorkCommon::CheckBillCode(std::string_view code, int mainLength, std::stri
     prefix.clear();
     std::string numeric;
     for (std::size_t i = 0; i < code.size(); ++i)
-      if (IsDigit(code[i])) {
+      if (WorkIsDigit(code[i])) {
         prefix = std::string(code.substr(0, i));
         numeric = std::string(code.substr(i));
         break;
@@ -427,20 +427,20 @@ namespace MXTWorkCommon {
 
 std::int32_t LeadingNumber(std::string_view code) {
   std::size_t n = 0;
-  while (n < code.size() && IsDigit(code[n])) ++n;
+  while (n < code.size() && WorkIsDigit(code[n])) ++n;
   if (n == 0 || n == code.size()) return 1;
   return base::StrToIntDef(code.substr(0, n), 1);
 }
 
 void StripLeadingDigits(std::string& text) {
   std::size_t n = 0;
-  while (n < text.size() && IsDigit(text[n])) ++n;
+  while (n < text.size() && WorkIsDigit(text[n])) ++n;
   text.erase(0, n);
 }
 
 bool IsAllDigits(std::string_view text) {
   for (const char c : text)
-    if (!IsDigit(c)) return false;
+    if (!WorkIsDigit(c)) return false;
   return true;
 }
 

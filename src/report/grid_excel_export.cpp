@@ -46,7 +46,7 @@ std::uint32_t SystemRgb(std::uint32_t index) {
 }
 
 // 0x00RRGGBB of a grid colour; fallback for "the grid's default".
-std::uint32_t RgbOf(TColor color, std::uint32_t fallback) {
+std::uint32_t ExportRgbOf(TColor color, std::uint32_t fallback) {
   if (color == grids::kClDefault) return fallback;
   if ((color & 0xFF000000u) == 0xFF000000u) return SystemRgb(color & 0xFFu);
   return ((color & 0xFFu) << 16) | (color & 0xFF00u) | ((color >> 16) & 0xFFu);
@@ -205,7 +205,7 @@ TCellAttrInfo AttributesOf(TGridControlCore& grid, std::int32_t col, std::int32_
   return info;
 }
 
-std::string TextOf(TGridControlCore& grid, std::int32_t col, std::int32_t row) {
+std::string ExportTextOf(TGridControlCore& grid, std::int32_t col, std::int32_t row) {
   return grid.Source() != nullptr ? grid.Source()->QueryCellValue(col, row) : std::string();
 }
 
@@ -405,7 +405,7 @@ std::int32_t PaletteIndexOf(TColor color) {
   thread_local TColor lastColor = 0;
   thread_local std::int32_t lastIndex = -1;
   if (lastIndex >= 0 && color == lastColor) return lastIndex;
-  const std::uint32_t rgb = RgbOf(color, 0xFFFFFF);
+  const std::uint32_t rgb = ExportRgbOf(color, 0xFFFFFF);
   std::int32_t best = 0;
   int bestDistance = 1 << 30;
   for (std::int32_t i = 0; i < 65; ++i) {
@@ -428,7 +428,7 @@ TXlsFormat FormatOf(const TCellAttrInfo& info) {
   TXlsFormat f;
   f.FontName = info.FontName;
   f.FontSize = info.FontSize;
-  f.FontColor = RgbOf(info.FontColor, 0x000000);
+  f.FontColor = ExportRgbOf(info.FontColor, 0x000000);
   f.Bold = (info.FontStyle & grids::kFsBold) != 0;
   f.Italic = (info.FontStyle & grids::kFsItalic) != 0;
   f.Underline = (info.FontStyle & grids::kFsUnderline) != 0;
@@ -575,7 +575,7 @@ bool TGridToSheet::Write() {
         const std::int32_t r = gridRows[i];
         PutCell(sheet, c0 + c, r0 + t + i,
                 AttributesOf(FGrid, c, r, grids::ca::kAll & ~grids::ca::kMergeId),
-                TextOf(FGrid, c, r));
+                ExportTextOf(FGrid, c, r));
       }
     }
     const TXlsFormat edge = ORVAPQExportGridToExcel::FormatOf(
@@ -697,7 +697,7 @@ void TExtExcelExporter::ExportRows(TGridControlCore& grid, std::int32_t firstRow
     sheet.ReserveRow(i, static_cast<std::size_t>(cols));
     for (std::int32_t c = 0; c < cols; ++c)
       PutCell(sheet, c, i, AttributesOf(grid, c, gridRows[i], grids::ca::kAll),
-              TextOf(grid, c, gridRows[i]));
+              ExportTextOf(grid, c, gridRows[i]));
   }
   if (!FFailure.empty()) return;
   try {
@@ -751,7 +751,7 @@ void TMirokViewGridToExcel::AddGrid(TGridControlCore& grid, const std::string& s
   for (std::int32_t r = 0; r < rows; ++r) {
     for (std::int32_t c = 0; c < cols; ++c) {
       const TCellAttrInfo info = AttributesOf(grid, c, gridRows[r], grids::ca::kAll);
-      PutCell(sheet, c, r, info, TextOf(grid, c, gridRows[r]), true);
+      PutCell(sheet, c, r, info, ExportTextOf(grid, c, gridRows[r]), true);
       TXlsFormat& format = sheet.Cell(c, r).Format;
       switch (info.HorzAlign) {
         case 1:

@@ -23,7 +23,7 @@ std::uint32_t RgbOfBgr(std::uint32_t bgr) {
   return ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
 }
 
-report::TXlsFormat FormatOf(const TLURCellStyle& style) {
+report::TXlsFormat StyleFormatOf(const TLURCellStyle& style) {
   report::TXlsFormat f;
   f.FontName = style.FontName;
   f.FontSize = style.FontSize;
@@ -72,7 +72,7 @@ void WritePagesToSheet(const ILURPageContainer& pages, report::TXlsSheet& sheet)
     const int r0 = rowStart[page.PageRow], c0 = colStart[page.PageCol];
     for (const TLURPageCell& cell : page.Cells) {
       const int col = c0 + cell.Col, row = r0 + cell.Row;
-      report::TXlsFormat format = FormatOf(page.StyleOf(cell));
+      report::TXlsFormat format = StyleFormatOf(page.StyleOf(cell));
       // The merged area's cells carry the borders of its edges.
       for (int r = row; r < row + cell.RowSpan; ++r)
         for (int c = col; c < col + cell.ColSpan; ++c) sheet.Cell(c, r).Format = format;

@@ -57,7 +57,7 @@ TXlsLine LineOf(std::string_view style) {
   return TXlsLine::None;
 }
 
-std::int32_t PaletteIndexOf(std::uint32_t rgb) {
+std::int32_t WorkbookPaletteIndexOf(std::uint32_t rgb) {
   for (std::int32_t i = 0; i < 65; ++i)
     if (kPalette[i] == rgb) return i;
   return -1;
@@ -291,7 +291,7 @@ bool IsForeignPart(std::string_view name) {
   return false;
 }
 
-pugi::xml_document Parse(base::TZipFile& zip, const std::string& name) {
+pugi::xml_document ParseWorkbookEntry(base::TZipFile& zip, const std::string& name) {
   pugi::xml_document doc;
   if (zip.IndexOf(name) < 0) return doc;
   const std::string text = zip.ReadEntry(name);
@@ -299,14 +299,14 @@ pugi::xml_document Parse(base::TZipFile& zip, const std::string& name) {
   return doc;
 }
 
-std::string TextOf(pugi::xml_node si) {
+std::string WorkbookTextOf(pugi::xml_node si) {
   if (auto t = si.child("t")) return t.text().get();
   std::string text;
   for (auto r : si.children("r")) text += r.child("t").text().get();
   return text;
 }
 
-std::uint32_t RgbOf(pugi::xml_node color) {
+std::uint32_t WorkbookRgbOf(pugi::xml_node color) {
   const char* rgb = color.attribute("rgb").value();
   const std::size_t n = std::char_traits<char>::length(rgb);
   if (n < 6) return 0;
@@ -348,7 +348,7 @@ std::vector<TXlsFormat> ReadStyles(const pugi::xml_document& styles) {
     TXlsFormat f;
     f.FontName = font.child("name").attribute("val").value();
     f.FontSize = font.child("sz").attribute("val").as_double();
-    f.FontColor = RgbOf(font.child("color"));
+    f.FontColor = WorkbookRgbOf(font.child("color"));
     f.Bold = font.child("b");
     f.Italic = font.child("i");
     f.Underline = font.child("u");
@@ -359,7 +359,7 @@ std::vector<TXlsFormat> ReadStyles(const pugi::xml_document& styles) {
     TXlsFormat f;
     auto pattern = fill.child("patternFill");
     if (std::string_view(pattern.attribute("patternType").value()) == "solid")
-      f.FillIndex = PaletteIndexOf(RgbOf(pattern.child("fgColor")));
+      f.FillIndex = WorkbookPaletteIndexOf(WorkbookRgbOf(pattern.child("fgColor")));
     fills.push_back(f);
   }
   for (auto border : root.child("borders").children("border")) {
@@ -367,11 +367,13 @@ std::vector<TXlsFormat> ReadStyles(const pugi::xml_document& styles) {
     f.DiagUp = border.attribute("diagonalUp").as_bool();
     f.DiagDown = border.attribute("diagonalDown").as_bool();
     f.DiagLine = LineOf(border.child("diagonal").attribute("style").value());
-    f.DiagColorIndex = PaletteIndexOf(RgbOf(border.child("diagonal").child("color")));
+    f.DiagColorIndex =
+        WorkbookPaletteIndexOf(WorkbookRgbOf(border.child("diagonal").child("color")));
     f.Right = LineOf(border.child("right").attribute("style").value());
-    f.RightColorIndex = PaletteIndexOf(RgbOf(border.child("right").child("color")));
+    f.RightColorIndex = WorkbookPaletteIndexOf(WorkbookRgbOf(border.child("right").child("color")));
     f.Bottom = LineOf(border.child("bottom").attribute("style").value());
-    f.BottomColorIndex = PaletteIndexOf(RgbOf(border.child("bottom").child("color")));
+    f.BottomColorIndex =
+        WorkbookPaletteIndexOf(WorkbookRgbOf(border.child("bottom").child("color")));
     borders.push_back(f);
   }
   auto pick = [](const std::vector<TXlsFormat>& list, std::size_t i) {
@@ -644,13 +646,13 @@ void TXlsWorkbook::ReadFromFile(const std::string& fileName) {
   for (int i = 0; i < zip.Count(); ++i)
     if (IsForeignPart(zip.Entry(i).Name()))
       throw EWorkbookError("工作簿含有本程序无法保留的内容（图表、图片、宏、批注等）: " + fileName);
-  const pugi::xml_document workbook = Parse(zip, "xl/workbook.xml");
-  const pugi::xml_document rels = Parse(zip, "xl/_rels/workbook.xml.rels");
-  const pugi::xml_document shared = Parse(zip, "xl/sharedStrings.xml");
-  const pugi::xml_document styleDoc = Parse(zip, "xl/styles.xml");
+  const pugi::xml_document workbook = ParseWorkbookEntry(zip, "xl/workbook.xml");
+  const pugi::xml_document rels = ParseWorkbookEntry(zip, "xl/_rels/workbook.xml.rels");
+  const pugi::xml_document shared = ParseWorkbookEntry(zip, "xl/sharedStrings.xml");
+  const pugi::xml_document styleDoc = ParseWorkbookEntry(zip, "xl/styles.xml");
   if (!workbook.child("workbook")) throw EWorkbookError("不是工作簿文件: " + fileName);
   std::vector<std::string> strings;
-  for (auto si : shared.child("sst").children("si")) strings.push_back(TextOf(si));
+  for (auto si : shared.child("sst").children("si")) strings.push_back(WorkbookTextOf(si));
   std::vector<TXlsFormat> styles = ReadStyles(styleDoc);
   const TXlsFormat defaults = styles.empty() ? TXlsFormat{} : styles.front();
   for (TXlsFormat& f : styles) Normalise(f, defaults);
@@ -667,7 +669,7 @@ void TXlsWorkbook::ReadFromFile(const std::string& fileName) {
       target.erase(0, 1);
     else
       target = "xl/" + target;
-    const pugi::xml_document doc = Parse(zip, target);
+    const pugi::xml_document doc = ParseWorkbookEntry(zip, target);
     const auto ws = doc.child("worksheet");
     if (!ws) throw EWorkbookError("工作簿文件已损坏: " + target);
     sheet->SummaryBelow =
@@ -697,7 +699,7 @@ void TXlsWorkbook::ReadFromFile(const std::string& fileName) {
           const std::size_t i = c.child("v").text().as_uint();
           sheet->SetText(col, rr, i < strings.size() ? strings[i] : std::string());
         } else if (type == "inlineStr") {
-          sheet->SetText(col, rr, TextOf(c.child("is")));
+          sheet->SetText(col, rr, WorkbookTextOf(c.child("is")));
         } else if (type == "str") {
           sheet->SetText(col, rr, c.child("v").text().get());
         } else if (c.child("v")) {

@@ -20,7 +20,7 @@ int SignTol(double a, double b) {
   if (std::fabs(a - b) < kCompareTolerance) return 0;
   return a < b ? -1 : 1;
 }
-int Sign(std::int64_t a, std::int64_t b) {
+int GroupSign(std::int64_t a, std::int64_t b) {
   return a < b ? -1 : (a > b ? 1 : 0);
 }
 
@@ -455,20 +455,20 @@ int CompareEntTypeGroupsDefault(const TVPQEntTypeCompareReportQtys* a,
                                 const TVPQEntTypeCompareReportQtys* b) {
   const auto* ra = a->GetFirstRecord();
   const auto* rb = b->GetFirstRecord();
-  if (!ra || !rb) return Sign(ra ? 0 : 1, rb ? 0 : 1);
-  if (int r = Sign(EntTypeDisplayPosition(ra->Rec.ElementTypeID),
-                   EntTypeDisplayPosition(rb->Rec.ElementTypeID)))
+  if (!ra || !rb) return GroupSign(ra ? 0 : 1, rb ? 0 : 1);
+  if (int r = GroupSign(EntTypeDisplayPosition(ra->Rec.ElementTypeID),
+                        EntTypeDisplayPosition(rb->Rec.ElementTypeID)))
     return r;
-  return Sign(ra->Rec.QtyID, rb->Rec.QtyID);
+  return GroupSign(ra->Rec.QtyID, rb->Rec.QtyID);
 }
 
 int CompareElementGroupsDefault(const TVPQElementCompareReportQtys* a,
                                 const TVPQElementCompareReportQtys* b) {
   const auto* ra = a->GetFirstRecord();
   const auto* rb = b->GetFirstRecord();
-  if (!ra || !rb) return Sign(ra ? 0 : 1, rb ? 0 : 1);
-  if (int r = Sign(ra->Rec.SortNoA, rb->Rec.SortNoA)) return r;
-  if (int r = Sign(ra->Rec.SortNoB, rb->Rec.SortNoB)) return r;
+  if (!ra || !rb) return GroupSign(ra ? 0 : 1, rb ? 0 : 1);
+  if (int r = GroupSign(ra->Rec.SortNoA, rb->Rec.SortNoA)) return r;
+  if (int r = GroupSign(ra->Rec.SortNoB, rb->Rec.SortNoB)) return r;
   return TORVAPQElementNameSort::CompareNamePairs(ra->Rec.ElementNameA, rb->Rec.ElementNameA,
                                                   ra->Rec.ElementNameB, rb->Rec.ElementNameB);
 }
@@ -476,13 +476,13 @@ int CompareElementGroupsDefault(const TVPQElementCompareReportQtys* a,
 int CompareEDOGroupsDefault(const TVPQEDOCompareReportQtys* a, const TVPQEDOCompareReportQtys* b) {
   const auto* ra = a->GetFirstRecord();
   const auto* rb = b->GetFirstRecord();
-  if (!ra || !rb) return Sign(ra ? 0 : 1, rb ? 0 : 1);
+  if (!ra || !rb) return GroupSign(ra ? 0 : 1, rb ? 0 : 1);
   const auto& x = ra->Rec;
   const auto& y = rb->Rec;
-  if (int r = Sign(x.ElementTypeID, y.ElementTypeID)) return r;
-  if (int r = Sign(x.FloorID, y.FloorID)) return r;
-  if (int r = Sign(x.SortNoA, y.SortNoA)) return r;
-  if (int r = Sign(x.SortNoB, y.SortNoB)) return r;
+  if (int r = GroupSign(x.ElementTypeID, y.ElementTypeID)) return r;
+  if (int r = GroupSign(x.FloorID, y.FloorID)) return r;
+  if (int r = GroupSign(x.SortNoA, y.SortNoA)) return r;
+  if (int r = GroupSign(x.SortNoB, y.SortNoB)) return r;
   if (int r = TORVAPQElementNameSort::CompareNamePairs(x.ElementNameA, y.ElementNameA,
                                                        x.ElementNameB, y.ElementNameB))
     return r;
@@ -517,8 +517,8 @@ int CompareElementGroupsByName(const TVPQElementCompareReportQtys* a,
 
 int CompareGroupOrderTexts(const std::vector<std::string>& orderTexts, std::size_t index1,
                            std::size_t index2) {
-  return Sign(base::StrToIntDef(orderTexts.at(index1), 0),
-              base::StrToIntDef(orderTexts.at(index2), 0));
+  return GroupSign(base::StrToIntDef(orderTexts.at(index1), 0),
+                   base::StrToIntDef(orderTexts.at(index2), 0));
 }
 
 }  // namespace vpq::results

@@ -13,10 +13,11 @@ namespace {
 
 const char* const kFinishKinds[kFinishKindCount] = {"楼地面", "天棚", "吊顶", "墙面",
                                                      "墙裙",   "踢脚", "独立柱装修"};
-const char* const kQtySubTitles[5] = {"审核工程量", "送审工程量", "量差", "量差幅度", "审定值"};
-constexpr char kAttached[] = "附加文件";
+const char* const kElementQtySubTitles[5] = {"审核工程量", "送审工程量", "量差", "量差幅度",
+                                             "审定值"};
+constexpr char kElementAttached[] = "附加文件";
 constexpr double kSameQtyTolerance = 0.0010123456789;
-constexpr std::int32_t kMergeBase = 100;
+constexpr std::int32_t kElementMergeBase = 100;
 
 const char* const kNameSortedTypes[] = {"门", "窗", "门联窗", "墙洞", "带形窗", "带形洞"};
 
@@ -140,7 +141,7 @@ void TVPQEntReportQtyGridProvider::BuildMergeIDs(const std::vector<TVPQEntTypeRe
     FMergeIDs[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = id;
   };
   for (std::int32_t col = 0; col < 4; ++col, ++counter)
-    for (std::int32_t row = 0; row < fixed; ++row) set(row, col, counter + kMergeBase);
+    for (std::int32_t row = 0; row < fixed; ++row) set(row, col, counter + kElementMergeBase);
   if (o == 1) {
     // One id over each run of quantities of one finish kind.
     std::string runKind;
@@ -149,16 +150,16 @@ void TVPQEntReportQtyGridProvider::BuildMergeIDs(const std::vector<TVPQEntTypeRe
       if (k > 0 && !base::SameText(kind, runKind)) ++counter;
       runKind = kind;
       for (std::int32_t c = 0; c < 5; ++c)
-        set(0, 4 + 5 * static_cast<std::int32_t>(k) + c, counter + kMergeBase);
+        set(0, 4 + 5 * static_cast<std::int32_t>(k) + c, counter + kElementMergeBase);
     }
     ++counter;
   }
   for (std::size_t k = 0; k < visible.size(); ++k, ++counter)
     for (std::int32_t c = 0; c < 5; ++c)
-      set(o, 4 + 5 * static_cast<std::int32_t>(k) + c, counter + kMergeBase);
+      set(o, 4 + 5 * static_cast<std::int32_t>(k) + c, counter + kElementMergeBase);
   for (std::int32_t col = FColCount - 2; col < FColCount; ++col, ++counter) {
-    set(o, col, counter + kMergeBase);
-    set(o + 1, col, counter + kMergeBase);
+    set(o, col, counter + kElementMergeBase);
+    set(o + 1, col, counter + kElementMergeBase);
   }
 }
 
@@ -205,7 +206,7 @@ std::int32_t TVPQEntReportQtyGridProvider::FillGroupRow(std::int32_t& row, const
     texts[3] = first->Reason;
   }
   texts[last - 1] = first->Rec.Remark;
-  texts[last] = first->Attachment.empty() ? "" : kAttached;
+  texts[last] = first->Attachment.empty() ? "" : kElementAttached;
   for (auto c : {std::size_t{1}, std::size_t{2}, std::size_t{3}, last - 1, last})
     FColors[r][c] = first->Rec.MarkColor;
   for (const auto& item : group.Records)
@@ -237,7 +238,7 @@ void TVPQEntReportQtyGridProvider::FillCells(const std::vector<TVPQEntTypeRecord
     }
     FTexts[static_cast<std::size_t>(o)][c] = rec.QtyName + "(" + rec.QtyUnit + ")";
     for (std::size_t i = 0; i < 5; ++i)
-      FTexts[static_cast<std::size_t>(o + 1)][c + i] = kQtySubTitles[i];
+      FTexts[static_cast<std::size_t>(o + 1)][c + i] = kElementQtySubTitles[i];
   }
   // Filter row.
   auto& filter = FTexts[static_cast<std::size_t>(o + 2)];
@@ -259,7 +260,7 @@ void TVPQEntReportQtyGridProvider::FillCells(const std::vector<TVPQEntTypeRecord
   if (const auto* first = FGroup->GetFirstRecord()) {
     FTexts[r][1] = first->Rec.ElementTypeName;
     FTexts[r][last - 1] = first->Rec.Remark;
-    FTexts[r][last] = first->Attachment.empty() ? "" : kAttached;
+    FTexts[r][last] = first->Attachment.empty() ? "" : kElementAttached;
     for (auto c : {std::size_t{1}, std::size_t{2}, std::size_t{3}, last - 1, last})
       FColors[r][c] = first->Rec.MarkColor;
   }

@@ -20,11 +20,11 @@ namespace vpq::results {
 namespace {
 
 enum : std::int32_t { kGroupEntry = 2, kRecordEntry = 6 };
-constexpr std::int32_t kMergeBase = 100;
-constexpr char kAttached[] = "附加文件";
+constexpr std::int32_t kSumMergeBase = 100;
+constexpr char kSumAttached[] = "附加文件";
 const char* const kRowPerQtyTitles[8] = {"序号", "工程量名称", "审核工程量", "送审工程量",
                                          "量差", "量差幅度",   "备注",       "附件"};
-const char* const kQtySubTitles[4] = {"审核工程量", "送审工程量", "量差", "量差幅度"};
+const char* const kSumQtySubTitles[4] = {"审核工程量", "送审工程量", "量差", "量差幅度"};
 // Quantities with a fixed place among the title blocks; others follow from 9 on.
 const char* const kFixedTitleNames[] = {"体积",         "模板面积", "模板体积",
                                         "超高模板面积", "土方体积", "素土回填体积",
@@ -202,7 +202,7 @@ void TVPQEntReportQtyGridSumDataProvider::Allocate() {
 }
 
 void TVPQEntReportQtyGridSumDataProvider::BuildMergeIDs() {
-  std::int32_t id = kMergeBase;
+  std::int32_t id = kSumMergeBase;
   auto both = [&](std::int32_t col) {
     FMergeIDs[0][static_cast<std::size_t>(col)] = id;
     FMergeIDs[1][static_cast<std::size_t>(col)] = id++;
@@ -302,7 +302,7 @@ void TVPQEntReportQtyGridSumDataProvider::FillRowPerQty() {
         Text(at, 3) = VPQCommon::FormatQty(Submitted(*record));
         Text(at, 4) = VPQCommon::FormatQty(Confirmed(*record) - Submitted(*record));
         Text(at, 6) = rec.Remark;
-        Text(at, 7) = record->Attachment.empty() ? "" : kAttached;
+        Text(at, 7) = record->Attachment.empty() ? "" : kSumAttached;
         FFlags[static_cast<std::size_t>(at)][2] = rec.IsConfirmed ? 1 : 0;
       } else {
         Text(at, 2) = VPQCommon::FormatQty(Number(at, 2) + Confirmed(*record));
@@ -326,7 +326,7 @@ void TVPQEntReportQtyGridSumDataProvider::FillQtyColumns() {
     const std::int32_t col = 2 + 4 * static_cast<std::int32_t>(k);
     FTitleColumns.emplace_back(titles[k].first, col);
     Text(0, col) = titles[k].first;
-    for (std::int32_t c = 0; c < 4; ++c) Text(1, col + c) = kQtySubTitles[c];
+    for (std::int32_t c = 0; c < 4; ++c) Text(1, col + c) = kSumQtySubTitles[c];
   }
   Text(0, 0) = "序号";
   Text(0, 1) = "构件类型";
@@ -339,7 +339,7 @@ void TVPQEntReportQtyGridSumDataProvider::FillQtyColumns() {
     Text(row, 1) = group->GetEntTypeName();
     if (const auto* first = group->GetFirstRecord()) {
       Text(row, remarkCol) = first->Rec.Remark;
-      Text(row, attachCol) = first->Attachment.empty() ? "" : kAttached;
+      Text(row, attachCol) = first->Attachment.empty() ? "" : kSumAttached;
       for (std::int32_t c : {1, remarkCol, attachCol})
         FColors[r][static_cast<std::size_t>(c)] = first->Rec.MarkColor;
     }

@@ -11,6 +11,7 @@
 #include "model/core/prop_values_intf.h"
 #include "model/elements/custom_model_element.h"
 #include "model/elements/element_bases.h"
+#include "model/elements/element_helpers.h"
 #include "model/elements/lintel_elements.h"
 #include "model/geometry/face_shape.h"
 #include "model/geometry/line_shape.h"
@@ -23,26 +24,20 @@ namespace {
 using geom::THVNPositionFunc2d;
 using geom::THVNVector2d;
 
-constexpr double kTol = geom::kTolerance;
-constexpr double kParallelTol = 0.002;
-constexpr int kWallType = 0;
-constexpr int kInsulatingWallType = 1;
-constexpr int kPierType = 3;
-constexpr int kRibbonWinType = 8;
-constexpr int kRibbonOpeningType = 9;
-constexpr int kLintelType = 12;
+constexpr int kAccessoryPierType = 3;
+constexpr int kAccessoryRibbonWinType = 8;
+constexpr int kAccessoryRibbonOpeningType = 9;
 constexpr int kPrecastSlabType = 20;
-constexpr int kParapetType = 69;
-constexpr int kInsulatingUnitType = 86;
+constexpr int kAccessoryInsulatingUnitType = 86;
 
-THVNVector2d Unit(const THVNVector2d& v) {
+THVNVector2d AccessoryUnit(const THVNVector2d& v) {
   const double l = std::hypot(v.X, v.Y);
   return l > 0 ? THVNVector2d(v.X / l, v.Y / l) : v;
 }
 
 bool IsHandled(int type) {
-  return type == kWallType || type == kInsulatingWallType || type == kPierType ||
-         type == kPrecastSlabType || type == kParapetType || type == kInsulatingUnitType;
+  return type == kWallType || type == kInsulatingWallType || type == kAccessoryPierType ||
+         type == kPrecastSlabType || type == kParapetType || type == kAccessoryInsulatingUnitType;
 }
 
 std::int32_t IntProp(const TMXTElementDrawObj& edo, const char* name) {
@@ -100,9 +95,9 @@ void TMXTRebuildAccessorialGeoProps::RebuildPrecastSlabOutline(TMXTElementDrawOb
     auto& v = first.Vertices();
     const THVNVector2d a = v[0].Pt, b = v[1].Pt, c = v[2].Pt, d = v[3].Pt;
     const THVNVector2d a2 = a;
-    const THVNVector2d b2 = a2 + Unit(b - a) * len;
-    const THVNVector2d c2 = b2 + Unit(c - b) * width;
-    const THVNVector2d d2 = c2 + Unit(d - c) * len;
+    const THVNVector2d b2 = a2 + AccessoryUnit(b - a) * len;
+    const THVNVector2d c2 = b2 + AccessoryUnit(c - b) * width;
+    const THVNVector2d d2 = c2 + AccessoryUnit(d - c) * len;
     v[0].Pt = a2;
     v[1].Pt = b2;
     v[2].Pt = c2;
@@ -165,7 +160,7 @@ void TMXTRebuildAccessorialGeoProps::ReOffsetAttachedLine(const TMXTLineShape& h
 void TMXTRebuildAccessorialGeoProps::RePlacePier(const TMXTLineShape& host,
                                                  TMXTPointShape& pierShape,
                                                  TMXTElementDrawObj& pier) {
-  if (pier.GetElementTypeID() != kPierType || !host.GetLine()) return;
+  if (pier.GetElementTypeID() != kAccessoryPierType || !host.GetLine()) return;
   const auto* axis = host.GetLine();
   const THVNVector2d insert = pierShape.GetInsertPoint2d();
   const THVNVector2d q = THVNPositionFunc2d::ClosestPointTo(insert, *axis, true);
@@ -173,7 +168,7 @@ void TMXTRebuildAccessorialGeoProps::RePlacePier(const TMXTLineShape& host,
   if (const auto* section = pierShape.GetSection(); section && section->GetCount() > 0)
     off = pierShape.GetBasePoint().Y - section->Box().Y2;
   const THVNVector2d t =
-      Unit(axis->IsArc() ? axis->DirectionAt(q) : axis->EndPt() - axis->StartPt());
+      AccessoryUnit(axis->IsArc() ? axis->DirectionAt(q) : axis->EndPt() - axis->StartPt());
   const double angle = std::atan2(t.Y, t.X);
   const THVNVector2d n(-t.Y, t.X);
   auto* attached = dynamic_cast<TMXTWallAssociateBaseEDO*>(&pier);
@@ -189,7 +184,7 @@ void TMXTRebuildAccessorialGeoProps::RePlacePier(const TMXTLineShape& host,
 }
 
 void TMXTRebuildAccessorialGeoProps::RebuildPierOnParent(TMXTElementDrawObj& pier) {
-  if (pier.GetElementTypeID() != kPierType) return;
+  if (pier.GetElementTypeID() != kAccessoryPierType) return;
   TMXTElementDrawObj* parent = pier.GetParentEDO();
   auto* hostLine = parent ? dynamic_cast<TMXTLineShape*>(parent->GetShape()) : nullptr;
   auto* point = dynamic_cast<TMXTPointShape*>(pier.GetShape());
@@ -197,9 +192,11 @@ void TMXTRebuildAccessorialGeoProps::RebuildPierOnParent(TMXTElementDrawObj& pie
 }
 
 void TMXTRebuildAccessorialGeoProps::RefreshRibbonScenes(TMXTElementDrawObj& host) {
-  ForParallelInBox(host, {kRibbonWinType, kRibbonOpeningType}, [](TMXTElementDrawObj& ribbon) {
-    if (IMXTSceneObject* scene = ribbon.GetSceneObjectIfAny()) scene->StructureChanged();
-  });
+  ForParallelInBox(host, {kAccessoryRibbonWinType, kAccessoryRibbonOpeningType},
+                   [](TMXTElementDrawObj& ribbon) {
+                     if (IMXTSceneObject* scene = ribbon.GetSceneObjectIfAny())
+                       scene->StructureChanged();
+                   });
 }
 
 void TMXTRebuildAccessorialGeoProps::RefreshLintels(TMXTElementDrawObj& host) {

@@ -27,6 +27,7 @@
 #include "model/core/edo_class_registry.h"
 #include "model/core/edo_container.h"
 #include "model/elements/edo_transform.h"
+#include "model/elements/element_helpers.h"
 #include "model/geometry/line_shape.h"
 #include "model/geometry/point_shape.h"
 #include "model/geometry/shape_factory.h"
@@ -38,9 +39,7 @@ using geom::THVNVector2d;
 
 namespace {
 
-constexpr double kTol = geom::kTolerance;
-
-void WriteText(base::TBinaryWriter& writer, const std::string& text) {
+void AxisWriteText(base::TBinaryWriter& writer, const std::string& text) {
   const std::string bytes = base::Utf8ToGbk(text);
   writer.WriteInt32(static_cast<std::int32_t>(bytes.size()));
   writer.WriteBytes(bytes);
@@ -148,8 +147,8 @@ void TMXTAssitAxisEDOInfo::LoadFromStream(base::TStream& stream) {
 void TMXTAssitAxisEDOInfo::SaveToStream(base::TStream& stream) const {
   TMXTAxisEDOInfo::SaveToStream(stream);
   base::TBinaryWriter writer(stream);
-  WriteText(writer, Name);
-  WriteText(writer, Definition);
+  AxisWriteText(writer, Name);
+  AxisWriteText(writer, Definition);
 }
 
 // ---- element ----

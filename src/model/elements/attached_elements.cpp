@@ -17,6 +17,7 @@
 #include "model/core/model_change.h"
 #include "model/core/prop_values_intf.h"
 #include "model/elements/draw_operations.h"
+#include "model/elements/element_helpers.h"
 #include "model/elements/element_split.h"
 #include "model/elements/floor_finish_elements.h"
 #include "model/elements/room_element.h"
@@ -35,7 +36,6 @@ namespace {
 
 constexpr double kMinCeilingArea = 4;
 constexpr double kMinPolygonMeasure = 20;
-constexpr double kTol = 0.0010123456789;
 
 bool Has(const std::string& text, const char* word) {
   return text.find(word) != std::string::npos;
@@ -176,30 +176,22 @@ namespace mxt {
 
 namespace {
 
-constexpr int kLintelType = 12;
-constexpr int kRoomType = 32;
 constexpr int kFloorFinishType = 33;
-constexpr int kCeilingType = 34;
 constexpr int kHungCeilingType = 35;
-constexpr int kWallFaceFinishType = 36;
-constexpr int kDadoType = 37;
-constexpr int kSkirtType = 38;
+constexpr int kAttachWallFaceFinishType = 36;
+constexpr int kAttachDadoType = 37;
+constexpr int kAttachSkirtType = 38;
 constexpr int kColumnFinishType = 39;
 constexpr int kBackfillType = 46;
 constexpr double kMinSegment = 100;
-constexpr double kTol = 0.0010123456789;
 
 const TMXTElementTypeSet kPointTypes{3,  4,  5,  6,  7,  10, 11, 13, 14, 21, 24, 25, 26, 27, 28, 29,
                                      31, 39, 42, 45, 52, 53, 54, 55, 56, 66, 71, 74, 82, 83, 89};
 const TMXTElementTypeSet kLineTypes{0,  1,  8,  9,  12, 15, 16, 17, 18, 36, 37, 38, 41, 44,
                                     47, 51, 55, 57, 63, 68, 69, 70, 72, 80, 81, 84, 86, 88};
 
-bool IsWallKind(int type) {
+bool IsAttachWallKind(int type) {
   return type == 0 || type == 1 || type == 69;
-}
-
-TMXTLineShape* LineShapeOf(const TMXTElementDrawObj& edo) {
-  return dynamic_cast<TMXTLineShape*>(edo.GetShape());
 }
 
 // The new shape of an attached element of the type, by its shape kind.
@@ -233,7 +225,7 @@ void Commit(TMXTElementDrawObj& edo) {
   edo.SetBoxDirty(true);
 }
 
-TMXTEDOCheckContext ContextOf(const TMXTElementDrawObj& edo) {
+TMXTEDOCheckContext AttachedContextOf(const TMXTElementDrawObj& edo) {
   auto row = edo.GetEDORecord();
   return {TMXTCustomModelEdo::BoxTreeOf(edo), row ? row->Table().get() : nullptr};
 }
@@ -371,13 +363,13 @@ void TMXTAttachedEDOList::Build(const TMXTElementTypeSet& filter) {
         BuildForRoom(*room, type, definition, *row, placed);
       } else {
         TMXTElementDrawObj* parent =
-            FHost->GetElementTypeID() == kWallFaceFinishType ? FHost->GetParentEDO() : FHost;
+            FHost->GetElementTypeID() == kAttachWallFaceFinishType ? FHost->GetParentEDO() : FHost;
         CreateAttached(definition, *row, parent, ShapeFor(type, *definition));
       }
     }
     if (room && !rows.empty() && !placed &&
-        (attachedType == kWallFaceFinishType || attachedType == kDadoType ||
-         attachedType == kSkirtType)) {
+        (attachedType == kAttachWallFaceFinishType || attachedType == kAttachDadoType ||
+         attachedType == kAttachSkirtType)) {
       auto types = db->TableByName("ElementTypeDict");
       auto typeRow = types ? types->ByID(attachedType) : nullptr;
       AddMessage(base::Format(MXTAttachedEDOs::kMsgAttachedNoParent,
@@ -427,14 +419,14 @@ void TMXTAttachedEDOList::BuildForRoom(TMXTRoomEDO& room, int type,
           placed = true;
       return;
     }
-    case kWallFaceFinishType:
-    case kDadoType: {
+    case kAttachWallFaceFinishType:
+    case kAttachDadoType: {
       const std::string material = DefinitionText(*definition, "Material");
       const TMXTBox3d roomBox = room.GetBox();
       const geom::THVNVector2d roomCentre{(roomBox.MinX + roomBox.MaxX) / 2,
                                           (roomBox.MinY + roomBox.MaxY) / 2};
       for (TMXTElementDrawObj* wall : FBoundary) {
-        if (!wall || !IsWallKind(wall->GetElementTypeID())) continue;
+        if (!wall || !IsAttachWallKind(wall->GetElementTypeID())) continue;
         if (auto* w = dynamic_cast<TMXTWallEDO*>(wall); w && w->IsVirtualWall()) {
           AddMessage(MXTAttachedEDOs::kMsgFinishOnVirtualWall);
           continue;
@@ -447,7 +439,7 @@ void TMXTAttachedEDOList::BuildForRoom(TMXTRoomEDO& room, int type,
           continue;
         const bool aboveRoom =
             wallLine->GetBottomElevAt(start) > FBottom && wallLine->GetBottomElevAt(end) > FBottom;
-        if (type == kDadoType && aboveRoom) continue;
+        if (type == kAttachDadoType && aboveRoom) continue;
         if (!MaterialMatches(*wall, material, row, type, roomCentre)) continue;
         for (auto& segment : room.GetFinishSegments(*wall, room.IsAxisOutside(*wall))) {
           if (!segment || !(segment->Length() > kMinSegment + kTol)) continue;
@@ -472,7 +464,7 @@ void TMXTAttachedEDOList::BuildForRoom(TMXTRoomEDO& room, int type,
       }
       return;
     }
-    case kSkirtType: {
+    case kAttachSkirtType: {
       // A wall standing on a connected lower element (such as a wall on a lower wall) leaves
       // its skirting to that element where it reaches the room's floor along the room's edge.
       const geom::THVNPolygon2d ring = room.OffsetOutlineToWalls(outline->GetItems(0), true);
@@ -623,8 +615,8 @@ void TMXTAttachedEDOList::RefitToHost(TMXTElementDrawObj& edo) {
         if (auto* face = dynamic_cast<TMXTFaceShape*>(host->GetShape()))
           TMXTEDODrawOperator::CopyFaceOutline(&edo, face);
       break;
-    case kDadoType:
-    case kSkirtType:
+    case kAttachDadoType:
+    case kAttachSkirtType:
       if (!roomHost) {
         TMXTEDODrawOperator::CopyLine(&edo, LineShapeOf(*host));
         if (auto* finish = dynamic_cast<TMXTWallAssociateBaseEDO*>(&edo)) finish->PlacementHook();
@@ -705,9 +697,10 @@ bool TMXTAttachedEDOList::Accept(TMXTElementDrawObj& edo, TMXTCheckEDOErrList& e
                                  int firstOwn) {
   const int type = edo.GetElementTypeID();
   auto* room = dynamic_cast<TMXTRoomEDO*>(FHost);
-  const bool roomFinish = room && (type == kWallFaceFinishType || type == kDadoType ||
-                                   type == kSkirtType || type == kColumnFinishType);
-  if (roomFinish || MXTEDOValidation::Validate(edo, true, true, true, &errors, ContextOf(edo))) {
+  const bool roomFinish = room && (type == kAttachWallFaceFinishType || type == kAttachDadoType ||
+                                   type == kAttachSkirtType || type == kColumnFinishType);
+  if (roomFinish ||
+      MXTEDOValidation::Validate(edo, true, true, true, &errors, AttachedContextOf(edo))) {
     FContainer.AddEDO(edo);
     edo.SetTag(0);
     return true;

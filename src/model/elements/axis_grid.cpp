@@ -14,7 +14,7 @@ using geom::THVNVector2d;
 
 namespace {
 
-constexpr double kHuge = 1.7e308;
+constexpr double kAxisGridHuge = 1.7e308;
 constexpr double kArcSinLimit = -5e-6;
 
 THVNVector2d Polar(double radius, double angle) {
@@ -23,7 +23,7 @@ THVNVector2d Polar(double radius, double angle) {
 
 // A box whose minima start at +huge and maxima at -huge (so an untouched box is empty).
 struct TExtentBox {
-  geom::THVNBox2d Box{kHuge, kHuge, -kHuge, -kHuge};
+  geom::THVNBox2d Box{kAxisGridHuge, kAxisGridHuge, -kAxisGridHuge, -kAxisGridHuge};
   void Add(const THVNVector2d& p) {
     Box.X1 = std::min(Box.X1, p.X);
     Box.Y1 = std::min(Box.Y1, p.Y);
@@ -562,7 +562,7 @@ void NumberPair(TMXTAxisList& first, TMXTAxisList& second, int style) {
   int i = 1, j = 1;
   double p1 = 0, p2 = 0;
   auto positionOf = [](const TMXTAxisList& list, int index, double running) {
-    return index < list.Count() ? running + list.GetItem(index).GetSpacing() : kHuge;
+    return index < list.Count() ? running + list.GetItem(index).GetSpacing() : kAxisGridHuge;
   };
   for (int e = 1; i < first.Count() || j < second.Count(); ++e) {
     const double a = positionOf(first, i, p1);

@@ -27,6 +27,7 @@
 #include "model/core/model_db_utils.h"
 #include "model/core/prop_values_intf.h"
 #include "model/elements/axis_grid_texts.h"
+#include "model/elements/element_helpers.h"
 #include "model/geometry/point_shape.h"
 #include "model/geometry/shape_factory.h"
 
@@ -38,8 +39,7 @@ using geom::THVNVector2d;
 
 namespace {
 
-constexpr double kTol = geom::kTolerance;
-constexpr double kHuge = 1.7e308;
+constexpr double kGridElementHuge = 1.7e308;
 
 void SavePoints(base::TBinaryWriter& writer, const std::vector<THVNVector2d>& points) {
   writer.WriteInt32(static_cast<std::int32_t>(points.size()));
@@ -676,7 +676,7 @@ std::unique_ptr<geom::THVNCustomLine2d> TMXTAxisGridEDO::CurveToModel(
 }
 
 geom::THVNBox2d TMXTAxisGridEDO::GetAxisExtents(bool gridFrame, bool withLabels) const {
-  geom::THVNBox2d box{kHuge, kHuge, -kHuge, -kHuge};
+  geom::THVNBox2d box{kGridElementHuge, kGridElementHuge, -kGridElementHuge, -kGridElementHuge};
   auto add = [&box](const THVNVector2d& p) {
     box.X1 = std::min(box.X1, p.X);
     box.Y1 = std::min(box.Y1, p.Y);

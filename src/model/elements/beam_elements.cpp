@@ -19,6 +19,7 @@
 #include "model/core/prop_values_intf.h"
 #include "model/core/shape_kinds.h"
 #include "model/elements/arch_profiles.h"
+#include "model/elements/element_helpers.h"
 #include "model/elements/line_axis_getters.h"
 #include "model/elements/opening_elements.h"
 #include "model/geometry/line_shape.h"
@@ -27,22 +28,11 @@ namespace mxt {
 
 namespace {
 
-constexpr double kTol = geom::kTolerance;
-constexpr int kFDBeamType = 47;
-constexpr int kRaftType = 48;
-
-bool ReadInteger(const std::string& text, std::int32_t& value) {
-  const std::string t = base::Trim(text);
-  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-  return ec == std::errc() && end == t.data() + t.size() && !t.empty();
-}
-
-std::unique_ptr<geom::THVNPolyhedron3d> Solid(geom::THVNPolyhedron3d solid) {
-  return std::make_unique<geom::THVNPolyhedron3d>(std::move(solid));
-}
+constexpr int kBeamFDBeamType = 47;
+constexpr int kBeamRaftType = 48;
 
 // Unites the haunch solids into the body; false when a union could not be made.
-bool UniteAll(geom::THVNPolyhedron3d& body, TPolyhedronList haunches) {
+bool BeamUniteAll(geom::THVNPolyhedron3d& body, TPolyhedronList haunches) {
   for (auto& haunch : haunches)
     if (haunch &&
         !geom::THVNNewPolyBooleanOperator::BooleanOperate(body, *haunch, geom::TBoolOp::Union, 1))
@@ -104,7 +94,7 @@ void TMXTCustomBeamEDO::CalcBox() {
   else if (line->GetHaunchCount() < 1)
     box = line->GetBox3d(*outline);
   else
-    box = line->GetBox3dWithHaunches(*outline, GetElementTypeID() == kFDBeamType);
+    box = line->GetBox3dWithHaunches(*outline, GetElementTypeID() == kBeamFDBeamType);
   if (!box.IsUnset()) AssignBox(box);
 }
 
@@ -157,12 +147,12 @@ bool TMXTCustomBeamEDO::CheckPropValue(const zeb::IZEBField& field, const base::
   std::int32_t number = 0;
   if (field.Name() == "SectionWidth") {
     if (values && values->HasField("AxisOffset") && !values->IsNull("AxisOffset") &&
-        (!ReadInteger(text, number) || number < FAxisOffset)) {
+        (!ReadWholeInteger(text, number) || number < FAxisOffset)) {
       message = kMsgBeamWidthBelowOffset;
       return false;
     }
   } else if (field.Name() == "AxisOffset") {
-    if (!ReadInteger(text, number) || number > IntProp("SectionWidth", 0)) {
+    if (!ReadWholeInteger(text, number) || number > IntProp("SectionWidth", 0)) {
       message = kMsgBeamOffsetAboveWidth;
       return false;
     }
@@ -177,8 +167,8 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomBeamEDO::SweepBody(bool flag, 
   const auto* axis = GetAxisLine();
   if (!section || section->GetCount() == 0 || !axis) return nullptr;
   const auto box = section->Box();
-  auto body = Solid(geom::MakeSweep(*section, *axis, {box.X1 + FAxisOffset, box.Y2}, startTop,
-                                    endTop, flag, 0, 2));
+  auto body = OwnSolid(geom::MakeSweep(*section, *axis, {box.X1 + FAxisOffset, box.Y2}, startTop,
+                                       endTop, flag, 0, 2));
   // The sweep hangs the section plumb under the sloping top; the section stands square to a
   // sloping axis, deeper by one factor everywhere: the body is stretched down to the
   // bottoms, the top staying where it is.
@@ -266,14 +256,14 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTBeamEDO::Build3DBody(bool plain, dou
   if (line->HasArchInfo()) return TMXTCustomBeamEDO::Build3DBody(plain, hostThickness);
   std::unique_ptr<geom::THVNPolyhedron3d> body;
   if (HasVariableSection())
-    body =
-        Solid(geom::MakeLineWall(*line->GetLine(), GetSectionWidth(), FAxisOffset, FStartBottomElev,
-                                 FStartTopElev, FEndBottomElev, FEndTopElev, plain));
+    body = OwnSolid(geom::MakeLineWall(*line->GetLine(), GetSectionWidth(), FAxisOffset,
+                                       FStartBottomElev, FStartTopElev, FEndBottomElev, FEndTopElev,
+                                       plain));
   else
     body = TMXTCustomBeamEDO::Build3DBody(plain, hostThickness);
   if (!body) return nullptr;
   // A haunch that cannot be joined leaves no true body.
-  if (!UniteAll(*body, TMXTHaunchedBeamPolyhedronBuilder::BuildBeamHaunches(*line, plain)))
+  if (!BeamUniteAll(*body, TMXTHaunchedBeamPolyhedronBuilder::BuildBeamHaunches(*line, plain)))
     return nullptr;
   return body;
 }
@@ -300,7 +290,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTLinkBeamEDO::BuildAuxBody() {
   if (!GetShape() || !GetShape()->IsValid()) return nullptr;
   auto outline = GetOutline2d();
   if (!outline || outline->GetCount() == 0) return nullptr;
-  return Solid(geom::MakePrism(*outline, GetAuxPlateElevation(), 5.0, true));
+  return OwnSolid(geom::MakePrism(*outline, GetAuxPlateElevation(), 5.0, true));
 }
 
 // ---- foundation beam ----
@@ -332,13 +322,13 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTFDBeamEDO::Build3DBody(bool plain, d
   if (!line || !line->GetLine()) return nullptr;
   std::unique_ptr<geom::THVNPolyhedron3d> body;
   if (HasVariableSection())
-    body =
-        Solid(geom::MakeLineWall(*line->GetLine(), GetSectionWidth(), FAxisOffset, FStartBottomElev,
-                                 FStartTopElev, FEndBottomElev, FEndTopElev, plain));
+    body = OwnSolid(geom::MakeLineWall(*line->GetLine(), GetSectionWidth(), FAxisOffset,
+                                       FStartBottomElev, FStartTopElev, FEndBottomElev, FEndTopElev,
+                                       plain));
   else  // an arched axis is swept like a straight one
     body = SweepBody(plain, FStartTopElev, FEndTopElev, FStartBottomElev);
   if (!body) return nullptr;
-  if (!UniteAll(*body, TMXTHaunchedBeamPolyhedronBuilder::BuildFDBeamHaunches(*line, plain)))
+  if (!BeamUniteAll(*body, TMXTHaunchedBeamPolyhedronBuilder::BuildFDBeamHaunches(*line, plain)))
     return nullptr;
   return body;
 }
@@ -360,7 +350,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTFDBeamEDO::BuildAuxBody() {
   double highest = own.MaxZ;
   bool counted = false;
   for (TMXTElementDrawObj* raft : ElementsInBox(*this, query)) {
-    if (raft->GetElementTypeID() != kRaftType) continue;
+    if (raft->GetElementTypeID() != kBeamRaftType) continue;
     auto theirs = raft->GetOutline2d();
     if (!theirs || theirs->GetCount() == 0) continue;
     if (geom::THVNPositionFunc2d::PolyPolyPosition(theirs->GetItems(0), outline->GetItems(0),
@@ -370,7 +360,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTFDBeamEDO::BuildAuxBody() {
     counted = true;
   }
   if (!counted) return nullptr;
-  return Solid(geom::MakePrism(*outline, highest + 30 - 5, 5, false));
+  return OwnSolid(geom::MakePrism(*outline, highest + 30 - 5, 5, false));
 }
 
 TPolyhedronList TMXTFDBeamEDO::BuildBrickMoldBodies(bool flag) {
@@ -399,7 +389,7 @@ void RegisterBeamClasses() {
   RegisterEDOClass(EDOClassOf<TMXTEmbedBeamEDO>("TMXTEmbedBeamEDO"), 16);
   RegisterEDOClass(EDOClassOf<TMXTLinkBeamEDO>("TMXTLinkBeamEDO"), 17);
   RegisterEDOClass(EDOClassOf<TMXTTieBeamEDO>("TMXTTieBeamEDO"), 18);
-  RegisterEDOClass(EDOClassOf<TMXTFDBeamEDO>("TMXTFDBeamEDO"), kFDBeamType);
+  RegisterEDOClass(EDOClassOf<TMXTFDBeamEDO>("TMXTFDBeamEDO"), kBeamFDBeamType);
 }
 
 }  // namespace MXTBeamElements

@@ -20,6 +20,7 @@
 #include "model/core/edo_container.h"
 #include "model/core/prop_values_intf.h"
 #include "model/core/shape_kinds.h"
+#include "model/elements/element_helpers.h"
 #include "model/elements/fixed_solid_element.h"
 #include "model/elements/generic_elements.h"
 #include "model/elements/raft_elements.h"
@@ -36,20 +37,9 @@ namespace mxt {
 namespace {
 
 using TSolid = geom::THVNPolyhedron3d;
-constexpr double kTol = geom::kTolerance;
 constexpr double kHalfPi = std::numbers::pi / 2;
 
-std::unique_ptr<TSolid> Own(TSolid solid) {
-  return std::make_unique<TSolid>(std::move(solid));
-}
-
-bool ReadInteger(const std::string& text, std::int32_t& value) {
-  const std::string t = base::Trim(text);
-  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-  return ec == std::errc() && end == t.data() + t.size() && !t.empty();
-}
-
-std::int32_t ReadInt(IPropValues& values, const char* name) {
+std::int32_t BeddingReadInt(IPropValues& values, const char* name) {
   return values.HasField(name) && !values.IsNull(name) ? values.GetStoredInteger(name) : 0;
 }
 
@@ -85,7 +75,7 @@ TSolid FlatBedding(const geom::THVNPolygon2d& polygon, double w, double t,
 }
 
 // cot of a degree angle, false where it is infinite.
-bool CotDeg(double degrees, double& value) {
+bool BeddingCotDeg(double degrees, double& value) {
   const double r = degrees * std::numbers::pi / 180;
   if (!std::isfinite(r) || std::fabs(std::sin(r)) <= 1e-12) return false;
   value = std::cos(r) / std::sin(r);
@@ -122,7 +112,7 @@ bool BeddingEdgeProfile(int kind, const std::vector<double>& a, double t, double
   if (kind == 4) {
     // A lip from the bedding's underside up the side, a2 over its top; not extended to the
     // corners.
-    if (topCut || !CotDeg(a1, k)) return false;
+    if (topCut || !BeddingCotDeg(a1, k)) return false;
     AddProfile(profile, {{-200, t},
                          {a0, t},
                          {k * a2 + a0, t + a2},
@@ -137,7 +127,7 @@ bool BeddingEdgeProfile(int kind, const std::vector<double>& a, double t, double
   }
   if (topCut) {
     if (kind == 0) {
-      if (!CotDeg(a1, k)) return false;
+      if (!BeddingCotDeg(a1, k)) return false;
       const double x = k * a2 + a0;
       AddProfile(profile, {{0, 0}, {x + c, 0}, {x + c, t}, {c, t}});
       extent = x;
@@ -149,7 +139,7 @@ bool BeddingEdgeProfile(int kind, const std::vector<double>& a, double t, double
     }
     z0 = top;
   } else if (kind == 0) {
-    if (!CotDeg(a1, k)) return false;
+    if (!BeddingCotDeg(a1, k)) return false;
     AddProfile(profile, {{0, a2},
                          {c, t + a2},
                          {k * a2 + c, t},
@@ -161,7 +151,7 @@ bool BeddingEdgeProfile(int kind, const std::vector<double>& a, double t, double
   } else if (kind == 2) {
     const bool upright = std::fabs(a1 - 90) <= kTol;
     if (upright) c = 0;
-    if (!upright && !CotDeg(a1, k)) return false;
+    if (!upright && !BeddingCotDeg(a1, k)) return false;
     geom::THVNPolygon2d polygon;
     if (a0 > 0) polygon.AddLinePoint({0, t});
     polygon.AddLinePoint({a0, t});
@@ -250,17 +240,18 @@ void TMXTBeddingEDO::LoadProps(IPropValues* propValues) {
 void TMXTBeddingEDO::CacheProps(IPropValues* propValues) {
   TMXTCustomModelEdo::CacheProps(propValues);
   if (!propValues) return;
-  FShapeKind = static_cast<TBeddingShape>(std::clamp(ReadInt(*propValues, "Shape"), 0, 3));
-  const std::int32_t thickness = ReadInt(*propValues, "Thickness");
+  FShapeKind = static_cast<TBeddingShape>(std::clamp(BeddingReadInt(*propValues, "Shape"), 0, 3));
+  const std::int32_t thickness = BeddingReadInt(*propValues, "Thickness");
   if (thickness != FThickness) {
     FThickness = thickness;
     if (FCached && FShapeKind == TBeddingShape::Fixed3D)
       if (auto* fixed = dynamic_cast<TMXTFixed3DShape*>(GetShape())) fixed->Rebuild();
   }
   const bool fromSection = WidthFromSectionHeight();
-  FWidth = fromSection ? ReadInt(*propValues, "SectionHeight") : ReadInt(*propValues, "EdoWidth");
+  FWidth = fromSection ? BeddingReadInt(*propValues, "SectionHeight")
+                       : BeddingReadInt(*propValues, "EdoWidth");
   if (fromSection && FShapeKind == TBeddingShape::Line && propValues->HasField("EdoWidth") &&
-      ReadInt(*propValues, "EdoWidth") != FWidth)
+      BeddingReadInt(*propValues, "EdoWidth") != FWidth)
     propValues->SetInteger("EdoWidth", FWidth);
   FAxisOffset = propValues->HasField("AxisOffset") && !propValues->IsNull("AxisOffset")
                     ? propValues->GetStoredFloat("AxisOffset")
@@ -328,7 +319,7 @@ void TMXTBeddingEDO::CalcBox() {
       case 4: {
         // The lip's reach, so that the box holds the body.
         double k = 0;
-        if (!CotDeg(at(1), k)) break;
+        if (!BeddingCotDeg(at(1), k)) break;
         const double c = std::tan(at(1) * std::numbers::pi / 360) * FThickness;
         const double reach =
             std::max({at(0), k * at(2) + at(0), k * (FThickness + at(2)) + at(0) + c, at(0) + c});
@@ -397,10 +388,10 @@ bool TMXTBeddingEDO::GetSlopeFrame(MXTRaftEdges::TSlopeFrame& frame) const {
 std::unique_ptr<TSolid> TMXTBeddingEDO::BuildFaceBody(bool plain) {
   auto* face = dynamic_cast<TMXTFaceShape*>(GetShape());
   auto outline = GetOutline2d();
-  if (!face || !MXTShapeFunc::IsValidMultiPolygon(outline.get())) return Own(TSolid());
+  if (!face || !MXTShapeFunc::IsValidMultiPolygon(outline.get())) return OwnSolid(TSolid());
   if (outline->GetItems(0).IsClockwise()) outline->GetItems(0).Reverse();
   const geom::THVNPlane3d topPlane = GetTopPlane();
-  auto body = Own(geom::MakePlaneLayer(*outline, topPlane, FThickness, plain, true));
+  auto body = OwnSolid(geom::MakePlaneLayer(*outline, topPlane, FThickness, plain, true));
   if (body->IsEmpty()) return body;
   // The edges' top cuts come off, then their slope bodies go on. Each profile is swept (its
   // positive u away from the bedding's material) along its edge lengthened to the corner
@@ -486,7 +477,7 @@ std::unique_ptr<TSolid> TMXTBeddingEDO::BuildFaceBody(bool plain) {
         if (corners)
           if (auto clipped = piece.CutByPlanLines(startLine, endLine); !clipped.IsEmpty())
             piece = std::move(clipped);
-        pieces.push_back(Own(std::move(piece)));
+        pieces.push_back(OwnSolid(std::move(piece)));
       }
       first += count;
     }
@@ -509,26 +500,26 @@ std::unique_ptr<TSolid> TMXTBeddingEDO::Build3DBody(bool plain, double) {
   switch (FShapeKind) {
     case TBeddingShape::Point: {
       auto outline = GetOutline2d();
-      if (!MXTShapeFunc::IsValidMultiPolygon(outline.get())) return Own(TSolid());
-      return Own(geom::MakePrism(*outline, GetBottom(), FThickness, plain));
+      if (!MXTShapeFunc::IsValidMultiPolygon(outline.get())) return OwnSolid(TSolid());
+      return OwnSolid(geom::MakePrism(*outline, GetBottom(), FThickness, plain));
     }
     case TBeddingShape::Line: {
       const auto* line = MXTShapeKinds::AsLineShape(GetShape());
       const geom::THVNCustomLine2d* axis = line ? line->GetLine() : nullptr;
       auto section = GetSectionPolygon();
-      if (!axis || !section || section->GetCount() == 0) return Own(TSolid());
+      if (!axis || !section || section->GetCount() == 0) return OwnSolid(TSolid());
       const auto box = section->Box();
-      return Own(geom::MakeSweep(*section, *axis, {box.X1 + FAxisOffset, box.Y2}, FStartTop,
-                                 FEndTop, plain, 0, 2));
+      return OwnSolid(geom::MakeSweep(*section, *axis, {box.X1 + FAxisOffset, box.Y2}, FStartTop,
+                                      FEndTop, plain, 0, 2));
     }
     case TBeddingShape::Face:
       return BuildFaceBody(plain);
     case TBeddingShape::Fixed3D: {
       auto solid = MXTFixedSolidElement::GetFixedSolidInfo(*this);
-      return solid ? std::move(solid) : Own(TSolid());
+      return solid ? std::move(solid) : OwnSolid(TSolid());
     }
   }
-  return Own(TSolid());
+  return OwnSolid(TSolid());
 }
 
 bool TMXTBeddingEDO::CheckPropValue(const zeb::IZEBField& field, const base::Variant& value,
@@ -545,12 +536,12 @@ bool TMXTBeddingEDO::CheckPropValue(const zeb::IZEBField& field, const base::Var
   std::int32_t number = 0;
   if (base::SameText(field.Name(), "SectionHeight") && values && values->HasField("AxisOffset") &&
       !values->IsNull("AxisOffset")) {
-    if (!ReadInteger(text, number) || number < FAxisOffset) {
+    if (!ReadWholeInteger(text, number) || number < FAxisOffset) {
       message = kMsgWidthBelowAxisOffset;
       return false;
     }
   } else if (base::SameText(field.Name(), "AxisOffset")) {
-    if (!ReadInteger(text, number) || number > FWidth) {
+    if (!ReadWholeInteger(text, number) || number > FWidth) {
       message = kMsgAxisOffsetAboveWidth;
       return false;
     }

@@ -10,6 +10,7 @@
 #include "model/core/edo_class_registry.h"
 #include "model/core/prop_values_intf.h"
 #include "model/core/shape_kinds.h"
+#include "model/elements/element_helpers.h"
 #include "model/elements/floor_finish_elements.h"
 #include "model/elements/slab_elements.h"
 #include "model/geometry/face_elev_info.h"
@@ -20,12 +21,7 @@ namespace mxt {
 
 namespace {
 
-constexpr double kTol = geom::kTolerance;
 constexpr int kDormerType = 11;
-
-std::unique_ptr<geom::THVNPolyhedron3d> Empty() {
-  return std::make_unique<geom::THVNPolyhedron3d>();
-}
 
 // The first index from 2 on whose vertex is off the line through vertices 0 and 1 and
 // apart from vertex 1; the last vertex when there is none.
@@ -174,7 +170,7 @@ void TMXTCeilingEDO::SyncElevFromHost() {
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTCeilingEDO::Build3DBody(bool plain, double) {
   TMXTCustomSlabEDO* host = GetHostSlab();
   auto outline = GetOutline2d();
-  if (!host || !MXTShapeFunc::IsValidMultiPolygon(outline.get())) return Empty();
+  if (!host || !MXTShapeFunc::IsValidMultiPolygon(outline.get())) return EmptySolid();
   const double t = host->GetThickness();
   TMXTFaceShape* own = GetFaceShape();
   TMXTFaceShape* hostFace = host->GetFaceShape();

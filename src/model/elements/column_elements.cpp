@@ -25,6 +25,7 @@
 #include "model/core/prop_expr_parser.h"
 #include "model/core/prop_values_intf.h"
 #include "model/core/shape_kinds.h"
+#include "model/elements/element_helpers.h"
 #include "model/elements/foundation_elev_refs.h"
 #include "model/elements/room_element.h"
 #include "model/elements/wall_elements.h"
@@ -35,21 +36,15 @@ namespace mxt {
 
 namespace {
 
-constexpr double kTol = geom::kTolerance;
 constexpr int kColumnType = 25;
 constexpr int kTieColumnType = 26;
 constexpr int kColumnCapType = 27;
 constexpr int kColumnBaseType = 28;
-constexpr int kRoomType = 32;
 constexpr double kToothHeight = 300;
 constexpr double kToothPitch = 600;
 
 bool ZOverlaps(const TMXTBox3d& a, const TMXTBox3d& b) {
   return std::min(a.MaxZ, b.MaxZ) - std::max(a.MinZ, b.MinZ) > kTol;
-}
-
-std::unique_ptr<geom::THVNPolyhedron3d> Solid(geom::THVNPolyhedron3d solid) {
-  return std::make_unique<geom::THVNPolyhedron3d>(std::move(solid));
 }
 
 }  // namespace
@@ -119,7 +114,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomColumnEDO::BuildPlainBody(bool
   if (!outline || outline->GetCount() == 0) return nullptr;
   // A column whose top lies below its bottom still shows between the two.
   const double bottom = std::min(FTopElev, FBottomElev);
-  return Solid(geom::MakePrism(*outline, bottom, std::fabs(FTopElev - FBottomElev), flag));
+  return OwnSolid(geom::MakePrism(*outline, bottom, std::fabs(FTopElev - FBottomElev), flag));
 }
 
 // ---- column ----
@@ -566,7 +561,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTTieColumnEDO::BuildTeeth(bool plain)
     std::unique_ptr<geom::THVNPolyhedron3d> layers;
     for (double z : ToothBottoms(bottom, top)) {
       for (const auto& tooth : outlines) {
-        auto block = Solid(geom::MakePrism(tooth, z, kToothHeight, plain));
+        auto block = OwnSolid(geom::MakePrism(tooth, z, kToothHeight, plain));
         if (!layers) {
           layers = std::move(block);
         } else if (!geom::THVNNewPolyBooleanOperator::BooleanOperate(*layers, *block,
@@ -650,7 +645,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTColumnAccBaseEDO::RectFrustum(double
   auto top = geom::THVNPolygon2d::FromRect({0, 0}, wt, ht);
   PlaceSection(bottom);
   PlaceSection(top);
-  return Solid(geom::MakeConvexLoft(bottom, z, top, z + height));
+  return OwnSolid(geom::MakeConvexLoft(bottom, z, top, z + height));
 }
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTColumnAccBaseEDO::RoundFrustum(double height, double z,
@@ -660,7 +655,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTColumnAccBaseEDO::RoundFrustum(doubl
   auto top = geom::THVNPolygon2d::FromCircle({0, 0}, rt);
   PlaceSection(bottom);
   PlaceSection(top);
-  return Solid(geom::MakeConvexLoft(bottom, z, top, z + height));
+  return OwnSolid(geom::MakeConvexLoft(bottom, z, top, z + height));
 }
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTColumnAccBaseEDO::RoundRectLoft(
@@ -668,7 +663,8 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTColumnAccBaseEDO::RoundRectLoft(
   auto* point = dynamic_cast<TMXTPointShape*>(GetShape());
   const geom::THVNVector2d centre = point ? point->GetInsertPoint2d() : geom::THVNVector2d{};
   const double angle = point ? point->GetAngle() : 0;
-  return Solid(geom::MakeRoundRectLoft(centre, radius, width, depth, angle, z, height, rectBelow));
+  return OwnSolid(
+      geom::MakeRoundRectLoft(centre, radius, width, depth, angle, z, height, rectBelow));
 }
 
 std::vector<TMXTElementDrawObj*> TMXTColumnAccBaseEDO::FindHosts() {
@@ -744,7 +740,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTColumnAccBaseEDO::BuildHostRegionBod
   const int position =
       static_cast<int>(geom::THVNPositionFunc2d::MultiPolyMultiPolyPosition(*own, region));
   if (position != 1 && position != 4 && position != 6) return nullptr;
-  return Solid(geom::MakePrism(region, GetBottomElev(), GetTopElev() - GetBottomElev(), flag));
+  return OwnSolid(geom::MakePrism(region, GetBottomElev(), GetTopElev() - GetBottomElev(), flag));
 }
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTColumnAccBaseEDO::Build3DBody(bool plain, double) {
@@ -794,7 +790,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTColumnCapEDO::BuildAuxBody() {
   if (plate.GetCount() == 0) return nullptr;
   double top = -1.7e308;
   for (TMXTElementDrawObj* host : hosts) top = std::max(top, host->GetShape()->GetTopElev());
-  return Solid(geom::MakePrism(plate, top, 50, false));
+  return OwnSolid(geom::MakePrism(plate, top, 50, false));
 }
 
 double TMXTColumnBaseEDO::GetRefElev() const {
@@ -892,7 +888,7 @@ std::vector<std::unique_ptr<geom::THVNPolyhedron3d>> TMXTColumnBaseEDO::BuildBri
   section.Reverse();
   ring.Add(std::move(outer));
   ring.Add(std::move(section));
-  auto mould = Solid(geom::MakePrism(ring, FTopElev - height, height, flag));
+  auto mould = OwnSolid(geom::MakePrism(ring, FTopElev - height, height, flag));
   if (!IsEdge()) {
     bool ok = true;
     auto region = BuildHostRegionBody(flag, ok);

@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kRoom = 32;
 
-std::shared_ptr<zeb::IZEBModel> ModelOf(const TMXTElementDrawObj& edo) {
+std::shared_ptr<zeb::IZEBModel> CompositeModelOf(const TMXTElementDrawObj& edo) {
   auto row = edo.GetEDORecord();
   auto table = row ? row->Table() : nullptr;
   auto db = table ? table->Database() : nullptr;
@@ -197,7 +197,7 @@ void TMXTCompositeElementEDO::Delete(int flag) {
     explicit TDeleting(bool& flag) : Flag(flag) { Flag = true; }
     ~TDeleting() { Flag = false; }
   } deleting(FDeleting);
-  auto model = ModelOf(*this);
+  auto model = CompositeModelOf(*this);
   // What a failure puts back: every element that the deletion can reach.
   std::vector<TMXTElementDrawObj*> reach;
   CollectTree(this, reach);

@@ -32,8 +32,8 @@ namespace mxt {
 
 namespace {
 
-constexpr int kSlab = 19;
-constexpr int kRaft = 48;
+constexpr int kCustomSlab = 19;
+constexpr int kCustomRaft = 48;
 
 std::vector<std::shared_ptr<zeb::IZEBRecord>>*& DeletionBatch() {
   static std::vector<std::shared_ptr<zeb::IZEBRecord>>* batch = nullptr;
@@ -497,7 +497,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomModelEdo::BuildCalcBody(bool p
           partner->ResetSceneObjects();
         if (!deducted.Contains(partner->GetElementTypeID()) || partner->GetTag() == -1) continue;
         if (!MXTDeduction::DeductionApplies(*this, *partner, outline.get())) continue;
-        if (type == kSlab || type == kRaft) {
+        if (type == kCustomSlab || type == kCustomRaft) {
           slabPartners.push_back(partner);
           continue;
         }
@@ -563,7 +563,7 @@ void TMXTCustomModelEdo::DeleteSubEDOs() {
   for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
     TMXTElementDrawObj* sub = MXTElementDrawObj::EDOOfRecord(**it);
     if (!sub) continue;
-    if (GetElementTypeID() == kSlab && sub->GetElementTypeID() == 24 &&
+    if (GetElementTypeID() == kCustomSlab && sub->GetElementTypeID() == 24 &&
         sub->ParentIsParamElement() && sub->GetCompositeParent())
       sub->GetCompositeParent()->Delete(0);
     else

@@ -21,6 +21,7 @@
 #include "model/core/prop_values_intf.h"
 #include "model/core/shape_kinds.h"
 #include "model/elements/custom_model_element.h"
+#include "model/elements/element_helpers.h"
 #include "model/elements/model_wiring.h"
 #include "model/geometry/face_shape.h"
 #include "model/geometry/shape_functions.h"
@@ -29,17 +30,16 @@ namespace mxt::MXTDeduction {
 
 namespace {
 
-constexpr double kTol = geom::kTolerance;
-constexpr int kWall = 0;
-constexpr int kInsulatingWall = 1;
+constexpr int kDeductWall = 0;
+constexpr int kDeductInsulatingWall = 1;
 constexpr int kFloorFinish = 33;
-constexpr int kCeiling = 34;
-constexpr int kRaft = 48;
-constexpr int kSump = 56;
+constexpr int kDeductCeiling = 34;
+constexpr int kDeductRaft = 48;
+constexpr int kDeductSump = 56;
 
-constexpr int kSlab = 19;
+constexpr int kDeductSlab = 19;
 constexpr int kStripFDUnit = 81;
-constexpr int kRoof = 67;
+constexpr int kDeductRoof = 67;
 constexpr int kVirtualWall = 255;
 constexpr int kType253Wall = 253;
 constexpr double kCoplanarTolerance = 0.000010123456789;
@@ -73,11 +73,11 @@ bool IsSlabBase(const TMXTElementDrawObj& e) {
   return kSlabBases.Contains(e.GetElementTypeID()) &&
          dynamic_cast<const TMXTFaceShape*>(e.GetShape()) != nullptr;
 }
-const TMXTFaceShape* FaceOf(const TMXTElementDrawObj* e) {
+const TMXTFaceShape* DeductionFaceOf(const TMXTElementDrawObj* e) {
   return e ? dynamic_cast<const TMXTFaceShape*>(e->GetShape()) : nullptr;
 }
 double SlabBaseThickness(const TMXTElementDrawObj& e) {
-  const TMXTFaceShape* face = FaceOf(&e);
+  const TMXTFaceShape* face = DeductionFaceOf(&e);
   if (!face) return 0;
   const double t = face->GetThickness();
   return e.GetElementTypeID() == kFloorFinish ? std::max(t, 50.0) : t;
@@ -86,7 +86,7 @@ double SlabBaseThickness(const TMXTElementDrawObj& e) {
 // The wall's "Type": 253 and 255 (virtual) are the kinds that cut each other.
 int WallKind(const TMXTElementDrawObj& e) {
   const auto& values = e.GetPropValues();
-  if (e.GetElementTypeID() != kWall || !values || !values->HasField("Type") ||
+  if (e.GetElementTypeID() != kDeductWall || !values || !values->HasField("Type") ||
       values->IsNull("Type"))
     return -1;
   return values->GetInteger("Type");
@@ -149,7 +149,8 @@ double GetHostThickness(const TMXTElementDrawObj* edo, double defaultValue) {
   if (!edo) return defaultValue;
   const int type = edo->GetElementTypeID();
   const auto& values = edo->GetPropValues();
-  if ((type == kWall || type == kInsulatingWall) && values && values->HasField("Thickness"))
+  if ((type == kDeductWall || type == kDeductInsulatingWall) && values &&
+      values->HasField("Thickness"))
     return static_cast<double>(static_cast<std::int32_t>(values->GetFloat("Thickness")));
   if (IsSlabBase(*edo)) return SlabBaseThickness(*edo);
   return defaultValue;
@@ -174,8 +175,8 @@ double AngleAtIntersection(const geom::THVNCustomLine2d* l1, const geom::THVNCus
 bool SlabsCoplanar(const TMXTElementDrawObj* a, const TMXTElementDrawObj* c) {
   if (!a || !c) return false;
   if (a == c) return true;
-  const TMXTFaceShape* fa = FaceOf(a);
-  const TMXTFaceShape* fc = FaceOf(c);
+  const TMXTFaceShape* fa = DeductionFaceOf(a);
+  const TMXTFaceShape* fc = DeductionFaceOf(c);
   if (!fa || !fc) return false;
   auto pa = MXTShapeFunc::GetFaceTopPlane(*fa, true);
   auto pc = MXTShapeFunc::GetFaceTopPlane(*fc, true);
@@ -207,15 +208,15 @@ bool DeductionApplies(TMXTElementDrawObj& a, TMXTElementDrawObj& b,
   const int typeA = a.GetElementTypeID();
   const int typeB = b.GetElementTypeID();
   if (IsEarthwork(typeA) && typeA == typeB) return true;
-  if (typeA == kWall && typeB == kWall) return WallsCutEachOther(a, b);
+  if (typeA == kDeductWall && typeB == kDeductWall) return WallsCutEachOther(a, b);
   if ((typeA == 36 || typeA == 37) && typeA == typeB) {
     const TMXTElementDrawObj* pa = a.GetParentEDO();
     const TMXTElementDrawObj* pb = b.GetParentEDO();
-    return pa && pb && pa->GetElementTypeID() == kWall && pb->GetElementTypeID() == kWall &&
-           WallsCutEachOther(*pa, *pb);
+    return pa && pb && pa->GetElementTypeID() == kDeductWall &&
+           pb->GetElementTypeID() == kDeductWall && WallsCutEachOther(*pa, *pb);
   }
   if (b.GetParentEDO() == &a) return true;
-  if ((typeA == kRaft || typeA == kSump) && typeB == kSump) return true;
+  if ((typeA == kDeductRaft || typeA == kDeductSump) && typeB == kDeductSump) return true;
 
   std::unique_ptr<geom::THVNMultiPolygon2d> own;
   if (!polygon) {
@@ -257,10 +258,10 @@ bool DeductionApplies(TMXTElementDrawObj& a, TMXTElementDrawObj& b,
                                                 geom::kParallelTolerance);
   }
   if (!r) return false;
-  if (IsSlabOpening(typeB) && FaceOf(&a)) return SlabsCoplanar(&a, b.GetParentEDO());
-  if (typeB == kSlab && typeA == kRoof) {
-    const TMXTFaceShape* fa = FaceOf(&a);
-    const TMXTFaceShape* fb = FaceOf(&b);
+  if (IsSlabOpening(typeB) && DeductionFaceOf(&a)) return SlabsCoplanar(&a, b.GetParentEDO());
+  if (typeB == kDeductSlab && typeA == kDeductRoof) {
+    const TMXTFaceShape* fa = DeductionFaceOf(&a);
+    const TMXTFaceShape* fb = DeductionFaceOf(&b);
     return fa && fb && SameFaceElev(*fa, *fb);
   }
   return true;
@@ -325,18 +326,18 @@ bool ApplyRelation12Deduction(TMXTElementDrawObj& e, geom::THVNPolyhedron3d* bod
                               const TMXTElementTypeSet& types) {
   if (!body) return true;
   const int type = e.GetElementTypeID();
-  if (type == kCeiling || type == 36 || type == 37 || type == 38 || type == 68) {
+  if (type == kDeductCeiling || type == 36 || type == 37 || type == 38 || type == 68) {
     IMXTEDOBoxTreeService* boxTree = TMXTCustomModelEdo::BoxTreeOf(e);
     auto row = e.GetEDORecord();
     auto table = row ? row->Table() : nullptr;
     if (!boxTree || !table) return true;
     bool ok = true;
-    auto outline = type == kCeiling ? nullptr : e.GetOutline2d();
+    auto outline = type == kDeductCeiling ? nullptr : e.GetOutline2d();
     auto axis = MXTShapeKinds::AsLineShape(e.GetShape());
     for (TMXTElementDrawObj* g :
          TMXTBoxServiceOp::FindEDOsInBox(*boxTree, table.get(), true, types, e.GetBox())) {
       if (g == &e) continue;
-      if (type != kCeiling) {
+      if (type != kDeductCeiling) {
         // A finish takes the deductions of the face it lies on: outlines touching, axes along.
         auto other = g->GetOutline2d();
         auto otherAxis = MXTShapeKinds::AsLineShape(g->GetShape());
@@ -356,7 +357,7 @@ bool ApplyRelation12Deduction(TMXTElementDrawObj& e, geom::THVNPolyhedron3d* bod
   if (parent) return SubtractDeductionsOf(*parent, body, owner);
   // A slab-like element without a host: the partners it lies on or under pass on theirs;
   // another slab-like partner only when both faces lie together.
-  const TMXTFaceShape* face = FaceOf(&e);
+  const TMXTFaceShape* face = DeductionFaceOf(&e);
   if (!IsSlabBase(e) || !face || types.IsEmpty()) return true;
   IMXTEDOBoxTreeService* boxTree = TMXTCustomModelEdo::BoxTreeOf(e);
   auto row = e.GetEDORecord();
@@ -368,7 +369,7 @@ bool ApplyRelation12Deduction(TMXTElementDrawObj& e, geom::THVNPolyhedron3d* bod
   for (TMXTElementDrawObj* g :
        TMXTBoxServiceOp::FindEDOsInBox(*boxTree, table.get(), true, types, e.GetBox())) {
     if (g == &e) continue;
-    if (const TMXTFaceShape* other = IsSlabBase(*g) ? FaceOf(g) : nullptr) {
+    if (const TMXTFaceShape* other = IsSlabBase(*g) ? DeductionFaceOf(g) : nullptr) {
       bool together = false;
       if (face->IsCurvedTop() || other->IsCurvedTop()) {
         together = SameFaceElev(*face, *other);

@@ -16,6 +16,7 @@
 #include "model/elements/axis_grid_element.h"
 #include "model/elements/composite_elements.h"
 #include "model/elements/custom_model_element.h"
+#include "model/elements/element_helpers.h"
 #include "model/elements/opening_elements.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_shape.h"
@@ -27,11 +28,9 @@ namespace mxt {
 
 namespace {
 
-constexpr double kTol = 0.0010123456789;
-constexpr double kParallelTol = 0.002;
-constexpr int kRibbonWindow = 8, kRibbonOpening = 9, kRooflight = 14, kSlabHole = 24;
-constexpr int kWallFaceFinish = 36, kDado = 37, kSkirting = 38, kCeiling = 34;
-constexpr int kSwingWindow = 10, kDormer = 11, kFlight = 30, kAxisGrid = 74, kRoof = 67;
+constexpr int kDrawRibbonWindow = 8, kRibbonOpening = 9, kRooflight = 14, kSlabHole = 24;
+constexpr int kWallFaceFinish = 36, kDado = 37, kSkirting = 38, kDrawCeiling = 34;
+constexpr int kSwingWindow = 10, kDrawDormer = 11, kFlight = 30, kAxisGrid = 74, kDrawRoof = 67;
 
 TMXTElementDrawObj* SameTypeParent(TMXTElementDrawObj& edo) {
   TMXTElementDrawObj* parent = edo.GetParentEDO();
@@ -85,9 +84,9 @@ bool OwnedByParamOfType(const TMXTElementDrawObj& edo, int a, int b) {
 bool ShownVisible(const TMXTElementDrawObj& edo, bool visible) {
   const int type = edo.GetElementTypeID();
   if ((type == kWallFaceFinish || type == kDado || type == kSkirting) &&
-      OwnedByParamOfType(edo, kSwingWindow, kDormer))
+      OwnedByParamOfType(edo, kSwingWindow, kDrawDormer))
     return false;
-  if (type == kCeiling && OwnedByParamOfType(edo, kDormer, kDormer)) return false;
+  if (type == kDrawCeiling && OwnedByParamOfType(edo, kDrawDormer, kDrawDormer)) return false;
   return visible;
 }
 
@@ -152,7 +151,7 @@ TMXTBox3d TMXTEDODrawOperator::GetSubElementsBox(TMXTElementDrawObj* edo, bool u
     TMXTElementDrawObj* sub = edo->GetSubEDO(i);
     if (!sub) continue;
     const int type = sub->GetElementTypeID();
-    if (type == kRooflight || type == kSlabHole || (param && type == kRibbonWindow)) continue;
+    if (type == kRooflight || type == kSlabHole || (param && type == kDrawRibbonWindow)) continue;
     if (unitsOnly && sub->GetRefKind() != erk::Unit) continue;
     for (int j = 0; j < sub->SubEDOCount(); ++j) {
       TMXTElementDrawObj* child = sub->GetSubEDO(j);
@@ -185,8 +184,9 @@ void TMXTEDODrawOperator::RefreshRibbonOpeningsAlongWall(TMXTElementDrawObj* edo
   IMXTEDOBoxTreeService* boxTree = TMXTCustomModelEdo::BoxTreeOf(*edo);
   auto row = edo->GetEDORecord();
   if (!wall || !wall->GetLine() || !boxTree || !row || !row->Table()) return;
-  for (TMXTElementDrawObj* found : TMXTBoxServiceOp::FindEDOsInBox(
-           *boxTree, row->Table().get(), true, {kRibbonWindow, kRibbonOpening}, edo->GetBox())) {
+  for (TMXTElementDrawObj* found :
+       TMXTBoxServiceOp::FindEDOsInBox(*boxTree, row->Table().get(), true,
+                                       {kDrawRibbonWindow, kRibbonOpening}, edo->GetBox())) {
     if (!found || found->IsNewEDO()) continue;
     IMXTSceneObject* object = found->GetSceneObjectIfAny();
     auto* line = dynamic_cast<TMXTLineShape*>(found->GetShape());
@@ -326,7 +326,7 @@ std::unique_ptr<TMXTLineShape> TMXTEDODrawOperator::CreateLineShapeFromRecord(
 
 std::unique_ptr<TMXTFaceShape> TMXTEDODrawOperator::CreateFaceShapeFromRecord(
     const zeb::IZEBRecord& row) {
-  if (row.HasField("ElementTypeID") && row.GetAsInteger("ElementTypeID") == kRoof)
+  if (row.HasField("ElementTypeID") && row.GetAsInteger("ElementTypeID") == kDrawRoof)
     return std::make_unique<TMXTRoofFaceShape>();
   return std::make_unique<TMXTFaceShape>();
 }

@@ -25,6 +25,7 @@
 #include "model/core/model_db_utils.h"
 #include "model/core/prop_values_intf.h"
 #include "model/elements/earthwork_solids.h"
+#include "model/elements/element_helpers.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_shape.h"
 #include "model/geometry/line_shape.h"
@@ -35,18 +36,9 @@ namespace mxt {
 
 namespace {
 
-constexpr double kTol = geom::kTolerance;
 constexpr double kCutTol = 1.0123456789e-05;
 
 using TPolyhedronPtr = std::unique_ptr<geom::THVNPolyhedron3d>;
-
-TPolyhedronPtr Empty() {
-  return std::make_unique<geom::THVNPolyhedron3d>();
-}
-
-TPolyhedronPtr Own(geom::THVNPolyhedron3d solid) {
-  return std::make_unique<geom::THVNPolyhedron3d>(std::move(solid));
-}
 
 std::unique_ptr<geom::THVNMultiPolygon2d> OneEmptyPolygon() {
   auto result = std::make_unique<geom::THVNMultiPolygon2d>();
@@ -69,7 +61,7 @@ bool HasOutline(TMXTShape* shape) {
   return outline && outline->GetCount() > 0;
 }
 
-geom::THVNPolygon2d FirstPolygon(TMXTShape* shape) {
+geom::THVNPolygon2d EarthworkFirstPolygon(TMXTShape* shape) {
   const auto* outline = OutlineOf(shape);
   return outline && outline->GetCount() > 0 ? outline->GetItems(0) : geom::THVNPolygon2d();
 }
@@ -133,17 +125,17 @@ void ApplySlopeAngles(TMXTShape* shape, IPropValues* values, const std::vector<d
   if (any && same && canWrite && values) values->SetValue("SlopeFactor", base::Variant(last));
 }
 
-double StoredFloat(IPropValues* values, const char* name) {
+double EarthworkStoredFloat(IPropValues* values, const char* name) {
   return values && values->HasField(name) && !values->IsNull(name) ? values->GetStoredFloat(name)
                                                                    : 0;
 }
 
-std::int32_t StoredInt(IPropValues* values, const char* name) {
+std::int32_t EarthworkStoredInt(IPropValues* values, const char* name) {
   return values && values->HasField(name) && !values->IsNull(name) ? values->GetStoredInteger(name)
                                                                    : 0;
 }
 
-bool ModelOpenForChange(const TMXTElementDrawObj& edo) {
+bool EarthworkOpenForChange(const TMXTElementDrawObj& edo) {
   auto record = edo.GetElementRecord();
   auto table = record ? record->Table() : nullptr;
   auto model = table ? table->Model() : nullptr;
@@ -207,15 +199,15 @@ std::vector<double> EdgeWorkingFaceWidths(TMXTShape* shape, const std::vector<in
 template <class TElement>
 void LoadEdgeSlopeValues(TElement& element, double& factor, double& width) {
   IPropValues* values = element.GetPropValues().get();
-  factor = StoredFloat(values, "SlopeFactor");
-  width = StoredFloat(values, "WorkingFaceWidth");
+  factor = EarthworkStoredFloat(values, "SlopeFactor");
+  width = EarthworkStoredFloat(values, "WorkingFaceWidth");
   element.SetWorkingFaceWidth(false, width);
 }
 
 // A stored "SlopeFactor" that differs from the element's goes onto every edge.
 template <class TElement>
 void CacheEdgeSlopeFactor(TElement& element, IPropValues* values, double& factor) {
-  const double stored = StoredFloat(values, "SlopeFactor");
+  const double stored = EarthworkStoredFloat(values, "SlopeFactor");
   if (stored == factor) return;
   factor = stored;
   element.SetSlopeFactor(factor);
@@ -225,7 +217,7 @@ void CacheEdgeSlopeFactor(TElement& element, IPropValues* values, double& factor
 // edge's width.
 template <class TElement>
 void CacheEdgeWorkingFaceWidth(TElement& element, IPropValues* values, double& width) {
-  const double stored = StoredInt(values, "WorkingFaceWidth");
+  const double stored = EarthworkStoredInt(values, "WorkingFaceWidth");
   if (stored == width) return;
   width = stored;
   element.SetWorkingFaceWidth(true, width);
@@ -241,7 +233,7 @@ void ResetTrenchSlopeFactors(IPropValues* values, bool canEdit) {
 // The trench bottom: arcs taken straight when the axis' ends lie further apart than its
 // diameter (the band cannot follow such an arc).
 geom::THVNPolygon2d TrenchBottom(TMXTShape* shape) {
-  geom::THVNPolygon2d polygon = FirstPolygon(shape);
+  geom::THVNPolygon2d polygon = EarthworkFirstPolygon(shape);
   auto* line = dynamic_cast<TMXTLineShape*>(shape);
   const auto* axis = line ? dynamic_cast<const geom::THVNArc2d*>(line->GetLine()) : nullptr;
   if (axis && axis->StartPt().DistanceTo(axis->EndPt()) > 2 * axis->Radius() + kTol)
@@ -263,9 +255,9 @@ std::vector<double> TrenchFactors(const std::vector<int>& edgeMap, bool apply, d
 TPolyhedronPtr TrenchSolid(TMXTShape* shape, double startBottom, double endBottom, double top,
                            double leftOffset, double width, double leftSlope, double rightSlope) {
   auto* line = dynamic_cast<TMXTLineShape*>(shape);
-  if (!line || !line->GetLine()) return Empty();
-  return Own(geom::MakeTrench(*line->GetLine(), startBottom, endBottom, top, leftOffset, width,
-                              leftSlope, rightSlope));
+  if (!line || !line->GetLine()) return EmptySolid();
+  return OwnSolid(geom::MakeTrench(*line->GetLine(), startBottom, endBottom, top, leftOffset, width,
+                                   leftSlope, rightSlope));
 }
 
 // The first polygons of both outlines coincide and both boxes span the same heights.
@@ -438,9 +430,9 @@ TPolyhedronPtr FlatPolygonBody(const geom::THVNPolygon2d& polygon, double bottom
   const int status =
       geom::THVNOffsetFunc2d::GetOffsetBottomPoly(polygon, offsets, corrected, distances);
   failed = false;
-  auto body = Own(geom::MakeOffsetPrism(polygon, bottom, height, offsets, flag, failed));
+  auto body = OwnSolid(geom::MakeOffsetPrism(polygon, bottom, height, offsets, flag, failed));
   if (failed && status <= 1)
-    body = Own(geom::MakeOffsetPrism(corrected, bottom, height, distances, flag, failed));
+    body = OwnSolid(geom::MakeOffsetPrism(corrected, bottom, height, distances, flag, failed));
   return body;
 }
 
@@ -472,7 +464,7 @@ TPolyhedronPtr FlatBody(const IMXTEarthworkSource& src, const geom::THVNPolygon2
   auto body = FlatPolygonBody(p, bottom, top - bottom, offsets, forCalc, failed);
   if (failed && AnyNonZero(offsets)) {
     slopeDropped = true;
-    body = Own(geom::MakePrism(p, bottom, top - bottom, forCalc));
+    body = OwnSolid(geom::MakePrism(p, bottom, top - bottom, forCalc));
   }
   return body;
 }
@@ -481,7 +473,7 @@ TPolyhedronPtr SlopedBody(const IMXTEarthworkSource& src, const TMXTFaceShape& f
                           bool& slopeDropped) {
   auto plane = MXTShapeFunc::GetFaceTopPlane(face, true);
   const auto* outline = OutlineOf(src.EarthShape());
-  if (!plane || !outline || outline->GetCount() == 0) return Empty();
+  if (!plane || !outline || outline->GetCount() == 0) return EmptySolid();
   double bottom = 0, top = 0;
   src.GetElevations(bottom, top);
   std::vector<int> map;
@@ -499,10 +491,10 @@ TPolyhedronPtr SlopedBody(const IMXTEarthworkSource& src, const TMXTFaceShape& f
     auto retry = flat.BuildPolygon(p, zeros, false, forCalc, flatFailed);
     // Without slopes the body builds: the slopes were what failed.
     if (!flatFailed && AnyNonZero(factors)) slopeDropped = true;
-    return retry ? std::move(retry) : Empty();
+    return retry ? std::move(retry) : EmptySolid();
   }
   geom::THVNMultiPolygon2d outlines = WorkingFaceOutlines(src, forCalc, map);
-  if (!MXTShapeFunc::IsValidMultiPolygon(&outlines)) return Empty();
+  if (!MXTShapeFunc::IsValidMultiPolygon(&outlines)) return EmptySolid();
   std::vector<double> factors = src.GetSlopeFactors(map, forCalc);
   factors.resize(static_cast<std::size_t>(outlines.GetEdgeCount()), 0);
   TMXTSlopeEarthPolyBuilder builder(*plane, top);
@@ -513,7 +505,7 @@ TPolyhedronPtr SlopedBody(const IMXTEarthworkSource& src, const TMXTFaceShape& f
   TMXTSlopeEarthPolyBuilder flat(*plane, top);
   bool flatFailed = true;
   auto retry = flat.BuildMulti(outlines, zeros, forCalc, flatFailed);
-  if (flatFailed || !retry) return Empty();
+  if (flatFailed || !retry) return EmptySolid();
   if (AnyNonZero(factors)) slopeDropped = true;
   return retry;
 }
@@ -524,19 +516,21 @@ TPolyhedronPtr BuildBody(const IMXTEarthworkSource& src, bool forCalc, bool& slo
   slopeDropped = false;
   TMXTShape* shape = src.EarthShape();
   const geom::THVNPolygon2d bottomPolygon = src.EarthBottomPolygon();
-  if (!shape || !shape->IsValid() || !MXTShapeFunc::IsValidPolygon(bottomPolygon)) return Empty();
+  if (!shape || !shape->IsValid() || !MXTShapeFunc::IsValidPolygon(bottomPolygon))
+    return EmptySolid();
   double bottom = 0, top = 0;
   src.GetElevations(bottom, top);
-  if (src.EarthIsNew()) return Own(geom::MakePrism(bottomPolygon, bottom, top - bottom, forCalc));
+  if (src.EarthIsNew())
+    return OwnSolid(geom::MakePrism(bottomPolygon, bottom, top - bottom, forCalc));
   if (src.UsesSlopedBottom())
     if (const TMXTFaceShape* face = src.SlopedBottomShape())
       return SlopedBody(src, *face, forCalc, slopeDropped);
   const auto* outline = OutlineOf(shape);
-  if (!outline || outline->GetCount() == 0) return Empty();
+  if (!outline || outline->GetCount() == 0) return EmptySolid();
   bool invalid = false;
   if (outline->GetCount() == 1) {
     auto body = FlatBody(src, nullptr, 0, false, forCalc, slopeDropped, invalid);
-    return body ? std::move(body) : Empty();
+    return body ? std::move(body) : EmptySolid();
   }
   TPolyhedronPtr result;
   int running = 0;
@@ -551,9 +545,10 @@ TPolyhedronPtr BuildBody(const IMXTEarthworkSource& src, bool forCalc, bool& slo
       continue;
     }
     // Further polygons are taken out of the first.
-    if (!geom::THVNNewPolyBooleanOperator::BooleanOperate(*result, *body, 2, 1)) return Empty();
+    if (!geom::THVNNewPolyBooleanOperator::BooleanOperate(*result, *body, 2, 1))
+      return EmptySolid();
   }
-  return result ? std::move(result) : Empty();
+  return result ? std::move(result) : EmptySolid();
 }
 
 bool CanApplySlope(const IMXTEarthworkSource& src, double value, const std::vector<int>* edges) {
@@ -594,7 +589,7 @@ int CheckSlopedBottom(const IMXTEarthworkSource& src) {
 // ---- excavation base ----
 
 geom::THVNPolygon2d TMXTEarthEDO::EarthBottomPolygon() const {
-  return FirstPolygon(GetShape());
+  return EarthworkFirstPolygon(GetShape());
 }
 
 bool TMXTEarthEDO::GetSlopeCalcMethod() const {
@@ -620,7 +615,7 @@ double TMXTEarthEDO::ReadDepth(IPropValues* propValues) const {
 }
 
 bool TMXTEarthEDO::CanEdit() const {
-  return ModelOpenForChange(*this);
+  return EarthworkOpenForChange(*this);
 }
 
 std::unique_ptr<geom::THVNMultiPolygon2d> TMXTEarthEDO::GetOutline2d() const {
@@ -806,7 +801,7 @@ void TMXTExcavatedEarthEDO::SetWorkingFaceWidth(bool overwriteAll, double value)
 
 void TMXTPitEarthEDO::AfterLoad() {
   TMXTEarthEDO::AfterLoad();
-  FSlopeFactor = StoredFloat(GetPropValues().get(), "SlopeFactor");
+  FSlopeFactor = EarthworkStoredFloat(GetPropValues().get(), "SlopeFactor");
 }
 
 void TMXTPitEarthEDO::RegisterCalcProps() {
@@ -827,7 +822,7 @@ void TMXTPitEarthEDO::LoadProps(IPropValues* propValues) {
 void TMXTPitEarthEDO::CacheProps(IPropValues* propValues) {
   TMXTEarthEDO::CacheProps(propValues);
   if (!propValues) return;
-  FWorkingFaceWidth = StoredInt(propValues, "WorkingFaceWidth");
+  FWorkingFaceWidth = EarthworkStoredInt(propValues, "WorkingFaceWidth");
   CacheEdgeSlopeFactor(*this, propValues, FSlopeFactor);
 }
 
@@ -883,11 +878,11 @@ void TMXTDitchEarthEDO::LoadProps(IPropValues* propValues) {
 void TMXTDitchEarthEDO::CacheProps(IPropValues* propValues) {
   TMXTEarthEDO::CacheProps(propValues);
   if (!propValues) return;
-  FBottomWidth = StoredInt(propValues, "BottomWidth");
-  FLeftWorkingFaceWidth = StoredInt(propValues, "LeftWorkingFaceWidth");
-  FRightWorkingFaceWidth = StoredInt(propValues, "RightWorkingFaceWidth");
-  FLeftSlopeFactor = StoredFloat(propValues, "LeftSlopeFactor");
-  FRightSlopeFactor = StoredFloat(propValues, "RightSlopeFactor");
+  FBottomWidth = EarthworkStoredInt(propValues, "BottomWidth");
+  FLeftWorkingFaceWidth = EarthworkStoredInt(propValues, "LeftWorkingFaceWidth");
+  FRightWorkingFaceWidth = EarthworkStoredInt(propValues, "RightWorkingFaceWidth");
+  FLeftSlopeFactor = EarthworkStoredFloat(propValues, "LeftSlopeFactor");
+  FRightSlopeFactor = EarthworkStoredFloat(propValues, "RightSlopeFactor");
   FAxisOffset = propValues->HasField("AxisOffset") && !propValues->IsNull("AxisOffset")
                     ? propValues->GetStoredFloat("AxisOffset")
                     : FBottomWidth / 2.0;
@@ -946,7 +941,7 @@ bool TMXTBackfillEDO::GetWorkingFaceCalcMethod() const {
 }
 
 bool TMXTBackfillEDO::CanEdit() const {
-  return ModelOpenForChange(*this);
+  return EarthworkOpenForChange(*this);
 }
 
 bool TMXTBackfillEDO::HasValidBottom() const {
@@ -984,7 +979,7 @@ void TMXTBackfillEDO::CalcBox() {
 }
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTBackfillEDO::Build3DBody(bool forCalc, double) {
-  if (!HasValidBottom()) return Empty();
+  if (!HasValidBottom()) return EmptySolid();
   bool dropped = false;
   auto body = MXTEarthwork::BuildBody(*this, forCalc, dropped);
   FSlopeDropped = dropped;
@@ -1060,7 +1055,7 @@ void TMXTExcavateEarthBackfillEDO::LoadProps(IPropValues* propValues) {
 void TMXTExcavateEarthBackfillEDO::CacheProps(IPropValues* propValues) {
   TMXTBackfillEDO::CacheProps(propValues);
   if (!propValues) return;
-  FDepth = StoredInt(propValues, "Depth");
+  FDepth = EarthworkStoredInt(propValues, "Depth");
   CacheEdgeSlopeFactor(*this, propValues, FSlopeFactor);
   CacheEdgeWorkingFaceWidth(*this, propValues, FWorkingFaceWidth);
   FCachedBottom = FBottomElev;
@@ -1074,7 +1069,7 @@ bool TMXTExcavateEarthBackfillEDO::CheckOwnParent(TMXTCheckEDOErrList* errors) {
 }
 
 geom::THVNPolygon2d TMXTExcavateEarthBackfillEDO::EarthBottomPolygon() const {
-  return FirstPolygon(GetShape());
+  return EarthworkFirstPolygon(GetShape());
 }
 
 std::vector<double> TMXTExcavateEarthBackfillEDO::GetSlopeFactors(const std::vector<int>& edgeMap,
@@ -1112,7 +1107,7 @@ void TMXTExcavateEarthBackfillEDO::SetWorkingFaceWidth(bool overwriteAll, double
 
 void TMXTPitEarthBackfillEDO::AfterLoad() {
   TMXTBackfillEDO::AfterLoad();
-  FSlopeFactor = StoredFloat(GetPropValues().get(), "SlopeFactor");
+  FSlopeFactor = EarthworkStoredFloat(GetPropValues().get(), "SlopeFactor");
 }
 
 void TMXTPitEarthBackfillEDO::RegisterCalcProps() {
@@ -1133,14 +1128,14 @@ void TMXTPitEarthBackfillEDO::LoadProps(IPropValues* propValues) {
 void TMXTPitEarthBackfillEDO::CacheProps(IPropValues* propValues) {
   TMXTBackfillEDO::CacheProps(propValues);
   if (!propValues) return;
-  FDepth = StoredInt(propValues, "Depth");
+  FDepth = EarthworkStoredInt(propValues, "Depth");
   CacheEdgeSlopeFactor(*this, propValues, FSlopeFactor);
-  FWorkingFaceWidth = StoredInt(propValues, "WorkingFaceWidth");
+  FWorkingFaceWidth = EarthworkStoredInt(propValues, "WorkingFaceWidth");
   FCachedBottom = FBottomElev;
 }
 
 geom::THVNPolygon2d TMXTPitEarthBackfillEDO::EarthBottomPolygon() const {
-  return FirstPolygon(GetShape());
+  return EarthworkFirstPolygon(GetShape());
 }
 
 std::vector<double> TMXTPitEarthBackfillEDO::GetSlopeFactors(const std::vector<int>& edgeMap,
@@ -1208,13 +1203,13 @@ void TMXTDitchEarthBackfillEDO::LoadProps(IPropValues* propValues) {
 void TMXTDitchEarthBackfillEDO::CacheProps(IPropValues* propValues) {
   TMXTBackfillEDO::CacheProps(propValues);
   if (!propValues) return;
-  FBottomWidth = StoredInt(propValues, "BottomWidth");
-  FDepth = StoredInt(propValues, "Depth");
+  FBottomWidth = EarthworkStoredInt(propValues, "BottomWidth");
+  FDepth = EarthworkStoredInt(propValues, "Depth");
   GetElevations(FCachedBottom, FTopElev);
-  FLeftSlopeFactor = StoredFloat(propValues, "LeftSlopeFactor");
-  FRightSlopeFactor = StoredFloat(propValues, "RightSlopeFactor");
-  FLeftWorkingFaceWidth = StoredInt(propValues, "LeftWorkingFaceWidth");
-  FRightWorkingFaceWidth = StoredInt(propValues, "RightWorkingFaceWidth");
+  FLeftSlopeFactor = EarthworkStoredFloat(propValues, "LeftSlopeFactor");
+  FRightSlopeFactor = EarthworkStoredFloat(propValues, "RightSlopeFactor");
+  FLeftWorkingFaceWidth = EarthworkStoredInt(propValues, "LeftWorkingFaceWidth");
+  FRightWorkingFaceWidth = EarthworkStoredInt(propValues, "RightWorkingFaceWidth");
   FAxisOffset = propValues->HasField("AxisOffset") && !propValues->IsNull("AxisOffset")
                     ? propValues->GetStoredFloat("AxisOffset")
                     : FBottomWidth / 2;
@@ -1285,7 +1280,7 @@ void TMXTRoomBackfillEDO::LoadProps(IPropValues* propValues) {
 
 void TMXTRoomBackfillEDO::CacheProps(IPropValues* propValues) {
   TMXTCustomModelEdo::CacheProps(propValues);
-  FThickness = StoredInt(propValues, "Thickness");
+  FThickness = EarthworkStoredInt(propValues, "Thickness");
 }
 
 void TMXTRoomBackfillEDO::CalcBox() {
@@ -1297,8 +1292,8 @@ void TMXTRoomBackfillEDO::CalcBox() {
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTRoomBackfillEDO::Build3DBody(bool forCalc, double) {
   auto outline = GetOutline2d();
-  if (!MXTShapeFunc::IsValidMultiPolygon(outline.get())) return Empty();
-  return Own(geom::MakePrism(*outline, GetBottomElev(), FThickness, forCalc));
+  if (!MXTShapeFunc::IsValidMultiPolygon(outline.get())) return EmptySolid();
+  return OwnSolid(geom::MakePrism(*outline, GetBottomElev(), FThickness, forCalc));
 }
 
 // ---- backfill units ----
@@ -1372,7 +1367,7 @@ void TMXTEarthBackfillUnitEDO::LoadProps(IPropValues* propValues) {
 
 void TMXTEarthBackfillUnitEDO::CacheProps(IPropValues* propValues) {
   TMXTCustomModelEdo::CacheProps(propValues);
-  FDepth = StoredInt(propValues, "Depth");
+  FDepth = EarthworkStoredInt(propValues, "Depth");
   if (TMXTBackfillEDO* backfill = GetBackfill())
     MXTEarthwork::GetBackfillUnitElevations(*backfill, this, FBottomElev, FTopElev, FDepth);
 }
@@ -1380,24 +1375,24 @@ void TMXTEarthBackfillUnitEDO::CacheProps(IPropValues* propValues) {
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTEarthBackfillUnitEDO::Build3DBody(bool forCalc,
                                                                               double) {
   TMXTBackfillEDO* backfill = GetBackfill();
-  if (!backfill || !backfill->HasValidBottom()) return Empty();
+  if (!backfill || !backfill->HasValidBottom()) return EmptySolid();
   MXTEarthwork::GetBackfillUnitElevations(*backfill, this, FBottomElev, FTopElev, FDepth);
   if (IsNewEDO())
-    return Own(geom::MakePrism(backfill->EarthBottomPolygon(), FBottomElev, FTopElev - FBottomElev,
-                               forCalc));
+    return OwnSolid(geom::MakePrism(backfill->EarthBottomPolygon(), FBottomElev,
+                                    FTopElev - FBottomElev, forCalc));
   auto body = backfill->Build3DBody(forCalc, 0);
-  if (!body) return Empty();
+  if (!body) return EmptySolid();
   double backfillBottom = 0, backfillTop = 0;
   backfill->GetElevations(backfillBottom, backfillTop);
   geom::THVNPolyhedron3d below, above;
   if (FBottomElev != backfillBottom) {
     if (!body->Cut(geom::THVNPlane3d({0, 0, FBottomElev}, {0, 0, 1}, kTol, kTol), kCutTol, below,
                    above))
-      return Empty();
+      return EmptySolid();
     *body = std::move(above);
   }
   if (!body->Cut(geom::THVNPlane3d({0, 0, FTopElev}, {0, 0, 1}, kTol, kTol), kCutTol, below, above))
-    return Empty();
+    return EmptySolid();
   *body = std::move(below);
   return body;
 }

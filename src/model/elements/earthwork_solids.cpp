@@ -12,14 +12,14 @@
 #include "geom/solid_boolean.h"
 #include "geom/solid_constructors.h"
 #include "geom/solid_shell.h"
+#include "model/elements/element_helpers.h"
 
 namespace mxt {
 
 namespace {
 
-constexpr double kTol = geom::kTolerance;
 constexpr double kStepDeg = 21;
-constexpr double kDeg = geom::kPi / 180;
+constexpr double kEarthSolidDeg = geom::kPi / 180;
 
 double PlaneZ(const geom::THVNPlane3d& plane, const geom::THVNVector2d& p) {
   double z = 0;
@@ -103,11 +103,11 @@ std::vector<std::unique_ptr<geom::THVNCustomLine2d>> TMXTSlopeEarthOffsetPolygon
   const double r = arc.Radius();
   const double sense = cw ? -1 : 1;
   const double a0 = (arc.StartPt() - c).Angle();
-  const double sweep = arc.SweepAngle() / kDeg;
+  const double sweep = arc.SweepAngle() / kEarthSolidDeg;
   const std::vector<double> angles = ArcSampleAngles(sweep);
   if (angles.size() < 2) return pieces;
   auto at = [&](double deg) {
-    const double a = a0 + sense * deg * kDeg;
+    const double a = a0 + sense * deg * kEarthSolidDeg;
     return c + geom::THVNVector2d(std::cos(a), std::sin(a)) * r;
   };
   // Moved samples, with two more on the circle beyond each end to steady the tangents.

@@ -20,16 +20,16 @@
 #include "model/core/element_types.h"
 #include "model/core/geometry_helpers.h"
 #include "model/core/shape_kinds.h"
+#include "model/elements/element_helpers.h"
 #include "model/geometry/point_shape.h"
 
 namespace mxt::MXTEDOAfterDraw {
 
 namespace {
 
-constexpr double kTol = geom::kTolerance;
-constexpr int kLintel = 12;
-constexpr int kCeiling = 34;
-constexpr int kSump = 56;
+constexpr int kAfterDrawLintel = 12;
+constexpr int kAfterDrawCeiling = 34;
+constexpr int kAfterDrawSump = 56;
 
 bool IsPointHostType(int type) { return type >= 4 && type <= 7; }
 bool IsFaceHostType(int type) { return type == 14 || type == 24; }
@@ -52,7 +52,8 @@ bool SameAngle(double a, double b) {
   return d <= 1e-6 || std::fabs(d - 2 * std::numbers::pi) <= 1e-6;
 }
 
-const geom::THVNPolygon2d* FirstPolygon(const std::unique_ptr<geom::THVNMultiPolygon2d>& o) {
+const geom::THVNPolygon2d* AfterDrawFirstPolygon(
+    const std::unique_ptr<geom::THVNMultiPolygon2d>& o) {
   return o && o->GetCount() > 0 ? &o->GetItems(0) : nullptr;
 }
 
@@ -66,15 +67,16 @@ bool AfterDraw(TMXTElementDrawObj& edo, TMXTCheckEDOErrList* messages,
   if (hostTypes.IsEmpty()) return true;
   if (!givenHost && edo.GetParentEDO()) return true;
 
-  TMXTBox3d box = keepBox && (type == 14 || type == 24 || type == kCeiling) ? edo.GetPrevBox()
-                                                                             : edo.GetBox();
-  if (type == kSump) box.MaxZ += 2000;
+  TMXTBox3d box = keepBox && (type == 14 || type == 24 || type == kAfterDrawCeiling)
+                      ? edo.GetPrevBox()
+                      : edo.GetBox();
+  if (type == kAfterDrawSump) box.MaxZ += 2000;
   std::string lastMessage;
   std::vector<TMXTElementDrawObj*> pointHosts, faceHosts;
   auto ownOutline = edo.GetOutline2d();
   auto ids = context.BoxTree ? context.BoxTree->Query(box, false) : nullptr;
   if (ids && ids->Count() > 0 && context.EDOTable) {
-    const geom::THVNPolygon2d* p = FirstPolygon(ownOutline);
+    const geom::THVNPolygon2d* p = AfterDrawFirstPolygon(ownOutline);
     if (!p) return false;
     for (int i = 0; i < ids->Count(); ++i) {
       auto row = context.EDOTable->ByID(static_cast<std::int32_t>(ids->Get(i)));
@@ -86,15 +88,15 @@ bool AfterDraw(TMXTElementDrawObj& edo, TMXTCheckEDOErrList* messages,
           edo.GetLayer() != candidate->GetLayer())
         continue;
       auto hostOutline = candidate->GetOutline2d();
-      const geom::THVNPolygon2d* q = FirstPolygon(hostOutline);
+      const geom::THVNPolygon2d* q = AfterDrawFirstPolygon(hostOutline);
       if (!q) continue;
       const auto position = geom::THVNPositionFunc2d::PolyPolyPosition(*p, *q, kTol);
       if (position == geom::TPolyPosition::Apart) continue;
-      if (type == kLintel && position == geom::TPolyPosition::Touching) continue;
+      if (type == kAfterDrawLintel && position == geom::TPolyPosition::Touching) continue;
       const TMXTBox3d other = candidate->GetBox();
       if (!BoxesIntersect(box, other)) continue;
-      if (type != kCeiling && (std::fabs(other.MinZ - box.MaxZ) <= kTol ||
-                               std::fabs(other.MaxZ - box.MinZ) <= kTol))
+      if (type != kAfterDrawCeiling &&
+          (std::fabs(other.MinZ - box.MaxZ) <= kTol || std::fabs(other.MaxZ - box.MinZ) <= kTol))
         continue;
       // The trial: link, validate, and undo unless the host is kept.
       TMXTElementDrawObj* previous = edo.GetParentEDO();

@@ -4,19 +4,20 @@
 #include <numbers>
 #include <optional>
 
+#include "base/exception.h"
 #include "engine/record.h"
 #include "geom/curve.h"
 #include "geom/polygon.h"
 #include "geom/position.h"
 #include "geom/transform2d.h"
-#include "base/exception.h"
 #include "model/core/edo_class_registry.h"
 #include "model/core/edo_container.h"
-#include "model/core/selection_set.h"
-#include "model/core/element_draw_obj.h"
 #include "model/core/edo_reference_manager.h"
+#include "model/core/element_draw_obj.h"
 #include "model/core/prop_values_intf.h"
+#include "model/core/selection_set.h"
 #include "model/elements/composite_elements.h"
+#include "model/elements/element_helpers.h"
 #include "model/elements/plan_mark_elements.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_elev_info.h"
@@ -29,10 +30,9 @@ namespace mxt::MXTEDOTransform {
 
 namespace {
 
-constexpr double kTol = geom::kTolerance;
-constexpr int kSlab = 19;
-constexpr int kDormer = 11;
-constexpr int kLintel = 12;
+constexpr int kTransformSlab = 19;
+constexpr int kTransformDormer = 11;
+constexpr int kTransformLintel = 12;
 // Isolated foundations and pile caps keep point shapes of their own making.
 bool KeepsOwnShape(const TMXTElementDrawObj& edo) {
   const int type = edo.GetElementTypeID();
@@ -40,7 +40,7 @@ bool KeepsOwnShape(const TMXTElementDrawObj& edo) {
 }
 
 bool VisitsSubs(const TMXTElementDrawObj& edo) {
-  return !(edo.IsParamElement() && edo.GetElementTypeID() == kDormer);
+  return !(edo.IsParamElement() && edo.GetElementTypeID() == kTransformDormer);
 }
 
 // Switches the shape's notification off for the scope.
@@ -125,7 +125,8 @@ void ExchangeLineEndTexts(TMXTElementDrawObj& edo) {
   if (!values) return;
   std::vector<std::pair<const char*, const char*>> pairs = {
       {"StartPtBottomElev", "EndPtBottomElev"}, {"StartPtTopElev", "EndPtTopElev"}};
-  if (edo.GetElementTypeID() == kLintel) pairs.push_back({"StartPtLenInWall", "EndPtLenInWall"});
+  if (edo.GetElementTypeID() == kTransformLintel)
+    pairs.push_back({"StartPtLenInWall", "EndPtLenInWall"});
   bool exchanged = false;
   for (auto [start, end] : pairs) {
     if (!values->HasField(start) || !values->HasField(end)) continue;
@@ -289,7 +290,8 @@ void Move(TMXTElementDrawObj& edo, const geom::THVNVector2d& v, bool withParamMe
   for (int i = 0; i < edo.SubEDOCount(); ++i) {
     TMXTElementDrawObj* sub = edo.GetSubEDO(i);
     if (!sub) continue;
-    if (edo.GetElementTypeID() == kSlab && sub->ParentIsParamElement() && !withParamMembers)
+    if (edo.GetElementTypeID() == kTransformSlab && sub->ParentIsParamElement() &&
+        !withParamMembers)
       continue;
     Move(*sub, v, true);
   }
@@ -368,7 +370,7 @@ namespace {
 void Relink(TMXTElementDrawObj& edo, TMXTElementDrawObj& target) {
   switch (edo.GetRefKind()) {
     case erk::Attached:
-      if (edo.IsParamElement() && edo.GetElementTypeID() == kDormer) return;
+      if (edo.IsParamElement() && edo.GetElementTypeID() == kTransformDormer) return;
       edo.SetCompositeParent(nullptr);
       break;
     case erk::Composite:
@@ -428,7 +430,7 @@ std::unique_ptr<TMXTElementDrawObj> Clone(TMXTElementDrawObj& edo, TMXTElementDr
         subClones->push_back(std::move(part));
       }
     }
-    if (copy && copy->GetElementTypeID() == kDormer && copy->IsParamElement())
+    if (copy && copy->GetElementTypeID() == kTransformDormer && copy->IsParamElement())
       copy->SetParentEDO(newParent);
     if (auto* target = dynamic_cast<TMXTCompositeElementEDO*>(copy.get()))
       target->SetInsertPt(composite->GetInsertPt());

@@ -10,6 +10,7 @@
 #include "model/core/common_utils.h"
 #include "model/core/prop_values_intf.h"
 #include "model/core/shape_intf.h"
+#include "model/elements/element_helpers.h"
 #include "model/geometry/face_shape.h"
 #include "model/geometry/line_shape.h"
 #include "model/geometry/point_shape.h"
@@ -18,8 +19,6 @@ namespace mxt {
 
 namespace {
 
-constexpr double kTol = 0.0010123456789;
-constexpr double kParallelTol = 0.002;
 using geom::THVNPositionFunc2d;
 
 }  // namespace

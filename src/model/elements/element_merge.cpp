@@ -20,6 +20,7 @@
 #include "model/core/model_change.h"
 #include "model/core/prop_values_intf.h"
 #include "model/elements/custom_model_element.h"
+#include "model/elements/element_helpers.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_elev_info.h"
 #include "model/geometry/face_shape.h"
@@ -52,10 +53,9 @@ constexpr char kFootStepQuestion[] = "合并有踏步边的图元，所有踏步
 constexpr char kFloorFinishQuestion[] = "合并有立面的图元，所有立面将自动删除，是否继续？";
 
 constexpr int kSumpType = 56;
-constexpr int kRaftType = 48;
-constexpr int kCeilingType = 34;
+constexpr int kMergeRaftType = 48;
 constexpr int kBeamType = 15;
-constexpr int kFDBeamType = 47;
+constexpr int kMergeFDBeamType = 47;
 constexpr std::uint8_t kFullRefresh = 0;
 
 // The flags of one merge run.
@@ -86,18 +86,15 @@ bool Confirmed(const std::string& text) {
   return base::ConfirmDlg(text, base::kMbIconQuestion, base::kDlgYesNo) == base::kMrYes;
 }
 
-TMXTFaceShape* FaceOf(const TMXTElementDrawObj& edo) {
+TMXTFaceShape* MergeFaceOf(const TMXTElementDrawObj& edo) {
   return dynamic_cast<TMXTFaceShape*>(edo.GetShape());
-}
-TMXTLineShape* LineOf(const TMXTElementDrawObj& edo) {
-  return dynamic_cast<TMXTLineShape*>(edo.GetShape());
 }
 
 bool HasSlopedModel(const TMXTFaceShape& shape) {
   return shape.GetElevKind() != fek::Plane;
 }
 
-std::shared_ptr<zeb::IZEBModel> ModelOf(const TMXTElementDrawObj& edo) {
+std::shared_ptr<zeb::IZEBModel> MergeModelOf(const TMXTElementDrawObj& edo) {
   auto row = edo.GetEDORecord();
   auto table = row ? row->Table() : nullptr;
   return table ? table->Model() : nullptr;
@@ -137,8 +134,8 @@ bool CanMergeFaces(TMXTElementDrawObj& a, TMXTElementDrawObj& b, std::string* me
     if (message) *message = text;
     return false;
   };
-  TMXTFaceShape* sa = FaceOf(a);
-  TMXTFaceShape* sb = FaceOf(b);
+  TMXTFaceShape* sa = MergeFaceOf(a);
+  TMXTFaceShape* sb = MergeFaceOf(b);
   if (!sa || !sb || sa->ClassName() != sb->ClassName()) return refuse(kDrawModeMessage);
   if (a.GetElementTypeID() != b.GetElementTypeID()) return refuse(kTypeMessage);
   if (a.GetElementTypeID() == kSumpType ? DepthsDiffer(a, b)
@@ -189,7 +186,7 @@ bool CanMergeFaces(TMXTElementDrawObj& a, TMXTElementDrawObj& b, std::string* me
 
   carried.clear();
   carried.resize(static_cast<std::size_t>(unionOutline->GetEdgeCount()));
-  if (a.GetElementTypeID() == kRaftType && run.Commit && run.AskSlopes) {
+  if (a.GetElementTypeID() == kMergeRaftType && run.Commit && run.AskSlopes) {
     for (int e = 0; e < unionOutline->GetEdgeCount() && run.AskSlopes; ++e) {
       auto found = OverlappingRaftInfos(*unionOutline->GetEdge(e), *sa, *sb);
       if (found.empty()) continue;
@@ -221,7 +218,7 @@ bool MergeFacePair(TMXTElementDrawObj& a, TMXTElementDrawObj& b, std::string* me
   std::vector<std::unique_ptr<TEdgeInfo>> carried;
   if (!CanMergeFaces(a, b, message, run, merged, carried)) return false;
 
-  TMXTFaceShape& shape = *FaceOf(a);
+  TMXTFaceShape& shape = *MergeFaceOf(a);
   TPairUndo undo;
   undo.A = &a;
   undo.SavedShape = shape.Clone();
@@ -238,9 +235,10 @@ bool MergeFacePair(TMXTElementDrawObj& a, TMXTElementDrawObj& b, std::string* me
     // A takes the parent whose outline it overlaps more.
     TMXTElementDrawObj* parentA = a.GetParentEDO();
     TMXTElementDrawObj* parentB = b.GetParentEDO();
-    if (parentA != parentB && parentA && parentB && FaceOf(*parentA) && FaceOf(*parentB)) {
-      const auto& own = FaceOf(*parentA)->Outline();
-      const auto& other = FaceOf(*parentB)->Outline();
+    if (parentA != parentB && parentA && parentB && MergeFaceOf(*parentA) &&
+        MergeFaceOf(*parentB)) {
+      const auto& own = MergeFaceOf(*parentA)->Outline();
+      const auto& other = MergeFaceOf(*parentB)->Outline();
       const auto& mine = merged->GetItems(0);
       if (own.GetCount() > 0 && other.GetCount() > 0 &&
           geom::THVNIntersectFunc2d::IntPolygonArea(mine, other.GetItems(0)) >
@@ -251,7 +249,7 @@ bool MergeFacePair(TMXTElementDrawObj& a, TMXTElementDrawObj& b, std::string* me
     if (auto* roof = dynamic_cast<TMXTRoofFaceShape*>(&shape)) roof->ResetRoofPolygon();
     shape.ClearEdgeInfos();
     shape.SyncEdgeInfoCount();
-    if (a.GetElementTypeID() == kRaftType)
+    if (a.GetElementTypeID() == kMergeRaftType)
       for (std::size_t e = 0; e < carried.size() && static_cast<int>(e) < shape.GetEdgeInfoCount();
            ++e)
         if (carried[e]) shape.SetEdgeInfo(static_cast<int>(e), std::move(carried[e]));
@@ -288,7 +286,7 @@ void RestorePairs(std::vector<TPairUndo>& journal) {
 bool MergeFaces(std::vector<TMXTElementDrawObj*>& list, std::string* message, bool& merged) {
   TMergeRun run;
   std::vector<TPairUndo> journal;
-  auto model = ModelOf(*list.front());
+  auto model = MergeModelOf(*list.front());
   MXTEDOCommon::BeginModelChange(model);
   if (model) model->BeginUpdate();
   // The bracket is closed whatever the restoring of the elements does.
@@ -413,8 +411,8 @@ class TStandInLineNet : public IMXTPolyLineNet {
 
  private:
   static bool Touch(const TMXTElementDrawObj& a, const TMXTElementDrawObj& b) {
-    const auto* la = LineOf(a);
-    const auto* lb = LineOf(b);
+    const auto* la = LineShapeOf(a);
+    const auto* lb = LineShapeOf(b);
     if (!la || !lb || !la->GetLine() || !lb->GetLine()) return false;
     const auto& ca = *la->GetLine();
     const auto& cb = *lb->GetLine();
@@ -429,7 +427,7 @@ class TStandInLineNet : public IMXTPolyLineNet {
     if (it != FChainOf.end()) return it->second;
     TChain chain;
     chain.EDOs.push_back(&edo);
-    if (const auto* line = LineOf(edo); line && line->GetLine())
+    if (const auto* line = LineShapeOf(edo); line && line->GetLine())
       chain.Axis = line->GetLine()->Clone();
     FChains.push_back(std::move(chain));
     const int id = static_cast<int>(FChains.size()) - 1;
@@ -469,7 +467,7 @@ class TStandInLineNet : public IMXTPolyLineNet {
   void WriteBack(int id) {
     auto& chain = FChains[static_cast<std::size_t>(id)];
     if (!chain.Joined || chain.EDOs.empty()) return;
-    if (auto* line = LineOf(*chain.EDOs.front())) line->SetLine(chain.Axis->Clone());
+    if (auto* line = LineShapeOf(*chain.EDOs.front())) line->SetLine(chain.Axis->Clone());
     for (std::size_t i = 1; i < chain.EDOs.size(); ++i) chain.EDOs[i]->Delete(0);
     chain.Joined = false;
   }
@@ -493,8 +491,8 @@ bool CanMergeLinePair(TMXTElementDrawObj& a, TMXTElementDrawObj& b, std::string*
   if (!sa || !sb || sa->ClassName() != sb->ClassName()) return refuse(kDrawModeMessage);
   const int type = a.GetElementTypeID();
   if (type != b.GetElementTypeID()) return refuse(kTypeMessage);
-  const auto* la = LineOf(a);
-  const auto* lb = LineOf(b);
+  const auto* la = LineShapeOf(a);
+  const auto* lb = LineShapeOf(b);
   if (type != 8 && type != 9 && la && lb && la->GetLine() && lb->GetLine() &&
       la->GetLine()->IsArc() != lb->GetLine()->IsArc())
     return refuse(kArcLineMessage);
@@ -530,9 +528,9 @@ bool MergeLines(std::vector<TMXTElementDrawObj*>& list, std::string* message, bo
   list = std::move(survivors);
   if (merged && !list.empty() &&
       (list.front()->GetElementTypeID() == kBeamType ||
-       list.front()->GetElementTypeID() == kFDBeamType))
+       list.front()->GetElementTypeID() == kMergeFDBeamType))
     for (auto* edo : list)
-      if (auto* line = LineOf(*edo)) line->ClearHaunchInfos();
+      if (auto* line = LineShapeOf(*edo)) line->ClearHaunchInfos();
   return merged;
 }
 
@@ -563,7 +561,7 @@ bool MergeEDOs(std::vector<TMXTElementDrawObj*>& edos, std::string* message) {
       return false;
     }
   bool merged = false;
-  if (FaceOf(*edos.front())) {
+  if (MergeFaceOf(*edos.front())) {
     if (!MergeFaces(edos, message, merged)) return false;
   } else {
     MergeLines(edos, message, merged);
@@ -602,7 +600,7 @@ bool PropsDiffer(const TMXTElementDrawObj& a, const TMXTElementDrawObj& b) {
 }
 
 std::string GetMergeEdgeWarning(TMXTElementDrawObj& face) {
-  auto* shape = FaceOf(face);
+  auto* shape = MergeFaceOf(face);
   if (!shape || shape->Outline().GetCount() == 0) return {};
   const int edges = shape->Outline().GetItems(0).GetEdgeCount();
   for (int e = 0; e < edges; ++e) {

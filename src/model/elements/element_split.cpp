@@ -23,6 +23,7 @@
 #include "model/elements/custom_model_element.h"
 #include "model/elements/draw_operations.h"
 #include "model/elements/edo_transform.h"
+#include "model/elements/element_helpers.h"
 #include "model/elements/element_merge.h"
 #include "model/elements/floor_finish_elements.h"
 #include "model/elements/wall_finish_elements.h"
@@ -33,7 +34,7 @@ namespace mxt {
 
 namespace {
 
-constexpr double kElevTol = 0.0010123456789;
+constexpr double kSplitElevTol = 0.0010123456789;
 
 constexpr char kFloorBottom[] = "层底标高";
 constexpr char kWallBottom[] = "墙底标高";
@@ -41,7 +42,7 @@ constexpr char kWallTop[] = "墙顶标高";
 constexpr char kColumnBottom[] = "柱底标高";
 constexpr char kColumnTop[] = "柱顶标高";
 
-double FloorBottom(const TMXTElementDrawObj& edo) {
+double SplitFloorBottom(const TMXTElementDrawObj& edo) {
   auto floor = edo.GetFloorRecord();
   return floor ? floor->GetAsFloat("StructuralElevation") : 0;
 }
@@ -65,12 +66,12 @@ std::vector<TInterval> FreeParts(double from, double to, std::vector<TInterval> 
   std::vector<TInterval> free;
   double at = from;
   for (const auto& t : taken) {
-    if (t.second <= at + kElevTol) continue;
-    if (t.first >= to - kElevTol) break;
-    if (t.first > at + kElevTol) free.emplace_back(at, t.first);
+    if (t.second <= at + kSplitElevTol) continue;
+    if (t.first >= to - kSplitElevTol) break;
+    if (t.first > at + kSplitElevTol) free.emplace_back(at, t.first);
     at = std::max(at, t.second);
   }
-  if (to > at + kElevTol) free.emplace_back(at, to);
+  if (to > at + kSplitElevTol) free.emplace_back(at, to);
   return free;
 }
 
@@ -80,7 +81,7 @@ void UpdateElevations(TMXTElementDrawObj& edo, bool doTop, bool doBottom, double
   auto& values = edo.GetPropValues();
   if (!values) return;
   const int type = edo.GetElementTypeID();
-  const double floorBottom = FloorBottom(edo) * 1000;
+  const double floorBottom = SplitFloorBottom(edo) * 1000;
   TMXTElementDrawObj* host = edo.GetParentEDO();
   TMXTShape* hostShape = host ? host->GetShape() : nullptr;
   const auto* own = dynamic_cast<IMXTLineShape*>(edo.GetShape());
@@ -174,8 +175,6 @@ std::unique_ptr<TMXTModelChange> OpenChange(const TMXTElementDrawObj& edo, const
 }  // namespace MXTEDOSplit
 
 namespace {
-
-constexpr int kCeilingType = 34;
 
 void TakeOutline(TMXTElementDrawObj& edo, TMXTFaceShape& face, geom::THVNMultiPolygon2d outline) {
   // A ceiling cut to a new outline no longer follows the old surface model.
@@ -287,31 +286,26 @@ int TMXTEDOSplitHelper::SplitColumnFinishByHeight(TMXTIsolatedColumnFinishEDO& f
 
 namespace {
 
-constexpr int kLintelType = 12;
-constexpr int kWallFaceFinishType = 36;
-constexpr int kDadoType = 37;
-constexpr int kSkirtType = 38;
+constexpr int kSplitWallFaceFinishType = 36;
+constexpr int kSplitDadoType = 37;
+constexpr int kSplitSkirtType = 38;
 constexpr int kBalconyType = 66;
 constexpr double kBalconyMargin = 50;
 
 using geom::THVNCustomLine2d;
 using geom::THVNPositionFunc2d;
 
-TMXTLineShape* LineShapeOf(const TMXTElementDrawObj& edo) {
-  return dynamic_cast<TMXTLineShape*>(edo.GetShape());
-}
-
-bool IsWallKind(int type) {
+bool IsSplitWallKind(int type) {
   return type == 0 || type == 1 || type == 69;
 }
 
-TMXTEDOCheckContext ContextOf(const TMXTElementDrawObj& edo) {
+TMXTEDOCheckContext SplitContextOf(const TMXTElementDrawObj& edo) {
   auto row = edo.GetEDORecord();
   return {TMXTCustomModelEdo::BoxTreeOf(edo), row ? row->Table().get() : nullptr};
 }
 
 bool Validate(TMXTElementDrawObj& edo, TMXTCheckEDOErrList* errors) {
-  return MXTEDOValidation::Validate(edo, true, true, true, errors, ContextOf(edo));
+  return MXTEDOValidation::Validate(edo, true, true, true, errors, SplitContextOf(edo));
 }
 
 // The other elements whose boxes meet the element's.
@@ -378,7 +372,7 @@ TMXTElementDrawObj* NewPiece(TMXTElementDrawObj& edo) {
   return MXTEDOTransform::CloneToContainer(edo, edo.GetParentEDO(), true, false);
 }
 
-void WriteText(TMXTElementDrawObj& edo, const char* name, double mm) {
+void SplitWriteText(TMXTElementDrawObj& edo, const char* name, double mm) {
   if (auto& values = edo.GetPropValues(); values && values->HasField(name))
     values->SetString(name, base::FloatToStr(mm * 0.001));
 }
@@ -394,8 +388,8 @@ void Store(TMXTElementDrawObj& edo) {
 
 // The band of a wall finish in the (length along axis, elevation) plane of an axis, from the
 // lengths of its ends; turned counter-clockwise.
-geom::THVNPolygon2d Profile(double from, double to, double startBottom, double endBottom,
-                            double startTop, double endTop) {
+geom::THVNPolygon2d SplitProfile(double from, double to, double startBottom, double endBottom,
+                                 double startTop, double endTop) {
   geom::THVNPolygon2d band;
   band.AddLinePoint({from, startBottom});
   band.AddLinePoint({to, endBottom});
@@ -428,14 +422,14 @@ void TMXTEDOSplitHelper::SplitByHosts(TMXTElementDrawObj& edo, bool display,
     return;
   }
   if (!dynamic_cast<TMXTLineShape*>(shape)) return;
-  if (type == kWallFaceFinishType || type == kDadoType) {
+  if (type == kSplitWallFaceFinishType || type == kSplitDadoType) {
     const auto made = SplitByOpenBalconies(edo, errors);
     if (made.empty()) {
       CutOverlappedWallFaceFinishes(edo);
     } else {
       for (TMXTElementDrawObj* piece : made) CutOverlappedWallFaceFinishes(*piece);
     }
-  } else if (type == kSkirtType) {
+  } else if (type == kSplitSkirtType) {
     CutOverlappedWallFaceFinishes(edo);
   } else {
     SplitLineByOverlaps(edo, display, errors);
@@ -459,11 +453,11 @@ std::vector<TMXTElementDrawObj*> TMXTEDOSplitHelper::SplitLineByOverlaps(
   std::vector<double> recorded;
   auto known = [&](double at) {
     return std::any_of(recorded.begin(), recorded.end(),
-                       [&](double r) { return std::fabs(r - at) <= kElevTol; });
+                       [&](double r) { return std::fabs(r - at) <= kSplitElevTol; });
   };
   for (TMXTElementDrawObj* other : Neighbours(edo)) {
     const int otherType = other->GetElementTypeID();
-    if (otherType != type && !(IsWallKind(type) && IsWallKind(otherType))) continue;
+    if (otherType != type && !(IsSplitWallKind(type) && IsSplitWallKind(otherType))) continue;
     auto* otherShape = LineShapeOf(*other);
     if (!otherShape || !otherShape->GetLine()) continue;
     if (!MXTEDOValidation::GetRelation(edo, *other)) continue;
@@ -511,7 +505,7 @@ std::vector<TMXTEDOSplitHelper::TBandCell> TMXTEDOSplitHelper::BandCells(
   auto unique = [](std::vector<double>& values) {
     std::sort(values.begin(), values.end());
     values.erase(std::unique(values.begin(), values.end(),
-                             [](double a, double b) { return b - a <= kElevTol; }),
+                             [](double a, double b) { return b - a <= kSplitElevTol; }),
                  values.end());
   };
   unique(xs);
@@ -528,7 +522,7 @@ std::vector<TMXTEDOSplitHelper::TBandCell> TMXTEDOSplitHelper::BandCells(
       if (!ok) continue;
       for (int p = 0; p < parts.GetCount(); ++p) {
         const auto& part = parts.GetItems(p);
-        if (part.IsClockwise() || std::fabs(part.Area()) <= kElevTol) continue;
+        if (part.IsClockwise() || std::fabs(part.Area()) <= kSplitElevTol) continue;
         TBandCell cell;
         cell.From = 1e300;
         cell.To = -1e300;
@@ -536,7 +530,7 @@ std::vector<TMXTEDOSplitHelper::TBandCell> TMXTEDOSplitHelper::BandCells(
           cell.From = std::min(cell.From, part.Point(k).X);
           cell.To = std::max(cell.To, part.Point(k).X);
         }
-        if (cell.To - cell.From <= kElevTol) continue;
+        if (cell.To - cell.From <= kSplitElevTol) continue;
         bool startSet = false, endSet = false;
         for (int k = 0; k < part.Count(); ++k) {
           const auto v = part.Point(k);
@@ -545,9 +539,9 @@ std::vector<TMXTEDOSplitHelper::TBandCell> TMXTEDOSplitHelper::BandCells(
             top = set ? std::max(top, v.Y) : v.Y;
             set = true;
           };
-          if (std::fabs(v.X - cell.From) <= kElevTol)
+          if (std::fabs(v.X - cell.From) <= kSplitElevTol)
             take(startSet, cell.StartBottom, cell.StartTop);
-          if (std::fabs(v.X - cell.To) <= kElevTol) take(endSet, cell.EndBottom, cell.EndTop);
+          if (std::fabs(v.X - cell.To) <= kSplitElevTol) take(endSet, cell.EndBottom, cell.EndTop);
         }
         if (startSet && endSet) cells.push_back(cell);
       }
@@ -559,14 +553,16 @@ std::vector<TMXTElementDrawObj*> TMXTEDOSplitHelper::CutOverlappedWallFaceFinish
     TMXTElementDrawObj& edo) {
   std::vector<TMXTElementDrawObj*> pieces;
   auto* finish = dynamic_cast<TMXTWallFinishBaseEDO*>(&edo);
-  if (!finish || edo.GetElementTypeID() != kWallFaceFinishType || !finish->GetLine()) return pieces;
+  if (!finish || edo.GetElementTypeID() != kSplitWallFaceFinishType || !finish->GetLine())
+    return pieces;
   double sTop = 0, sBottom = 0, eTop = 0, eBottom = 0;
   finish->GetElevs(sTop, sBottom, eTop, eBottom);
   std::vector<TMXTWallFinishBaseEDO*> targets;
   for (TMXTElementDrawObj* other : Neighbours(edo)) {
     const int type = other->GetElementTypeID();
     auto* target = dynamic_cast<TMXTWallFinishBaseEDO*>(other);
-    if (!target || (type != kWallFaceFinishType && type != kDadoType) || !target->GetLine())
+    if (!target || (type != kSplitWallFaceFinishType && type != kSplitDadoType) ||
+        !target->GetLine())
       continue;
     if (MXTEDOValidation::GetRelation(edo, *other)) targets.push_back(target);
   }
@@ -577,15 +573,16 @@ std::vector<TMXTElementDrawObj*> TMXTEDOSplitHelper::CutOverlappedWallFaceFinish
     double tsTop = 0, tsBottom = 0, teTop = 0, teBottom = 0;
     target->GetElevs(tsTop, tsBottom, teTop, teBottom);
     geom::THVNMultiPolygon2d band, mine;
-    band.Add(Profile(0, axis->Length(), tsBottom, teBottom, tsTop, teTop));
-    mine.Add(Profile(THVNPositionFunc2d::LengthAtPoint(*axis, finish->GetLine()->StartPt()),
-                     THVNPositionFunc2d::LengthAtPoint(*axis, finish->GetLine()->EndPt()), sBottom,
-                     eBottom, sTop, eTop));
+    band.Add(SplitProfile(0, axis->Length(), tsBottom, teBottom, tsTop, teTop));
+    mine.Add(SplitProfile(THVNPositionFunc2d::LengthAtPoint(*axis, finish->GetLine()->StartPt()),
+                          THVNPositionFunc2d::LengthAtPoint(*axis, finish->GetLine()->EndPt()),
+                          sBottom, eBottom, sTop, eTop));
     bool ok = true;
     const auto rest =
         geom::THVNIntersectFunc2d::SubPolygon(band, mine, nullptr, geom::kTolerance, &ok);
     // Untouched, or wholly covered: the older finish stays as it is.
-    if (!ok || rest.GetCount() == 0 || std::fabs(AreaOf(rest) - AreaOf(band)) <= kElevTol) continue;
+    if (!ok || rest.GetCount() == 0 || std::fabs(AreaOf(rest) - AreaOf(band)) <= kSplitElevTol)
+      continue;
     const auto& targetValues = target->GetPropValues();
     const bool hasTops = targetValues && targetValues->HasField("StartPtTopElev");
     std::vector<TMXTElementDrawObj*> made;
@@ -594,14 +591,14 @@ std::vector<TMXTElementDrawObj*> TMXTEDOSplitHelper::CutOverlappedWallFaceFinish
       if (!piece) continue;
       GiveLine(*piece, THVNPositionFunc2d::SubSeg(*axis, cell.From, cell.To, geom::kTolerance));
       if (hasTops) {
-        WriteText(*piece, "StartPtTopElev", cell.StartTop);
-        WriteText(*piece, "EndPtTopElev", cell.EndTop);
+        SplitWriteText(*piece, "StartPtTopElev", cell.StartTop);
+        SplitWriteText(*piece, "EndPtTopElev", cell.EndTop);
       } else if (auto& values = piece->GetPropValues(); values && values->HasField("Height")) {
         values->SetInteger(
             "Height", static_cast<std::int32_t>(base::FRound(cell.StartTop - cell.StartBottom, 0)));
       }
-      WriteText(*piece, "StartPtBottomElev", cell.StartBottom);
-      WriteText(*piece, "EndPtBottomElev", cell.EndBottom);
+      SplitWriteText(*piece, "StartPtBottomElev", cell.StartBottom);
+      SplitWriteText(*piece, "EndPtBottomElev", cell.EndBottom);
       Store(*piece);
       made.push_back(piece);
     }
@@ -618,10 +615,11 @@ std::vector<TMXTElementDrawObj*> TMXTEDOSplitHelper::CutOverlappedWallFaceFinish
     dynamic_cast<TMXTWallFinishBaseEDO&>(*piece).GetElevs(h[0], h[1], h[2], h[3]);
     auto same = [&](const std::array<double, 4>& o) {
       for (int i = 0; i < 4; ++i)
-        if (std::fabs(o[i] - h[i]) > kElevTol) return false;
+        if (std::fabs(o[i] - h[i]) > kSplitElevTol) return false;
       return true;
     };
-    const bool level = std::fabs(h[0] - h[2]) <= kElevTol && std::fabs(h[1] - h[3]) <= kElevTol;
+    const bool level =
+        std::fabs(h[0] - h[2]) <= kSplitElevTol && std::fabs(h[1] - h[3]) <= kSplitElevTol;
     auto it = std::find_if(heights.begin(), heights.end(), same);
     if (!level || it == heights.end()) {
       heights.push_back(level ? h : std::array<double, 4>{1e300, 1e300, 1e300, 1e300});
@@ -645,10 +643,10 @@ std::vector<TMXTElementDrawObj*> TMXTEDOSplitHelper::SplitByOpenBalconies(
   auto* shape = LineShapeOf(edo);
   const auto& values = edo.GetPropValues();
   if (!shape || !shape->GetLine() || !values) return result;
-  if (type == kWallFaceFinishType) {
+  if (type == kSplitWallFaceFinishType) {
     if (!values->HasField("InnerOuterFlag") || values->GetInteger("InnerOuterFlag") == 0)
       return result;
-  } else if (type != kDadoType) {
+  } else if (type != kSplitDadoType) {
     return result;
   }
   const std::unique_ptr<THVNCustomLine2d> axis = shape->GetLine()->Clone();
@@ -701,14 +699,14 @@ std::vector<TMXTElementDrawObj*> TMXTEDOSplitHelper::SplitByOpenBalconies(
     double Elev;
   };
   std::vector<TBand> bands;
-  if (type == kWallFaceFinishType) {
+  if (type == kSplitWallFaceFinishType) {
     TMXTElementDrawObj* wall = edo.GetParentEDO();
     const TMXTBox3d host = wall ? wall->GetBox() : TMXTBox3d{};
     for (std::size_t k = 0; k < claimed.size() && !host.IsUnset(); ++k) {
       const TMXTBox3d balcony = balconies[k]->GetBox();
       const MXTEDOSplit::TInterval part = std::minmax(std::clamp(claimed[k].first, 0.0, length),
                                                       std::clamp(claimed[k].second, 0.0, length));
-      if (part.second - part.first <= kElevTol) continue;
+      if (part.second - part.first <= kSplitElevTol) continue;
       if (host.MaxZ > balcony.MaxZ + kBalconyMargin)
         bands.push_back({NewPiece(edo), part, true, balcony.MaxZ});
       if (balcony.MinZ > host.MinZ + kBalconyMargin)
@@ -723,8 +721,8 @@ std::vector<TMXTElementDrawObj*> TMXTEDOSplitHelper::SplitByOpenBalconies(
   for (const TBand& band : bands) {
     if (!band.Piece) continue;
     RefitToPart(*band.Piece, *axis, band.Part);
-    WriteText(*band.Piece, band.Above ? "StartPtBottomElev" : "StartPtTopElev", band.Elev);
-    WriteText(*band.Piece, band.Above ? "EndPtBottomElev" : "EndPtTopElev", band.Elev);
+    SplitWriteText(*band.Piece, band.Above ? "StartPtBottomElev" : "StartPtTopElev", band.Elev);
+    SplitWriteText(*band.Piece, band.Above ? "EndPtBottomElev" : "EndPtTopElev", band.Elev);
     Store(*band.Piece);
   }
   if (!free.empty()) {

@@ -14,6 +14,7 @@
 #include "model/core/edo_class_registry.h"
 #include "model/core/prop_expr_parser.h"
 #include "model/core/prop_values_intf.h"
+#include "model/elements/element_helpers.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_shape.h"
 #include "model/geometry/point_shape.h"
@@ -23,14 +24,10 @@ namespace mxt {
 
 namespace {
 
-constexpr double kElevTol = 0.0010123456789;
-constexpr double kPlaneCutTol = 1.0123456789e-5;
+constexpr double kFinishElevTol = 0.0010123456789;
+constexpr double kFinishPlaneCutTol = 1.0123456789e-5;
 
-std::unique_ptr<geom::THVNPolyhedron3d> Empty() {
-  return std::make_unique<geom::THVNPolyhedron3d>();
-}
-
-std::int32_t StoredInteger(IPropValues* values, std::string_view name) {
+std::int32_t FinishStoredInteger(IPropValues* values, std::string_view name) {
   return values && values->HasField(name) && !values->IsNull(name) ? values->GetStoredInteger(name)
                                                                    : 0;
 }
@@ -39,10 +36,11 @@ std::int32_t StoredInteger(IPropValues* values, std::string_view name) {
 bool UpturnBand(const geom::THVNPolyhedron3d& strip, const geom::THVNPoint3d& point,
                 const geom::THVNPoint3d& n, double h, geom::THVNPolyhedron3d& band) {
   geom::THVNPolyhedron3d below, above;
-  if (!strip.Cut(geom::THVNPlane3d(point, n, 0, 0), kPlaneCutTol, below, above)) return false;
+  if (!strip.Cut(geom::THVNPlane3d(point, n, 0, 0), kFinishPlaneCutTol, below, above)) return false;
   const geom::THVNPoint3d raised{point.X + n.X * h, point.Y + n.Y * h, point.Z + n.Z * h};
   geom::THVNPolyhedron3d lower, upper;
-  if (!above.Cut(geom::THVNPlane3d(raised, n, 0, 0), kPlaneCutTol, lower, upper)) return false;
+  if (!above.Cut(geom::THVNPlane3d(raised, n, 0, 0), kFinishPlaneCutTol, lower, upper))
+    return false;
   band = std::move(lower);
   return true;
 }
@@ -74,8 +72,8 @@ void TMXTFloorFinishEDO::LoadProps(IPropValues* propValues) {
 
 void TMXTFloorFinishEDO::CacheProps(IPropValues* propValues) {
   TMXTSlabBaseEDO::CacheProps(propValues);
-  FThickness = StoredInteger(propValues, "Thickness");
-  FNeedCalcWaterProof = StoredInteger(propValues, "NeedCalcWaterProof") == 1;
+  FThickness = FinishStoredInteger(propValues, "Thickness");
+  FNeedCalcWaterProof = FinishStoredInteger(propValues, "NeedCalcWaterProof") == 1;
 }
 
 bool TMXTFloorFinishEDO::ExcludesRelatedEDO(const TMXTElementDrawObj& other) const {
@@ -114,7 +112,7 @@ void TMXTFloorFinishEDO::RebuildFaceShape() {
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTFloorFinishEDO::Build3DBody(bool plain, double) {
   auto outline = GetOutline2d();
-  if (!MXTShapeFunc::IsValidMultiPolygon(outline.get())) return Empty();
+  if (!MXTShapeFunc::IsValidMultiPolygon(outline.get())) return EmptySolid();
   geom::THVNPoint3d point, normal;
   GetTopPlanePoint(point);
   GetTopPlaneNormal(normal);
@@ -128,7 +126,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTFloorFinishEDO::Build3DBody(bool pla
   for (int i = 0; i < face->GetEdgeInfoCount() && i < outline->GetEdgeCount(); ++i) {
     auto* edge = dynamic_cast<IFloorFinishEdgeInfo*>(face->GetEdgeInfo(i));
     const double h = edge ? edge->GetValue() : 0;
-    if (std::fabs(h) <= kElevTol) continue;
+    if (std::fabs(h) <= kFinishElevTol) continue;
     auto line = outline->GetEdge(i);
     if (!line) continue;
     // Offset by its own width, so the strip lies wholly on one side of the edge.
@@ -162,7 +160,7 @@ void TMXTIsolatedColumnFinishEDO::LoadProps(IPropValues* propValues) {
 
 void TMXTIsolatedColumnFinishEDO::CacheProps(IPropValues* propValues) {
   TMXTCustomModelEdo::CacheProps(propValues);
-  FThickness = StoredInteger(propValues, "Thickness");
+  FThickness = FinishStoredInteger(propValues, "Thickness");
 }
 
 void TMXTIsolatedColumnFinishEDO::CopyHostPointShape() {
@@ -224,7 +222,7 @@ void TMXTIsolatedColumnFinishEDO::CalcBox() {
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTIsolatedColumnFinishEDO::Build3DBody(bool plain,
                                                                                  double) {
   auto ring = BuildRing();
-  if (!ring) return Empty();
+  if (!ring) return EmptySolid();
   return std::make_unique<geom::THVNPolyhedron3d>(
       geom::MakePrism(*ring, FBottomElev, FTopElev - FBottomElev, plain));
 }
@@ -241,7 +239,8 @@ bool TMXTIsolatedColumnFinishEDO::GetHostElevs(double& top, double& bottom) cons
 
 bool TMXTIsolatedColumnFinishEDO::WithinHost(double hostTop, double hostBottom, double top,
                                              double bottom) {
-  return hostTop - bottom > kElevTol && top - hostBottom > kElevTol && top - bottom > kElevTol;
+  return hostTop - bottom > kFinishElevTol && top - hostBottom > kFinishElevTol &&
+         top - bottom > kFinishElevTol;
 }
 
 bool TMXTIsolatedColumnFinishEDO::CheckPropValue(const zeb::IZEBField& field,
@@ -282,7 +281,7 @@ std::unique_ptr<geom::THVNPolygon2d> TMXTIsolatedColumnFinishEDO::GetFootprint()
   auto outline = host ? host->GetOutline2d() : nullptr;
   if (!outline || outline->GetCount() == 0) return nullptr;
   auto footprint = std::make_unique<geom::THVNPolygon2d>(outline->GetItems(0));
-  if (std::fabs(FThickness) <= kElevTol) return footprint;
+  if (std::fabs(FThickness) <= kFinishElevTol) return footprint;
   geom::THVNPolygon2d pushed;
   std::vector<int> edgeMap;
   const std::vector<double> distances(static_cast<std::size_t>(footprint->Count()),
@@ -302,7 +301,8 @@ bool TMXTIsolatedColumnFinishEDO::GetOwnRelation(TMXTElementDrawObj& other) {
   if (!mine || !theirs) return false;
   if (geom::THVNPositionFunc2d::PolyPolyPosition(*mine, *theirs) == geom::TPolyPosition::Apart)
     return false;
-  return finish->FTopElev - FBottomElev > kElevTol && FTopElev - finish->FBottomElev > kElevTol;
+  return finish->FTopElev - FBottomElev > kFinishElevTol &&
+         FTopElev - finish->FBottomElev > kFinishElevTol;
 }
 
 namespace MXTFloorFinishElements {

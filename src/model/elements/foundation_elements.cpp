@@ -20,6 +20,7 @@
 #include "model/core/edo_materials.h"
 #include "model/core/prop_values_intf.h"
 #include "model/core/shape_kinds.h"
+#include "model/elements/element_helpers.h"
 #include "model/elements/foundation_elev_refs.h"
 #include "model/elements/foundation_param_solids.h"
 #include "model/elements/generic_elements.h"
@@ -29,19 +30,6 @@
 namespace mxt {
 
 namespace {
-
-constexpr double kTol = geom::kTolerance;
-constexpr double kParallelTol = 0.002;
-
-bool ReadInteger(const std::string& text, std::int32_t& value) {
-  const std::string t = base::Trim(text);
-  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-  return ec == std::errc() && end == t.data() + t.size() && !t.empty();
-}
-
-std::unique_ptr<geom::THVNPolyhedron3d> Own(geom::THVNPolyhedron3d solid) {
-  return std::make_unique<geom::THVNPolyhedron3d>(std::move(solid));
-}
 
 const geom::THVNCustomLine2d* AxisOf(const TMXTElementDrawObj& edo) {
   const auto* line = MXTShapeKinds::AsLineShape(edo.GetShape());
@@ -195,12 +183,12 @@ bool TMXTStripFDEDO::CheckPropValue(const zeb::IZEBField& field, const base::Var
   const auto& values = GetPropValues();
   std::int32_t number = 0;
   if (field.Name() == "Width" && values && !values->IsNull("AxisOffset")) {
-    if (!ReadInteger(text, number) || number < FAxisOffset) {
+    if (!ReadWholeInteger(text, number) || number < FAxisOffset) {
       message = kMsgWidthBelowAxisOffset;
       return false;
     }
   } else if (field.Name() == "AxisOffset") {
-    if (!ReadInteger(text, number) || number > FWidth) {
+    if (!ReadWholeInteger(text, number) || number > FWidth) {
       message = kMsgAxisOffsetAboveWidth;
       return false;
     }
@@ -410,11 +398,11 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTStripFDUnitEDO::Build3DBody(bool pla
     auto topAt = [&](double t) {
       return length > kTol ? startTop + (endTop - startTop) * t / length : startTop;
     };
-    return Own(geom::MakeSweep(*section, stretch, PlacementPoint(), topAt(s), topAt(length + s),
-                               plain, 0, 2));
+    return OwnSolid(geom::MakeSweep(*section, stretch, PlacementPoint(), topAt(s),
+                                    topAt(length + s), plain, 0, 2));
   }
-  return Own(geom::MakeSweep(*section, *axis, PlacementPoint(), startBottom + h, endBottom + h,
-                             plain, 0, 2));
+  return OwnSolid(geom::MakeSweep(*section, *axis, PlacementPoint(), startBottom + h, endBottom + h,
+                                  plain, 0, 2));
 }
 
 void TMXTStripFDUnitEDO::CalcBox() {
@@ -531,7 +519,8 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTTrenchUnitEDO::Build3DBody(bool plai
   const auto* axis = trench ? trench->GetAxis() : nullptr;
   const auto* section = Section();
   if (!axis || !section) return std::make_unique<geom::THVNPolyhedron3d>();
-  return Own(geom::MakeSweep(*section, *axis, PlacementPoint(), GetTop(), GetTop(), plain, 0, 2));
+  return OwnSolid(
+      geom::MakeSweep(*section, *axis, PlacementPoint(), GetTop(), GetTop(), plain, 0, 2));
 }
 
 void TMXTTrenchUnitEDO::CalcBox() {
@@ -649,7 +638,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTPointFaceBaseUnitEDO::Build3DBody(bo
   auto outline = GetOutline2d();
   if (!MXTShapeFunc::IsValidMultiPolygon(outline.get()))
     return std::make_unique<geom::THVNPolyhedron3d>();
-  return Own(geom::MakePrism(*outline, GetUnitBottom(), FHeight, plain));
+  return OwnSolid(geom::MakePrism(*outline, GetUnitBottom(), FHeight, plain));
 }
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTPointFaceBaseUnitEDO::RingRound(
@@ -724,7 +713,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTPileEDO::Build3DBody(bool plain, dou
     return TMXTPileParamPolyhedron3dBuilder(this).Build();
   auto outline = GetOutline2d();
   if (!outline || outline->GetCount() == 0) return std::make_unique<geom::THVNPolyhedron3d>();
-  return Own(geom::MakePrism(*outline, GetBottomElev(), FHeight, plain));
+  return OwnSolid(geom::MakePrism(*outline, GetBottomElev(), FHeight, plain));
 }
 
 bool TMXTPileEDO::GetRelation(TMXTElementDrawObj& other) {

@@ -14,13 +14,13 @@ namespace mxt::MXTFoundationElevRefs {
 
 namespace {
 
-constexpr int kWall = 0;
-constexpr int kInsulatingWall = 1;
+constexpr int kElevRefWall = 0;
+constexpr int kElevRefInsulatingWall = 1;
 constexpr int kColumn = 25;
 constexpr int kTieColumn = 26;
 constexpr std::int32_t kFoundationRefKey = 6;
 
-std::shared_ptr<zeb::IZEBModel> ModelOf(const TMXTElementDrawObj& edo) {
+std::shared_ptr<zeb::IZEBModel> ElevRefModelOf(const TMXTElementDrawObj& edo) {
   auto row = edo.GetEDORecord();
   auto table = row ? row->Table() : nullptr;
   return table ? table->Model() : nullptr;
@@ -44,7 +44,7 @@ std::vector<TMXTElementDrawObj*> OverlappingOnFloor(TMXTCustomModelEdo& edo, std
 }  // namespace
 
 bool CanWriteBack(const TMXTElementDrawObj& edo) {
-  auto model = ModelOf(edo);
+  auto model = ElevRefModelOf(edo);
   return model && model->IsOpenForChange();
 }
 
@@ -77,7 +77,7 @@ void RetargetStandingElements(TMXTCustomModelEdo& foundation, std::int32_t floor
     const int type = other->GetElementTypeID();
     if (type == kColumn || type == kTieColumn) {
       RetargetBottoms(*other, {"BottomElev"});
-    } else if (type == kWall || type == kInsulatingWall) {
+    } else if (type == kElevRefWall || type == kElevRefInsulatingWall) {
       RetargetBottoms(*other, {"StartPtBottomElev", "EndPtBottomElev"});
     }
   }
@@ -85,7 +85,7 @@ void RetargetStandingElements(TMXTCustomModelEdo& foundation, std::int32_t floor
 
 TMXTElementTypeSet FoundationTypes(const TMXTElementDrawObj& edo) {
   TMXTElementTypeSet set;
-  auto model = ModelOf(edo);
+  auto model = ElevRefModelOf(edo);
   auto table = model ? model->FindTable("Business", "RefElevTypeDict") : nullptr;
   auto row = table ? table->ByID(kFoundationRefKey) : nullptr;
   if (!row || !row->HasField("ElementTypeSet") || row->IsNull("ElementTypeSet")) return set;
@@ -108,7 +108,7 @@ bool StandsOnFoundation(TMXTCustomModelEdo& edo, std::int32_t floorID) {
 void RetargetOwnBottoms(TMXTCustomModelEdo& edo, std::int32_t floorID) {
   const int type = edo.GetElementTypeID();
   const bool column = type == kColumn || type == kTieColumn;
-  if (!column && type != kWall && type != kInsulatingWall) return;
+  if (!column && type != kElevRefWall && type != kElevRefInsulatingWall) return;
   if (!StandsOnFoundation(edo, floorID)) return;
   if (column) {
     RetargetBottoms(edo, {"BottomElev"});

@@ -13,22 +13,13 @@
 #include "geom/transform2d.h"
 #include "model/core/common_utils.h"
 #include "model/elements/custom_model_element.h"
+#include "model/elements/element_helpers.h"
 #include "model/elements/foundation_elements.h"
 #include "model/geometry/point_shape.h"
 
 namespace mxt {
 
 namespace {
-
-constexpr double kTol = geom::kTolerance;
-
-std::unique_ptr<geom::THVNPolyhedron3d> Empty() {
-  return std::make_unique<geom::THVNPolyhedron3d>();
-}
-
-std::unique_ptr<geom::THVNPolyhedron3d> Own(geom::THVNPolyhedron3d solid) {
-  return std::make_unique<geom::THVNPolyhedron3d>(std::move(solid));
-}
 
 bool Positive(double value) {
   return geom::Hvncommon2d::CompareValue(value, 0, kTol) > 0;
@@ -65,13 +56,13 @@ geom::THVNVector2d BoxCentre(const geom::THVNPolygon2d& polygon) {
 // ---- base ----
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTParamPolyhedron3dBuilder::Build() {
-  if (!IsParamSection()) return Empty();
+  if (!IsParamSection()) return EmptySolid();
   ReadSectionInfo();
   return BuildSolid();
 }
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTParamPolyhedron3dBuilder::BuildSolid() {
-  return Empty();
+  return EmptySolid();
 }
 
 bool TMXTParamPolyhedron3dBuilder::IsParamSection() {
@@ -205,7 +196,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTParamPolyhedron3dBuilder::MakePrism(
   auto copy = std::make_unique<geom::THVNPolygon2d>(polygon);
   copy->SetStandardOrientation();
   outline.Add(std::move(copy));
-  return Own(geom::MakePrism(outline, base, height, true));
+  return OwnSolid(geom::MakePrism(outline, base, height, true));
 }
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTParamPolyhedron3dBuilder::MakeFrustum(
@@ -231,7 +222,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTParamPolyhedron3dBuilder::MakeFrustu
   bool failed = false;
   auto solid = geom::MakeOffsetPrism(lower, base, height, offsets, true, failed);
   if (failed) return nullptr;
-  return Own(std::move(solid));
+  return OwnSolid(std::move(solid));
 }
 
 bool TMXTParamPolyhedron3dBuilder::Combine(std::unique_ptr<geom::THVNPolyhedron3d>& a,
@@ -295,10 +286,10 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTIsolatedFDParamPolyhedron3dBuilder::
       add(MakePrism(C(p(3), p(4)), z0 + p(5) + p(6), p(7)), 1);
       break;
     default:
-      return Empty();
+      return EmptySolid();
   }
   if (!ok) return nullptr;
-  return solid ? std::move(solid) : Empty();
+  return solid ? std::move(solid) : EmptySolid();
 }
 
 // ---- pile-cap units ----
@@ -345,12 +336,12 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTPileCapParamPolyhedron3dBuilder::Mak
   }
   const int needed = FSectionType == 58 ? 5 : 6;
   // An outline with fewer vertices than the face list names has no transition.
-  if (n < needed || top.Count() < 4) return Empty();
+  if (n < needed || top.Count() < 4) return EmptySolid();
   auto at = [&](char which, int k) {
     return which == 'U' ? Point3dAt(u.Point((oU + k) % n), zb)
                         : Point3dAt(top.Point((oV + k) % 4), zt);
   };
-  auto solid = Empty();
+  auto solid = EmptySolid();
   for (const auto& face : faces) {
     std::vector<geom::THVNPoint3d> points;
     for (auto [which, k] : face) points.push_back(at(which, k));
@@ -370,7 +361,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTPileCapParamPolyhedron3dBuilder::Bui
     BaseElev = unit->GetUnitBottom();
   const double z0 = BaseElev;
   auto p = [this](int k) { return Param(k); };
-  std::unique_ptr<geom::THVNPolyhedron3d> solid = Empty();
+  std::unique_ptr<geom::THVNPolyhedron3d> solid = EmptySolid();
   bool ok = true;
   auto add = [&](std::unique_ptr<geom::THVNPolyhedron3d> part) {
     if (ok) ok = Combine(solid, std::move(part), 1);
@@ -404,7 +395,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTPileCapParamPolyhedron3dBuilder::Bui
       if (Positive(p(4))) add(MakeTransition(z0 + p(5), z0 + p(5) + p(4), C(p(3), p(2))));
       break;
     default:
-      return Empty();
+      return EmptySolid();
   }
   if (!ok) return nullptr;
   return solid;
@@ -421,7 +412,7 @@ geom::THVNVector2d TMXTPileParamPolyhedron3dBuilder::GetAxisPoint() const {
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTPileParamPolyhedron3dBuilder::MakeRevolved(
     const geom::THVNLines2d& profile) const {
-  return Own(geom::MakeRevolution(profile, GetAxisPoint(), true));
+  return OwnSolid(geom::MakeRevolution(profile, GetAxisPoint(), true));
 }
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTPileParamPolyhedron3dBuilder::BuildSquareWithTip()
@@ -436,7 +427,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTPileParamPolyhedron3dBuilder::BuildS
   // The faces' normals follow the outline's turn: a clockwise outline is turned first so
   // that they point out of the tip.
   if (o.IsClockwise()) o.Reverse();
-  auto tip = Empty();
+  auto tip = EmptySolid();
   tip->AddPlanarFace({ok(1), ok(0), apex});
   tip->AddPlanarFace({ok(2), ok(1), apex});
   tip->AddPlanarFace({ok(3), ok(2), apex});
@@ -522,7 +513,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTPileParamPolyhedron3dBuilder::BuildS
       geom::THVNPolygon2d polygon = outline->GetItems(0);
       PlaceSection(polygon);
       polygon.SetStandardOrientation();
-      return Own(geom::MakeTaperedPrism(polygon, p(1), p(2), p(3), p(4), z0 + p(3) + p(4)));
+      return OwnSolid(geom::MakeTaperedPrism(polygon, p(1), p(2), p(3), p(4), z0 + p(3) + p(4)));
     }
     case 48:
       if (Positive(p(4))) tip(p(4), p(1));
@@ -536,7 +527,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTPileParamPolyhedron3dBuilder::BuildS
       point(p(3) / 2 + p(4), z0 + p(5));
       break;
     default:
-      return Empty();
+      return EmptySolid();
   }
   return MakeRevolved(profile);
 }

@@ -17,6 +17,7 @@
 #include "model/core/prop_expr_parser.h"
 #include "model/core/prop_values_intf.h"
 #include "model/core/shape_kinds.h"
+#include "model/elements/element_helpers.h"
 #include "model/elements/line_axis_getters.h"
 #include "model/geometry/shape_functions.h"
 
@@ -24,21 +25,13 @@ namespace mxt {
 
 namespace {
 
-constexpr double kTol = geom::kTolerance;
-
 int TypeOfRow(const zeb::IZEBRecord& record) {
   TMXTElementDrawObj* edo = MXTElementDrawObj::EDOOfRecord(record);
   return edo ? edo->GetElementTypeID() : -1;
 }
 
-bool ReadInteger(const std::string& text, std::int32_t& value) {
-  const std::string t = base::Trim(text);
-  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-  return ec == std::errc() && end == t.data() + t.size() && !t.empty();
-}
-
-std::unique_ptr<geom::THVNPolyhedron3d> Prism(const geom::THVNMultiPolygon2d* outline,
-                                              double bottom, double height, bool flag) {
+std::unique_ptr<geom::THVNPolyhedron3d> GenericPrism(const geom::THVNMultiPolygon2d* outline,
+                                                     double bottom, double height, bool flag) {
   if (!outline || outline->GetCount() == 0) return nullptr;
   return std::make_unique<geom::THVNPolyhedron3d>(geom::MakePrism(*outline, bottom, height, flag));
 }
@@ -69,7 +62,7 @@ void TMXTCustomPointEDO::LoadProps(IPropValues* propValues) {
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomPointEDO::Build3DBody(bool plain, double) {
   auto outline = GetOutline2d();
-  return Prism(outline.get(), FBottomElev, GetCalcTopElev() - FBottomElev, plain);
+  return GenericPrism(outline.get(), FBottomElev, GetCalcTopElev() - FBottomElev, plain);
 }
 
 bool TMXTCustomPointEDO::IgnoresRecord(const zeb::IZEBRecord& record) const {
@@ -177,13 +170,13 @@ bool TMXTCustomLineEDO::CheckPropValue(const zeb::IZEBField& field, const base::
   const auto& values = GetPropValues();
   std::int32_t number = 0;
   if (base::SameText(field.Name(), "SectionWidth") && values && !values->IsNull("AxisOffset")) {
-    if (!ReadInteger(text, number) || number < FAxisOffset) {
+    if (!ReadWholeInteger(text, number) || number < FAxisOffset) {
       message = kMsgWidthBelowAxisOffset;
       return false;
     }
   } else if (base::SameText(field.Name(), "AxisOffset")) {
     const std::int32_t width = values ? values->GetInteger("SectionWidth") : 0;
-    if (!ReadInteger(text, number) || number > width) {
+    if (!ReadWholeInteger(text, number) || number > width) {
       message = kMsgAxisOffsetAboveWidth;
       return false;
     }
@@ -226,7 +219,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomFaceEDO::Build3DBody(bool plai
   const auto* outline = GetShape() ? GetShape()->GetOutline() : nullptr;
   if (!MXTShapeFunc::IsValidMultiPolygon(outline))
     return std::make_unique<geom::THVNPolyhedron3d>();
-  return Prism(outline, FFaceTopElev - FThickness, FThickness, plain);
+  return GenericPrism(outline, FFaceTopElev - FThickness, FThickness, plain);
 }
 
 bool TMXTCustomFaceEDO::IgnoresRecord(const zeb::IZEBRecord& record) const {
@@ -272,7 +265,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTPlainModelEdo::Build3DBody(bool plai
   const double top = shape->GetTopElev();
   if (!(top > bottom + kTol)) return nullptr;
   auto outline = GetOutline2d();
-  return Prism(outline.get(), bottom, top - bottom, plain);
+  return GenericPrism(outline.get(), bottom, top - bottom, plain);
 }
 
 namespace MXTGenericElements {

@@ -39,7 +39,7 @@ bool IsStraightEdge(const geom::THVNPolygon2d& polygon, int i) {
   return !polygon.Vertex(((i % n) + n) % n).IsArc();
 }
 
-std::unique_ptr<geom::THVNPolyhedron3d> Solid(geom::THVNPolyhedron3d&& body) {
+std::unique_ptr<geom::THVNPolyhedron3d> HaunchSolid(geom::THVNPolyhedron3d&& body) {
   return std::make_unique<geom::THVNPolyhedron3d>(std::move(body));
 }
 
@@ -128,8 +128,10 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTHaunchedBeamPolyhedronBuilder::Build
   const double low = upward ? g : g - info.Depth;
   // Full depth at Position, none at the segment's other end.
   if (info.Side == 0)
-    return Solid(geom::MakeLineWall(*info.Segment, width, axisOffset, g, g, low, high, flag != 0));
-  return Solid(geom::MakeLineWall(*info.Segment, width, axisOffset, low, high, g, g, flag != 0));
+    return HaunchSolid(
+        geom::MakeLineWall(*info.Segment, width, axisOffset, g, g, low, high, flag != 0));
+  return HaunchSolid(
+      geom::MakeLineWall(*info.Segment, width, axisOffset, low, high, g, g, flag != 0));
 }
 
 void TMXTHaunchedBeamPolyhedronBuilder::TiltHaunchSolid(const geom::THVNCustomLine2d& axis,
@@ -185,7 +187,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTStripUnitBrickMoldBuilder::BuildRing
   geom::THVNMultiPolygon2d ring;
   ring.Add(outer);
   ring.Add(inner);
-  return Solid(geom::MakePrism(ring, base, height, flag != 0));
+  return HaunchSolid(geom::MakePrism(ring, base, height, flag != 0));
 }
 
 TPolyhedronList TMXTStripUnitBrickMoldBuilder::BuildSectionMould(
@@ -278,14 +280,16 @@ TPolyhedronList TMXTStripUnitBrickMoldBuilder::BuildSideMoulds(
       profile.Add(geom::THVNPolygon2d::FromBox({0, 0, t, rightRise}));
       auto path = flag != 0 && p ? p->Clone() : OffsetCopy(axis, e->EndPt().X - centreX);
       if (path)
-        solids.push_back(Solid(geom::MakeSweep(profile, *path, {0, 0}, elev, elev, flag != 0)));
+        solids.push_back(
+            HaunchSolid(geom::MakeSweep(profile, *path, {0, 0}, elev, elev, flag != 0)));
     }
     if (leftRise > 0) {
       geom::THVNMultiPolygon2d profile;
       profile.Add(geom::THVNPolygon2d::FromBox({-t, 0, 0, leftRise}));
       auto path = flag != 0 && q ? q->Clone() : OffsetCopy(axis, e->StartPt().X - centreX);
       if (path)
-        solids.push_back(Solid(geom::MakeSweep(profile, *path, {0, 0}, elev, elev, flag != 0)));
+        solids.push_back(
+            HaunchSolid(geom::MakeSweep(profile, *path, {0, 0}, elev, elev, flag != 0)));
     }
   }
   return solids;
@@ -334,7 +338,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTBeamBrickMoldBuilder::BuildMouldPiec
   const auto box = profile.Box();
   const geom::THVNVector2d corner =
       cornerSide == 0 ? geom::THVNVector2d(box.X2, box.Y2) : geom::THVNVector2d(box.X1, box.Y2);
-  return Solid(geom::MakeSweep(profile, path, corner, elevation1, elevation2, flag != 0));
+  return HaunchSolid(geom::MakeSweep(profile, path, corner, elevation1, elevation2, flag != 0));
 }
 
 TPolyhedronList TMXTBeamBrickMoldBuilder::BuildBeamBrickMoulds(

@@ -8,6 +8,7 @@
 #include "model/core/elevation_checks.h"
 #include "model/core/model_db_utils.h"
 #include "model/core/prop_values_intf.h"
+#include "model/elements/element_helpers.h"
 #include "model/elements/wall_elements.h"
 #include "model/geometry/line_shape.h"
 
@@ -15,8 +16,6 @@ namespace mxt {
 
 namespace {
 
-constexpr double kTol = 0.0010123456789;
-constexpr int kWallType = 0;
 
 }  // namespace
 

@@ -25,6 +25,7 @@
 #include "model/core/prop_values_intf.h"
 #include "model/core/shape_intf.h"
 #include "model/elements/arch_profiles.h"
+#include "model/elements/element_helpers.h"
 #include "model/elements/foundation_elements.h"
 #include "model/elements/parapet_elements.h"
 #include "model/elements/wall_elements.h"
@@ -39,40 +40,34 @@ namespace {
 using geom::THVNPositionFunc2d;
 using geom::THVNVector2d;
 
-constexpr double kTol = 0.0010123456789;
-constexpr int kWallType = 0;
-constexpr int kParapetType = 69;
 constexpr int kDoorType = 4;
 constexpr int kWindowType = 5;
 constexpr char kBottomElevWord[] = "底标高";
-
-std::unique_ptr<geom::THVNPolyhedron3d> Solid(geom::THVNPolyhedron3d solid) {
-  return std::make_unique<geom::THVNPolyhedron3d>(std::move(solid));
-}
 
 bool HasValue(const IPropValues* values, const char* name) {
   return values && values->HasField(name) && !values->IsNull(name);
 }
 
-std::int32_t StoredInt(const IPropValues* values, const char* name, std::int32_t fallback = 0) {
+std::int32_t LintelStoredInt(const IPropValues* values, const char* name,
+                             std::int32_t fallback = 0) {
   return HasValue(values, name) ? values->GetStoredInteger(name) : fallback;
 }
 
-double StoredFloat(const IPropValues* values, const char* name, double fallback = 0) {
+double LintelStoredFloat(const IPropValues* values, const char* name, double fallback = 0) {
   return HasValue(values, name) ? values->GetStoredFloat(name) : fallback;
 }
 
-THVNVector2d Unit(const THVNVector2d& v) {
+THVNVector2d LintelUnit(const THVNVector2d& v) {
   const double l = std::hypot(v.X, v.Y);
   return l > 0 ? THVNVector2d(v.X / l, v.Y / l) : v;
 }
 
 // The part of a curve between two lengths measured along it (a straight line is extended
 // beyond its ends; an arc is clamped to itself).
-std::unique_ptr<geom::THVNCustomLine2d> Piece(const geom::THVNCustomLine2d& curve, double from,
-                                              double to) {
+std::unique_ptr<geom::THVNCustomLine2d> LintelPiece(const geom::THVNCustomLine2d& curve,
+                                                    double from, double to) {
   if (!curve.IsArc()) {
-    const THVNVector2d d = Unit(curve.EndPt() - curve.StartPt());
+    const THVNVector2d d = LintelUnit(curve.EndPt() - curve.StartPt());
     return std::make_unique<geom::THVNLine2d>(curve.StartPt() + d * from, curve.StartPt() + d * to);
   }
   return THVNPositionFunc2d::SubSeg(curve, from, to);
@@ -154,7 +149,7 @@ std::unique_ptr<geom::THVNMultiPolygon2d> TMXTLintelEDO::GetSection() const {
   const auto& values = GetPropValues();
   if (!HasValue(values.get(), "SectionWidth")) {
     // Without a width of its own the lintel spans the wall.
-    double w = StoredInt(values.get(), "WallWidth");
+    double w = LintelStoredInt(values.get(), "WallWidth");
     if (w == 0) w = kDefaultWallThickness;
     geom::THVNPolygon2d first = section->GetItems(0);
     if (first.Count() >= 4) {
@@ -305,10 +300,10 @@ void TMXTLintelEDO::LoadProps(IPropValues* propValues) {
 void TMXTLintelEDO::CacheProps(IPropValues* propValues) {
   TMXTCustomModelEdo::CacheProps(propValues);
   if (!propValues) return;
-  FStartPtLenInWall = StoredInt(propValues, "StartPtLenInWall");
-  FEndPtLenInWall = StoredInt(propValues, "EndPtLenInWall");
-  FSectionWidth = StoredInt(propValues, "SectionWidth");
-  FOpeningWidth = StoredFloat(propValues, "OpeningWidth");
+  FStartPtLenInWall = LintelStoredInt(propValues, "StartPtLenInWall");
+  FEndPtLenInWall = LintelStoredInt(propValues, "EndPtLenInWall");
+  FSectionWidth = LintelStoredInt(propValues, "SectionWidth");
+  FOpeningWidth = LintelStoredFloat(propValues, "OpeningWidth");
   FLen = GetLen();
   const double wall = GetHostWallThickness();
   FCenterAxisOffset = wall / 2;
@@ -327,7 +322,7 @@ void TMXTLintelEDO::WriteBacks(IPropValues& values) {
     if (values.HasField("Len") && values.HasField("OpeningWidth") && !HasValue(&values, "Len")) {
       const double width = GetHost() ? GetHostOpeningWidth() : 0;
       if (static_cast<std::int64_t>(width) !=
-          static_cast<std::int64_t>(StoredFloat(&values, "OpeningWidth")))
+          static_cast<std::int64_t>(LintelStoredFloat(&values, "OpeningWidth")))
         values.SetFloat("OpeningWidth", width);
     }
     if (values.HasField("SectionWidth") && values.HasField("WallWidth")) {
@@ -341,7 +336,7 @@ void TMXTLintelEDO::WriteBacks(IPropValues& values) {
           if (w > 0) t = w;
         }
       }
-      const double stored = StoredFloat(&values, "WallWidth");
+      const double stored = LintelStoredFloat(&values, "WallWidth");
       const auto rounded = static_cast<std::int32_t>(std::lround(t));
       if (std::fabs(rounded - stored) > kTol) values.SetInteger("WallWidth", rounded);
     }
@@ -349,7 +344,7 @@ void TMXTLintelEDO::WriteBacks(IPropValues& values) {
         static_cast<std::int64_t>(FCenterAxisOffset) !=
             static_cast<std::int64_t>(values.GetStoredFloat("CenterAxisOffset")))
       values.SetFloat("CenterAxisOffset", FCenterAxisOffset);
-    if (StoredInt(&values, "SectionTypeID", -1) == 0) {
+    if (LintelStoredInt(&values, "SectionTypeID", -1) == 0) {
       if (auto section = GetSection(); section && section->GetCount() > 0) {
         const auto& polygon = section->GetItems(0);
         double perimeter = 0;
@@ -359,9 +354,9 @@ void TMXTLintelEDO::WriteBacks(IPropValues& values) {
         }
         const auto p = static_cast<std::int32_t>(std::ceil(perimeter - 1e-9));
         const auto a = static_cast<std::int32_t>(std::ceil(std::fabs(polygon.Area()) - 1e-9));
-        if (values.HasField("Perimeter") && p != StoredInt(&values, "Perimeter"))
+        if (values.HasField("Perimeter") && p != LintelStoredInt(&values, "Perimeter"))
           values.SetInteger("Perimeter", p);
-        if (values.HasField("Area") && a != StoredInt(&values, "Area"))
+        if (values.HasField("Area") && a != LintelStoredInt(&values, "Area"))
           values.SetInteger("Area", a);
       }
     }
@@ -423,7 +418,7 @@ bool TMXTLintelEDO::UpdateShapeFromHost() {
     from = s - (w / 2 + FStartPtLenInWall);
     to = s + (w / 2 + FEndPtLenInWall);
   }
-  auto line = Piece(*reference, from, to);
+  auto line = LintelPiece(*reference, from, to);
   if (!line) return false;
   const bool was = GetNotifyEnabled();
   SetNotifyEnabled(false);
@@ -461,9 +456,10 @@ std::unique_ptr<geom::THVNCustomLine2d> TMXTLintelEDO::GetLineAt(const THVNVecto
   const auto& values = GetPropValues();
   if (HasValue(values.get(), "Len")) {
     const double len = values->GetStoredInteger("Len");
-    return Piece(*centre, s - len / 2, s + len / 2);
+    return LintelPiece(*centre, s - len / 2, s + len / 2);
   }
-  return Piece(*centre, s - (width / 2 + FStartPtLenInWall), s + (width / 2 + FEndPtLenInWall));
+  return LintelPiece(*centre, s - (width / 2 + FStartPtLenInWall),
+                     s + (width / 2 + FEndPtLenInWall));
 }
 
 void TMXTLintelEDO::Changed(TMXTUpdateAbleObject* sender, const void* info) {
@@ -510,7 +506,7 @@ void TMXTLintelEDO::RebuildArchFromHost() {
                                : values->GetStoredString("SectionInfo");
   TMXTLineArchInfo arch;
   MXTEDOCommon::FillLintelArch(text, FStartPtLenInWall,
-                               StoredInt(GetPropValues().get(), "SectionHeight"), arch);
+                               LintelStoredInt(GetPropValues().get(), "SectionHeight"), arch);
   line->SetArchInfo(arch.Words);
 }
 
@@ -531,16 +527,16 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTLintelEDO::Build3DBody(bool plain, d
     const auto box = section->Box();
     // Our sections stand about their centre: the section's top is put at TopElev. A straight
     // lintel stays at TopElev also over an arched-top opening.
-    return Solid(geom::MakeSweep(*section, axis, {(box.X1 + box.X2) / 2, box.Y2}, FTopElev,
-                                 FTopElev, plain, 0, 2));
+    return OwnSolid(geom::MakeSweep(*section, axis, {(box.X1 + box.X2) / 2, box.Y2}, FTopElev,
+                                    FTopElev, plain, 0, 2));
   }
   RebuildArchFromHost();
   if (!line->HasArchInfo()) return nullptr;
   // The side view follows the arch; swept across the lintel's width, centred on its axis.
   const double top = GetTop();
-  return MXTEDOCommon::BuildArchedBody(axis, *line->GetArchInfo(), plain ? 1 : 0, GetWidth(),
-                                       GetAxisOffset(),
-                                       StoredInt(GetPropValues().get(), "SectionHeight"), top, top);
+  return MXTEDOCommon::BuildArchedBody(
+      axis, *line->GetArchInfo(), plain ? 1 : 0, GetWidth(), GetAxisOffset(),
+      LintelStoredInt(GetPropValues().get(), "SectionHeight"), top, top);
 }
 
 TMXTEDOErrorSet TMXTLintelEDO::CheckOwnValidity(TMXTElementDrawObj*& other) {
@@ -592,7 +588,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTLintelEDO::BuildAuxBody() {
       if (ribbon->GetHostTopAndWidth(top, width)) bottom = std::max(bottom, top);
     }
   }
-  return Solid(geom::MakePrism(*outline, bottom, 5.0, true));
+  return OwnSolid(geom::MakePrism(*outline, bottom, 5.0, true));
 }
 
 // ---- alcove ----
@@ -615,7 +611,7 @@ int TMXTAlcoveEDO::GetAlcoveSide() const {
 
 void TMXTAlcoveEDO::CacheProps(IPropValues* propValues) {
   TMXTCustomOpeningEDO::CacheProps(propValues);
-  FDepth = StoredInt(propValues, "Depth");
+  FDepth = LintelStoredInt(propValues, "Depth");
 }
 
 TMXTElementTypeSet TMXTAlcoveEDO::GetTypeSet() const {
@@ -761,7 +757,7 @@ TMXTEDOErrorSet TMXTAlcoveEDO::CheckOwnValidity(TMXTElementDrawObj*& other) {
 
 void TMXTRooflightEDO::CacheProps(IPropValues* propValues) {
   TMXTSlabOpeningEDO::CacheProps(propValues);
-  FFrameThickness = StoredInt(propValues, "FrameThickness");
+  FFrameThickness = LintelStoredInt(propValues, "FrameThickness");
   if (FFrameThickness == 0) FFrameThickness = 1;
 }
 

@@ -22,6 +22,7 @@
 #include "model/core/prop_values_intf.h"
 #include "model/core/shape_kinds.h"
 #include "model/elements/deduction.h"
+#include "model/elements/element_helpers.h"
 #include "model/elements/foundation_elements.h"
 #include "model/elements/wall_elements.h"
 #include "model/geometry/line_shape.h"
@@ -34,16 +35,11 @@ namespace {
 using geom::THVNPositionFunc2d;
 using geom::THVNVector2d;
 
-constexpr double kTol = geom::kTolerance;
 constexpr int kWallOpeningType = 7;
-constexpr int kRibbonWinType = 8;
-constexpr int kRibbonOpeningType = 9;
-constexpr double kNoHostDepth = 5000.0;
+constexpr int kOpeningRibbonWinType = 8;
+constexpr int kOpeningRibbonOpeningType = 9;
+constexpr double kOpeningNoHostDepth = 5000.0;
 constexpr double kDefaultFrameWidth = 70.0;
-
-std::unique_ptr<geom::THVNPolyhedron3d> Solid(geom::THVNPolyhedron3d solid) {
-  return std::make_unique<geom::THVNPolyhedron3d>(std::move(solid));
-}
 
 std::unique_ptr<geom::THVNMultiPolygon2d> Single(geom::THVNPolygon2d polygon) {
   auto multi = std::make_unique<geom::THVNMultiPolygon2d>();
@@ -63,7 +59,7 @@ THVNVector2d LeftOf(const THVNVector2d& d) {
   return {-d.Y, d.X};
 }
 
-THVNVector2d Unit(const THVNVector2d& v) {
+THVNVector2d OpeningUnit(const THVNVector2d& v) {
   const double length = v.Length();
   return length > 0 ? v * (1 / length) : THVNVector2d(1, 0);
 }
@@ -76,12 +72,12 @@ bool ParseFloat(const std::string& text, double& value) {
   return end == t.c_str() + t.size() && std::isfinite(value);
 }
 
-double StoredFloat(const IPropValues* values, const char* name) {
+double OpeningStoredFloat(const IPropValues* values, const char* name) {
   return values && values->HasField(name) && !values->IsNull(name) ? values->GetStoredFloat(name)
                                                                    : 0.0;
 }
 
-std::int32_t StoredInteger(const IPropValues* values, const char* name) {
+std::int32_t OpeningStoredInteger(const IPropValues* values, const char* name) {
   return values && values->HasField(name) && !values->IsNull(name) ? values->GetStoredInteger(name)
                                                                    : 0;
 }
@@ -153,7 +149,7 @@ bool TMXTCustomOpeningEDO::IsRectangular() const {
   if (polygon.Count() != 4) return false;
   for (int i = 0; i < 4; ++i) {
     if (polygon.Vertex(i).IsArc()) return false;
-    const THVNVector2d d = Unit(polygon.Point(i + 1) - polygon.Point(i));
+    const THVNVector2d d = OpeningUnit(polygon.Point(i + 1) - polygon.Point(i));
     const bool vertical = std::fabs(d.X) <= kTol && std::fabs(std::fabs(d.Y) - 1) <= kTol;
     const bool horizontal = std::fabs(d.Y) <= kTol && std::fabs(std::fabs(d.X) - 1) <= kTol;
     if (!vertical && !horizontal) return false;
@@ -203,13 +199,13 @@ THVNVector2d TMXTCustomOpeningEDO::HostDirection() const {
     return {std::cos(angle), std::sin(angle)};
   }
   const auto* axis = line->GetLine();
-  if (axis->IsArc()) return Unit(axis->DirectionAt(ProjectOnHostCentre()));
-  return Unit(axis->EndPt() - axis->StartPt());
+  if (axis->IsArc()) return OpeningUnit(axis->DirectionAt(ProjectOnHostCentre()));
+  return OpeningUnit(axis->EndPt() - axis->StartPt());
 }
 
 double TMXTCustomOpeningEDO::GetCutDepth() const {
   if (FCutDepth > kTol) return FCutDepth;
-  if (!GetHostLineShape()) return kNoHostDepth;
+  if (!GetHostLineShape()) return kOpeningNoHostDepth;
   // A strip foundation is as wide as its unit at the opening's bottom (its top unit when the
   // opening sits above them all); the strip's own width is only the fallback.
   if (auto* strip = dynamic_cast<const TMXTStripFDEDO*>(GetParentEDO());
@@ -231,7 +227,7 @@ std::unique_ptr<geom::THVNCustomLine2d> TMXTCustomOpeningEDO::HostSegment(double
   auto segment = THVNPositionFunc2d::SubSeg(*centre, middle - length / 2, middle + length / 2);
   // An opening reaching past the host's end keeps its width, straight along the host.
   if (!centre->IsArc() && (!segment || std::fabs(segment->Length() - length) > kTol)) {
-    const THVNVector2d d = Unit(centre->EndPt() - centre->StartPt());
+    const THVNVector2d d = OpeningUnit(centre->EndPt() - centre->StartPt());
     const THVNVector2d p = THVNPositionFunc2d::PointAtLength(*centre, middle);
     return std::make_unique<geom::THVNLine2d>(p - d * (length / 2), p + d * (length / 2));
   }
@@ -295,15 +291,15 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomOpeningEDO::SweepSection(
     GetElevsAt(ProjectOnHostCentre(), elevation, top);
   }
   const auto box = cleaned.Box();
-  return Solid(geom::MakeSweep(cleaned, line, {(box.X1 + box.X2) / 2, box.Y1}, elevation, elevation,
-                               flag, 0, 2));
+  return OwnSolid(geom::MakeSweep(cleaned, line, {(box.X1 + box.X2) / 2, box.Y1}, elevation,
+                                  elevation, flag, 0, 2));
 }
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomOpeningEDO::LineBox(
     const geom::THVNCustomLine2d& line, double thickness, double half, double bottom, double top,
     bool flag) {
   if (thickness <= kTol || !(top > bottom + kTol) || line.Length() <= kTol) return nullptr;
-  return Solid(geom::MakeLineWall(line, thickness, half, bottom, top, bottom, top, flag));
+  return OwnSolid(geom::MakeLineWall(line, thickness, half, bottom, top, bottom, top, flag));
 }
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomOpeningEDO::BuildArcCutBody(bool flag) {
@@ -369,7 +365,7 @@ void TMXTCustomOpeningEDO::RegisterCalcProps() {
 
 void TMXTCustomOpeningEDO::CacheProps(IPropValues* propValues) {
   TMXTCustomModelEdo::CacheProps(propValues);
-  FAboveFloorHeight = StoredFloat(propValues, "AboveFloorHeight");
+  FAboveFloorHeight = OpeningStoredFloat(propValues, "AboveFloorHeight");
 }
 
 TMXTElementTypeSet TMXTCustomOpeningEDO::GetTypeSet() const {
@@ -415,7 +411,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomOpeningEDO::BuildAuxBody() {
   FAuxElev = GetAuxElevation();
   auto band = GetPlanCutPolygon();
   if (!band) return nullptr;
-  return Solid(geom::MakePrism(*band, FAuxElev - 5, 5, true));
+  return OwnSolid(geom::MakePrism(*band, FAuxElev - 5, 5, true));
 }
 
 std::unique_ptr<geom::THVNMultiPolygon2d> TMXTCustomOpeningEDO::GetAuxOutlineAt(double& elevation) {
@@ -445,8 +441,8 @@ bool TMXTCustomOpeningEDO::CanAttachTo(TMXTElementDrawObj* edo) const {
 
 void TMXTDoorWinOpeningEDO::CacheProps(IPropValues* propValues) {
   TMXTCustomOpeningEDO::CacheProps(propValues);
-  FFrameThickness = StoredInteger(propValues, "FrameThickness");
-  FFrameOffset = StoredFloat(propValues, "FrameOffset");
+  FFrameThickness = OpeningStoredInteger(propValues, "FrameThickness");
+  FFrameOffset = OpeningStoredFloat(propValues, "FrameOffset");
 }
 
 double TMXTDoorWinOpeningEDO::GetBottomElev() const {
@@ -642,12 +638,12 @@ bool TMXTDoorWinOpeningEDO::CheckOwnParent(TMXTCheckEDOErrList* errors) {
 
 void TMXTDoorWinEDO::CacheProps(IPropValues* propValues) {
   TMXTDoorWinOpeningEDO::CacheProps(propValues);
-  FOpeningWidth = StoredFloat(propValues, "OpeningWidth");
-  FOpeningHeight = StoredFloat(propValues, "OpeningHeight");
-  FWinWidth = StoredFloat(propValues, "WinWidth");
-  FAboveFloorHeight = StoredFloat(propValues, "DoorAboveFloorHeight");
-  FWinAboveFloorHeight = StoredFloat(propValues, "WinAboveFloorHeight");
-  FWinPosition = static_cast<std::uint8_t>(StoredInteger(propValues, "WinPosition"));
+  FOpeningWidth = OpeningStoredFloat(propValues, "OpeningWidth");
+  FOpeningHeight = OpeningStoredFloat(propValues, "OpeningHeight");
+  FWinWidth = OpeningStoredFloat(propValues, "WinWidth");
+  FAboveFloorHeight = OpeningStoredFloat(propValues, "DoorAboveFloorHeight");
+  FWinAboveFloorHeight = OpeningStoredFloat(propValues, "WinAboveFloorHeight");
+  FWinPosition = static_cast<std::uint8_t>(OpeningStoredInteger(propValues, "WinPosition"));
 }
 
 void TMXTDoorWinEDO::GetElevsAt(const THVNVector2d& point, double& bottom, double& top) const {
@@ -1037,7 +1033,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTRibbonOpeningBaseEDO::Build3DBody(bo
   if (!BodyHeightValid()) return std::make_unique<geom::THVNPolyhedron3d>();
   double thickness = 0, half = 0;
   if (plain) {
-    thickness = depth > kTol ? (depth + GetThickness()) * 3 : kNoHostDepth;
+    thickness = depth > kTol ? (depth + GetThickness()) * 3 : kOpeningNoHostDepth;
     half = thickness / 2;
   } else {
     GetThicknessAndHalf(thickness, half);
@@ -1046,8 +1042,8 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTRibbonOpeningBaseEDO::Build3DBody(bo
   double width = 0;
   if (!GetHostLine(line, width) || !line) line = GetAxis() ? GetAxis()->Clone() : nullptr;
   if (!line || line->Length() <= kTol) return std::make_unique<geom::THVNPolyhedron3d>();
-  return Solid(geom::MakeLineWall(*line, thickness, half, FStartBottomElev, FStartTopElev,
-                                  FEndBottomElev, FEndTopElev, plain));
+  return OwnSolid(geom::MakeLineWall(*line, thickness, half, FStartBottomElev, FStartTopElev,
+                                     FEndBottomElev, FEndTopElev, plain));
 }
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTRibbonOpeningBaseEDO::BuildOpeningBody(bool flag) {
@@ -1057,8 +1053,8 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTRibbonOpeningBaseEDO::BuildOpeningBo
   if (!line || line->Length() <= kTol) return nullptr;
   double thickness = 0, half = 0;
   GetThicknessAndHalf(thickness, half);
-  return Solid(geom::MakeLineWall(*line, thickness, half, FStartBottomElev, FStartTopElev,
-                                  FEndBottomElev, FEndTopElev, flag));
+  return OwnSolid(geom::MakeLineWall(*line, thickness, half, FStartBottomElev, FStartTopElev,
+                                     FEndBottomElev, FEndTopElev, flag));
 }
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTRibbonOpeningBaseEDO::BuildAuxBody() {
@@ -1067,7 +1063,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTRibbonOpeningBaseEDO::BuildAuxBody()
   if (!axis || !(axis->Length() > 1) || !GetHostTopAndWidth(top, width)) return nullptr;
   auto band = GetHostBand();
   if (!band) return nullptr;
-  return Solid(geom::MakePrism(*band, top + 30 - 5, 5, true));
+  return OwnSolid(geom::MakePrism(*band, top + 30 - 5, 5, true));
 }
 
 std::unique_ptr<geom::THVNMultiPolygon2d> TMXTRibbonOpeningBaseEDO::GetAuxOutlineAt(
@@ -1118,7 +1114,9 @@ TMXTRibbonOpeningBaseEDO* TMXTRibbonOpeningBaseEDO::OverlapsOnWall(TMXTElementDr
     auto* ribbon = dynamic_cast<TMXTRibbonOpeningBaseEDO*>(e);
     if (!ribbon || ribbon == this) continue;
     const int type = ribbon->GetElementTypeID();
-    if ((type != kRibbonWinType && type != kRibbonOpeningType) || !LiesOn(wall, ribbon)) continue;
+    if ((type != kOpeningRibbonWinType && type != kOpeningRibbonOpeningType) ||
+        !LiesOn(wall, ribbon))
+      continue;
     // The first other ribbon on the wall decides.
     return SameWallOverlap(*this, *ribbon) ? ribbon : nullptr;
   }
@@ -1188,7 +1186,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTRibbonOpeningEDO::BuildAuxBody() {
   const auto* axis = GetAxis();
   auto outline = GetOutline2d();
   if (!axis || !(axis->Length() > 1) || !outline || outline->GetCount() == 0) return nullptr;
-  return Solid(geom::MakePrism(*outline, GetBox().MaxZ, 5, true));
+  return OwnSolid(geom::MakePrism(*outline, GetBox().MaxZ, 5, true));
 }
 
 std::unique_ptr<geom::THVNMultiPolygon2d> TMXTRibbonOpeningEDO::GetAuxOutlineAt(double& elevation) {
@@ -1201,7 +1199,7 @@ std::unique_ptr<geom::THVNMultiPolygon2d> TMXTRibbonOpeningEDO::GetAuxOutlineAt(
 
 void TMXTRibbonWinEDO::CacheProps(IPropValues* propValues) {
   TMXTRibbonOpeningBaseEDO::CacheProps(propValues);
-  FFrameThickness = StoredInteger(propValues, "FrameThickness");
+  FFrameThickness = OpeningStoredInteger(propValues, "FrameThickness");
   FAxisOffset =
       propValues && propValues->HasField("AxisOffset") && !propValues->IsNull("AxisOffset")
           ? propValues->GetStoredFloat("AxisOffset")
@@ -1245,7 +1243,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTRibbonWinEDO::Build3DBody(bool plain
   double st = 0, sb = 0, et = 0, eb = 0;
   AdjustFrameElevs(st, sb, et, eb);
   if (!inner || st < sb - kTol || et < eb - kTol) return body;
-  auto cut = Solid(
+  auto cut = OwnSolid(
       geom::MakeLineWall(*inner, GetWidth() + 50, GetAxisOffset() + 25, sb, st, eb, et, plain));
   if (!geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *cut, geom::TBoolOp::Subtract, 1))
     return nullptr;
@@ -1261,8 +1259,9 @@ void RegisterOpeningClasses() {
   RegisterEDOClass(EDOClassOf<TMXTWindowEDO>("TMXTWindowEDO"), 5);
   RegisterEDOClass(EDOClassOf<TMXTDoorWinEDO>("TMXTDoorWinEDO"), 6);
   RegisterEDOClass(EDOClassOf<TMXTOpeningEDO>("TMXTOpeningEDO"), kWallOpeningType);
-  RegisterEDOClass(EDOClassOf<TMXTRibbonWinEDO>("TMXTRibbonWinEDO"), kRibbonWinType);
-  RegisterEDOClass(EDOClassOf<TMXTRibbonOpeningEDO>("TMXTRibbonOpeningEDO"), kRibbonOpeningType);
+  RegisterEDOClass(EDOClassOf<TMXTRibbonWinEDO>("TMXTRibbonWinEDO"), kOpeningRibbonWinType);
+  RegisterEDOClass(EDOClassOf<TMXTRibbonOpeningEDO>("TMXTRibbonOpeningEDO"),
+                   kOpeningRibbonOpeningType);
   // An opening reaches as far from its insertion point as it cuts; its stretch of the host
   // is its own line in the wall.
   MXTDeduction::SetDeductionDistance([](const TMXTElementDrawObj& edo) {

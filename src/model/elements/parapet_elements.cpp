@@ -19,6 +19,7 @@
 #include "model/core/model_change.h"
 #include "model/core/prop_values_intf.h"
 #include "model/elements/draw_operations.h"
+#include "model/elements/element_helpers.h"
 #include "model/elements/generic_elements.h"
 #include "model/elements/line_axis_getters.h"
 #include "model/elements/room_element.h"
@@ -28,18 +29,7 @@ namespace mxt {
 
 namespace {
 
-constexpr double kTol = 0.0010123456789;
 constexpr char kCaptionRoomsAlongParapet[] = "更新女儿墙房间";
-
-bool ReadInteger(const std::string& text, std::int32_t& value) {
-  const std::string t = base::Trim(text);
-  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-  return ec == std::errc() && end == t.data() + t.size() && !t.empty();
-}
-
-std::unique_ptr<geom::THVNPolyhedron3d> Solid(geom::THVNPolyhedron3d solid) {
-  return std::make_unique<geom::THVNPolyhedron3d>(std::move(solid));
-}
 
 std::shared_ptr<zeb::IZEBModel> ModelOfRows(const TMXTElementDrawObj& edo) {
   auto row = edo.GetEDORecord();
@@ -64,11 +54,11 @@ void DropRooms(TMXTElementDrawObj& parapet, const std::vector<TMXTRoomEDO*>& roo
   }
 }
 
-bool RegionRebuilt(TMXTRoomEDO& room) {
+bool ParapetRegionRebuilt(TMXTRoomEDO& room) {
   return room.RebuildRegionFromWalls(false);
 }
 
-bool OpenForChange(const TMXTElementDrawObj& edo) {
+bool ParapetOpenForChange(const TMXTElementDrawObj& edo) {
   const zeb::IZEBModel* model = MXTEDOContainer::ModelOf(edo);
   return model && model->IsOpenForChange();
 }
@@ -123,12 +113,12 @@ bool TMXTSectionLineEDO::CheckPropValue(const zeb::IZEBField& field, const base:
   std::int32_t number = 0;
   if (base::SameText(field.Name(), "SectionWidth")) {
     if (values && values->HasField("AxisOffset") && !values->IsNull("AxisOffset") &&
-        (!ReadInteger(text, number) || number < FAxisOffset)) {
+        (!ReadWholeInteger(text, number) || number < FAxisOffset)) {
       message = kMsgWidthBelowAxisOffset;
       return false;
     }
   } else if (base::SameText(field.Name(), "AxisOffset")) {
-    if (!ReadInteger(text, number) || number > FSectionWidth) {
+    if (!ReadWholeInteger(text, number) || number > FSectionWidth) {
       message = kMsgAxisOffsetAboveWidth;
       return false;
     }
@@ -154,29 +144,30 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTParapetEDO::Build3DBody(bool plain, 
   if (!axis) return nullptr;
   if (const auto* section = GetSectionPolygon()) {
     const auto box = section->Box();
-    return Solid(geom::MakeSweep(*section, *axis, {box.X1 + FAxisOffset, box.Y1}, FStartBottomElev,
-                                 FEndBottomElev, plain, 0, 2));
+    return OwnSolid(geom::MakeSweep(*section, *axis, {box.X1 + FAxisOffset, box.Y1},
+                                    FStartBottomElev, FEndBottomElev, plain, 0, 2));
   }
   if (FSectionWidth <= 0 || FSectionHeight <= 0) return nullptr;
-  return Solid(geom::MakeLineWall(*axis, FSectionWidth, FAxisOffset, FStartBottomElev,
-                                  GetStartTopElev(), FEndBottomElev, GetEndTopElev(), plain));
+  return OwnSolid(geom::MakeLineWall(*axis, FSectionWidth, FAxisOffset, FStartBottomElev,
+                                     GetStartTopElev(), FEndBottomElev, GetEndTopElev(), plain));
 }
 
 void TMXTParapetEDO::Delete(int flag) {
   std::vector<TMXTRoomEDO*> rooms;
-  const bool rebuild = !GetStateBit1() && !IsLoading() && OpenForChange(*this);
+  const bool rebuild = !GetStateBit1() && !IsLoading() && ParapetOpenForChange(*this);
   if (rebuild) MXTRoomElements::CollectRoomsOfEDO(this, rooms, 1, 0);
   TMXTSectionLineEDO::Delete(flag);
-  if (rebuild) DropRooms(*this, rooms, RegionRebuilt);
+  if (rebuild) DropRooms(*this, rooms, ParapetRegionRebuilt);
 }
 
 void TMXTParapetEDO::Changed(TMXTUpdateAbleObject* sender, const void* info) {
   TMXTSectionLineEDO::Changed(sender, info);
   if (!CanNotify()) return;
-  if (!GetStateBit1() && !IsLoading() && OpenForChange(*this) && dynamic_cast<TMXTShape*>(sender)) {
+  if (!GetStateBit1() && !IsLoading() && ParapetOpenForChange(*this) &&
+      dynamic_cast<TMXTShape*>(sender)) {
     std::vector<TMXTRoomEDO*> rooms;
     MXTRoomElements::CollectRoomsOfEDO(this, rooms, 0, 1);
-    DropRooms(*this, rooms, RegionRebuilt);
+    DropRooms(*this, rooms, ParapetRegionRebuilt);
   }
   if (IsNewEDO()) TMXTEDODrawOperator::RefreshRibbonOpeningsAlongWall(this);
 }
@@ -211,8 +202,8 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTCopingEDO::Build3DBody(bool plain, d
   const auto* section = GetSectionPolygon();
   if (!axis || !section) return nullptr;
   const auto box = section->Box();
-  return Solid(geom::MakeSweep(*section, *axis, {box.X1 + FAxisOffset, box.Y2}, FStartTopElev,
-                               FEndTopElev, plain, 0, 2));
+  return OwnSolid(geom::MakeSweep(*section, *axis, {box.X1 + FAxisOffset, box.Y2}, FStartTopElev,
+                                  FEndTopElev, plain, 0, 2));
 }
 
 namespace MXTParapetElements {

@@ -23,6 +23,7 @@
 #include "model/core/project_model_state.h"
 #include "model/core/prop_expr_parser.h"
 #include "model/core/prop_values_intf.h"
+#include "model/elements/element_helpers.h"
 #include "model/geometry/face_shape.h"
 #include "model/geometry/line_shape.h"
 #include "model/geometry/shape_factory.h"
@@ -32,7 +33,6 @@ namespace mxt {
 
 namespace {
 
-constexpr double kTol = geom::kTolerance;
 constexpr char kFloorBottomText[] = "层底标高";
 constexpr double kRegionRaise = 100.0;
 

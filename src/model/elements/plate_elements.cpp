@@ -15,6 +15,7 @@
 #include "model/core/model_db_utils.h"
 #include "model/core/prop_values_intf.h"
 #include "model/core/shape_kinds.h"
+#include "model/elements/element_helpers.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_shape.h"
 #include "model/geometry/line_calculator.h"
@@ -25,10 +26,7 @@ namespace mxt {
 
 namespace {
 
-constexpr double kTol = 0.0010123456789;
 constexpr double kDefaultGroundElev = -0.3;  // m
-constexpr int kWallType = 0;
-constexpr int kInsulatingWallType = 1;
 constexpr int kStairType = 29;
 constexpr int kFlightType = 30;
 constexpr int kSpiralFlightType = 31;
@@ -37,14 +35,6 @@ constexpr double kEaveMinExtension = 2000;
 
 using geom::THVNPositionFunc2d;
 
-std::unique_ptr<geom::THVNPolyhedron3d> Empty() {
-  return std::make_unique<geom::THVNPolyhedron3d>();
-}
-
-std::unique_ptr<geom::THVNPolyhedron3d> Solid(geom::THVNPolyhedron3d solid) {
-  return std::make_unique<geom::THVNPolyhedron3d>(std::move(solid));
-}
-
 double StoredNumber(IPropValues* values, std::string_view name) {
   return values && values->HasField(name) && !values->IsNull(name)
              ? static_cast<double>(values->GetStoredInteger(name))
@@ -52,7 +42,7 @@ double StoredNumber(IPropValues* values, std::string_view name) {
 }
 
 // The floor's structural elevation in mm, false without a floor row.
-bool FloorBottom(const TMXTElementDrawObj& edo, double& bottom) {
+bool PlateFloorBottom(const TMXTElementDrawObj& edo, double& bottom) {
   auto floor = edo.GetFloorRecord();
   if (!floor || !floor->HasField("StructuralElevation")) return false;
   bottom = floor->GetAsFloat("StructuralElevation") * 1000;
@@ -88,7 +78,7 @@ bool OnFirstFloor(const TMXTElementDrawObj& edo) {
   return floor && TMXTHoriPlaneBaseEDO::IsFirstFloor(*floor);
 }
 
-bool IsWallKind(int type) {
+bool IsPlateWallKind(int type) {
   return type == kWallType || type == kInsulatingWallType;
 }
 
@@ -171,8 +161,8 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTHoriPlaneBaseEDO::BuildPlate(double 
                                                                          double height,
                                                                          bool plain) const {
   auto outline = GetOutline2d();
-  if (!MXTShapeFunc::IsValidMultiPolygon(outline.get())) return Empty();
-  return Solid(geom::MakePrism(*outline, bottom, height, plain));
+  if (!MXTShapeFunc::IsValidMultiPolygon(outline.get())) return EmptySolid();
+  return OwnSolid(geom::MakePrism(*outline, bottom, height, plain));
 }
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTHoriPlaneBaseEDO::Build3DBody(bool plain, double) {
@@ -212,7 +202,7 @@ bool TMXTFloorAreaEDO::IsRelatedEDO(const TMXTElementDrawObj& other) const {
       return false;
   }
   double z = 0;
-  FloorBottom(*this, z);
+  PlateFloorBottom(*this, z);
   const auto& values = other.GetPropValues();
   auto* line = dynamic_cast<TMXTLineShape*>(other.GetShape());
   auto outline = GetOutline2d();
@@ -234,7 +224,7 @@ bool TMXTFloorAreaEDO::IsRelatedEDO(const TMXTElementDrawObj& other) const {
 
 double TMXTCourtyardEDO::GetBottomElev() const {
   double bottom = 0;
-  FloorBottom(*this, bottom);
+  PlateFloorBottom(*this, bottom);
   return bottom;
 }
 
@@ -263,7 +253,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTApronEDO::Build3DBody(bool plain, do
   double top = GetTopElev();
   if (plain) {
     double structural = 0;
-    top = FloorBottom(*this, structural) ? structural + GetThickness() : GetThickness();
+    top = PlateFloorBottom(*this, structural) ? structural + GetThickness() : GetThickness();
   }
   return BuildPlate(top - GetThickness(), GetThickness(), plain);
 }
@@ -271,12 +261,12 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTApronEDO::Build3DBody(bool plain, do
 bool TMXTApronEDO::ExcludesRelatedEDO(const TMXTElementDrawObj& other) const {
   if (TMXTVirtalHoriPlaneBaseEDO::ExcludesRelatedEDO(other)) return true;
   const int type = other.GetElementTypeID();
-  return !IsWallKind(type) && type != kTypeID && type != TMXTFootStepEDO::kTypeID;
+  return !IsPlateWallKind(type) && type != kTypeID && type != TMXTFootStepEDO::kTypeID;
 }
 
 bool TMXTApronEDO::IsRelatedEDO(const TMXTElementDrawObj& other) const {
   const int type = other.GetElementTypeID();
-  if (!IsWallKind(type) && type != TMXTFootStepEDO::kTypeID) return false;
+  if (!IsPlateWallKind(type) && type != TMXTFootStepEDO::kTypeID) return false;
   return OnFirstFloor(other) && FirstPolygonsMeet(*this, other);
 }
 
@@ -284,7 +274,7 @@ bool TMXTApronEDO::IsRelatedEDO(const TMXTElementDrawObj& other) const {
 
 double TMXTStairWellEDO::GetBottomElev() const {
   double bottom = 0;
-  FloorBottom(*this, bottom);
+  PlateFloorBottom(*this, bottom);
   return bottom;
 }
 
@@ -349,7 +339,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTFootStepEDO::BuildStepBody(
     const geom::THVNPolygon2d& source, int n, double h, double bottom, std::vector<double> d,
     bool& valid) {
   valid = true;
-  if (source.Count() < 3 || n <= 0 || !(h > kTol)) return Empty();
+  if (source.Count() < 3 || n <= 0 || !(h > kTol)) return EmptySolid();
   geom::THVNPolygon2d p = source;
   d.resize(static_cast<std::size_t>(p.Count()), 0.0);
   // Negative widths point into the outline: to the left of a counter-clockwise edge.
@@ -368,7 +358,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTFootStepEDO::BuildStepBody(
     if (position == geom::TPolyPosition::Apart || position == geom::TPolyPosition::Touching)
       valid = false;
   }
-  auto block = Solid(geom::MakePrism(p, bottom, n * h, true));
+  auto block = OwnSolid(geom::MakePrism(p, bottom, n * h, true));
   geom::THVNMultiPolygon2d outline;
   outline.Add(p);
   for (int i = 0; i < p.Count(); ++i) {
@@ -433,7 +423,7 @@ TMXTEDOErrorSet TMXTFootStepEDO::CheckOwnValidity(TMXTElementDrawObj*& other) {
 }
 
 bool TMXTFootStepEDO::IsRelatedEDO(const TMXTElementDrawObj& other) const {
-  if (!IsWallKind(other.GetElementTypeID())) return TMXTHoriPlaneBaseEDO::IsRelatedEDO(other);
+  if (!IsPlateWallKind(other.GetElementTypeID())) return TMXTHoriPlaneBaseEDO::IsRelatedEDO(other);
   if (!OnFirstFloor(other)) return false;
   const TMXTBox3d a = const_cast<TMXTFootStepEDO&>(*this).GetBox();
   const TMXTBox3d b = const_cast<TMXTElementDrawObj&>(other).GetBox();
@@ -571,11 +561,11 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTEaveEDO::SweepAlong(const geom::THVN
                                                                 double startTop, double endTop,
                                                                 bool plain) const {
   const auto* section = GetShape() ? GetShape()->GetSection() : nullptr;
-  if (!section || section->GetCount() == 0) return Empty();
+  if (!section || section->GetCount() == 0) return EmptySolid();
   const auto box = section->Box();
   // The top of the section at the axis rides on the line.
   const geom::THVNVector2d ref{box.X1 + FAxisOffset, box.Y2};
-  return Solid(geom::MakeSweep(*section, line, ref, startTop, endTop, plain, 0, 2));
+  return OwnSolid(geom::MakeSweep(*section, line, ref, startTop, endTop, plain, 0, 2));
 }
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTEaveEDO::BuildJoinedBody(bool plain) const {
@@ -605,14 +595,14 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTEaveEDO::BuildJoinedBody(bool plain)
   if (!swept || swept->IsEmpty()) return swept;
   const geom::THVNLine2d startCut(lines.Left->StartPt(), lines.Right->StartPt());
   const geom::THVNLine2d endCut(lines.Left->EndPt(), lines.Right->EndPt());
-  return Solid(swept->CutByPlanLines(startCut, endCut));
+  return OwnSolid(swept->CutByPlanLines(startCut, endCut));
 }
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTEaveEDO::Build3DBody(bool plain, double) {
   TMXTLineShape* shape = GetLineShape();
   if (!shape) return BuildPlate(GetTopElev() - GetThickness(), GetThickness(), plain);
   const auto* line = shape->GetLine();
-  if (!line) return Empty();
+  if (!line) return EmptySolid();
   const bool editing = GetStateBit0() || GetStateBit1() || GetStateBit2();
   if (!plain && !editing) return BuildJoinedBody(plain);
   return SweepAlong(*line, FStartPtTopElev, FEndPtTopElev, plain);

@@ -15,16 +15,16 @@
 #include "model/core/edo_class_registry.h"
 #include "model/core/model_db_utils.h"
 #include "model/core/prop_values_intf.h"
+#include "model/elements/element_helpers.h"
 #include "model/geometry/line_shape.h"
 
 namespace mxt {
 
 namespace {
 
-constexpr double kTol = geom::kTolerance;
-constexpr double kHuge = 1.7e308;
+constexpr double kStripHuge = 1.7e308;
 
-const geom::THVNPolygon2d* FirstPolygon(const TMXTElementDrawObj& edo) {
+const geom::THVNPolygon2d* StripFirstPolygon(const TMXTElementDrawObj& edo) {
   const auto* outline = edo.GetShape() ? edo.GetShape()->GetOutline() : nullptr;
   return outline && outline->GetCount() > 0 ? &outline->GetItems(0) : nullptr;
 }
@@ -95,13 +95,13 @@ bool TMXTPostCastStripEDO::GetOwnRelation(TMXTElementDrawObj& other) {
 
 std::vector<TMXTElementDrawObj*> TMXTPostCastStripEDO::CrossedElements() {
   std::vector<TMXTElementDrawObj*> crossed;
-  const auto* own = FirstPolygon(*this);
+  const auto* own = StripFirstPolygon(*this);
   if (!own) return crossed;
   for (TMXTElementDrawObj* edo : ElementsInBox(*this, GetBox())) {
     if (edo == this || !kPostCastStripCutTypes.Contains(edo->GetElementTypeID()) ||
         !edo->IsCastInPlace())
       continue;
-    const auto* theirs = FirstPolygon(*edo);
+    const auto* theirs = StripFirstPolygon(*edo);
     if (!theirs) continue;
     if (geom::ApartOrTouching(geom::THVNPositionFunc2d::PolyPolyPosition(*own, *theirs, kTol)))
       continue;
@@ -118,7 +118,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTPostCastStripEDO::Build3DBody(bool p
   const auto crossed = CrossedElements();
   double bottom = FFloorBottom, top = FFloorTop;
   if (!crossed.empty()) {
-    double maxTop = -kHuge, minBottom = kHuge;
+    double maxTop = -kStripHuge, minBottom = kStripHuge;
     for (TMXTElementDrawObj* edo : crossed) {
       const TMXTBox3d box = edo->GetBox();
       maxTop = std::max(maxTop, box.MaxZ);

@@ -17,6 +17,7 @@
 #include "model/core/edo_materials.h"
 #include "model/core/elevation_checks.h"
 #include "model/core/prop_values_intf.h"
+#include "model/elements/element_helpers.h"
 #include "model/elements/foundation_elements.h"
 #include "model/elements/foundation_elev_refs.h"
 #include "model/elements/sump_elements.h"
@@ -29,21 +30,16 @@ namespace mxt {
 
 namespace {
 
-constexpr double kTol = geom::kTolerance;
-constexpr double kDeg = std::numbers::pi / 180.0;
-constexpr int kSlabHoleType = 24;
+constexpr double kRaftDeg = std::numbers::pi / 180.0;
+constexpr int kRaftSlabHoleType = 24;
 constexpr double kBelowDepth = 100000.0;
 constexpr int kManyVertices = 36;
 
-std::unique_ptr<geom::THVNPolyhedron3d> Own(geom::THVNPolyhedron3d solid) {
-  return std::make_unique<geom::THVNPolyhedron3d>(std::move(solid));
-}
-
 // cot and tan of a degree angle, false where the value is infinite (or the angle not finite).
-bool CotDeg(double degrees, double& value) {
-  const double s = std::sin(degrees * kDeg);
+bool RaftCotDeg(double degrees, double& value) {
+  const double s = std::sin(degrees * kRaftDeg);
   if (!std::isfinite(degrees) || std::fabs(s) <= 1e-12) return false;
-  value = std::cos(degrees * kDeg) / s;
+  value = std::cos(degrees * kRaftDeg) / s;
   if (std::fabs(value) <= 1e-12) value = 0;
   return true;
 }
@@ -83,7 +79,7 @@ int KindOf(const IRaftFDEdgeInfo* info) {
 }
 
 // The union of the solids, pair by pair; nil for none, ok false when a union fails.
-std::unique_ptr<geom::THVNPolyhedron3d> UniteAll(
+std::unique_ptr<geom::THVNPolyhedron3d> RaftUniteAll(
     std::vector<std::unique_ptr<geom::THVNPolyhedron3d>> solids, bool& ok) {
   while (solids.size() > 1) {
     std::vector<std::unique_ptr<geom::THVNPolyhedron3d>> next;
@@ -194,14 +190,14 @@ bool Profile(int kind, const std::vector<double>& k, double t, double b, double 
   } else {
     switch (kind) {
       case 0: {
-        if (!CotDeg(k2, c)) return false;
+        if (!RaftCotDeg(k2, c)) return false;
         const double c0 = c * (k0 - t);
         AddPolygon(out, Poly({{c0, 0}, {c0 + k1, 0}, {c0 + k1, k0 - t}, {0, k0 - t}}));
         out.Z0 = b, out.Extent = c0 + k1;
         break;
       }
       case 1: {
-        if (!CotDeg(k4, c)) return false;
+        if (!RaftCotDeg(k4, c)) return false;
         const double h1 = k1 + k2 - t, c1 = c * h1;
         AddPolygon(out, Poly({{c1, 0}, {c1 + k3, 0}, {c1 + k3, h1}, {0, h1}}));
         out.Z0 = b, out.Extent = c1 + k3;
@@ -212,12 +208,12 @@ bool Profile(int kind, const std::vector<double>& k, double t, double b, double 
         out.Z0 = top, out.Extent = k0;
         break;
       case 5:
-        if (!CotDeg(k1, c)) return false;
+        if (!RaftCotDeg(k1, c)) return false;
         AddPolygon(out, Poly({{0, 0}, {k0, 0}, {c * k2 + k0, k2}, {0, k2}}));
         out.Z0 = b + k2, out.Extent = c * k2 + k0;
         break;
       case 6:
-        if (!CotDeg(k2, c)) return false;
+        if (!RaftCotDeg(k2, c)) return false;
         AddPolygon(out, Poly({{0, 0}, {k1, 0}, {c * k4 + k1, k4}, {0, k4}}));
         AddPolygon(out, Poly({{0, t - k3}, {k0, t - k3}, {k0, t}, {0, t}}));
         out.Z0 = top, out.Extent = c * k4 + k1;
@@ -230,7 +226,7 @@ bool Profile(int kind, const std::vector<double>& k, double t, double b, double 
         break;
       }
       case 8: {
-        if (k3 > k1 * kDeg) return false;
+        if (k3 > k1 * kRaftDeg) return false;
         double t3 = 0;
         if (!TanRad(k3, t3)) return false;
         geom::THVNVector2d p;
@@ -238,7 +234,7 @@ bool Profile(int kind, const std::vector<double>& k, double t, double b, double 
           p = {k0, t3 * k0 + k2};
         } else {
           double t1 = 0;
-          if (!TanRad(k1 * kDeg, t1) || std::fabs(t1 - t3) <= 1e-9) return false;
+          if (!TanRad(k1 * kRaftDeg, t1) || std::fabs(t1 - t3) <= 1e-9) return false;
           const double x = (t3 * k0 + t + k2) / (t1 - t3) + k0;
           p = {x, t1 * (x - k0) - t};
         }
@@ -254,7 +250,7 @@ bool Profile(int kind, const std::vector<double>& k, double t, double b, double 
       }
       case 9: {
         double ta = 0;
-        if (!CotDeg(k1, c) || !TanRad(slopeAngle, ta)) return false;
+        if (!RaftCotDeg(k1, c) || !TanRad(slopeAngle, ta)) return false;
         AddPolygon(out, Poly({{-t * ta, 0}, {k0, 0}, {c * k2 + k0, k2}, {-t * ta, k2}}));
         out.Z0 = edgeTop - t, out.Extent = std::max(k0, c * k2 + k0);
         break;
@@ -295,11 +291,11 @@ void BoxReach(int kind, const std::vector<double>& k, double t, double b, double
       break;
     case 5:
       zmax = std::max({zmax, top, b + k2}), zmin = std::min(zmin, b);
-      offset = CotDeg(k1, c) ? k0 + c * k2 : k0;
+      offset = RaftCotDeg(k1, c) ? k0 + c * k2 : k0;
       break;
     case 6:
       zmax = std::max(zmax, top), zmin = std::min(zmin, b);
-      offset = std::max(CotDeg(k2, c) ? k1 + c * k4 : k1, k0);
+      offset = std::max(RaftCotDeg(k2, c) ? k1 + c * k4 : k1, k0);
       break;
     case 7:
       zmax = std::max(zmax, shapeTop), zmin = std::min(zmin, slopeFactor * t + shapeBottom - k1);
@@ -308,10 +304,10 @@ void BoxReach(int kind, const std::vector<double>& k, double t, double b, double
     case 8: {
       zmin = std::min(zmin, b);
       double t3 = 0, t1 = 0;
-      if (k3 > k1 * kDeg || !TanRad(k3, t3)) break;  // no body, no reach
+      if (k3 > k1 * kRaftDeg || !TanRad(k3, t3)) break;  // no body, no reach
       if (std::fabs(k1 - 90) <= kTol) {
         offset = k0, zmax = std::max(zmax, k2 + top + t3 * k0);
-      } else if (TanRad(k1 * kDeg, t1) && std::fabs(t1 - t3) > 1e-9) {
+      } else if (TanRad(k1 * kRaftDeg, t1) && std::fabs(t1 - t3) > 1e-9) {
         offset = k0 + (t3 * k0 + t + k2) / (t1 - t3);
         zmax = std::max(zmax, (offset - k0) * t1 + top - t);
       }
@@ -319,7 +315,7 @@ void BoxReach(int kind, const std::vector<double>& k, double t, double b, double
     }
     case 9:
       zmin = std::min(zmin, shapeBottom), zmax = std::max(zmax, shapeTop);
-      offset = CotDeg(k1, c) ? k0 + c * k2 : k0;
+      offset = RaftCotDeg(k1, c) ? k0 + c * k2 : k0;
       break;
     default:
       zmax = std::max(zmax, top), zmin = std::min(zmin, b);
@@ -456,7 +452,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> SweepInSlopeFrame(const TRaftEdgeProfile
       (!KeepSide(solid, startCut, firstPiece.StartPt().MiddlePoint(firstPiece.EndPt())) ||
        !KeepSide(solid, endCut, lastPiece.StartPt().MiddlePoint(lastPiece.EndPt()))))
     return nullptr;
-  auto body = Own(std::move(solid));
+  auto body = OwnSolid(std::move(solid));
   if (!body->Transform(how.Frame.FromFrame)) return nullptr;
   return body;
 }
@@ -614,7 +610,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTRaftFDEDO::EdgeBody(
     auto clipped = solid.CutByPlanLines(startLine, endLine);
     if (!clipped.IsEmpty()) solid = std::move(clipped);
   }
-  return Own(std::move(solid));
+  return OwnSolid(std::move(solid));
 }
 
 bool TMXTRaftFDEDO::GetSlopeFrame(MXTRaftEdges::TSlopeFrame& frame) const {
@@ -664,12 +660,12 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTRaftFDEDO::Build3DBody(bool plain, d
   }
   auto base = outline->Clone();
   if (base->GetItems(0).IsClockwise()) base->GetItems(0).Reverse();
-  auto body = Own(geom::MakePlaneLayer(*base, GetTopPlane(), FThickness, plain, true));
+  auto body = OwnSolid(geom::MakePlaneLayer(*base, GetTopPlane(), FThickness, plain, true));
   // The pieces are united pairwise first: many small unions are cheaper than growing the body
   // one piece at a time.
   bool ok = true;
-  auto cut = UniteAll(std::move(cuts), ok);
-  auto slope = ok ? UniteAll(std::move(slopes), ok) : nullptr;
+  auto cut = RaftUniteAll(std::move(cuts), ok);
+  auto slope = ok ? RaftUniteAll(std::move(slopes), ok) : nullptr;
   if (!ok) return nullptr;
   if (cut &&
       !geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *cut, geom::TBoolOp::Subtract))
@@ -784,7 +780,7 @@ const geom::THVNPolyhedron3d* TMXTRaftFDEDO::GetBelowRaftSolid() {
   auto outline = GetOutline2d();
   if (!MXTShapeFunc::IsValidMultiPolygon(outline.get())) return nullptr;
   const double z = GetLowerFaceElev();
-  FBelowRaft = Own(geom::MakePrism(*outline, z - kBelowDepth, kBelowDepth, true));
+  FBelowRaft = OwnSolid(geom::MakePrism(*outline, z - kBelowDepth, kBelowDepth, true));
   return FBelowRaft.get();
 }
 
@@ -833,7 +829,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTRaftFDEDO::ApplyDeductions(
   }
   std::unique_ptr<geom::THVNPolyhedron3d> cut;
   for (TMXTElementDrawObj* edo : elements) {
-    if (edo->GetElementTypeID() == kSlabHoleType) {
+    if (edo->GetElementTypeID() == kRaftSlabHoleType) {
       auto hole = edo->GetShape() ? edo->GetShape()->GetOutline() : nullptr;
       if (hole && hole->GetCount() > 0)
         *outline = geom::THVNIntersectFunc2d::SubPolygon(*outline, *hole);
@@ -846,8 +842,8 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTRaftFDEDO::ApplyDeductions(
     else if (!geom::THVNNewPolyBooleanOperator::BooleanOperate(*cut, *part, geom::TBoolOp::Union))
       return nullptr;
   }
-  body = Own(outline->GetCount() > 0 ? geom::MakePrism(*outline, FBottom, FThickness, flag)
-                                     : geom::THVNPolyhedron3d());
+  body = OwnSolid(outline->GetCount() > 0 ? geom::MakePrism(*outline, FBottom, FThickness, flag)
+                                          : geom::THVNPolyhedron3d());
   if (cut && !body->IsEmpty() &&
       !geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *cut, geom::TBoolOp::Subtract))
     return nullptr;
@@ -904,7 +900,7 @@ TPolyhedronList BrickMoldRings(const geom::THVNMultiPolygon2d& outline, double t
     geom::THVNMultiPolygon2d ring;
     ring.Add(outer);
     ring.Add(inner);
-    result.push_back(Own(geom::MakePrism(ring, bottom, height, flag)));
+    result.push_back(OwnSolid(geom::MakePrism(ring, bottom, height, flag)));
   }
   return result;
 }

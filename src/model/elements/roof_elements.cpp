@@ -13,6 +13,7 @@
 #include "model/core/elevation_checks.h"
 #include "model/core/prop_expr_parser.h"
 #include "model/core/prop_values_intf.h"
+#include "model/elements/element_helpers.h"
 #include "model/elements/slab_elements.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_elev_info.h"
@@ -23,19 +24,10 @@ namespace mxt {
 
 namespace {
 
-constexpr double kTol = 0.0010123456789;
-constexpr double kPlaneCutTol = 1.0123456789e-5;
+constexpr double kRoofPlaneCutTol = 1.0123456789e-5;
 constexpr double kCoordLimit = 2147483647.0;
 constexpr int kSlabType = 19;
 constexpr char kMsgBadShape[] = "%s图形不合法";
-
-std::unique_ptr<geom::THVNPolyhedron3d> Empty() {
-  return std::make_unique<geom::THVNPolyhedron3d>();
-}
-
-std::unique_ptr<geom::THVNPolyhedron3d> Solid(geom::THVNPolyhedron3d solid) {
-  return std::make_unique<geom::THVNPolyhedron3d>(std::move(solid));
-}
 
 TMXTHostRefitter& Refitter() {
   static TMXTHostRefitter refitter;
@@ -187,7 +179,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTRoofEDO::BuildPlaneBody(
   // Raising the top by a height along the normal needs a unit normal.
   normal.NormalSelf();
   const geom::THVNPlane3d top(point, normal, 0, 0);
-  auto body = Solid(geom::MakePlaneLayer(outline, top, kThickness, plain, true));
+  auto body = OwnSolid(geom::MakePlaneLayer(outline, top, kThickness, plain, true));
   const auto box = body->Box();
   RebuildFaceShape();
   TMXTFaceShape* face = GetFaceShape();
@@ -202,11 +194,11 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTRoofEDO::BuildPlaneBody(
     const auto strip = geom::MakeLineWall(*line, 4, 0, box.MinZ - 2 * f, box.MaxZ + 2 * f,
                                           box.MinZ - 2 * f, box.MaxZ + 2 * f, plain);
     geom::THVNPolyhedron3d under, over;
-    if (!strip.Cut(top, kPlaneCutTol, under, over)) return nullptr;
+    if (!strip.Cut(top, kRoofPlaneCutTol, under, over)) return nullptr;
     const geom::THVNPoint3d raised{point.X + normal.X * f, point.Y + normal.Y * f,
                                    point.Z + normal.Z * f};
     geom::THVNPolyhedron3d band, above;
-    if (!over.Cut(geom::THVNPlane3d(raised, normal, 0, 0), kPlaneCutTol, band, above))
+    if (!over.Cut(geom::THVNPlane3d(raised, normal, 0, 0), kRoofPlaneCutTol, band, above))
       return nullptr;
     if (band.IsEmpty()) continue;
     // A band that cannot be joined on leaves no body rather than one without it.
@@ -234,21 +226,21 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTRoofEDO::BuildCurvedBody(
       offset = ts - kThickness;
   };
   if (const auto* arch = dynamic_cast<const TMXTArchElevInfo*>(&info)) {
-    if (!arch->GetAxis() || !RadiusAndCentre(*arch, radius, centre)) return Empty();
+    if (!arch->GetAxis() || !RadiusAndCentre(*arch, radius, centre)) return EmptySolid();
     double offset = 0;
     lifted(radius, offset);
-    return Solid(
+    return OwnSolid(
         geom::MakeArchShell(outline, *arch->GetAxis(), kThickness, centre, radius, offset, plain));
   }
   if (const auto* sphere = dynamic_cast<const TMXTSphereElevInfo*>(&info)) {
-    if (!RadiusAndCentre(*sphere, radius, centre)) return Empty();
+    if (!RadiusAndCentre(*sphere, radius, centre)) return EmptySolid();
     double offset = 0;
     lifted(radius, offset);
     if (support)
-      return Solid(geom::MakeRevolutionShell(outline, sphere->GetCenter(), kThickness, centre,
-                                             radius, offset, false, plain));
-    return Solid(geom::MakeRevolutionShell(outline, sphere->GetCenter(), kThickness, centre, radius,
-                                           offset, plain, true));
+      return OwnSolid(geom::MakeRevolutionShell(outline, sphere->GetCenter(), kThickness, centre,
+                                                radius, offset, false, plain));
+    return OwnSolid(geom::MakeRevolutionShell(outline, sphere->GetCenter(), kThickness, centre,
+                                              radius, offset, plain, true));
   }
   if (const auto* cone = dynamic_cast<const TMXTConeElevInfo*>(&info)) {
     double rb = cone->GetRadius(), h = cone->GetHeight();
@@ -258,15 +250,15 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTRoofEDO::BuildCurvedBody(
       rb += ts / std::sin(alpha);
       h += ts / std::cos(alpha);
     }
-    return Solid(geom::MakeRevolutionShell(outline, cone->GetCenter(), kThickness,
-                                           cone->GetBaseElev(), rb, h, true, plain));
+    return OwnSolid(geom::MakeRevolutionShell(outline, cone->GetCenter(), kThickness,
+                                              cone->GetBaseElev(), rb, h, true, plain));
   }
-  return Empty();
+  return EmptySolid();
 }
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTRoofEDO::Build3DBody(bool plain, double) {
   auto outline = GetOutline2d();
-  if (!MXTShapeFunc::IsValidMultiPolygon(outline.get())) return Empty();
+  if (!MXTShapeFunc::IsValidMultiPolygon(outline.get())) return EmptySolid();
   TMXTFaceShape* face = GetFaceShape();
   if (face && face->IsCurvedTop()) return BuildCurvedBody(*outline, plain);
   return BuildPlaneBody(*outline, plain);

@@ -4,13 +4,13 @@
 #include "geom/plane_common.h"
 #include "geom/position.h"
 #include "geom/search_poly.h"
+#include "model/elements/element_helpers.h"
 #include "model/elements/room_element.h"
 #include "model/geometry/line_shape.h"
 
 namespace mxt {
 
 namespace {
-constexpr double kTol = 0.0010123456789;
 constexpr int kCutApart = 7;
 const TMXTElementTypeSet kWallTypes{0, 1, 69};  // walls, insulating walls, parapets
 }  // namespace

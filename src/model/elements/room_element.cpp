@@ -25,6 +25,7 @@
 #include "model/core/prop_expr_parser.h"
 #include "model/core/prop_values_intf.h"
 #include "model/elements/attached_elements.h"
+#include "model/elements/element_helpers.h"
 #include "model/elements/element_split.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_shape.h"
@@ -35,14 +36,13 @@ namespace mxt {
 
 namespace {
 
-constexpr double kTol = 0.0010123456789;
 constexpr double kBig = 1.7e308;
 constexpr double kNoTop = -1e7;
-constexpr int kWall = 0, kInsulatingWall = 1, kRibbonWindow = 8, kSlab = 19, kPrecastSlab = 20,
-              kColumn = 25, kFloorFinish = 33, kCeiling = 34, kHungCeiling = 35,
+constexpr int kRoomWall = 0, kInsulatingWall = 1, kRoomRibbonWindow = 8, kRoomSlab = 19,
+              kPrecastSlab = 20, kColumn = 25, kFloorFinish = 33, kCeiling = 34, kHungCeiling = 35,
               kWallFaceFinish = 36, kDado = 37, kSkirting = 38, kColumnFinish = 39,
               kRoomBackfill = 46, kParapet = 69, kAllFinishes = 255;
-const TMXTElementTypeSet kBoundingTypes{kWall, kInsulatingWall, kParapet};
+const TMXTElementTypeSet kBoundingTypes{kRoomWall, kInsulatingWall, kParapet};
 
 using geom::Hvncommon2d;
 using geom::THVNPositionFunc2d;
@@ -50,10 +50,6 @@ using geom::TPolyPosition;
 
 bool Greater(double a, double b, double tol = kTol) {
   return Hvncommon2d::CompareValue(a, b, tol) > 0;
-}
-
-TMXTLineShape* LineOf(const TMXTElementDrawObj& edo) {
-  return dynamic_cast<TMXTLineShape*>(edo.GetShape());
 }
 
 bool InsideOrEqual(TPolyPosition p) {
@@ -227,7 +223,7 @@ TMXTBox3d TMXTRoomEDO::GetWallHeightBox(bool& found, bool useMaxTop) {
     list = GetBoundaryElements(false);
   }
   auto track = [&](TMXTElementDrawObj& edo) {
-    if (auto* line = LineOf(edo)) {
+    if (auto* line = LineShapeOf(edo)) {
       lowestTop = std::min(lowestTop, TopOf(*line, false));
       highestTop = std::max(highestTop, TopOf(*line, true));
     }
@@ -249,7 +245,7 @@ double TMXTRoomEDO::GetTopLimit(bool& noSlabOrRoomAbove, const TMXTBox3d& box) {
   const geom::THVNVector2d p = outline->GetItems(0).Point(0);
   double slabMin = kBig, roomMin = kBig;
   bool slabFound = false, roomFound = false;
-  for (TMXTElementDrawObj* edo : QueryBox(box, false, {kSlab, kPrecastSlab, kTypeID})) {
+  for (TMXTElementDrawObj* edo : QueryBox(box, false, {kRoomSlab, kPrecastSlab, kTypeID})) {
     if (!edo || edo == this || edo->GetFloorID() != GetFloorID()) continue;
     auto other = edo->GetOutline2d();
     if (!other || other->GetCount() == 0) continue;
@@ -259,7 +255,7 @@ double TMXTRoomEDO::GetTopLimit(bool& noSlabOrRoomAbove, const TMXTBox3d& box) {
             : THVNPositionFunc2d::MultiPolyMultiPolyPosition(*outline, *other, kTol);
     if (!InsideOrEqual(pos)) continue;
     const int type = edo->GetElementTypeID();
-    if (type == kSlab || type == kPrecastSlab) {
+    if (type == kRoomSlab || type == kPrecastSlab) {
       auto* face = dynamic_cast<TMXTFaceShape*>(edo->GetShape());
       auto values = edo->GetPropValues();
       if (!face || face->GetElevKind() != 0 || !values || values->GetFloat("IsFloorSlab") != 0)
@@ -353,7 +349,7 @@ std::vector<double> TMXTRoomEDO::EdgeWidths() const {
       TMXTElementDrawObj* best = nullptr;
       for (std::int32_t id : ids) {
         TMXTElementDrawObj* edo = LoadEDO(id);
-        auto* line = edo ? LineOf(*edo) : nullptr;
+        auto* line = edo ? LineShapeOf(*edo) : nullptr;
         const double width = line ? line->GetWidth() : 200;
         if (width > widest) {
           widest = width;
@@ -362,7 +358,7 @@ std::vector<double> TMXTRoomEDO::EdgeWidths() const {
       }
       distance = widest / 2;
       if (best) {
-        auto centre = LineOf(*best)->GetCenterLine();
+        auto centre = LineShapeOf(*best)->GetCenterLine();
         if (centre)
           distance = std::max(0.0, std::abs(THVNPositionFunc2d::SignedDistanceTo(
                                        centre->StartPt(), *polygon.GetEdge(i), true)));
@@ -380,7 +376,7 @@ std::unique_ptr<geom::THVNMultiPolygon2d> TMXTRoomEDO::SearchRegion(
   if (!outline) return nullptr;
   geom::THVNSmartSearchPolyEx2d search(kTol);
   for (TMXTElementDrawObj* edo : elements) {
-    auto* line = LineOf(*edo);
+    auto* line = LineShapeOf(*edo);
     if (!line || !line->GetLine()) continue;
     search.Add(*line->GetLine(), line->GetWidth(), line->GetAxisOffset(), edo->GetEDOID(), false);
   }
@@ -440,9 +436,10 @@ bool TMXTRoomEDO::IsRegionClosed() {
   for (int i = 0; i < face->GetEdgeInfoCount(); ++i)
     for (std::int32_t id : GetEdgeIds(i)) {
       TMXTElementDrawObj* edo = LoadEDO(id);
-      if (!edo || edo->ParentIsParamElement() || !LineOf(*edo)) return false;
+      if (!edo || edo->ParentIsParamElement() || !LineShapeOf(*edo)) return false;
       const int type = edo->GetElementTypeID();
-      if (type != kWall && type != kInsulatingWall && type != kRibbonWindow && type != kParapet)
+      if (type != kRoomWall && type != kInsulatingWall && type != kRoomRibbonWindow &&
+          type != kParapet)
         return false;
       if (std::find(elements.begin(), elements.end(), edo) == elements.end())
         elements.push_back(edo);
@@ -475,7 +472,7 @@ bool TMXTRoomEDO::RebuildRegionFromWalls(bool storeShape) {
   const TMXTBox3d box{plan.X1, plan.Y1, FBottomElev + 1, plan.X2, plan.Y2, top};
   std::vector<TMXTElementDrawObj*> candidates;
   for (TMXTElementDrawObj* edo : QueryBox(box, true, kBoundingTypes))
-    if (edo && !edo->ParentIsParamElement() && LineOf(*edo)) candidates.push_back(edo);
+    if (edo && !edo->ParentIsParamElement() && LineShapeOf(*edo)) candidates.push_back(edo);
 
   // Elements drawn on one axis line: those not reaching above the room's bottom give way
   // to one that does.
@@ -483,8 +480,8 @@ bool TMXTRoomEDO::RebuildRegionFromWalls(bool storeShape) {
     return Greater(edo->GetBox().MaxZ, FBottomElev);
   };
   auto sameAxis = [](TMXTElementDrawObj* a, TMXTElementDrawObj* b) {
-    const auto* la = LineOf(*a)->GetLine();
-    const auto* lb = LineOf(*b)->GetLine();
+    const auto* la = LineShapeOf(*a)->GetLine();
+    const auto* lb = LineShapeOf(*b)->GetLine();
     if (!la || !lb || la->IsArc() != lb->IsArc()) return false;
     return la->StartPt().DistanceTo(lb->StartPt()) <= kTol &&
            la->EndPt().DistanceTo(lb->EndPt()) <= kTol &&
@@ -565,7 +562,7 @@ bool TMXTRoomEDO::AssignEdgeElements(const geom::THVNMultiPolygon2d& region,
 
 bool TMXTRoomEDO::IsAxisOutside(const TMXTElementDrawObj& edo) const {
   const auto* outline = RoomOutline();
-  auto* line = LineOf(edo);
+  auto* line = LineShapeOf(edo);
   if (!outline || !line || !line->GetLine()) return true;
   return geom::THVNLineOutlineFunc2d::LengthInside(*line->GetLine(), *outline, kTol) <= kTol;
 }
@@ -573,7 +570,7 @@ bool TMXTRoomEDO::IsAxisOutside(const TMXTElementDrawObj& edo) const {
 bool TMXTRoomEDO::IsExtraBoundaryCandidate(const TMXTElementDrawObj& edo) const {
   const auto* outline = RoomOutline();
   auto* face = Face();
-  auto* line = LineOf(edo);
+  auto* line = LineShapeOf(edo);
   if (!outline || !face || !line || !line->GetLine()) return true;
   for (int i = 0; i < face->GetEdgeInfoCount(); ++i)
     for (std::int32_t id : GetEdgeIds(i))
@@ -595,7 +592,7 @@ std::vector<TMXTElementDrawObj*> TMXTRoomEDO::GetBoundaryElements(bool includeOv
   for (int i = 0; i < face->GetEdgeInfoCount(); ++i)
     for (std::int32_t id : GetEdgeIds(i)) {
       TMXTElementDrawObj* edo = LoadEDO(id);
-      if (edo && LineOf(*edo) && std::find(list.begin(), list.end(), edo) == list.end())
+      if (edo && LineShapeOf(*edo) && std::find(list.begin(), list.end(), edo) == list.end())
         list.push_back(edo);
     }
   if (includeOverlapping) {
@@ -643,7 +640,7 @@ std::vector<std::unique_ptr<geom::THVNCustomLine2d>> TMXTRoomEDO::GetFinishSegme
   using geom::THVNLineOutlineFunc2d;
   std::vector<TCurve> result;
   const auto* outline = RoomOutline();
-  auto* wallLine = LineOf(wall);
+  auto* wallLine = LineShapeOf(wall);
   if (!outline || !wallLine || !wallLine->GetLine()) return result;
   const auto& axis = *wallLine->GetLine();
   auto present = [&](const geom::THVNCustomLine2d& piece) {
@@ -786,7 +783,7 @@ std::vector<TMXTElementDrawObj*> TMXTRoomEDO::GetIsolatedColumns() {
   if (!outline) return columns;
   double top = std::numeric_limits<double>::min(), bottom = kBig;
   for (TMXTElementDrawObj* edo : GetBoundaryElements(false))
-    if (auto* line = LineOf(*edo)) {
+    if (auto* line = LineShapeOf(*edo)) {
       top = std::max(top, TopOf(*line, true));
       bottom = std::min({bottom, line->GetStartPtBottomElev(), line->GetEndPtBottomElev()});
     }
@@ -834,7 +831,7 @@ std::vector<TMXTElementDrawObj*> TMXTRoomEDO::GetCeilingHostSlabs(double topLimi
   }
   const auto plan = outline->Box();
   const TMXTBox3d box{plan.X1, plan.Y1, FBottomElev, plan.X2, plan.Y2, topLimit};
-  for (TMXTElementDrawObj* slab : QueryBox(box, true, {kSlab, kPrecastSlab})) {
+  for (TMXTElementDrawObj* slab : QueryBox(box, true, {kRoomSlab, kPrecastSlab})) {
     if (!slab || slab->GetFloorID() != GetFloorID() || slab->ParentIsParamElement()) continue;
     auto values = slab->GetPropValues();
     if (values && Hvncommon2d::SameValue(values->GetFloat("TopElev"), FBottomElev, kTol)) continue;
@@ -874,8 +871,8 @@ bool TMXTRoomEDO::MatchesCeiling(const TMXTElementDrawObj& ceiling) const {
 
 bool TMXTRoomEDO::FinishOnLeftSide(const TMXTElementDrawObj& finish,
                                    const TMXTElementDrawObj& wall) {
-  auto* own = LineOf(finish);
-  auto* host = LineOf(wall);
+  auto* own = LineShapeOf(finish);
+  auto* host = LineShapeOf(wall);
   if (!own || !own->GetLine() || !host) return false;
   auto left = host->GetLeftEdgeLine();
   auto right = host->GetRightEdgeLine();
@@ -889,7 +886,7 @@ void TMXTRoomEDO::AddWallFinishes(TMXTElementDrawObj& wall, const TMXTBox3d& hei
                                   double topLimit, const TMXTElementTypeSet& types, bool forTypes,
                                   std::vector<TMXTElementDrawObj*>& list) const {
   const auto* outline = RoomOutline();
-  auto* wallLine = LineOf(wall);
+  auto* wallLine = LineShapeOf(wall);
   if (!outline || !wallLine || !wallLine->GetLine()) return;
   const auto& axis = *wallLine->GetLine();
   // The room edge that the wall bounds, and whether the wall runs along it.
@@ -927,7 +924,7 @@ void TMXTRoomEDO::AddWallFinishes(TMXTElementDrawObj& wall, const TMXTBox3d& hei
       continue;
     const TMXTBox3d box = finish->GetBox();
     if (!Greater(box.MaxZ, heightBox.MinZ + 10) || !Greater(topLimit, box.MinZ)) continue;
-    auto* line = LineOf(*finish);
+    auto* line = LineShapeOf(*finish);
     if (!line || !line->GetLine()) continue;
     const auto& own = *line->GetLine();
     auto inside = [&](const geom::THVNVector2d& p) {

@@ -19,6 +19,7 @@
 #include "model/core/model_db_utils.h"
 #include "model/core/prop_values_intf.h"
 #include "model/core/shape_kinds.h"
+#include "model/elements/element_helpers.h"
 #include "model/elements/element_split.h"
 #include "model/geometry/face_elev_info.h"
 #include "model/geometry/face_shape.h"
@@ -30,20 +31,11 @@ namespace {
 
 using geom::THVNPositionFunc2d;
 
-constexpr double kTol = geom::kTolerance;
-constexpr double kNoHostDepth = 5000.0;
+constexpr double kSlabNoHostDepth = 5000.0;
 constexpr int kSlabHoleType = 24;
 constexpr int kRooflightType = 14;
 
-std::unique_ptr<geom::THVNPolyhedron3d> Solid(geom::THVNPolyhedron3d solid) {
-  return std::make_unique<geom::THVNPolyhedron3d>(std::move(solid));
-}
-
-std::unique_ptr<geom::THVNPolyhedron3d> Empty() {
-  return std::make_unique<geom::THVNPolyhedron3d>();
-}
-
-TMXTFaceShape* FaceOf(const TMXTElementDrawObj* edo) {
+TMXTFaceShape* SlabFaceOf(const TMXTElementDrawObj* edo) {
   return edo ? dynamic_cast<TMXTFaceShape*>(edo->GetShape()) : nullptr;
 }
 
@@ -59,7 +51,7 @@ std::unique_ptr<geom::THVNMultiPolygon2d> Oriented(const geom::THVNMultiPolygon2
 // ---- custom slab ----
 
 TMXTFaceShape* TMXTCustomSlabEDO::GetFaceShape() const {
-  return FaceOf(this);
+  return SlabFaceOf(this);
 }
 
 void TMXTCustomSlabEDO::RegisterSlabProps() {
@@ -137,26 +129,26 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTSlabEDO::BuildFromOutline(
     auto& arch = static_cast<const TMXTArchElevInfo&>(face->GetFaceElevInfo());
     if (arch.GetAxis() && ArchRadiusAndCentre(arch.GetByRadius(), arch.GetSpanOrRadius(),
                                               arch.GetRise(), arch.GetBaseElev(), radius, centre))
-      return Solid(
+      return OwnSolid(
           geom::MakeArchShell(*outline, *arch.GetAxis(), thickness, centre, radius, 0, flag));
   } else if (face && face->GetElevKind() == fek::Sphere) {
     auto& sphere = static_cast<const TMXTSphereElevInfo&>(face->GetFaceElevInfo());
     if (ArchRadiusAndCentre(sphere.GetByRadius(), sphere.GetSpanOrRadius(), sphere.GetRise(),
                             sphere.GetBaseElev(), radius, centre))
-      return Solid(
+      return OwnSolid(
           geom::MakeSphereShell(*outline, sphere.GetCenter(), thickness, centre, radius, 0, flag));
   } else if (face && face->GetElevKind() == fek::Cone) {
     auto& cone = static_cast<const TMXTConeElevInfo&>(face->GetFaceElevInfo());
-    return Solid(geom::MakeConeShell(*outline, cone.GetCenter(), thickness, cone.GetBaseElev(),
-                                     cone.GetRadius(), cone.GetHeight(), flag));
+    return OwnSolid(geom::MakeConeShell(*outline, cone.GetCenter(), thickness, cone.GetBaseElev(),
+                                        cone.GetRadius(), cone.GetHeight(), flag));
   }
-  return Solid(geom::MakePlaneLayer(*outline, GetSlopePlane(), thickness, flag, true));
+  return OwnSolid(geom::MakePlaneLayer(*outline, GetSlopePlane(), thickness, flag, true));
 }
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTSlabEDO::Build3DBody(bool plain, double) {
   auto outline = GetOutline2d();
   if (MXTShapeFunc::IsValidMultiPolygon(outline.get())) return BuildFromOutline(*outline, plain);
-  if (IsNewEDO() || !outline) return Empty();
+  if (IsNewEDO() || !outline) return EmptySolid();
   // An outline that crosses itself: the largest closed polygons its edges make.
   geom::THVNSearchPoly2d search(kTol);
   for (int k = 0; k < outline->GetEdgeCount(); ++k)
@@ -164,7 +156,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTSlabEDO::Build3DBody(bool plain, dou
   search.SplitAll();
   geom::THVNMultiPolygon2d found;
   search.FindBigPolys(found);
-  if (!MXTShapeFunc::IsValidMultiPolygon(&found)) return Empty();
+  if (!MXTShapeFunc::IsValidMultiPolygon(&found)) return EmptySolid();
   SetBit(7, true);  // marked for the user to look at; no row is written here
   return BuildFromOutline(found, plain);
 }
@@ -305,10 +297,9 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTSlabEDO::ApplyDeductions(
       }
     }
     if (changed)
-      body =
-          outline->GetCount() > 0
-              ? Solid(geom::MakePlaneLayer(*outline, GetSlopePlane(), GetThickness(), flag, true))
-              : Empty();
+      body = outline->GetCount() > 0 ? OwnSolid(geom::MakePlaneLayer(*outline, GetSlopePlane(),
+                                                                     GetThickness(), flag, true))
+                                     : EmptySolid();
   } else {
     solids = openings;
   }
@@ -338,13 +329,13 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTSlabEDO::ApplyDeductions(
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTPrecastSlabEDO::Build3DBody(bool plain, double) {
   auto source = GetOutline2d();
-  if (!MXTShapeFunc::IsValidMultiPolygon(source.get())) return Empty();
+  if (!MXTShapeFunc::IsValidMultiPolygon(source.get())) return EmptySolid();
   auto outline = Oriented(*source);
   geom::THVNPoint3d normal;
   GetTopPlaneNormal(normal);
   if (std::fabs(normal.X) <= kTol && std::fabs(normal.Y) <= kTol && std::fabs(normal.Z) > kTol)
-    return Solid(geom::MakePrism(*outline, FTopElev - FThickness, FThickness, plain));
-  return Solid(geom::MakePlaneLayer(*outline, GetSlopePlane(), FThickness, plain, true));
+    return OwnSolid(geom::MakePrism(*outline, FTopElev - FThickness, FThickness, plain));
+  return OwnSolid(geom::MakePlaneLayer(*outline, GetSlopePlane(), FThickness, plain, true));
 }
 
 // ---- spiral slab ----
@@ -386,8 +377,8 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTSpiralSlabEDO::Build3DBody(bool, dou
   double start = 0, end = 0;
   GetAngles(start, end);
   const double inner = GetInternalRadius();
-  return Solid(geom::MakeSpiralSlab(start, end, FBottomElev, FTopElev, inner, inner + GetWidth(),
-                                    FThickness, GetCentre()));
+  return OwnSolid(geom::MakeSpiralSlab(start, end, FBottomElev, FTopElev, inner, inner + GetWidth(),
+                                       FThickness, GetCentre()));
 }
 
 // ---- slab openings ----
@@ -422,30 +413,31 @@ TMXTElementTypeSet TMXTSlabOpeningEDO::GetTypeSet() const {
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTSlabOpeningEDO::Build3DBody(bool plain, double depth) {
   auto outline = GetCutOutline();
-  if (!MXTShapeFunc::IsValidMultiPolygon(outline.get())) return Empty();
+  if (!MXTShapeFunc::IsValidMultiPolygon(outline.get())) return EmptySolid();
   TMXTSlabBaseEDO* host = GetHostSlab();
   const double t = GetThickness();
-  if (!host) return plain ? Empty() : Solid(geom::MakePrism(*outline, FTopElev - t, t, plain));
+  if (!host)
+    return plain ? EmptySolid() : OwnSolid(geom::MakePrism(*outline, FTopElev - t, t, plain));
   if (!plain) return BuildOpeningBody();
-  FCutDepth = depth > kTol ? depth : kNoHostDepth;
-  if (IsNewEDO() && MXTShapeKinds::AsPointShape(GetShape())) return Empty();
-  TMXTFaceShape* face = FaceOf(host);
+  FCutDepth = depth > kTol ? depth : kSlabNoHostDepth;
+  if (IsNewEDO() && MXTShapeKinds::AsPointShape(GetShape())) return EmptySolid();
+  TMXTFaceShape* face = SlabFaceOf(host);
   const auto box = outline->Box();
   const geom::THVNVector2d c((box.X1 + box.X2) / 2, (box.Y1 + box.Y2) / 2);
   const double cz = host->GetShape() ? host->GetShape()->GetTopElevAt(c) : FTopElev;
   if (!face || face->IsFlatTop())
-    return Solid(geom::MakePrism(*outline, cz - 2 * FCutDepth, 4 * FCutDepth, plain));
+    return OwnSolid(geom::MakePrism(*outline, cz - 2 * FCutDepth, 4 * FCutDepth, plain));
   if (!face->IsCurvedTop()) {
     geom::THVNPoint3d normal;
     host->GetTopPlaneNormal(normal);
     const geom::THVNPoint3d origin = geom::THVNPoint3d{c.X, c.Y, cz} - normal * (2 * FCutDepth);
     const geom::THVNPoint3d start{origin.X - c.X, origin.Y - c.Y, origin.Z};
-    return Solid(
+    return OwnSolid(
         geom::MakeSweep3d(*outline, start, {1, 0, 0}, {0, 1, 0}, normal * (4 * FCutDepth)));
   }
   const double d = host->GetThickness();
   const double low = host->GetShape()->GetBottomElev(), high = host->GetShape()->GetTopElev();
-  return Solid(geom::MakePrism(*outline, low - d, 2 * d + (high - low), plain));
+  return OwnSolid(geom::MakePrism(*outline, low - d, 2 * d + (high - low), plain));
 }
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTSlabOpeningEDO::BuildOpeningBody() {
@@ -457,15 +449,15 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTSlabOpeningEDO::BuildOpeningBody() {
   const auto box = outline->Box();
   const geom::THVNVector2d c((box.X1 + box.X2) / 2, (box.Y1 + box.Y2) / 2);
   const double cz = host && host->GetShape() ? host->GetShape()->GetTopElevAt(c) : 0;
-  TMXTFaceShape* face = FaceOf(host);
+  TMXTFaceShape* face = SlabFaceOf(host);
   if (IsNewEDO() || !face || face->IsFlatTop())
-    return Solid(geom::MakePrism(*outline, host ? cz - d / 2 - t / 2 : 0, t, true));
+    return OwnSolid(geom::MakePrism(*outline, host ? cz - d / 2 - t / 2 : 0, t, true));
   geom::THVNPoint3d normal;
   host->GetTopPlaneNormal(normal);
   const geom::THVNPoint3d origin{c.X, c.Y, cz - 0};
   const geom::THVNPoint3d from = origin - normal * ((t + d) / 2);
-  return Solid(geom::MakeSweep3d(*outline, {from.X - c.X, from.Y - c.Y, from.Z}, {1, 0, 0},
-                                 {0, 1, 0}, normal * t));
+  return OwnSolid(geom::MakeSweep3d(*outline, {from.X - c.X, from.Y - c.Y, from.Z}, {1, 0, 0},
+                                    {0, 1, 0}, normal * t));
 }
 
 void TMXTSlabOpeningEDO::CalcBox() {
@@ -534,7 +526,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTSlabHoleEDO::Build3DBody(bool plain,
   if (plain || !GetHostSlab())
     body = TMXTSlabOpeningEDO::Build3DBody(plain, 0);
   else
-    body = Empty();
+    body = EmptySolid();
   return body;
 }
 
@@ -556,7 +548,7 @@ int ReferenceEdge(const TMXTFaceShape& face) {
 }  // namespace
 
 double GetSpanAcrossRefEdge(TMXTElementDrawObj& edo) {
-  auto* face = FaceOf(&edo);
+  auto* face = SlabFaceOf(&edo);
   if (!face || face->Outline().GetCount() == 0) return 0;
   const geom::THVNPolygon2d& polygon = face->Outline().GetItems(0);
   const int index = ReferenceEdge(*face);
@@ -572,7 +564,7 @@ double GetSpanAcrossRefEdge(TMXTElementDrawObj& edo) {
 }
 
 bool GetLabelPoint(TMXTElementDrawObj& edo, geom::THVNPoint3d& point) {
-  auto* face = FaceOf(&edo);
+  auto* face = SlabFaceOf(&edo);
   if (!face) return false;
   const TMXTBox3d box = edo.GetBox();
   const geom::THVNVector2d c((box.MinX + box.MaxX) / 2, (box.MinY + box.MaxY) / 2);

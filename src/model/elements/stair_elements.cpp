@@ -16,6 +16,7 @@
 #include "model/core/edo_class_registry.h"
 #include "model/core/elevation_checks.h"
 #include "model/core/prop_values_intf.h"
+#include "model/elements/element_helpers.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_shape.h"
 #include "model/geometry/point_shape.h"
@@ -25,23 +26,12 @@ namespace mxt {
 
 namespace {
 
-constexpr double kTol = 0.0010123456789;
-constexpr double kParallelTol = 0.002;
-
-std::unique_ptr<geom::THVNPolyhedron3d> Empty() {
-  return std::make_unique<geom::THVNPolyhedron3d>();
-}
-
-std::unique_ptr<geom::THVNPolyhedron3d> Solid(geom::THVNPolyhedron3d solid) {
-  return std::make_unique<geom::THVNPolyhedron3d>(std::move(solid));
-}
-
-double StoredFloat(IPropValues* values, std::string_view name) {
+double StairStoredFloat(IPropValues* values, std::string_view name) {
   return values && values->HasField(name) && !values->IsNull(name) ? values->GetStoredFloat(name)
                                                                    : 0.0;
 }
 
-std::int32_t StoredInteger(IPropValues* values, std::string_view name) {
+std::int32_t StairStoredInteger(IPropValues* values, std::string_view name) {
   return values && values->HasField(name) && !values->IsNull(name) ? values->GetStoredInteger(name)
                                                                    : 0;
 }
@@ -61,7 +51,7 @@ bool FloorRange(const TMXTElementDrawObj& edo, double& bottom, double& height) {
   return true;
 }
 
-geom::THVNVector2d Unit(double angle) {
+geom::THVNVector2d StairUnit(double angle) {
   return {std::cos(angle), std::sin(angle)};
 }
 
@@ -103,9 +93,9 @@ void TMXTFlightEDO::LoadProps(IPropValues* propValues) {
 
 void TMXTFlightEDO::CacheProps(IPropValues* propValues) {
   TMXTCustomModelEdo::CacheProps(propValues);
-  FHeight = StoredFloat(propValues, "Height");
-  FStepHeight = StoredFloat(propValues, "StepHeight");
-  FThickness = StoredInteger(propValues, "Thickness");
+  FHeight = StairStoredFloat(propValues, "Height");
+  FStepHeight = StairStoredFloat(propValues, "StepHeight");
+  FThickness = StairStoredInteger(propValues, "Thickness");
 }
 
 void TMXTFlightEDO::Create(TMXTElementDrawObj* parent, std::unique_ptr<TMXTShape> shape,
@@ -164,10 +154,10 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTFlightEDO::Build3DBody(bool plain, d
   geom::THVNPolygon2d polygon;
   if (start < 0 || !FirstPolygon(polygon) || !IsValidFlightOutline(polygon) ||
       !HasSaneStepCount(FHeight, FStepHeight))
-    return Empty();
+    return EmptySolid();
   // The flight solid takes either orientation, so the outline keeps its edge numbering.
-  return Solid(geom::MakeFlight(polygon, plain, FStepHeight, FBottomElev + FHeight, FBottomElev,
-                                FThickness, start));
+  return OwnSolid(geom::MakeFlight(polygon, plain, FStepHeight, FBottomElev + FHeight, FBottomElev,
+                                   FThickness, start));
 }
 
 TMXTEDOErrorSet TMXTFlightEDO::CheckOwnValidity(TMXTElementDrawObj*& other) {
@@ -221,9 +211,9 @@ void TMXTSpiralFlightEDO::LoadProps(IPropValues* propValues) {
 
 void TMXTSpiralFlightEDO::CacheProps(IPropValues* propValues) {
   TMXTSpiralBaseEdo::CacheProps(propValues);
-  FStepHeight = StoredInteger(propValues, "StepHeight");
-  FThickness = StoredInteger(propValues, "Thickness");
-  FHeight = StoredInteger(propValues, "Height");
+  FStepHeight = StairStoredInteger(propValues, "StepHeight");
+  FThickness = StairStoredInteger(propValues, "Thickness");
+  FHeight = StairStoredInteger(propValues, "Height");
 }
 
 void TMXTSpiralFlightEDO::GetSpiralElevations(double& top, double& bottom) const {
@@ -330,24 +320,24 @@ void GroupSpiralFaces(geom::THVNPolyhedron3d& solid, const geom::THVNVector2d& c
 }  // namespace
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTSpiralFlightEDO::Build3DBody(bool plain, double) {
-  if (!IsValidSpiral(FStepHeight, FHeight)) return Empty();
+  if (!IsValidSpiral(FStepHeight, FHeight)) return EmptySolid();
   double start = 0, end = 0;
   GetAngles(start, end);
   const double bottom = FBottomElev, top = FBottomElev + FHeight;
   const double inner = GetInternalRadius();
   const geom::THVNVector2d centre = GetCentre();
   if (!plain)
-    return Solid(geom::MakeSpiralFlight(start, end, bottom, top, inner, inner + GetWidth(),
-                                        FThickness, FStepHeight, centre));
+    return OwnSolid(geom::MakeSpiralFlight(start, end, bottom, top, inner, inner + GetWidth(),
+                                           FThickness, FStepHeight, centre));
   // Wider than the band, then cut to the outline, so that its sides are the outline's.
   auto solid = geom::MakeSpiralFlight(start, end, bottom, top, std::max(inner / 2, inner - 200),
                                       inner + GetWidth() + 200, FThickness, FStepHeight, centre);
   auto outline = GetOutline2d();
-  if (solid.IsEmpty() || !MXTShapeFunc::IsValidMultiPolygon(outline.get())) return Empty();
+  if (solid.IsEmpty() || !MXTShapeFunc::IsValidMultiPolygon(outline.get())) return EmptySolid();
   const auto cut = geom::MakePrism(*outline, bottom, FHeight);
   if (!geom::THVNNewPolyBooleanOperator::BooleanOperate(solid, cut, 0)) return nullptr;
   GroupSpiralFaces(solid, centre);
-  return Solid(std::move(solid));
+  return OwnSolid(std::move(solid));
 }
 
 std::unique_ptr<geom::THVNMultiPolygon2d> TMXTSpiralFlightEDO::GetAuxOutlineAt(
@@ -362,7 +352,7 @@ std::unique_ptr<geom::THVNMultiPolygon2d> TMXTSpiralFlightEDO::GetAuxOutlineAt(
   auto result = std::make_unique<geom::THVNMultiPolygon2d>();
   auto at = [&](std::int64_t i) { return start + (end - start) * static_cast<double>(i) / n; };
   for (std::int64_t i = 0; i < n; ++i) {
-    const geom::THVNVector2d u0 = Unit(at(i)), u1 = Unit(at(i + 1));
+    const geom::THVNVector2d u0 = StairUnit(at(i)), u1 = StairUnit(at(i + 1));
     geom::THVNPolygon2d band;
     band.AddLinePoint(c + u0 * r1);
     band.AddArcPoint(c + u0 * r2, geom::THVNArcType::CCW, r2);
@@ -429,10 +419,10 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTStairEDO::Build3DBody(bool plain,
                                                                   double hostThickness) {
   if (dynamic_cast<TMXTPointShape*>(GetShape()))
     return TMXTCompositeElementEDO::Build3DBody(plain, hostThickness);
-  if (!dynamic_cast<TMXTFaceShape*>(GetShape())) return Empty();
+  if (!dynamic_cast<TMXTFaceShape*>(GetShape())) return EmptySolid();
   auto outline = GetOutline2d();
-  if (!MXTShapeFunc::IsValidMultiPolygon(outline.get())) return Empty();
-  return Solid(geom::MakePrism(*outline, GetBaseElev(), kAreaThickness, plain));
+  if (!MXTShapeFunc::IsValidMultiPolygon(outline.get())) return EmptySolid();
+  return OwnSolid(geom::MakePrism(*outline, GetBaseElev(), kAreaThickness, plain));
 }
 
 bool TMXTStairEDO::GetOwnRelation(TMXTElementDrawObj& other) {

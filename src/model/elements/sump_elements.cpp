@@ -15,6 +15,7 @@
 #include "model/core/edo_class_registry.h"
 #include "model/core/edo_materials.h"
 #include "model/core/prop_values_intf.h"
+#include "model/elements/element_helpers.h"
 #include "model/elements/raft_elements.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_shape.h"
@@ -25,7 +26,6 @@ namespace mxt {
 
 namespace {
 
-constexpr double kTol = geom::kTolerance;
 constexpr double kVoidHeight = 20000.0;
 constexpr double kNoParentReach = 500.0;
 // A wall face whose corner lies this near the sump's own outline faces the void.
@@ -38,15 +38,15 @@ TMXTSumpBuilderHooks& Hooks() {
   return hooks;
 }
 
-std::int32_t ReadInt(IPropValues& values, const char* name) {
+std::int32_t SumpReadInt(IPropValues& values, const char* name) {
   return values.HasField(name) && !values.IsNull(name) ? values.GetInteger(name) : 0;
 }
 double ReadFloat(IPropValues& values, const char* name) {
   return values.HasField(name) && !values.IsNull(name) ? values.GetFloat(name) : 0.0;
 }
 
-std::unique_ptr<geom::THVNPolyhedron3d> Prism(const geom::THVNMultiPolygon2d* outline,
-                                              double bottom, double height) {
+std::unique_ptr<geom::THVNPolyhedron3d> SumpPrism(const geom::THVNMultiPolygon2d* outline,
+                                                  double bottom, double height) {
   if (!MXTShapeFunc::IsValidMultiPolygon(outline))
     return std::make_unique<geom::THVNPolyhedron3d>();
   return std::make_unique<geom::THVNPolyhedron3d>(geom::MakePrism(*outline, bottom, height, true));
@@ -131,13 +131,13 @@ void UpdateSumpEdgeValues(ISumpEdgeInfo& edge, IPropValues& values, bool outside
       case 0:
         return ReadFloat(values, "Angle");
       case 1:
-        return static_cast<double>(ReadInt(values, "BottomWide"));
+        return static_cast<double>(SumpReadInt(values, "BottomWide"));
       default:
         return 0.0;
     }
   };
   const double outside =
-      !pair || outsideChanged ? static_cast<double>(ReadInt(values, "Outside")) : current[0];
+      !pair || outsideChanged ? static_cast<double>(SumpReadInt(values, "Outside")) : current[0];
   const double value = !pair || slopeChanged ? slope() : current[1];
   edge.SetValues({outside, value});
 }
@@ -163,16 +163,16 @@ void TMXTSumpEDO::LoadProps(IPropValues* propValues) {
 void TMXTSumpEDO::CacheProps(IPropValues* propValues) {
   TMXTCustomModelEdo::CacheProps(propValues);
   if (!propValues) return;
-  const std::int32_t outside = ReadInt(*propValues, "Outside");
+  const std::int32_t outside = SumpReadInt(*propValues, "Outside");
   const double angle = ReadFloat(*propValues, "Angle");
-  const std::int32_t wide = ReadInt(*propValues, "BottomWide");
-  const std::int32_t input = ReadInt(*propValues, "SlopeInput");
+  const std::int32_t wide = SumpReadInt(*propValues, "BottomWide");
+  const std::int32_t input = SumpReadInt(*propValues, "SlopeInput");
   const bool outsideChanged = FCached && outside != FOutside;
   const bool slopeChanged =
       FCached && (std::fabs(angle - FAngle) > kTol || wide != FBottomWide || input != FSlopeInput);
   FOutside = outside, FAngle = angle, FBottomWide = wide, FSlopeInput = input;
-  FBottomThickness = ReadInt(*propValues, "BottomSlabThick");
-  FBrickMoldThickness = ReadInt(*propValues, "BrickMoldThickness");
+  FBottomThickness = SumpReadInt(*propValues, "BottomSlabThick");
+  FBrickMoldThickness = SumpReadInt(*propValues, "BrickMoldThickness");
   FCached = true;
   if (outsideChanged || slopeChanged)
     ForEachEdgeSlot(GetShape(), [&](IEdgeInfo* info) {
@@ -219,12 +219,12 @@ void TMXTSumpEDO::CalcBox() {
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTSumpEDO::BuildBody() const {
   auto outline = GetOutline2d();
   const double height = FBottomThickness < 1 ? 1.0 : FBottomThickness;
-  return Prism(outline.get(), GetPitBottom(), height);
+  return SumpPrism(outline.get(), GetPitBottom(), height);
 }
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTSumpEDO::BuildBodyForDeduction(bool fromBottom) const {
   auto outline = GetOutline2d();
-  return Prism(outline.get(), fromBottom ? GetPitBottom() : FSlabTop, kVoidHeight);
+  return SumpPrism(outline.get(), fromBottom ? GetPitBottom() : FSlabTop, kVoidHeight);
 }
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTSumpEDO::BuildTopDeductionBody() {
@@ -235,7 +235,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTSumpEDO::BuildTopDeductionBody() {
   } else if (auto outline = GetOutline2d(); outline && outline->GetCount() > 0) {
     top.Add(outline->GetItems(0));
   }
-  return Prism(&top, GetPitBottom(), kVoidHeight);
+  return SumpPrism(&top, GetPitBottom(), kVoidHeight);
 }
 
 std::int32_t TMXTSumpEDO::GetBrickMoldThickness() const {
@@ -311,7 +311,7 @@ std::vector<std::unique_ptr<geom::THVNPolyhedron3d>> TMXTSumpEDO::BuildBrickMold
       fail();
   }
   if (!Apply(*mould, *body, geom::TBoolOp::Subtract)) fail();
-  if (auto own = Prism(outline.get(), FSlabTop, kMouldReach);
+  if (auto own = SumpPrism(outline.get(), FSlabTop, kMouldReach);
       !Apply(*mould, *own, geom::TBoolOp::Subtract))
     fail();
 
@@ -329,12 +329,12 @@ std::vector<std::unique_ptr<geom::THVNPolyhedron3d>> TMXTSumpEDO::BuildBrickMold
     if (!deducted) fail();
     auto theirs = edo->GetOutline2d();
     if (raft && MXTShapeFunc::IsValidMultiPolygon(theirs.get())) {
-      if (!Apply(*deducted, *Prism(theirs.get(), raft->GetShape()->GetTopElev(), kMouldReach),
+      if (!Apply(*deducted, *SumpPrism(theirs.get(), raft->GetShape()->GetTopElev(), kMouldReach),
                  geom::TBoolOp::Union))
         fail();
     }
     if (sump && MXTShapeFunc::IsValidMultiPolygon(theirs.get()) &&
-        !Apply(*mould, *Prism(theirs.get(), sump->GetSlabTop(), kMouldReach),
+        !Apply(*mould, *SumpPrism(theirs.get(), sump->GetSlabTop(), kMouldReach),
                geom::TBoolOp::Subtract))
       fail();
     if (!Apply(*mould, *deducted, geom::TBoolOp::Subtract)) fail();

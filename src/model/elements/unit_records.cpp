@@ -27,7 +27,7 @@ namespace mxt {
 
 namespace {
 
-constexpr double kHuge = 1e100;
+constexpr double kUnitHuge = 1e100;
 constexpr std::int32_t kMaxValue = 65535;
 
 bool IsParentType(std::int32_t type) {
@@ -52,7 +52,7 @@ std::int32_t IntegerOf(const TMXTRowPtr& row, std::string_view name) {
   return row && row->HasField(name) && !row->IsNull(name) ? row->GetAsInteger(name) : 0;
 }
 
-bool OpenForChange(const zeb::IZEBRecord& row) {
+bool UnitRowOpenForChange(const zeb::IZEBRecord& row) {
   auto table = row.Table();
   auto model = table ? table->Model() : nullptr;
   return model && model->IsOpenForChange();
@@ -88,7 +88,7 @@ void SetSchemaDefault(zeb::IZEBRecord& row, std::string_view name) {
 // The parent's own derived values when it has no unit left.
 void ResetParentValues(const TMXTRowPtr& parent) {
   auto geo = MXTModelDBUtils::GetElementPropRecords(parent)[1];
-  if (!geo || !OpenForChange(*geo)) return;
+  if (!geo || !UnitRowOpenForChange(*geo)) return;
   switch (TypeOf(*parent)) {
     case 1:
       SetSchemaDefault(*geo, "Thickness");
@@ -177,7 +177,7 @@ TMXTComplexElementPropModifyBase::TMXTComplexElementPropModifyBase(const TMXTRow
 
 TMXTRowPtr TMXTComplexElementPropModifyBase::WritableParentTypeRow() const {
   const auto& row = FParentRows[1];
-  return row && OpenForChange(*row) ? row : nullptr;
+  return row && UnitRowOpenForChange(*row) ? row : nullptr;
 }
 
 bool TMXTComplexElementPropModifyBase::HasSection(int unit) const {
@@ -224,7 +224,7 @@ bool TMXTLineShapePropModifyBase::Check() {
 }
 
 bool TMXTLineShapePropModifyBase::Apply() {
-  double bottom = kHuge, top = -kHuge, left = kHuge, right = -kHuge;
+  double bottom = kUnitHuge, top = -kUnitHuge, left = kUnitHuge, right = -kUnitHuge;
   for (std::size_t i = 0; i < FUnitTypeRows.size(); ++i) {
     const auto& row = FUnitTypeRows[i];
     const double b = FloatOf(row, "BottomElev");
@@ -282,8 +282,8 @@ bool TMXTPointShapePropModifyBase::Apply() {
     parent->SetAsFloat("Height", height);
     return true;
   }
-  double bottom = kHuge, top = -kHuge;
-  double minX = kHuge, maxX = -kHuge, minY = kHuge, maxY = -kHuge;
+  double bottom = kUnitHuge, top = -kUnitHuge;
+  double minX = kUnitHuge, maxX = -kUnitHuge, minY = kUnitHuge, maxY = -kUnitHuge;
   for (std::size_t i = 0; i < FUnitTypeRows.size(); ++i) {
     const auto& row = FUnitTypeRows[i];
     const double b = FloatOf(row, "BottomElev");
@@ -444,7 +444,8 @@ bool RecalcParentFromUnits(const TMXTRowPtr& changedRow, zeb::IZEBModel* sysMode
   openChange();
   const bool applied = calculator->Apply();
   // The parent's name postfix ("2000*2000") follows its new dimensions.
-  if (TMXTRowPtr parent = ElementRowOf(*trigger, "ElementPID"); parent && OpenForChange(*parent))
+  if (TMXTRowPtr parent = ElementRowOf(*trigger, "ElementPID");
+      parent && UnitRowOpenForChange(*parent))
     MXTCommonUtils::UpdateElementPostfix(parent, sysModel);
   return applied;
 }

@@ -24,6 +24,7 @@
 #include "model/core/prop_values_intf.h"
 #include "model/core/shape_kinds.h"
 #include "model/elements/draw_operations.h"
+#include "model/elements/element_helpers.h"
 #include "model/elements/foundation_elev_refs.h"
 #include "model/elements/room_element.h"
 #include "model/geometry/line_shape.h"
@@ -33,19 +34,10 @@ namespace mxt {
 
 namespace {
 
-constexpr double kTol = geom::kTolerance;
-constexpr int kWallType = 0;
-constexpr int kInsulatingWallType = 1;
-constexpr int kPierType = 3;
-constexpr int kInsulatingUnitType = 86;
+constexpr int kWallPierType = 3;
+constexpr int kWallInsulatingUnitType = 86;
 
-bool ReadInteger(const std::string& text, std::int32_t& value) {
-  const std::string t = base::Trim(text);
-  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-  return ec == std::errc() && end == t.data() + t.size() && !t.empty();
-}
-
-std::string TextOf(const base::Variant& value) {
+std::string WallTextOf(const base::Variant& value) {
   return value.IsNull() ? std::string() : value.AsString();
 }
 
@@ -70,18 +62,18 @@ bool CheckWallEdit(const TMXTCustomModelEdo& edo, const TMXTWallValues& values,
                    const geom::THVNCustomLine2d* axis, const zeb::IZEBField& field,
                    const base::Variant& value, std::string& message) {
   const std::string name = field.Name();
-  const std::string text = TextOf(value);
+  const std::string text = WallTextOf(value);
   if (name.find("Elev") == std::string::npos) {
     std::int32_t number = 0;
     const auto& props = edo.GetPropValues();
     if (base::SameText(name, "Thickness") && props && props->HasField("AxisOffset") &&
         !props->IsNull("AxisOffset")) {
-      if (!ReadInteger(text, number) || number < values.AxisOffset) {
+      if (!ReadWholeInteger(text, number) || number < values.AxisOffset) {
         message = kMsgWallThicknessBelowOffset;
         return false;
       }
     } else if (base::SameText(name, "AxisOffset")) {
-      if (!ReadInteger(text, number) || number > values.Thickness) {
+      if (!ReadWholeInteger(text, number) || number > values.Thickness) {
         message = kMsgWallOffsetAboveThickness;
         return false;
       }
@@ -125,7 +117,7 @@ void DeleteWithRooms(TMXTElementDrawObj& wall, F deleteWall) {
 bool RegionClosed(TMXTRoomEDO& room) {
   return room.IsRegionClosed();
 }
-bool RegionRebuilt(TMXTRoomEDO& room) {
+bool WallRegionRebuilt(TMXTRoomEDO& room) {
   return room.RebuildRegionFromWalls(false);
 }
 
@@ -239,7 +231,7 @@ bool TMXTCustomWallEDO::CheckPropValue(const zeb::IZEBField& field, const base::
   auto& evaluator = const_cast<TMXTCustomWallEDO&>(*this).GetElevCalculator();
   evaluator.SetPoint(atEnd ? GetLine()->EndPt() : GetLine()->StartPt());
   try {
-    evaluator.Evaluate(TextOf(value), *target);
+    evaluator.Evaluate(WallTextOf(value), *target);
   } catch (const std::exception&) {
     // CheckElevField evaluated the same text and let it pass.
   }
@@ -293,7 +285,7 @@ void TMXTWallEDO::Changed(TMXTUpdateAbleObject* sender, const void* info) {
 
 void TMXTInsulatingWallEDO::Changed(TMXTUpdateAbleObject* sender, const void* info) {
   TMXTComplexElementEDO::Changed(sender, info);
-  DropRoomsAfterChange(*this, sender, RegionRebuilt);
+  DropRoomsAfterChange(*this, sender, WallRegionRebuilt);
   if (CanNotify()) TMXTEDODrawOperator::RefreshRibbonOpeningsAlongWall(this);
 }
 
@@ -578,7 +570,7 @@ void TMXTPierEDO::CacheProps(IPropValues* propValues) {
 }
 
 TMXTElementTypeSet TMXTPierEDO::GetTypeSet() const {
-  TMXTElementTypeSet set{kPierType, 25};
+  TMXTElementTypeSet set{kWallPierType, 25};
   set.Include(GetElementTypeID());
   return set;
 }
@@ -644,7 +636,7 @@ bool TMXTPierEDO::CheckPropValue(const zeb::IZEBField& field, const base::Varian
   if (auto* point = dynamic_cast<TMXTPointShape*>(GetShape()))
     evaluator.SetPoint(point->GetInsertPoint2d());
   try {
-    evaluator.Evaluate(TextOf(value), top ? newTop : newBottom);
+    evaluator.Evaluate(WallTextOf(value), top ? newTop : newBottom);
   } catch (const std::exception& e) {
     message = e.what();
     return false;
@@ -703,9 +695,9 @@ void RegisterWallClasses() {
   using MXTElementDrawObj::RegisterEDOClass;
   RegisterEDOClass(EDOClassOf<TMXTWallEDO>("TMXTWallEDO"), kWallType);
   RegisterEDOClass(EDOClassOf<TMXTInsulatingWallEDO>("TMXTInsulatingWallEDO"), kInsulatingWallType);
-  RegisterEDOClass(EDOClassOf<TMXTPierEDO>("TMXTPierEDO"), kPierType);
+  RegisterEDOClass(EDOClassOf<TMXTPierEDO>("TMXTPierEDO"), kWallPierType);
   RegisterEDOClass(EDOClassOf<TMXTInsulatingWallUnitEDO>("TMXTInsulatingWallUnitEDO"),
-                   kInsulatingUnitType);
+                   kWallInsulatingUnitType);
 }
 
 }  // namespace MXTWallElements

@@ -21,6 +21,7 @@
 #include "model/core/elevation_checks.h"
 #include "model/core/prop_expr_parser.h"
 #include "model/core/prop_values_intf.h"
+#include "model/elements/element_helpers.h"
 #include "model/elements/room_element.h"
 #include "model/elements/wall_elements.h"
 #include "model/geometry/line_shape.h"
@@ -30,17 +31,11 @@ namespace mxt {
 
 namespace {
 
-constexpr double kTol = 0.0010123456789;
-constexpr double kParallelTol = 0.002;
-constexpr int kWallType = 0;
-constexpr int kInsulatingWallType = 1;
-constexpr int kColumnType = 25;
-constexpr int kParapetType = 69;
-constexpr int kRoomType = 32;
+constexpr int kWallFinishColumnType = 25;
 using geom::THVNIntersectFunc2d;
 using geom::THVNPositionFunc2d;
 
-std::string TextOf(const base::Variant& value) {
+std::string WallFinishTextOf(const base::Variant& value) {
   return value.IsNull() ? std::string() : value.AsString();
 }
 
@@ -49,7 +44,7 @@ bool IsWallFinishType(int type) {
 }
 
 // Whether the model holding the element's rows takes changes now.
-bool ModelOpenForChange(const TMXTElementDrawObj& edo) {
+bool WallFinishOpenForChange(const TMXTElementDrawObj& edo) {
   const zeb::IZEBModel* model = MXTEDOContainer::ModelOf(edo);
   return model && model->IsOpenForChange();
 }
@@ -77,10 +72,6 @@ struct TAutoBreakGuard {
   TAutoBreakGuard(const TAutoBreakGuard&) = delete;
   TAutoBreakGuard& operator=(const TAutoBreakGuard&) = delete;
 };
-
-TMXTLineShape* LineShapeOf(const TMXTElementDrawObj& edo) {
-  return dynamic_cast<TMXTLineShape*>(edo.GetShape());
-}
 
 // Takes part in a split: stored, with an axis of some length.
 bool TakesPart(const TMXTWallFinishBaseEDO& finish) {
@@ -194,7 +185,7 @@ void TMXTWallFinishBaseEDO::CacheProps(IPropValues* propValues) {
 
 double TMXTWallFinishBaseEDO::GetAxisOffset() const {
   TMXTElementDrawObj* host = GetParentEDO();
-  if (host && host->GetElementTypeID() == kColumnType) return 0;
+  if (host && host->GetElementTypeID() == kWallFinishColumnType) return 0;
   if (host && host->GetElementTypeID() == GetElementTypeID()) return FAxisOffsetValue;
   const double width = GetWidth();
   const std::uint8_t side = const_cast<TMXTWallFinishBaseEDO*>(this)->GetSide();
@@ -253,7 +244,8 @@ bool TMXTWallFinishBaseEDO::CheckPropValue(const zeb::IZEBField& field, const ba
   auto& self = const_cast<TMXTWallFinishBaseEDO&>(*this);
   double v = 0;
   const bool atEnd = endTop || endBottom;
-  const bool evaluated = ValueAt(self, TextOf(value), atEnd ? line->EndPt() : line->StartPt(), v);
+  const bool evaluated =
+      ValueAt(self, WallFinishTextOf(value), atEnd ? line->EndPt() : line->StartPt(), v);
   self.GetElevCalculator().SetPoint(line->StartPt());
   // A text that does not evaluate is the elevation check's to report.
   if (!evaluated) return true;
@@ -298,7 +290,7 @@ TMXTEDOErrorSet TMXTWallFinishBaseEDO::CheckOwnValidity(TMXTElementDrawObj*& oth
 void TMXTWallFinishBaseEDO::Changed(TMXTUpdateAbleObject* sender, const void* info) {
   TMXTWallAssociateLineEDO::Changed(sender, info);
   if (!CanNotify() || !FAutoBreakByRoom || !dynamic_cast<TMXTShape*>(sender) ||
-      GetCompositeParent() || !ModelOpenForChange(*this))
+      GetCompositeParent() || !WallFinishOpenForChange(*this))
     return;
   TAutoBreakGuard guard(*this);
   std::unique_ptr<geom::THVNCustomLine2d> before = GetLine() ? GetLine()->Clone() : nullptr;
@@ -375,9 +367,10 @@ bool TMXTWallFaceFinishEDO::CheckPropValue(const zeb::IZEBField& field, const ba
   const auto* line = GetLine();
   if (name.find("Elev") == std::string::npos || !line) return true;
   auto& self = const_cast<TMXTWallFaceFinishEDO&>(*this);
-  return MXTEDOCommon::CheckElevField(
-      self.GetElevCalculator(), name, TextOf(value), FStartTop, FStartBottom, FEndTop, FEndBottom,
-      MXTElementDrawObj::GetElementTypeDescription(*this), line->StartPt(), line->EndPt(), message);
+  return MXTEDOCommon::CheckElevField(self.GetElevCalculator(), name, WallFinishTextOf(value),
+                                      FStartTop, FStartBottom, FEndTop, FEndBottom,
+                                      MXTElementDrawObj::GetElementTypeDescription(*this),
+                                      line->StartPt(), line->EndPt(), message);
 }
 
 TMXTEDOErrorSet TMXTWallFaceFinishEDO::CheckOwnValidity(TMXTElementDrawObj*& other) {
@@ -528,7 +521,7 @@ bool TMXTBreakWallFinishByRoomOperator::BreakWallFinish(TMXTWallFinishBaseEDO& f
 
 bool TMXTBreakWallFinishByRoomOperator::BreakRoomWallFinishes(
     TMXTRoomEDO* room, std::vector<TMXTElementDrawObj*>& pieces) {
-  if (!room || room->IsNewEDO() || !ModelOpenForChange(*room)) return false;
+  if (!room || room->IsNewEDO() || !WallFinishOpenForChange(*room)) return false;
   auto outline = room->GetOutline2d();
   if (!outline || outline->GetCount() == 0) return false;
   int edges = 0;
