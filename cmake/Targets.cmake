@@ -30,6 +30,12 @@ set(ZEB_UNITY_OFF ui_results_gui test_geom test_model_elements test_samplegen_li
 # Core libraries compiled in batches like the window libraries. A library joins once no two of
 # its files keep same-named helpers (a batch would silently pick another file's overload).
 set(ZEB_UNITY_LIBS)
+list(APPEND ZEB_UNITY_LIBS projects)
+list(APPEND ZEB_UNITY_LIBS framework)
+list(APPEND ZEB_UNITY_LIBS ui_grids)
+list(APPEND ZEB_UNITY_LIBS ui_results)
+list(APPEND ZEB_UNITY_LIBS ui_setup)
+list(APPEND ZEB_UNITY_LIBS samplegen_lib)
 
 # Batches for <target> (unity build), the files of ZEB_UNITY_SKIP left out.
 function(_zeb_unity target)

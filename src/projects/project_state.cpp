@@ -35,7 +35,7 @@ bool SameRow(const TMXTRecordPtr& a, const TMXTRecordPtr& b) {
   return a == b || a->IsSame(*b);
 }
 
-std::int32_t TypeOf(const TMXTRecordPtr& row) {
+std::int32_t StateTypeOf(const TMXTRecordPtr& row) {
   return row && row->HasField("ElementTypeID") ? row->GetAsInteger("ElementTypeID") : -1;
 }
 
@@ -146,7 +146,7 @@ void TMXTProjectModelState::SetCurElementType(std::int32_t elementType) {
 }
 
 void TMXTProjectModelState::AnnounceParent(const TMXTRecordPtr& row, bool held) {
-  if (!row || !MXTIsParentElementType(TypeOf(row))) return;
+  if (!row || !MXTIsParentElementType(StateTypeOf(row))) return;
   if (held)
     FParentElementPending = true;
   else

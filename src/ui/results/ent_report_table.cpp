@@ -52,7 +52,7 @@ const results::TVPQEDOCompareReportQtys* FindEDOIn(const TVPQEntTypeCompareRepor
   return nullptr;
 }
 
-const char* LevelName(TVPQGridLevel level) {
+const char* ReportLevelName(TVPQGridLevel level) {
   switch (level) {
     case TVPQGridLevel::glEntType:
       return "glEntType";
@@ -70,7 +70,7 @@ const char* LevelName(TVPQGridLevel level) {
 TVPQGridLevel LevelOfName(const std::string& name) {
   for (auto level : {TVPQGridLevel::glEntType, TVPQGridLevel::glFloor, TVPQGridLevel::glElement,
                      TVPQGridLevel::glEDO})
-    if (base::SameText(name, LevelName(level))) return level;
+    if (base::SameText(name, ReportLevelName(level))) return level;
   return TVPQGridLevel::glNone;
 }
 
@@ -906,7 +906,8 @@ TVPQUIStateMemento& TVPQEntReportQtyTable::NewMemento(const TVPQUIStateMemento& 
   memento.RowKeys.clear();
   const TProvider& provider = GetProvider();
   for (std::int32_t row : GetSelectedRows())
-    memento.RowKeys.push_back({LevelName(provider.GetRowLevel(row)), provider.GetRowKey(row)});
+    memento.RowKeys.push_back(
+        {ReportLevelName(provider.GetRowLevel(row)), provider.GetRowKey(row)});
   memento.EntTypeName = FEntType;
   memento.BillQuantities = FBill;
   return memento;
