@@ -28,7 +28,7 @@ namespace mxt {
 
 namespace {
 
-constexpr double kElevTolerance = 0.0010123456789;
+constexpr double kStepElevTolerance = 0.0010123456789;
 
 using TRecordPtr = std::shared_ptr<zeb::IZEBRecord>;
 
@@ -80,8 +80,8 @@ bool UsesMortar(int gradeType) {
 
 bool InElevRange(const zeb::IZEBRecord& setting, double x) {
   using geom::Hvncommon2d;
-  return Hvncommon2d::CompareValue(setting.GetAsFloat("StartElev"), x, kElevTolerance) <= 0 &&
-         Hvncommon2d::CompareValue(x, setting.GetAsFloat("EndElev"), kElevTolerance) < 0;
+  return Hvncommon2d::CompareValue(setting.GetAsFloat("StartElev"), x, kStepElevTolerance) <= 0 &&
+         Hvncommon2d::CompareValue(x, setting.GetAsFloat("EndElev"), kStepElevTolerance) < 0;
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ const char* ReportLevelName(TVPQGridLevel level) {
   }
 }
 
-TVPQGridLevel LevelOfName(const std::string& name) {
+TVPQGridLevel ReportLevelOfName(const std::string& name) {
   for (auto level : {TVPQGridLevel::glEntType, TVPQGridLevel::glFloor, TVPQGridLevel::glElement,
                      TVPQGridLevel::glEDO})
     if (base::SameText(name, ReportLevelName(level))) return level;
@@ -998,7 +998,7 @@ void TVPQEntReportQtyTable::BackFromLocate() {
   std::vector<std::int32_t> rows;
   for (const auto& pair : memento.RowKeys) {
     if (pair.size() < 2) continue;
-    const TVPQGridLevel level = LevelOfName(pair[0]);
+    const TVPQGridLevel level = ReportLevelOfName(pair[0]);
     if (level == TVPQGridLevel::glNone) continue;
     for (std::int32_t row = provider.GetFixedRowCount(); row < provider.GetRowCount(); ++row)
       if (provider.GetRowLevel(row) == level &&

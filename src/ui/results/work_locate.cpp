@@ -235,7 +235,7 @@ bool TVPQWorkSelection<Bill>::Select(const std::vector<TRow>& tableRows,
   return true;
 }
 
-std::string LocateLevelName(TVPQGridLevel level) {
+std::string LevelName(TVPQGridLevel level) {
   switch (level) {
     case TVPQGridLevel::glBill:
       return "glBill";
@@ -258,7 +258,7 @@ TVPQGridLevel LevelOfName(std::string_view name) {
   for (TVPQGridLevel level :
        {TVPQGridLevel::glBill, TVPQGridLevel::glNorm, TVPQGridLevel::glModel,
         TVPQGridLevel::glFloor, TVPQGridLevel::glElement, TVPQGridLevel::glEDO})
-    if (LocateLevelName(level) == name) return level;
+    if (LevelName(level) == name) return level;
   return TVPQGridLevel::glNone;
 }
 
@@ -269,7 +269,7 @@ TVPQSavedRows SaveRows(const std::vector<TVPQWorkQtyRowData<Bill>>& tableRows,
   for (std::int32_t index : rows)
     if (index >= 0 && index < static_cast<std::int32_t>(tableRows.size())) {
       const auto& row = tableRows[static_cast<std::size_t>(index)];
-      saved.emplace_back(LocateLevelName(row.Level), row.GetRowKey());
+      saved.emplace_back(LevelName(row.Level), row.GetRowKey());
     }
   return saved;
 }
