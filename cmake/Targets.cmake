@@ -35,6 +35,12 @@ list(APPEND ZEB_UNITY_LIBS model_elements)
 list(APPEND ZEB_UNITY_LIBS compare)
 list(APPEND ZEB_UNITY_LIBS report)
 list(APPEND ZEB_UNITY_LIBS edit)
+list(APPEND ZEB_UNITY_LIBS projects)
+list(APPEND ZEB_UNITY_LIBS framework)
+list(APPEND ZEB_UNITY_LIBS ui_grids)
+list(APPEND ZEB_UNITY_LIBS ui_results)
+list(APPEND ZEB_UNITY_LIBS ui_setup)
+list(APPEND ZEB_UNITY_LIBS samplegen_lib)
 
 # Batches for <target> (unity build), the files of ZEB_UNITY_SKIP left out.
 function(_zeb_unity target)

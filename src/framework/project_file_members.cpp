@@ -30,7 +30,7 @@ constexpr char kQtyMagic[] = "HQB00001";
 constexpr char kQtyOpenMagic[] = "HQB~0001";
 constexpr std::size_t kQtyMagicSize = 8;
 
-std::string Text(std::uint64_t value) {
+std::string SizeText(std::uint64_t value) {
   return std::to_string(value);
 }
 
@@ -171,18 +171,18 @@ void RaiseRefused(const base::EZipError& error, const std::string& containerName
     case base::EZipFault::Duplicate:
       RaiseBadFormat(containerName, base::Format(kMsgDuplicate, {member}));
     case base::EZipFault::EntryTooLarge:
-      RaiseBadFormat(containerName, base::Format(kMsgEntryTooLarge, {member, Text(error.Size()),
-                                                                     Text(error.Bound())}));
+      RaiseBadFormat(containerName, base::Format(kMsgEntryTooLarge, {member, SizeText(error.Size()),
+                                                                     SizeText(error.Bound())}));
     case base::EZipFault::TotalTooLarge:
-      RaiseBadFormat(containerName,
-                     base::Format(kMsgTotalTooLarge, {Text(error.Size()), Text(error.Bound())}));
+      RaiseBadFormat(containerName, base::Format(kMsgTotalTooLarge, {SizeText(error.Size()),
+                                                                     SizeText(error.Bound())}));
     case base::EZipFault::Ratio:
       RaiseBadFormat(containerName,
-                     base::Format(kMsgRatio, {member, Text(error.Bound()), Text(error.Size()),
-                                              Text(kMaxMemberRatio)}));
+                     base::Format(kMsgRatio, {member, SizeText(error.Bound()),
+                                              SizeText(error.Size()), SizeText(kMaxMemberRatio)}));
     case base::EZipFault::NoSpace:
-      throw EORVAAppException(
-          base::Format(kMsgNoSpace, {containerName, Text(error.Size()), Text(error.Bound())}));
+      throw EORVAAppException(base::Format(
+          kMsgNoSpace, {containerName, SizeText(error.Size()), SizeText(error.Bound())}));
   }
   throw EORVAFileBadFormatException(containerName);
 }

@@ -18,7 +18,7 @@ namespace orva {
 namespace {
 
 constexpr char kMsgBackupFailed[] = "[%s]文件备份失败";
-constexpr char kMsgSaveFailed[] = "[%s]文件保存失败";
+constexpr char kMsgMgrSaveFailed[] = "[%s]文件保存失败";
 
 std::string BareName(const std::string& path) {
   return base::ExtractFileName(base::NormalizePath(path));
@@ -119,7 +119,7 @@ void TORVAProjectFileMgr::SaveAs(const std::string& fileName) {
   }
   if (FPacker) {
     if (!FPacker->ZipFiles(FMembers, fileName)) {
-      throw EORVAAppException(base::Format(kMsgSaveFailed, {fileName}));
+      throw EORVAAppException(base::Format(kMsgMgrSaveFailed, {fileName}));
     }
   } else {
     base::TZipFile zip;

@@ -210,10 +210,16 @@ base::Variant ConvertValue(const TFieldDef& field, const std::string& text,
 
 }  // namespace
 
+// The helper types are internal to this file; compiled in a batch, the file is no longer the
+// compiler's main file, and GCC would take the internal field type of this type (which has
+// linkage) for one that other files could see.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
 struct TSystemModelSource::TData {
   std::vector<std::pair<std::string, std::string>> ModelProps;
   std::vector<TDatabaseDef> Databases;
 };
+#pragma GCC diagnostic pop
 
 TSystemModelSource::TSystemModelSource() : FData(std::make_unique<TData>()) {}
 TSystemModelSource::~TSystemModelSource() = default;

@@ -28,12 +28,12 @@
 #include "platform/engine_loader.h"
 #include "platform/model_stream.h"
 #include "platform/zeb_classes.h"
+#include "projects/business_db.h"
 
 namespace mxt {
 
 namespace {
 
-constexpr const char* kBusiness = "Business";
 constexpr const char* kDrawObj = "ElementDrawObj";
 constexpr const char* kCompositeDetail = "CompositeElementDetail";
 

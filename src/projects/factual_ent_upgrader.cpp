@@ -13,6 +13,7 @@
 #include "engine/table.h"
 #include "geom/plane_common.h"
 #include "model/core/common_utils.h"
+#include "projects/business_db.h"
 #include "projects/transfer_data.h"
 #include "projects/upgrade_project_log.h"
 
@@ -20,7 +21,6 @@ namespace mxt {
 
 namespace {
 
-constexpr const char* kBusiness = "Business";
 constexpr double kElevTolerance = 0.0010123456789;
 
 using TRecordPtr = std::shared_ptr<zeb::IZEBRecord>;
@@ -44,7 +44,7 @@ bool IsParentType(int type) {
   return IsUnitOwner(type) || IsComposite(type);
 }
 
-int TypeOf(const zeb::IZEBRecord& element) {
+int FactualTypeOf(const zeb::IZEBRecord& element) {
   return element.GetAsInteger("ElementTypeID");
 }
 
@@ -57,11 +57,11 @@ bool Flag(const zeb::IZEBRecord& record, const char* field, bool absent) {
   return !record.IsNull(field) && record.GetAsBoolean(field);
 }
 
-std::int32_t IntOr(const zeb::IZEBRecord& record, const char* field, std::int32_t fallback) {
+std::int32_t FactualIntOr(const zeb::IZEBRecord& record, const char* field, std::int32_t fallback) {
   return NullOrAbsent(record, field) ? fallback : record.GetAsInteger(field);
 }
 
-std::vector<TRecordPtr> RowsOf(const zeb::IZEBTable& table) {
+std::vector<TRecordPtr> FactualRowsOf(const zeb::IZEBTable& table) {
   std::vector<TRecordPtr> rows;
   rows.reserve(static_cast<std::size_t>(table.Count()));
   for (int i = 0; i < table.Count(); ++i) rows.push_back(table.Item(i));
@@ -95,8 +95,8 @@ void TMXTNotCorrectFactualEntUpgrader::Run(zeb::IZEBModel& model,
     auto it = children.find(root);
     if (it != children.end()) return it->second;
     std::vector<TRecordPtr> list;
-    for (const auto& row : RowsOf(*elements)) {
-      if (IntOr(*row, "ElementPID", -1) == root && !Flag(*row, "UnitFlag", false) &&
+    for (const auto& row : FactualRowsOf(*elements)) {
+      if (FactualIntOr(*row, "ElementPID", -1) == root && !Flag(*row, "UnitFlag", false) &&
           Flag(*row, "ElevValid", true))
         list.push_back(row);
     }
@@ -104,24 +104,25 @@ void TMXTNotCorrectFactualEntUpgrader::Run(zeb::IZEBModel& model,
   };
   for (int i = 0; i < draws->Count(); ++i) {
     auto edo = draws->Item(i);
-    auto element = elements->ByID(IntOr(*edo, "ElementID", -1));
-    if (!element || In(kSkipped, TypeOf(*element)) || !NullOrAbsent(*element, "FloorID")) continue;
-    auto floor = floors->ByID(IntOr(*edo, "FloorID", -1));
+    auto element = elements->ByID(FactualIntOr(*edo, "ElementID", -1));
+    if (!element || In(kSkipped, FactualTypeOf(*element)) || !NullOrAbsent(*element, "FloorID"))
+      continue;
+    auto floor = floors->ByID(FactualIntOr(*edo, "FloorID", -1));
     if (!floor) continue;
-    const std::int32_t region = IntOr(*floor, "RegionID", 0);
-    const std::int32_t parentID = IntOr(*element, "ElementPID", -1);
+    const std::int32_t region = FactualIntOr(*floor, "RegionID", 0);
+    const std::int32_t parentID = FactualIntOr(*element, "ElementPID", -1);
     if (parentID != -1 && TMXTFactualEntUpgrader::InRange(*element, *floor)) continue;
     const std::int32_t root = parentID != -1 ? parentID : element->ID();
     TRecordPtr target = parentID != -1 ? elements->ByID(parentID) : element;
     for (const auto& child : childrenOf(root)) {
-      if (IntOr(*floor, "RegionID", 0) == region &&
+      if (FactualIntOr(*floor, "RegionID", 0) == region &&
           TMXTFactualEntUpgrader::InRange(*child, *floor)) {
         target = child;
         break;
       }
     }
-    if (!target || target->ID() == IntOr(*edo, "ElementID", -1) ||
-        TypeOf(*target) != TypeOf(*element))
+    if (!target || target->ID() == FactualIntOr(*edo, "ElementID", -1) ||
+        FactualTypeOf(*target) != FactualTypeOf(*element))
       continue;
     edo->SetAsInteger("ElementID", target->ID());
     if (log) log->RecordMove(*edo, *element, *target);
@@ -159,7 +160,7 @@ bool TMXTFactualEntUpgrader::InRange(const zeb::IZEBRecord& element, const zeb::
 }
 
 std::int32_t TMXTFactualEntUpgrader::FloorOf(const zeb::IZEBRecord& element) const {
-  return IntOr(element, "FloorID", -1);
+  return FactualIntOr(element, "FloorID", -1);
 }
 
 const std::vector<std::int32_t>& TMXTFactualEntUpgrader::FloorsOf(std::int32_t element) {
@@ -168,8 +169,8 @@ const std::vector<std::int32_t>& TMXTFactualEntUpgrader::FloorsOf(std::int32_t e
     // Floors in the order the drawn objects first name them: the element keeps the first.
     for (int i = 0; FDrawObjs && i < FDrawObjs->Count(); ++i) {
       auto edo = FDrawObjs->Item(i);
-      const std::int32_t id = IntOr(*edo, "ElementID", -1);
-      const std::int32_t floor = IntOr(*edo, "FloorID", -1);
+      const std::int32_t id = FactualIntOr(*edo, "ElementID", -1);
+      const std::int32_t floor = FactualIntOr(*edo, "FloorID", -1);
       if (id == -1 || floor == -1) continue;
       auto& list = FElementFloors[id];
       if (std::find(list.begin(), list.end(), floor) == list.end()) list.push_back(floor);
@@ -186,7 +187,7 @@ std::vector<std::int32_t> TMXTFactualEntUpgrader::FloorsInRange(
   std::vector<std::int32_t> floors;
   for (int i = 0; FFloors && i < FFloors->Count(); ++i) {
     auto floor = FFloors->Item(i);
-    if (IntOr(*floor, "RegionID", 0) != region) continue;
+    if (FactualIntOr(*floor, "RegionID", 0) != region) continue;
     if (filter && std::find(filter->begin(), filter->end(), floor->ID()) == filter->end()) continue;
     if (InRange(element, *floor)) floors.push_back(floor->ID());
   }
@@ -212,8 +213,8 @@ TMXTFactualEntUpgrader::TRecordPtr TMXTFactualEntUpgrader::FindCopy(const zeb::I
 std::vector<TMXTFactualEntUpgrader::TRecordPtr> TMXTFactualEntUpgrader::UnitsOf(
     const zeb::IZEBRecord& element) const {
   std::vector<TRecordPtr> units;
-  for (const auto& row : RowsOf(*FElements)) {
-    if (IntOr(*row, "ElementPID", -1) == element.ID() && Flag(*row, "UnitFlag", false))
+  for (const auto& row : FactualRowsOf(*FElements)) {
+    if (FactualIntOr(*row, "ElementPID", -1) == element.ID() && Flag(*row, "UnitFlag", false))
       units.push_back(row);
   }
   return units;
@@ -224,7 +225,7 @@ TMXTFactualEntUpgrader::TRecordPtr TMXTFactualEntUpgrader::CopyToFloor(const TRe
   auto copy = AppendCopy(*FElements, *element,
                          [&](zeb::IZEBRecord& c) { c.SetAsInteger("FloorID", floor); });
   auto types = FModel.FindTable(kBusiness, "ElementTypeDict");
-  auto type = types ? types->ByID(TypeOf(*element)) : nullptr;
+  auto type = types ? types->ByID(FactualTypeOf(*element)) : nullptr;
   const std::string code = type ? type->GetAsString("Code") : std::string();
   for (const char* suffix : {"_MXT", "_GEO"}) {
     auto table = code.empty() ? nullptr : FModel.FindTable(kBusiness, code + suffix);
@@ -239,7 +240,7 @@ TMXTFactualEntUpgrader::TRecordPtr TMXTFactualEntUpgrader::CopyToFloor(const TRe
     MXTTransferData::CopyElementWorkQty(element->ID(), copy->ID(), FModel);
   }
   RegisterPair(element, copy);
-  const int kind = TypeOf(*element);
+  const int kind = FactualTypeOf(*element);
   if (IsUnitOwner(kind)) {
     for (const auto& unit : UnitsOf(*element)) {
       auto unitCopy = CopyToFloor(unit, floor);
@@ -255,7 +256,7 @@ void TMXTFactualEntUpgrader::AssignFloor(const TRecordPtr& element, std::int32_t
     element->SetAsInteger("FloorID", floor);
     RegisterPair(element, element);
   }
-  const int kind = TypeOf(*element);
+  const int kind = FactualTypeOf(*element);
   if (IsUnitOwner(kind)) {
     for (const auto& unit : UnitsOf(*element)) AssignFloor(unit, floor);
   }
@@ -266,12 +267,12 @@ void TMXTFactualEntUpgrader::CopyDetails(const TRecordPtr& element, const TRecor
                                          TDetailMode mode, std::int32_t floor) {
   if (!FDetails) return;
   std::vector<TRecordPtr> details;
-  for (const auto& row : RowsOf(*FDetails)) {
-    if (IntOr(*row, "CompositeElementID", -1) == element->ID()) details.push_back(row);
+  for (const auto& row : FactualRowsOf(*FDetails)) {
+    if (FactualIntOr(*row, "CompositeElementID", -1) == element->ID()) details.push_back(row);
   }
   if (mode == TDetailMode::InPlace) {
     for (std::size_t i = details.size(); i-- > 0;) {
-      auto sub = FElements->ByID(IntOr(*details[i], "ElementID", -1));
+      auto sub = FElements->ByID(FactualIntOr(*details[i], "ElementID", -1));
       auto subCopy = sub ? FindCopy(*sub, floor) : nullptr;
       if (!subCopy) continue;
       if (subCopy->ID() != sub->ID()) details[i]->SetAsInteger("ElementID", subCopy->ID());
@@ -280,7 +281,7 @@ void TMXTFactualEntUpgrader::CopyDetails(const TRecordPtr& element, const TRecor
   }
   std::map<std::int32_t, TRecordPtr> newOf;
   for (const auto& detail : details) {
-    auto sub = FElements->ByID(IntOr(*detail, "ElementID", -1));
+    auto sub = FElements->ByID(FactualIntOr(*detail, "ElementID", -1));
     if (!sub) continue;
     auto target = FindCopy(*sub, floor);
     if (!target) target = CopyToFloor(sub, floor);
@@ -306,24 +307,25 @@ void TMXTFactualEntUpgrader::MoveDrawnObjects(const TRecordPtr& element, const T
   if (!copy || !FDrawObjs) return;
   const std::int32_t floor = FloorOf(*copy);
   if (copy.get() != element.get() && copy->ID() != element->ID()) {
-    for (const auto& edo : RowsOf(*FDrawObjs)) {
-      if (IntOr(*edo, "ElementID", -1) == element->ID() && IntOr(*edo, "FloorID", -1) == floor)
+    for (const auto& edo : FactualRowsOf(*FDrawObjs)) {
+      if (FactualIntOr(*edo, "ElementID", -1) == element->ID() &&
+          FactualIntOr(*edo, "FloorID", -1) == floor)
         edo->SetAsInteger("ElementID", copy->ID());
     }
-    if (IsUnitOwner(TypeOf(*element))) {
+    if (IsUnitOwner(FactualTypeOf(*element))) {
       for (const auto& unit : UnitsOf(*element)) MoveDrawnObjects(unit, FindCopy(*unit, floor));
     }
   }
-  if (!IsComposite(TypeOf(*element)) || !FDrawObjs->HasField("CompositeEDOPID")) return;
+  if (!IsComposite(FactualTypeOf(*element)) || !FDrawObjs->HasField("CompositeEDOPID")) return;
   // Parts of a drawn composite of the element on that floor. The drawn composite itself may
   // already name the copy (moved just above): both count.
-  for (const auto& part : RowsOf(*FDrawObjs)) {
+  for (const auto& part : FactualRowsOf(*FDrawObjs)) {
     if (part->IsNull("CompositeEDOPID")) continue;
     auto parent = FDrawObjs->ByID(part->GetAsInteger("CompositeEDOPID"));
-    if (!parent || IntOr(*parent, "FloorID", -1) != floor) continue;
-    const std::int32_t owner = IntOr(*parent, "ElementID", -1);
+    if (!parent || FactualIntOr(*parent, "FloorID", -1) != floor) continue;
+    const std::int32_t owner = FactualIntOr(*parent, "ElementID", -1);
     if (owner != element->ID() && owner != copy->ID()) continue;
-    auto sub = FElements->ByID(IntOr(*part, "ElementID", -1));
+    auto sub = FElements->ByID(FactualIntOr(*part, "ElementID", -1));
     if (!sub) continue;
     auto registered = std::find_if(FPairs.begin(), FPairs.end(), [&](const TMXTFactualEntPair& p) {
       return p.Copy->ID() == sub->ID() && p.Source->ID() != sub->ID();
@@ -357,13 +359,13 @@ void TMXTFactualEntUpgrader::CopyAttachedRows(zeb::IZEBTable& table,
                                               const zeb::IZEBRecord& typeRow) {
   const std::string refField = typeRow.GetAsString("Code") + "ID";
   if (!table.HasField("ElementID") || !table.HasField(refField)) return;
-  for (const auto& row : RowsOf(table)) {
-    auto owner = FElements->ByID(IntOr(*row, "ElementID", -1));
-    auto attached = FElements->ByID(IntOr(*row, refField.c_str(), -1));
+  for (const auto& row : FactualRowsOf(table)) {
+    auto owner = FElements->ByID(FactualIntOr(*row, "ElementID", -1));
+    auto attached = FElements->ByID(FactualIntOr(*row, refField.c_str(), -1));
     if (!owner || !attached) continue;
     std::vector<TRecordPtr> children;
-    for (const auto& e : RowsOf(*FElements)) {
-      if (IntOr(*e, "ElementPID", -1) == attached->ID() && !Flag(*e, "UnitFlag", false))
+    for (const auto& e : FactualRowsOf(*FElements)) {
+      if (FactualIntOr(*e, "ElementPID", -1) == attached->ID() && !Flag(*e, "UnitFlag", false))
         children.push_back(e);
     }
     bool first = true;
@@ -393,7 +395,7 @@ void TMXTFactualEntUpgrader::CopyAttachedRows(zeb::IZEBTable& table,
 }
 
 void TMXTFactualEntUpgrader::ClearLayerLinks() {
-  for (const auto& row : RowsOf(*FElements)) {
+  for (const auto& row : FactualRowsOf(*FElements)) {
     if (NullOrAbsent(*row, "ElementPID") || Flag(*row, "UnitFlag", false)) continue;
     for (const char* field : {"ElementPID", "StartElev", "EndElev"}) {
       if (row->HasField(field)) row->SetNull(field);
@@ -409,8 +411,8 @@ void TMXTFactualEntUpgrader::RemoveUnused() {
     resetTags();
     std::set<std::int32_t> used;
     for (int i = 0; FDrawObjs && i < FDrawObjs->Count(); ++i)
-      used.insert(IntOr(*FDrawObjs->Item(i), "ElementID", -1));
-    for (const auto& row : RowsOf(*FElements)) {
+      used.insert(FactualIntOr(*FDrawObjs->Item(i), "ElementID", -1));
+    for (const auto& row : FactualRowsOf(*FElements)) {
       if (used.count(row->ID())) row->SetTag(1);
     }
     auto tagged = [&](std::int32_t id) {
@@ -418,12 +420,13 @@ void TMXTFactualEntUpgrader::RemoveUnused() {
       return element && element->Tag() == 1;
     };
     if (auto types = FModel.FindTable(kBusiness, "ElementTypeDict")) {
-      for (const auto& type : RowsOf(*types)) {
+      for (const auto& type : FactualRowsOf(*types)) {
         for (const auto& table : AttachedTables(*type)) {
           const std::string refField = type->GetAsString("Code") + "ID";
           for (int i = table->Count() - 1; i >= 0; --i) {
             auto row = table->Item(i);
-            if (!tagged(IntOr(*row, "ElementID", -1)) || !tagged(IntOr(*row, refField.c_str(), -1)))
+            if (!tagged(FactualIntOr(*row, "ElementID", -1)) ||
+                !tagged(FactualIntOr(*row, refField.c_str(), -1)))
               table->DeleteAt(i);
           }
         }
@@ -433,7 +436,7 @@ void TMXTFactualEntUpgrader::RemoveUnused() {
             geo && geo->HasField("UnitPID")) {
           for (int i = geo->Count() - 1; i >= 0; --i) {
             auto row = geo->Item(i);
-            const bool keep = tagged(IntOr(*row, "ElementID", -1));
+            const bool keep = tagged(FactualIntOr(*row, "ElementID", -1));
             if (!keep) row->SetNull("UnitPID");
             if (!keep) geo->DeleteAt(i);
           }
@@ -444,8 +447,8 @@ void TMXTFactualEntUpgrader::RemoveUnused() {
       }
     }
     auto doomed = zeb::CreateRecordList();
-    for (const auto& row : RowsOf(*FElements)) {
-      if (row->Tag() != 1 && !IsFloorless(TypeOf(*row))) doomed->Add(row);
+    for (const auto& row : FactualRowsOf(*FElements)) {
+      if (row->Tag() != 1 && !IsFloorless(FactualTypeOf(*row))) doomed->Add(row);
     }
     if (doomed->Count() > 0) FElements->DeleteRecords(*doomed);
   } catch (...) {
@@ -465,7 +468,8 @@ void TMXTFactualEntUpgrader::MakeNamesUnique() {
   for (int i = 0; i < FElements->Count(); ++i) {
     auto e = FElements->Item(i);
     if (NullOrAbsent(*e, "FloorID")) continue;
-    rows.push_back({e, TypeOf(*e), e->GetAsInteger("FloorID"), i, e->GetAsString("Description")});
+    rows.push_back(
+        {e, FactualTypeOf(*e), e->GetAsInteger("FloorID"), i, e->GetAsString("Description")});
   }
   std::stable_sort(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) {
     if (a.Type != b.Type) return a.Type < b.Type;
@@ -509,7 +513,7 @@ void TMXTFactualEntUpgrader::SortElements() {
   std::map<const zeb::IZEBRecord*, int> position;
   for (int i = 0; i < FElements->Count(); ++i) position[FElements->Item(i).get()] = i;
   FElements->Sort([&](zeb::IZEBRecord& a, zeb::IZEBRecord& b) {
-    const int ta = TypeOf(a), tb = TypeOf(b);
+    const int ta = FactualTypeOf(a), tb = FactualTypeOf(b);
     if (ta != tb) return ta < tb ? -1 : 1;
     if (!IsUnitType(ta)) {
       const std::string na = base::LowerCase(a.GetAsString("Description"));
@@ -523,15 +527,15 @@ void TMXTFactualEntUpgrader::SortElements() {
 
 void TMXTFactualEntUpgrader::Execute() {
   if (!FElements || !FDrawObjs) return;
-  auto list = RowsOf(*FElements);
+  auto list = FactualRowsOf(*FElements);
   auto rank = [](const TRecordPtr& e) {
-    const int type = TypeOf(*e);
+    const int type = FactualTypeOf(*e);
     return IsUnitType(type) ? 2 : (IsParentType(type) ? 1 : 0);
   };
   std::stable_sort(list.begin(), list.end(),
                    [&](const TRecordPtr& a, const TRecordPtr& b) { return rank(a) < rank(b); });
   for (const auto& element : list) {
-    const bool floorless = IsFloorless(TypeOf(*element));
+    const bool floorless = IsFloorless(FactualTypeOf(*element));
     if (element->HasField("ConsiderFloorID")) element->SetAsBoolean("ConsiderFloorID", !floorless);
     if (floorless || Flag(*element, "UnitFlag", false)) continue;
     const std::vector<std::int32_t> floors = FloorsOf(element->ID());
@@ -562,7 +566,7 @@ void TMXTFactualEntUpgrader::Execute() {
     }
   }
   if (auto types = FModel.FindTable(kBusiness, "ElementTypeDict")) {
-    for (const auto& type : RowsOf(*types)) {
+    for (const auto& type : FactualRowsOf(*types)) {
       for (const auto& table : AttachedTables(*type)) CopyAttachedRows(*table, *type);
     }
   }

@@ -6,12 +6,12 @@
 #include "engine/record.h"
 #include "engine/table.h"
 #include "model/core/element_draw_obj.h"
+#include "projects/business_db.h"
 
 namespace mxt {
 
 namespace {
 
-constexpr char kBusiness[] = "Business";
 constexpr std::uint8_t kStateAdded = 0;
 constexpr std::uint8_t kStateChanged = 1;
 
@@ -32,7 +32,7 @@ bool IsWorkQtyItemRow(const std::string& table) {
   return IsOneOf(table, {"ElementBQWorkQtyItem", "ElementNormWorkQtyItem"});
 }
 
-std::int32_t IntOr(const zeb::IZEBRecord& record, const char* field, std::int32_t none) {
+std::int32_t IncLogIntOr(const zeb::IZEBRecord& record, const char* field, std::int32_t none) {
   return record.HasField(field) && !record.IsNull(field) ? record.GetAsInteger(field) : none;
 }
 
@@ -92,19 +92,19 @@ void TMXTProjIncrementLog::AddElementItem(std::int32_t elementID, std::uint8_t s
                                           std::int16_t flags) {
   std::int32_t floorID = -1;
   if (auto elements = FModel->FindTable(kBusiness, "Element"))
-    if (auto element = elements->ByID(elementID)) floorID = IntOr(*element, "FloorID", -1);
+    if (auto element = elements->ByID(elementID)) floorID = IncLogIntOr(*element, "FloorID", -1);
   auto item = TMXTEDOIncLogHelper::MakeElementLogItem(elementID, floorID, state, flags);
   FWorksLog->Add(*item);
 }
 
 void TMXTProjIncrementLog::AddWorkRowItem(zeb::IZEBRecord& record, bool throughWorkQty) {
   if (!throughWorkQty) {
-    if (const std::int32_t element = IntOr(record, "ElementID", -1); element != -1)
+    if (const std::int32_t element = IncLogIntOr(record, "ElementID", -1); element != -1)
       AddElementItem(element, kStateChanged);
     return;
   }
   auto works = FModel->FindTable(kBusiness, "ElementWorkQty");
-  const std::int32_t workID = IntOr(record, "ElementWorkQtyID", -1);
+  const std::int32_t workID = IncLogIntOr(record, "ElementWorkQtyID", -1);
   auto work = works && workID != -1 ? works->ByID(workID) : nullptr;
   if (work) AddWorkRowItem(*work, false);
 }
@@ -112,8 +112,8 @@ void TMXTProjIncrementLog::AddWorkRowItem(zeb::IZEBRecord& record, bool throughW
 void TMXTProjIncrementLog::RecordChanged(zeb::IZEBRecord& record, const std::string& table) {
   if (!FWorksLog->IsOpen()) return;
   if (IsOneOf(table, {"Element", "NMElement"})) {
-    auto item = TMXTEDOIncLogHelper::MakeElementLogItem(record.ID(), IntOr(record, "FloorID", -1),
-                                                        kStateAdded, 0);
+    auto item = TMXTEDOIncLogHelper::MakeElementLogItem(
+        record.ID(), IncLogIntOr(record, "FloorID", -1), kStateAdded, 0);
     FWorksLog->Add(*item);
   } else if (IsElementWorkRow(table)) {
     AddWorkRowItem(record, false);

@@ -27,7 +27,7 @@ constexpr std::pair<std::int32_t, std::int32_t> kUnitParents[] = {
 constexpr std::int32_t kTypesWithValue[] = {4,  5,  6,  7,  8,  9,  12, 13, 15, 17, 18,
                                             19, 20, 21, 24, 40, 43, 47, 55, 87, 95};
 
-constexpr std::int32_t kRegionType = 78;
+constexpr std::int32_t kStateRegionType = 78;
 constexpr std::int32_t kNotOtherTypes[] = {74, 75, 77, 78, 99};
 
 bool SameRow(const TMXTRecordPtr& a, const TMXTRecordPtr& b) {
@@ -35,7 +35,7 @@ bool SameRow(const TMXTRecordPtr& a, const TMXTRecordPtr& b) {
   return a == b || a->IsSame(*b);
 }
 
-std::int32_t TypeOf(const TMXTRecordPtr& row) {
+std::int32_t StateTypeOf(const TMXTRecordPtr& row) {
   return row && row->HasField("ElementTypeID") ? row->GetAsInteger("ElementTypeID") : -1;
 }
 
@@ -84,7 +84,7 @@ TMXTProjectModelState::TMXTProjectModelState(orva::IORVAProject* owner)
     });
     FHasOtherElements = other->Count() > 0;
     const auto regions = elements->Select([](zeb::IZEBRecord& r) {
-      return r.GetAsInteger("ElementTypeID") == kRegionType && r.ID() != 0;
+      return r.GetAsInteger("ElementTypeID") == kStateRegionType && r.ID() != 0;
     });
     FHasRegions = regions->Count() > 0;
   }
@@ -146,7 +146,7 @@ void TMXTProjectModelState::SetCurElementType(std::int32_t elementType) {
 }
 
 void TMXTProjectModelState::AnnounceParent(const TMXTRecordPtr& row, bool held) {
-  if (!row || !MXTIsParentElementType(TypeOf(row))) return;
+  if (!row || !MXTIsParentElementType(StateTypeOf(row))) return;
   if (held)
     FParentElementPending = true;
   else

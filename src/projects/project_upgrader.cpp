@@ -16,12 +16,12 @@
 #include "engine/table.h"
 #include "framework/data_utils.h"
 #include "model/core/model_db_utils.h"
+#include "projects/business_db.h"
 
 namespace mxt {
 
 namespace {
 
-constexpr const char* kBusiness = "Business";
 constexpr int kPartitionWallIndex = 254;
 constexpr int kInfillWallIndex = 253;
 constexpr int kWallTypeId = 0;

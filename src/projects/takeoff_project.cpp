@@ -26,6 +26,7 @@
 #include "model/param/element_section_builder.h"
 #include "platform/command_log.h"
 #include "platform/engine_loader.h"
+#include "projects/business_db.h"
 #include "projects/calc_rule_db_info.h"
 #include "projects/detect_section.h"
 #include "projects/proj_increment_log.h"
@@ -37,7 +38,6 @@ namespace mxt {
 
 namespace {
 
-constexpr char kBusiness[] = "Business";
 constexpr char kQtyFileName[] = "ProjData.Qty";
 
 // Tables whose constraint texts about axis offsets and widths are relaxed for old projects.
@@ -77,20 +77,20 @@ TMXTProjectHooks& HooksRef() {
   return hooks;
 }
 
-std::shared_ptr<zeb::IZEBRecord> FirstRow(const zeb::IZEBModel& model, const char* table) {
+std::shared_ptr<zeb::IZEBRecord> FirstTakeoffRow(const zeb::IZEBModel& model, const char* table) {
   auto t = model.FindTable(kBusiness, table);
   return t && t->Count() > 0 ? t->Item(0) : nullptr;
 }
 
 // The text of a field of record 0; "" when the table, the row or the field is missing.
-std::string FirstRowText(const zeb::IZEBModel& model, const char* table, const char* field) {
-  auto row = FirstRow(model, table);
+std::string FirstTakeoffRowText(const zeb::IZEBModel& model, const char* table, const char* field) {
+  auto row = FirstTakeoffRow(model, table);
   return row && row->HasField(field) ? row->GetAsString(field) : std::string();
 }
 
 // An integer field of record 0; -1 when missing or null.
 std::int32_t FirstRowID(const zeb::IZEBModel& model, const char* table, const char* field) {
-  auto row = FirstRow(model, table);
+  auto row = FirstTakeoffRow(model, table);
   if (!row || !row->HasField(field) || row->IsNull(field)) return -1;
   return row->GetAsInteger(field);
 }
@@ -185,7 +185,7 @@ bool HasCalcResults(const orva::TORVAProjectFileMgr& fileMgr) {
 
 TVersionInfo ReadVersionInfo(const zeb::IZEBModel& model) {
   TVersionInfo info;
-  auto projInfo = FirstRow(model, "ProjInfo");
+  auto projInfo = FirstTakeoffRow(model, "ProjInfo");
   if (projInfo && projInfo->HasField("LastWriteDBVersion"))
     info.LastWriteDBVersion = projInfo->GetAsString("LastWriteDBVersion");
   auto help = model.FindTable(kBusiness, "HelpInfo");
@@ -200,7 +200,7 @@ TVersionInfo ReadVersionInfo(const zeb::IZEBModel& model) {
 }
 
 std::int32_t ExeBuildOf(const zeb::IZEBModel& model) {
-  auto row = FirstRow(model, "ProjInfo");
+  auto row = FirstTakeoffRow(model, "ProjInfo");
   if (!row || !row->HasField("MXTExeVersion")) return 0;
   const std::string text = row->GetAsString("MXTExeVersion");
   const auto dot = text.rfind('.');
@@ -210,7 +210,7 @@ std::int32_t ExeBuildOf(const zeb::IZEBModel& model) {
 int CompareRuleContent(const zeb::IZEBModel& model) {
   auto rule = TMXTCalcRuleDBInfoService::Instance()->FindProjectRule(model);
   if (!rule) return 0;
-  const std::string own = DottedPart(FirstRowText(model, "DBInfo", "Version"), 2);
+  const std::string own = DottedPart(FirstTakeoffRowText(model, "DBInfo", "Version"), 2);
   if (own.empty()) return -1;
   const std::int32_t difference =
       ToIntOrZero(own) - ToIntOrZero(DottedPart(rule->GetInnerVersion(), 2));
@@ -346,14 +346,14 @@ void TMXT2008Project::LoadElementWorld(
       draws && draws->Count() > 0 && !model.FindTable("Business", "Element"))
     throw EMXTProjectOpenException(base::Format(kMsgTakeoffTableMissing, {"Element"}),
                                    base::Format(kMsgTakeoffTableMissing, {"Element"}));
-  if (auto info = FirstRow(model, "ProjInfo")) {
+  if (auto info = FirstTakeoffRow(model, "ProjInfo")) {
     if (info->HasField("BidMode"))
       FBidMode = static_cast<std::uint8_t>(info->GetAsInteger("BidMode"));
     if (info->HasField("WorkMode"))
       FWorkMode = static_cast<std::uint8_t>(info->GetAsInteger("WorkMode"));
   }
   FShellDistEpsilon.reset();
-  if (auto cad = FirstRow(model, "CADOptions"); cad && cad->HasField("NewShellDistEpsilon"))
+  if (auto cad = FirstTakeoffRow(model, "CADOptions"); cad && cad->HasField("NewShellDistEpsilon"))
     FShellDistEpsilon = cad->GetAsFloat("NewShellDistEpsilon");
   if (FPublishSettings) PublishSettings();
   FExeBuild = MXT2008Project::ExeBuildOf(model);
@@ -439,7 +439,7 @@ std::string TMXT2008Project::GetCalcRulePath() const {
   if (!FModel) return {};
   auto service = TMXTCalcRuleDBInfoService::Instance();
   TCalcRuleDBInfoPtr rule;
-  auto row = FirstRow(*FModel, "ProjInfo");
+  auto row = FirstTakeoffRow(*FModel, "ProjInfo");
   if (!row) return {};
   if (!row->HasField("NormCalcRule") || row->IsNull("NormCalcRule")) {
     if (row->HasField("BillCalcRule") && !row->IsNull("BillCalcRule"))
@@ -486,11 +486,11 @@ void TMXT2008Project::OnLoadError(std::exception_ptr error) {
 bool TMXT2008Project::CheckRuleInstalled(zeb::IZEBModel& model, std::string& message) {
   message.clear();
   if (TMXTCalcRuleDBInfoService::Instance()->FindProjectRule(model)) return true;
-  auto row = FirstRow(model, "ProjInfo");
+  auto row = FirstTakeoffRow(model, "ProjInfo");
   const bool norm = row && row->HasField("NormCalcRule") && !row->IsNull("NormCalcRule") &&
                     row->GetAsInteger("NormCalcRule") > 0;
   const std::string name =
-      FirstRowText(model, "ProjSetting", norm ? "NormCalcRuleName" : "BQCalcRuleName");
+      FirstTakeoffRowText(model, "ProjSetting", norm ? "NormCalcRuleName" : "BQCalcRuleName");
   message = name.empty() ? std::string(kMsgNotTakeoffProject)
                          : base::Format(kMsgRuleNotInstalled, {name});
   return false;
@@ -518,7 +518,7 @@ bool TMXT2008Project::CheckOnOpen(bool askUpgrade) {
     return false;
   }
   if (!askUpgrade) return true;
-  auto setting = FirstRow(model, "ProjSetting");
+  auto setting = FirstTakeoffRow(model, "ProjSetting");
   if (!setting || !setting->HasField("BQCalcRuleName")) {
     // Projects from before the rule names kept axis grids as drawn objects: drop them.
     auto draws = model.FindTable(kBusiness, "ElementDrawObj");
@@ -549,8 +549,8 @@ bool TMXT2008Project::CheckOnOpen(bool askUpgrade) {
 void TMXT2008Project::WriteVersionLog(zeb::IZEBModel& model) {
   TMXTProjVersionLogFile log(GetWorkDir() + kProjVersionLogFile);
   if (!log.GetCreated() || !log.GetExists()) return;
-  const std::string exe = FirstRowText(model, "ProjInfo", "MXTExeVersion");
-  const std::string rule = FirstRowText(model, "DBInfo", "Version");
+  const std::string exe = FirstTakeoffRowText(model, "ProjInfo", "MXTExeVersion");
+  const std::string rule = FirstTakeoffRowText(model, "DBInfo", "Version");
   if (!exe.empty() || !rule.empty()) log.WriteCreateInfo(exe, rule);
 }
 
@@ -560,16 +560,17 @@ bool TMXT2008Project::UpgradeIfNeeded(zeb::IZEBModel& model) {
   const std::int32_t limit = MXTCommonUtils::VersionToInt(kCurrentDBVersion);
   const std::int32_t current = MXTCommonUtils::GetLastWriteDBVersion(model);
   if (current > limit) {
-    base::ShowPrompt(kMsgNewerProject, {FirstRowText(model, "ProjInfo", "LastWriteBuildVersion")});
-    FOpenError =
-        base::Format(kMsgNewerProject, {FirstRowText(model, "ProjInfo", "LastWriteBuildVersion")});
+    base::ShowPrompt(kMsgNewerProject,
+                     {FirstTakeoffRowText(model, "ProjInfo", "LastWriteBuildVersion")});
+    FOpenError = base::Format(kMsgNewerProject,
+                              {FirstTakeoffRowText(model, "ProjInfo", "LastWriteBuildVersion")});
     result = false;
   } else if (current == limit) {
     const int content = MXT2008Project::CompareRuleContent(model);
     if (content < 0) {
       Upgrade(model);
     } else if (content > 0) {
-      const std::string version = FirstRowText(model, "DBInfo", "Version");
+      const std::string version = FirstTakeoffRowText(model, "DBInfo", "Version");
       base::ShowPrompt(kMsgNewerRuleProject, {version});
       FOpenError = base::Format(kMsgNewerRuleProject, {version});
       result = false;
@@ -585,8 +586,8 @@ void TMXT2008Project::RefreshRuleNames(zeb::IZEBModel& model) {
   auto service = TMXTCalcRuleDBInfoService::Instance();
   model.BeginUpdate();
   try {
-    auto info = FirstRow(model, "ProjInfo");
-    auto setting = FirstRow(model, "ProjSetting");
+    auto info = FirstTakeoffRow(model, "ProjInfo");
+    auto setting = FirstTakeoffRow(model, "ProjSetting");
     struct TRule {
       const char* IDField;
       const char* NameField;

@@ -13,12 +13,11 @@
 #include "engine/view.h"
 #include "engine/xir_literal.h"
 #include "platform/data_transfer_rule.h"
+#include "projects/business_db.h"
 
 namespace mxt {
 
 namespace {
-
-constexpr char kBusiness[] = "Business";
 
 std::shared_ptr<zeb::IZEBRecord> FirstProjInfo(zeb::IZEBModel& model) {
   auto table = model.FindTable(kBusiness, "ProjInfo");

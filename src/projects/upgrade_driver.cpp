@@ -23,6 +23,7 @@
 #include "model/core/common_utils.h"
 #include "platform/engine_loader.h"
 #include "platform/zeb_classes.h"
+#include "projects/business_db.h"
 #include "projects/proj_version_log.h"
 #include "projects/project_upgrader.h"
 #include "projects/takeoff_project.h"
@@ -32,9 +33,7 @@ namespace mxt {
 
 namespace {
 
-constexpr const char* kBusiness = "Business";
-
-std::shared_ptr<zeb::IZEBRecord> FirstRow(const zeb::IZEBModel& model, const char* table) {
+std::shared_ptr<zeb::IZEBRecord> FirstDriverRow(const zeb::IZEBModel& model, const char* table) {
   auto t = model.FindTable(kBusiness, table);
   return t && t->Count() > 0 ? t->Item(0) : nullptr;
 }
@@ -113,19 +112,19 @@ bool TMXTProjectUpgrader::LocateTemplate(const zeb::IZEBModel& model, std::strin
 }
 
 bool TMXTProjectUpgrader::WriteDBVersion(zeb::IZEBModel& model, const std::string& text) {
-  auto info = FirstRow(model, "ProjInfo");
+  auto info = FirstDriverRow(model, "ProjInfo");
   if (!info) return false;
   info->SetAsString("LastWriteDBVersion", text);
   return true;
 }
 
 bool TMXTProjectUpgrader::WriteRuleVersion(zeb::IZEBModel& model, const std::string& text) {
-  if (auto db = FirstRow(model, "DBInfo")) db->SetAsString("Version", text);
+  if (auto db = FirstDriverRow(model, "DBInfo")) db->SetAsString("Version", text);
   return true;
 }
 
 bool TMXTProjectUpgrader::WriteBuildVersion(zeb::IZEBModel& model, const std::string& text) {
-  auto info = FirstRow(model, "ProjInfo");
+  auto info = FirstDriverRow(model, "ProjInfo");
   if (!info || !info->HasField("LastWriteBuildVersion")) return false;
   info->SetAsString("LastWriteBuildVersion", text);
   return true;

@@ -26,6 +26,7 @@
 #include "model/elements/wall_finish_elements.h"
 #include "platform/engine_loader.h"
 #include "platform/zeb_classes.h"
+#include "projects/business_db.h"
 #include "projects/proj_increment_log.h"
 #include "projects/proj_version_log.h"
 #include "projects/qty_store.h"
@@ -35,10 +36,10 @@ namespace mxt {
 
 namespace {
 
-constexpr const char* kBusiness = "Business";
 constexpr const char* kQtyFile = "ProjData.Qty";
 
-std::int32_t IntOr(const zeb::IZEBRecord* record, const char* field, std::int32_t fallback) {
+std::int32_t EdoLoadedIntOr(const zeb::IZEBRecord* record, const char* field,
+                            std::int32_t fallback) {
   if (!record || !record->HasField(field) || record->IsNull(field)) return fallback;
   return record->GetAsInteger(field);
 }
@@ -113,8 +114,8 @@ void TMXTUpgradeProjectEdoLoaded::FixPartFloor(TMXTElementDrawObj& part,
   if (part.GetCompositeParent() != &composite) return;
   auto edoRow = part.GetEDORecord();
   auto elementRow = part.GetElementRecord();
-  const std::int32_t edoFloor = IntOr(edoRow.get(), "FloorID", -1);
-  const std::int32_t elementFloor = IntOr(elementRow.get(), "FloorID", -1);
+  const std::int32_t edoFloor = EdoLoadedIntOr(edoRow.get(), "FloorID", -1);
+  const std::int32_t elementFloor = EdoLoadedIntOr(elementRow.get(), "FloorID", -1);
   // A part row without a floor of its own (or an element without one) has nothing to move.
   if (edoFloor != -1 && elementFloor != -1 && edoFloor != elementFloor) {
     for (const char* name : {"StartPtTopElev", "StartPtBottomElev", "EndPtTopElev",
@@ -151,8 +152,8 @@ void TMXTUpgradeProjectEdoLoaded::FixElevation(TMXTElementDrawObj& part, const c
 void TMXTUpgradeProjectEdoLoaded::FixHeight(TMXTElementDrawObj& part, const char* name) {
   const auto& values = part.GetPropValues();
   if (!values || !values->HasField(name)) return;
-  const double e = FloorElevation(IntOr(part.GetElementRecord().get(), "FloorID", -1));
-  const double b = FloorElevation(IntOr(part.GetEDORecord().get(), "FloorID", -1));
+  const double e = FloorElevation(EdoLoadedIntOr(part.GetElementRecord().get(), "FloorID", -1));
+  const double b = FloorElevation(EdoLoadedIntOr(part.GetEDORecord().get(), "FloorID", -1));
   const double v = values->GetStoredFloat(name);
   try {
     values->SetPrivateValue(name, base::Variant(v - e * 1000 + b * 1000), false);

@@ -54,7 +54,7 @@ std::pair<std::string, std::string> FloorAndRegion(const zeb::IZEBModel& model,
 }
 
 // The text of the field of that name in record 0 of the schema's table; "" when there is none.
-std::string FirstRowText(const zeb::IZEBFieldSchema& schema) {
+std::string FirstLogRowText(const zeb::IZEBFieldSchema& schema) {
   const zeb::IZEBTableSchema* owner = schema.TableSchema();
   auto table = owner ? owner->Table() : nullptr;
   if (!table || table->Count() == 0 || !table->HasField(schema.Name())) return {};
@@ -65,7 +65,7 @@ std::string FirstRowText(const zeb::IZEBFieldSchema& schema) {
 
 std::string TMXTCalcSettingUpgradeItem::OldText() {
   if (!FOldItems.empty()) return FOldItems;
-  return Field ? FirstRowText(*Field) : std::string();
+  return Field ? FirstLogRowText(*Field) : std::string();
 }
 
 std::string TMXTCalcSettingUpgradeItem::DefaultText() {
@@ -81,7 +81,7 @@ std::string TMXTCalcSettingUpgradeItem::DefaultText() {
 
 std::string TMXTCalcSettingUpgradeItem::NewText() {
   if (!FNewItems.empty()) return FNewItems;
-  return Schema ? FirstRowText(*Schema) : std::string();
+  return Schema ? FirstLogRowText(*Schema) : std::string();
 }
 
 bool TMXTCalcSettingUpgradeItem::IsChanged() {

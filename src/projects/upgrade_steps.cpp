@@ -18,6 +18,7 @@
 #include "model/core/edo_prop_values.h"
 #include "platform/zeb_classes.h"
 #include "projects/bill_feature_stream.h"
+#include "projects/business_db.h"
 #include "projects/factual_ent_upgrader.h"
 #include "projects/project_upgrader.h"
 #include "projects/takeoff_project.h"
@@ -27,17 +28,16 @@ namespace mxt {
 
 namespace {
 
-constexpr const char* kBusiness = "Business";
-constexpr double kElevTolerance = 0.0010123456789;
+constexpr double kStepElevTolerance = 0.0010123456789;
 
 using TRecordPtr = std::shared_ptr<zeb::IZEBRecord>;
 
-TRecordPtr FirstRow(const zeb::IZEBModel& model, const char* table) {
+TRecordPtr FirstStepRow(const zeb::IZEBModel& model, const char* table) {
   auto t = model.FindTable(kBusiness, table);
   return t && t->Count() > 0 ? t->Item(0) : nullptr;
 }
 
-std::vector<TRecordPtr> RowsOf(const zeb::IZEBTable& table) {
+std::vector<TRecordPtr> StepRowsOf(const zeb::IZEBTable& table) {
   std::vector<TRecordPtr> rows;
   for (int i = 0; i < table.Count(); ++i) rows.push_back(table.Item(i));
   return rows;
@@ -62,7 +62,7 @@ void ForField(zeb::IZEBModel& model, std::initializer_list<const char*> tables, 
   for (const char* name : tables) {
     auto table = model.FindTable(kBusiness, name);
     if (!table || !table->HasField(field)) continue;
-    for (const auto& row : RowsOf(*table)) action(*row);
+    for (const auto& row : StepRowsOf(*table)) action(*row);
   }
 }
 
@@ -80,8 +80,8 @@ bool UsesMortar(int gradeType) {
 
 bool InElevRange(const zeb::IZEBRecord& setting, double x) {
   using geom::Hvncommon2d;
-  return Hvncommon2d::CompareValue(setting.GetAsFloat("StartElev"), x, kElevTolerance) <= 0 &&
-         Hvncommon2d::CompareValue(x, setting.GetAsFloat("EndElev"), kElevTolerance) < 0;
+  return Hvncommon2d::CompareValue(setting.GetAsFloat("StartElev"), x, kStepElevTolerance) <= 0 &&
+         Hvncommon2d::CompareValue(x, setting.GetAsFloat("EndElev"), kStepElevTolerance) < 0;
 }
 
 }  // namespace
@@ -116,7 +116,7 @@ void TMXTProjectUpgrader::FixFieldValues() {
       if (field->Kind() == Kind::fkEnum && templField->Kind() == Kind::fkEnum) {
         const auto oldItems = field->EnumNames();
         const auto newItems = templField->EnumNames();
-        for (const auto& row : RowsOf(*table)) {
+        for (const auto& row : StepRowsOf(*table)) {
           if (row->IsNull(name)) {
             if (tp.Required) row->SetAsInteger(name, IntOrZero(tp.DefaultText));
             continue;
@@ -135,14 +135,14 @@ void TMXTProjectUpgrader::FixFieldValues() {
       } else if (field->Kind() == Kind::fkNormalData && templField->Kind() == Kind::fkNormalData &&
                  !tp.ReadOnly && !field->Props().Required && tp.Required) {
         const std::string fallback = UnquoteTrim(tp.DefaultText);
-        for (const auto& row : RowsOf(*table)) {
+        for (const auto& row : StepRowsOf(*table)) {
           if (row->IsNull(name)) row->SetAsString(name, fallback);
         }
       } else if (field->Kind() == Kind::fkForeignKey && templField->Kind() == Kind::fkForeignKey &&
                  !field->Props().Required && tp.Required) {
         const std::string fallback = base::Trim(tp.DefaultText);
         if (fallback.empty()) continue;
-        for (const auto& row : RowsOf(*table)) {
+        for (const auto& row : StepRowsOf(*table)) {
           if (row->IsNull(name)) row->SetAsInteger(name, IntOrZero(fallback));
         }
       }
@@ -158,7 +158,7 @@ void TMXTProjectUpgrader::RunPreparationSteps() {
 
   if (auto templTypes = t.FindTable(kBusiness, "ExcavatedTypeDict")) {
     if (auto types = p.FindTable(kBusiness, "ExcavatedTypeDict")) {
-      for (const auto& fresh : RowsOf(*templTypes)) {
+      for (const auto& fresh : StepRowsOf(*templTypes)) {
         if (auto own = types->ByID(fresh->ID())) {
           own->SetValue("Description", fresh->GetValue("Description"));
         } else {
@@ -176,13 +176,13 @@ void TMXTProjectUpgrader::RunPreparationSteps() {
   if (FFromVersion <= 9014) {
     ForField(p, {"FootStep_GEO"}, "Height",
              [](zeb::IZEBRecord& r) { r.SetAsFloat("Height", 450); });
-    if (auto step = FirstRow(p, "FootStep"); step && step->HasField("Height"))
+    if (auto step = FirstStepRow(p, "FootStep"); step && step->HasField("Height"))
       step->SetAsFloat("Height", 450);
   }
 
   try {
-    auto own = FirstRow(p, "ProjInfo");
-    auto fresh = FirstRow(t, "ProjInfo");
+    auto own = FirstStepRow(p, "ProjInfo");
+    auto fresh = FirstStepRow(t, "ProjInfo");
     for (const char* field : {"FrozenEarthThickness", "WetEarthThickness"}) {
       if (own && fresh && own->HasField(field) && fresh->HasField(field))
         fresh->SetAsInteger(field, static_cast<std::int32_t>(own->GetAsFloat(field)));
@@ -287,7 +287,7 @@ void TMXTProjectUpgrader::RefreshImportTypes(const std::string& name) {
     if (type) row->SetValue("Type", *type);
     own->Append(row);
   };
-  for (const auto& r : RowsOf(*fresh)) {
+  for (const auto& r : StepRowsOf(*fresh)) {
     if (!r->HasField("Type") || r->IsNull("Type")) {
       add(*r, nullptr);
       continue;
@@ -301,7 +301,7 @@ void TMXTProjectUpgrader::RefreshImportTypes(const std::string& name) {
       continue;
     }
     TRecordPtr match;
-    for (const auto& candidate : RowsOf(*ownTypes)) {
+    for (const auto& candidate : StepRowsOf(*ownTypes)) {
       if (candidate->GetAsInteger("ElementTypeID") != kind) continue;
       if (candidate->GetAsString("Description") == tt->GetAsString("Description")) {
         match = candidate;
@@ -339,14 +339,14 @@ void TMXTProjectUpgrader::AddImportTypes2009() {
 }
 
 void TMXTProjectUpgrader::UpdateMeasureItemFlags() {
-  auto info = FirstRow(*FProject, "ProjInfo");
+  auto info = FirstStepRow(*FProject, "ProjInfo");
   if (!info || !info->HasField("BidMode") || info->GetAsInteger("BidMode") != 3) return;
   auto take = [&](const char* tableName, const char* refField, const char* refTable,
                   const char* field, const char* sourceField) {
     auto table = FProject->FindTable(kBusiness, tableName);
     auto sources = FProject->FindTable(kBusiness, refTable);
     if (!table || !sources || !table->HasField(refField) || !table->HasField(field)) return;
-    for (const auto& row : RowsOf(*table)) {
+    for (const auto& row : StepRowsOf(*table)) {
       if (row->IsNull(refField)) continue;
       auto source = sources->ByID(row->GetAsInteger(refField));
       if (source && source->HasField(sourceField))
@@ -361,7 +361,7 @@ void TMXTProjectUpgrader::UpdateMeasureItemFlags() {
 }
 
 void TMXTProjectUpgrader::AdoptFlagsFromSnapshots() {
-  auto info = FirstRow(*FProject, "ProjInfo");
+  auto info = FirstStepRow(*FProject, "ProjInfo");
   if (!info || !info->HasField("WorkMode") || info->GetAsInteger("WorkMode") != 0) return;
   auto apply = [&](const TMXTTableSnapshot& snapshot, const char* name) {
     auto table = FProject->FindTable(kBusiness, name);
@@ -410,7 +410,7 @@ void TMXTProjectUpgrader::AddMissingElementRows() {
   auto elements = FProject->FindTable(kBusiness, "Element");
   auto types = FProject->FindTable(kBusiness, "ElementTypeDict");
   if (!elements || !types) return;
-  for (const auto& element : RowsOf(*elements)) {
+  for (const auto& element : StepRowsOf(*elements)) {
     auto type = types->ByID(element->GetAsInteger("ElementTypeID"));
     if (!type) continue;
     auto table = FProject->FindTable(kBusiness, type->GetAsString("Code") + "_MXT");
@@ -438,9 +438,9 @@ void TMXTProjectUpgrader::RebuildGradeSettings() {
     auto concrete = p.FindTable(kBusiness, "ConcGradeSetting");
     auto concGrades = p.FindTable(kBusiness, "ConcGradeDict");
     auto concTypes = p.FindTable(kBusiness, "ConcTypeDict");
-    for (const auto& floor : RowsOf(*floors)) {
+    for (const auto& floor : StepRowsOf(*floors)) {
       const double x = floor->GetAsFloat("StructuralElevation");
-      for (const auto& grade : RowsOf(*gradeTypes)) {
+      for (const auto& grade : StepRowsOf(*gradeTypes)) {
         auto r = settings->NewRecord();
         r->SetAsInteger("FloorID", floor->ID());
         r->SetAsInteger("TypeID", grade->ID());
@@ -448,7 +448,7 @@ void TMXTProjectUpgrader::RebuildGradeSettings() {
         if (mortar && mortar->Count() > 0) {
           if (UsesMortar(type)) {
             TRecordPtr source;
-            for (const auto& m : RowsOf(*mortar)) {
+            for (const auto& m : StepRowsOf(*mortar)) {
               if (InElevRange(*m, x)) {
                 source = m;
                 break;
@@ -499,7 +499,7 @@ void TMXTProjectUpgrader::RunVersionSteps() {
   zeb::IZEBModel& p = *FProject;
   SetState(p, zeb::TZEBState::Ready);
   SetState(*FTemplate, zeb::TZEBState::Ready);
-  const auto info = FirstRow(p, "ProjInfo");
+  const auto info = FirstStepRow(p, "ProjInfo");
   const bool second = IsSecondBuildLine(info && info->HasField("LastWriteBuildVersion")
                                             ? info->GetAsString("LastWriteBuildVersion")
                                             : std::string());
@@ -548,7 +548,7 @@ void TMXTProjectUpgrader::RunVersionSteps() {
     const int rule = info && info->HasField("BillCalcRule") && !info->IsNull("BillCalcRule")
                          ? info->GetAsInteger("BillCalcRule")
                          : -1;
-    auto db = FirstRow(p, "DBInfo");
+    auto db = FirstStepRow(p, "DBInfo");
     if ((rule == 91 || rule == 946 || rule == 1024) && db && db->HasField("Is08MeasureStyle"))
       db->SetAsInteger("Is08MeasureStyle", 1);
   }
@@ -574,9 +574,9 @@ void TMXTProjectUpgrader::RunVersionSteps() {
     if (auto elements = p.FindTable(kBusiness, "Element");
         elements && elements->HasField("IsParam") && elements->HasField("ElementParamPID")) {
       std::vector<std::int32_t> named;
-      for (const auto& e : RowsOf(*elements))
+      for (const auto& e : StepRowsOf(*elements))
         if (!e->IsNull("ElementParamPID")) named.push_back(e->GetAsInteger("ElementParamPID"));
-      for (const auto& e : RowsOf(*elements))
+      for (const auto& e : StepRowsOf(*elements))
         if (std::find(named.begin(), named.end(), e->ID()) == named.end())
           e->SetAsBoolean("IsParam", false);
     }

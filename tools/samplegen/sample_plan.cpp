@@ -9,14 +9,11 @@
 #include <stdexcept>
 
 #include "sample_grades.h"
+#include "sample_type_ids.h"
 
 namespace samplegen {
 
 namespace {
-
-// Type ids of the takeoff model.
-constexpr int kWall = 0, kDoor = 4, kWindow = 5, kBeam = 15, kSlab = 19, kColumn = 25, kRoom = 32,
-              kFloorFinish = 33, kCeiling = 34, kWallFaceFinish = 36, kSkirting = 38, kParapet = 69;
 
 constexpr const char* kFloorBottom = "层底标高";
 constexpr const char* kFloorTop = "层顶标高";

@@ -15,15 +15,11 @@
 #include "engine/schema.h"
 #include "engine/table.h"
 #include "projects/qty_store.h"
+#include "sample_type_ids.h"
 
 namespace samplegen {
 
 namespace {
-
-// Type ids of the takeoff model.
-constexpr int kWall = 0, kDoor = 4, kWindow = 5, kBeam = 15, kSlab = 19, kColumn = 25,
-              kFloorFinish = 33, kCeiling = 34, kWallFaceFinish = 36, kSkirting = 38,
-              kColumnFinish = 39, kParapet = 69;
 
 constexpr TSampleItem kItems[] = {
     {kWall, "010402001001", "砌块墙", "m3", "TJ", "4-35", "加气混凝土砌块墙"},

@@ -26,7 +26,7 @@ namespace zu = zeb::ZEBUtils;
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& message) {
+[[noreturn]] void FailClipboard(const std::string& message) {
   throw zeb::EZEBException(message, -1);
 }
 
@@ -86,7 +86,7 @@ bool TZEBMemoryClipboard::HasFormat(std::uint32_t format) const {
 }
 
 void TZEBMemoryClipboard::SetData(std::uint32_t format, const std::string& bytes) {
-  if (format == 0) Fail("剪切板格式非法");
+  if (format == 0) FailClipboard("剪切板格式非法");
   FFormat = format;
   FData = bytes;
 }
@@ -159,7 +159,7 @@ void TZEBClipbrdRule::LoadFromStream(base::TStream& stream) {
 }
 
 void TZEBClipbrdRule::LoadFromXML(const base::TXmlNode& node) {
-  if (node.IsNull()) Fail("XML节点不能为空");
+  if (node.IsNull()) FailClipboard("XML节点不能为空");
   ClipbrdName = zu::ReadNodeString(node, "a:ClipbrdName", "");
   FTables.Clear();
   for (const base::TXmlNode& tableNode : node.FindChild("c:ClipbrdTables").ChildNodes()) {
@@ -237,15 +237,15 @@ std::string TZEBClipbrdRule::FormatName() const {
 }
 
 void TZEBClipbrdRule::Bind(const std::shared_ptr<zeb::IZEBModel>& model) {
-  if (!model) Fail("请选择参考模型");
+  if (!model) FailClipboard("请选择参考模型");
   for (int i = 0; i < FTables.GetCount(); ++i) {
     TZEBClipbrdTable* table = FTables.GetItem(i);
     table->ReferencedTables.clear();
     table->ReferringTables.clear();
     auto database = model->DatabaseByName(table->DatabaseName);
-    if (!database) Fail(base::Format("非法数据库名[%s]", {table->DatabaseName}));
+    if (!database) FailClipboard(base::Format("非法数据库名[%s]", {table->DatabaseName}));
     auto source = database->TableByName(table->TableName);
-    if (!source) Fail(base::Format("非法表名[%s]", {table->TableName}));
+    if (!source) FailClipboard(base::Format("非法表名[%s]", {table->TableName}));
     table->Schema = source->Schema();
     TZEBClipbrdFields& fields = table->Fields();
     fields.AllFields = false;
@@ -260,13 +260,13 @@ void TZEBClipbrdRule::Bind(const std::shared_ptr<zeb::IZEBModel>& model) {
         std::replace(text.begin(), text.end(), ';', ',');
         std::vector<std::string> excluded;
         if (!zu::ParseAllFieldsExcept(text, excluded))
-          Fail(base::Format("字段名称[%s]非法", {field->FieldName}));
+          FailClipboard(base::Format("字段名称[%s]非法", {field->FieldName}));
         fields.AllFields = true;
         for (std::string& name : excluded) fields.ExcludedNames.push_back(base::Trim(name));
         continue;
       }
       field->Schema = table->Schema->Fields().Find(field->PlainName());
-      if (!field->Schema) Fail(base::Format("字段名称[%s]非法", {field->FieldName}));
+      if (!field->Schema) FailClipboard(base::Format("字段名称[%s]非法", {field->FieldName}));
       field->IsNestedTable = field->Schema->Kind() == zeb::TZEBFieldKind::fkNestedTable;
     }
     table->Visited = false;
@@ -296,7 +296,7 @@ void TZEBClipbrdRule::Bind(const std::shared_ptr<zeb::IZEBModel>& model) {
 }
 
 std::unique_ptr<zeb::TZEBSubModelInfo> TZEBClipbrdRule::BuildSubModelInfo() {
-  if (!RefModel) Fail("请选择参考模型");
+  if (!RefModel) FailClipboard("请选择参考模型");
   Bind(RefModel);
   auto info = std::make_unique<zeb::TZEBSubModelInfo>(Engine()->GetExpressionEngine());
   for (int i = 0; i < FTables.GetCount(); ++i) {
@@ -347,7 +347,7 @@ std::unique_ptr<zeb::TZEBSubModelInfo> TZEBClipbrdRule::BuildSubModelInfo() {
 }
 
 std::unique_ptr<zeb::TZEBDataTransferRule> TZEBClipbrdRule::BuildTransferRule() {
-  if (!RefModel) Fail("请选择参考模型");
+  if (!RefModel) FailClipboard("请选择参考模型");
   Bind(RefModel);
   auto rule = std::make_unique<zeb::TZEBDataTransferRule>();
   auto addPair = [&](const std::string& database, const std::string& tableName) {
@@ -478,11 +478,11 @@ bool TZEBClipbrdExecuter::HasFormatForTable(int rowNo, const zeb::IZEBTable& tab
 void TZEBClipbrdExecuter::CopyRecords(int rowNo, const zeb::IZEBRecordList& records,
                                       TZEBClipbrdRule& rule, base::TStream* stream) {
   const auto items = records.ToArray();
-  if (items.empty()) Fail("没有记录被选中，无法拷贝");
+  if (items.empty()) FailClipboard("没有记录被选中，无法拷贝");
   auto table = items.front()->Table();
   std::string ids;
   for (const auto& record : items) {
-    if (record->Table() != table) Fail("不能同时复制多张表的数据");
+    if (record->Table() != table) FailClipboard("不能同时复制多张表的数据");
     if (!ids.empty()) ids += ',';
     ids += base::IntToStr(record->ID());
   }
@@ -493,7 +493,7 @@ void TZEBClipbrdExecuter::CopyRecords(int rowNo, const zeb::IZEBRecordList& reco
 void TZEBClipbrdExecuter::CopyWithFilter(int rowNo, const std::string& filter,
                                          const std::shared_ptr<zeb::IZEBModel>& model,
                                          TZEBClipbrdRule& rule, base::TStream* stream) {
-  if (rule.Tables().GetCount() == 0) Fail("请选择参考模型");
+  if (rule.Tables().GetCount() == 0) FailClipboard("请选择参考模型");
   rule.Tables().GetItem(0)->Filter = base::Trim(filter);
   rule.RefModel = model;
   std::unique_ptr<zeb::TZEBSubModelInfo> info = rule.BuildSubModelInfo();
@@ -542,7 +542,7 @@ void TZEBClipbrdExecuter::CopyWithFilter(int rowNo, const std::string& filter,
 void TZEBClipbrdExecuter::ReadPayload(base::TStream& stream, std::shared_ptr<zeb::IZEBModel>& model,
                                       TZEBClipbrdRule& rule) const {
   if (stream.Size() - stream.Position() > static_cast<std::int64_t>(kMaxClipboardPayload))
-    Fail(kMsgBadPayload);
+    FailClipboard(kMsgBadPayload);
   try {
     model = Engine()->CreateModel(false);
     model->SetState(zeb::TZEBState::Design);
@@ -551,13 +551,13 @@ void TZEBClipbrdExecuter::ReadPayload(base::TStream& stream, std::shared_ptr<zeb
     rule.LoadFromStream(stream);
   } catch (const std::exception&) {
     // Whatever the readers met, the bytes are not a payload of ours.
-    Fail(kMsgBadPayload);
+    FailClipboard(kMsgBadPayload);
   }
-  if (rule.Tables().GetCount() == 0) Fail(kMsgBadPayload);
+  if (rule.Tables().GetCount() == 0) FailClipboard(kMsgBadPayload);
   if (TableFilter) {
     for (int i = 0; i < rule.Tables().GetCount(); ++i) {
       const TZEBClipbrdTable* table = rule.Tables().GetItem(i);
-      if (!TableFilter(table->DatabaseName, table->TableName)) Fail(kMsgBadPayload);
+      if (!TableFilter(table->DatabaseName, table->TableName)) FailClipboard(kMsgBadPayload);
     }
   }
 }
@@ -580,7 +580,7 @@ void TZEBClipbrdExecuter::Paste(int rowNo, const std::shared_ptr<zeb::IZEBTable>
   std::unique_ptr<base::TMemoryStream> own;
   if (!stream) {
     const std::uint32_t format = RegisterFormatForTable(rowNo, *targetTable);
-    if (Clipboard().DataSize(format) > kMaxClipboardPayload) Fail(kMsgBadPayload);
+    if (Clipboard().DataSize(format) > kMaxClipboardPayload) FailClipboard(kMsgBadPayload);
     own = std::make_unique<base::TMemoryStream>(Clipboard().GetData(format));
     stream = own.get();
   }
@@ -597,7 +597,7 @@ void TZEBClipbrdExecuter::Paste(int rowNo, const std::shared_ptr<zeb::IZEBTable>
     transferRule = rule.BuildTransferRule();
   } catch (const zeb::EZEBException&) {
     // The rule came with the payload: a rule that does not fit its own model is damaged.
-    Fail(kMsgBadPayload);
+    FailClipboard(kMsgBadPayload);
   }
   if (OnAfterBuildDataTransferRule) OnAfterBuildDataTransferRule(rule, model, *transferRule);
 

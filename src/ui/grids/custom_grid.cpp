@@ -28,14 +28,14 @@ constexpr const char* kMsgEvalError = "表达式计算错误";
 using zeb::TZEBDataType;
 using zeb::TZEBFieldKind;
 
-std::shared_ptr<zeb::IZEBModel> ModelOf(const std::shared_ptr<zeb::IZEBRecord>& record) {
+std::shared_ptr<zeb::IZEBModel> CustomGridModelOf(const std::shared_ptr<zeb::IZEBRecord>& record) {
   if (!record) return nullptr;
   std::shared_ptr<zeb::IZEBTable> table = record->Table();
   return table ? table->Model() : nullptr;
 }
 
 void CheckNotReadOnly(const std::shared_ptr<zeb::IZEBRecord>& record) {
-  std::shared_ptr<zeb::IZEBModel> model = ModelOf(record);
+  std::shared_ptr<zeb::IZEBModel> model = CustomGridModelOf(record);
   if (model && model->IsReadOnly()) throw zeb::EZEBException(kMsgReadOnlyMode, 62);
 }
 
@@ -66,7 +66,7 @@ std::string ShortestFloat(double value) { return base::FloatToStr(value); }
 constexpr double kMinDateTime = -693593.0;
 constexpr double kMaxDateTime = 2958465.99999;
 
-bool TextIsTrue(const std::string& text) {
+bool CellTextIsTrue(const std::string& text) {
   const std::string t = base::Trim(text);
   if (base::SameText(t, "True") || base::SameText(t, "T")) return true;
   double number = 0;
@@ -250,7 +250,7 @@ std::string TZEBCustomGridCore::NullRule(int col, int row, const std::string& te
   GetCellAttribute(col, row, ca::kCellKind, info);
   if (info.CellKind == kCellCheckBox) {
     if (text.empty()) return text;
-    return TextIsTrue(text) ? "T" : "F";
+    return CellTextIsTrue(text) ? "T" : "F";
   }
   const std::string& format = setting.GetNullValDisplayStr();
   if (format.empty()) return text;
@@ -904,7 +904,7 @@ bool TZEBCustomGridCore::QueryEditHide(std::int32_t col, std::int32_t row, std::
     }
     ~TUnlock() { Run(); }
   } unlock{this};
-  std::shared_ptr<zeb::IZEBModel> model = ModelOf(record);
+  std::shared_ptr<zeb::IZEBModel> model = CustomGridModelOf(record);
   bool beginUpdate = false;
   if (FEvents.OnBeforeCellEdit) FEvents.OnBeforeCellEdit(GetCellField(col, row, false), beginUpdate);
   struct TGridUpdate {
@@ -1007,7 +1007,7 @@ void TZEBCustomGridCore::SetCellText(int col, int row, const std::string& text,
     try {
       field->SetDisplayText(value);
     } catch (...) {
-      std::shared_ptr<zeb::IZEBModel> model = ModelOf(field->Record());
+      std::shared_ptr<zeb::IZEBModel> model = CustomGridModelOf(field->Record());
       if (!(model && model->IsReadOnly())) {
         try {
           field->SetDisplayText(previous);
@@ -1144,7 +1144,7 @@ void TZEBCustomGridCore::ClearCells() {
           const std::string old = GetCellValue(col, row);
           StoreText(col, row, {});
           std::shared_ptr<zeb::IZEBRecord> record = handler.GetRecord(col, row);
-          if (std::shared_ptr<zeb::IZEBModel> model = ModelOf(record))
+          if (std::shared_ptr<zeb::IZEBModel> model = CustomGridModelOf(record))
             NotifyCellChanged(model, record, col, row, old, {});
         } catch (const base::Exception&) {
         }
@@ -1260,7 +1260,7 @@ void TZEBCustomGridCore::FillRangeChanged(const TGridRect& source, const TGridRe
   if (!IsActive() || !FControl) return;
   std::shared_ptr<zeb::IZEBRecord> record =
       Handler().GetRecord(FControl->Col(), FControl->Row());
-  std::shared_ptr<zeb::IZEBModel> model = ModelOf(record);
+  std::shared_ptr<zeb::IZEBModel> model = CustomGridModelOf(record);
   const bool bracket = model && model->State() == zeb::TZEBState::Ready;
   if (bracket) model->BeginUpdate();
   try {

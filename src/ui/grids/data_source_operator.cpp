@@ -20,7 +20,7 @@ namespace {
 
 using TRecordPtr = std::shared_ptr<zeb::IZEBRecord>;
 
-[[noreturn]] void Fail(const std::string& message) {
+[[noreturn]] void FailOperator(const std::string& message) {
   throw zeb::EZEBException(message, -1);
 }
 
@@ -43,7 +43,7 @@ bool HasParentKey(const zeb::TZEBViewNode* node) {
   return node && node->ParentKeyFieldIndex >= 0 && !node->ParentKeyFieldName.empty();
 }
 
-bool IsPropertyTable(const std::shared_ptr<zeb::IZEBTable>& table) {
+bool IsOperatorPropertyTable(const std::shared_ptr<zeb::IZEBTable>& table) {
   return table && table->Kind() == zeb::TZEBTableKind::Property;
 }
 
@@ -172,7 +172,7 @@ void TZEBDataSourceOperator::DoAfterOperation() {
 void TZEBDataSourceOperator::CheckRow(int row) const {
   zeb::TZEBDataSource* source = DataSource();
   if (!source || row < 0 || row >= source->GetRowNodes().GetCount())
-    Fail(base::Format("行号 [%d] 非法", {row}));
+    FailOperator(base::Format("行号 [%d] 非法", {row}));
 }
 
 void TZEBDataSourceOperator::CheckRows(const std::vector<int>& rows) const {
@@ -181,6 +181,11 @@ void TZEBDataSourceOperator::CheckRows(const std::vector<int>& rows) const {
 
 // ---- insert -----------------------------------------------------------------------------------
 
+// The helper types are internal to this file; compiled in a batch, the file is no longer the
+// compiler's main file, and GCC would take the internal field type of this type (which has
+// linkage) for one that other files could see.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
 struct TZEBInsertOperator::TPlace {
   std::shared_ptr<zeb::IZEBView> View;
   zeb::TZEBViewNode* Node = nullptr;  // the node of View
@@ -193,6 +198,7 @@ struct TZEBInsertOperator::TPlace {
   // Set by the master-view placement: rows to hang under the new record.
   std::vector<int> MovedRows;
 };
+#pragma GCC diagnostic pop
 
 std::string TZEBInsertOperator::CheckInsert(const std::shared_ptr<zeb::IZEBView>& view, int row,
                                             int level, bool before, bool asSibling) {
@@ -238,13 +244,13 @@ std::shared_ptr<zeb::IZEBRecord> TZEBInsertOperator::Insert(
     const std::shared_ptr<zeb::IZEBView>& view, int row, std::shared_ptr<zeb::IZEBRecord> record,
     bool before, bool asSibling, const std::string& orderFieldName, int level) {
   zeb::TZEBDataSource* source = DataSource();
-  if (!source) Fail("视图非法，视图连接器中不存在此视图");
+  if (!source) FailOperator("视图非法，视图连接器中不存在此视图");
   if (row != -1) CheckRow(row);
-  if (IsPropertyTable(view->Table())) Fail("属性表不允许插入记录");
+  if (IsOperatorPropertyTable(view->Table())) FailOperator("属性表不允许插入记录");
   zeb::TZEBViewNode* node = NodeOfView(*source, view.get());
-  if (!node) Fail("视图非法，视图连接器中不存在此视图");
+  if (!node) FailOperator("视图非法，视图连接器中不存在此视图");
   const std::string message = CheckInsert(view, row, level, before, asSibling);
-  if (!message.empty()) Fail(message);
+  if (!message.empty()) FailOperator(message);
 
   TRows rows(*source);
   TPlace place;
@@ -413,8 +419,8 @@ void TZEBInsertOperator::PlaceInSiblingView(TPlace& place, int row) {
   }
   const int parentRow = rows.ParentRow(row);
   const std::string& key = place.Node->ForeignKeyFieldName;
-  if (rowNode->MasterNode && !IsPropertyTable(rowNode->MasterNode->Table) && parentRow >= 0 &&
-      !key.empty() && place.Record->IsNull(key))
+  if (rowNode->MasterNode && !IsOperatorPropertyTable(rowNode->MasterNode->Table) &&
+      parentRow >= 0 && !key.empty() && place.Record->IsNull(key))
     place.Record->SetAsInteger(key, rows.Record(parentRow)->ID());
   Place(place);
 }
@@ -526,7 +532,7 @@ void TZEBCopyOperator::Copy(const std::vector<int>& rows, TZEBClipbrdRule& rule,
                             base::TStream* stream) {
   CheckRows(rows);
   const std::string message = CheckCopy(rows);
-  if (!message.empty()) Fail(message);
+  if (!message.empty()) FailOperator(message);
   TRows list(*DataSource());
   auto records = zeb::CreateRecordList();
   for (int row : rows) records->Add(list.Record(row));
@@ -575,7 +581,7 @@ bool TZEBPasteOperator::CanPaste(int row) {
 void TZEBPasteOperator::Paste(int row, bool before, const std::string& orderFieldName,
                               base::TStream* stream) {
   zeb::TZEBDataSource* source = DataSource();
-  if (!source || source->GetViewNodes().GetCount() == 0) Fail("剪切板数据非法");
+  if (!source || source->GetViewNodes().GetCount() == 0) FailOperator("剪切板数据非法");
   FOrderFieldName = orderFieldName;
   TRows rows(*source);
   if (row < 0) {
@@ -583,7 +589,7 @@ void TZEBPasteOperator::Paste(int row, bool before, const std::string& orderFiel
   } else {
     CheckRow(row);
     const std::string message = CheckPaste(row);
-    if (!message.empty()) Fail(message);
+    if (!message.empty()) FailOperator(message);
     zeb::TZEBViewNode* node = rows.Node(row);
     if (!node) node = source->GetViewNodes().GetItem(0);
     FTargetView = nullptr;
@@ -606,7 +612,7 @@ void TZEBPasteOperator::Paste(int row, bool before, const std::string& orderFiel
         }
       }
     }
-    if (!FTargetView) Fail("剪切板数据非法");
+    if (!FTargetView) FailOperator("剪切板数据非法");
   }
   struct TClear {
     TZEBPasteOperator* Self;

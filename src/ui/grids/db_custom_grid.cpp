@@ -37,7 +37,7 @@ constexpr int kReadonlyKeyword = 1004;
 // The clipboard format of plain text.
 constexpr const char* kTextFormat = "text/plain";
 
-std::shared_ptr<zeb::IZEBModel> ModelOf(const std::shared_ptr<zeb::IZEBRecord>& record) {
+std::shared_ptr<zeb::IZEBModel> DbGridModelOf(const std::shared_ptr<zeb::IZEBRecord>& record) {
   if (!record) return nullptr;
   std::shared_ptr<zeb::IZEBTable> table = record->Table();
   return table ? table->Model() : nullptr;
@@ -505,7 +505,7 @@ void TZEBDBCustomGridCore::DropDownListSelected(std::int32_t col, std::int32_t r
     throw;
   }
   EndSelectionWrite();
-  if (std::shared_ptr<zeb::IZEBModel> model = ModelOf(record))
+  if (std::shared_ptr<zeb::IZEBModel> model = DbGridModelOf(record))
     LogCellCommand(model, record, col, row, old, item);
 }
 
@@ -633,7 +633,7 @@ void TZEBDBCustomGridCore::PasteCellText(int col, int row, const std::string& te
 
 std::shared_ptr<zeb::IZEBModel> TZEBDBCustomGridCore::GetCurrentModel() {
   IGridControl* grid = Control();
-  return grid ? ModelOf(Handler().GetRecord(grid->Col(), grid->Row())) : nullptr;
+  return grid ? DbGridModelOf(Handler().GetRecord(grid->Col(), grid->Row())) : nullptr;
 }
 
 bool TZEBDBCustomGridCore::PasteClipboardText() {

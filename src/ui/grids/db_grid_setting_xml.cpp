@@ -57,15 +57,15 @@ constexpr std::int32_t kTitleAlignment = 3;
 const char* const kSuitTypeNames[] = {"cstFixed", "cstSuitRowHeight", "cstSuitColWidth",
                                       "cstFitColWidth"};
 
-[[noreturn]] void Fail(const std::string& message) {
+[[noreturn]] void FailSetting(const std::string& message) {
   throw zeb::EZEBException(message, -1);
 }
 
 [[noreturn]] void FailValue(const std::string& name, const std::string& text) {
-  Fail(base::Format("网格设置文件中[%s]的值[%s]非法", {name, text}));
+  FailSetting(base::Format("网格设置文件中[%s]的值[%s]非法", {name, text}));
 }
 
-bool TextIsTrue(const std::string& text) {
+bool SettingTextIsTrue(const std::string& text) {
   const std::string t = base::Trim(text);
   return zeb::ZEBUtils::TextToBoolean(t) || t == "1";
 }
@@ -95,7 +95,7 @@ class TValues {
     return Has(name) ? Text(name) : def;
   }
   bool Bool(const std::string& name, bool def) const {
-    return Has(name) ? TextIsTrue(Text(name)) : def;
+    return Has(name) ? SettingTextIsTrue(Text(name)) : def;
   }
   std::int32_t Int(const std::string& name, std::int32_t def,
                    std::int64_t low = std::numeric_limits<std::int32_t>::min(),
@@ -128,8 +128,8 @@ std::vector<base::TXmlNode> ItemsOf(const base::TXmlNode& collection, const char
   for (const base::TXmlNode& child : collection.ChildNodes())
     if (base::SameText(child.Name(), name)) result.push_back(child);
   if (static_cast<int>(result.size()) > limit)
-    Fail(base::Format("网格设置文件中[%s]的个数[%d]超出上限[%d]",
-                      {std::string(name), static_cast<int>(result.size()), limit}));
+    FailSetting(base::Format("网格设置文件中[%s]的个数[%d]超出上限[%d]",
+                             {std::string(name), static_cast<int>(result.size()), limit}));
   return result;
 }
 
@@ -207,18 +207,18 @@ int TReader::ColumnIndex(const base::TXmlNode& node, const char* what, int posit
   const int count = FSetting.ColSettings().GetCount();
   const int index = position >= 0 ? position : TValues(node, true).Int("Index", 0);
   if (index < 0 || index >= count)
-    Fail(base::Format("网格设置文件中[%s]的序号[%d]超出列范围[0,%d)",
-                      {std::string(what), index, count}));
+    FailSetting(base::Format("网格设置文件中[%s]的序号[%d]超出列范围[0,%d)",
+                             {std::string(what), index, count}));
   return index;
 }
 
 void TReader::ReadGridSetting(base::TXmlNode node) {
-  if (node.IsNull()) Fail("XML节点不能为空");
+  if (node.IsNull()) FailSetting("XML节点不能为空");
   if (base::SameText(node.Name(), "c:GridSettings")) {
     node = node.Child(0);
-    if (node.IsNull()) Fail("XML节点不能为空");
+    if (node.IsNull()) FailSetting("XML节点不能为空");
   }
-  if (!base::SameText(node.Name(), "o:GridSetting")) Fail("配置文件非法");
+  if (!base::SameText(node.Name(), "o:GridSetting")) FailSetting("配置文件非法");
 
   FVersion = GridSettingFileVersion(node.Attribute("Version"));
   TZEBGridSetting& s = FSetting;
@@ -527,7 +527,7 @@ void TPartReader::ReadRule(const base::TXmlNode& node, TZEBCustomGridRules& rule
   const std::string typeText = base::Trim(node.Attribute("RuleType"));
   int type = 0;
   if (!typeText.empty() && !GridRuleTypeFromText(typeText, type))
-    Fail(base::Format("网格设置文件中规则类型[%s]非法", {typeText}));
+    FailSetting(base::Format("网格设置文件中规则类型[%s]非法", {typeText}));
   TZEBGridRule* rule = rules.AddRule(-1, type);
   const TValues v = TValues::Elements(node);
   if (Before(kV2_2_3)) {
@@ -986,7 +986,8 @@ class TRecordReader : public TPartReader {
   explicit TRecordReader(TZEBRecordGridSetting& setting) : FSetting(setting) {}
 
   void Read(const base::TXmlNode& node) {
-    if (node.IsNull() || !base::SameText(node.Name(), "o:RecordGridSetting")) Fail("配置文件非法");
+    if (node.IsNull() || !base::SameText(node.Name(), "o:RecordGridSetting"))
+      FailSetting("配置文件非法");
     TZEBRecordGridSetting& s = FSetting;
     s.SetDesigning(true);
     // A file without a version is read as the oldest layout.
@@ -1062,8 +1063,8 @@ class TRecordReader : public TPartReader {
         const int index = Before(kV2_2_2) ? position : TValues(child, true).Int("Index", -1);
         ++position;
         if (index < 0 || index >= count)
-          Fail(base::Format("网格设置文件中[%s]的序号[%d]超出范围[0,%d)",
-                            {std::string("o:FieldSetting"), index, count}));
+          FailSetting(base::Format("网格设置文件中[%s]的序号[%d]超出范围[0,%d)",
+                                   {std::string("o:FieldSetting"), index, count}));
         ReadCell(child, *s.FieldSettings().GetItem(index));
       }
     }
@@ -1147,11 +1148,11 @@ int GridSettingFileVersion(const std::string& text) {
 
 void TZEBDBGridSettingXMLReader::LoadFromFile(const std::string& fileName,
                                               TZEBDBGridLayout& setting) {
-  if (!base::FileExists(fileName)) Fail(base::Format("文件%s不存在", {fileName}));
+  if (!base::FileExists(fileName)) FailSetting(base::Format("文件%s不存在", {fileName}));
   // The whole file is read into memory: a size no layout reaches is refused first.
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(fileName, error);
-  if (error || size > kMaxFileSize) Fail(base::Format("网格设置文件[%s]过大", {fileName}));
+  if (error || size > kMaxFileSize) FailSetting(base::Format("网格设置文件[%s]过大", {fileName}));
   base::TXmlDocument document;
   zeb::ZEBEncrypt::LoadXMLFile(fileName, document);
   ReadDocument(document, setting);
@@ -1160,10 +1161,10 @@ void TZEBDBGridSettingXMLReader::LoadFromFile(const std::string& fileName,
 void TZEBDBGridSettingXMLReader::ReadDocument(const base::TXmlDocument& document,
                                               TZEBDBGridLayout& setting) {
   base::TXmlNode root = document.DocumentElement();
-  if (root.IsNull()) Fail("XML节点不能为空");
+  if (root.IsNull()) FailSetting("XML节点不能为空");
   if (base::SameText(root.Name(), "c:GridSettings")) {
     root = root.Child(0);
-    if (root.IsNull()) Fail("配置文件非法");
+    if (root.IsNull()) FailSetting("配置文件非法");
   }
   ReadGridSetting(root, setting);
 }
@@ -1250,7 +1251,7 @@ void TZEBDBGridSettingXMLWriter::WriteGridSetting(base::TXmlNode& node, const TZ
 
 std::string ResolveGridSettingFileName(const std::string& name, const std::string& folder) {
   const std::string path = base::NormalizePath(base::Trim(name));
-  auto refuse = [&name]() { Fail(base::Format("网格设置文件名[%s]非法", {name})); };
+  auto refuse = [&name]() { FailSetting(base::Format("网格设置文件名[%s]非法", {name})); };
   if (path.empty() || path.front() == '/' || (path.size() > 1 && path[1] == ':')) refuse();
   std::vector<std::string> parts;
   std::string part;
@@ -1271,10 +1272,10 @@ std::string ResolveGridSettingFileName(const std::string& name, const std::strin
 
 void TZEBRecordGridSettingXMLReader::LoadFromFile(const std::string& fileName,
                                                   TZEBRecordGridSetting& setting) {
-  if (!base::FileExists(fileName)) Fail(base::Format("文件%s不存在", {fileName}));
+  if (!base::FileExists(fileName)) FailSetting(base::Format("文件%s不存在", {fileName}));
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(fileName, error);
-  if (error || size > kMaxFileSize) Fail(base::Format("网格设置文件[%s]过大", {fileName}));
+  if (error || size > kMaxFileSize) FailSetting(base::Format("网格设置文件[%s]过大", {fileName}));
   base::TXmlDocument document;
   zeb::ZEBEncrypt::LoadXMLFile(fileName, document);
   ReadDocument(document, setting);
@@ -1283,10 +1284,10 @@ void TZEBRecordGridSettingXMLReader::LoadFromFile(const std::string& fileName,
 void TZEBRecordGridSettingXMLReader::ReadDocument(const base::TXmlDocument& document,
                                                   TZEBRecordGridSetting& setting) {
   base::TXmlNode root = document.DocumentElement();
-  if (root.IsNull()) Fail("XML节点不能为空");
+  if (root.IsNull()) FailSetting("XML节点不能为空");
   if (base::SameText(root.Name(), "c:RecordGridSettings")) {
     root = root.Child(0);
-    if (root.IsNull()) Fail("配置文件非法");
+    if (root.IsNull()) FailSetting("配置文件非法");
   }
   ReadRecordGridSetting(root, setting);
 }
@@ -1297,10 +1298,10 @@ void TZEBRecordGridSettingXMLReader::ReadRecordGridSetting(const base::TXmlNode&
 }
 
 void TZEBGridSettingXMLReader::LoadFromFile(const std::string& fileName, TZEBGridSetting& setting) {
-  if (!base::FileExists(fileName)) Fail(base::Format("文件%s不存在", {fileName}));
+  if (!base::FileExists(fileName)) FailSetting(base::Format("文件%s不存在", {fileName}));
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(fileName, error);
-  if (error || size > kMaxFileSize) Fail(base::Format("网格设置文件[%s]过大", {fileName}));
+  if (error || size > kMaxFileSize) FailSetting(base::Format("网格设置文件[%s]过大", {fileName}));
   base::TXmlDocument document;
   zeb::ZEBEncrypt::LoadXMLFile(fileName, document);
   ReadDocument(document, setting);
@@ -1309,10 +1310,10 @@ void TZEBGridSettingXMLReader::LoadFromFile(const std::string& fileName, TZEBGri
 void TZEBGridSettingXMLReader::ReadDocument(const base::TXmlDocument& document,
                                             TZEBGridSetting& setting) {
   base::TXmlNode root = document.DocumentElement();
-  if (root.IsNull()) Fail("XML节点不能为空");
+  if (root.IsNull()) FailSetting("XML节点不能为空");
   if (base::SameText(root.Name(), "c:GridSettings")) {
     root = root.Child(0);
-    if (root.IsNull()) Fail("配置文件非法");
+    if (root.IsNull()) FailSetting("配置文件非法");
   }
   ReadGridSetting(root, setting);
 }

@@ -25,11 +25,11 @@ namespace {
 
 constexpr int kMaxRowLevel = 255;
 
-[[noreturn]] void Fail(const std::string& message) {
+[[noreturn]] void FailLinker(const std::string& message) {
   throw EZEBException(message, -1);
 }
 
-bool IsPropertyTable(const IZEBTable* table) {
+bool IsLinkerPropertyTable(const IZEBTable* table) {
   return table != nullptr && table->Kind() == zeb::TZEBTableKind::Property;
 }
 
@@ -39,7 +39,7 @@ base::Variant ValueOf(const IZEBRecord& record, int field) {
   return field < 0 ? base::Variant::Null() : record.GetValue(field);
 }
 
-bool IsIntegerType(zeb::TZEBDataType type) {
+bool IsLinkerIntegerType(zeb::TZEBDataType type) {
   const int code = static_cast<int>(zeb::NormalizeDataType(type));
   return code >= 2 && code <= 6;
 }
@@ -110,13 +110,13 @@ void TZEBExpandRowRecord::MoveField(int from, int to) {
 }
 
 std::shared_ptr<IZEBRecord> TZEBLinkerRowNode::GetRecord() const {
-  Fail("非法行类型调用");
+  FailLinker("非法行类型调用");
 }
 TZEBExpandRowRecord* TZEBLinkerRowNode::GetHeaderRecord() const {
-  Fail("非法行类型调用");
+  FailLinker("非法行类型调用");
 }
 TZEBExpandRowRecord* TZEBLinkerRowNode::GetTotalRecord() const {
-  Fail("非法行类型调用");
+  FailLinker("非法行类型调用");
 }
 
 void TZEBLinkerRowNodes::Clear() {
@@ -158,7 +158,7 @@ std::vector<TZEBSortField> ParseSortFields(const std::string& text) {
     if (base::SameText(direction, "Desc")) {
       descending = true;
     } else if (!base::SameText(direction, "Asc")) {
-      Fail(base::Format("非法排序字段名[%s]", {trimmed}));
+      FailLinker(base::Format("非法排序字段名[%s]", {trimmed}));
     }
     fields.push_back({base::Trim(std::string_view(part).substr(0, blank)), descending});
   }
@@ -192,7 +192,7 @@ class TZEBMultiViewLinker::TBuilder {
   }
   static int NextTreeLevel(const TNode& n, int l) { return n.IsTree ? l + 1 : l; }
   static bool IsTop(const TNode& n, int d) {
-    return d == 0 || (n.Master != nullptr && IsPropertyTable(n.Master->FTable.get()));
+    return d == 0 || (n.Master != nullptr && IsLinkerPropertyTable(n.Master->FTable.get()));
   }
 
   // The view's records grouped by one field; cached for this construction.
@@ -222,8 +222,8 @@ class TZEBMultiViewLinker::TBuilder {
   static std::shared_ptr<zeb::IZEBIndexFile> IndexFile(const TNode& n, int number, int field) {
     auto file = number < 0 ? nullptr : n.FTable->IndexFile(number);
     if (!file) {
-      Fail(base::Format("表[%s]的字段[%s]没有索引",
-                        {n.FTable->Name(), field < 0 ? std::string() : FieldName(n, field)}));
+      FailLinker(base::Format("表[%s]的字段[%s]没有索引",
+                              {n.FTable->Name(), field < 0 ? std::string() : FieldName(n, field)}));
     }
     return file;
   }
@@ -233,7 +233,7 @@ class TZEBMultiViewLinker::TBuilder {
   }
   void CheckLevel(int d, int l) {
     if (d > kMaxRowLevel || l > kMaxRowLevel) {
-      Fail(base::Format("行的层次超过%d层，无法显示", {kMaxRowLevel}));
+      FailLinker(base::Format("行的层次超过%d层，无法显示", {kMaxRowLevel}));
     }
   }
 
@@ -335,7 +335,7 @@ class TZEBMultiViewLinker::TBuilder {
     if (count == 0) {
       EmptyViewDetails(n, d, l);
     } else {
-      const bool property = IsPropertyTable(n.FTable.get());
+      const bool property = IsLinkerPropertyTable(n.FTable.get());
       for (int i = 0; i < count; ++i) PlaceRecord(n, n.View->Item(i), d, l, property);
     }
     AddTotalRows(n, d, l);
@@ -345,7 +345,7 @@ class TZEBMultiViewLinker::TBuilder {
     AddHeaderRows(n, d, l);
     if (n.View->Count() == 0) {
       EmptyViewDetails(n, d, l);
-    } else if (IsPropertyTable(n.FTable.get())) {
+    } else if (IsLinkerPropertyTable(n.FTable.get())) {
       PlaceRecord(n, n.FTable->Item(0), d, l, true);
     } else {
       for (const TRecordPtr& root :
@@ -362,7 +362,7 @@ class TZEBMultiViewLinker::TBuilder {
     const int count = n.View->Count();
     if (count == 0) {
       EmptyViewDetails(n, d, l);
-    } else if (IsPropertyTable(n.FTable.get())) {
+    } else if (IsLinkerPropertyTable(n.FTable.get())) {
       PlaceRecord(n, n.View->Item(0), d, l, true);
     } else {
       for (int i = 0; i < count; ++i) {
@@ -499,15 +499,15 @@ class TZEBMultiViewLinker::TBuilder {
 
   void PlaceOrphanRows(TNode& n) {
     if (std::find(L.FProcessed.begin(), L.FProcessed.end(), &n) != L.FProcessed.end()) return;
-    if (IsPropertyTable(n.FTable.get()) || n.Master == nullptr ||
-        IsPropertyTable(n.Master->FTable.get())) {
+    if (IsLinkerPropertyTable(n.FTable.get()) || n.Master == nullptr ||
+        IsLinkerPropertyTable(n.Master->FTable.get())) {
       return;
     }
     L.FProcessed.push_back(&n);
     int depth = 0;
     int level = 0;
     for (const TNode* m = n.Master; m != nullptr; m = m->Master) {
-      if (IsPropertyTable(m->FTable.get())) {
+      if (IsLinkerPropertyTable(m->FTable.get())) {
         depth = 1;
         level = m->FirstChild != nullptr && m->FirstChild->IsTreeWithMasterView ? 1 : 0;
         break;
@@ -574,14 +574,14 @@ TZEBMultiViewLinker::~TZEBMultiViewLinker() {
 
 void TZEBMultiViewLinker::ValidateViews(const std::vector<std::shared_ptr<IZEBView>>& views) const {
   for (const auto& view : views) {
-    if (!view) Fail("绑定的视图为空");
+    if (!view) FailLinker("绑定的视图为空");
   }
   for (const auto& view : views) {
-    if (view->Table()->State() == zeb::TZEBState::Design) Fail("绑定的视图不在运行状态");
+    if (view->Table()->State() == zeb::TZEBState::Design) FailLinker("绑定的视图不在运行状态");
   }
   for (std::size_t i = 0; i < views.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
-      if (views[i] == views[j]) Fail("绑定的视图重复");
+      if (views[i] == views[j]) FailLinker("绑定的视图重复");
     }
   }
 }
@@ -594,9 +594,10 @@ void TZEBMultiViewLinker::ValidateInfos(const std::vector<TZEBBindViewInfo>& inf
   // The field must exist, be of an integer type and carry an index.
   auto checkKey = [](const IZEBTable& table, const std::string& name) {
     const auto field = table.Schema()->Fields().Find(name);
-    if (!field) Fail(base::Format("字段名[%s]非法", {name}));
-    if (!IsIntegerType(field->DataType())) Fail(base::Format("字段[%s]必须是整数类型", {name}));
-    if (table.IndexFileOf(name) < 0) Fail(base::Format("字段[%s]必须是索引字段", {name}));
+    if (!field) FailLinker(base::Format("字段名[%s]非法", {name}));
+    if (!IsLinkerIntegerType(field->DataType()))
+      FailLinker(base::Format("字段[%s]必须是整数类型", {name}));
+    if (table.IndexFileOf(name) < 0) FailLinker(base::Format("字段[%s]必须是索引字段", {name}));
     return zeb::NormalizeDataType(field->DataType());
   };
   for (const auto& info : infos) {
@@ -604,13 +605,13 @@ void TZEBMultiViewLinker::ValidateInfos(const std::vector<TZEBBindViewInfo>& inf
     const auto table = info.View->Table();
     if (info.MasterView) {
       if (std::find(views.begin(), views.end(), info.MasterView) == views.end()) {
-        Fail("主视图不在列表中");
+        FailLinker("主视图不在列表中");
       }
       const auto detailType = checkKey(*table, info.DetailKeyFieldName);
       const auto masterType = checkKey(*info.MasterView->Table(), info.MasterKeyFieldName);
       if (detailType != masterType) {
-        Fail(base::Format("字段[%s]和字段[%s]数据类型不一致",
-                          {info.DetailKeyFieldName, info.MasterKeyFieldName}));
+        FailLinker(base::Format("字段[%s]和字段[%s]数据类型不一致",
+                                {info.DetailKeyFieldName, info.MasterKeyFieldName}));
       }
     }
     if (!info.TreeParentFieldName.empty()) checkKey(*table, info.TreeParentFieldName);
@@ -626,7 +627,7 @@ void TZEBMultiViewLinker::BindGridSetting(const std::vector<std::shared_ptr<IZEB
     return;
   }
   if (setting->TableSettings().GetCount() != static_cast<int>(views.size())) {
-    Fail("绑定的视图个数 <> 配置的视图个数");
+    FailLinker("绑定的视图个数 <> 配置的视图个数");
   }
   setting->SetDesigning(true);
   ApplyRefSource(setting->TitleRows(), titleRowSource);
@@ -763,10 +764,10 @@ TZEBLinkerViewNode* TZEBMultiViewLinker::CreateViewNode(TZEBLinkerViewNode* mast
     TZEBLinkerViewNode* property = nullptr;
     TZEBLinkerViewNode* lastRoot = nullptr;
     for (const auto& item : items) {
-      if (IsPropertyTable(item->FTable.get())) property = item.get();
+      if (IsLinkerPropertyTable(item->FTable.get())) property = item.get();
       if (item->Master == nullptr) lastRoot = item.get();
     }
-    if (IsPropertyTable(node->FTable.get())) {
+    if (IsLinkerPropertyTable(node->FTable.get())) {
       insertAfter(property != nullptr ? property : lastRoot, node);
     } else if (property != nullptr) {
       node->Master = property;

@@ -46,7 +46,7 @@ std::string ExtProp(const zeb::IZEBFieldSchema& field, std::string_view code, bo
   return def ? def->GetValue() : std::string();
 }
 
-bool IsIntegerType(zeb::TZEBDataType type) {
+bool IsRgfIntegerType(zeb::TZEBDataType type) {
   const int t = static_cast<int>(type) & 0x7F;
   return t >= 2 && t <= 6;
 }
@@ -308,7 +308,7 @@ class TRGFBuilder {
       }
       value->SetEditTextIsDisplayText(true);
       if (k == 6) value->SetNullValDisplayStr("(%s)");
-      if (IsIntegerType(field->DataType())) {
+      if (IsRgfIntegerType(field->DataType())) {
         if (unit == "m") {
           display += "/1000";
           value->SetSaveRule(k == 6 ? "iif(@EditText <> '', Int(StrToFloat(@EditText) * 1000), "

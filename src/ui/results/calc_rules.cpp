@@ -48,21 +48,21 @@ bool IsCodeChar(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-std::int32_t IntOf(const zeb::IZEBRecord& record, const char* name) {
+std::int32_t RuleIntOf(const zeb::IZEBRecord& record, const char* name) {
   auto field = record.Field(name);
   return field ? field->GetAsInteger() : -1;
 }
 
-std::string TextOf(const zeb::IZEBRecord& record, const char* name) {
+std::string RuleTextOf(const zeb::IZEBRecord& record, const char* name) {
   auto field = record.Field(name);
   return field ? field->GetAsString() : std::string();
 }
 
 // The record a reference of the row names: its foreign key's record, or for a plain id the
 // record of that id in the dictionary of database Business.
-std::shared_ptr<zeb::IZEBRecord> Referred(const zeb::IZEBDatabase& database,
-                                          const zeb::IZEBRecord& row, const char* name,
-                                          const char* dictionary) {
+std::shared_ptr<zeb::IZEBRecord> RuleReferred(const zeb::IZEBDatabase& database,
+                                              const zeb::IZEBRecord& row, const char* name,
+                                              const char* dictionary) {
   auto field = row.Field(name);
   if (!field) return nullptr;
   if (field->Kind() == zeb::TZEBFieldKind::fkForeignKey) return field->RefRecord();
@@ -73,9 +73,9 @@ std::shared_ptr<zeb::IZEBRecord> Referred(const zeb::IZEBDatabase& database,
 
 // A rule's text: its own, else the description of the rule item it is set to.
 std::string RuleText(const zeb::IZEBDatabase& database, const zeb::IZEBRecord& rule) {
-  if (rule.Field("CalcRule")) return TextOf(rule, "CalcRule");
-  auto item = Referred(database, rule, "CalcRuleID", "InternalQtyCalcRuleItemDict");
-  return item ? TextOf(*item, "Description") : std::string();
+  if (rule.Field("CalcRule")) return RuleTextOf(rule, "CalcRule");
+  auto item = RuleReferred(database, rule, "CalcRuleID", "InternalQtyCalcRuleItemDict");
+  return item ? RuleTextOf(*item, "Description") : std::string();
 }
 
 void Pair(TVPQCalcRuleItemRecord& a, const TVPQCalcRuleItemRecord& b) {
@@ -124,9 +124,9 @@ std::vector<std::string> UsedCodes(const zeb::IZEBDatabase* database, std::int32
   auto table = database ? database->TableByName("QtyCalcRule") : nullptr;
   for (int i = 0; table && i < table->Count(); ++i) {
     auto row = table->Item(i);
-    auto qty = row ? Referred(*database, *row, "QtyID", "QtyDict") : nullptr;
-    if (qty && IntOf(*qty, "ElementTypeID") == elementType)
-      AddExprTokens(codes, TextOf(*row, "CalcExpr"));
+    auto qty = row ? RuleReferred(*database, *row, "QtyID", "QtyDict") : nullptr;
+    if (qty && RuleIntOf(*qty, "ElementTypeID") == elementType)
+      AddExprTokens(codes, RuleTextOf(*row, "CalcExpr"));
   }
   return codes;
 }
@@ -137,11 +137,12 @@ std::vector<TVPQCalcRule> RulesOf(const zeb::IZEBDatabase* database, std::int32_
   auto table = database ? database->TableByName("InternalQtyCalcRule") : nullptr;
   for (int i = 0; table && i < table->Count(); ++i) {
     auto row = table->Item(i);
-    auto internal = row ? Referred(*database, *row, "InternalQtyID", "InternalQtyDict") : nullptr;
-    if (!internal || IntOf(*internal, "SubjectElementTypeID") != elementType) continue;
-    const std::string code = TextOf(*internal, "Code");
+    auto internal =
+        row ? RuleReferred(*database, *row, "InternalQtyID", "InternalQtyDict") : nullptr;
+    if (!internal || RuleIntOf(*internal, "SubjectElementTypeID") != elementType) continue;
+    const std::string code = RuleTextOf(*internal, "Code");
     if (code.empty() || !HasCode(usedCodes, code)) continue;
-    rules.push_back({row->ID(), TextOf(*row, "Description"), RuleText(*database, *row)});
+    rules.push_back({row->ID(), RuleTextOf(*row, "Description"), RuleText(*database, *row)});
   }
   return rules;
 }

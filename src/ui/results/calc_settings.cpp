@@ -25,7 +25,7 @@ std::size_t GbkLength(const std::string& text) {
   return length;
 }
 
-std::string FieldText(const zeb::IZEBField& field) {
+std::string SettingFieldText(const zeb::IZEBField& field) {
   if (field.Kind() == zeb::TZEBFieldKind::fkNestedTable) return field.Schema()->Caption();
   // An enumeration shows its item, as the record sheet's "&" form does.
   if (const std::string& items = field.Schema()->Props().EnumText;
@@ -120,8 +120,8 @@ std::vector<TCalcSettingItem> ReadItems(const zeb::IZEBTable& table) {
     auto field = record->Field(schema->Name());
     if (!field) continue;
     const std::string caption = schema->Caption().empty() ? schema->Name() : schema->Caption();
-    items.push_back({static_cast<std::int32_t>(items.size()) + 1, caption + ":", FieldText(*field),
-                     schema->Name(), false});
+    items.push_back({static_cast<std::int32_t>(items.size()) + 1, caption + ":",
+                     SettingFieldText(*field), schema->Name(), false});
   }
   return items;
 }

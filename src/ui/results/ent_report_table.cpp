@@ -52,7 +52,7 @@ const results::TVPQEDOCompareReportQtys* FindEDOIn(const TVPQEntTypeCompareRepor
   return nullptr;
 }
 
-const char* LevelName(TVPQGridLevel level) {
+const char* ReportLevelName(TVPQGridLevel level) {
   switch (level) {
     case TVPQGridLevel::glEntType:
       return "glEntType";
@@ -67,10 +67,10 @@ const char* LevelName(TVPQGridLevel level) {
   }
 }
 
-TVPQGridLevel LevelOfName(const std::string& name) {
+TVPQGridLevel ReportLevelOfName(const std::string& name) {
   for (auto level : {TVPQGridLevel::glEntType, TVPQGridLevel::glFloor, TVPQGridLevel::glElement,
                      TVPQGridLevel::glEDO})
-    if (base::SameText(name, LevelName(level))) return level;
+    if (base::SameText(name, ReportLevelName(level))) return level;
   return TVPQGridLevel::glNone;
 }
 
@@ -906,7 +906,8 @@ TVPQUIStateMemento& TVPQEntReportQtyTable::NewMemento(const TVPQUIStateMemento& 
   memento.RowKeys.clear();
   const TProvider& provider = GetProvider();
   for (std::int32_t row : GetSelectedRows())
-    memento.RowKeys.push_back({LevelName(provider.GetRowLevel(row)), provider.GetRowKey(row)});
+    memento.RowKeys.push_back(
+        {ReportLevelName(provider.GetRowLevel(row)), provider.GetRowKey(row)});
   memento.EntTypeName = FEntType;
   memento.BillQuantities = FBill;
   return memento;
@@ -997,7 +998,7 @@ void TVPQEntReportQtyTable::BackFromLocate() {
   std::vector<std::int32_t> rows;
   for (const auto& pair : memento.RowKeys) {
     if (pair.size() < 2) continue;
-    const TVPQGridLevel level = LevelOfName(pair[0]);
+    const TVPQGridLevel level = ReportLevelOfName(pair[0]);
     if (level == TVPQGridLevel::glNone) continue;
     for (std::int32_t row = provider.GetFixedRowCount(); row < provider.GetRowCount(); ++row)
       if (provider.GetRowLevel(row) == level &&

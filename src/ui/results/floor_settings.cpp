@@ -45,7 +45,7 @@ std::vector<std::shared_ptr<zeb::IZEBRecord>> RowsWith(const std::shared_ptr<zeb
 }
 
 // The record a reference field of row names (nil for null or a dangling reference).
-std::shared_ptr<zeb::IZEBRecord> Referred(const zeb::IZEBRecord& row, std::string_view field) {
+std::shared_ptr<zeb::IZEBRecord> FloorReferred(const zeb::IZEBRecord& row, std::string_view field) {
   if (!Has(row, field)) return nullptr;
   auto f = row.Field(field);
   return f ? f->RefRecord() : nullptr;
@@ -243,13 +243,13 @@ std::string TVPQGradeSettings::CellText(int index, std::int32_t col) const {
   if (index < 0 || index >= Count()) return {};
   const zeb::IZEBRecord& row = *FItems[static_cast<std::size_t>(index)];
   auto describe = [&](std::string_view field) {
-    auto target = Referred(row, field);
+    auto target = FloorReferred(row, field);
     return target ? Text(*target, "Description") : std::string();
   };
   switch (col) {
     case 1:
     case 6: {
-      auto type = Referred(row, "TypeID");
+      auto type = FloorReferred(row, "TypeID");
       return type ? Text(*type, col == 1 ? "GradeType" : "Remark") : std::string();
     }
     case 2:

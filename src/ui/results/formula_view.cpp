@@ -23,13 +23,13 @@ constexpr std::int32_t kCharWidth = 15;
 constexpr std::int32_t kLineHeight = 12;
 constexpr std::int32_t kRowHeight = 18;
 
-std::string TextOf(const zeb::IZEBRecord& row, std::string_view field) {
+std::string FormulaTextOf(const zeb::IZEBRecord& row, std::string_view field) {
   return row.HasField(field) && !row.IsNull(field) ? row.GetAsString(field) : std::string();
 }
 
 // A rule id counts when it is set and not 0.
 bool HasRule(const zeb::IZEBRecord& info, std::string_view field) {
-  const std::string text = base::Trim(TextOf(info, field));
+  const std::string text = base::Trim(FormulaTextOf(info, field));
   return !text.empty() && text != "0";
 }
 
@@ -110,11 +110,11 @@ TVPQFormulaQtys TVPQFormulaSource::ReadQtys(std::int32_t edoID, TVPQQtyKind kind
       for (int i = 0; i < dict->Count(); ++i) {
         auto row = dict->Item(i);
         if (row->GetAsInteger("ElementTypeID") != typeID) continue;
-        if (TextOf(*row, "Code") == record.Code ||
-            (record.Text1.empty() ? false : TextOf(*row, "Description") == record.Text1)) {
-          qty.Name = TextOf(*row, "Description");
+        if (FormulaTextOf(*row, "Code") == record.Code ||
+            (record.Text1.empty() ? false : FormulaTextOf(*row, "Description") == record.Text1)) {
+          qty.Name = FormulaTextOf(*row, "Description");
           // Stores that keep no unit with the quantity show the dictionary's.
-          if (qty.Unit.empty()) qty.Unit = TextOf(*row, "Unit");
+          if (qty.Unit.empty()) qty.Unit = FormulaTextOf(*row, "Unit");
           key = i;
           break;
         }
@@ -160,8 +160,9 @@ std::vector<TVPQElementWorkRow> ElementWorkRows(const zeb::IZEBModel& model, std
   for (int i = 0; i < rows->Count(); ++i) {
     auto row = rows->Item(i);
     // Norm items of drawn elements keep their code in "_Code".
-    const std::string code = row->HasField("_Code") ? TextOf(*row, "_Code") : TextOf(*row, "Code");
-    out.push_back({code, TextOf(*row, "QtyExpr")});
+    const std::string code =
+        row->HasField("_Code") ? FormulaTextOf(*row, "_Code") : FormulaTextOf(*row, "Code");
+    out.push_back({code, FormulaTextOf(*row, "QtyExpr")});
   }
   return out;
 }

@@ -11,15 +11,15 @@ namespace vpq {
 
 namespace {
 
-constexpr char kBusiness[] = "Business";
+constexpr char kInfoBusiness[] = "Business";
 
 std::shared_ptr<zeb::IZEBRecord> FirstRow(const zeb::IZEBModel* model, const char* table) {
   if (model == nullptr) return nullptr;
-  auto found = model->FindTable(kBusiness, table);
+  auto found = model->FindTable(kInfoBusiness, table);
   return found && found->Count() > 0 ? found->Item(0) : nullptr;
 }
 
-std::string TextOf(const std::shared_ptr<zeb::IZEBRecord>& row, const std::string& field) {
+std::string ProjInfoTextOf(const std::shared_ptr<zeb::IZEBRecord>& row, const std::string& field) {
   return row && row->HasField(field) ? row->GetAsString(field) : std::string();
 }
 
@@ -56,8 +56,8 @@ std::string NameOf(const std::string& field, const std::string& text, const zeb:
   }
   if (!billRule && !normRule) return kLibraryNotInstalled;
   // A rule missing here is named by the project's own settings when they keep its name.
-  const std::string stored = base::Trim(
-      TextOf(FirstRow(model, "ProjSetting"), billRule ? "BQCalcRuleName" : "NormCalcRuleName"));
+  const std::string stored = base::Trim(ProjInfoTextOf(
+      FirstRow(model, "ProjSetting"), billRule ? "BQCalcRuleName" : "NormCalcRuleName"));
   return stored.empty() ? kRuleNotInstalled : stored;
 }
 
@@ -101,7 +101,7 @@ std::vector<TVPQProjInfoRow> BuildProjInfoRows(const zeb::IZEBModel& compareMode
                                                const zeb::IZEBModel* modelB,
                                                const TVPQInstalledNames& names) {
   std::vector<TVPQProjInfoRow> rows;
-  auto conditions = compareModel.FindTable(kBusiness, "ProjInfoCompareCondition");
+  auto conditions = compareModel.FindTable(kInfoBusiness, "ProjInfoCompareCondition");
   if (!conditions) return rows;
   const auto infoA = FirstRow(modelA, "ProjInfo");
   const auto infoB = FirstRow(modelB, "ProjInfo");
@@ -110,11 +110,12 @@ std::vector<TVPQProjInfoRow> BuildProjInfoRows(const zeb::IZEBModel& compareMode
   for (int i = 0; i < conditions->Count(); ++i) {
     const auto condition = conditions->Item(i);
     const std::string field = condition->GetAsString("Code");
-    const std::string caption = TextOf(condition, "Description");
+    const std::string caption = ProjInfoTextOf(condition, "Description");
     if (i == 0) rows.push_back({kProjInfoHeading, "", "", true, false});
     if (field == kCompilerField) rows.push_back({kCompilerHeading, "", "", true, false});
     if (hasVisible && !condition->GetAsBoolean("VisibleFlag")) continue;
-    TVPQProjInfoRow row{caption, TextOf(infoA, field), TextOf(infoB, field), false, false};
+    TVPQProjInfoRow row{caption, ProjInfoTextOf(infoA, field), ProjInfoTextOf(infoB, field), false,
+                        false};
     if (IsNameCaption(caption)) {
       if (Unused(row.ValueA) && Unused(row.ValueB)) continue;
       row.ValueA = NameOf(field, row.ValueA, modelA, names);

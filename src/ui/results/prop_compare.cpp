@@ -29,7 +29,7 @@ bool IsKeyField(const std::string& name) {
   return false;
 }
 
-std::int32_t IntOf(const zeb::IZEBRecord& record, const char* name, std::int32_t otherwise) {
+std::int32_t PropIntOf(const zeb::IZEBRecord& record, const char* name, std::int32_t otherwise) {
   auto field = record.Field(name);
   return field ? field->GetAsInteger() : otherwise;
 }
@@ -37,13 +37,13 @@ std::int32_t IntOf(const zeb::IZEBRecord& record, const char* name, std::int32_t
 // The element type of a property record: its own "ElementTypeID", else that of the Element
 // row its "ElementID" names.
 std::int32_t ElementTypeOf(const zeb::IZEBRecord& record) {
-  if (record.HasField("ElementTypeID")) return IntOf(record, "ElementTypeID", -1);
+  if (record.HasField("ElementTypeID")) return PropIntOf(record, "ElementTypeID", -1);
   auto id = record.Field("ElementID");
   auto table = record.Table();
   auto db = table ? table->Database() : nullptr;
   auto elements = db ? db->TableByName("Element") : nullptr;
   auto element = (id && elements) ? elements->ByID(id->GetAsInteger()) : nullptr;
-  return element ? IntOf(*element, "ElementTypeID", -1) : -1;
+  return element ? PropIntOf(*element, "ElementTypeID", -1) : -1;
 }
 
 }  // namespace
@@ -76,8 +76,8 @@ void TVPQPropDiffTable::MarkAllFields(const zeb::IZEBRecord& record) {
 void TVPQPropDiffTable::CompareElementRecords(const TRecordPtr& a, const TRecordPtr& b,
                                               const TSameField& same) {
   if (!a || !b) return;
-  const std::int32_t type = IntOf(*a, "ElementTypeID", -1);
-  if (type != IntOf(*b, "ElementTypeID", -2)) return;
+  const std::int32_t type = PropIntOf(*a, "ElementTypeID", -1);
+  if (type != PropIntOf(*b, "ElementTypeID", -2)) return;
   const auto recordsA = mxt::MXTModelDBUtils::GetElementPropRecords(a);
   const auto recordsB = mxt::MXTModelDBUtils::GetElementPropRecords(b);
   CompareRecords(recordsA[0], recordsB[0], type, same);
@@ -162,7 +162,7 @@ std::string ElementValueText(const zeb::IZEBField& field, const std::string& tex
   if (record && name == "SectionHeight") {
     const std::int32_t type = ElementTypeOf(*record);
     auto end = record->Field("EndPtGradChangeHeight");
-    if ((type == 15 || type == 47) && end && IntOf(*record, "SectionTypeID", -1) == 0 &&
+    if ((type == 15 || type == 47) && end && PropIntOf(*record, "SectionTypeID", -1) == 0 &&
         field.GetAsInteger() != end->GetAsInteger())
       return std::to_string(field.GetAsInteger()) + "/" + std::to_string(end->GetAsInteger());
   }

@@ -10,7 +10,7 @@ namespace vpq {
 
 namespace {
 
-constexpr char kRoomType[] = "房间";
+constexpr char kSumRoomType[] = "房间";
 constexpr std::int32_t kFirstQtyCol = 4;
 constexpr std::int32_t kColsPerGroup = 5;
 
@@ -120,7 +120,7 @@ void TCalcSumOfSelectedRowsClass::SetSelection(bool showAmplitude, const std::st
   FEntries.clear();
   FSelected.clear();
   FGroupSize = showAmplitude ? 5 : 4;
-  FRoomMode = FWholeColumns && entTypeName == kRoomType;
+  FRoomMode = FWholeColumns && entTypeName == kSumRoomType;
   if (FWholeColumns)
     SumElementColumns();
   else if (FColumns)

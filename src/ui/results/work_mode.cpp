@@ -80,7 +80,7 @@ bool StandsApart(int kind, const TVPQWorkRow& row) {
   return !row.Fields.count("_Code");
 }
 
-std::string FieldText(const TVPQWorkRow& row, const std::string& name) {
+std::string WorkFieldText(const TVPQWorkRow& row, const std::string& name) {
   auto it = row.Fields.find(name);
   return it == row.Fields.end() ? std::string() : it->second;
 }
@@ -113,9 +113,9 @@ void TVPQWorkMatch::Compare(int kindA, int kindB, const std::vector<TVPQWorkRow>
   const std::string codeField = kind == 0 ? "Code" : "_Code";
   for (std::size_t i = 1; i < rowsA.size(); ++i) {
     if (FMatchedA[i]) continue;
-    const std::string code = FieldText(rowsA[i], codeField);
+    const std::string code = WorkFieldText(rowsA[i], codeField);
     for (std::size_t j = 1; j < rowsB.size(); ++j) {
-      if (FMatchedB[j] || !base::SameText(code, FieldText(rowsB[j], codeField))) continue;
+      if (FMatchedB[j] || !base::SameText(code, WorkFieldText(rowsB[j], codeField))) continue;
       FMatchedA[i] = FMatchedB[j] = 1;
       std::vector<std::string> fields(std::begin(kWorkComparedFields),
                                       std::end(kWorkComparedFields));
@@ -123,7 +123,8 @@ void TVPQWorkMatch::Compare(int kindA, int kindB, const std::vector<TVPQWorkRow>
         fields.emplace_back("MeasureItem");
       for (const auto& field : fields) {
         // A field one side lacks reads as empty there.
-        if (base::SameText(FieldText(rowsA[i], field), FieldText(rowsB[j], field))) continue;
+        if (base::SameText(WorkFieldText(rowsA[i], field), WorkFieldText(rowsB[j], field)))
+          continue;
         FDiffA.insert(CellKey(i, field));
         FDiffB.insert(CellKey(j, field));
       }
