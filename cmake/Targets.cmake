@@ -5,14 +5,6 @@
 # CMakeLists.txt): each keeps a helper, in an anonymous namespace, of the same name as one in
 # another file of its batch.
 set(ZEB_UNITY_SKIP
-  tests/compare/compare_conditions_test.cpp
-  tests/framework/project_file_mgr_test.cpp
-  tests/framework/project_file_service_test.cpp
-  tests/model/param/param_placement_test.cpp
-  tests/platform/bp_tree_test.cpp
-  tests/platform/engine_registry_test.cpp
-  tests/platform/expr_data_test.cpp
-  tests/platform/zeb_utils_ext_test.cpp
   tests/ui/grids/data_source_operator_test.cpp
   tests/ui/grids/db_grid_parsers_test.cpp
   tests/ui/grids/db_grid_setting_test.cpp
@@ -20,7 +12,6 @@ set(ZEB_UNITY_SKIP
   tests/ui/grids/db_grid_test.cpp
   tests/ui/grids/grid_rules_test.cpp
   tests/ui/grids/grid_setting_test.cpp
-  tests/ui/results/prop_compare_test.cpp
 )
 # Targets compiled file by file even in a unity build: many of their files share helper
 # names with their neighbours (fixtures of one kind per file).
