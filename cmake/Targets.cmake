@@ -2,8 +2,7 @@
 # needs no edit here. Tests live in tests/<same path>, one executable per target.
 
 # Files compiled on their own where their target is compiled in batches (ZEB_UNITY_BUILD,
-# CMakeLists.txt): each keeps a helper, in an anonymous namespace, of the same name as one in
-# another file of its batch. Besides, in the core libraries:
+# CMakeLists.txt):
 # - room_crossing_walls.cpp: inlined beside its neighbours, GCC 12 mistakes the error-kind set's
 #   six bytes for the element-type set's 32 and warns (-Warray-bounds) where nothing is wrong;
 # - report_data_pool.cpp, lur_expr.cpp, workbook.cpp: a class of the library's interface holds
@@ -14,15 +13,6 @@ set(ZEB_UNITY_SKIP
   src/model/elements/room_crossing_walls.cpp
   src/report/lur_expr.cpp
   src/report/workbook.cpp
-  tests/compare/compare_conditions_test.cpp
-  tests/framework/project_file_mgr_test.cpp
-  tests/framework/project_file_service_test.cpp
-  tests/model/param/param_placement_test.cpp
-  tests/platform/bp_tree_test.cpp
-  tests/platform/engine_registry_test.cpp
-  tests/platform/expr_data_test.cpp
-  tests/platform/zeb_utils_ext_test.cpp
-  tests/ui/results/prop_compare_test.cpp
 )
 # Targets compiled file by file even in a unity build (none at present: a target whose files
 # cannot keep distinct helper names goes here).

@@ -41,7 +41,7 @@ void MakeRawArchive(const std::string& path, const std::vector<TRawEntry>& entri
   ASSERT_EQ(zip_close(archive), 0);
 }
 
-std::string RandomBytes(std::size_t size) {
+std::string ZipRandomBytes(std::size_t size) {
   std::mt19937 random(7);
   std::string bytes(size, '\0');
   for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
@@ -58,7 +58,7 @@ std::size_t CountFiles(const std::string& folder) {
 
 TEST(ZipFile, RoundTripKeepsPathsAttributesAndChineseNames) {
   TTestTempFolder temp;
-  const std::string model = temp.Write("src/ProjData.ZEB", RandomBytes(5000));
+  const std::string model = temp.Write("src/ProjData.ZEB", ZipRandomBytes(5000));
   const std::string notes = temp.Write("src/记事本.txt", "项目备注\r\n");
   const std::string binary = std::string("\0\1\2zero bytes\0", 15);
   {
@@ -139,7 +139,7 @@ TEST(ZipFile, IsZipFileTellsArchivesFromOtherFiles) {
 
 TEST(ZipFile, DamagedArchivesRaiseAndLeaveNoPartialFile) {
   TTestTempFolder temp;
-  const std::string content = RandomBytes(200000);  // incompressible: stored nearly as is
+  const std::string content = ZipRandomBytes(200000);  // incompressible: stored nearly as is
   {
     TZipFile zip;
     zip.AddBuffer("first.txt", "intact");
@@ -292,7 +292,7 @@ TEST(ZipFile, DuplicateEntryNamesAreRefused) {
 TEST(ZipFile, RatioBoundRefusesBombsBeforeAnythingIsWritten) {
   TTestTempFolder temp;
   const std::string zeros(8u << 20, '\0');
-  const std::string noise = RandomBytes(3u << 20);
+  const std::string noise = ZipRandomBytes(3u << 20);
   MakeRawArchive(temp / "bomb.zip", {{"small.txt", "fine"}, {"zeros.bin", zeros}});
   MakeRawArchive(temp / "noise.zip", {{"noise.bin", noise}});
   struct TCase {
@@ -338,7 +338,7 @@ TEST(ZipFile, RatioBoundRefusesBombsBeforeAnythingIsWritten) {
 // that runs past its stated size is still refused with a check set.
 TEST(ZipFile, EntryCheckSeesTheFirstBytesBeforeTheRest) {
   TTestTempFolder temp;
-  const std::string big = "GOOD" + RandomBytes(300000);
+  const std::string big = "GOOD" + ZipRandomBytes(300000);
   MakeRawArchive(temp / "a.zip",
                  {{"empty.txt", ""}, {"short.txt", "abc"}, {"big.bin", big}, {"bad.bin", "BAD!"}});
   std::vector<std::pair<std::string, std::string>> seen;
@@ -450,7 +450,7 @@ TEST(ZipFile, ExtractionDoesNotPassThroughSymbolicLinks) {
 TEST(ZipFile, PasswordProtectedEntries) {
   TTestTempFolder temp;
   const std::string password = "!7qmR*KtWp";
-  const std::string rules = RandomBytes(3000) + "规则库";
+  const std::string rules = ZipRandomBytes(3000) + "规则库";
   {
     TZipFile zip(password);
     zip.AddBuffer("123.zeb", rules);
@@ -509,13 +509,13 @@ TEST(ZipFile, LargeMembersDeflatedInPiecesReadBackEverywhere) {
     text +=
         "row " + std::to_string(i % 977) + " 清单 quantity " + std::to_string(i * 7 % 131) + "\n";
   text.resize(9 * kMiB + 123);
-  std::string mixed = RandomBytes(6 * kMiB);
+  std::string mixed = ZipRandomBytes(6 * kMiB);
   std::memset(mixed.data() + kMiB - 5000, 0, 3 * kMiB);  // zeros over two cuts
   const std::vector<std::pair<std::string, std::string>> members = {
       {"text.bin", text},
       {"mixed.bin", mixed},
-      {"floor.bin", std::string(4 * kMiB, 'x')},  // exactly at the size that goes to threads
-      {"random.bin", RandomBytes(4 * kMiB + 1)},  // does not compress
+      {"floor.bin", std::string(4 * kMiB, 'x')},     // exactly at the size that goes to threads
+      {"random.bin", ZipRandomBytes(4 * kMiB + 1)},  // does not compress
       {"small.txt", "under the floor"},
   };
   for (const std::string password : {"", "pW#9"}) {
@@ -571,8 +571,8 @@ TEST(ZipFile, LargeArchivesExtractSideBySideAsOneAfterTheOther) {
   constexpr std::size_t kMiB = 1 << 20;
   std::vector<std::pair<std::string, std::string>> members;
   for (int i = 0; i < 5; ++i) {
-    std::string bytes = RandomBytes(5 * kMiB + static_cast<std::size_t>(i));
-    // RandomBytes repeats its seed: each part's bytes are turned differently.
+    std::string bytes = ZipRandomBytes(5 * kMiB + static_cast<std::size_t>(i));
+    // ZipRandomBytes repeats its seed: each part's bytes are turned differently.
     for (char& c : bytes) c = static_cast<char>(c ^ (i * 29));
     members.emplace_back("part_" + std::to_string(i) + ".bin", std::move(bytes));
   }

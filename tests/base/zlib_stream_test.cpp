@@ -7,7 +7,7 @@
 namespace base {
 namespace {
 
-std::string RandomBytes(std::size_t size) {
+std::string ZlibRandomBytes(std::size_t size) {
   std::mt19937 random(42);
   std::string bytes(size, '\0');
   for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
@@ -16,7 +16,7 @@ std::string RandomBytes(std::size_t size) {
 
 TEST(ZlibStream, RoundTripsAtEveryLevel) {
   const std::string samples[] = {"", "a", "工程量对比 ProjData.ZEB", std::string(1 << 20, 'x'),
-                                 RandomBytes(100000)};
+                                 ZlibRandomBytes(100000)};
   for (const int level : {kZDefaultCompression, 0, 1, 9}) {
     for (const auto& sample : samples) {
       const std::string packed = ZCompress(sample, level);

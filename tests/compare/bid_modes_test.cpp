@@ -17,12 +17,14 @@ namespace {
 
 using namespace mxt::test;
 
-std::shared_ptr<zeb::IZEBEngine> TheEngine() { return zeb::ZEBEngineUtils::GetEngine(""); }
+std::shared_ptr<zeb::IZEBEngine> BidEngine() {
+  return zeb::ZEBEngineUtils::GetEngine("");
+}
 
 // Business.ProjInfo with the rule and library fields; -1 leaves a field null.
 std::shared_ptr<zeb::IZEBModel> RuleModel(int bidMode, int bill, int norm, int bq = -1,
                                           int normDb = -1) {
-  auto model = TheEngine()->CreateModel(false);
+  auto model = BidEngine()->CreateModel(false);
   auto info = model->CreateDatabase("Business")->CreateTable("ProjInfo")->Schema();
   Key(*info, "ID");
   for (const char* field : {"BidMode", "BillCalcRule", "NormCalcRule", "BQDBID", "NormDBID"})
@@ -79,11 +81,11 @@ class RuleDatabases : public ::testing::Test {
       ini << "[\\SOFTWARE\\Tavelorix\\CalcRule\\9.0\\" << name << "]\nIsBillRule=" << bill
           << "\nCalcRuleID=" << id << "\nDBID=1\nInstallDir=" << FRules.Path()
           << "/\nDataBaseName=" << name << ".ZEB\nInnerVersion=1\n";
-      auto model = TheEngine()->CreateModel(false);
+      auto model = BidEngine()->CreateModel(false);
       for (const char* db : {"BQCalcRule", "NormCalcRule"})
         Key(*model->CreateDatabase(db)->CreateTable(std::string(name) + "Rules")->Schema(), "ID");
       model->SetState(zeb::TZEBState::Ready);
-      TheEngine()->GetSaver()->Save(FRules.Path() + "/" + name + ".ZEB", *model);
+      BidEngine()->GetSaver()->Save(FRules.Path() + "/" + name + ".ZEB", *model);
     }
     ini.close();
     base::TRegistry registry(base::HKEY_LOCAL_MACHINE);

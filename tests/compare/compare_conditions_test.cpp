@@ -12,8 +12,6 @@
 namespace vpq {
 namespace {
 
-using namespace mxt::test;
-
 TEST(CompareConditions, CaptionsTable) {
   const std::pair<const char*, const char*> cases[] = {
       {"=IIF(SectionTypeID = 1, '宽', '高')", "宽/高"},
@@ -25,37 +23,40 @@ TEST(CompareConditions, CaptionsTable) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(ConditionCaption(text), expected) << text;
 }
 
-std::shared_ptr<zeb::IZEBEngine> TheEngine() { return zeb::ZEBEngineUtils::GetEngine(""); }
+std::shared_ptr<zeb::IZEBEngine> ConditionsEngine() {
+  return zeb::ZEBEngineUtils::GetEngine("");
+}
 
 TEST(CompareConditions, LayoutRowsBecomeConditionsOnceWithTheirDefaults) {
-  auto sys = TheEngine()->CreateModel(false);
+  auto sys = ConditionsEngine()->CreateModel(false);
   auto db = sys->CreateDatabase("DB");
   auto types = db->CreateTable("ElementTypeDict")->Schema();
-  Key(*types, "ElementTypeID");
-  Data(*types, "Code", kShort);
-  Data(*types, "MXTUsedFlag", kBool);
+  mxt::test::Key(*types, "ElementTypeID");
+  mxt::test::Data(*types, "Code", mxt::test::kShort);
+  mxt::test::Data(*types, "MXTUsedFlag", mxt::test::kBool);
   auto defaults = db->CreateTable("ElementPropertyDefaultCompareCondition")->Schema();
-  Key(*defaults, "ID");
-  Data(*defaults, "ElementTypeID", kInt);
-  Data(*defaults, "Code", kShort);
-  Data(*defaults, "IsDefault", kBool);
+  mxt::test::Key(*defaults, "ID");
+  mxt::test::Data(*defaults, "ElementTypeID", mxt::test::kInt);
+  mxt::test::Data(*defaults, "Code", mxt::test::kShort);
+  mxt::test::Data(*defaults, "IsDefault", mxt::test::kBool);
   sys->SetState(zeb::TZEBState::Ready);
   auto typeTable = sys->FindTable("DB", "ElementTypeDict");
-  AddRow(*typeTable, {{"ID", 0}, {"Code", "Wall"}, {"MXTUsedFlag", true}});
-  AddRow(*typeTable, {{"ID", 1}, {"Code", "Unused"}, {"MXTUsedFlag", false}});
-  AddRow(*typeTable, {{"ID", 74}, {"Code", "AxisGrid"}, {"MXTUsedFlag", true}});
-  AddRow(*typeTable, {{"ID", 25}, {"Code", "Column"}, {"MXTUsedFlag", true}});
-  AddRow(*sys->FindTable("DB", "ElementPropertyDefaultCompareCondition"),
-         {{"ID", 1}, {"ElementTypeID", 0}, {"Code", "Name"}, {"IsDefault", false}});
+  mxt::test::AddRow(*typeTable, {{"ID", 0}, {"Code", "Wall"}, {"MXTUsedFlag", true}});
+  mxt::test::AddRow(*typeTable, {{"ID", 1}, {"Code", "Unused"}, {"MXTUsedFlag", false}});
+  mxt::test::AddRow(*typeTable, {{"ID", 74}, {"Code", "AxisGrid"}, {"MXTUsedFlag", true}});
+  mxt::test::AddRow(*typeTable, {{"ID", 25}, {"Code", "Column"}, {"MXTUsedFlag", true}});
+  mxt::test::AddRow(*sys->FindTable("DB", "ElementPropertyDefaultCompareCondition"),
+                    {{"ID", 1}, {"ElementTypeID", 0}, {"Code", "Name"}, {"IsDefault", false}});
 
-  auto model = TheEngine()->CreateModel(false);
+  auto model = ConditionsEngine()->CreateModel(false);
   auto conditions =
       model->CreateDatabase("Business")->CreateTable("ElementPropertyCompareCondition")->Schema();
-  Key(*conditions, "ID");
-  for (const char* f : {"ElementTypeID", "Name", "Description", "Code"}) Data(*conditions, f, kShort);
-  Data(*conditions, "OrderNum", kInt);
-  Data(*conditions, "IsDefault", kBool);
-  Data(*conditions, "NeedCompare", kBool);
+  mxt::test::Key(*conditions, "ID");
+  for (const char* f : {"ElementTypeID", "Name", "Description", "Code"})
+    mxt::test::Data(*conditions, f, mxt::test::kShort);
+  mxt::test::Data(*conditions, "OrderNum", mxt::test::kInt);
+  mxt::test::Data(*conditions, "IsDefault", mxt::test::kBool);
+  mxt::test::Data(*conditions, "NeedCompare", mxt::test::kBool);
   model->SetState(zeb::TZEBState::Ready);
 
   const TVPQGridRows layouts = [](const std::string& code) {

@@ -238,7 +238,7 @@ std::vector<std::int32_t> ComparableIds(mxt::TMXT2008Project4VPQ& project) {
 }
 
 // Records what a build shows.
-class TRecordingProgress : public orva::IORVAProgressBarIntf {
+class TAdapterProgress : public orva::IORVAProgressBarIntf {
  public:
   bool IsRunning() const override { return true; }
   void Start(int max) override { Max = max; }
@@ -251,7 +251,7 @@ class TRecordingProgress : public orva::IORVAProgressBarIntf {
 };
 
 TEST_F(EdoContainerOnSample, BothSidesWrapEveryComparableElement) {
-  TRecordingProgress progress;
+  TAdapterProgress progress;
   for (bool sideA : {true, false}) {
     auto container =
         sideA ? Project->GetEdoContainerA(&progress) : Project->GetEdoContainerB(&progress);

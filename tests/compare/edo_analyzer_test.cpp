@@ -14,9 +14,9 @@ using test::MakeAdapter;
 
 using test::TFakeSource;
 
-TBillRecord Bill(const std::string& code, const std::string& description,
-                 const std::string& expr = "L*H", const std::string& unit = "m3",
-                 bool measure = false) {
+TBillRecord AnalyzerBill(const std::string& code, const std::string& description,
+                         const std::string& expr = "L*H", const std::string& unit = "m3",
+                         bool measure = false) {
   TBillRecord b;
   b.Code = code;
   b.Description = description;
@@ -50,10 +50,10 @@ std::shared_ptr<test::TAnalysisAdapter> Element(int edo, int type, int stdFloors
 
 TEST(EDOAnalyzer, BillRowsMergeAndSum) {
   Group g;
-  g.A.Bills[1] = Bill("010101", "挖土方");
-  g.A.Bills[2] = Bill("010101", "挖土方  ");  // trailing blanks merge
-  g.B.Bills[7] = Bill("010101", "挖土方");
-  g.B.Bills[8] = Bill("010101", "挖土方");
+  g.A.Bills[1] = AnalyzerBill("010101", "挖土方");
+  g.A.Bills[2] = AnalyzerBill("010101", "挖土方  ");  // trailing blanks merge
+  g.B.Bills[7] = AnalyzerBill("010101", "挖土方");
+  g.B.Bills[8] = AnalyzerBill("010101", "挖土方");
   g.B.Bills[8].Spec.Items = {{-1, "深度", "2m", true}};  // another feature text: a row of its own
   g.GA = {Element(10, 25, 2), Element(11, 25, 3)};
   g.GB = {Element(20, 25, 1)};
@@ -80,7 +80,7 @@ TEST(EDOAnalyzer, LumpSumItemsCountOnce) {
   } cases[] = {{3.7, 1, 2, 1}, {-1, 0.5, -0.2, 0}, {2, 0, 0, 1}};
   for (const auto& c : cases) {
     Group g;
-    g.A.Bills[1] = Bill("011701", "脚手架", "1", "项", true);
+    g.A.Bills[1] = AnalyzerBill("011701", "脚手架", "1", "项", true);
     g.GA = {Element(1, 25, 1), Element(2, 25, 1), Element(3, 25, 1)};
     g.A.Booking(1, 1, c.Q1);
     g.A.Booking(2, 1, c.Q2);
@@ -107,7 +107,7 @@ TEST(EDOAnalyzer, ExpressionAgreementHoldsForEveryRecordOfTheRow) {
     for (const auto& [isA, expr] : c.Bookings) {
       ++id;
       auto& source = isA ? g.A : g.B;
-      source.Bills[id] = Bill("010401", "砌墙", expr);
+      source.Bills[id] = AnalyzerBill("010401", "砌墙", expr);
       source.Booking(id * 10, id, 1);
       (isA ? g.GA : g.GB).push_back(Element(id * 10, 0, 1));
     }

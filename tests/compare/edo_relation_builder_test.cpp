@@ -33,7 +33,7 @@ struct TSpec {
   int Floor = 1;
 };
 
-class TRecordingProgress : public orva::IORVAProgressBarIntf {
+class TBuilderProgress : public orva::IORVAProgressBarIntf {
  public:
   // Positions reported after each Start, one list per Start.
   std::vector<std::vector<int>> Passes;
@@ -182,7 +182,7 @@ TEST_F(RelationBuilder, ComparableTypesPairInTheirStage) {
     Clear();
     auto a = Add(Project.A, {c.TypeA, {0, 0, 500, 500}});
     auto b = Add(Project.B, {c.TypeB, {0, 0, 500, 500}});
-    TRecordingProgress progress;
+    TBuilderProgress progress;
     Build(&progress);
     ASSERT_GE(progress.Passes.size(), 2u);
     EXPECT_EQ(progress.Maxima[1], 1);
@@ -196,7 +196,7 @@ TEST_F(RelationBuilder, ComparableTypesPairInTheirStage) {
 TEST_F(RelationBuilder, ProgressNamesTheFloorAndCounts) {
   Add(Project.A, {25, {0, 0, 500, 500}});
   Add(Project.A, {25, {0, 0, 500, 500}, 0, 0, 0, 0, true, 2});
-  TRecordingProgress progress;
+  TBuilderProgress progress;
   Build(&progress);
   // Same kind, comparable types (two stages), plan only, for each of the two floor pairs.
   EXPECT_EQ(progress.Maxima, (std::vector<int>{1, 1, 1, 1, 1, 1}));

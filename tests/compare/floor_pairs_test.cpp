@@ -14,7 +14,7 @@ namespace {
 using zeb::TZEBDataType;
 
 // A comparison model with an empty FloorRelation, as a new comparison has.
-std::shared_ptr<zeb::IZEBModel> RelationModel(
+std::shared_ptr<zeb::IZEBModel> FloorRelationModel(
     const std::vector<std::array<const char*, 3>>& rows = {}) {
   auto model = mxt::test::Engine()->CreateModel(false);
   auto& schema = *model->CreateDatabase("Business")->CreateTable("FloorRelation")->Schema();
@@ -60,7 +60,7 @@ std::vector<std::string> Captions(const TVPQCompareFloorContainer& floors) {
 TEST(FloorPairs, SampleSidesMatchByCodeAndSurviveSaveAndRefresh) {
   auto a = mxt::test::LoadSampleModel("A");
   auto b = mxt::test::LoadSampleModel("B");
-  auto relation = RelationModel();
+  auto relation = FloorRelationModel();
   int marked = 0;
   TVPQCompareFloorContainer floors(relation, a, b, [&](bool flag) {
     EXPECT_FALSE(flag);
@@ -94,7 +94,7 @@ TEST(FloorPairs, UnpairedFloorsOfBAndFloorsWithoutStartNumber) {
   AddFloor(*b, 7, "B1", "地下一层", -1);
   a->FindTable("Business", "Floor")->ByID(2)->SetAsInteger("StartFloorNo", 0);
   a->TakePendingCommand();
-  TVPQCompareFloorContainer floors(RelationModel(), a, b);
+  TVPQCompareFloorContainer floors(FloorRelationModel(), a, b);
   floors.Refresh();
   EXPECT_EQ(Captions(floors), (std::vector<std::string>{"2+2", "+B1", "1+1"}));
   const auto unpaired = floors.FindByFloorName("B1", false);
@@ -110,7 +110,7 @@ TEST(FloorPairs, UnsplitStandardFloorOfBLeavesNoPairs) {
   auto a = mxt::test::LoadSampleModel("A");
   auto b = mxt::test::LoadSampleModel("B");
   AddFloor(*a, 9, "3", "第3层", 3);  // A split the standard floor 2..3, B did not
-  auto relation = RelationModel({{{"首层", "1", "1"}}, {{"二层", "2,9", "2"}}});
+  auto relation = FloorRelationModel({{{"首层", "1", "1"}}, {{"二层", "2,9", "2"}}});
   TVPQCompareFloorContainer floors(relation, a, b);
   EXPECT_FALSE(floors.StandardFloorsMatch());
   floors.Refresh();
@@ -123,7 +123,7 @@ TEST(FloorPairs, UnsplitStandardFloorOfBLeavesNoPairs) {
 TEST(FloorPairs, StaleFloorDropsOnlyItsRow) {
   auto a = mxt::test::LoadSampleModel("A");
   auto b = mxt::test::LoadSampleModel("B");
-  auto relation = RelationModel(
+  auto relation = FloorRelationModel(
       {{{"首层", "1", "1"}}, {{"二层", "2", "2"}}, {{"旧层", "99", ""}}, {{"合并", "1,2", "x"}}});
   TVPQCompareFloorContainer floors(relation, a, b);
   EXPECT_EQ(floors.DroppedRows(), (std::vector<std::string>{"旧层", "合并"}));

@@ -13,7 +13,7 @@
 namespace vpq {
 namespace {
 
-TVPQBillCompareReportQtyRecord Bill(const std::string& key, std::int32_t no = 0) {
+TVPQBillCompareReportQtyRecord ArrayBill(const std::string& key, std::int32_t no = 0) {
   TVPQBillCompareReportQtyRecord r;
   r.MergedKey = key;
   r.ReportNo = no;
@@ -26,7 +26,7 @@ TEST(RecordArrays, CapacityGrowsByTheRule) {
   TVPQDynArrayWapper pointers(TVPQWorkQtyKind::Raw, false);
   std::vector<std::int32_t> capacities;
   for (int i = 0; i < 118; ++i) {
-    values.Add(Bill(std::to_string(i)));
+    values.Add(ArrayBill(std::to_string(i)));
     pointers.Add<void>(nullptr);
     if (capacities.empty() || capacities.back() != values.Capacity())
       capacities.push_back(values.Capacity());
@@ -36,7 +36,7 @@ TEST(RecordArrays, CapacityGrowsByTheRule) {
   EXPECT_EQ(capacities, (std::vector<std::int32_t>{4, 8, 12, 28, 44, 60, 76, 95, 118}));
   for (int i = 65; i < 118; ++i) values.Delete(values.GetCount() - 1);
   EXPECT_EQ(values.Capacity(), 65);
-  values.Add(Bill("next"));
+  values.Add(ArrayBill("next"));
   EXPECT_EQ(values.Capacity(), 81);
 }
 
@@ -80,7 +80,7 @@ TEST(RecordArrays, ValueArraysIndexByTheirKeyField) {
 
 TEST(RecordArrays, DeleteKeepsKeysOnTheirRecords) {
   TVPQBillCompareReportQtyRecordDynArrayWrapper array;
-  for (const char* key : {"a", "b", "c"}) array.Add(Bill(key));
+  for (const char* key : {"a", "b", "c"}) array.Add(ArrayBill(key));
   array.Delete(5);  // out of range: only packed
   EXPECT_EQ(array.GetCount(), 3);
   EXPECT_EQ(array.Capacity(), 3);

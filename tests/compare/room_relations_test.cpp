@@ -26,7 +26,7 @@ TPairs PairsOf(const THash& hash) {
 }
 
 // A comparison model with the three relation property tables.
-std::shared_ptr<zeb::IZEBModel> RelationModel() {
+std::shared_ptr<zeb::IZEBModel> RoomRelationModel() {
   auto model = zeb::test::Engine()->CreateModel(false);
   auto db = model->CreateDatabase("VPQ");
   const std::pair<const char*, std::vector<std::string>> tables[] = {
@@ -66,7 +66,7 @@ TEST(RelationText, EscapesSeparatorsAndReadsOldTexts) {
 }
 
 TEST(SavedEDOCompareRelation, OneRoomAgainstTwoRoundTrips) {
-  auto model = RelationModel();
+  auto model = RoomRelationModel();
   TVPQSavedEDOCompareRelation relation(model);
   const std::vector<TVPQRelationEdo> a = {{32, "客厅 1", 11, "A-1"}};
   const std::vector<TVPQRelationEdo> b = {
@@ -104,7 +104,7 @@ TEST(SavedEDOCompareRelation, OneRoomAgainstTwoRoundTrips) {
 }
 
 TEST(RoomFinishRelation, FinishesRoundTrip) {
-  auto model = RelationModel();
+  auto model = RoomRelationModel();
   TVPQRoomFinishRelation relation(model);
   const std::vector<TVPQRoomFinish> finishes = {
       {35, "踢脚 O'Neil", 5, 50}, {35, "踢脚 O'Neil", 5, 50}, {36, "a,b+c#d", 6, 60}};
@@ -169,7 +169,7 @@ class RoomRelationsInComparison : public test::SampleComparison {};
 TEST_F(RoomRelationsInComparison, TheComparisonModelKeepsThem) {
   auto model = Project->GetModel();
   // Every table and field the stores use is in the comparison model.
-  auto expected = RelationModel();
+  auto expected = RoomRelationModel();
   for (const char* name :
        {kRoomEDOCompareRelationTable, kFinishRoomRelationTable, kRoomIDHasFinishIDsTable}) {
     ASSERT_TRUE(Props(*model, name)) << name;

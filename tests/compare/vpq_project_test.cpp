@@ -569,7 +569,7 @@ TEST_F(VPQProject, SourceChangesAreFoundAndTheChangedSideReopened) {
 }
 
 // Counts and texts as the status bar would show them.
-class TRecordingProgress : public orva::IORVAProgressBarIntf {
+class TProjectProgress : public orva::IORVAProgressBarIntf {
  public:
   bool IsRunning() const override { return Max >= 0; }
   void Start(int max) override { Max = max; }
@@ -624,7 +624,7 @@ TEST_F(VPQProject, SideAMovesOntoTheBasePointOfBAndBack) {
   ASSERT_GT(shapes.size(), 20u);
 
   // Within the tolerance nothing moves and nothing is shown.
-  TRecordingProgress progress;
+  TProjectProgress progress;
   ShiftContainer({0.001, 0}, container, &progress);
   EXPECT_TRUE(ShapeDigest(container) == shapes);
   EXPECT_TRUE(progress.Texts.empty());

@@ -12,9 +12,11 @@ namespace {
 using Strings = std::vector<std::string>;
 
 // Hears everything a data source passes on and writes it down.
-class TRecorder : public IZEBDataSourceObserver, public IZEBViewObserver, public IZEBGridObserver {
+class TCursorRecorder : public IZEBDataSourceObserver,
+                        public IZEBViewObserver,
+                        public IZEBGridObserver {
  public:
-  explicit TRecorder(Strings& log, std::string tag = "") : FLog(log), FTag(std::move(tag)) {}
+  explicit TCursorRecorder(Strings& log, std::string tag = "") : FLog(log), FTag(std::move(tag)) {}
 
   void RecordChanging(const std::shared_ptr<IZEBRecord>&, const std::shared_ptr<IZEBRecord>& to,
                       bool& allow) override {
@@ -109,7 +111,7 @@ TEST_F(DataSourceCursor, DeletingTheCurrentRecordMovesToTheNextOrThePrevious) {
 }
 
 TEST_F(DataSourceCursor, ObserversHearABracketCloseInOrder) {
-  TRecorder recorder(Log);
+  TCursorRecorder recorder(Log);
   Ds.Attach(&recorder);
   std::string currentAtEvent;
   Ds.SetOnRecordChange([&](void* sender, const std::shared_ptr<IZEBRecord>& record) {
@@ -139,7 +141,7 @@ TEST_F(DataSourceCursor, ObserversHearABracketCloseInOrder) {
 }
 
 TEST_F(DataSourceCursor, NestedBracketsRebuildOnceAtTheOutermostEnd) {
-  TRecorder recorder(Log);
+  TCursorRecorder recorder(Log);
   Ds.Attach(&recorder);
   Ds.BeginUpdate();
   Ds.BeginUpdate();
@@ -165,7 +167,7 @@ TEST_F(DataSourceCursor, ViewReorderedOutsideABracketIsRebuiltAtOnce) {
 TEST_F(DataSourceCursor, ObserverAttachedInsideABracketIsBalanced) {
   Ds.BeginUpdate();
   Ds.BeginUpdate();
-  TRecorder recorder(Log);
+  TCursorRecorder recorder(Log);
   Ds.Attach(&recorder);
   EXPECT_EQ(Log, (Strings{"Begin", "Begin"}));
   Ds.EndUpdate();
@@ -180,7 +182,7 @@ TEST_F(DataSourceCursor, ObserverAttachedInsideABracketIsBalanced) {
 }
 
 TEST_F(DataSourceCursor, PlainFieldChangeIsHeldAndKeyChangeRebuilds) {
-  TRecorder recorder(Log);
+  TCursorRecorder recorder(Log);
   Ds.Attach(&recorder);
   auto b11 = Table(Model, "B")->ByID(11);
   Ds.BeginUpdate();
@@ -196,7 +198,7 @@ TEST_F(DataSourceCursor, PlainFieldChangeIsHeldAndKeyChangeRebuilds) {
 }
 
 TEST_F(DataSourceCursor, VetoStopsTheMoveBeforeTheEvent) {
-  TRecorder recorder(Log);
+  TCursorRecorder recorder(Log);
   recorder.AllowMove = false;
   Ds.Attach(&recorder);
   bool asked = false;
@@ -221,7 +223,7 @@ TEST(DataSourceNavigation, SameRecordTwiceAndASecondRowOfIt) {
   ds.GetViewNodes().Add(nullptr, ViewOf(model, "A"));  // a1, a2, a1, a2
   ds.Open();
   Strings log;
-  TRecorder recorder(log);
+  TCursorRecorder recorder(log);
   ds.Attach(&recorder);
   ds.SetCurrentIndex(0);
   EXPECT_TRUE(log.empty());
@@ -293,7 +295,7 @@ TEST_F(DataSourceCursor, LockObserverMustBePaired) {
 
 TEST_F(DataSourceCursor, ObserverDetachedDuringANotificationIsNotCalledAgain) {
   Strings log;
-  TRecorder first(log, "1:"), second(log, "2:");
+  TCursorRecorder first(log, "1:"), second(log, "2:");
   first.OnRecordChanged = [&] { Ds.Detach(&second); };
   Ds.Attach(&first);
   Ds.Attach(&second);

@@ -172,7 +172,7 @@ TEST_F(DataTransferRun, QuerySourceCopiesItsRows) {
   EXPECT_EQ(Elements(Target), (Strings{"old1@X/-:0", "old9@X/-:0", "KZ2@-/-:2.5", "Q1@-/-:4"}));
 }
 
-std::shared_ptr<IZEBModel> Walls(bool filled) {
+std::shared_ptr<IZEBModel> TransferWalls(bool filled) {
   auto model = Engine()->CreateModel(true);
   auto wall = model->CreateDatabase("DB")->CreateTable("Wall")->Schema();
   AddKeyed(*wall);
@@ -194,8 +194,8 @@ std::shared_ptr<IZEBModel> Walls(bool filled) {
 }
 
 TEST_F(DataTransferRun, NestedRowsFollowTheRecordsMadeOfTheirOwners) {
-  Source = Walls(true);
-  Target = Walls(false);
+  Source = TransferWalls(true);
+  Target = TransferWalls(false);
   const std::string tables = Entry("SourceTable", "Wall") + Entry("SourceTable", "Wall.Holes");
   const std::string targets = Entry("TargetTable", "Wall") + Entry("TargetTable", "Wall.Holes");
   const std::string holes = TableRule("Wall.Holes", "Wall.Holes", RecordRule(FieldRule("W", "W")));

@@ -10,7 +10,7 @@ namespace zeb::test {
 namespace {
 
 // Writes every notification as a line.
-class TRecorder : public IZEBViewObserver {
+class TViewRecorder : public IZEBViewObserver {
  public:
   void RecordInserted(IZEBView&, int index) override { Log("inserted " + std::to_string(index)); }
   void RecordsChanged() override { Log("changed"); }
@@ -45,7 +45,7 @@ TEST(EngineView, ObserversHearChangesInOrder) {
   auto view = element->View("", [](IZEBRecord& r) { return r.GetAsInteger("FloorID") == 1; });
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(Ids(*view), (std::vector<std::int32_t>{10, 11}));
-  TRecorder recorder;
+  TViewRecorder recorder;
   view->RegisterObserver(&recorder);
 
   auto inserted = element->NewRecord();

@@ -22,7 +22,7 @@ void SetKindText(IZEBFieldSchema& field, const std::string& text) {
 // Top = ~FloorID.Elev + Height, Qty (own expression), Label (falls back to
 // Name + '@' + ~FloorID.Name), Total = Sum(Part.Amount[WallID = ?ID]));
 // Part(ID, WallID -> Wall, Amount).
-std::shared_ptr<IZEBModel> Walls(bool ready = true) {
+std::shared_ptr<IZEBModel> FieldWalls(bool ready = true) {
   auto model = Engine()->CreateModel(true);
   auto db = model->CreateDatabase("DB");
   auto floor = db->CreateTable("Floor")->Schema();
@@ -65,7 +65,7 @@ std::shared_ptr<IZEBRecord> NewWall(IZEBModel& model, int id, int floor, double 
 }
 
 TEST(XIRFields, CalculationFieldsFollowTheirInputs) {
-  auto model = Walls();
+  auto model = FieldWalls();
   auto wall = model->FindTable("DB", "Wall");
   auto floor = model->FindTable("DB", "Floor");
   NewWall(*model, 1, 1, 2, 3);
@@ -88,7 +88,7 @@ TEST(XIRFields, CalculationFieldsFollowTheirInputs) {
 }
 
 TEST(XIRFields, ListFieldsFollowInsertsChangesAndDeletes) {
-  auto model = Walls();
+  auto model = FieldWalls();
   auto part = model->FindTable("DB", "Part");
   auto wall = NewWall(*model, 1, 1, 1, 1);
   EXPECT_DOUBLE_EQ(wall->GetAsFloat("Total"), 0);
@@ -102,7 +102,7 @@ TEST(XIRFields, ListFieldsFollowInsertsChangesAndDeletes) {
 }
 
 TEST(XIRFields, ExpressionFieldsEvaluateTheirOwnText) {
-  auto model = Walls();
+  auto model = FieldWalls();
   auto wall = NewWall(*model, 1, 1, 2, 3);
   auto qty = wall->Field("Qty");
   qty->SetExprText("Width * Height + 0.5");
@@ -124,7 +124,7 @@ TEST(XIRFields, ExpressionFieldsEvaluateTheirOwnText) {
 }
 
 TEST(XIRFields, FallbackFieldsShowTheirExpressionOnlyWithoutData) {
-  auto model = Walls();
+  auto model = FieldWalls();
   auto wall = NewWall(*model, 1, 1, 1, 1);
   auto label = wall->Field("Label");
   EXPECT_EQ(label->GetAsString(), "Q1@一层");
@@ -142,7 +142,7 @@ TEST(XIRFields, FallbackFieldsShowTheirExpressionOnlyWithoutData) {
 }
 
 TEST(XIRFields, UndoAndRedoRestoreComputedValuesExactly) {
-  auto model = Walls();
+  auto model = FieldWalls();
   NewWall(*model, 1, 1, 2, 3);
   model->TakePendingCommand();
   std::string before = Digest(*model);
@@ -161,7 +161,7 @@ TEST(XIRFields, UndoAndRedoRestoreComputedValuesExactly) {
 }
 
 TEST(XIRFields, LoadingKeepsStoredResultsAndCyclesEnd) {
-  auto model = Walls(false);
+  auto model = FieldWalls(false);
   auto wall = Add(*model->FindTable("DB", "Wall"),
                   {{"ID", 1}, {"FloorID", 1}, {"Width", 2.0}, {"Height", 3.0}, {"Area", 99.0}});
   model->SetState(TZEBState::Ready);
@@ -186,7 +186,7 @@ TEST(XIRFields, LoadingKeepsStoredResultsAndCyclesEnd) {
 }
 
 TEST(XIRFields, RowsFilledWhileLoadingAreComputedOnEnteringReadyState) {
-  auto model = Walls(false);
+  auto model = FieldWalls(false);
   auto walls = model->FindTable("DB", "Wall");
   auto wall = NewWall(*model, 1, 2, 2, 3);
   wall->Field("Qty")->SetExprText("Area + ~FloorID.Elev");
@@ -223,7 +223,7 @@ TEST(XIRFields, CompiledFieldsDoNotKeepTheirTablesAlive) {
   std::weak_ptr<IZEBModel> modelGone;
   std::weak_ptr<IZEBTable> wallGone, partGone, tempGone, keptGone;
   {
-    auto model = Walls();
+    auto model = FieldWalls();
     modelGone = model;
     wallGone = model->FindTable("DB", "Wall");
     partGone = model->FindTable("DB", "Part");
@@ -263,7 +263,7 @@ TEST(XIRFields, CompiledFieldsDoNotKeepTheirTablesAlive) {
 }
 
 TEST(XIRFields, ExpressionTextsFollowTheRowsTheyReach) {
-  auto model = Walls();
+  auto model = FieldWalls();
   auto floor = model->FindTable("DB", "Floor");
   auto part = model->FindTable("DB", "Part");
   auto first = NewWall(*model, 1, 1, 1, 1);
@@ -320,7 +320,7 @@ TEST(XIRFields, AVariantGivenToAnInterfaceValueArrivesAsAValue) {
 }
 
 TEST(XIRFields, ViewsHearComputedChanges) {
-  auto model = Walls();
+  auto model = FieldWalls();
   NewWall(*model, 1, 1, 2, 3);
   auto view = model->FindTable("DB", "Wall")->View("Area > 10");
   EXPECT_EQ(view->Count(), 0);

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/zip_file.h"
 #include "engine/engine.h"
 #include "platform/engine_loader.h"
 
@@ -21,6 +22,15 @@ namespace orva::test {
 
 inline std::shared_ptr<zeb::IZEBEngine> Engine() {
   return zeb::ZEBEngineUtils::GetEngine("");
+}
+
+// The entry names of a zip archive, in the order they are stored.
+inline std::vector<std::string> ZipEntryNames(const std::string& archive) {
+  base::TZipFile zip;
+  zip.Open(archive);
+  std::vector<std::string> names;
+  for (int i = 0; i < zip.Count(); ++i) names.push_back(zip.Entry(i).Name());
+  return names;
 }
 
 inline std::string ReadAll(const std::string& path) {

@@ -64,14 +64,6 @@ void MakeArchive(const std::string& path,
   zip.SaveAs(path);
 }
 
-std::vector<std::string> EntryNames(const std::string& archive) {
-  base::TZipFile zip;
-  zip.Open(archive);
-  std::vector<std::string> names;
-  for (int i = 0; i < zip.Count(); ++i) names.push_back(zip.Entry(i).Name());
-  return names;
-}
-
 // Only what a kind of container holds is unpacked and listed, so a stranger entry is
 // neither written to the temporary folder nor saved back.
 TEST(ProjectFileMembers, OnlyKnownMembersAreUnpackedAndSavedBack) {
@@ -92,7 +84,7 @@ TEST(ProjectFileMembers, OnlyKnownMembersAreUnpackedAndSavedBack) {
     file.SaveAs(box / "Saved.KVT");
     file.Close();
   }
-  EXPECT_EQ(EntryNames(box / "Saved.KVT"),
+  EXPECT_EQ(test::ZipEntryNames(box / "Saved.KVT"),
             (std::vector<std::string>{"ProjData.ZEB", "记事本.txt"}));
 
   MakeArchive(box / "Side.MXT9", {{"ProjData.ZEB", model},

@@ -27,14 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> EntryNames(const std::string& archive) {
-  base::TZipFile zip;
-  zip.Open(archive);
-  std::vector<std::string> names;
-  for (int i = 0; i < zip.Count(); ++i) names.push_back(zip.Entry(i).Name());
-  return names;
-}
-
 std::shared_ptr<zeb::IZEBModel> BuildModel(const std::string& text) {
   TSystemModelSource source;
   source.AddText(text, "model.txt");
@@ -75,7 +67,7 @@ TEST(ProjectFileMgr, FlatMembersByBareName) {
 
   manager.AddFile(folder + "NotThere.txt", false);  // listed, skipped when packing
   manager.SaveAs(box / "Copy.MXT9");
-  EXPECT_EQ(EntryNames(box / "Copy.MXT9"),
+  EXPECT_EQ(test::ZipEntryNames(box / "Copy.MXT9"),
             (std::vector<std::string>{"ProjData.ZEB", "Qty.txt", "Kept.txt"}));
   EXPECT_EQ(manager.FileName(), box / "Copy.MXT9");
   manager.Close();
@@ -188,7 +180,7 @@ TEST(FrameworkProject, SaveBacksUpListsStandardMembersAndPacksWhatExists) {
   project.Save();
   EXPECT_FALSE(project.NeedsSave());
 
-  const auto names = EntryNames(path);
+  const auto names = test::ZipEntryNames(path);
   EXPECT_EQ(names, (std::vector<std::string>{"ProjData.ZEB", "ProjV.Log"}));
   int listed = 0;
   for (int i = 0; i < project.GetFileMgr()->GetCount(); ++i) {

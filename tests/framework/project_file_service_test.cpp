@@ -31,14 +31,6 @@ std::vector<std::string> Names(const std::string& folder) {
   return names;
 }
 
-std::vector<std::string> EntryNames(const std::string& archive) {
-  base::TZipFile zip;
-  zip.Open(archive);
-  std::vector<std::string> names;
-  for (int i = 0; i < zip.Count(); ++i) names.push_back(zip.Entry(i).Name());
-  return names;
-}
-
 TEST(ProjectFileService, BackupNames) {
   test::TSandbox box;
   EXPECT_EQ(TMXTProjectFileService::BackupBaseName("/jobs/My Project.rev.MXT9"), "My_Project_rev");
@@ -146,10 +138,11 @@ TEST(ProjectFileService, ZipAndUnzipMemberFiles) {
   TMXTProjectFileService service;
   EXPECT_TRUE(service.ZipFileList(
       box / "a/ProjData.ZEB;;" + box / "missing.txt;" + box / "a/记事本.txt", box / "p.MXT9"));
-  EXPECT_EQ(EntryNames(box / "p.MXT9"), (std::vector<std::string>{"ProjData.ZEB", "记事本.txt"}));
+  EXPECT_EQ(test::ZipEntryNames(box / "p.MXT9"),
+            (std::vector<std::string>{"ProjData.ZEB", "记事本.txt"}));
   EXPECT_FALSE(service.ZipFileList("", box / "q.MXT9"));
   EXPECT_TRUE(service.ZipFiles({box / "a/ProjData.ZEB", box / "b/ProjData.ZEB"}, box / "q.MXT9"));
-  EXPECT_EQ(EntryNames(box / "q.MXT9"), (std::vector<std::string>{"ProjData.ZEB"}));
+  EXPECT_EQ(test::ZipEntryNames(box / "q.MXT9"), (std::vector<std::string>{"ProjData.ZEB"}));
   EXPECT_FALSE(service.PackByProgram({box / "a/ProjData.ZEB"}, box / "r.MXT9"))
       << "there is no packing program";
 

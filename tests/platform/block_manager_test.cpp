@@ -65,7 +65,7 @@ std::string U16Pair(int a, int b) {
                      static_cast<char>(b & 0xFF), static_cast<char>(b >> 8)};
 }
 
-std::string MessageOf(const std::function<void()>& f) {
+std::string BlockMessageOf(const std::function<void()>& f) {
   try {
     f();
   } catch (const EBlockStoreException& e) {
@@ -190,7 +190,7 @@ TEST(BlockManagerTest, WritesBeyondTheBlockRaiseOverflowAndChangeNothing) {
         TCase{chain, 4078, 4, true}, TCase{chain, 9000, 1, false}}) {
     const auto before = store.Blocks->ReadBlock(c.Address);
     const std::string message =
-        MessageOf([&] { store.Blocks->WriteBlock(c.Address, c.Offset, four, c.Count); });
+        BlockMessageOf([&] { store.Blocks->WriteBlock(c.Address, c.Offset, four, c.Count); });
     EXPECT_EQ(message, c.Fits ? "(no error)" : kMsgOverflow) << c.Offset;
     auto after = store.Blocks->ReadBlock(c.Address);
     if (c.Fits && c.Count > 0) {
@@ -208,15 +208,21 @@ TEST(BlockManagerTest, DamagedSlotsOrFreedBlocksAreNeverReadAsData) {
   const TBlockAddress a = store.Blocks->AllocBlock(100);
   const TBlockAddress b = store.Blocks->AllocBlock(100);
   store.Blocks->FreeBlock(a);
-  EXPECT_EQ(MessageOf([&] { store.Blocks->ReadBlock(a); }), kMsgFileDamaged);
-  EXPECT_EQ(MessageOf([&] { store.Blocks->ReadBlocks(std::vector<TBlockAddress>{b, a}, [](auto...) {}); }), kMsgFileDamaged);
-  EXPECT_EQ(MessageOf([&] { store.Blocks->FreeBlock(a); }), kMsgFileDamaged);
-  EXPECT_EQ(MessageOf([&] { store.Blocks->ReadBlock({b.PageId, b.Offset + 2}); }), kMsgFileDamaged);
+  EXPECT_EQ(BlockMessageOf([&] { store.Blocks->ReadBlock(a); }), kMsgFileDamaged);
+  EXPECT_EQ(BlockMessageOf([&] {
+              store.Blocks->ReadBlocks(std::vector<TBlockAddress>{b, a}, [](auto...) {});
+            }),
+            kMsgFileDamaged);
+  EXPECT_EQ(BlockMessageOf([&] { store.Blocks->FreeBlock(a); }), kMsgFileDamaged);
+  EXPECT_EQ(BlockMessageOf([&] {
+              store.Blocks->ReadBlock({b.PageId, b.Offset + 2});
+            }),
+            kMsgFileDamaged);
   {
     TPageGuard page(*store.Pages, b.PageId);
     detail::PutU16(page.Buffer() + b.Offset + 100 + 2, 99);  // trailer disagrees
   }
-  EXPECT_EQ(MessageOf([&] { store.Blocks->ReadBlock(b); }), kMsgFileDamaged);
+  EXPECT_EQ(BlockMessageOf([&] { store.Blocks->ReadBlock(b); }), kMsgFileDamaged);
 }
 
 // Addresses are accepted only where a slot of the page's chain begins, and a chain that
@@ -232,9 +238,10 @@ TEST(BlockManagerTest, AddressesOffTheSlotChainAndBrokenChainsAreRefused) {
     store.Blocks->WriteBlock(a, 0, fake.data(), 100);
     if (reopened) store.Reopen();
     const TBlockAddress inside{a.PageId, a.Offset + 14};
-    EXPECT_EQ(MessageOf([&] { store.Blocks->ReadBlock(inside); }), kMsgFileDamaged);
-    EXPECT_EQ(MessageOf([&] { store.Blocks->WriteBlock(inside, 0, "x", 1); }), kMsgFileDamaged);
-    EXPECT_EQ(MessageOf([&] { store.Blocks->FreeBlock(inside); }), kMsgFileDamaged);
+    EXPECT_EQ(BlockMessageOf([&] { store.Blocks->ReadBlock(inside); }), kMsgFileDamaged);
+    EXPECT_EQ(BlockMessageOf([&] { store.Blocks->WriteBlock(inside, 0, "x", 1); }),
+              kMsgFileDamaged);
+    EXPECT_EQ(BlockMessageOf([&] { store.Blocks->FreeBlock(inside); }), kMsgFileDamaged);
     const std::vector<std::uint8_t> data = store.Blocks->ReadBlock(a);
     EXPECT_EQ(std::string(data.begin(), data.end()), fake) << "the real block is untouched";
   }
@@ -258,9 +265,9 @@ TEST(BlockManagerTest, AddressesOffTheSlotChainAndBrokenChainsAreRefused) {
     TBlockStore store;
     const TBlockAddress a = store.Blocks->AllocBlock(100);
     store.PatchFile(a.PageId, c.Offset, c.Bytes);
-    EXPECT_EQ(MessageOf([&] { store.Blocks->ReadBlock(a); }), kMsgFileDamaged);
-    EXPECT_EQ(MessageOf([&] { store.Blocks->FreeBlock(a); }), kMsgFileDamaged);
-    EXPECT_EQ(MessageOf([&] { store.Blocks->AllocBlock(50); }), kMsgFileDamaged)
+    EXPECT_EQ(BlockMessageOf([&] { store.Blocks->ReadBlock(a); }), kMsgFileDamaged);
+    EXPECT_EQ(BlockMessageOf([&] { store.Blocks->FreeBlock(a); }), kMsgFileDamaged);
+    EXPECT_EQ(BlockMessageOf([&] { store.Blocks->AllocBlock(50); }), kMsgFileDamaged)
         << "scanning the page for room";
   }
 }

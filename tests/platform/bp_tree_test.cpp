@@ -110,7 +110,7 @@ struct TTreeStore {
   }
 };
 
-std::string MessageOf(const std::function<void()>& f) {
+std::string TreeMessageOf(const std::function<void()>& f) {
   try {
     f();
   } catch (const EBlockStoreException& e) {
@@ -176,7 +176,7 @@ TEST(BPTreeTest, DuplicateKeysAreRefusedUnchangedOrKeptNewestFirst) {
   TTreeStore unique;
   unique.Insert(5, {1, 0});
   const std::string before = unique.PageBytes(unique.Tree->RootPage());
-  EXPECT_EQ(MessageOf([&] { unique.Insert(5, {2, 0}); }), kMsgDuplicateKey);
+  EXPECT_EQ(TreeMessageOf([&] { unique.Insert(5, {2, 0}); }), kMsgDuplicateKey);
   EXPECT_EQ(unique.PageBytes(unique.Tree->RootPage()), before);
   unique.Reopen();  // the refused insert did not spoil the session
   EXPECT_EQ(unique.Tree->Count(), 1);
@@ -231,10 +231,10 @@ TEST(BPTreeTest, MergingTwoLeavesCollapsesTheRootAndFreesThePage) {
 
 TEST(BPTreeTest, PositionsOutsideTheTreeRaiseOutOfRange) {
   TTreeStore store;
-  EXPECT_EQ(MessageOf([&] { store.Tree->GetItem(0); }), kMsgIndexOutOfRange);
+  EXPECT_EQ(TreeMessageOf([&] { store.Tree->GetItem(0); }), kMsgIndexOutOfRange);
   for (std::int32_t k = 0; k < 500; ++k) store.Insert(k, {k, 0});
-  EXPECT_EQ(MessageOf([&] { store.Tree->GetItem(-1); }), kMsgIndexOutOfRange);
-  EXPECT_EQ(MessageOf([&] { store.Tree->GetItem(500); }), kMsgIndexOutOfRange);
+  EXPECT_EQ(TreeMessageOf([&] { store.Tree->GetItem(-1); }), kMsgIndexOutOfRange);
+  EXPECT_EQ(TreeMessageOf([&] { store.Tree->GetItem(500); }), kMsgIndexOutOfRange);
   EXPECT_EQ(KFromKey(store.Tree->GetItem(499).Key.data(), 4), 499);
 }
 
@@ -283,7 +283,7 @@ TEST(BPTreeTest, DamagedNodesAreRefused) {
     TPageGuard leaf(*store.Pages, store.Tree->FirstLeaf());
     const std::int32_t saved = detail::GetI32(leaf.Buffer() + c.At);
     detail::PutI32(leaf.Buffer() + c.At, c.Value);
-    EXPECT_EQ(MessageOf([&] { store.Tree->FindEqual(&k); }), kMsgFileDamaged) << c.Name;
+    EXPECT_EQ(TreeMessageOf([&] { store.Tree->FindEqual(&k); }), kMsgFileDamaged) << c.Name;
     detail::PutI32(leaf.Buffer() + c.At, saved);
   }
   EXPECT_EQ(store.Tree->FindEqual(&k)->GetCount(), 1);
@@ -314,14 +314,14 @@ TEST(BPTreeTest, NodeReadWithKeysOutOfOrderIsRefused) {
       store.File.WriteAt(offset, separators, sizeof separators);
     }
     const std::int32_t k = c.At;
-    EXPECT_EQ(MessageOf([&] {
+    EXPECT_EQ(TreeMessageOf([&] {
                 store.Open(false);
                 store.Tree->FindEqual(&k);
               }),
               kMsgFileDamaged)
         << c.Name;
     if (store.Tree) {
-      EXPECT_EQ(MessageOf([&] { store.Insert(c.At, {1, 0}); }), kMsgFileDamaged) << c.Name;
+      EXPECT_EQ(TreeMessageOf([&] { store.Insert(c.At, {1, 0}); }), kMsgFileDamaged) << c.Name;
     }
   }
 }
@@ -380,7 +380,7 @@ TEST(BPTreeTest, RandomOperationsAgreeWithAMultimapAcrossReopens) {
           const TBlockAddress v{++serial, k};
           const bool present = model.count(k) > 0;
           if (!c.Duplicates && present) {
-            ASSERT_EQ(MessageOf([&] { store.Insert(k, v); }), kMsgDuplicateKey);
+            ASSERT_EQ(TreeMessageOf([&] { store.Insert(k, v); }), kMsgDuplicateKey);
             continue;
           }
           store.Insert(k, v);

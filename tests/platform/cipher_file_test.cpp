@@ -20,7 +20,7 @@
 namespace zeb::ZEBEncrypt {
 namespace {
 
-std::string Hex(const std::string& bytes) {
+std::string CipherHex(const std::string& bytes) {
   static const char* digits = "0123456789abcdef";
   std::string out;
   for (unsigned char c : bytes) {
@@ -95,7 +95,7 @@ TEST(CipherFileTest, BlocksMatchIndependentlyComputedCiphertext) {
   for (const TCase& c : cases) {
     const std::string out = Cipher(c.Plain, c.Key, true);
     EXPECT_EQ(out.size(), 8 * (c.Plain.size() / 8 + 1)) << c.Plain;
-    EXPECT_EQ(Hex(out).substr(0, c.Expected.size()), c.Expected) << c.Plain;
+    EXPECT_EQ(CipherHex(out).substr(0, c.Expected.size()), c.Expected) << c.Plain;
     EXPECT_EQ(Cipher(out, c.Key, false), c.Plain);
   }
 }

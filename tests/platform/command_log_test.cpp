@@ -212,7 +212,7 @@ class TTestFileLog : public TZEBFileCommandLog {
   TTestModel& FTestModel;
 };
 
-std::string Bytes(std::initializer_list<int> values) {
+std::string LogBytes(std::initializer_list<int> values) {
   std::string bytes;
   for (int v : values) bytes.push_back(static_cast<char>(v));
   return bytes;
@@ -328,8 +328,8 @@ EZEBException RaisedBy(F&& f) {
 // ---- Bytes ----
 
 TEST(CommandLogBytes, NewLogAndOneRecordAreWrittenAsLaidOut) {
-  const std::string emptyLog = Bytes({12, 0, 0, 0, 12, 0, 0, 0, 0, 0, 0, 0});
-  const std::string oneRecord = Bytes({
+  const std::string emptyLog = LogBytes({12, 0, 0, 0, 12, 0, 0, 0, 0, 0, 0, 0});
+  const std::string oneRecord = LogBytes({
       12, 0, 0, 0, 52,  0, 0, 0, 0, 0, 0, 0,  // saved 12, current 52, no undone block
       32, 0, 0, 0,                            // n
       7,  0,                                  // type
@@ -377,7 +377,7 @@ TEST(CommandLog, EmptyLogHasNothingToDo) {
   log.UndoToSaved();
   log.AppendCommand(nullptr);
   EXPECT_EQ(UndoList(log).size() + RedoList(log).size(), 0u);
-  EXPECT_EQ(h.Stream.Bytes(), Bytes({12, 0, 0, 0, 12, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(h.Stream.Bytes(), LogBytes({12, 0, 0, 0, 12, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 // ---- Positions and the undone block ----

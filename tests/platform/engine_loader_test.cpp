@@ -68,7 +68,7 @@ class EngineLoader : public ::testing::Test {
   fs::path FDir;
 };
 
-void ExpectEngineError(const std::function<void()>& call, const std::string& message) {
+void ExpectLoaderError(const std::function<void()>& call, const std::string& message) {
   try {
     call();
     ADD_FAILURE() << "no exception; expected " << message;
@@ -112,7 +112,7 @@ TEST_F(EngineLoader, FileNameFallsBackToTheEnvironmentVariable) {
     SCOPED_TRACE(c.Name);
     TEnvGuard env(c.Env);
     if (c.Expected.empty())
-      ExpectEngineError([&] { ZEBEngineUtils::GetEngineFileName(missing); },
+      ExpectLoaderError([&] { ZEBEngineUtils::GetEngineFileName(missing); },
                         "平台引擎文件 " + c.Reported + " 不存在");
     else
       EXPECT_EQ(ZEBEngineUtils::GetEngineFileName(missing), c.Expected);
@@ -138,7 +138,7 @@ TEST_F(EngineLoader, EngineNamedByTheVariableIsLoaded) {
   EXPECT_NE(engine->CreateModel(true), nullptr);
   EXPECT_EQ(ZEBEngineUtils::GetEngine(copy), engine);
   ZEBEngineUtils::FreeEngine(copy);
-  ExpectEngineError([&] { ZEBEngineUtils::FreeEngine(copy); }, "平台引擎文件 " + copy + " 未注册");
+  ExpectLoaderError([&] { ZEBEngineUtils::FreeEngine(copy); }, "平台引擎文件 " + copy + " 未注册");
 }
 
 TEST_F(EngineLoader, FilesThatAreNoEngineFailAndAreTriedAgain) {
@@ -150,10 +150,10 @@ TEST_F(EngineLoader, FilesThatAreNoEngineFailAndAreTriedAgain) {
   for (const std::string& path : {text, noFactory}) {
     SCOPED_TRACE(path);
     for (int attempt = 0; attempt < 2; ++attempt)
-      ExpectEngineError([&] { ZEBEngineUtils::GetEngine(path); },
+      ExpectLoaderError([&] { ZEBEngineUtils::GetEngine(path); },
                         "初始化的平台引擎文件 " + path + " 失败");
     // Nothing was cached by the failures.
-    ExpectEngineError([&] { ZEBEngineUtils::FreeEngine(path); },
+    ExpectLoaderError([&] { ZEBEngineUtils::FreeEngine(path); },
                       "平台引擎文件 " + path + " 未注册");
   }
 }

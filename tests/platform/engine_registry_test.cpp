@@ -27,7 +27,7 @@ struct TFactory {
   }
 };
 
-void ExpectEngineError(const std::function<void()>& call, const std::string& message) {
+void ExpectRegistryError(const std::function<void()>& call, const std::string& message) {
   try {
     call();
     ADD_FAILURE() << "no exception; expected " << message;
@@ -42,11 +42,11 @@ TEST(EngineRegistry, NameIsTakenWhileItsRegistrationLives) {
   {
     auto registration = TEngineUtil::RegisterEngine("", name, factory.Method(), true);
     EXPECT_TRUE(TEngineUtil::EngineExists(name));
-    ExpectEngineError([&] { TEngineUtil::RegisterEngine("", name, factory.Method(), true); },
-                      "引擎[" + name + "]已经存在。");
+    ExpectRegistryError([&] { TEngineUtil::RegisterEngine("", name, factory.Method(), true); },
+                        "引擎[" + name + "]已经存在。");
   }
   EXPECT_FALSE(TEngineUtil::EngineExists(name));
-  ExpectEngineError([&] { TEngineUtil::GetEngine(name); }, "引擎[" + name + "]不存在。");
+  ExpectRegistryError([&] { TEngineUtil::GetEngine(name); }, "引擎[" + name + "]不存在。");
   auto again = TEngineUtil::RegisterEngine("", name, factory.Method(), true);
   EXPECT_TRUE(TEngineUtil::EngineExists(name));
 }
@@ -69,7 +69,7 @@ TEST(EngineRegistry, SingletonMakesOneEngineOthersOnePerRequest) {
 TEST(EngineRegistry, LibraryThatDoesNotLoadRegistersNothing) {
   TFactory factory;
   const std::string path = base::GetExePath() + "no_such_engine.so";
-  ExpectEngineError(
+  ExpectRegistryError(
       [&] { TEngineUtil::RegisterEngine(path, "com.test.missing", factory.Method(), false); },
       "不能装载引擎Dll[" + path + "].");
   EXPECT_FALSE(TEngineUtil::EngineExists("com.test.missing"));

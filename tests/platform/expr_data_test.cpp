@@ -30,7 +30,7 @@ class TTextData : public TXIRCustomData {
   std::string FText;
 };
 
-std::string MessageOf(const std::function<void()>& f) {
+std::string XirMessageOf(const std::function<void()>& f) {
   try {
     f();
   } catch (const EXIRError& e) {
@@ -49,7 +49,7 @@ TEST(XIRCustomData, StatesFollowTheRules) {
   a.SetIsNull(true);
   a.SetIsInvalid(true);
   EXPECT_TRUE(a.GetIsNull());  // invalid does not clear null
-  EXPECT_EQ(MessageOf([&] { a.GetAsVariant(); }), "节点值非法");
+  EXPECT_EQ(XirMessageOf([&] { a.GetAsVariant(); }), "节点值非法");
   a.SetIsNull(true);
   EXPECT_FALSE(a.GetIsInvalid());  // null clears invalid
   // Two nulls are equal unless nulls never are.
@@ -67,8 +67,8 @@ TEST(XIRCustomData, StatesFollowTheRules) {
   a.SetAsVariant(base::Variant("y"));
   EXPECT_EQ(a.GetAsVariant().AsString(), "y");
   // What the type does not override is not implemented.
-  EXPECT_EQ(MessageOf([&] { a.GetAsBoolean(); }), "方法[GetAsBoolean]未实现");
-  EXPECT_EQ(MessageOf([&] { a.SetAsInt64(1); }), "方法[SetAsInt64]未实现");
+  EXPECT_EQ(XirMessageOf([&] { a.GetAsBoolean(); }), "方法[GetAsBoolean]未实现");
+  EXPECT_EQ(XirMessageOf([&] { a.SetAsInt64(1); }), "方法[SetAsInt64]未实现");
   EXPECT_EQ(XIRCustomData::CountLeadingBlanks(" \t\r\nx "), 4);
   EXPECT_EQ(XIRCustomData::CountLeadingBlanks(""), 0);
 }

@@ -18,11 +18,11 @@
 namespace zeb {
 namespace {
 
-std::shared_ptr<IZEBEngine> Engine() {
+std::shared_ptr<IZEBEngine> StreamEngine() {
   return ZEBEngineUtils::GetEngine("");
 }
 
-std::string Hex(std::string_view bytes) {
+std::string StreamHex(std::string_view bytes) {
   static const char* digits = "0123456789ABCDEF";
   std::string text;
   for (unsigned char c : bytes) {
@@ -33,7 +33,7 @@ std::string Hex(std::string_view bytes) {
   return text;
 }
 
-std::string Bytes(std::string_view hex) {
+std::string StreamBytes(std::string_view hex) {
   std::string bytes;
   for (std::size_t i = 0; i < hex.size();) {
     if (hex[i] == ' ') {
@@ -64,10 +64,10 @@ void ExpectZEBError(TCall&& call, std::int32_t number, const std::string& messag
 }
 
 TEST(ModelStream, SampleModelRoundTripsWithEverythingInOrder) {
-  auto source = test::BuildSampleModel(*Engine());
+  auto source = test::BuildSampleModel(*StreamEngine());
   const std::string bytes = WriteModel(*source);
 
-  auto copy = Engine()->CreateModel(false);
+  auto copy = StreamEngine()->CreateModel(false);
   base::TMemoryStream stream = base::TMemoryStream::View(bytes);
   TZEBModelStreamBuilder::ReadFromStream(stream, *copy);
 
@@ -75,26 +75,26 @@ TEST(ModelStream, SampleModelRoundTripsWithEverythingInOrder) {
   EXPECT_EQ(copy->State(), TZEBState::Load);
   test::ExpectSameModel(*source, *copy);
   copy->SetState(TZEBState::Ready);  // the references read back are whole
-  EXPECT_EQ(Hex(WriteModel(*copy)), Hex(bytes));
+  EXPECT_EQ(StreamHex(WriteModel(*copy)), StreamHex(bytes));
 }
 
 TEST(ModelStream, EmptyModelIsExactlyTheHeaderAndEmptyParts) {
-  const std::string expected = Bytes(
+  const std::string expected = StreamBytes(
       "0D 5A 45 42 4D 6F 64 65 6C 20 46 69 6C 65"  // SS "ZEBModel File"
       " 05 32 2E 33 2E 38"                         // SS "2.3.8"
       " 00 00 00 00"                               // four empty short texts
       " 00 00 00 00 00 00 00 00 00 00 00 00"       // three empty long texts
       " 00 00 00 00 00 00 00 00"                   // no extended properties, no constants
       " 00 00 00 00");                             // no databases
-  auto model = Engine()->CreateModel(false);
-  EXPECT_EQ(Hex(WriteModel(*model)), Hex(expected));
+  auto model = StreamEngine()->CreateModel(false);
+  EXPECT_EQ(StreamHex(WriteModel(*model)), StreamHex(expected));
 }
 
 TEST(ModelStream, HeaderIsMatchedWithoutRegardToCaseAndAnyVersionIsRead) {
-  std::string bytes = WriteModel(*Engine()->CreateModel(false));
+  std::string bytes = WriteModel(*StreamEngine()->CreateModel(false));
   bytes.replace(1, 13, "zebmodel FILE");
   bytes.replace(15, 5, "9.9.9");
-  auto model = Engine()->CreateModel(false);
+  auto model = StreamEngine()->CreateModel(false);
   base::TMemoryStream stream = base::TMemoryStream::View(bytes);
   TZEBModelStreamBuilder::ReadFromStream(stream, *model);
   EXPECT_EQ(model->DatabaseCount(), 0);
@@ -102,17 +102,17 @@ TEST(ModelStream, HeaderIsMatchedWithoutRegardToCaseAndAnyVersionIsRead) {
 }
 
 TEST(ModelStream, ForeignHeaderIsRefused) {
-  base::TMemoryStream stream(Bytes("0C") + "ZEBModel Fil" + Bytes("05") + "2.3.8");
-  auto model = Engine()->CreateModel(false);
+  base::TMemoryStream stream(StreamBytes("0C") + "ZEBModel Fil" + StreamBytes("05") + "2.3.8");
+  auto model = StreamEngine()->CreateModel(false);
   ExpectZEBError([&] { TZEBModelStreamBuilder::ReadFromStream(stream, *model); }, -1,
                  "非法ZEB模型二进制文件");
 }
 
 TEST(ModelStream, EveryTruncationFailsInTheReadNeverSilently) {
-  auto source = test::BuildSampleModel(*Engine());
+  auto source = test::BuildSampleModel(*StreamEngine());
   const std::string bytes = WriteModel(*source);
   for (std::size_t size = 0; size < bytes.size(); size += 7) {
-    auto model = Engine()->CreateModel(false);
+    auto model = StreamEngine()->CreateModel(false);
     base::TMemoryStream stream = base::TMemoryStream::View(std::string_view(bytes).substr(0, size));
     EXPECT_THROW(TZEBModelStreamBuilder::ReadFromStream(stream, *model), base::Exception)
         << "cut at " << size;
@@ -123,11 +123,11 @@ TEST(ModelStream, EveryTruncationFailsInTheReadNeverSilently) {
 // before that point fails (never an empty or shorter table), every cut after it reads the
 // same, and the tables after it keep no records.
 TEST(ModelStream, ReadUpToATableStopsAfterItsBlockAndNeedsNothingBeyond) {
-  auto source = test::BuildFloorModel(*Engine(), 50);
+  auto source = test::BuildFloorModel(*StreamEngine(), 50);
   const std::string bytes = WriteModel(*source);
   std::optional<std::size_t> end;  // where the read stops
   for (std::size_t size = 0; size <= bytes.size(); ++size) {
-    auto model = Engine()->CreateModel(false);
+    auto model = StreamEngine()->CreateModel(false);
     base::TMemoryStream stream = base::TMemoryStream::View(std::string_view(bytes).substr(0, size));
     try {
       TZEBModelStreamBuilder::ReadFromStreamUpTo(stream, *model, {{"Business", "Floor"}});
@@ -151,7 +151,7 @@ TEST(ModelStream, ReadUpToATableStopsAfterItsBlockAndNeedsNothingBeyond) {
 }
 
 TEST(ModelStream, ReadUpToReadsAsFarAsTheLastWantedTableTheDesignHolds) {
-  auto source = test::BuildFloorModel(*Engine(), 20);
+  auto source = test::BuildFloorModel(*StreamEngine(), 20);
   const std::string bytes = WriteModel(*source);
   struct TCase {
     const char* Name;
@@ -167,7 +167,7 @@ TEST(ModelStream, ReadUpToReadsAsFarAsTheLastWantedTableTheDesignHolds) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    auto model = Engine()->CreateModel(false);
+    auto model = StreamEngine()->CreateModel(false);
     base::TMemoryStream stream = base::TMemoryStream::View(bytes);
     TZEBModelStreamBuilder::ReadFromStreamUpTo(stream, *model, c.Tables);
     // The design is whole either way.
@@ -181,11 +181,11 @@ TEST(ModelStream, ReadUpToReadsAsFarAsTheLastWantedTableTheDesignHolds) {
 }
 
 TEST(ModelStream, PartsAreReadOnlyInTheirState) {
-  auto source = test::BuildSampleModel(*Engine());
+  auto source = test::BuildSampleModel(*StreamEngine());
   base::TMemoryStream data;
   TZEBModelStreamBuilder::WriteData(data, *source);
 
-  auto designModel = Engine()->CreateModel(false);
+  auto designModel = StreamEngine()->CreateModel(false);
   data.SetPosition(0);
   ExpectZEBError([&] { TZEBModelStreamBuilder::ReadData(data, *designModel); }, 44,
                  "当前操作只能在装载期执行");
@@ -205,12 +205,12 @@ TEST(ModelStream, PartsAreReadOnlyInTheirState) {
 }
 
 TEST(ModelStream, DataPartAloneRestoresTheRecords) {
-  auto source = test::BuildSampleModel(*Engine());
+  auto source = test::BuildSampleModel(*StreamEngine());
   base::TMemoryStream data;
   TZEBModelStreamBuilder::WriteData(data, *source);
 
   // A model with the same design and no rows (still in load state) takes the data part back.
-  auto copy = Engine()->CreateModel(false);
+  auto copy = StreamEngine()->CreateModel(false);
   base::TMemoryStream whole(WriteModel(*source));
   TZEBModelStreamBuilder::ReadFromStream(whole, *copy);
   for (int t = 0; t < copy->Database(0)->TableCount(); ++t)
@@ -227,7 +227,7 @@ struct TFieldBench {
   std::shared_ptr<IZEBTable> Table;
 
   TFieldBench() {
-    Model = Engine()->CreateModel(false);
+    Model = StreamEngine()->CreateModel(false);
     Table = Model->CreateDatabase("DB")->CreateTable("T");
     IZEBFieldSchemas& fields = Table->Schema()->Fields();
     fields.Add(TZEBFieldKind::fkPrimaryKey, "ID");
@@ -327,7 +327,7 @@ TEST(ModelStream, FieldsAreStoredByKindAndDataType) {
     c.Set(*field);
     base::TMemoryStream stream;
     TZEBFieldStreamBuilder::WriteField(stream, *field);
-    EXPECT_EQ(Hex(stream.ToString()), Hex(Bytes(c.Expected)));
+    EXPECT_EQ(StreamHex(stream.ToString()), StreamHex(StreamBytes(c.Expected)));
 
     // Read into a fresh row of a table being loaded: the same bytes come back out.
     auto other = bench.NewRow()->Field(c.Field);
@@ -336,12 +336,12 @@ TEST(ModelStream, FieldsAreStoredByKindAndDataType) {
     EXPECT_EQ(stream.Position(), stream.Size());
     base::TMemoryStream again;
     TZEBFieldStreamBuilder::WriteField(again, *other);
-    EXPECT_EQ(Hex(again.ToString()), Hex(stream.ToString()));
+    EXPECT_EQ(StreamHex(again.ToString()), StreamHex(stream.ToString()));
   }
 }
 
 TEST(ModelStream, SchemaItemsKeepTheirPositions) {
-  auto model = Engine()->CreateModel(false);
+  auto model = StreamEngine()->CreateModel(false);
   auto table = model->CreateDatabase("DB")->CreateTable("T");
   TZEBTableSchemaProps tableProps = table->Schema()->Props();
   tableProps.Caption = "c";
@@ -350,15 +350,16 @@ TEST(ModelStream, SchemaItemsKeepTheirPositions) {
   table->Schema()->SetProps(tableProps);
   base::TMemoryStream schemaBytes;
   TZEBTableSchemaStreamBuilder::WriteToStream(schemaBytes, *table->Schema());
-  EXPECT_EQ(Hex(schemaBytes.ToString()),
-            Hex(Bytes("01 54 00 01 63 00 00"  // name, alias, caption, category, owner
-                      " 00 00 00 00 00 00 00 00 00 00 00 00"  // three long texts
-                      " 05 00 00 00 00 01 00"                 // option, read-only, hidden, reserved
-                      " 00 00 00 00 00 00 00 00 00 00 00 00"  // ext-props, fields, macros
-                      " 00 00 00"                             // key/value macro
-                      " 00 00 00 00"                          // constants
-                      " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"  // four rule lists
-                      " 00 00 00 00")));                                  // read-only rules
+  EXPECT_EQ(
+      StreamHex(schemaBytes.ToString()),
+      StreamHex(StreamBytes("01 54 00 01 63 00 00"  // name, alias, caption, category, owner
+                            " 00 00 00 00 00 00 00 00 00 00 00 00"  // three long texts
+                            " 05 00 00 00 00 01 00"  // option, read-only, hidden, reserved
+                            " 00 00 00 00 00 00 00 00 00 00 00 00"  // ext-props, fields, macros
+                            " 00 00 00"                             // key/value macro
+                            " 00 00 00 00"                          // constants
+                            " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"  // four rule lists
+                            " 00 00 00 00")));                                  // read-only rules
 
   auto calc = table->Schema()->Fields().Add(TZEBFieldKind::fkCalc, "C", TZEBDataType::dtInteger);
   TZEBFieldSchemaProps p = calc->Props();
@@ -375,9 +376,9 @@ TEST(ModelStream, SchemaItemsKeepTheirPositions) {
   test::AddExtProp(*calc->ExtPropDefs(), "U", "m");
   base::TMemoryStream fieldBytes;
   TZEBFieldSchemaStreamBuilder::WriteToStream(fieldBytes, *calc);
-  EXPECT_EQ(
-      Hex(fieldBytes.ToString()),
-      Hex(Bytes("05"                                       // kind
+  EXPECT_EQ(StreamHex(fieldBytes.ToString()),
+            StreamHex(StreamBytes(
+                "05"                                       // kind
                 " 01 43 01 41 00"                          // name, alias, caption
                 " 00 00 00 00 01 00 00 00 31 00 00 00 00"  // description, default, read-only expr
                 " 01 02 03 01 00 04 01 00"           // has default, type, class, required, no copy,
@@ -398,7 +399,7 @@ TEST(ModelStream, StoredExpressionResultsApplyOnlyToRowsBeingLoaded) {
   TFieldBench bench;
   auto row = bench.NewRow();
   row->Field("Expr")->SetAsFloat(4);
-  const std::string nullWithText = Bytes("01 03 00 00 00 33 2B 31");  // null, "3+1"
+  const std::string nullWithText = StreamBytes("01 03 00 00 00 33 2B 31");  // null, "3+1"
 
   auto loading = bench.NewRow()->Field("Expr");
   loading->SetAsFloat(9);

@@ -24,8 +24,6 @@
 namespace zeb {
 namespace {
 
-using namespace ZEBUtils;
-
 // The error number an action raises, or 0 when it raises nothing.
 template <class TCall>
 int ErrorNumberOf(TCall&& call, std::string* message = nullptr) {
@@ -61,10 +59,10 @@ TEST(ZEBUtilsVersion, VersionToInteger) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Text);
     if (c.Value >= 0) {
-      EXPECT_EQ(VersionToInteger(c.Text), c.Value);
+      EXPECT_EQ(ZEBUtils::VersionToInteger(c.Text), c.Value);
     } else {
       std::string message;
-      EXPECT_EQ(ErrorNumberOf([&] { VersionToInteger(c.Text); }, &message), -1);
+      EXPECT_EQ(ErrorNumberOf([&] { ZEBUtils::VersionToInteger(c.Text); }, &message), -1);
       EXPECT_EQ(message, "非法版本号[" + base::Trim(c.Text) +
                              "]，版本号范围必须为[0,255]，且不允许带Build号");
     }
@@ -73,10 +71,10 @@ TEST(ZEBUtilsVersion, VersionToInteger) {
 
 TEST(ZEBUtilsVersion, SplitLastDot) {
   std::string text = " a . b . c ";
-  EXPECT_EQ(SplitLastDot(text), "c");
+  EXPECT_EQ(ZEBUtils::SplitLastDot(text), "c");
   EXPECT_EQ(text, "a . b");
   std::string single = " x ";
-  EXPECT_EQ(SplitLastDot(single), "x");
+  EXPECT_EQ(ZEBUtils::SplitLastDot(single), "x");
   EXPECT_EQ(single, "");
 }
 
@@ -101,7 +99,8 @@ TEST(ZEBUtilsChecks, CheckIdentifier) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     std::string message;
-    EXPECT_EQ(ErrorNumberOf([&] { CheckIdentifier(c.Name, "字段名"); }, &message), c.Number);
+    EXPECT_EQ(ErrorNumberOf([&] { ZEBUtils::CheckIdentifier(c.Name, "字段名"); }, &message),
+              c.Number);
     EXPECT_EQ(message, c.Message);
   }
 }
@@ -109,23 +108,23 @@ TEST(ZEBUtilsChecks, CheckIdentifier) {
 TEST(ZEBUtilsChecks, StringLengthCountsGbkBytes) {
   std::string text;
   for (int i = 0; i < 127; ++i) text += "中";
-  EXPECT_EQ(ErrorNumberOf([&] { CheckStringLength(text + "a"); }), 0);
+  EXPECT_EQ(ErrorNumberOf([&] { ZEBUtils::CheckStringLength(text + "a"); }), 0);
   std::string message;
-  EXPECT_EQ(ErrorNumberOf([&] { CheckStringLength(text + "ab"); }, &message), 27);
+  EXPECT_EQ(ErrorNumberOf([&] { ZEBUtils::CheckStringLength(text + "ab"); }, &message), 27);
   EXPECT_EQ(message, "字符串长度必须<=255");
 }
 
 TEST(ZEBUtilsChecks, RoundTo) {
-  EXPECT_EQ(RoundTo(2, 2.675), 2.68);
-  EXPECT_EQ(RoundTo(0, -2.5), -3);
-  EXPECT_DOUBLE_EQ(RoundTo(8, 0.123456785), 0.12345679);
+  EXPECT_EQ(ZEBUtils::RoundTo(2, 2.675), 2.68);
+  EXPECT_EQ(ZEBUtils::RoundTo(0, -2.5), -3);
+  EXPECT_DOUBLE_EQ(ZEBUtils::RoundTo(8, 0.123456785), 0.12345679);
   std::string message;
-  EXPECT_EQ(ErrorNumberOf([] { RoundTo(9, 1); }, &message), 14);
+  EXPECT_EQ(ErrorNumberOf([] { ZEBUtils::RoundTo(9, 1); }, &message), 14);
   EXPECT_EQ(message, "小数位数取值范围为[0, 8]");
-  EXPECT_EQ(ErrorNumberOf([] { RoundTo(-1, 1); }), 14);
+  EXPECT_EQ(ErrorNumberOf([] { ZEBUtils::RoundTo(-1, 1); }), 14);
   for (double bad :
        {1e300, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
-    EXPECT_EQ(ErrorNumberOf([bad] { RoundTo(2, bad); }, &message), 15);
+    EXPECT_EQ(ErrorNumberOf([bad] { ZEBUtils::RoundTo(2, bad); }, &message), 15);
     EXPECT_EQ(message, "浮点数越界");
   }
 }
@@ -139,22 +138,23 @@ TEST(ZEBUtilsCodes, DataTypeCategoriesAndMappings) {
   };
   for (const auto& row : table) {
     SCOPED_TRACE(row[0]);
-    EXPECT_EQ(FieldDataTypeCategory(row[0]), row[1]);
-    EXPECT_EQ(FieldDataTypeToExprType(row[0]), row[2]);
+    EXPECT_EQ(ZEBUtils::FieldDataTypeCategory(row[0]), row[1]);
+    EXPECT_EQ(ZEBUtils::FieldDataTypeToExprType(row[0]), row[2]);
   }
   // expression type -> field data type
   const int back[][2] = {{10, 2},  {20, 2},  {30, 2}, {40, 2}, {11, 7}, {41, 7},  {12, 10},
                          {32, 10}, {13, 1},  {43, 1}, {14, 9}, {24, 9}, {17, 13}, {27, 13},
                          {35, 13}, {45, 13}, {0, 0},  {1, 0},  {15, 0}, {50, 0}};
-  for (const auto& row : back) EXPECT_EQ(ExprTypeToFieldDataType(row[0]), row[1]) << row[0];
+  for (const auto& row : back)
+    EXPECT_EQ(ZEBUtils::ExprTypeToFieldDataType(row[0]), row[1]) << row[0];
   for (int code = 0; code < 64; ++code)
-    EXPECT_EQ(IsListType(code),
+    EXPECT_EQ(ZEBUtils::IsListType(code),
               code == 2 || (code >= 20 && code <= 24) || (code >= 40 && code <= 44))
         << code;
-  EXPECT_EQ(ExprTypeName(14), "edtDatetime");
-  EXPECT_EQ(ExprTypeName(17), "");
-  EXPECT_EQ(ExprTypeByName("EDTRECORDDYNARRAY"), 62);
-  EXPECT_EQ(ExprTypeByName("edtInt64"), -1);
+  EXPECT_EQ(ZEBUtils::ExprTypeName(14), "edtDatetime");
+  EXPECT_EQ(ZEBUtils::ExprTypeName(17), "");
+  EXPECT_EQ(ZEBUtils::ExprTypeByName("EDTRECORDDYNARRAY"), 62);
+  EXPECT_EQ(ZEBUtils::ExprTypeByName("edtInt64"), -1);
 }
 
 TEST(ZEBUtilsText, GroupsAndStripping) {
@@ -174,13 +174,13 @@ TEST(ZEBUtilsText, GroupsAndStripping) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Text);
-    EXPECT_EQ(IsInParentheses(c.Text), c.InParentheses);
-    EXPECT_EQ(StripParentheses(c.Text), c.Stripped);
+    EXPECT_EQ(ZEBUtils::IsInParentheses(c.Text), c.InParentheses);
+    EXPECT_EQ(ZEBUtils::StripParentheses(c.Text), c.Stripped);
   }
-  EXPECT_TRUE(IsInBrackets(" [a[1]] "));
-  EXPECT_FALSE(IsInBrackets("[a] [b]"));
-  EXPECT_EQ(StripBrackets("[[ x ]]"), "x");
-  EXPECT_EQ(Parenthesize("a or b"), "(a or b)");
+  EXPECT_TRUE(ZEBUtils::IsInBrackets(" [a[1]] "));
+  EXPECT_FALSE(ZEBUtils::IsInBrackets("[a] [b]"));
+  EXPECT_EQ(ZEBUtils::StripBrackets("[[ x ]]"), "x");
+  EXPECT_EQ(ZEBUtils::Parenthesize("a or b"), "(a or b)");
 }
 
 TEST(ZEBUtilsText, ParseAllFieldsExcept) {
@@ -204,7 +204,7 @@ TEST(ZEBUtilsText, ParseAllFieldsExcept) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Text);
     std::vector<std::string> names;
-    EXPECT_EQ(ParseAllFieldsExcept(c.Text, names), c.Result);
+    EXPECT_EQ(ZEBUtils::ParseAllFieldsExcept(c.Text, names), c.Result);
     if (c.Result) {
       EXPECT_EQ(names, c.Names);
     }
@@ -220,7 +220,8 @@ TEST(ZEBUtilsText, RemoveComments) {
       {"'{not a comment}' + x", "'{not a comment}' + x"},
       {"x // to the end", "x "},
   };
-  for (const auto& [text, expected] : cases) EXPECT_EQ(RemoveComments(text), expected) << text;
+  for (const auto& [text, expected] : cases)
+    EXPECT_EQ(ZEBUtils::RemoveComments(text), expected) << text;
 }
 
 TEST(ZEBUtilsText, ReadOperandForwardAndBackward) {
@@ -252,7 +253,8 @@ TEST(ZEBUtilsText, ReadOperandForwardAndBackward) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Text);
-    const TOperand result = ReadOperand(c.Text, c.Pos, c.Forward, c.SkipComments);
+    const ZEBUtils::TOperand result =
+        ZEBUtils::ReadOperand(c.Text, c.Pos, c.Forward, c.SkipComments);
     EXPECT_EQ(result.Start, c.Start);
     EXPECT_EQ(result.Operand, c.Operand);
     EXPECT_EQ(result.NextPos, c.NextPos);
@@ -267,31 +269,31 @@ TEST(ZEBUtilsText, IsSeparateOperand) {
       {"x Then // c", true}, {"x Then / 2", false}, {"x Then", true},      {"%xThen", true},
   };
   for (const auto& [text, separate] : cases)
-    EXPECT_EQ(IsSeparateOperand(text, 3, 6), separate) << text;
+    EXPECT_EQ(ZEBUtils::IsSeparateOperand(text, 3, 6), separate) << text;
 }
 
 TEST(ZEBUtilsText, SpacesAndSemicolons) {
-  EXPECT_EQ(Spaces(3), "   ");
-  EXPECT_EQ(Spaces(-1), "");
-  EXPECT_EQ(TrimRightSemicolons("select 1; ;\t\r\n"), "select 1");
-  EXPECT_EQ(TrimRightSemicolons(";;"), "");
-  EXPECT_EQ(SplitToStringList("a,'b,c',(d,e)", ',').size(), 3u);
+  EXPECT_EQ(ZEBUtils::Spaces(3), "   ");
+  EXPECT_EQ(ZEBUtils::Spaces(-1), "");
+  EXPECT_EQ(ZEBUtils::TrimRightSemicolons("select 1; ;\t\r\n"), "select 1");
+  EXPECT_EQ(ZEBUtils::TrimRightSemicolons(";;"), "");
+  EXPECT_EQ(ZEBUtils::SplitToStringList("a,'b,c',(d,e)", ',').size(), 3u);
 }
 
 TEST(ZEBUtilsStream, PrimitivesHaveTheirLittleEndianBytes) {
   base::TMemoryStream stream;
-  WriteShortString(stream, "ab");
-  WriteString(stream, "中");
-  WriteString(stream, "");
-  WriteBytes(stream, std::string("\0\xFF", 2));
-  WriteInteger(stream, 258);
-  WriteInt64(stream, -2);
-  WriteByte(stream, 200);
-  WriteShortInt(stream, -2);
-  WriteSmallInt(stream, -2);
-  WriteWord(stream, 65534);
-  WriteBoolean(stream, true);
-  WriteDouble(stream, 1.5);
+  ZEBUtils::WriteShortString(stream, "ab");
+  ZEBUtils::WriteString(stream, "中");
+  ZEBUtils::WriteString(stream, "");
+  ZEBUtils::WriteBytes(stream, std::string("\0\xFF", 2));
+  ZEBUtils::WriteInteger(stream, 258);
+  ZEBUtils::WriteInt64(stream, -2);
+  ZEBUtils::WriteByte(stream, 200);
+  ZEBUtils::WriteShortInt(stream, -2);
+  ZEBUtils::WriteSmallInt(stream, -2);
+  ZEBUtils::WriteWord(stream, 65534);
+  ZEBUtils::WriteBoolean(stream, true);
+  ZEBUtils::WriteDouble(stream, 1.5);
   const std::string expected(
       "\x02"
       "ab"
@@ -310,72 +312,72 @@ TEST(ZEBUtilsStream, PrimitivesHaveTheirLittleEndianBytes) {
   EXPECT_EQ(stream.ToString(), expected);
 
   stream.SetPosition(0);
-  EXPECT_EQ(ReadShortString(stream), "ab");
-  EXPECT_EQ(ReadString(stream), "中");
-  EXPECT_EQ(ReadString(stream), "");
-  EXPECT_EQ(ReadBytes(stream), std::string("\0\xFF", 2));
-  EXPECT_EQ(ReadInteger(stream), 258);
-  EXPECT_EQ(ReadInt64(stream), -2);
-  EXPECT_EQ(ReadByte(stream), 200);
-  EXPECT_EQ(ReadShortInt(stream), -2);
-  EXPECT_EQ(ReadSmallInt(stream), -2);
-  EXPECT_EQ(ReadWord(stream), 65534);
-  EXPECT_TRUE(ReadBoolean(stream));
-  EXPECT_EQ(ReadDouble(stream), 1.5);
-  EXPECT_THROW(ReadByte(stream), base::EReadError);
+  EXPECT_EQ(ZEBUtils::ReadShortString(stream), "ab");
+  EXPECT_EQ(ZEBUtils::ReadString(stream), "中");
+  EXPECT_EQ(ZEBUtils::ReadString(stream), "");
+  EXPECT_EQ(ZEBUtils::ReadBytes(stream), std::string("\0\xFF", 2));
+  EXPECT_EQ(ZEBUtils::ReadInteger(stream), 258);
+  EXPECT_EQ(ZEBUtils::ReadInt64(stream), -2);
+  EXPECT_EQ(ZEBUtils::ReadByte(stream), 200);
+  EXPECT_EQ(ZEBUtils::ReadShortInt(stream), -2);
+  EXPECT_EQ(ZEBUtils::ReadSmallInt(stream), -2);
+  EXPECT_EQ(ZEBUtils::ReadWord(stream), 65534);
+  EXPECT_TRUE(ZEBUtils::ReadBoolean(stream));
+  EXPECT_EQ(ZEBUtils::ReadDouble(stream), 1.5);
+  EXPECT_THROW(ZEBUtils::ReadByte(stream), base::EReadError);
 }
 
 TEST(ZEBUtilsStream, ShortStringsLongerThan255GbkBytesAreRefusedNotCut) {
   std::string text;
   for (int i = 0; i < 127; ++i) text += "中";  // 254 GBK bytes
   base::TMemoryStream stream;
-  WriteShortString(stream, text + "a");
+  ZEBUtils::WriteShortString(stream, text + "a");
   EXPECT_EQ(stream.Size(), 256);
   std::string message;
-  EXPECT_EQ(ErrorNumberOf([&] { WriteShortString(stream, text + "ab"); }, &message), 27);
+  EXPECT_EQ(ErrorNumberOf([&] { ZEBUtils::WriteShortString(stream, text + "ab"); }, &message), 27);
   EXPECT_EQ(message, "字符串长度必须<=255");
   EXPECT_EQ(stream.Size(), 256);  // nothing of it was written
   stream.SetPosition(0);
-  EXPECT_EQ(ReadShortString(stream), text + "a");
+  EXPECT_EQ(ZEBUtils::ReadShortString(stream), text + "a");
 }
 
 TEST(ZEBUtilsStream, DamagedLengthsRaiseBeforeAllocating) {
   for (const char* bytes : {"\xFF\xFF\xFF\x7F", "\x05\0\0\0abc", "\xFF\xFF\xFF\xFF"}) {
     base::TMemoryStream stream(std::string(bytes, bytes[0] == '\x05' ? 7 : 4));
-    EXPECT_THROW(ReadString(stream), base::EReadError);
+    EXPECT_THROW(ZEBUtils::ReadString(stream), base::EReadError);
   }
   base::TMemoryStream shortText(
       std::string("\x03"
                   "ab"));
-  EXPECT_THROW(ReadShortString(shortText), base::EReadError);
+  EXPECT_THROW(ZEBUtils::ReadShortString(shortText), base::EReadError);
 }
 
 TEST(ZEBUtilsXml, ValuesWithDefaults) {
   base::TXmlDocument document;
   base::TXmlNode root = document.CreateRoot("Settings");
-  EXPECT_TRUE(AddIntegerNode(root, "Count", 0, 0).IsNull());
-  EXPECT_TRUE(AddBooleanNode(root, "Visible", true, true).IsNull());
-  EXPECT_FALSE(AddIntegerNode(root, "Width", 120, 0).IsNull());
-  EXPECT_FALSE(AddBooleanNode(root, "Locked", true, false).IsNull());
-  EXPECT_FALSE(AddStringNode(root, "Title", "标题", "").IsNull());
-  WriteAttrInteger(root, "Version", 3, 1);
-  WriteAttrInteger(root, "Level", 1, 1);
-  WriteAttrBoolean(root, "Shared", false, true);
-  WriteAttrString(root, "Kind", "", "");
+  EXPECT_TRUE(ZEBUtils::AddIntegerNode(root, "Count", 0, 0).IsNull());
+  EXPECT_TRUE(ZEBUtils::AddBooleanNode(root, "Visible", true, true).IsNull());
+  EXPECT_FALSE(ZEBUtils::AddIntegerNode(root, "Width", 120, 0).IsNull());
+  EXPECT_FALSE(ZEBUtils::AddBooleanNode(root, "Locked", true, false).IsNull());
+  EXPECT_FALSE(ZEBUtils::AddStringNode(root, "Title", "标题", "").IsNull());
+  ZEBUtils::WriteAttrInteger(root, "Version", 3, 1);
+  ZEBUtils::WriteAttrInteger(root, "Level", 1, 1);
+  ZEBUtils::WriteAttrBoolean(root, "Shared", false, true);
+  ZEBUtils::WriteAttrString(root, "Kind", "", "");
   EXPECT_EQ(root.ChildCount(), 3);
 
   document.LoadFromString(document.SaveToString());
   root = document.DocumentElement();
-  EXPECT_EQ(ReadNodeInteger(root, "Width", 0), 120);
-  EXPECT_EQ(ReadNodeInteger(root, "Count", -5), -5);
-  EXPECT_TRUE(ReadNodeBoolean(root, "Locked", false));
-  EXPECT_TRUE(ReadNodeBoolean(root, "Visible", true));
-  EXPECT_EQ(ReadNodeString(root, "Title", "x"), "标题");
-  EXPECT_EQ(ReadNodeString(root, "Missing", "x"), "x");
-  EXPECT_EQ(ReadAttrInteger(root, "Version", 1), 3);
-  EXPECT_EQ(ReadAttrInteger(root, "Level", 9), 9);
-  EXPECT_FALSE(ReadAttrBoolean(root, "Shared", true));
-  EXPECT_EQ(ReadAttrString(root, "Kind", "k"), "k");
+  EXPECT_EQ(ZEBUtils::ReadNodeInteger(root, "Width", 0), 120);
+  EXPECT_EQ(ZEBUtils::ReadNodeInteger(root, "Count", -5), -5);
+  EXPECT_TRUE(ZEBUtils::ReadNodeBoolean(root, "Locked", false));
+  EXPECT_TRUE(ZEBUtils::ReadNodeBoolean(root, "Visible", true));
+  EXPECT_EQ(ZEBUtils::ReadNodeString(root, "Title", "x"), "标题");
+  EXPECT_EQ(ZEBUtils::ReadNodeString(root, "Missing", "x"), "x");
+  EXPECT_EQ(ZEBUtils::ReadAttrInteger(root, "Version", 1), 3);
+  EXPECT_EQ(ZEBUtils::ReadAttrInteger(root, "Level", 9), 9);
+  EXPECT_FALSE(ZEBUtils::ReadAttrBoolean(root, "Shared", true));
+  EXPECT_EQ(ZEBUtils::ReadAttrString(root, "Kind", "k"), "k");
   EXPECT_FALSE(root.HasAttribute("Level"));
 }
 
@@ -383,17 +385,17 @@ TEST(ZEBUtilsXml, TextToBoolean) {
   const std::pair<const char*, bool> cases[] = {{"True", true},   {"t", true},   {"TRUE", true},
                                                 {"False", false}, {"", false},   {"1", false},
                                                 {" True", false}, {"yes", false}};
-  for (const auto& [text, value] : cases) EXPECT_EQ(TextToBoolean(text), value) << text;
+  for (const auto& [text, value] : cases) EXPECT_EQ(ZEBUtils::TextToBoolean(text), value) << text;
 }
 
 // ---- Routines over engine records, through the loaded engine ----
 
-std::shared_ptr<IZEBEngine> Engine() {
+std::shared_ptr<IZEBEngine> UtilsEngine() {
   return ZEBEngineUtils::GetEngine("");
 }
 
 struct TSeqTable {
-  std::shared_ptr<IZEBModel> Model = Engine()->CreateModel(false);
+  std::shared_ptr<IZEBModel> Model = UtilsEngine()->CreateModel(false);
   std::shared_ptr<IZEBTable> Table;
 
   explicit TSeqTable(bool tree) {
@@ -423,13 +425,13 @@ TEST(ZEBUtilsSeqNo, FlatTableInsertShiftsTheRowsFromThere) {
   auto view = steps.Table->View("");
   for (int i = 0; i < 4; ++i) {
     auto row = view->Insert(-1, view->NewRecord());
-    ShiftSeqNo(*view, *row, -1, "");
+    ZEBUtils::ShiftSeqNo(*view, *row, -1, "");
   }
   EXPECT_EQ(steps.Numbers(), (std::vector<int>{1, 2, 3, 4}));
 
   // Before the third row: it takes 3, and the third and fourth move to 4 and 5.
   auto inserted = view->Insert(2, view->NewRecord());
-  ShiftSeqNo(*view, *inserted, 2, "_SeqNo");
+  ZEBUtils::ShiftSeqNo(*view, *inserted, 2, "_SeqNo");
   EXPECT_EQ(inserted->GetAsInteger("_SeqNo"), 3);
   std::vector<int> inViewOrder;
   for (int i = 0; i < view->Count(); ++i)
@@ -438,7 +440,7 @@ TEST(ZEBUtilsSeqNo, FlatTableInsertShiftsTheRowsFromThere) {
 
   // At the last position the row simply follows the one before it.
   auto last = view->Insert(-1, view->NewRecord());
-  ShiftSeqNo(*view, *last, view->Count() - 1, "");
+  ZEBUtils::ShiftSeqNo(*view, *last, view->Count() - 1, "");
   EXPECT_EQ(last->GetAsInteger("_SeqNo"), 6);
 }
 
@@ -446,32 +448,32 @@ TEST(ZEBUtilsSeqNo, TreeTableNumbersTheRowsUnderOneParent) {
   TSeqTable steps(true);
   auto view = steps.Table->View("");
   auto root = view->Insert(-1, view->NewRecord());
-  ShiftSeqNo(*view, *root, -1, "");
+  ZEBUtils::ShiftSeqNo(*view, *root, -1, "");
   std::vector<std::shared_ptr<IZEBRecord>> children;
   for (int i = 0; i < 3; ++i) {
     auto child = view->NewRecord();
     child->SetAsInteger("PID", root->ID());
     child = view->Insert(-1, child);
-    ShiftSeqNo(*view, *child, -1, "");
+    ZEBUtils::ShiftSeqNo(*view, *child, -1, "");
     children.push_back(child);
   }
   auto secondRoot = view->Insert(-1, view->NewRecord());
-  ShiftSeqNo(*view, *secondRoot, -1, "");
+  ZEBUtils::ShiftSeqNo(*view, *secondRoot, -1, "");
   EXPECT_EQ(steps.Numbers(), (std::vector<int>{1, 1, 2, 3, 2}));
 }
 
 TEST(ZEBUtilsSeqNo, TableWithoutTheFieldIsLeftAlone) {
-  auto model = Engine()->CreateModel(false);
+  auto model = UtilsEngine()->CreateModel(false);
   auto table = model->CreateDatabase("DB")->CreateTable("Plain");
   table->Schema()->Fields().Add(TZEBFieldKind::fkPrimaryKey, "ID");
   model->SetState(TZEBState::Ready);
   auto view = table->View("");
   auto row = view->Insert(-1, view->NewRecord());
-  EXPECT_NO_THROW(ShiftSeqNo(*view, *row, -1, ""));
+  EXPECT_NO_THROW(ZEBUtils::ShiftSeqNo(*view, *row, -1, ""));
 }
 
 TEST(ZEBUtilsAssign, AssignFieldValueByTargetCategory) {
-  auto model = Engine()->CreateModel(false);
+  auto model = UtilsEngine()->CreateModel(false);
   auto table = model->CreateDatabase("DB")->CreateTable("T");
   auto& fields = table->Schema()->Fields();
   fields.Add(TZEBFieldKind::fkPrimaryKey, "ID");
@@ -495,7 +497,7 @@ TEST(ZEBUtilsAssign, AssignFieldValueByTargetCategory) {
   source->Field("E")->SetExprText("I * 2");
 
   auto assign = [&](const char* from, const char* to, bool negate, bool copyExpression) {
-    AssignFieldValue(*source->Field(from), *target->Field(to), negate, copyExpression);
+    ZEBUtils::AssignFieldValue(*source->Field(from), *target->Field(to), negate, copyExpression);
   };
   assign("I", "I", true, false);
   EXPECT_EQ(target->GetAsInteger("I"), -12);

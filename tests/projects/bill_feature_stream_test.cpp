@@ -55,7 +55,7 @@ std::shared_ptr<zeb::IZEBModel> BillModel(const std::string& database,
   return model;
 }
 
-std::string Bytes(const zeb::IZEBRecord& row) {
+std::string FeatureBytes(const zeb::IZEBRecord& row) {
   return row.IsNull("BQSpecInfo") ? std::string("<null>") : row.GetValue("BQSpecInfo").AsBytes();
 }
 
@@ -127,23 +127,23 @@ TEST(BQSpecStream, UpgradeAddsTheFlagAndConvertMakesTheNewerLayout) {
     }
     EXPECT_EQ(spec->Item(0)->GetAsString("Description"), "砂浆");
     // Null and empty values become the stream of an empty table; a bad row stays as it was.
-    EXPECT_EQ(Bytes(*table->Item(1)), emptyTable) << name;
-    EXPECT_EQ(Bytes(*table->Item(2)), emptyTable) << name;
-    EXPECT_EQ(Bytes(*table->Item(3)), bad) << name;
+    EXPECT_EQ(FeatureBytes(*table->Item(1)), emptyTable) << name;
+    EXPECT_EQ(FeatureBytes(*table->Item(2)), emptyTable) << name;
+    EXPECT_EQ(FeatureBytes(*table->Item(3)), bad) << name;
   }
   EXPECT_FALSE(TryLoadBQSpecInfo(*model->FindTable("Business", "OwnerBQ")->Item(0)));
 
   ConvertBQSpecInfos(*model);
   auto row = model->FindTable("Business", "ElementBQWorkItem")->Item(0);
-  EXPECT_EQ(Bytes(*row), kNewer);
-  EXPECT_EQ(Bytes(*model->FindTable("Business", "OwnerBQ")->Item(3)), bad);
+  EXPECT_EQ(FeatureBytes(*row), kNewer);
+  EXPECT_EQ(FeatureBytes(*model->FindTable("Business", "OwnerBQ")->Item(3)), bad);
 }
 
 TEST(BQSpecStream, ModelWithoutBusinessIsLeftAlone) {
   auto model = BillModel("Other", {base::Variant::FromBytes(kOlder)});
   UpgradeBQSpecInfos(*model);
   ConvertBQSpecInfos(*model);
-  EXPECT_EQ(Bytes(*model->FindTable("Other", "OwnerBQ")->Item(0)), kOlder);
+  EXPECT_EQ(FeatureBytes(*model->FindTable("Other", "OwnerBQ")->Item(0)), kOlder);
 }
 
 }  // namespace

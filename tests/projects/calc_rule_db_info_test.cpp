@@ -12,10 +12,10 @@ namespace mxt {
 namespace {
 
 // Points the settings store at a fresh folder for the length of a test.
-class TConfigFolder {
+class TRuleDbConfigFolder {
  public:
-  TConfigFolder() { ::setenv("TAVELORIX_CONFIG_DIR", FFolder.Path().c_str(), 1); }
-  ~TConfigFolder() { ::unsetenv("TAVELORIX_CONFIG_DIR"); }
+  TRuleDbConfigFolder() { ::setenv("TAVELORIX_CONFIG_DIR", FFolder.Path().c_str(), 1); }
+  ~TRuleDbConfigFolder() { ::unsetenv("TAVELORIX_CONFIG_DIR"); }
   void WriteMachineSettings(const std::string& text) const {
     FFolder.Write("HKEY_LOCAL_MACHINE.ini", text);
   }
@@ -68,7 +68,7 @@ InnerVersion=1
 )";
 
 TEST(CalcRuleDBInfoService, InstalledRulesLoadFromTheMachineSettings) {
-  TConfigFolder config;
+  TRuleDbConfigFolder config;
   config.WriteMachineSettings(kInstalled);
   const auto service = MXTCustomService::Create<TMXTCalcRuleDBInfoService>();
   const auto& norm = service->GetNormRules();
@@ -125,7 +125,7 @@ TEST(CalcRuleDBInfoService, InstalledRulesLoadFromTheMachineSettings) {
 }
 
 TEST(CalcRuleDBInfoService, NoKeyGivesTwoEmptyLists) {
-  TConfigFolder config;
+  TRuleDbConfigFolder config;
   base::TRegistry registry(base::HKEY_LOCAL_MACHINE);
   TMXTCalcRuleDBInfoService service(registry);
   EXPECT_EQ(service.GetNormRules().Count(), 0);

@@ -28,7 +28,7 @@ std::shared_ptr<zeb::IZEBModel> LoggedModel() {
   return model;
 }
 
-std::shared_ptr<zeb::IZEBTable> Table(zeb::IZEBModel& model, const char* name) {
+std::shared_ptr<zeb::IZEBTable> LogTable(zeb::IZEBModel& model, const char* name) {
   return model.FindTable("Business", name);
 }
 
@@ -44,9 +44,9 @@ TEST(ProjIncrementLog, RecordAndFieldChangesOfTheModelReachTheWorksLog) {
   TTestTempFolder folder;
   auto model = LoggedModel();
   AddElement(*model, 5, 0, 2, "Q1");
-  auto work =
-      AddRow(*Table(*model, "ElementWorkQty"), {{"ID", 100}, {"ElementID", 5}, {"QtyExpr", "TJ"}});
-  auto bill = AddRow(*Table(*model, "ElementBQWorkQtyItem"),
+  auto work = AddRow(*LogTable(*model, "ElementWorkQty"),
+                     {{"ID", 100}, {"ElementID", 5}, {"QtyExpr", "TJ"}});
+  auto bill = AddRow(*LogTable(*model, "ElementBQWorkQtyItem"),
                      {{"ID", 200}, {"ElementWorkQtyID", 100}, {"QtyExpr", "TJ"}});
   TMXTProjIncrementLog log(model, nullptr);
   std::vector<std::int32_t> floors;
@@ -68,10 +68,10 @@ TEST(ProjIncrementLog, RecordAndFieldChangesOfTheModelReachTheWorksLog) {
   bill->SetValue("QtyExpr", "TJ*3");
   EXPECT_EQ(WorksItem(log, 5), "1@2");
   works->Remove(5);
-  Table(*model, "ElementBQWorkQtyItem")->Delete(*bill);
+  LogTable(*model, "ElementBQWorkQtyItem")->Delete(*bill);
   EXPECT_EQ(WorksItem(log, 5), "1@2");
   // Floors go to the handler.
-  Table(*model, "Floor")->ByID(2)->SetValue("Height", 3.3);
+  LogTable(*model, "Floor")->ByID(2)->SetValue("Height", 3.3);
   EXPECT_EQ(floors, (std::vector<std::int32_t>{2}));
 
   // Closed: nothing is heard; reopened: the items are still there.
@@ -95,7 +95,7 @@ TEST(ProjIncrementLog, AGroundLevelChangeRefreshesEveryDrawnElement) {
   edo->SetOwner(&owner);
   TMXTProjIncrementLog log(model, nullptr);
   log.Open(folder.Path());
-  auto info = Table(*model, "ProjInfo")->Item(0);
+  auto info = LogTable(*model, "ProjInfo")->Item(0);
   info->SetValue("BidMode", 2);
   EXPECT_TRUE(owner.Calls.empty());
   info->SetValue("GroundElev", -0.3);

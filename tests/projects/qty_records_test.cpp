@@ -13,7 +13,7 @@ namespace {
 using TBytes = std::vector<std::uint8_t>;
 using L = TMXTQtyLayout;
 
-TBytes Bytes(std::initializer_list<int> values) {
+TBytes QtyBytes(std::initializer_list<int> values) {
   TBytes bytes;
   for (int v : values) bytes.push_back(static_cast<std::uint8_t>(v));
   return bytes;
@@ -22,7 +22,7 @@ void Append(TBytes& bytes, const TBytes& more) {
   bytes.insert(bytes.end(), more.begin(), more.end());
 }
 TBytes I32(std::int32_t v) {
-  return Bytes({v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF, (v >> 24) & 0xFF});
+  return QtyBytes({v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF, (v >> 24) & 0xFF});
 }
 TBytes F64(double v) {
   TBytes bytes(8);
@@ -53,7 +53,7 @@ TEST(QtyRecords, EmptyReportRecordIs49BytesAnd45BeforeItsLastInteger) {
   Append(expected, F64(0));      // Quantity
   Append(expected, I32(0));      // Expression
   Append(expected, I32(0));      // Expression2
-  Append(expected, Bytes({0}));  // HasExpression
+  Append(expected, QtyBytes({0}));  // HasExpression
   Append(expected, I32(0));      // Int1
   Append(expected, I32(0));      // Text1
   Append(expected, I32(0));      // Text2
@@ -71,7 +71,7 @@ TEST(QtyRecords, EmptyReportRecordIs49BytesAnd45BeforeItsLastInteger) {
 TEST(QtyRecords, HandMadeFixturesDecodeToTheirFields) {
   // Internal quantity: a 3-byte text is its count 03 00 00 00 and the bytes.
   TBytes internal = I32(7);
-  Append(internal, Bytes({3, 0, 0, 0, 'a', 'b', 'c'}));
+  Append(internal, QtyBytes({3, 0, 0, 0, 'a', 'b', 'c'}));
   Append(internal, F64(1.5));
   const auto in = DecodeQtyRecord<TMXTInternalQtyRecord>(internal, L::Base);
   EXPECT_EQ(in, (TMXTInternalQtyRecord{7, "abc", 1.5}));
@@ -80,7 +80,7 @@ TEST(QtyRecords, HandMadeFixturesDecodeToTheirFields) {
   // Work-item quantity: the quantity is the last 8 bytes, after the texts; GBK on disk.
   TBytes edo = I32(3);
   Append(edo, I32(44));
-  Append(edo, Bytes({2, 0, 0, 0, 0xC7, 0xBD}));  // "墙"
+  Append(edo, QtyBytes({2, 0, 0, 0, 0xC7, 0xBD}));  // "墙"
   Append(edo, I32(0));
   Append(edo, F64(2.25));
   const auto e = DecodeQtyRecord<TMXTEDOQtyRecord>(edo, L::Build1858_7);
@@ -95,8 +95,8 @@ TEST(QtyRecords, HandMadeFixturesDecodeToTheirFields) {
   norm.Text4 = "x";
   const TBytes n = EncodeQtyRecord(norm, L::Build1858_7);
   ASSERT_EQ(n.size(), 75u + 2 + 1);
-  EXPECT_EQ(TBytes(n.begin() + 65, n.begin() + 73), Bytes({1, 2, 0, 0, 0, 1, 'a', 'b'}));
-  EXPECT_EQ(TBytes(n.begin() + 73, n.end()), Bytes({1, 0, 0, 0, 'x'}));
+  EXPECT_EQ(TBytes(n.begin() + 65, n.begin() + 73), QtyBytes({1, 2, 0, 0, 0, 1, 'a', 'b'}));
+  EXPECT_EQ(TBytes(n.begin() + 73, n.end()), QtyBytes({1, 0, 0, 0, 'x'}));
   EXPECT_EQ(DecodeQtyRecord<TMXTEntNormWorkSumQtyRecord>(n, L::Build1858_7), norm);
   const TBytes old = EncodeQtyRecord(norm, L::Base);
   EXPECT_EQ(old, TBytes(n.begin(), n.begin() + 73));
@@ -270,7 +270,7 @@ TEST(QtyRecords, TextCountsPastTheBlockOrNegativeAreRefused) {
   for (std::int32_t count : {-1, 100, 0x7FFFFFFF, static_cast<std::int32_t>(0x80000000)}) {
     TBytes bytes = I32(1);
     Append(bytes, I32(count));
-    Append(bytes, Bytes({'a', 'b', 'c', 'd'}));
+    Append(bytes, QtyBytes({'a', 'b', 'c', 'd'}));
     Append(bytes, F64(0));
     EXPECT_THROW(DecodeQtyRecord<TMXTInternalQtyRecord>(bytes, L::Base), EMXTQtyStoreException)
         << count;

@@ -118,12 +118,12 @@ std::shared_ptr<zeb::IZEBModel> WorkModel() {
   return model;
 }
 
-std::shared_ptr<zeb::IZEBTable> Table(zeb::IZEBModel& model, const char* name) {
+std::shared_ptr<zeb::IZEBTable> TransferTable(zeb::IZEBModel& model, const char* name) {
   return model.FindTable("Business", name);
 }
 
 void SetInfo(zeb::IZEBModel& model, const char* field, const base::Variant& value) {
-  Table(model, "ProjInfo")->Item(0)->SetValue(field, value);
+  TransferTable(model, "ProjInfo")->Item(0)->SetValue(field, value);
 }
 
 struct TBidCase {
@@ -142,18 +142,18 @@ TEST(DefaultWorkQty, TheBidModeDecidesWhichItemsANewElementGets) {
     SCOPED_TRACE(c.BidMode);
     auto model = WorkModel();
     SetInfo(*model, "BidMode", c.BidMode);
-    auto element = Table(*model, "Element")->ByID(1);
+    auto element = TransferTable(*model, "Element")->ByID(1);
     MXTTransferData::AddDefaultWorkQtyItems(element);
 
     // One work quantity: the default one of type 25, tied to the element.
-    auto works = Table(*model, "ElementWorkQty");
+    auto works = TransferTable(*model, "ElementWorkQty");
     ASSERT_EQ(works->Count(), 1);
     auto work = works->Item(0);
     EXPECT_EQ(work->GetAsInteger("ElementID"), 1);
     EXPECT_EQ(work->GetAsInteger("WorkQtyID"), 1);
     EXPECT_EQ(work->GetAsString("QtyExpr"), "TJ");
 
-    auto bills = Table(*model, "ElementBQWorkQtyItem");
+    auto bills = TransferTable(*model, "ElementBQWorkQtyItem");
     std::vector<std::string> billCodes;
     std::map<int, int> newBillOfLibrary;
     for (int i = 0; i < bills->Count(); ++i) {
@@ -170,7 +170,7 @@ TEST(DefaultWorkQty, TheBidModeDecidesWhichItemsANewElementGets) {
     }
     EXPECT_EQ(billCodes, c.Bills);
 
-    auto norms = Table(*model, "ElementNormWorkQtyItem");
+    auto norms = TransferTable(*model, "ElementNormWorkQtyItem");
     std::vector<std::string> normCodes;
     for (int i = 0; i < norms->Count(); ++i) {
       auto norm = norms->Item(i);
@@ -186,7 +186,7 @@ TEST(DefaultWorkQty, TheBidModeDecidesWhichItemsANewElementGets) {
     EXPECT_EQ(normCodes, c.Norms);
 
     // The selection marks are gone.
-    auto library = Table(*model, "WorkQty");
+    auto library = TransferTable(*model, "WorkQty");
     for (int i = 0; i < library->Count(); ++i) EXPECT_EQ(library->Item(i)->Tag(), 0);
   }
 }
@@ -195,22 +195,22 @@ TEST(DefaultWorkQty, NothingIsMadeOutsideWorkModeZeroOrForATypeWithoutDefaults) 
   {
     auto model = WorkModel();
     SetInfo(*model, "WorkMode", 1);
-    MXTTransferData::AddDefaultWorkQtyItems(Table(*model, "Element")->ByID(1));
-    EXPECT_EQ(Table(*model, "ElementWorkQty")->Count(), 0);
+    MXTTransferData::AddDefaultWorkQtyItems(TransferTable(*model, "Element")->ByID(1));
+    EXPECT_EQ(TransferTable(*model, "ElementWorkQty")->Count(), 0);
   }
   {
     auto model = WorkModel();
-    MXTTransferData::AddDefaultWorkQtyItems(Table(*model, "Element")->ByID(2));
-    EXPECT_EQ(Table(*model, "ElementWorkQty")->Count(), 0);
-    EXPECT_EQ(Table(*model, "ElementBQWorkQtyItem")->Count(), 0);
-    EXPECT_EQ(Table(*model, "ElementNormWorkQtyItem")->Count(), 0);
+    MXTTransferData::AddDefaultWorkQtyItems(TransferTable(*model, "Element")->ByID(2));
+    EXPECT_EQ(TransferTable(*model, "ElementWorkQty")->Count(), 0);
+    EXPECT_EQ(TransferTable(*model, "ElementBQWorkQtyItem")->Count(), 0);
+    EXPECT_EQ(TransferTable(*model, "ElementNormWorkQtyItem")->Count(), 0);
   }
   // Without a bill database the bill items keep the one the rule copied.
   {
     auto model = WorkModel();
     SetInfo(*model, "BQDBID", base::Variant());
-    MXTTransferData::AddDefaultWorkQtyItems(Table(*model, "Element")->ByID(1));
-    auto bills = Table(*model, "ElementBQWorkQtyItem");
+    MXTTransferData::AddDefaultWorkQtyItems(TransferTable(*model, "Element")->ByID(1));
+    auto bills = TransferTable(*model, "ElementBQWorkQtyItem");
     ASSERT_EQ(bills->Count(), 2);
     EXPECT_EQ(bills->Item(0)->GetAsInteger("DBID"), 5);
   }
@@ -218,18 +218,18 @@ TEST(DefaultWorkQty, NothingIsMadeOutsideWorkModeZeroOrForATypeWithoutDefaults) 
 
 TEST(DefaultWorkQty, AMissingRuleFileRaisesAndTheRowsAreUnmarked) {
   auto model = WorkModel();
-  TMXTNewElementWorkQtyMachine machine(Table(*model, "Element")->ByID(1),
+  TMXTNewElementWorkQtyMachine machine(TransferTable(*model, "Element")->ByID(1),
                                        "/nonexistent/AddElementWorkQtyZdtFile.ZDT");
   EXPECT_THROW(machine.Run(), base::Exception);
-  EXPECT_EQ(Table(*model, "WorkQty")->ByID(1)->Tag(), 0);
-  EXPECT_EQ(Table(*model, "ElementWorkQty")->Count(), 0);
+  EXPECT_EQ(TransferTable(*model, "WorkQty")->ByID(1)->Tag(), 0);
+  EXPECT_EQ(TransferTable(*model, "ElementWorkQty")->Count(), 0);
 }
 
 // The shipped rule on the generator's side A (work mode 0, bid mode 3): a new column gets
 // the column's default work quantity with its bill item and the norm item under it.
 TEST(DefaultWorkQty, TheShippedRuleGivesANewSampleColumnItsDefaultWorkQuantity) {
   auto model = LoadSampleModel("A");
-  auto elements = Table(*model, "Element");
+  auto elements = TransferTable(*model, "Element");
   auto column = elements->Locate("ElementTypeID", base::Variant(25));
   ASSERT_NE(column, nullptr);
   auto fresh = elements->NewRecord();
@@ -238,16 +238,17 @@ TEST(DefaultWorkQty, TheShippedRuleGivesANewSampleColumnItsDefaultWorkQuantity) 
   fresh = elements->Append(fresh);
   MXTTransferData::AddDefaultWorkQtyItems(fresh);
 
-  auto works = Table(*model, "ElementWorkQty")->Select("ElementID=" + std::to_string(fresh->ID()));
+  auto works =
+      TransferTable(*model, "ElementWorkQty")->Select("ElementID=" + std::to_string(fresh->ID()));
   ASSERT_EQ(works->Count(), 1);
   auto work = works->Item(0);
   auto library = work->Ref("~WorkQtyID");
   ASSERT_NE(library, nullptr);
   EXPECT_TRUE(library->GetAsBoolean("DefaultFlag"));
   EXPECT_EQ(library->GetAsInteger("ElementTypeID"), 25);
-  auto bills = Table(*model, "ElementBQWorkQtyItem")
+  auto bills = TransferTable(*model, "ElementBQWorkQtyItem")
                    ->Select("ElementWorkQtyID=" + std::to_string(work->ID()));
-  auto norms = Table(*model, "ElementNormWorkQtyItem")
+  auto norms = TransferTable(*model, "ElementNormWorkQtyItem")
                    ->Select("ElementWorkQtyID=" + std::to_string(work->ID()));
   ASSERT_EQ(bills->Count(), 1);
   ASSERT_EQ(norms->Count(), 1);
@@ -262,7 +263,9 @@ TEST(DefaultWorkQty, TheShippedRuleGivesANewSampleColumnItsDefaultWorkQuantity) 
 // first norm item a ConvInfo tree whose grandchild (id 60) sorts before its parent (id 40,
 // under 50) when ordered by parent.
 void AddWorkData(zeb::IZEBModel& model) {
-  auto add = [&](const char* table, TValues values) { AddRow(*Table(model, table), values); };
+  auto add = [&](const char* table, TValues values) {
+    AddRow(*TransferTable(model, table), values);
+  };
   add("ElementWorkQty", {{"ID", 101}, {"ElementID", 1}, {"WorkQtyID", 1}});
   add("ElementWorkQty", {{"ID", 102}, {"ElementID", 1}, {"WorkQtyID", 2}});
   add("ElementWorkQty", {{"ID", 109}, {"ElementID", 2}, {"WorkQtyID", 3}});
@@ -286,7 +289,7 @@ void AddWorkData(zeb::IZEBModel& model) {
 std::vector<std::shared_ptr<zeb::IZEBRecord>> Copies(zeb::IZEBModel& model, const char* table,
                                                      const std::map<int, bool>& old) {
   std::vector<std::shared_ptr<zeb::IZEBRecord>> out;
-  auto rows = Table(model, table);
+  auto rows = TransferTable(model, table);
   for (int i = 0; i < rows->Count(); ++i)
     if (!old.count(rows->Item(i)->ID())) out.push_back(rows->Item(i));
   return out;
@@ -294,14 +297,14 @@ std::vector<std::shared_ptr<zeb::IZEBRecord>> Copies(zeb::IZEBModel& model, cons
 
 std::map<int, bool> IDs(zeb::IZEBModel& model, const char* table) {
   std::map<int, bool> ids;
-  auto rows = Table(model, table);
+  auto rows = TransferTable(model, table);
   for (int i = 0; i < rows->Count(); ++i) ids[rows->Item(i)->ID()] = true;
   return ids;
 }
 
 TEST(CopyElementWork, WorkQuantitiesAreCopiedWithEveryReferenceRenumbered) {
   auto model = WorkModel();
-  AddRow(*Table(*model, "Element"), {{"ID", 3}, {"ElementTypeID", 25}});
+  AddRow(*TransferTable(*model, "Element"), {{"ID", 3}, {"ElementTypeID", 25}});
   AddWorkData(*model);
   std::map<const char*, std::map<int, bool>> before;
   for (const char* t :
@@ -320,9 +323,10 @@ TEST(CopyElementWork, WorkQuantitiesAreCopiedWithEveryReferenceRenumbered) {
   ASSERT_EQ(bills.size(), 2u);
   std::map<std::string, int> billOf;
   for (const auto& b : bills) billOf[b->GetAsString("Code")] = b->ID();
-  EXPECT_EQ(
-      Table(*model, "ElementBQWorkQtyItem")->ByID(billOf["A"])->GetAsInteger("ElementWorkQtyID"),
-      workOf[101]);
+  EXPECT_EQ(TransferTable(*model, "ElementBQWorkQtyItem")
+                ->ByID(billOf["A"])
+                ->GetAsInteger("ElementWorkQtyID"),
+            workOf[101]);
   auto norms = Copies(*model, "ElementNormWorkQtyItem", before["ElementNormWorkQtyItem"]);
   ASSERT_EQ(norms.size(), 2u);
   int normA = 0;
@@ -343,25 +347,25 @@ TEST(CopyElementWork, WorkQuantitiesAreCopiedWithEveryReferenceRenumbered) {
   EXPECT_EQ(byNote["child"]->GetAsInteger("PID"), byNote["root"]->ID());
   EXPECT_EQ(byNote["grandchild"]->GetAsInteger("PID"), byNote["child"]->ID());
   // The source rows are untouched.
-  EXPECT_EQ(Table(*model, "ConvInfo")->ByID(60)->GetAsInteger("PID"), 40);
+  EXPECT_EQ(TransferTable(*model, "ConvInfo")->ByID(60)->GetAsInteger("PID"), 40);
 
   // An element without work data: nothing is made.
-  const int count = Table(*model, "ElementWorkQty")->Count();
+  const int count = TransferTable(*model, "ElementWorkQty")->Count();
   EXPECT_TRUE(MXTTransferData::CopyElementWorkQty(99, 3, *model));
-  EXPECT_EQ(Table(*model, "ElementWorkQty")->Count(), count);
+  EXPECT_EQ(TransferTable(*model, "ElementWorkQty")->Count(), count);
 }
 
 TEST(CopyElementWork, WorkItemsAreCopiedWithEveryReferenceRenumbered) {
   auto model = WorkModel();
-  AddRow(*Table(*model, "Element"), {{"ID", 3}, {"ElementTypeID", 25}});
+  AddRow(*TransferTable(*model, "Element"), {{"ID", 3}, {"ElementTypeID", 25}});
   AddWorkData(*model);
   EXPECT_TRUE(MXTTransferData::CopyElementWorkItems(1, 3, *model));
-  auto bill = Table(*model, "ElementBQWorkItem")->Locate("ElementID", base::Variant(3));
-  auto norm = Table(*model, "ElementNormWorkItem")->Locate("ElementID", base::Variant(3));
+  auto bill = TransferTable(*model, "ElementBQWorkItem")->Locate("ElementID", base::Variant(3));
+  auto norm = TransferTable(*model, "ElementNormWorkItem")->Locate("ElementID", base::Variant(3));
   ASSERT_TRUE(bill && norm);
   EXPECT_NE(bill->ID(), 401);
   EXPECT_EQ(norm->GetAsInteger("ElementBQWorkQtyItemID"), bill->ID());
-  auto conv = Table(*model, "WorkConvInfo");
+  auto conv = TransferTable(*model, "WorkConvInfo");
   ASSERT_EQ(conv->Count(), 4);
   auto root = conv->Item(2), child = conv->Item(3);
   EXPECT_EQ(root->GetAsInteger("NormItemID"), norm->ID());

@@ -9,10 +9,10 @@
 namespace mxt {
 namespace {
 
-class TConfigFolder {
+class TWorkDbConfigFolder {
  public:
-  TConfigFolder() { ::setenv("TAVELORIX_CONFIG_DIR", FFolder.Path().c_str(), 1); }
-  ~TConfigFolder() { ::unsetenv("TAVELORIX_CONFIG_DIR"); }
+  TWorkDbConfigFolder() { ::setenv("TAVELORIX_CONFIG_DIR", FFolder.Path().c_str(), 1); }
+  ~TWorkDbConfigFolder() { ::unsetenv("TAVELORIX_CONFIG_DIR"); }
   void WriteMachineSettings(const std::string& text) const {
     FFolder.Write("HKEY_LOCAL_MACHINE.ini", text);
   }
@@ -22,7 +22,7 @@ class TConfigFolder {
 };
 
 TEST(WorkDBInfoService, AnnouncedLibrariesByKind) {
-  TConfigFolder config;
+  TWorkDbConfigFolder config;
   config.WriteMachineSettings(R"([\SOFTWARE\Tavelorix\NormDB\10.0\全国统一定额]
 IsBillDB=0
 DBID=3
@@ -46,7 +46,7 @@ DBID=abc
 }
 
 TEST(WorkDBInfoService, NoAnnouncementMeansNoBillLibraries) {
-  TConfigFolder config;
+  TWorkDbConfigFolder config;
   base::TRegistry registry(base::HKEY_LOCAL_MACHINE);
   TMXTWorkDBInfoService service(registry);
   EXPECT_EQ(service.GetNormDBList().Count(), 0);

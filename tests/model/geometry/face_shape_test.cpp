@@ -34,7 +34,7 @@ class TRecordingPropValues : public TMapPropValues {
   double PrivateValue = 0;
 };
 
-std::unique_ptr<THVNMultiPolygon2d> Outline(const std::vector<THVNVector2d>& points) {
+std::unique_ptr<THVNMultiPolygon2d> FaceOutline(const std::vector<THVNVector2d>& points) {
   auto outline = std::make_unique<THVNMultiPolygon2d>();
   THVNPolygon2d polygon;
   for (const auto& p : points) polygon.AddLinePoint(p);
@@ -43,7 +43,7 @@ std::unique_ptr<THVNMultiPolygon2d> Outline(const std::vector<THVNVector2d>& poi
 }
 
 std::unique_ptr<THVNMultiPolygon2d> Rect(double x1, double y1, double x2, double y2) {
-  return Outline({{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}});
+  return FaceOutline({{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}});
 }
 
 class FaceShapeTest : public ::testing::Test {
@@ -226,7 +226,7 @@ TEST_F(FaceShapeTest, LeavingACurvedTopKeepsItsBaseAsTheElementTop) {
 TEST_F(FaceShapeTest, SlotsFollowTheOutline) {
   auto face = Face(0);
   face->SetOutline(
-      Outline({{0, 0}, {1000, 0}, {2000, 500}, {2000, 1000}, {1000, 1500}, {0, 1000}}));
+      FaceOutline({{0, 0}, {1000, 0}, {2000, 500}, {2000, 1000}, {1000, 1500}, {0, 1000}}));
   ASSERT_EQ(face->GetEdgeInfoCount(), 6);
   for (int i : {1, 5}) {
     auto info = std::make_unique<TFloorFinishEdgeInfo>();
@@ -236,7 +236,7 @@ TEST_F(FaceShapeTest, SlotsFollowTheOutline) {
   face->SetOutline(Rect(0, 0, 10, 10));
   ASSERT_EQ(face->GetEdgeInfoCount(), 4);
   EXPECT_NE(face->GetEdgeInfo(1), nullptr);
-  face->SetOutline(Outline({{0, 0}, {10, 0}, {10, 10}, {5, 15}, {0, 10}, {-5, 5}}));
+  face->SetOutline(FaceOutline({{0, 0}, {10, 0}, {10, 10}, {5, 15}, {0, 10}, {-5, 5}}));
   ASSERT_EQ(face->GetEdgeInfoCount(), 6);
   EXPECT_EQ(face->GetEdgeInfo(5), nullptr);  // the freed slot comes back empty
   EXPECT_NE(face->GetEdgeInfo(1), nullptr);
@@ -263,7 +263,7 @@ TEST_F(FaceShapeTest, Validity) {
       {"rectangle", [] { return Rect(0, 0, 4000, 3000); }, true},
       {"vertex on a far edge",
        [] {
-         return Outline({{0, 0}, {4000, 0}, {4000, 3000}, {2000, 0}, {0, 3000}});
+         return FaceOutline({{0, 0}, {4000, 0}, {4000, 3000}, {2000, 0}, {0, 3000}});
        },
        false},
       {"hole inside",

@@ -15,7 +15,7 @@ using geom::THVNMultiPolygon2d;
 using geom::THVNPolygon2d;
 using geom::THVNVector2d;
 
-std::unique_ptr<THVNMultiPolygon2d> Outline(std::initializer_list<THVNVector2d> points) {
+std::unique_ptr<THVNMultiPolygon2d> FuncOutline(std::initializer_list<THVNVector2d> points) {
   auto outline = std::make_unique<THVNMultiPolygon2d>();
   THVNPolygon2d polygon;
   for (const auto& p : points) polygon.AddLinePoint(p);
@@ -33,7 +33,7 @@ class ShapeFunctionsTest : public ::testing::Test {
     values->Integers = {{"ElementTypeID", 33}};
     auto face = std::make_unique<TMXTFaceShape>();
     face->SetPropValues(values);
-    face->SetOutline(Outline({{0, 0}, {4000, 0}, {4000, 3000}, {0, 3000}}));
+    face->SetOutline(FuncOutline({{0, 0}, {4000, 0}, {4000, 3000}, {0, 3000}}));
     return face;
   }
 };
@@ -49,7 +49,7 @@ TEST_F(ShapeFunctionsTest, TopAndBottomPlanes) {
   // spans the plane, level from vertex 0 to it, instead of at the model's undefined elevation
   // there.
   auto sloped = Flat(3000);
-  sloped->SetOutline(Outline({{0, 0}, {4000, 0}, {4000, 3000}, {0, 3000}, {2000, 0}}));
+  sloped->SetOutline(FuncOutline({{0, 0}, {4000, 0}, {4000, 3000}, {0, 3000}, {2000, 0}}));
   sloped->SetElevKind(1);
   auto& model = static_cast<TMXT3PtElevInfo&>(sloped->GetFaceElevInfo());
   model.GetPoint1() = {0, 3000};
@@ -122,7 +122,7 @@ TEST_F(ShapeFunctionsTest, CurvedTopsAndReferencePoints) {
   auto face = Flat(3000);
   ASSERT_TRUE(MXTShapeFunc::GetShapeRefPoint3d(*face, p));
   EXPECT_EQ(p, geom::THVNPoint3d(0, 0, 2880));
-  face->SetOutline(Outline({{50, 50}}));  // a single edge
+  face->SetOutline(FuncOutline({{50, 50}}));  // a single edge
   ASSERT_TRUE(MXTShapeFunc::GetShapeRefPoint3d(*face, p));
   EXPECT_EQ(p, geom::THVNPoint3d(0, 0, 0));
 
@@ -147,7 +147,7 @@ TEST_F(ShapeFunctionsTest, OutlineCopiesAndValidity) {
   EXPECT_TRUE(MXTShapeFunc::IsValidMultiPolygon(&face->Outline()));
   // A bow tie crosses itself.
   EXPECT_FALSE(MXTShapeFunc::IsValidPolygon(
-      Outline({{0, 0}, {1000, 1000}, {1000, 0}, {0, 1000}})->GetItems(0)));
+      FuncOutline({{0, 0}, {1000, 1000}, {1000, 0}, {0, 1000}})->GetItems(0)));
 }
 
 }  // namespace

@@ -40,13 +40,13 @@ std::string DormerText(int type, const std::string& sizes = "") {
          "B=1000;B1=200;B2=200;B3=300;B4=300;A=100;H1=500;H2=1200;H3=300;R=1000+0,0";
 }
 
-std::vector<int> AllKinds() {
+std::vector<int> AllDormerKinds() {
   std::vector<int> kinds;
   for (int kind = 0; kind <= 10; ++kind) kinds.push_back(kind);
   return kinds;
 }
 
-const geom::THVNCustomLine2d* AxisOf(const TMXTElementDrawObj& edo) {
+const geom::THVNCustomLine2d* DormerAxisOf(const TMXTElementDrawObj& edo) {
   auto* line = dynamic_cast<TMXTLineShape*>(edo.GetShape());
   return line ? line->GetLine() : nullptr;
 }
@@ -111,7 +111,7 @@ class Dormers : public ::testing::Test {
   }
 
   TMXTParamDormerEdo& Build(int type, const std::string& sizes = "",
-                            const std::vector<int>& kinds = AllKinds()) {
+                            const std::vector<int>& kinds = AllDormerKinds()) {
     Model = FamilyModel();
     Source.Model = Model;
     Rows = AddFamilyElement(*Model, 11, DormerText(type, sizes), kinds, "LHC-1");
@@ -157,13 +157,13 @@ TEST_F(Dormers, AGableDormerAtAQuarterPi) {
   EXPECT_DOUBLE_EQ(dormer.GetSlabAngle(), std::numbers::pi / 4) << "stored 0";
   const auto front = dormer.GetSubEDOsByParamSubID(1);
   ASSERT_EQ(front.size(), 2u);
-  EXPECT_EQ(AxisOf(*front[0])->StartPt(), THVNVector2d(400, 400));
-  EXPECT_EQ(AxisOf(*front[0])->EndPt(), THVNVector2d(1000, 400));
-  EXPECT_EQ(AxisOf(*front[1])->StartPt(), THVNVector2d(1000, 400));
-  EXPECT_EQ(AxisOf(*front[1])->EndPt(), THVNVector2d(1600, 400));
+  EXPECT_EQ(DormerAxisOf(*front[0])->StartPt(), THVNVector2d(400, 400));
+  EXPECT_EQ(DormerAxisOf(*front[0])->EndPt(), THVNVector2d(1000, 400));
+  EXPECT_EQ(DormerAxisOf(*front[1])->StartPt(), THVNVector2d(1000, 400));
+  EXPECT_EQ(DormerAxisOf(*front[1])->EndPt(), THVNVector2d(1600, 400));
   const auto sides = dormer.GetSubEDOsByParamSubID(2);
-  EXPECT_TRUE(AxisOf(*sides[0])->EndPt().IsEqualTo({400, 1800}, 1e-9));
-  EXPECT_TRUE(AxisOf(*sides[1])->EndPt().IsEqualTo({1600, 1800}, 1e-9));
+  EXPECT_TRUE(DormerAxisOf(*sides[0])->EndPt().IsEqualTo({400, 1800}, 1e-9));
+  EXPECT_TRUE(DormerAxisOf(*sides[1])->EndPt().IsEqualTo({1600, 1800}, 1e-9));
   auto* window = dynamic_cast<TMXTPointShape*>(dormer.GetSubEDOsByParamSubID(6)[0]->GetShape());
   EXPECT_EQ(window->GetInsertPoint2d(), THVNVector2d(1000, 400));
   EXPECT_EQ(window->GetInsertPointZ(), 0);
@@ -192,7 +192,7 @@ TEST_F(Dormers, GableFormulasOfTheWallsSlabsAndCeilings) {
   EXPECT_DOUBLE_EQ(walls.Values[1]->Mm("EndPtTopElev"), 1400);
   auto faces = Loose(172, 3, info, *anyRow);
   EXPECT_DOUBLE_EQ(faces.Values[1]->Mm("EndPtBottomElev"), -100);
-  EXPECT_EQ(AxisOf(*faces.Subs[1])->EndPt(), THVNVector2d(1600, 500));
+  EXPECT_EQ(DormerAxisOf(*faces.Subs[1])->EndPt(), THVNVector2d(1600, 500));
 
   // Roof panes: t = 100 √2 at β = 45°; ridge line y 2541.42, eave edge y 1708.09.
   const double t = 100 * std::numbers::sqrt2;
@@ -218,7 +218,7 @@ TEST_F(Dormers, GableFormulasOfTheWallsSlabsAndCeilings) {
   // Type 176: level side walls ending at y 1900 with tops 1500; the flat strips stay plane.
   const TParamPolyInfo b1(DormerText(176));
   auto sides = Loose(176, 2, b1, *anyRow);
-  EXPECT_TRUE(AxisOf(*sides.Subs[1])->EndPt().IsEqualTo({1600, 1900}, 1e-9));
+  EXPECT_TRUE(DormerAxisOf(*sides.Subs[1])->EndPt().IsEqualTo({1600, 1900}, 1e-9));
   EXPECT_DOUBLE_EQ(sides.Values[1]->Mm("EndPtTopElev"), 1500);
   EXPECT_DOUBLE_EQ(sides.Values[1]->Mm("StartPtBottomElev"), 0);
   auto strips = Loose(176, 0, b1, *anyRow);
@@ -262,7 +262,7 @@ TEST_F(Dormers, ArchedAndTriangularForms) {
   const double t = 100 * std::numbers::sqrt2, l = 500 + 1200 + t;
   const double x0 = t + 500 * (100 + 200 + l) / l;  // b2 reads as B2: names ignore case
   auto halves = Loose(175, 1, triangular, *anyRow);
-  EXPECT_TRUE(AxisOf(*halves.Subs[0])->EndPt().IsEqualTo({x0, 300}, 1e-9));
+  EXPECT_TRUE(DormerAxisOf(*halves.Subs[0])->EndPt().IsEqualTo({x0, 300}, 1e-9));
   EXPECT_DOUBLE_EQ(halves.Values[0]->Mm("StartPtTopElev"),
                    halves.Values[0]->Mm("StartPtBottomElev"));
   EXPECT_DOUBLE_EQ(halves.Values[1]->Mm("EndPtTopElev"), 0);
@@ -278,7 +278,7 @@ TEST_F(Dormers, RebuildsRepeatAndFollowTheHost) {
     std::vector<THVNVector2d> points;
     for (int kind = 0; kind <= 10; ++kind)
       for (auto* sub : dormer.GetSubEDOsByParamSubID(kind)) {
-        if (const auto* axis = AxisOf(*sub)) {
+        if (const auto* axis = DormerAxisOf(*sub)) {
           points.push_back(axis->StartPt());
           points.push_back(axis->EndPt());
         }
@@ -310,7 +310,7 @@ TEST_F(Dormers, RebuildsRepeatAndFollowTheHost) {
     MXTParamDormer::BuildDormerOnSlab(dormer, host, false, {0, 0});
     EXPECT_NEAR(dormer.GetSlabAngle(), std::numbers::pi / 6, 1e-9);
     for (auto* side : dormer.GetSubEDOsByParamSubID(2))
-      EXPECT_NEAR(AxisOf(*side)->Length(), 1400 * std::sqrt(3.0), 1e-6) << round;
+      EXPECT_NEAR(DormerAxisOf(*side)->Length(), 1400 * std::sqrt(3.0), 1e-6) << round;
   }
 }
 
@@ -410,7 +410,7 @@ TEST_F(Dormers, OpenDomainsGiveNoOutlineAndAMessageOnTheDormer) {
         if (const auto* outline = OutlineOf(*sub)) {
           EXPECT_EQ(outline->Count(), 0) << kind;
         }
-        if (const auto* axis = AxisOf(*sub)) {
+        if (const auto* axis = DormerAxisOf(*sub)) {
           EXPECT_EQ(axis->Length(), 0) << kind;
         }
       }
@@ -431,7 +431,7 @@ TEST_F(Dormers, OpenDomainsGiveNoOutlineAndAMessageOnTheDormer) {
 TEST_F(Dormers, AMissingParameterIsNamedBeforeAnythingIsMade) {
   Rows = AddFamilyElement(*Model, 11,
                           "x+174+B=1000;B1=200;B2=200;B3=300;B4=300;A=100;H1=500;H2=1200+0,0",
-                          AllKinds(), "LHC-1");
+                          AllDormerKinds(), "LHC-1");
   Container = std::make_unique<TMXTEDOContainer>(Source, true, nullptr, "", nullptr);
   try {
     Container->AddNewEDO(1, 1, std::make_unique<TMXTPointShape>(), nullptr);
@@ -478,7 +478,7 @@ class DormerWriters : public Dormers {
 };
 
 TEST_F(DormerWriters, WindowsAreDescribedByTheirType) {
-  Rows = AddFamilyElement(*Model, 11, DormerText(172), AllKinds(), "LHC-1");
+  Rows = AddFamilyElement(*Model, 11, DormerText(172), AllDormerKinds(), "LHC-1");
   Write(172, 6, "B=900;H1=300;H2=1200");
   const auto& window = Rows.Kinds[6];
   EXPECT_EQ(SectionText(6),
@@ -513,7 +513,7 @@ TEST_F(DormerWriters, WindowsAreDescribedByTheirType) {
 }
 
 TEST_F(DormerWriters, WallsAreConcrete) {
-  Rows = AddFamilyElement(*Model, 11, DormerText(172), AllKinds(), "LHC-1");
+  Rows = AddFamilyElement(*Model, 11, DormerText(172), AllDormerKinds(), "LHC-1");
   struct TCase {
     const char* Material;
     const char* Expected;
@@ -548,7 +548,7 @@ TEST_F(DormerWriters, DescriptionsListTheKindsOfEachType) {
     ASSERT_NE(info, nullptr) << type;
     std::vector<int> kinds;
     for (const auto& sub : info->SubElements) kinds.push_back(sub.Kind);
-    EXPECT_EQ(kinds, type == 175 ? std::vector<int>({0, 1, 3, 4, 5, 6, 7, 8}) : AllKinds());
+    EXPECT_EQ(kinds, type == 175 ? std::vector<int>({0, 1, 3, 4, 5, 6, 7, 8}) : AllDormerKinds());
     const auto& window = info->SubElements[type == 175 ? 5 : 6].ParamNames;
     const bool arched = type == 174 || type == 175 || type == 178;
     EXPECT_EQ(window, std::vector<std::string>({"B", arched ? "H1" : "H2"})) << type;

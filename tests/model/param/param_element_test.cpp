@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kTopSlab = 0, kBottomSlab = 1, kCeiling = 5, kSideWall = 9;
 
-std::unique_ptr<TMXTShape> Rect(double w, double d) {
+std::unique_ptr<TMXTShape> RectShape(double w, double d) {
   auto face = std::make_unique<TMXTFaceShape>();
   auto outline = std::make_unique<geom::THVNMultiPolygon2d>();
   outline->Add(geom::THVNPolygon2d::FromBox({0, 0, w, d}));
@@ -54,7 +54,7 @@ class TTestWindowFunc : public TParamEDOFunc {
       shapes.push_back(Line({0, 0}, {0, d}));
       shapes.push_back(Line({w, 0}, {w, d}));
     } else {
-      shapes.push_back(Rect(w, d));
+      shapes.push_back(RectShape(w, d));
     }
     return shapes;
   }

@@ -15,7 +15,7 @@
 namespace mxt::test {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kPlacementPi = std::numbers::pi;
 
 // A window element with one line, one face and one point sub-element in its local frame.
 struct TWindow {
@@ -83,8 +83,8 @@ TEST(Placement, SubShapesAreMirroredThenRotatedThenMoved) {
       {false, 0, {1500, 2000}, {1500, 2100}, {1000, 2000}},
       {true, 0, {500, 2000}, {500, 2100}, {1000, 2000}},
       // (500, 0) mirrored is (-500, 0), turned a quarter is (0, -500).
-      {true, kPi / 2, {1000, 1500}, {900, 1500}, {1000, 2000}},
-      {false, kPi / 2, {1000, 2500}, {900, 2500}, {1000, 2000}},
+      {true, kPlacementPi / 2, {1000, 1500}, {900, 1500}, {1000, 2000}},
+      {false, kPlacementPi / 2, {1000, 2500}, {900, 2500}, {1000, 2000}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Mirrored << " " << c.Angle);

@@ -38,7 +38,7 @@ std::string SwingText(int type, const std::string& sizes) {
          "CBH=100;YCBH=100;ZCBH=100;D1=1000;D2=500+0,0";
 }
 
-std::vector<int> AllKinds() {
+std::vector<int> AllSwingKinds() {
   std::vector<int> kinds;
   for (int kind = 0; kind <= 20; ++kind) kinds.push_back(kind);
   return kinds;
@@ -53,7 +53,7 @@ std::vector<THVNVector2d> Points(const TMXTElementDrawObj& edo) {
   return points;
 }
 
-const geom::THVNCustomLine2d* AxisOf(const TMXTElementDrawObj& edo) {
+const geom::THVNCustomLine2d* SwingAxisOf(const TMXTElementDrawObj& edo) {
   auto* line = dynamic_cast<TMXTLineShape*>(edo.GetShape());
   return line ? line->GetLine() : nullptr;
 }
@@ -70,7 +70,7 @@ class SwingWin : public ::testing::Test {
   // The window of the type with rows for the kinds given, made as the program makes a new
   // one (its sub-elements built, in the local frame).
   TMXTParamElementDrawObj& Build(int type, const std::string& sizes,
-                                 const std::vector<int>& kinds = AllKinds()) {
+                                 const std::vector<int>& kinds = AllSwingKinds()) {
     Rows = AddFamilyElement(*Model, 10, SwingText(type, sizes), kinds);
     Container = std::make_unique<TMXTEDOContainer>(Source, true, nullptr, "", nullptr,
                                                    std::make_shared<TColourStyles>());
@@ -214,9 +214,9 @@ TEST_F(SwingWin, ShapesOfTheRectangleTrapezoidAndSegment) {
   auto& rect = Build(179, "CC=1800;CK=600");
   const auto pieces = rect.GetSubEDOsByParamSubID(2);
   ASSERT_EQ(pieces.size(), 3u);
-  EXPECT_EQ(AxisOf(*pieces[2])->StartPt(), THVNVector2d(-900, 600));
-  EXPECT_EQ(AxisOf(*pieces[2])->EndPt(), THVNVector2d(900, 600));
-  EXPECT_EQ(AxisOf(*rect.GetSubEDOsByParamSubID(3)[0])->StartPt(), THVNVector2d(-750, 0));
+  EXPECT_EQ(SwingAxisOf(*pieces[2])->StartPt(), THVNVector2d(-900, 600));
+  EXPECT_EQ(SwingAxisOf(*pieces[2])->EndPt(), THVNVector2d(900, 600));
+  EXPECT_EQ(SwingAxisOf(*rect.GetSubEDOsByParamSubID(3)[0])->StartPt(), THVNVector2d(-750, 0));
   auto* ring = dynamic_cast<TMXTFaceShape*>(rect.GetSubEDOsByParamSubID(8)[0]->GetShape());
   EXPECT_EQ(ring->Outline().GetItems(0).Count(), 8);
   EXPECT_NEAR(ring->Outline().GetItems(0).Area(), 0, 1e-6);
@@ -230,7 +230,7 @@ TEST_F(SwingWin, ShapesOfTheRectangleTrapezoidAndSegment) {
   Source.Model = Model;
   auto& segment = Build(185, "CTQC=1600;CK=400");
   const auto* arc =
-      dynamic_cast<const geom::THVNArc2d*>(AxisOf(*segment.GetSubEDOsByParamSubID(2)[0]));
+      dynamic_cast<const geom::THVNArc2d*>(SwingAxisOf(*segment.GetSubEDOsByParamSubID(2)[0]));
   ASSERT_NE(arc, nullptr);
   EXPECT_DOUBLE_EQ(arc->Radius(), 1000);
   // Clockwise from (-800, 0) over the circle about (0, -600) to the apex.
@@ -265,8 +265,8 @@ TEST_F(SwingWin, BoardsAndTheirFacesOfTheCornerForms) {
     auto& window = Build(c.Type, "CC1=2000;CC2=600;CK1=800;CK2=300");
     const auto subs = window.GetSubEDOsByParamSubID(c.Kind);
     ASSERT_FALSE(subs.empty());
-    EXPECT_TRUE(AxisOf(*subs[0])->StartPt().IsEqualTo(c.Start, 1e-9));
-    EXPECT_TRUE(AxisOf(*subs[0])->EndPt().IsEqualTo(c.End, 1e-9));
+    EXPECT_TRUE(SwingAxisOf(*subs[0])->StartPt().IsEqualTo(c.Start, 1e-9));
+    EXPECT_TRUE(SwingAxisOf(*subs[0])->EndPt().IsEqualTo(c.End, 1e-9));
     Container.reset();
   }
 }
@@ -310,11 +310,11 @@ TEST_F(SwingWin, RebuildFollowsAChangedParameterAndRepeatsItself) {
   const auto slab = window.GetSubEDOsByParamSubID(1)[0];
   const auto first = Points(*slab);
   EXPECT_EQ(first.at(0), THVNVector2d(1200, 0));
-  const auto line = AxisOf(*window.GetSubEDOsByParamSubID(2)[0])->Clone();
+  const auto line = SwingAxisOf(*window.GetSubEDOsByParamSubID(2)[0])->Clone();
   TMXTParamEDOFunc::UpdateSubShapes(window);
   EXPECT_EQ(Points(*slab), first);
-  EXPECT_EQ(AxisOf(*window.GetSubEDOsByParamSubID(2)[0])->StartPt(), line->StartPt());
-  EXPECT_EQ(AxisOf(*window.GetSubEDOsByParamSubID(2)[0])->EndPt(), line->EndPt());
+  EXPECT_EQ(SwingAxisOf(*window.GetSubEDOsByParamSubID(2)[0])->StartPt(), line->StartPt());
+  EXPECT_EQ(SwingAxisOf(*window.GetSubEDOsByParamSubID(2)[0])->EndPt(), line->EndPt());
 }
 
 TEST_F(SwingWin, OpenDomainsGiveNoOutlineAndAMessageOnTheWindow) {
@@ -336,7 +336,7 @@ TEST_F(SwingWin, OpenDomainsGiveNoOutlineAndAMessageOnTheWindow) {
         if (auto* face = dynamic_cast<TMXTFaceShape*>(sub->GetShape())) {
           EXPECT_EQ(face->Outline().GetItems(0).Count(), 0) << kind;
         }
-        if (const auto* axis = AxisOf(*sub)) {
+        if (const auto* axis = SwingAxisOf(*sub)) {
           EXPECT_EQ(axis->StartPt(), THVNVector2d(0, 0)) << kind;
           EXPECT_EQ(axis->EndPt(), THVNVector2d(0, 0)) << kind;
         }
@@ -372,8 +372,8 @@ TEST_F(SwingWin, AKindWithFewerSubElementsThanShapesSetsThoseItHas) {
   SetText(SwingText(179, "CC=2400;CK=600"));
   const auto changed = window.GetParamPolyInfo();
   MXTParamElementDrawObj::FindParamEDOFunc(179)->SetSubShapes(2, pieces, *changed);
-  EXPECT_EQ(AxisOf(*pieces[0])->StartPt(), THVNVector2d(-1200, 0));
-  EXPECT_EQ(AxisOf(*pieces[1])->StartPt(), THVNVector2d(1200, 0));
+  EXPECT_EQ(SwingAxisOf(*pieces[0])->StartPt(), THVNVector2d(-1200, 0));
+  EXPECT_EQ(SwingAxisOf(*pieces[1])->StartPt(), THVNVector2d(1200, 0));
 }
 
 TEST_F(SwingWin, TheTopSlabOfARectangularWindowHoldsItsVolume) {
@@ -419,7 +419,7 @@ class SwingWinWriter : public SwingWin {
 };
 
 TEST_F(SwingWinWriter, ThicknessesSectionsAndFaces) {
-  Rows = AddFamilyElement(*Model, 10, SwingText(179, "CC=1800;CK=600"), AllKinds());
+  Rows = AddFamilyElement(*Model, 10, SwingText(179, "CC=1800;CK=600"), AllSwingKinds());
   Write(0, "H2=100");
   EXPECT_EQ(Rows.Kinds[0].Geo->GetAsInteger("Thickness"), 100);
   Write(1, "H1=120.5");
@@ -452,8 +452,8 @@ TEST_F(SwingWinWriter, ThicknessesSectionsAndFaces) {
 }
 
 TEST_F(SwingWinWriter, SideBoardsAreConcrete) {
-  Rows =
-      AddFamilyElement(*Model, 10, SwingText(188, "CC1=2000;CC2=600;CK1=800;CK2=300"), AllKinds());
+  Rows = AddFamilyElement(*Model, 10, SwingText(188, "CC1=2000;CC2=600;CK1=800;CK2=300"),
+                          AllSwingKinds());
   struct TCase {
     const char* Material;
     const char* Expected;

@@ -51,7 +51,7 @@ class TSumpValues : public TMapPropValues {
   }
 };
 
-geom::THVNMultiPolygon2d Rect(double x1, double y1, double x2, double y2) {
+geom::THVNMultiPolygon2d SumpRect(double x1, double y1, double x2, double y2) {
   geom::THVNMultiPolygon2d m;
   m.Add(geom::THVNPolygon2d::FromBox({x1, y1, x2, y2}));
   return m;
@@ -96,7 +96,7 @@ class SumpBuilder : public ::testing::Test {
     return result;
   }
   // A 10000 x 8000 x 500 raft with its bottom at -2.5 m.
-  TMXTRaftFDEDO& Raft(geom::THVNMultiPolygon2d outline = Rect(0, 0, 10000, 8000),
+  TMXTRaftFDEDO& Raft(geom::THVNMultiPolygon2d outline = SumpRect(0, 0, 10000, 8000),
                       const char* bottom = "-2.5", int thickness = 500) {
     auto values = std::make_shared<TSumpValues>();
     values->Texts = {{"BottomElev", bottom}};
@@ -116,7 +116,7 @@ class SumpBuilder : public ::testing::Test {
                         {"BottomWide", p.BottomWide},
                         {"BrickMoldThickness", p.BrickMoldThickness}};
     values->Floats = {{"Angle", p.Angle}};
-    Sections.push_back(Rect(-1000, -1000, 1000, 1000));
+    Sections.push_back(SumpRect(-1000, -1000, 1000, 1000));
     auto shape = std::make_unique<TMXTPointShape>(&Sections.back(), geom::THVNVector2d(0, 0));
     shape->SetInsertPoint3d({at.X, at.Y, 0});
     return Add<TMXTSumpEDO>(kSumpType, values, std::move(shape), parent);
@@ -268,7 +268,7 @@ TEST_F(SumpBuilder, FaceBeddingLosesTheSumpUnlessPlain) {
   values->Texts = {{"TopElev", "-2.5"}};
   values->Integers = {{"Shape", 2}, {"Thickness", 100}};
   auto shape = std::make_unique<TMXTFaceShape>();
-  shape->SetOutline(Rect(0, 0, 10000, 8000).Clone());
+  shape->SetOutline(SumpRect(0, 0, 10000, 8000).Clone());
   auto& bedding = Add<TMXTBeddingEDO>(kBeddingType, values, std::move(shape), nullptr);
   Index();
   EXPECT_NEAR(bedding.Build3DBody(true, 0)->GetVolume() / kM3, 8.0, 1e-6);
@@ -337,7 +337,7 @@ TEST_F(SumpBuilder, BrickMouldStopsAtANeighbouringRaft) {
   values->Texts = {{"BottomElev", "-3"}};
   values->Integers = {{"Thickness", 1000}};
   auto shape = std::make_unique<TMXTFaceShape>();
-  shape->SetOutline(Rect(6300, 0, 9000, 8000).Clone());
+  shape->SetOutline(SumpRect(6300, 0, 9000, 8000).Clone());
   Add<TMXTRaftFDEDO>(kRaftFDType, values, std::move(shape), nullptr);
   auto& sump = Sump(&raft, {.BrickMoldThickness = 120});
   Index();
@@ -348,9 +348,9 @@ TEST_F(SumpBuilder, BrickMouldStopsAtANeighbouringRaft) {
 }
 
 TEST_F(SumpBuilder, RaftBoxChangeRedrawsTheSumpsAround) {
-  auto& moved = Raft(Rect(0, 0, 5000, 8000));
-  auto& next = Raft(Rect(5000, 0, 10000, 8000));
-  auto& far = Raft(Rect(20000, 0, 30000, 8000));
+  auto& moved = Raft(SumpRect(0, 0, 5000, 8000));
+  auto& next = Raft(SumpRect(5000, 0, 10000, 8000));
+  auto& far = Raft(SumpRect(20000, 0, 30000, 8000));
   auto& sump = Sump(&next, {}, {7500, 4000});
   next.AddSubEDORecord(sump.GetEDORecord());
   auto& farSump = Sump(&far, {}, {25000, 4000});
@@ -392,10 +392,10 @@ TEST_F(SumpBuilder, RaftsJoinedThroughOthersBelongWithTheParent) {
   // The parent (-2500..-2000); a deeper raft overlapping it (level with it, sharing plan);
   // a third overlapping only the second and lying wholly below the parent (joined through
   // the second); a fourth far below everything.
-  auto& parent = Raft(Rect(0, 0, 4000, 8000));
-  auto& level = Raft(Rect(3500, 0, 8000, 8000), "-3", 800);
-  auto& joined = Raft(Rect(7500, 0, 12000, 8000), "-3.5", 800);
-  auto& apart = Raft(Rect(11500, 0, 16000, 8000), "-5", 500);
+  auto& parent = Raft(SumpRect(0, 0, 4000, 8000));
+  auto& level = Raft(SumpRect(3500, 0, 8000, 8000), "-3", 800);
+  auto& joined = Raft(SumpRect(7500, 0, 12000, 8000), "-3.5", 800);
+  auto& apart = Raft(SumpRect(11500, 0, 16000, 8000), "-5", 500);
   auto& sump = Sump(&parent, {}, {2000, 4000});
   Index();
   TSumpPolyhedronBuilder builder(sump, true);

@@ -326,7 +326,7 @@ TEST_F(EntTable, FinishButtonTwiceClearsItAndTellsTheModule) {
 
 // ---- locate ----
 
-class TFakePeer : public setup::IORVAPQLocateChannel {
+class TReportTablePeer : public setup::IORVAPQLocateChannel {
  public:
   setup::TPeerWindow FindMainWindow(const std::string& path, const std::string&) override {
     return path == OpenPath ? 7 : 0;
@@ -370,7 +370,7 @@ class EntTableLocate : public EntTableFixture {
   static std::string Read(const char* name) {
     return base::GbkToUtf8(TTestTempFolder::Read(ipc::HandOverPath(name)));
   }
-  std::shared_ptr<TFakePeer> Peer = std::make_shared<TFakePeer>();
+  std::shared_ptr<TReportTablePeer> Peer = std::make_shared<TReportTablePeer>();
 
  private:
   TTestTempFolder FRuntime;

@@ -32,8 +32,8 @@ TVPQFormulaQty Qty(const char* name, double qty, const char* expr, const char* u
 
 // A takeoff model with what the formula tab reads: project information, drawn elements,
 // elements, the quantity dictionary and the work-item tables of both work modes.
-std::shared_ptr<zeb::IZEBModel> TakeoffModel(int workMode, const char* billRule,
-                                             const char* normRule) {
+std::shared_ptr<zeb::IZEBModel> FormulaTakeoffModel(int workMode, const char* billRule,
+                                                    const char* normRule) {
   auto model = zeb::test::Engine()->CreateModel(false);
   auto db = model->CreateDatabase("Business");
   auto keyed = [&](const char* name) {
@@ -90,7 +90,7 @@ TEST(FormulaView, RuleKindsChooseTheReportTable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.Bill) + "/" + c.Norm);
-    auto model = TakeoffModel(1, c.Bill, c.Norm);
+    auto model = FormulaTakeoffModel(1, c.Bill, c.Norm);
     EXPECT_EQ(RuleKindOf(*model), c.Kind);
     EXPECT_EQ(ReportTableOf(TVPQQtyKind::qkBill, c.Kind), c.BillTable);
     EXPECT_EQ(ReportTableOf(TVPQQtyKind::qkNorm, c.Kind), c.NormTable);
@@ -139,7 +139,7 @@ TEST(FormulaView, DiffFlagsCompareQuantitiesOfTheSameName) {
 TEST(FormulaView, ExpressionsOfTheCollectedCodesInBothWorkModes) {
   for (int workMode : {0, 1}) {
     SCOPED_TRACE(workMode);
-    auto model = TakeoffModel(workMode, "7", "8");
+    auto model = FormulaTakeoffModel(workMode, "7", "8");
     auto add = [&](std::int32_t element, const char* code, const char* expr, bool bill = true) {
       if (workMode == 1) {
         zeb::test::Add(
@@ -176,13 +176,13 @@ TEST(FormulaView, ExpressionsOfTheCollectedCodesInBothWorkModes) {
     EXPECT_FALSE(source.HasExprRows(6, TVPQQtyKind::qkNorm));
     EXPECT_FALSE(source.HasExprRows(7, TVPQQtyKind::qkBill));
   }
-  EXPECT_EQ(
-      TVPQFormulaSource(TakeoffModel(2, "7", ""), nullptr).ExprText(5, TVPQQtyKind::qkBill, "x"),
-      "");
+  EXPECT_EQ(TVPQFormulaSource(FormulaTakeoffModel(2, "7", ""), nullptr)
+                .ExprText(5, TVPQQtyKind::qkBill, "x"),
+            "");
 }
 
 TEST(FormulaView, ReportQuantitiesComeInDictionaryOrder) {
-  auto model = TakeoffModel(1, "7", "");
+  auto model = FormulaTakeoffModel(1, "7", "");
   zeb::test::Add(*T(*model, "Element"), {{"ElementTypeID", 15}});
   const auto element = T(*model, "Element")->Item(0)->ID();
   const auto edo = zeb::test::Add(*T(*model, "ElementDrawObj"), {{"ElementID", element}})->ID();

@@ -21,7 +21,7 @@ using zeb::TZEBDataType;
 using TValues = std::map<std::string, std::string>;
 
 // A takeoff model with one ProjInfo row and one ProjSetting row.
-std::shared_ptr<zeb::IZEBModel> TakeoffModel(const TValues& info, const TValues& setting) {
+std::shared_ptr<zeb::IZEBModel> InfoTakeoffModel(const TValues& info, const TValues& setting) {
   auto model = zeb::test::Engine()->CreateModel(false);
   auto db = model->CreateDatabase("Business");
   auto& infoSchema = *db->CreateTable("ProjInfo")->Schema();
@@ -62,10 +62,10 @@ class ProjInfoRows : public ::testing::Test {
 
   std::shared_ptr<zeb::IZEBModel> Compare = test::ComparisonModel();
   std::shared_ptr<zeb::IZEBModel> A =
-      TakeoffModel({{"Description", "Tower"}, {"Owner", "Acme"}, {"BillCalcRule", "7"}},
-                   {{"BQCalcRuleName", " 旧清单规则 "}});
+      InfoTakeoffModel({{"Description", "Tower"}, {"Owner", "Acme"}, {"BillCalcRule", "7"}},
+                       {{"BQCalcRuleName", " 旧清单规则 "}});
   std::shared_ptr<zeb::IZEBModel> B =
-      TakeoffModel({{"Description", "TOWER"}, {"Owner", "Other"}, {"BillCalcRule", "8"}}, {});
+      InfoTakeoffModel({{"Description", "TOWER"}, {"Owner", "Other"}, {"BillCalcRule", "8"}}, {});
   TVPQInstalledNames Names{[](std::int32_t id) -> std::optional<std::string> {
                              if (id == 8) return "清单规则八";
                              return std::nullopt;
@@ -110,7 +110,7 @@ TEST_F(ProjInfoRows, RulesAndLibrariesShowNames) {
   // Neither side uses a norm rule or a library: no rows for them.
   for (const char* name : {"定额规则", "清单库", "定额库"}) EXPECT_FALSE(Find(rows, name)) << name;
 
-  A = TakeoffModel({{"BillCalcRule", "9"}, {"NormCalcRule", "3"}, {"NormDBID", "4"}}, {});
+  A = InfoTakeoffModel({{"BillCalcRule", "9"}, {"NormCalcRule", "3"}, {"NormDBID", "4"}}, {});
   rows = Build();
   EXPECT_EQ(Find(rows, "清单规则")->ValueA, "本机未安装该规则");
   EXPECT_EQ(Find(rows, "定额规则")->ValueA, "本机未安装该规则");

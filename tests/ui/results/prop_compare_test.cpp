@@ -11,8 +11,6 @@
 namespace vpq {
 namespace {
 
-using namespace mxt::test;
-
 // Raw values decide; the keys, which the property conditions never list, count as the same.
 bool Same(const zeb::IZEBField& a, const zeb::IZEBField& b, std::int32_t) {
   if (a.Kind() == zeb::TZEBFieldKind::fkPrimaryKey || a.Name() == "ElementID") return true;
@@ -22,14 +20,14 @@ bool Same(const zeb::IZEBField& a, const zeb::IZEBField& b, std::int32_t) {
 class PropDiffTable : public ::testing::Test {
  protected:
   void SetUp() override {
-    Model = TakeoffModel();
-    WallA = AddElement(*Model, 1, 0, 1, "Q-南1");
-    WallB = AddElement(*Model, 2, 0, 1, "Q-南1");
-    Door = AddElement(*Model, 3, 4, 1, "M-1");
+    Model = mxt::test::TakeoffModel();
+    WallA = mxt::test::AddElement(*Model, 1, 0, 1, "Q-南1");
+    WallB = mxt::test::AddElement(*Model, 2, 0, 1, "Q-南1");
+    Door = mxt::test::AddElement(*Model, 3, 4, 1, "M-1");
     WallB.Geo->SetValue("Thickness", 370.0);
   }
   std::shared_ptr<zeb::IZEBModel> Model;
-  TElementRows WallA, WallB, Door;
+  mxt::test::TElementRows WallA, WallB, Door;
   TVPQPropDiffTable Diffs;
 };
 
@@ -68,20 +66,20 @@ TEST_F(PropDiffTable, FirstVerdictStandsAndMissingSidesMarkAll) {
 }
 
 TEST(PropDiffTableFields, PropertyOnlyInOneSideAndSectionInfo) {
-  auto model = Engine()->CreateModel(false);
+  auto model = mxt::test::Engine()->CreateModel(false);
   auto db = model->CreateDatabase("Business");
   for (const char* name : {"A", "B"}) {
     auto& schema = *db->CreateTable(name)->Schema();
-    Key(schema, "ID");
-    Data(schema, "SectionTypeID", kInt);
-    Data(schema, "SectionInfo", kShort);
-    if (std::string(name) == "B") Data(schema, "OnlyB", kInt);
+    mxt::test::Key(schema, "ID");
+    mxt::test::Data(schema, "SectionTypeID", mxt::test::kInt);
+    mxt::test::Data(schema, "SectionInfo", mxt::test::kShort);
+    if (std::string(name) == "B") mxt::test::Data(schema, "OnlyB", mxt::test::kInt);
   }
   model->SetState(zeb::TZEBState::Ready);
-  auto a =
-      AddRow(*model->FindTable("Business", "A"), {{"SectionTypeID", 2}, {"SectionInfo", "1+2"}});
-  auto b =
-      AddRow(*model->FindTable("Business", "B"), {{"SectionTypeID", 2}, {"SectionInfo", "1+3"}});
+  auto a = mxt::test::AddRow(*model->FindTable("Business", "A"),
+                             {{"SectionTypeID", 2}, {"SectionInfo", "1+2"}});
+  auto b = mxt::test::AddRow(*model->FindTable("Business", "B"),
+                             {{"SectionTypeID", 2}, {"SectionInfo", "1+3"}});
   TVPQPropDiffTable diffs;
   diffs.CompareRecords(a, b, 0, Same);
   EXPECT_TRUE(diffs.IsPropertyDifferent("OnlyB"));
@@ -90,37 +88,39 @@ TEST(PropDiffTableFields, PropertyOnlyInOneSideAndSectionInfo) {
 }
 
 TEST(PropText, ValuesAsTheElementSheetShowsThem) {
-  auto model = Engine()->CreateModel(false);
+  auto model = mxt::test::Engine()->CreateModel(false);
   auto db = model->CreateDatabase("Business");
   auto& lintel = *db->CreateTable("Lintel_GEO")->Schema();
-  Key(lintel, "ID");
-  Data(lintel, "SectionWidth", kFloat);
+  mxt::test::Key(lintel, "ID");
+  mxt::test::Data(lintel, "SectionWidth", mxt::test::kFloat);
   auto& beam = *db->CreateTable("Beam_GEO")->Schema();
-  Key(beam, "ID");
-  Data(beam, "ElementTypeID", kInt);
-  Data(beam, "SectionTypeID", kInt);
-  Data(beam, "SectionHeight", kInt);
-  Data(beam, "EndPtGradChangeHeight", kInt);
-  Data(beam, "TopElev", kFloat);
-  ExtProp(*Data(beam, "Len", kFloat), "Unit", "mm");
-  Data(beam, "Note", kShort);
+  mxt::test::Key(beam, "ID");
+  mxt::test::Data(beam, "ElementTypeID", mxt::test::kInt);
+  mxt::test::Data(beam, "SectionTypeID", mxt::test::kInt);
+  mxt::test::Data(beam, "SectionHeight", mxt::test::kInt);
+  mxt::test::Data(beam, "EndPtGradChangeHeight", mxt::test::kInt);
+  mxt::test::Data(beam, "TopElev", mxt::test::kFloat);
+  mxt::test::ExtProp(*mxt::test::Data(beam, "Len", mxt::test::kFloat), "Unit", "mm");
+  mxt::test::Data(beam, "Note", mxt::test::kShort);
   model->SetState(zeb::TZEBState::Ready);
-  auto noLintel = AddRow(*model->FindTable("Business", "Lintel_GEO"), {{"SectionWidth", 0.0}});
-  auto lintelRow = AddRow(*model->FindTable("Business", "Lintel_GEO"), {{"SectionWidth", 240.0}});
+  auto noLintel =
+      mxt::test::AddRow(*model->FindTable("Business", "Lintel_GEO"), {{"SectionWidth", 0.0}});
+  auto lintelRow =
+      mxt::test::AddRow(*model->FindTable("Business", "Lintel_GEO"), {{"SectionWidth", 240.0}});
   auto beams = model->FindTable("Business", "Beam_GEO");
-  auto varying = AddRow(*beams, {{"ElementTypeID", 15},
-                                 {"SectionTypeID", 0},
-                                 {"SectionHeight", 600},
-                                 {"EndPtGradChangeHeight", 400},
-                                 {"TopElev", 3.14159}});
-  auto even = AddRow(*beams, {{"ElementTypeID", 15},
-                              {"SectionTypeID", 0},
-                              {"SectionHeight", 600},
-                              {"EndPtGradChangeHeight", 600}});
-  auto slab = AddRow(*beams, {{"ElementTypeID", 2},
-                              {"SectionTypeID", 0},
-                              {"SectionHeight", 600},
-                              {"EndPtGradChangeHeight", 400}});
+  auto varying = mxt::test::AddRow(*beams, {{"ElementTypeID", 15},
+                                            {"SectionTypeID", 0},
+                                            {"SectionHeight", 600},
+                                            {"EndPtGradChangeHeight", 400},
+                                            {"TopElev", 3.14159}});
+  auto even = mxt::test::AddRow(*beams, {{"ElementTypeID", 15},
+                                         {"SectionTypeID", 0},
+                                         {"SectionHeight", 600},
+                                         {"EndPtGradChangeHeight", 600}});
+  auto slab = mxt::test::AddRow(*beams, {{"ElementTypeID", 2},
+                                         {"SectionTypeID", 0},
+                                         {"SectionHeight", 600},
+                                         {"EndPtGradChangeHeight", 400}});
   using VPQPropText::ElementValueText;
   struct Case {
     std::shared_ptr<zeb::IZEBRecord> record;

@@ -20,7 +20,7 @@ using Strings = std::vector<std::string>;
 using Rows = std::vector<std::int32_t>;
 
 // A modelling program that has every project open and answers at once.
-class TFakePeer : public setup::IORVAPQLocateChannel {
+class TLocatePeer : public setup::IORVAPQLocateChannel {
  public:
   setup::TPeerWindow FindMainWindow(const std::string&, const std::string&) override { return 7; }
   bool SendMessage(setup::TPeerWindow, std::uint32_t msg, std::int32_t wParam, std::int32_t lParam,
@@ -193,7 +193,7 @@ TEST_F(WorkLocate, LocatingWritesTheSidesDrawnElementsOrAsksForTheLowestTableInp
   const char* old = std::getenv("XDG_RUNTIME_DIR");
   const std::string oldRuntime = old != nullptr ? old : "";
   ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-  auto peer = std::make_shared<TFakePeer>();
+  auto peer = std::make_shared<TLocatePeer>();
   ipc::SetChannel(peer);
   ipc::SetMainFormHooks({[] {}, [] {}});
   auto describe = [](std::int32_t id) { return "梁" + std::to_string(id); };
