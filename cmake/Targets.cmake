@@ -5,6 +5,14 @@
 # CMakeLists.txt): each keeps a helper, in an anonymous namespace, of the same name as one in
 # another file of its batch.
 set(ZEB_UNITY_SKIP
+  # Alone more than a minute (the exact solid kernel): in a batch it would hold seven files up.
+  src/geom/impl/solid_kernel_boolean.cpp
+  # Weak fallbacks of functions that other files of the library define: one translation unit
+  # cannot hold both.
+  src/engine/impl/engine_hooks.cpp
+  # In a batch GCC 12 warns of a set written outside its bytes (-Warray-bounds) where the code
+  # writes only bits 0..47 of its six bytes; alone it does not.
+  src/model/core/edo_validation.cpp
   tests/compare/compare_conditions_test.cpp
   tests/framework/project_file_mgr_test.cpp
   tests/framework/project_file_service_test.cpp
@@ -30,6 +38,13 @@ set(ZEB_UNITY_OFF ui_results_gui test_geom test_model_elements test_samplegen_li
 # Core libraries compiled in batches like the window libraries. A library joins once no two of
 # its files keep same-named helpers (a batch would silently pick another file's overload).
 set(ZEB_UNITY_LIBS)
+list(APPEND ZEB_UNITY_LIBS base)
+list(APPEND ZEB_UNITY_LIBS platform)
+list(APPEND ZEB_UNITY_LIBS ZEBEngine)
+list(APPEND ZEB_UNITY_LIBS geom)
+list(APPEND ZEB_UNITY_LIBS model_core)
+list(APPEND ZEB_UNITY_LIBS model_geometry)
+list(APPEND ZEB_UNITY_LIBS model_param)
 
 # Batches for <target> (unity build), the files of ZEB_UNITY_SKIP left out.
 function(_zeb_unity target)
