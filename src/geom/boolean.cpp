@@ -70,16 +70,16 @@ THVNMultiPolygon2d ToMulti(const std::vector<TTaggedPolygon>& polys, const TTagD
 }
 
 THVNMultiPolygon2d RunClip(const std::vector<TTaggedRing>& a, const std::vector<TTaggedRing>& b,
-                       TClipOp op, TClipFill fill, const TTagDecoder& decode, TEdgeSourceMap* map,
-                       double tol, bool* ok) {
+                           TClipOp op, TClipFill fill, const TTagDecoder& decode,
+                           TEdgeSourceMap* map, double tol, bool* ok) {
   return ToMulti(detail::ClipRings(a, b, op, fill, tol, ok), decode, map);
 }
 
 THVNMultiPolygon2d Binary(const THVNMultiPolygon2d& a, const THVNMultiPolygon2d& b, TClipOp op,
                           TEdgeSourceMap* map, double tol, bool* ok) {
   int base = a.GetEdgeCount();
-  return RunClip(RingsOf(a, 0), RingsOf(b, base), op, TClipFill::NonZero, TTagDecoder{{0, base}}, map,
-             tol, ok);
+  return RunClip(RingsOf(a, 0), RingsOf(b, base), op, TClipFill::NonZero, TTagDecoder{{0, base}},
+                 map, tol, ok);
 }
 
 THVNMultiPolygon2d Binary(const THVNPolygon2d& a, const THVNPolygon2d& b, TClipOp op,
@@ -134,8 +134,8 @@ THVNMultiPolygon2d THVNIntersectFunc2d::MergePolygon(const THVNPolygon2d& a, con
   std::vector<TTaggedRing> rings;
   if (a.Count() > 0) rings.push_back(TaggedRingOf(a, 0, !cwA));
   if (b.Count() > 0) rings.push_back(TaggedRingOf(b, a.Count(), !cwB));
-  return RunClip(rings, {}, TClipOp::Union, TClipFill::Positive, TTagDecoder{{0, a.Count()}}, map, tol,
-             ok);
+  return RunClip(rings, {}, TClipOp::Union, TClipFill::Positive, TTagDecoder{{0, a.Count()}}, map,
+                 tol, ok);
 }
 
 THVNMultiPolygon2d THVNIntersectFunc2d::MergePolygons(

@@ -289,7 +289,7 @@ bool OnSeg(const TSeg& s, const THVNVector2d& p, double tol, bool ext) {
 }
 
 void FinishCandidate(const TSeg& a, const TSeg& b, double tol, bool extA, bool extB, TCand& cand,
-            TSegHits& hits) {
+                     TSegHits& hits) {
   std::vector<THVNVector2d> kept;
   for (const THVNVector2d& p : cand.Pts) {
     if (!OnSeg(a, p, tol, extA) || !OnSeg(b, p, tol, extB)) continue;

@@ -189,7 +189,7 @@ struct TSplits {
 };
 
 void CollectContacts(const TSeg& a, const TSeg& b, double tol, std::vector<double>& atA,
-             std::vector<double>* atB, bool& contact) {
+                     std::vector<double>* atB, bool& contact) {
   TSegHits h = Intersect(a, b, tol);
   if (h.Code == TIntersectResult::None) return;
   contact = true;

@@ -527,9 +527,9 @@ void RunUpdate(TModel& model, const std::string& sql, std::string_view body) {
       xir::TValue v;
       xir::EvaluateOn(*assign.Expr, *table, slot, v);
       if (v.State == xir::TState::Invalid) {
-        RefuseSql(sql,
-               base::Format("记录[%d]的字段[%s]的值无法计算",
-                            {table->IdOf(slot), table->SchemaImpl().FieldAt(assign.Field).Name()}));
+        RefuseSql(sql, base::Format(
+                           "记录[%d]的字段[%s]的值无法计算",
+                           {table->IdOf(slot), table->SchemaImpl().FieldAt(assign.Field).Name()}));
       }
       values.push_back(VariantOf(v));
     }
@@ -583,7 +583,8 @@ std::shared_ptr<IZEBTable> TModel::ExecuteSQL(const std::string& text, TZEBSQLMo
     RunUpdate(*this, text, body);
     return nullptr;
   }
-  RefuseSql(text, base::Format("不支持的语句[%s]，只支持SELECT和UPDATE", {body.substr(0, wordEnd)}));
+  RefuseSql(text,
+            base::Format("不支持的语句[%s]，只支持SELECT和UPDATE", {body.substr(0, wordEnd)}));
 }
 
 }  // namespace zeb::detail

@@ -103,7 +103,8 @@ std::shared_ptr<IZEBModel> TModel::CreateSubModel(const TZEBSubModelInfo& info) 
     const TZEBSubModelTableInfo& tableInfo = info.TableInfos.Item(t);
     auto source = FindTableImpl(tableInfo.DatabaseName(), tableInfo.TableName());
     if (!source) {
-      RefuseSubModel(base::Format("表[%s.%s]不存在", {tableInfo.DatabaseName(), tableInfo.TableName()}));
+      RefuseSubModel(
+          base::Format("表[%s.%s]不存在", {tableInfo.DatabaseName(), tableInfo.TableName()}));
     }
     for (const TKept& other : kept) {
       if (other.Source == source) RefuseSubModel(base::Format("表[%s]重复", {source->Name()}));
@@ -132,7 +133,8 @@ std::shared_ptr<IZEBModel> TModel::CreateSubModel(const TZEBSubModelInfo& info) 
     std::vector<std::string> masterNames = Names(tableInfo.FilterMasterFieldNames);
     for (std::size_t i = 0; i < byNames.size(); ++i) {
       int field = source->SchemaImpl().IndexOf(byNames[i]);
-      if (field < 0) RefuseSubModel(base::Format("表[%s]没有字段[%s]", {source->Name(), byNames[i]}));
+      if (field < 0)
+        RefuseSubModel(base::Format("表[%s]没有字段[%s]", {source->Name(), byNames[i]}));
       const TFieldSchema& schema = source->SchemaImpl().FieldAt(field);
       std::shared_ptr<TTable> masterTable = schema.IsForeignKey()
                                                 ? source->SchemaImpl().ResolveRef(schema, *source)
@@ -140,13 +142,15 @@ std::shared_ptr<IZEBModel> TModel::CreateSubModel(const TZEBSubModelInfo& info) 
       auto master = std::find_if(kept.begin(), kept.end(),
                                  [&](const TKept& k) { return k.Source == masterTable; });
       if (!masterTable || master == kept.end()) {
-        RefuseSubModel(base::Format("表[%s]的字段[%s]的主表不在前面的表中", {source->Name(), byNames[i]}));
+        RefuseSubModel(
+            base::Format("表[%s]的字段[%s]的主表不在前面的表中", {source->Name(), byNames[i]}));
       }
       int masterField = master->Source->SchemaImpl().KeyField();
       if (i < masterNames.size()) {
         masterField = master->Source->SchemaImpl().IndexOf(masterNames[i]);
         if (masterField < 0) {
-          RefuseSubModel(base::Format("表[%s]没有字段[%s]", {master->Source->Name(), masterNames[i]}));
+          RefuseSubModel(
+              base::Format("表[%s]没有字段[%s]", {master->Source->Name(), masterNames[i]}));
         }
       }
       if (masterField < 0) RefuseSubModel(base::Format("表[%s]没有主键", {master->Source->Name()}));

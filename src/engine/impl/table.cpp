@@ -896,8 +896,9 @@ void TTable::WriteCell(std::uint32_t slot, int field, const TCellImage& cell) {
   CheckDataWrite(*this);
   TColumn& column = FColumns[field];
   if (column.Store() == TStore::Key) {
-    WriteId(slot,
-            (cell.Flags & kNullishFlags) ? -1 : static_cast<std::int32_t>(VariantToInt(cell.Value)));
+    WriteId(slot, (cell.Flags & kNullishFlags)
+                      ? -1
+                      : static_cast<std::int32_t>(VariantToInt(cell.Value)));
     return;
   }
   // Keep the flags the write does not decide (ext status), unless the cell carries them all.
@@ -1450,7 +1451,8 @@ void TTable::OnFieldTypeChanged(int index, TZEBDataType) {
     }
     try {
       StoreVariant(slot, index, value);
-      target.SetFlags(slot, (target.Flags(slot) & kNullishFlags) | (column.Flags(slot) & ~kNullishFlags));
+      target.SetFlags(slot,
+                      (target.Flags(slot) & kNullishFlags) | (column.Flags(slot) & ~kNullishFlags));
     } catch (const TValueError&) {
       target.ClearSlot(slot);
     }

@@ -60,7 +60,8 @@ bool TriangulateRegion(const std::vector<std::vector<THVNVector2d>>& loops,
     for (const auto& loop : loops) {
       int n = static_cast<int>(loop.size());
       std::size_t first = handles.size();
-      for (int i = 0; i < n; ++i) handles.push_back(cdt.insert(KTri::Point_2(loop[i].X, loop[i].Y)));
+      for (int i = 0; i < n; ++i)
+        handles.push_back(cdt.insert(KTri::Point_2(loop[i].X, loop[i].Y)));
       if (n < 2) continue;
       for (int i = 0; i < n; ++i) {
         CDT::Vertex_handle a = handles[first + i], b = handles[first + (i + 1) % n];

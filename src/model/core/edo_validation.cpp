@@ -50,8 +50,9 @@ bool VerticalOverlap(const TMXTBox3d& a, const TMXTBox3d& b) {
 }
 
 bool BoxesOverlap3d(const TMXTBox3d& a, const TMXTBox3d& b) {
-  return a.MinX < b.MaxX - kCheckTol && b.MinX < a.MaxX - kCheckTol && a.MinY < b.MaxY - kCheckTol &&
-         b.MinY < a.MaxY - kCheckTol && a.MinZ < b.MaxZ - kCheckTol && b.MinZ < a.MaxZ - kCheckTol;
+  return a.MinX < b.MaxX - kCheckTol && b.MinX < a.MaxX - kCheckTol &&
+         a.MinY < b.MaxY - kCheckTol && b.MinY < a.MaxY - kCheckTol &&
+         a.MinZ < b.MaxZ - kCheckTol && b.MinZ < a.MaxZ - kCheckTol;
 }
 
 bool SolidsIntersect(TMXTElementDrawObj& a, TMXTElementDrawObj& b) {
@@ -111,7 +112,7 @@ bool FacesWithinThickness(TMXTElementDrawObj& a, TMXTElementDrawObj& b) {
   const TMXTShape& sb = *b.GetShape();
   const double d = sb.GetTopElevAt(centre) - sa.GetTopElevAt(centre);
   const double t = d > kCheckTol ? sb.GetTopElevAt(centre) - sb.GetBottomElevAt(centre)
-                            : sa.GetTopElevAt(centre) - sa.GetBottomElevAt(centre);
+                                 : sa.GetTopElevAt(centre) - sa.GetBottomElevAt(centre);
   return std::fabs(d) < t - kCheckTol;
 }
 
@@ -147,7 +148,8 @@ TMXTEDOErrorSet CommonValidity(TMXTElementDrawObj& edo, TMXTElementDrawObj*& oth
     return {edo.GetElementTypeID() == kRegion ? kErrInvalidRegion : kErrInvalidShape};
   if (MXTShapeKinds::AsFaceShape(shape) && edo.ReadElementTypeID() == 40) {
     auto outline = shape->GetOutline();
-    if (outline && geom::Hvncommon2d::CompareValue(outline->Area(), kMinEarthFaceArea, kCheckTol) == -1)
+    if (outline &&
+        geom::Hvncommon2d::CompareValue(outline->Area(), kMinEarthFaceArea, kCheckTol) == -1)
       return {kErrSmallEarthFace};
   }
   return {};

@@ -148,8 +148,8 @@ std::unique_ptr<geom::THVNCustomLine2d> TMXTFaceElevInfo::Edge(std::int32_t inde
 }
 
 bool TMXTFaceElevInfo::OnOutlineBoundary(const geom::THVNVector2d& point) const {
-  return FPolygon &&
-         THVNPositionFunc2d::PointPosition(point, *FPolygon, kFaceElevTol) == TPointPosition::OnBoundary;
+  return FPolygon && THVNPositionFunc2d::PointPosition(point, *FPolygon, kFaceElevTol) ==
+                         TPointPosition::OnBoundary;
 }
 
 // ---- plane ----
@@ -463,7 +463,8 @@ bool TMXTArchElevInfo::SameAs(const TMXTArchElevInfo& other) const {
   double r1, e1, r2, e2;
   SignedSection(FSpanOrRadius, FRise, FBaseElev, FByRadius, r1, e1);
   SignedSection(other.FSpanOrRadius, other.FRise, other.FBaseElev, other.FByRadius, r2, e2);
-  return Hvncommon2d::SameValue(r1, r2, kFaceElevTol) && Hvncommon2d::SameValue(e1, e2, kFaceElevTol);
+  return Hvncommon2d::SameValue(r1, r2, kFaceElevTol) &&
+         Hvncommon2d::SameValue(e1, e2, kFaceElevTol);
 }
 
 // ---- sphere ----
@@ -538,7 +539,8 @@ bool TMXTSphereElevInfo::SameAs(const TMXTSphereElevInfo& other) const {
   double r1, e1, r2, e2;
   SignedSection(FSpanOrRadius, FRise, FBaseElev, FByRadius, r1, e1);
   SignedSection(other.FSpanOrRadius, other.FRise, other.FBaseElev, other.FByRadius, r2, e2);
-  return Hvncommon2d::SameValue(r1, r2, kFaceElevTol) && Hvncommon2d::SameValue(e1, e2, kFaceElevTol);
+  return Hvncommon2d::SameValue(r1, r2, kFaceElevTol) &&
+         Hvncommon2d::SameValue(e1, e2, kFaceElevTol);
 }
 
 // ---- cone ----
@@ -728,7 +730,8 @@ void GetAxisExtremePoints(const geom::THVNCustomLine2d& axis,
   };
   if (THVNPositionFunc2d::LineMultiPolyPosition(*extended, outline, kFaceElevTol) !=
       geom::TLinePosition::Apart) {
-    const auto meets = geom::THVNIntersectFunc2d::Intersect(*extended, outline, false, kFaceElevTol);
+    const auto meets =
+        geom::THVNIntersectFunc2d::Intersect(*extended, outline, false, kFaceElevTol);
     if (!meets.empty()) consider(meets.front());
   }
   for (int k = 0; k < outline.GetEdgeCount(); ++k) {

@@ -205,7 +205,8 @@ std::vector<geom::THVNVector2d> TMXTFaceShape::GetArcSlopePoints(
   const geom::THVNVector2d dir{s.X / length, s.Y / length};
   for (double sign : {1.0, -1.0}) {
     const geom::THVNVector2d p = c + dir * (sign * arc->Radius());
-    if (geom::THVNPositionFunc2d::PointPosition(p, *arc, kFaceTol) != geom::TPointCurvePosition::Off)
+    if (geom::THVNPositionFunc2d::PointPosition(p, *arc, kFaceTol) !=
+        geom::TPointCurvePosition::Off)
       points.push_back(p);
   }
   return points;

@@ -74,8 +74,8 @@ bool Meets(const THVNCustomLine2d& a, const THVNCustomLine2d& b) {
 
 // The section has a point in the band or on its outline.
 bool Crosses(const THVNCustomLine2d& section, const geom::THVNPolygon2d& band) {
-  return !band.IsEmpty() &&
-         THVNPositionFunc2d::LinePolyPosition(section, band, kLineCalcTol) != geom::TLinePosition::Apart;
+  return !band.IsEmpty() && THVNPositionFunc2d::LinePolyPosition(section, band, kLineCalcTol) !=
+                                geom::TLinePosition::Apart;
 }
 
 bool Parallel(const IMXTLineEdoInfo& a, const IMXTLineEdoInfo& b) {
@@ -171,11 +171,13 @@ bool JoinEdge(const IMXTLineEdoInfo& k, const THVNCustomLine2d& e, const THVNVec
   const THVNVector2d kd = DirectionAtEnd(axis, atKStart);
   const THVNVector2d side = e.DirectionAt(p).RotateHalfPi(rightSide);
   const double g = kd.InnerProduct(side);
-  if (Hvncommon2d::LessThan(g, 0, kLineCalcTol)) return EndAtNeighbour(k, e, p, atStart, true, alt, end);
+  if (Hvncommon2d::LessThan(g, 0, kLineCalcTol))
+    return EndAtNeighbour(k, e, p, atStart, true, alt, end);
   if (Hvncommon2d::GreaterThan(g, 0, kLineCalcTol))
     return EndAtNeighbour(k, e, p, atStart, false, alt, end);
   for (const auto& line : {LeftLine(k, alt), RightLine(k, alt)})
-    if (line && (p.IsEqualTo(line->StartPt(), kLineCalcTol) || p.IsEqualTo(line->EndPt(), kLineCalcTol)))
+    if (line &&
+        (p.IsEqualTo(line->StartPt(), kLineCalcTol) || p.IsEqualTo(line->EndPt(), kLineCalcTol)))
       return true;
   return false;
 }
@@ -522,14 +524,16 @@ std::vector<const IMXTLineEdoInfo*> TMXTMidlineCalculator::GroupAtJoint(
     for (std::size_t j = 0; j < run.size(); ++j) {
       for (std::size_t k = j + 1; k < run.size(); ++k) {
         const TEndOf a = endOf(*run[j]), b = endOf(*run[k]);
-        if (a.Point.IsEqualTo(b.Point, kLineCalcTol) && (a.Direction + b.Direction).Length() < kLineCalcTol) {
+        if (a.Point.IsEqualTo(b.Point, kLineCalcTol) &&
+            (a.Direction + b.Direction).Length() < kLineCalcTol) {
           if (straight.empty()) {
             straight = {run[j], run[k]};
           } else {
             const TEndOf s = endOf(*straight[0]);
             const double now = acuteToX(a.Direction), was = acuteToX(s.Direction);
-            if (now < was - kLineCalcTol || (Hvncommon2d::SameValue(now, was, kLineCalcTol) &&
-                                     angleInHalfTurn(a.Direction) < angleInHalfTurn(s.Direction)))
+            if (now < was - kLineCalcTol ||
+                (Hvncommon2d::SameValue(now, was, kLineCalcTol) &&
+                 angleInHalfTurn(a.Direction) < angleInHalfTurn(s.Direction)))
               straight = {run[j], run[k]};
           }
           straightInRun = true;
@@ -542,7 +546,8 @@ std::vector<const IMXTLineEdoInfo*> TMXTMidlineCalculator::GroupAtJoint(
         const double angle = a.Direction.AngleBetween(b.Direction);
         const double sumAngle = (a.Direction + b.Direction).AngleBetween({1, 0});
         if (angle > crossingAngle + kLineCalcTol ||
-            (Hvncommon2d::SameValue(angle, crossingAngle, kLineCalcTol) && sumAngle > crossingSumAngle)) {
+            (Hvncommon2d::SameValue(angle, crossingAngle, kLineCalcTol) &&
+             sumAngle > crossingSumAngle)) {
           crossingAngle = angle;
           crossingSumAngle = sumAngle;
           crossing = {run[j], run[k]};
@@ -595,7 +600,8 @@ std::uint8_t TMXTLineCalculator::JoinKind(const IMXTLineEdoInfo& a, const IMXTLi
   if (Crosses(sa1, bandB)) return parallel ? 9 : 6;
   const auto shape = THVNIntersectFunc2d::IntShape(*a.GetLine(), *b.GetLine(), kLineCalcTol);
   if (shape == geom::TIntShape::Overlap &&
-      THVNIntersectFunc2d::IntShape(*b.GetLine(), *a.GetLine(), kLineCalcTol) == geom::TIntShape::Overlap &&
+      THVNIntersectFunc2d::IntShape(*b.GetLine(), *a.GetLine(), kLineCalcTol) ==
+          geom::TIntShape::Overlap &&
       b.GetEDOID() < a.GetEDOID())
     return 8;
   return static_cast<std::uint8_t>(shape);
@@ -690,7 +696,8 @@ std::vector<std::int32_t> FindLineNeighbours(const IMXTLineEdoInfo& info,
     // Both solids are their plan outlines between bottom and top: with the outlines met,
     // they meet when the height ranges do.
     if (Hvncommon2d::LessThan(std::min(shape->GetTopElev(), otherShape->GetTopElev()),
-                              std::max(shape->GetBottomElev(), otherShape->GetBottomElev()), kLineCalcTol))
+                              std::max(shape->GetBottomElev(), otherShape->GetBottomElev()),
+                              kLineCalcTol))
       continue;
     found.push_back(id);
   }

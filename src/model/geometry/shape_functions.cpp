@@ -217,7 +217,8 @@ geom::THVNPoint3d GetFaceElevRefPoint3d(const TMXTFaceShape* face, double defaul
 }
 
 bool IsValidPolygon(const geom::THVNPolygon2d& polygon) {
-  return geom::THVNIntersectFunc2d::PolyValidState(polygon, kShapeFnTol) == geom::TPolyValidState::Valid;
+  return geom::THVNIntersectFunc2d::PolyValidState(polygon, kShapeFnTol) ==
+         geom::TPolyValidState::Valid;
 }
 
 bool IsValidMultiPolygon(const geom::THVNMultiPolygon2d* polygon) {

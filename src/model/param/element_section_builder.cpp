@@ -31,10 +31,10 @@ namespace mxt {
 namespace {
 
 constexpr double kSectionTol = geom::kTolerance;
-constexpr int kSectionDoorWin = 6, kSwingWin = 10, kSectionDormer = 11, kSpiralSlab = 21, kColumn = 25,
-              kTieColumn = 26, kColumnCap = 27, kColumnBase = 28, kStair = 29, kSpiralFlight = 31,
-              kStripFD = 51, kBalcony = 66, kAxisGrid = 74, kStripFDUnit = 81, kIsolatedFDUnit = 82,
-              kPileCapUnit = 83;
+constexpr int kSectionDoorWin = 6, kSwingWin = 10, kSectionDormer = 11, kSpiralSlab = 21,
+              kColumn = 25, kTieColumn = 26, kColumnCap = 27, kColumnBase = 28, kStair = 29,
+              kSpiralFlight = 31, kStripFD = 51, kBalcony = 66, kAxisGrid = 74, kStripFDUnit = 81,
+              kIsolatedFDUnit = 82, kPileCapUnit = 83;
 constexpr char kSchemaTable[] = "ElementSectionFieldSchema";
 
 using TRecordPtr = std::shared_ptr<zeb::IZEBRecord>;

@@ -24,7 +24,8 @@ namespace mxt {
 namespace {
 
 constexpr double kDormerTol = 0.0010123456789;
-constexpr int kDormerSlab = kDormerHostType, kDormerSlabHole = 24, kDormerCeiling = 34, kDormerWallFaceFinish = 36;
+constexpr int kDormerSlab = kDormerHostType, kDormerSlabHole = 24, kDormerCeiling = 34,
+              kDormerWallFaceFinish = 36;
 
 double FloorBottom(const TMXTElementDrawObj& edo, bool& found) {
   auto floor = edo.GetFloorRecord();
@@ -114,7 +115,8 @@ void TMXTParamDormerEdo::SetSceneVisible(bool value) {
     for (int j = 0; sub && j < sub->SubEDOCount(); ++j)
       if (TMXTElementDrawObj* inner = sub->GetSubEDO(j)) {
         const int type = inner->GetElementTypeID();
-        inner->SetSceneVisible(type == kDormerCeiling || type == kDormerWallFaceFinish ? false : value);
+        inner->SetSceneVisible(type == kDormerCeiling || type == kDormerWallFaceFinish ? false
+                                                                                       : value);
       }
   }
 }

@@ -25,7 +25,8 @@ namespace mxt {
 
 namespace {
 
-constexpr int kElemSlabHole = 24, kElemCeiling = 34, kElemWallFaceFinish = 36, kElemDormer = 11, kRibbonOpening = 9;
+constexpr int kElemSlabHole = 24, kElemCeiling = 34, kElemWallFaceFinish = 36, kElemDormer = 11,
+              kRibbonOpening = 9;
 
 std::map<std::int32_t, const TParamEDOFunc*>& Funcs() {
   static std::map<std::int32_t, const TParamEDOFunc*> funcs;
@@ -91,8 +92,9 @@ void TMXTParamElementDrawObj::SetSceneVisible(bool value) {
     TMXTElementDrawObj* sub = GetSubEDO(i);
     if (!sub) continue;
     const int type = sub->GetElementTypeID();
-    sub->SetSceneVisible(type == kElemSlabHole || type == kElemCeiling || type == kElemWallFaceFinish ? false
-                                                                                          : value);
+    sub->SetSceneVisible(
+        type == kElemSlabHole || type == kElemCeiling || type == kElemWallFaceFinish ? false
+                                                                                     : value);
   }
 }
 

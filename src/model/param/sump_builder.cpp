@@ -38,8 +38,9 @@ std::unique_ptr<TSolid> Own(TSolid solid) {
 
 bool BoxesMeet(const TMXTBox3d& a, const TMXTBox3d& b) {
   if (a.IsUnset() || b.IsUnset()) return false;
-  return a.MinX <= b.MaxX + kSumpTol && b.MinX <= a.MaxX + kSumpTol && a.MinY <= b.MaxY + kSumpTol &&
-         b.MinY <= a.MaxY + kSumpTol && a.MinZ <= b.MaxZ + kSumpTol && b.MinZ <= a.MaxZ + kSumpTol;
+  return a.MinX <= b.MaxX + kSumpTol && b.MinX <= a.MaxX + kSumpTol &&
+         a.MinY <= b.MaxY + kSumpTol && b.MinY <= a.MaxY + kSumpTol &&
+         a.MinZ <= b.MaxZ + kSumpTol && b.MinZ <= a.MaxZ + kSumpTol;
 }
 
 TMXTBox3d BoxOf(const TSolid& solid) {
@@ -119,8 +120,8 @@ bool CheckInRafts(TMXTSumpEDO& sump) {
   if (TMXTElementDrawObj* parent = sump.GetParentEDO()) {
     auto host = parent->GetOutline2d();
     if (host && host->GetCount() > 0 &&
-        geom::ApartOrTouching(
-            geom::THVNPositionFunc2d::PolyPolyPosition(own->GetItems(0), host->GetItems(0), kSumpTol)))
+        geom::ApartOrTouching(geom::THVNPositionFunc2d::PolyPolyPosition(
+            own->GetItems(0), host->GetItems(0), kSumpTol)))
       return false;
   }
   TMXTBox3d box;
@@ -137,7 +138,8 @@ bool CheckInRafts(TMXTSumpEDO& sump) {
     anyRaft = true;
   }
   if (!anyRaft) return false;
-  const auto code = geom::THVNPositionFunc2d::PolyMultiPolyPosition(own->GetItems(0), merged, kSumpTol);
+  const auto code =
+      geom::THVNPositionFunc2d::PolyMultiPolyPosition(own->GetItems(0), merged, kSumpTol);
   return code == geom::TPolyPosition::Inside || code == geom::TPolyPosition::InsideTouching ||
          code == geom::TPolyPosition::Equal;
 }
