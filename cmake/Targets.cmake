@@ -2,15 +2,20 @@
 # needs no edit here. Tests live in tests/<same path>, one executable per target.
 
 # Files compiled on their own where their target is compiled in batches (ZEB_UNITY_BUILD,
-# CMakeLists.txt):
-# - room_crossing_walls.cpp: inlined beside its neighbours, GCC 12 mistakes the error-kind set's
-#   six bytes for the element-type set's 32 and warns (-Warray-bounds) where nothing is wrong;
-# - report_data_pool.cpp, lur_expr.cpp, workbook.cpp: a class of the library's interface holds
-#   a type of the file's anonymous namespace; GCC warns about that (-Wsubobject-linkage) only
-#   when the file is included, as a batch does.
+# CMakeLists.txt).
 set(ZEB_UNITY_SKIP
-  src/compare/report_data_pool.cpp
+  # Alone more than a minute (the exact solid kernel): in a batch it would hold seven files up.
+  src/geom/impl/solid_kernel_boolean.cpp
+  # Weak fallbacks of functions that other files of the library define: one translation unit
+  # cannot hold both.
+  src/engine/impl/engine_hooks.cpp
+  # Inlined beside their neighbours, GCC 12 warns of a small bit set written outside its six
+  # bytes (-Warray-bounds) where the code writes only bits 0..47; alone it does not.
+  src/model/core/edo_validation.cpp
   src/model/elements/room_crossing_walls.cpp
+  # A class of the library's interface holds a type of the file's anonymous namespace; GCC
+  # warns about that (-Wsubobject-linkage) only when the file is included, as a batch does.
+  src/compare/report_data_pool.cpp
   src/report/lur_expr.cpp
   src/report/workbook.cpp
 )
@@ -18,19 +23,11 @@ set(ZEB_UNITY_SKIP
 # cannot keep distinct helper names goes here).
 set(ZEB_UNITY_OFF)
 
-# Core libraries compiled in batches like the window libraries. A library joins once no two of
-# its files keep same-named helpers (a batch would silently pick another file's overload).
-set(ZEB_UNITY_LIBS)
-list(APPEND ZEB_UNITY_LIBS model_elements)
-list(APPEND ZEB_UNITY_LIBS compare)
-list(APPEND ZEB_UNITY_LIBS report)
-list(APPEND ZEB_UNITY_LIBS edit)
-list(APPEND ZEB_UNITY_LIBS projects)
-list(APPEND ZEB_UNITY_LIBS framework)
-list(APPEND ZEB_UNITY_LIBS ui_grids)
-list(APPEND ZEB_UNITY_LIBS ui_results)
-list(APPEND ZEB_UNITY_LIBS ui_setup)
-list(APPEND ZEB_UNITY_LIBS samplegen_lib)
+# Core libraries compiled in batches like the window libraries. Every file-local helper of such
+# a library carries a name unique in it (a batch would silently pick another file's overload).
+set(ZEB_UNITY_LIBS base platform ZEBEngine geom model_core model_geometry model_param
+  model_elements compare report edit projects framework ui_grids ui_results ui_setup
+  samplegen_lib)
 
 # Batches for <target> (unity build), the files of ZEB_UNITY_SKIP left out.
 function(_zeb_unity target)

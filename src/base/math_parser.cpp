@@ -18,10 +18,10 @@ struct TParseError {
 constexpr double kDegToRad = std::numbers::pi / 180.0;
 constexpr double kRadToDeg = 180.0 / std::numbers::pi;
 
-bool IsBlank(char c) {
+bool IsExprBlank(char c) {
   return static_cast<unsigned char>(c) <= ' ';
 }
-bool IsDigit(char c) {
+bool IsExprDigit(char c) {
   return c >= '0' && c <= '9';
 }
 bool IsLetter(char c) {
@@ -60,7 +60,7 @@ class TEvaluator {
   }
 
   void SkipBlanks() {
-    while (FPos < FText.size() && IsBlank(FText[FPos])) ++FPos;
+    while (FPos < FText.size() && IsExprBlank(FText[FPos])) ++FPos;
   }
 
   char Peek() {
@@ -125,7 +125,7 @@ class TEvaluator {
 
   double Primary() {
     const char c = Peek();
-    if (IsDigit(c) || c == '.') return Number();
+    if (IsExprDigit(c) || c == '.') return Number();
     if (c == '(') {
       ++FPos;
       Enter();
@@ -142,17 +142,17 @@ class TEvaluator {
 
   double Number() {
     const std::size_t start = FPos;
-    while (FPos < FText.size() && IsDigit(FText[FPos])) ++FPos;
+    while (FPos < FText.size() && IsExprDigit(FText[FPos])) ++FPos;
     if (FPos < FText.size() && FText[FPos] == '.') {
       ++FPos;
-      while (FPos < FText.size() && IsDigit(FText[FPos])) ++FPos;
+      while (FPos < FText.size() && IsExprDigit(FText[FPos])) ++FPos;
     }
     if (FPos - start == 1 && FText[start] == '.') FailAt("invalid number", start);
     if (FPos < FText.size() && (FText[FPos] == 'e' || FText[FPos] == 'E')) {
       std::size_t p = FPos + 1;
       if (p < FText.size() && (FText[p] == '+' || FText[p] == '-')) ++p;
-      if (p >= FText.size() || !IsDigit(FText[p])) FailAt("invalid number", start);
-      while (p < FText.size() && IsDigit(FText[p])) ++p;
+      if (p >= FText.size() || !IsExprDigit(FText[p])) FailAt("invalid number", start);
+      while (p < FText.size() && IsExprDigit(FText[p])) ++p;
       FPos = p;
     }
     // strtod is locale-dependent only for the decimal separator; the program runs in
@@ -163,7 +163,7 @@ class TEvaluator {
 
   double Function() {
     const std::size_t start = FPos;
-    while (FPos < FText.size() && (IsLetter(FText[FPos]) || IsDigit(FText[FPos]))) ++FPos;
+    while (FPos < FText.size() && (IsLetter(FText[FPos]) || IsExprDigit(FText[FPos]))) ++FPos;
     const std::string_view name = FText.substr(start, FPos - start);
     using TFunc = double (*)(double);
     struct TEntry {

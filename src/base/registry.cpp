@@ -70,7 +70,7 @@ std::string Quote(std::string_view text) {
   return out + "\"";
 }
 
-int HexValue(char c) {
+int EscapeHexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -108,8 +108,8 @@ std::size_t Unquote(std::string_view text, std::string& out) {
         break;
       case 'x': {
         if (i + 2 >= text.size()) return std::string_view::npos;
-        const int high = HexValue(text[i + 1]);
-        const int low = HexValue(text[i + 2]);
+        const int high = EscapeHexValue(text[i + 1]);
+        const int low = EscapeHexValue(text[i + 2]);
         if (high < 0 || low < 0) return std::string_view::npos;
         out += static_cast<char>(high * 16 + low);
         i += 2;

@@ -17,11 +17,11 @@ constexpr char ToUpper(char c) {
 constexpr char ToLower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
 }
-constexpr bool IsDigit(char c) {
+constexpr bool IsDecDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-int HexValue(char c) {
+int HexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -55,7 +55,7 @@ bool ParseInteger(std::string_view s, int bits, std::int64_t& value) {
   const unsigned radix = hex ? 16 : 10;
   std::uint64_t acc = 0;
   for (; i < s.size(); ++i) {
-    const int d = hex ? HexValue(s[i]) : (IsDigit(s[i]) ? s[i] - '0' : -1);
+    const int d = hex ? HexDigitValue(s[i]) : (IsDecDigit(s[i]) ? s[i] - '0' : -1);
     if (d < 0) return false;
     if (acc > (limit - static_cast<unsigned>(d)) / radix) return false;
     acc = acc * radix + static_cast<unsigned>(d);
@@ -146,7 +146,7 @@ bool TryStrToFloat(std::string_view text, double& value) {
   int firstSignificant = 0;  // power of ten of the first non-zero digit, before the exponent
   bool seenSignificant = false;
   int intDigits = 0;
-  while (i < s.size() && IsDigit(s[i])) {
+  while (i < s.size() && IsDecDigit(s[i])) {
     if (s[i] != '0' && !seenSignificant) {
       seenSignificant = true;
       firstSignificant = -static_cast<int>(i);
@@ -159,7 +159,7 @@ bool TryStrToFloat(std::string_view text, double& value) {
   if (i < s.size() && s[i] == '.') {
     ++i;
     int place = 0;
-    while (i < s.size() && IsDigit(s[i])) {
+    while (i < s.size() && IsDecDigit(s[i])) {
       --place;
       if (s[i] != '0' && !seenSignificant) {
         seenSignificant = true;
@@ -179,7 +179,7 @@ bool TryStrToFloat(std::string_view text, double& value) {
       ++i;
     }
     if (i >= s.size()) return false;
-    for (; i < s.size() && IsDigit(s[i]); ++i) {
+    for (; i < s.size() && IsDecDigit(s[i]); ++i) {
       if (exponent < 100000) exponent = exponent * 10 + (s[i] - '0');
     }
     if (expNegative) exponent = -exponent;
@@ -213,7 +213,7 @@ double StrToFloatDef(std::string_view text, double defaultValue) {
 bool IsInteger(std::string_view text) {
   std::string_view s = text;
   if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.remove_prefix(1);
-  if (s.empty() || !std::all_of(s.begin(), s.end(), IsDigit)) return false;
+  if (s.empty() || !std::all_of(s.begin(), s.end(), IsDecDigit)) return false;
   std::int64_t v = 0;
   return ParseInteger(text, 64, v);
 }
@@ -271,33 +271,33 @@ bool EndsText(std::string_view suffix, std::string_view text) {
 // ---- Trimming, emptiness, quoting ----
 
 namespace {
-constexpr bool IsBlank(char c) {
+constexpr bool IsTrimBlank(char c) {
   return static_cast<unsigned char>(c) <= ' ';
 }
 }  // namespace
 
 std::string TrimLeft(std::string_view text) {
   std::size_t b = 0;
-  while (b < text.size() && IsBlank(text[b])) ++b;
+  while (b < text.size() && IsTrimBlank(text[b])) ++b;
   return std::string(text.substr(b));
 }
 
 std::string TrimRight(std::string_view text) {
   std::size_t e = text.size();
-  while (e > 0 && IsBlank(text[e - 1])) --e;
+  while (e > 0 && IsTrimBlank(text[e - 1])) --e;
   return std::string(text.substr(0, e));
 }
 
 std::string Trim(std::string_view text) {
   std::size_t b = 0;
   std::size_t e = text.size();
-  while (b < e && IsBlank(text[b])) ++b;
-  while (e > b && IsBlank(text[e - 1])) --e;
+  while (b < e && IsTrimBlank(text[b])) ++b;
+  while (e > b && IsTrimBlank(text[e - 1])) --e;
   return std::string(text.substr(b, e - b));
 }
 
 bool IsEmpty(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), IsBlank);
+  return std::all_of(text.begin(), text.end(), IsTrimBlank);
 }
 
 std::string QuotedStr(std::string_view text, char quote) {

@@ -24,7 +24,7 @@ pugi::xml_node Node(pugi::xml_node_struct* node) {
   return pugi::xml_node(node);
 }
 
-bool IsBlank(char c) {
+bool IsXmlSpace(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
@@ -32,7 +32,7 @@ bool IsBlank(char c) {
 // empty when there is no declaration or it names none.
 std::string DeclaredEncoding(std::string_view text) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsXmlSpace(text.front())) text.remove_prefix(1);
   if (text.substr(0, 5) != "<?xml") return {};
   const auto end = text.find("?>");
   const std::string_view declaration = text.substr(0, end);
@@ -327,7 +327,7 @@ bool IsXMLStream(std::string_view bytes) {
   } else if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
     bytes.remove_prefix(3);
   }
-  while (!bytes.empty() && IsBlank(bytes.front())) bytes.remove_prefix(1);
+  while (!bytes.empty() && IsXmlSpace(bytes.front())) bytes.remove_prefix(1);
   if (bytes.size() < 2 || bytes[0] != '<') return false;
   if (bytes.substr(0, 5) == "<?xml") return true;
   const auto c = static_cast<unsigned char>(bytes[1]);

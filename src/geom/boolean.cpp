@@ -15,7 +15,7 @@ namespace {
 
 // A ring of a polygon's edges tagged with tagBase + edge number, turned to the wanted
 // orientation (reversing keeps each edge's tag).
-TTaggedRing RingOf(const THVNPolygon2d& p, int tagBase, bool ccw) {
+TTaggedRing TaggedRingOf(const THVNPolygon2d& p, int tagBase, bool ccw) {
   TTaggedRing r;
   r.Edges = p.EdgeSegs();
   r.Tags.resize(static_cast<std::size_t>(p.Count()));
@@ -34,7 +34,7 @@ std::vector<TTaggedRing> RingsOf(const THVNMultiPolygon2d& mp, int tagBase) {
   int first = 0;
   for (int i = 0; i < mp.GetCount(); ++i) {
     const THVNPolygon2d& p = mp.GetItems(i);
-    if (p.Count() > 0) rings.push_back(RingOf(p, tagBase + first, !mp.IsHoleAt(i)));
+    if (p.Count() > 0) rings.push_back(TaggedRingOf(p, tagBase + first, !mp.IsHoleAt(i)));
     first += p.GetEdgeCount();
   }
   return rings;
@@ -69,25 +69,25 @@ THVNMultiPolygon2d ToMulti(const std::vector<TTaggedPolygon>& polys, const TTagD
   return out;
 }
 
-THVNMultiPolygon2d Run(const std::vector<TTaggedRing>& a, const std::vector<TTaggedRing>& b,
-                       TClipOp op, TClipFill fill, const TTagDecoder& decode, TEdgeSourceMap* map,
-                       double tol, bool* ok) {
+THVNMultiPolygon2d RunClip(const std::vector<TTaggedRing>& a, const std::vector<TTaggedRing>& b,
+                           TClipOp op, TClipFill fill, const TTagDecoder& decode,
+                           TEdgeSourceMap* map, double tol, bool* ok) {
   return ToMulti(detail::ClipRings(a, b, op, fill, tol, ok), decode, map);
 }
 
 THVNMultiPolygon2d Binary(const THVNMultiPolygon2d& a, const THVNMultiPolygon2d& b, TClipOp op,
                           TEdgeSourceMap* map, double tol, bool* ok) {
   int base = a.GetEdgeCount();
-  return Run(RingsOf(a, 0), RingsOf(b, base), op, TClipFill::NonZero, TTagDecoder{{0, base}}, map,
-             tol, ok);
+  return RunClip(RingsOf(a, 0), RingsOf(b, base), op, TClipFill::NonZero, TTagDecoder{{0, base}},
+                 map, tol, ok);
 }
 
 THVNMultiPolygon2d Binary(const THVNPolygon2d& a, const THVNPolygon2d& b, TClipOp op,
                           TEdgeSourceMap* map, double tol, bool* ok) {
   std::vector<TTaggedRing> ra, rb;
-  if (a.Count() > 0) ra.push_back(RingOf(a, 0, true));
-  if (b.Count() > 0) rb.push_back(RingOf(b, a.Count(), true));
-  return Run(ra, rb, op, TClipFill::NonZero, TTagDecoder{{0, a.Count()}}, map, tol, ok);
+  if (a.Count() > 0) ra.push_back(TaggedRingOf(a, 0, true));
+  if (b.Count() > 0) rb.push_back(TaggedRingOf(b, a.Count(), true));
+  return RunClip(ra, rb, op, TClipFill::NonZero, TTagDecoder{{0, a.Count()}}, map, tol, ok);
 }
 
 }  // namespace
@@ -132,10 +132,10 @@ THVNMultiPolygon2d THVNIntersectFunc2d::MergePolygon(const THVNPolygon2d& a, con
   // The clockwise one keeps its orientation and so subtracts where it lies; windings only
   // add up within one ring set.
   std::vector<TTaggedRing> rings;
-  if (a.Count() > 0) rings.push_back(RingOf(a, 0, !cwA));
-  if (b.Count() > 0) rings.push_back(RingOf(b, a.Count(), !cwB));
-  return Run(rings, {}, TClipOp::Union, TClipFill::Positive, TTagDecoder{{0, a.Count()}}, map, tol,
-             ok);
+  if (a.Count() > 0) rings.push_back(TaggedRingOf(a, 0, !cwA));
+  if (b.Count() > 0) rings.push_back(TaggedRingOf(b, a.Count(), !cwB));
+  return RunClip(rings, {}, TClipOp::Union, TClipFill::Positive, TTagDecoder{{0, a.Count()}}, map,
+                 tol, ok);
 }
 
 THVNMultiPolygon2d THVNIntersectFunc2d::MergePolygons(
@@ -153,7 +153,7 @@ THVNMultiPolygon2d THVNIntersectFunc2d::MergePolygons(
       base += mp->GetEdgeCount();
     }
   }
-  return Run(rings, {}, TClipOp::Union, TClipFill::NonZero, decode, map, tol, ok);
+  return RunClip(rings, {}, TClipOp::Union, TClipFill::NonZero, decode, map, tol, ok);
 }
 
 }  // namespace geom

@@ -288,8 +288,8 @@ bool OnSeg(const TSeg& s, const THVNVector2d& p, double tol, bool ext) {
   return ext ? s.Distance(p, true) <= tol : s.Contains(p, tol);
 }
 
-void Finish(const TSeg& a, const TSeg& b, double tol, bool extA, bool extB, TCand& cand,
-            TSegHits& hits) {
+void FinishCandidate(const TSeg& a, const TSeg& b, double tol, bool extA, bool extB, TCand& cand,
+                     TSegHits& hits) {
   std::vector<THVNVector2d> kept;
   for (const THVNVector2d& p : cand.Pts) {
     if (!OnSeg(a, p, tol, extA) || !OnSeg(b, p, tol, extB)) continue;
@@ -335,7 +335,7 @@ TSegHits Intersect(const TSeg& a, const TSeg& b, double tol, bool extA, bool ext
   bool bPoint = !extB && b.Length() <= kEpsilon;
   if (aPoint || bPoint) {
     cand.Add(aPoint ? a.A : b.A);
-    Finish(a, b, tol, extA, extB, cand, hits);
+    FinishCandidate(a, b, tol, extA, extB, cand, hits);
     return hits;
   }
   if (!a.Arc && !b.Arc) {
@@ -359,7 +359,7 @@ TSegHits Intersect(const TSeg& a, const TSeg& b, double tol, bool extA, bool ext
       cand.Add(a.B);
       cand.Add(b.A);
       cand.Add(b.B);
-      Finish(a, b, tol, extA, extB, cand, hits);
+      FinishCandidate(a, b, tol, extA, extB, cand, hits);
       if (hits.Count > 1) hits.Count = 1, hits.Code = TIntersectResult::OnePoint;
       return hits;
     }
@@ -410,7 +410,7 @@ TSegHits Intersect(const TSeg& a, const TSeg& b, double tol, bool extA, bool ext
       cand.Add(a.B);
       cand.Add(b.A);
       cand.Add(b.B);
-      Finish(a, b, tol, extA, extB, cand, hits);
+      FinishCandidate(a, b, tol, extA, extB, cand, hits);
       return hits;
     }
     CarrierCircleCircle(a.C, a.R, b.C, b.R, tol, cand);
@@ -425,7 +425,7 @@ TSegHits Intersect(const TSeg& a, const TSeg& b, double tol, bool extA, bool ext
     if (OnSeg(a, b.A, tol, extA)) cand.Add(b.A);
     if (OnSeg(a, b.B, tol, extA)) cand.Add(b.B);
   }
-  Finish(a, b, tol, extA, extB, cand, hits);
+  FinishCandidate(a, b, tol, extA, extB, cand, hits);
   return hits;
 }
 

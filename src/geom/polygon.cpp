@@ -47,7 +47,7 @@ double AreaOfSegs(const std::vector<TSeg>& segs) {
 
 namespace {
 
-THVNArcType SwapSense(THVNArcType t) {
+THVNArcType SwapEdgeSense(THVNArcType t) {
   switch (t) {
     case THVNArcType::CCW:
       return THVNArcType::CW;
@@ -121,7 +121,7 @@ void THVNPolygon2d::Reverse() {
     const THVNVertex2d& edgeOwner = FVertices[Wrap(n - 2 - k)];
     THVNVertex2d v = edgeOwner;
     v.Pt = FVertices[n - 1 - k].Pt;
-    v.ArcType = SwapSense(edgeOwner.ArcType);
+    v.ArcType = SwapEdgeSense(edgeOwner.ArcType);
     r[k] = v;
   }
   FVertices = std::move(r);

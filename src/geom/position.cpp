@@ -188,8 +188,8 @@ struct TSplits {
   bool Contact = false;
 };
 
-void Collect(const TSeg& a, const TSeg& b, double tol, std::vector<double>& atA,
-             std::vector<double>* atB, bool& contact) {
+void CollectContacts(const TSeg& a, const TSeg& b, double tol, std::vector<double>& atA,
+                     std::vector<double>* atB, bool& contact) {
   TSegHits h = Intersect(a, b, tol);
   if (h.Code == TIntersectResult::None) return;
   contact = true;
@@ -245,7 +245,7 @@ TPolyPosition RegionPosition(const TRegion& a, const TRegion& b, double tol) {
   std::vector<std::vector<double>>& atB = EmptyLists(splits.B, b.Edges.size());
   bool contact = false;
   ForEachBoxPair2(a.Boxes, b.Boxes, tol, [&](int i, int j) {
-    Collect(a.Edges[i], b.Edges[j], tol, atA[i], &atB[j], contact);
+    CollectContacts(a.Edges[i], b.Edges[j], tol, atA[i], &atB[j], contact);
   });
   TFlags fa, fb;
   for (std::size_t i = 0; i < a.Edges.size(); ++i) {
@@ -287,7 +287,7 @@ TLinePosition CurveRegionPosition(const TSeg& c, const TRegion& r, double tol) {
   bool contact = false;
   THVNBox2d cb = c.Box();
   for (std::size_t i = 0; i < r.Edges.size(); ++i)
-    if (cb.Intersects(r.Boxes[i], tol)) Collect(c, r.Edges[i], tol, at, nullptr, contact);
+    if (cb.Intersects(r.Boxes[i], tol)) CollectContacts(c, r.Edges[i], tol, at, nullptr, contact);
   TFlags f;
   ClassifyPieces(c, at, r, tol, f);
   if (!f.In && !f.Out) return TLinePosition::OnBoundary;

@@ -35,7 +35,7 @@ constexpr std::size_t kMaxLayers = 256;
 // A vertex of the rebuilt solid this close to an edge is put into it: far below the
 // tolerance, far above the rounding of computed crossings.
 constexpr double kOnEdge = 1e-6;
-constexpr double kPi = 3.141592653589793;
+constexpr double kPrismPi = 3.141592653589793;
 // The layers must add up to the solid's own volume within this share: a solid that passed
 // the face checks and still does not is no stack.
 constexpr double kVolumeShare = 1e-7;
@@ -386,7 +386,7 @@ bool Relink(TRegion& region) {
       for (int c : out[cur.To]) {
         const THVNVector2d d = pts[edges[c].To] - pts[edges[c].From];
         double cw = -std::atan2(back.CrossProduct(d), back.InnerProduct(d));
-        if (cw <= 0) cw += 2 * kPi;
+        if (cw <= 0) cw += 2 * kPrismPi;
         if (next < 0 || cw < best) next = c, best = cw;
       }
       if (next == first) break;
@@ -636,7 +636,7 @@ bool SnapRegion(TRegion& region, const std::vector<TLine>& lines) {
 }
 
 // What a result face takes over from the operand face it lies in.
-struct TSource {
+struct TSideSource {
   THVNPlane3d Plane;
   int Index = kNoFaceIndex;
   int Tag = 0;
@@ -752,7 +752,7 @@ class TBuilder {
     FS.Clear();
   }
 
-  bool SideSource(int tag, TSource& src) const {
+  bool SideSource(int tag, TSideSource& src) const {
     if (tag < 0) return false;
     const THVNPolyhedron3d& s = (tag & 1) ? FB : FA;
     const int face = tag >> 1;
@@ -765,7 +765,7 @@ class TBuilder {
   }
 
   void AddSide(const THVNVector2d& p, const THVNVector2d& q, double z0, double z1,
-               const TSource& src) {
+               const TSideSource& src) {
     THVNFace3d face;
     face.Plane = src.Plane;
     face.Index = src.Index;
@@ -775,7 +775,7 @@ class TBuilder {
   }
 
   // The region's polygons at z, facing up or down.
-  void AddFlats(const TRegion& region, double z, bool up, const TSource& src) {
+  void AddFlats(const TRegion& region, double z, bool up, const TSideSource& src) {
     for (const TTaggedPolygon& poly : region) {
       THVNFace3d face;
       face.Plane = src.Plane;
@@ -1088,7 +1088,7 @@ class TBuilder {
 // none or they differ in index or tag.
 bool FlatSource(const THVNPolyhedron3d& a, const TStack& sa, const THVNPolyhedron3d& b,
                 const TStack& sb, const std::vector<double>& bSnapped, double z, bool up,
-                TSource& src) {
+                TSideSource& src) {
   bool found = false;
   auto take = [&](const THVNFace3d& f, bool fromB) {
     if (found) return f.Index == src.Index && f.Tag == src.Tag;
@@ -1247,7 +1247,7 @@ bool SubtractPrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b, THVNPo
     open.swap(next);
   }
   for (const TQuad& q : quads) {
-    TSource src;
+    TSideSource src;
     if (!build.SideSource(q.Tag, src)) return false;
     build.AddSide(q.P, q.Q, q.Z0, q.Z1, src);
   }
@@ -1266,7 +1266,7 @@ bool SubtractPrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b, THVNPo
     for (bool isUp : {true, false}) {
       const TRegion& region = isUp ? up : down;
       if (region.empty()) continue;
-      TSource src;
+      TSideSource src;
       if (!FlatSource(a, sa, b, sb, snapped, levels[k], isUp, src)) return false;
       build.AddFlats(region, levels[k], isUp, src);
     }

@@ -8,7 +8,7 @@ namespace geom {
 
 namespace {
 
-THVNArcType SwapSense(THVNArcType t) {
+THVNArcType SwapArcSense(THVNArcType t) {
   switch (t) {
     case THVNArcType::CCW:
       return THVNArcType::CW;
@@ -28,7 +28,7 @@ void MapCurve(THVNCustomLine2d& curve, const std::function<THVNVector2d(const TH
               bool reflect) {
   if (auto* arc = dynamic_cast<THVNArc2d*>(&curve)) {
     THVNArc2d moved(f(arc->StartPt()), arc->Radius(),
-                    reflect ? SwapSense(arc->Kind()) : arc->Kind(), f(arc->EndPt()));
+                    reflect ? SwapArcSense(arc->Kind()) : arc->Kind(), f(arc->EndPt()));
     *arc = moved;
     return;
   }
@@ -39,7 +39,7 @@ void MapPolygon(THVNPolygon2d& polygon, const std::function<THVNVector2d(const T
                 bool reflect) {
   for (THVNVertex2d& v : polygon.Vertices()) {
     v.Pt = f(v.Pt);
-    if (reflect) v.ArcType = SwapSense(v.ArcType);
+    if (reflect) v.ArcType = SwapArcSense(v.ArcType);
   }
   // A reflection turned the orientation over: reversing the order turns it back.
   if (reflect) polygon.Reverse();

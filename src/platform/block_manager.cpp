@@ -36,7 +36,7 @@ constexpr std::int32_t kChainOffset = kPageHeaderSize;
 // Pages read ahead at once by FreeBlocks.
 constexpr std::size_t kFreeAheadPages = 32;
 
-[[noreturn]] void Fail(const char* message) {
+[[noreturn]] void FailBlock(const char* message) {
   throw EBlockStoreException(message);
 }
 
@@ -88,7 +88,7 @@ void Rotate(TNodeT*& root, TNodeT* x, bool downRight) {
 }
 
 void CheckBlockPage(const TPageGuard& page) {
-  if (page->PageType() != static_cast<std::int32_t>(TPageType::Block)) Fail(kMsgFileDamaged);
+  if (page->PageType() != static_cast<std::int32_t>(TPageType::Block)) FailBlock(kMsgFileDamaged);
 }
 
 // A page of slots: checked whole the first time it is locked after being read.
@@ -99,7 +99,7 @@ void CheckSlotPage(const TPageGuard& page) {
   const std::uint8_t* b = page.Buffer();
   for (std::int32_t pos = kFirstSlot; pos < kPageSize;) {
     // A sound slot ends inside the page, so the walk stops exactly at its end or fails.
-    if (!SlotIsSound(b, pos)) Fail(kMsgFileDamaged);
+    if (!SlotIsSound(b, pos)) FailBlock(kMsgFileDamaged);
     marks[pos >> 6] |= std::uint64_t{1} << (pos & 63);
     pos += SlotAt(b, pos).Size + kSlotOverhead;
   }
@@ -117,9 +117,9 @@ bool OnChain(const TPageGuard& page, std::int32_t pos) {
 TSlot UsedSlot(const TPageGuard& page, TBlockAddress address) {
   CheckSlotPage(page);
   const std::int32_t pos = address.Offset - 4;
-  if (!OnChain(page, pos)) Fail(kMsgFileDamaged);
+  if (!OnChain(page, pos)) FailBlock(kMsgFileDamaged);
   const TSlot slot = SlotAt(page.Buffer(), pos);
-  if (slot.Used != 1) Fail(kMsgFileDamaged);
+  if (slot.Used != 1) FailBlock(kMsgFileDamaged);
   return slot;
 }
 
@@ -385,7 +385,7 @@ void TBlockManager::SetFirstPage(std::int32_t pageId) {
 TBlockAddress TBlockManager::AllocBlock(std::int32_t size) {
   // Each step below either changes nothing on failure or marks the session itself, so a
   // refused allocation (a full file) leaves the store usable.
-  if (size < 0) Fail(kMsgOverflow);
+  if (size < 0) FailBlock(kMsgOverflow);
   if (size > kMaxSmallBlock) return AllocChain(size);
   TPageGuard page;
   return UseHole(size, FindHole(size), nullptr, page);
@@ -393,7 +393,7 @@ TBlockAddress TBlockManager::AllocBlock(std::int32_t size) {
 
 TBlockAddress TBlockManager::AllocWriteBlock(const void* data, std::int32_t size,
                                              TPageGuard& held) {
-  if (size < 0) Fail(kMsgOverflow);
+  if (size < 0) FailBlock(kMsgOverflow);
   if (size > kMaxSmallBlock) {
     const TBlockAddress address = AllocChain(size);
     try {
@@ -421,7 +421,7 @@ TBlockManager::THole TBlockManager::FindHole(std::int32_t size) {
       }
       if (ScanNextPage() >= size) break;
     }
-    if (!FFreeTree.TakeBestFit(size, hole.Address, hole.Size)) Fail(kMsgFileDamaged);
+    if (!FFreeTree.TakeBestFit(size, hole.Address, hole.Size)) FailBlock(kMsgFileDamaged);
   }
   return hole;
 }
@@ -439,7 +439,7 @@ TBlockAddress TBlockManager::UseHole(std::int32_t size, THole found, const void*
   std::uint8_t* b = page.Buffer();
   const std::int32_t pos = hole.Offset - 4;
   if (!OnChain(page, pos) || SlotAt(b, pos).Used != 0 || SlotAt(b, pos).Size != holeSize) {
-    Fail(kMsgFileDamaged);
+    FailBlock(kMsgFileDamaged);
   }
   if (size + kSlotOverhead < holeSize) {
     // Split: the block, then a free slot with the rest behind it.
@@ -495,7 +495,7 @@ void TBlockManager::AppendPage() {
 // Learns the holes of the next unscanned page; answers the largest.
 std::int32_t TBlockManager::ScanNextPage() {
   const std::int32_t id = FScanPage;
-  if (FFreeTree.IsScanned(id)) Fail(kMsgFileDamaged);  // the list runs in a circle
+  if (FFreeTree.IsScanned(id)) FailBlock(kMsgFileDamaged);  // the list runs in a circle
   TPageGuard page(FPageManager, id);
   CheckSlotPage(page);
   const std::uint8_t* b = page.Buffer();
@@ -523,7 +523,7 @@ std::vector<std::int32_t> TBlockManager::ChainPages(std::int32_t firstPage,
   for (std::int32_t id = firstPage; id != 0;) {
     if (static_cast<std::int32_t>(pages.size()) >= bound) {
       if (limitPages > 0) break;
-      Fail(kMsgFileDamaged);
+      FailBlock(kMsgFileDamaged);
     }
     TPageGuard page(FPageManager, id);
     CheckBlockPage(page);
@@ -561,7 +561,7 @@ void TBlockManager::FreeBlock(TBlockAddress address) {
     const TSlot left = SlotAt(b, start - 4);
     if (left.Used != 0) break;
     const std::int32_t leftStart = start - left.Size - kSlotOverhead;
-    if (!OnChain(page, leftStart)) Fail(kMsgFileDamaged);
+    if (!OnChain(page, leftStart)) FailBlock(kMsgFileDamaged);
     absorbed.push_back(start);
     holes.push_back({leftStart, left.Size});
     start = leftStart;
@@ -569,7 +569,7 @@ void TBlockManager::FreeBlock(TBlockAddress address) {
   }
   while (start + size + 2 * kSlotOverhead <= kPageSize) {
     const std::int32_t rightStart = start + size + kSlotOverhead;
-    if (!OnChain(page, rightStart)) Fail(kMsgFileDamaged);
+    if (!OnChain(page, rightStart)) FailBlock(kMsgFileDamaged);
     const TSlot right = SlotAt(b, rightStart);
     if (right.Used != 0) break;
     absorbed.push_back(rightStart);
@@ -577,7 +577,7 @@ void TBlockManager::FreeBlock(TBlockAddress address) {
     size += right.Size + kSlotOverhead;
   }
   const std::int32_t end = start + size + kSlotOverhead;
-  if (end != kPageSize && end + kSlotOverhead > kPageSize) Fail(kMsgFileDamaged);
+  if (end != kPageSize && end + kSlotOverhead > kPageSize) FailBlock(kMsgFileDamaged);
   TStoreChange change(FPageManager);
   for (const THole& hole : holes) FFreeTree.Remove(hole.Size, {id, hole.Start + 4});
   for (std::int32_t pos : absorbed) page->SetMark(pos, false);
@@ -738,12 +738,12 @@ void TBlockManager::ReadBlocks(std::span<const TBlockAddress> addresses,
 void TBlockManager::WriteBlock(TBlockAddress address, std::int32_t offset, const void* source,
                                std::int32_t count) {
   if (count <= 0) return;
-  if (offset < 0 || address.PageId == 0) Fail(kMsgOverflow);
+  if (offset < 0 || address.PageId == 0) FailBlock(kMsgOverflow);
   const auto* in = static_cast<const std::uint8_t*>(source);
   if (address.Offset != kChainOffset) {
     TPageGuard page(FPageManager, address.PageId);
     const TSlot slot = UsedSlot(page, address);
-    if (slot.Size - offset < count) Fail(kMsgOverflow);
+    if (slot.Size - offset < count) FailBlock(kMsgOverflow);
     std::memcpy(page.Buffer() + address.Offset + offset, in, static_cast<std::size_t>(count));
     page->Modified(true);
     return;
@@ -752,7 +752,7 @@ void TBlockManager::WriteBlock(TBlockAddress address, std::int32_t offset, const
   const std::int64_t end = std::int64_t{offset} + count;
   const auto needed = static_cast<std::int32_t>((end + kPagePayloadSize - 1) / kPagePayloadSize);
   const std::vector<std::int32_t> pages = ChainPages(address.PageId, needed);
-  if (static_cast<std::int32_t>(pages.size()) < needed) Fail(kMsgOverflow);
+  if (static_cast<std::int32_t>(pages.size()) < needed) FailBlock(kMsgOverflow);
   std::int64_t pos = offset;
   while (pos < end) {
     const auto index = static_cast<std::size_t>(pos / kPagePayloadSize);

@@ -30,7 +30,7 @@ constexpr std::int32_t kKeysOff = 24;
 constexpr int kMaxDepth = 48;
 constexpr char kMsgBadKeySize[] = "键长度错误";
 
-[[noreturn]] void Fail(const char* message) {
+[[noreturn]] void FailTree(const char* message) {
   throw EBlockStoreException(message);
 }
 
@@ -123,7 +123,7 @@ int TIntegerBPTreeNode::Compare(const void* a, const void* b) const {
 // ---- TIndexInfoList ----
 
 TIndexInfo TIndexInfoList::GetItem(std::int32_t index) const {
-  if (index < 0 || index >= GetCount()) Fail(kMsgIndexOutOfRange);
+  if (index < 0 || index >= GetCount()) FailTree(kMsgIndexOutOfRange);
   return {FKeys.data() + static_cast<std::size_t>(index) * FKeySize, FValues[index]};
 }
 
@@ -156,9 +156,9 @@ struct TBPTree::TSplit {
 TBPTree::TBPTree(TPageManager& pageManager, std::int32_t rootPage,
                  std::unique_ptr<TBPTreeNode> node)
     : FPageManager(pageManager), FNode(std::move(node)) {
-  if (!FNode) Fail(kMsgBadKeySize);
+  if (!FNode) FailTree(kMsgBadKeySize);
   FNode->Init();
-  if (FNode->KeySize() <= 0 || FNode->MaxKeys() < 4) Fail(kMsgBadKeySize);
+  if (FNode->KeySize() <= 0 || FNode->MaxKeys() < 4) FailTree(kMsgBadKeySize);
   if (rootPage != 0) {
     FRootFrame = LoadNode(rootPage).Detach();
     FRootPage = rootPage;
@@ -175,13 +175,13 @@ TPageGuard TBPTree::LoadNode(std::int32_t pageId) {
   const TNodeView v(page.Frame(), FNode->KeySize(), FNode->MaxKeys());
   if (page->PageType() != static_cast<std::int32_t>(TPageType::BPTreeNode) || v.Count() < 0 ||
       v.Count() > FNode->MaxKeys() || (v.Kind() != 0 && v.Kind() != 1)) {
-    Fail(kMsgFileDamaged);
+    FailTree(kMsgFileDamaged);
   }
   // The searches rely on ascending keys: a node read from the file with keys out of order
   // would let inserts slip in duplicates and searches miss entries. Checked once per read.
   if (!page->ContentChecked()) {
     for (std::int32_t i = 1; i < v.Count(); ++i)
-      if (FNode->Compare(v.Key(i - 1), v.Key(i)) > 0) Fail(kMsgFileDamaged);
+      if (FNode->Compare(v.Key(i - 1), v.Key(i)) > 0) FailTree(kMsgFileDamaged);
     page->SetContentChecked();
   }
   return page;
@@ -261,12 +261,12 @@ void TBPTree::Insert(const void* key, TBlockAddress value) {
     }
   }
   // Nothing has changed when the key turns out to be there already.
-  if (split.Duplicate) Fail(kMsgDuplicateKey);
+  if (split.Duplicate) FailTree(kMsgDuplicateKey);
 }
 
 TBPTree::TSplit TBPTree::InsertInto(TPageCacheFrame* frame, const void* key, TBlockAddress value,
                                     int depth) {
-  if (depth > kMaxDepth) Fail(kMsgFileDamaged);
+  if (depth > kMaxDepth) FailTree(kMsgFileDamaged);
   TNodeView n(frame, FNode->KeySize(), FNode->MaxKeys());
   const std::int32_t count = n.Count();
   // A new duplicate goes in front of the equal keys already there.
@@ -406,7 +406,7 @@ void TBPTree::Delete(const void* key, TBlockAddress value) {
 // that child with a neighbour.
 TBPTree::TDeleteResult TBPTree::DeleteFrom(TPageCacheFrame* frame, const void* key,
                                            TBlockAddress value, int depth) {
-  if (depth > kMaxDepth) Fail(kMsgFileDamaged);
+  if (depth > kMaxDepth) FailTree(kMsgFileDamaged);
   TNodeView n(frame, FNode->KeySize(), FNode->MaxKeys());
   const std::int32_t count = n.Count();
   for (std::int32_t c = LowerBound(*FNode, n, key); c <= count; ++c) {
@@ -457,7 +457,7 @@ void TBPTree::Balance(TPageCacheFrame* parentFrame, std::int32_t c) {
   TPageGuard right = LoadNode(p.Child(li + 1));
   TNodeView l(left.Frame(), ks, m);
   TNodeView r(right.Frame(), ks, m);
-  if (l.IsLeaf() != r.IsLeaf()) Fail(kMsgFileDamaged);
+  if (l.IsLeaf() != r.IsLeaf()) FailTree(kMsgFileDamaged);
   const bool leaf = l.IsLeaf();
   const std::int32_t e = l.Count();
   const std::int32_t f = r.Count();
@@ -541,7 +541,7 @@ void TBPTree::Clear() {
 }
 
 void TBPTree::FreeSubtree(std::int32_t pageId, int depth) {
-  if (depth > kMaxDepth) Fail(kMsgFileDamaged);
+  if (depth > kMaxDepth) FailTree(kMsgFileDamaged);
   std::vector<std::int32_t> children;
   {
     TPageGuard node = LoadNode(pageId);
@@ -560,7 +560,7 @@ TPageGuard TBPTree::DescendToLeaf(const void* key, bool lastEqual) {
   if (!FRootFrame) return {};
   TPageGuard node = LoadNode(FRootPage);
   for (int depth = 0;; ++depth) {
-    if (depth > kMaxDepth) Fail(kMsgFileDamaged);
+    if (depth > kMaxDepth) FailTree(kMsgFileDamaged);
     const TNodeView v(node.Frame(), FNode->KeySize(), FNode->MaxKeys());
     if (v.IsLeaf()) return node;
     std::int32_t pos = LowerBound(*FNode, v, key);
@@ -580,9 +580,9 @@ void TBPTree::Collect(TPageGuard leaf, std::int32_t pos,
   const std::int32_t bound = FPageManager.PageCount();
   std::int32_t i = pos;
   for (std::int32_t visited = 0; leaf; ++visited) {
-    if (visited > bound) Fail(kMsgFileDamaged);
+    if (visited > bound) FailTree(kMsgFileDamaged);
     const TNodeView v(leaf.Frame(), FNode->KeySize(), FNode->MaxKeys());
-    if (!v.IsLeaf()) Fail(kMsgFileDamaged);
+    if (!v.IsLeaf()) FailTree(kMsgFileDamaged);
     for (const std::int32_t count = v.Count(); i < count; ++i) {
       const TScan s = scan(v.Key(i));
       if (s == TScan::Stop) return;
@@ -626,9 +626,9 @@ void TBPTree::ScanRange(const void* low, const void* high, bool lowInclusive, bo
   const std::int32_t bound = FPageManager.PageCount();
   std::vector<TBlockAddress> values;
   for (std::int32_t visited = 0; leaf; ++visited) {
-    if (visited > bound) Fail(kMsgFileDamaged);
+    if (visited > bound) FailTree(kMsgFileDamaged);
     const TNodeView v(leaf.Frame(), FNode->KeySize(), FNode->MaxKeys());
-    if (!v.IsLeaf()) Fail(kMsgFileDamaged);
+    if (!v.IsLeaf()) FailTree(kMsgFileDamaged);
     const std::int32_t count = v.Count();
     const std::int32_t first =
         lowInclusive ? LowerBound(*FNode, v, low) : UpperBound(*FNode, v, low);
@@ -693,11 +693,11 @@ void TBPTree::ReplaceValue(const void* key, TBlockAddress oldValue, TBlockAddres
 }
 
 TIndexEntry TBPTree::GetItem(std::int32_t index) {
-  if (index < 0) Fail(kMsgIndexOutOfRange);
+  if (index < 0) FailTree(kMsgIndexOutOfRange);
   const std::int32_t bound = FPageManager.PageCount();
   std::int32_t id = FirstLeaf();
   for (std::int32_t visited = 0; id != 0; ++visited) {
-    if (visited > bound) Fail(kMsgFileDamaged);
+    if (visited > bound) FailTree(kMsgFileDamaged);
     TPageGuard leaf = LoadNode(id);
     const TNodeView v(leaf.Frame(), FNode->KeySize(), FNode->MaxKeys());
     if (index < v.Count()) {
@@ -709,7 +709,7 @@ TIndexEntry TBPTree::GetItem(std::int32_t index) {
     index -= v.Count();
     id = leaf->NextPage();
   }
-  Fail(kMsgIndexOutOfRange);
+  FailTree(kMsgIndexOutOfRange);
 }
 
 std::int32_t TBPTree::Count() {
@@ -717,7 +717,7 @@ std::int32_t TBPTree::Count() {
   std::int32_t total = 0;
   std::int32_t id = FirstLeaf();
   for (std::int32_t visited = 0; id != 0; ++visited) {
-    if (visited > bound) Fail(kMsgFileDamaged);
+    if (visited > bound) FailTree(kMsgFileDamaged);
     TPageGuard leaf = LoadNode(id);
     total += TNodeView(leaf.Frame(), FNode->KeySize(), FNode->MaxKeys()).Count();
     id = leaf->NextPage();
@@ -729,7 +729,7 @@ std::int32_t TBPTree::FirstLeaf() {
   if (!FRootFrame) return 0;
   std::int32_t id = FRootPage;
   for (int depth = 0;; ++depth) {
-    if (depth > kMaxDepth) Fail(kMsgFileDamaged);
+    if (depth > kMaxDepth) FailTree(kMsgFileDamaged);
     TPageGuard node = LoadNode(id);
     const TNodeView v(node.Frame(), FNode->KeySize(), FNode->MaxKeys());
     if (v.IsLeaf()) return id;

@@ -41,7 +41,7 @@ constexpr std::int32_t kMinPayload = 2;  // the command type
 constexpr std::uint64_t kMaxPosition = std::numeric_limits<std::uint32_t>::max();
 constexpr char kMsgNoModel[] = "命令日志没有关联模型";
 
-[[noreturn]] void Raise(const char* message) {
+[[noreturn]] void RaiseLog(const char* message) {
   throw EZEBException(message, kCommandLogErrorNumber);
 }
 
@@ -128,11 +128,11 @@ void TZEBCustomCommandLog::CheckLayout() {
 }
 
 void TZEBCustomCommandLog::RaiseDamaged() {
-  Raise(kMsgCommandLogDamaged);
+  RaiseLog(kMsgCommandLogDamaged);
 }
 
 void TZEBCustomCommandLog::CheckActive() const {
-  if (!FActive) Raise(kMsgCommandLogNotActive);
+  if (!FActive) RaiseLog(kMsgCommandLogNotActive);
 }
 
 void TZEBCustomCommandLog::CheckUsable() const {
@@ -210,9 +210,9 @@ TZEBCustomCommandLog::TReadCommand TZEBCustomCommandLog::ReadCommand(std::uint32
 }
 
 std::shared_ptr<IZEBCommand> TZEBCustomCommandLog::CreateCommand(std::uint16_t type) {
-  if (!FModel) Raise(kMsgNoModel);
+  if (!FModel) RaiseLog(kMsgNoModel);
   std::shared_ptr<IZEBCommand> command = FModel->CreateCommand(type);
-  if (!command) Raise(kMsgCommandDataInvalid);
+  if (!command) RaiseLog(kMsgCommandDataInvalid);
   return command;
 }
 
@@ -246,7 +246,7 @@ void TZEBCustomCommandLog::AppendCommand(const std::shared_ptr<IZEBCommand>& com
   const std::int64_t size = payload.Size();
   if (size < kMinPayload || detail::LoadLE<std::uint16_t>(reinterpret_cast<const std::uint8_t*>(
                                 payload.Data())) != command->Type()) {
-    Raise(kMsgCommandDataInvalid);
+    RaiseLog(kMsgCommandDataInvalid);
   }
   // Undone past the saved position: the records from the current to the saved position stay
   // as the undone block, and the new record follows the saved position.
@@ -254,7 +254,7 @@ void TZEBCustomCommandLog::AppendCommand(const std::shared_ptr<IZEBCommand>& com
   const std::uint32_t at = pastSaved ? FSavedPosition : FCurrentPosition;
   if (static_cast<std::uint64_t>(size) + kFrameSize >
       kMaxPosition - std::min<std::uint64_t>(at, kMaxPosition)) {
-    Raise(kMsgCommandLogTooLarge);
+    RaiseLog(kMsgCommandLogTooLarge);
   }
   const auto n = static_cast<std::uint32_t>(size);
 

@@ -25,7 +25,7 @@ std::shared_ptr<IXIREngine>& EngineSlot() {
   return engine;
 }
 
-bool Holds(const IXIRData& value) {
+bool FilterHolds(const IXIRData& value) {
   if (value.GetIsNull() || value.GetIsInvalid()) return false;
   const int type = XIRBaseType(value.GetDataType());
   if (type == ZEBUtils::edtBoolean) return value.GetAsBoolean();
@@ -53,13 +53,13 @@ std::shared_ptr<IXIRData> TZEBRecordExpr::Evaluate(const IZEBRecord* record) con
 
 bool TZEBRecordExpr::Test(const IZEBRecord* record) const {
   auto value = Evaluate(record);
-  return value && Holds(*value);
+  return value && FilterHolds(*value);
 }
 
 bool TZEBRecordExpr::TestStrict(const IZEBRecord* record) const {
   auto value = Evaluate(record);
   if (!value || value->GetIsInvalid()) throw EXIRError("节点值非法", 0);
-  return Holds(*value);
+  return FilterHolds(*value);
 }
 
 namespace ZEBDataExprs {

@@ -46,7 +46,7 @@ struct TBuffered {
   std::string Text;
 };
 
-bool Holds(const IXIRData& value) {
+bool TransferHolds(const IXIRData& value) {
   if (value.GetIsNull() || value.GetIsInvalid()) return false;
   const int type = XIRBaseType(value.GetDataType());
   if (type == ZEBUtils::edtBoolean) return value.GetAsBoolean();
@@ -91,6 +91,11 @@ base::Variant ConvertForField(const base::Variant& value, const IZEBFieldSchema&
 
 // ---- one run --------------------------------------------------------------------------------
 
+// Compiled in a batch, this file is an included one, where GCC takes a class of the
+// program holding this file's own (anonymous namespace) types for a fault; alone it
+// does not warn.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
 class TZEBDataTransfer::TRun {
  public:
   TRun(TZEBDataTransfer& owner, TZEBDataTransferRule& rule) : T(owner), R(rule) {}
@@ -676,7 +681,7 @@ class TZEBDataTransfer::TRun {
     if (expr) {
       try {
         auto value = expr->Evaluate(&record);
-        if (!value->GetIsInvalid()) return Holds(*value);
+        if (!value->GetIsInvalid()) return TransferHolds(*value);
         reason = "节点值非法";
       } catch (const base::Exception& e) {
         reason = e.Message();
@@ -739,6 +744,7 @@ class TZEBDataTransfer::TRun {
 
   friend class TZEBDataTransfer;
 };
+#pragma GCC diagnostic pop
 
 // ---- the run object -------------------------------------------------------------------------
 

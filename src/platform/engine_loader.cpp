@@ -45,21 +45,21 @@ bool IsFile(const std::string& path) {
   return !path.empty() && std::filesystem::is_regular_file(path, error);
 }
 
-[[noreturn]] void Raise(std::string_view fmt, const std::string& path) {
+[[noreturn]] void RaiseLoader(std::string_view fmt, const std::string& path) {
   throw EZEBEngine(base::Format(fmt, {path}));
 }
 
 std::shared_ptr<IZEBEngine> LoadLibraryEngine(const std::string& path) {
   // RTLD_NODELETE: see the header; the library stays mapped for the rest of the process.
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-  if (!module) Raise("初始化的平台引擎文件 %s 失败", path);
+  if (!module) RaiseLoader("初始化的平台引擎文件 %s 失败", path);
   auto factory = reinterpret_cast<TEngineFactory>(dlsym(module, ZEBEngineUtils::kFactorySymbol));
   std::shared_ptr<IZEBEngine> engine;
   if (factory) factory(&engine);
   if (!engine) {
     // Not an engine library (or one that gave nothing): let go of it again.
     dlclose(module);
-    Raise("初始化的平台引擎文件 %s 失败", path);
+    RaiseLoader("初始化的平台引擎文件 %s 失败", path);
   }
   return engine;
 }
@@ -89,7 +89,7 @@ std::string GetEngineFileName(const std::string& path) {
     }
   }
   candidate = Absolute(candidate);
-  if (!IsFile(candidate)) Raise("平台引擎文件 %s 不存在", candidate);
+  if (!IsFile(candidate)) RaiseLoader("平台引擎文件 %s 不存在", candidate);
   return candidate;
 }
 
@@ -109,7 +109,7 @@ void FreeEngine(const std::string& path) {
     std::lock_guard lock(cache.Lock);
     auto it = cache.Entries.begin();
     while (it != cache.Entries.end() && it->first != fileName) ++it;
-    if (it == cache.Entries.end()) Raise("平台引擎文件 %s 未注册", fileName);
+    if (it == cache.Entries.end()) RaiseLoader("平台引擎文件 %s 未注册", fileName);
     released = std::move(it->second);
     cache.Entries.erase(it);
   }

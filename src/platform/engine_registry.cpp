@@ -18,19 +18,19 @@ struct TProxy {
   std::shared_ptr<void> Engine;  // the singleton's engine, once made
 };
 
-struct TRegistry {
+struct TEngineTable {
   // Factories may ask the registry for other engines: the lock is not held while one runs.
   std::mutex Lock;
   std::map<std::string, std::shared_ptr<TProxy>> Proxies;
 };
 
 // Never destroyed: registrations of static objects may end after the registry's statics.
-TRegistry& Registry() {
-  static TRegistry* registry = new TRegistry;
+TEngineTable& EngineTable() {
+  static TEngineTable* registry = new TEngineTable;
   return *registry;
 }
 
-[[noreturn]] void Raise(std::string_view fmt, const std::string& text) {
+[[noreturn]] void RaiseRegistry(std::string_view fmt, const std::string& text) {
   throw EEngineError(base::Format(fmt, {text}));
 }
 
@@ -38,7 +38,7 @@ TRegistry& Registry() {
 
 TEngineRegistration::~TEngineRegistration() {
   std::shared_ptr<TProxy> released;  // its engine is released outside the lock
-  TRegistry& registry = Registry();
+  TEngineTable& registry = EngineTable();
   std::lock_guard lock(registry.Lock);
   auto it = registry.Proxies.find(FName);
   if (it == registry.Proxies.end()) return;
@@ -51,33 +51,33 @@ namespace TEngineUtil {
 std::unique_ptr<TEngineRegistration> RegisterEngine(const std::string& dllPath,
                                                     const std::string& name,
                                                     TEngineFactoryMethod factory, bool singleton) {
-  if (EngineExists(name)) Raise("引擎[%s]已经存在。", name);
+  if (EngineExists(name)) RaiseRegistry("引擎[%s]已经存在。", name);
   auto proxy = std::make_shared<TProxy>();
   proxy->Factory = std::move(factory);
   proxy->Singleton = singleton;
   proxy->Module =
       dlopen(dllPath.empty() ? nullptr : dllPath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-  if (!proxy->Module) Raise("不能装载引擎Dll[%s].", dllPath);
-  TRegistry& registry = Registry();
+  if (!proxy->Module) RaiseRegistry("不能装载引擎Dll[%s].", dllPath);
+  TEngineTable& registry = EngineTable();
   std::lock_guard lock(registry.Lock);
   // Tested again under the lock: another thread may have taken the name meanwhile.
-  if (!registry.Proxies.emplace(name, proxy).second) Raise("引擎[%s]已经存在。", name);
+  if (!registry.Proxies.emplace(name, proxy).second) RaiseRegistry("引擎[%s]已经存在。", name);
   return std::make_unique<TEngineRegistration>(name);
 }
 
 bool EngineExists(const std::string& name) {
-  TRegistry& registry = Registry();
+  TEngineTable& registry = EngineTable();
   std::lock_guard lock(registry.Lock);
   return registry.Proxies.count(name) != 0;
 }
 
 std::shared_ptr<void> GetEngine(const std::string& name) {
   std::shared_ptr<TProxy> proxy;
-  TRegistry& registry = Registry();
+  TEngineTable& registry = EngineTable();
   {
     std::lock_guard lock(registry.Lock);
     auto it = registry.Proxies.find(name);
-    if (it == registry.Proxies.end()) Raise("引擎[%s]不存在。", name);
+    if (it == registry.Proxies.end()) RaiseRegistry("引擎[%s]不存在。", name);
     proxy = it->second;
     if (proxy->Singleton && proxy->Engine) return proxy->Engine;
   }

@@ -69,13 +69,13 @@ struct TEntry {
   std::vector<std::shared_ptr<IXIRFunction>> Functions;
 };
 
-struct TRegistry {
+struct TFunctionTable {
   std::mutex Lock;
   std::vector<TEntry> Entries;  // in the order engines were first used
 };
 
-TRegistry& Registry() {
-  static TRegistry registry;
+TFunctionTable& FunctionTable() {
+  static TFunctionTable registry;
   return registry;
 }
 
@@ -102,7 +102,7 @@ void XIRFunctionCenter::RegisterFunction(std::shared_ptr<IXIRFunction> function,
   if (!function) return;
   engine = EngineOrShared(std::move(engine));
   engine->GetFunctionCenter()->RegisterFunction(function);
-  TRegistry& registry = Registry();
+  TFunctionTable& registry = FunctionTable();
   std::lock_guard lock(registry.Lock);
   auto it = std::find_if(registry.Entries.begin(), registry.Entries.end(),
                          [&](const TEntry& e) { return e.Key == engine.get(); });
@@ -116,7 +116,7 @@ void XIRFunctionCenter::RegisterFunction(std::shared_ptr<IXIRFunction> function,
 
 void XIRFunctionCenter::UnregisterFunctions(std::shared_ptr<IXIREngine> engine) {
   engine = EngineOrShared(std::move(engine));
-  TRegistry& registry = Registry();
+  TFunctionTable& registry = FunctionTable();
   std::lock_guard lock(registry.Lock);
   for (auto it = registry.Entries.begin(); it != registry.Entries.end(); ++it) {
     if (it->Key == engine.get()) {
@@ -128,7 +128,7 @@ void XIRFunctionCenter::UnregisterFunctions(std::shared_ptr<IXIREngine> engine) 
 }
 
 void XIRFunctionCenter::UnregisterAll() {
-  TRegistry& registry = Registry();
+  TFunctionTable& registry = FunctionTable();
   std::lock_guard lock(registry.Lock);
   for (TEntry& entry : registry.Entries) TakeOut(entry);
   registry.Entries.clear();
@@ -137,7 +137,7 @@ void XIRFunctionCenter::UnregisterAll() {
 std::vector<std::shared_ptr<IXIRFunction>> XIRFunctionCenter::RegisteredFunctions(
     const std::shared_ptr<IXIREngine>& engine) {
   auto target = EngineOrShared(engine);
-  TRegistry& registry = Registry();
+  TFunctionTable& registry = FunctionTable();
   std::lock_guard lock(registry.Lock);
   for (const TEntry& entry : registry.Entries) {
     if (entry.Key == target.get() && !entry.Engine.expired()) return entry.Functions;

@@ -144,7 +144,7 @@ void SetEntryOffset(std::uint8_t* b, std::int32_t e, std::int32_t v) {
   PutI32(b + kMapEntriesOff + 4 * e, v);
 }
 
-[[noreturn]] void Fail(const char* message) {
+[[noreturn]] void FailPage(const char* message) {
   throw EBlockStoreException(message);
 }
 
@@ -165,13 +165,13 @@ void EncodeHeader(std::uint8_t* out, const char* magic, std::int32_t g, std::int
 
 // Reads the header and refuses what is not a closed paged file.
 THeader ReadFileHeader(IPagedFile& file) {
-  if (file.Size() < kFileHeaderSize) Fail(kMsgBadFileVersion);
+  if (file.Size() < kFileHeaderSize) FailPage(kMsgBadFileVersion);
   std::uint8_t raw[kFileHeaderSize];
   file.ReadAt(0, raw, kFileHeaderSize);
   THeader h;
   std::memcpy(h.Magic, raw, 8);
-  if (std::memcmp(h.Magic, kOpenMagic, 8) == 0) Fail(kMsgFileNotClosed);
-  if (std::memcmp(h.Magic, kMagic, 8) != 0) Fail(kMsgBadFileVersion);
+  if (std::memcmp(h.Magic, kOpenMagic, 8) == 0) FailPage(kMsgFileNotClosed);
+  if (std::memcmp(h.Magic, kMagic, 8) != 0) FailPage(kMsgBadFileVersion);
   h.GlobalSize = GetI32(raw + 8);
   h.EndOffset = GetI32(raw + 12);
   h.ReservedSize = GetI32(raw + 16);
@@ -304,10 +304,10 @@ class TPageCache {
   // Header checks beyond the magic, once the global data size is known to be right.
   void CheckHeader() {
     const std::int64_t first = FirstPageOffset();
-    if (FGlobalSize < 0 || first > kMaxFileSize) Fail(kMsgFileDamaged);
-    if (FEndOffset < first || (FEndOffset - first) % kPageSize != 0) Fail(kMsgFileDamaged);
-    if (FReservedSize % kReserveStep != 0 || FReservedSize < FEndOffset) Fail(kMsgFileDamaged);
-    if (FFile.Size() < FEndOffset) Fail(kMsgFileDamaged);
+    if (FGlobalSize < 0 || first > kMaxFileSize) FailPage(kMsgFileDamaged);
+    if (FEndOffset < first || (FEndOffset - first) % kPageSize != 0) FailPage(kMsgFileDamaged);
+    if (FReservedSize % kReserveStep != 0 || FReservedSize < FEndOffset) FailPage(kMsgFileDamaged);
+    if (FFile.Size() < FEndOffset) FailPage(kMsgFileDamaged);
   }
 
   std::int64_t FirstPageOffset() const {
@@ -474,7 +474,7 @@ class TPageCache {
     const std::int64_t offset = EntryOffset(map->FBuffer, entry);
     ReleaseLocked(map);
     if (offset == 0) return nullptr;
-    if (!IsPageOffset(offset)) Fail(kMsgFileDamaged);
+    if (!IsPageOffset(offset)) FailPage(kMsgFileDamaged);
     return AcquireLocked(offset, false);
   }
 
@@ -508,7 +508,7 @@ class TPageCache {
   // reaches the disk before any page does.
   void EnsureMarkedOpenLocked() {
     if (FMarkedOpen) return;
-    if (FFailed) Fail(kMsgSessionFailed);
+    if (FFailed) FailPage(kMsgSessionFailed);
     try {
       FFile.WriteAt(0, kOpenMagic, sizeof kOpenMagic);
       FFile.Sync();
@@ -607,7 +607,7 @@ class TPageCache {
     StopWriter();
     std::lock_guard<std::mutex> table(FTableLock);
     std::lock_guard<std::mutex> dirty(FDirtyLock);
-    if (FFailed) Fail(kMsgSessionFailed);
+    if (FFailed) FailPage(kMsgSessionFailed);
     std::uint8_t header[kFileHeaderSize];
     EncodeHeader(header, kMagic, FGlobalSize, FEndOffset, FReservedSize);
     const bool unchanged = !FMarkedOpen && FDirtyList.Count == 0 &&
@@ -820,7 +820,7 @@ void TPageManager::Open(std::int32_t globalDataSize, bool format, std::int32_t f
   if (format) Format(*FFile, globalDataSize);
   auto cache = std::make_unique<TPageCache>(*FFile, frameCapacity, minIdleFrames);
   cache->ReadHeader();
-  if (cache->FGlobalSize != globalDataSize) Fail(kMsgBadGlobalDataSize);
+  if (cache->FGlobalSize != globalDataSize) FailPage(kMsgBadGlobalDataSize);
   cache->CheckHeader();
   FGlobalDataSize = globalDataSize;
   FCache = std::move(cache);
@@ -845,35 +845,35 @@ void TPageManager::ValidateMap() {
   std::vector<bool> seen(pageCount, false);
   std::size_t named = 0;
   auto claim = [&](std::int64_t offset) {
-    if (!FCache->IsPageOffset(offset)) Fail(kMsgFileDamaged);
+    if (!FCache->IsPageOffset(offset)) FailPage(kMsgFileDamaged);
     const auto i = static_cast<std::size_t>((offset - first) / kPageSize);
-    if (seen[i]) Fail(kMsgFileDamaged);
+    if (seen[i]) FailPage(kMsgFileDamaged);
     seen[i] = true;
     ++named;
   };
   for (std::int32_t i0 = 0; i0 < 2; ++i0) {
     const std::uint8_t* index = FIndexFrames[i0]->Buffer();
     const std::int32_t inUse = IndexCount(index);
-    if (inUse < 0 || inUse > kIndexSlots) Fail(kMsgFileDamaged);
+    if (inUse < 0 || inUse > kIndexSlots) FailPage(kMsgFileDamaged);
     std::vector<bool> slotSeen(kIndexSlots, false);
     for (std::int32_t p = 0; p < kIndexSlots; ++p) {
       const std::int32_t s = OrderAt(index, p);
-      if (s >= kIndexSlots || slotSeen[s]) Fail(kMsgFileDamaged);
+      if (s >= kIndexSlots || slotSeen[s]) FailPage(kMsgFileDamaged);
       slotSeen[s] = true;
       const std::int32_t used = SlotUsed(index, s);
       const std::int32_t offset = SlotOffset(index, s);
       if (p >= inUse) {
-        if (used != 0 || offset != 0) Fail(kMsgFileDamaged);
+        if (used != 0 || offset != 0) FailPage(kMsgFileDamaged);
         continue;
       }
-      if (used < 1 || used > kMapEntries) Fail(kMsgFileDamaged);
-      if (p > 0 && used > SlotUsed(index, OrderAt(index, p - 1))) Fail(kMsgFileDamaged);
+      if (used < 1 || used > kMapEntries) FailPage(kMsgFileDamaged);
+      if (p > 0 && used > SlotUsed(index, OrderAt(index, p - 1))) FailPage(kMsgFileDamaged);
       claim(offset);
       TPageGuard map(*this, FCache->LockFrame(offset));
       const std::uint8_t* b = map.Buffer();
       if (map->PageType() != static_cast<std::int32_t>(TPageType::Map) ||
           map->PageId() != MakePageId(i0, s, kMapPageEntry)) {
-        Fail(kMsgFileDamaged);
+        FailPage(kMsgFileDamaged);
       }
       std::int32_t usedEntries = 0;
       for (std::int32_t e = 0; e < kMapEntries; ++e) {
@@ -882,16 +882,16 @@ void TPageManager::ValidateMap() {
         claim(pageOffset);
         ++usedEntries;
       }
-      if (usedEntries != used) Fail(kMsgFileDamaged);
+      if (usedEntries != used) FailPage(kMsgFileDamaged);
       std::vector<bool> stacked(kMapEntries, false);
       for (std::int32_t q = 0; q < kMapEntries - used; ++q) {
         const std::int32_t e = StackAt(b, q);
-        if (e >= kMapEntries || stacked[e] || EntryOffset(b, e) != 0) Fail(kMsgFileDamaged);
+        if (e >= kMapEntries || stacked[e] || EntryOffset(b, e) != 0) FailPage(kMsgFileDamaged);
         stacked[e] = true;
       }
     }
   }
-  if (named != pageCount) Fail(kMsgFileDamaged);
+  if (named != pageCount) FailPage(kMsgFileDamaged);
 }
 
 TPageManager::~TPageManager() {
@@ -914,7 +914,7 @@ void TPageManager::Close() {
 void TPageManager::Format(IPagedFile& file, std::int32_t globalDataSize) {
   if (globalDataSize < 0 ||
       kFileHeaderSize + std::int64_t{globalDataSize} + 2 * kPageSize > kMaxFileSize) {
-    Fail(kMsgBadGlobalDataSize);
+    FailPage(kMsgBadGlobalDataSize);
   }
   const std::int64_t end = kFileHeaderSize + std::int64_t{globalDataSize} + 2 * kPageSize;
   std::vector<std::uint8_t> body(static_cast<std::size_t>(globalDataSize) + 2 * kPageSize, 0);
@@ -947,7 +947,7 @@ std::int32_t TPageManager::ReadGlobalDataSize(base::TStream& stream) {
 void TPageManager::ReadGlobalData(std::int32_t offset, void* buffer, std::int32_t length) {
   TReadLock lock(FGlobalLock);
   if (offset < 0 || length < 0 || std::int64_t{offset} + length > FGlobalDataSize) {
-    Fail(kMsgGlobalDataOutOfRange);
+    FailPage(kMsgGlobalDataOutOfRange);
   }
   if (length == 0) return;
   FCache->ReadGlobal(kFileHeaderSize + std::int64_t{offset}, buffer,
@@ -957,7 +957,7 @@ void TPageManager::ReadGlobalData(std::int32_t offset, void* buffer, std::int32_
 void TPageManager::WriteGlobalData(std::int32_t offset, const void* buffer, std::int32_t length) {
   TWriteLock lock(FGlobalLock);
   if (offset < 0 || length < 0 || std::int64_t{offset} + length > FGlobalDataSize) {
-    Fail(kMsgGlobalDataOutOfRange);
+    FailPage(kMsgGlobalDataOutOfRange);
   }
   if (length == 0) return;
   FCache->WriteGlobal(kFileHeaderSize + std::int64_t{offset}, buffer,
@@ -986,15 +986,15 @@ std::int64_t TPageManager::ResolveLocked(std::int32_t pageId) {
 // Locks an ordinary page and checks that it is the page asked for. FPageLock must be held.
 TPageCacheFrame* TPageManager::LockResolvedLocked(std::int32_t pageId) {
   TPageIdParts parts;
-  if (!DecodePageId(pageId, parts) || parts.Entry == kMapPageEntry) Fail(kMsgPageNotFound);
+  if (!DecodePageId(pageId, parts) || parts.Entry == kMapPageEntry) FailPage(kMsgPageNotFound);
   const std::int64_t mapOffset = SlotOffset(FIndexFrames[parts.I0]->Buffer(), parts.Slot);
-  if (mapOffset == 0) Fail(kMsgPageNotFound);
-  if (!FCache->IsPageOffset(mapOffset)) Fail(kMsgFileDamaged);
+  if (mapOffset == 0) FailPage(kMsgPageNotFound);
+  if (!FCache->IsPageOffset(mapOffset)) FailPage(kMsgFileDamaged);
   TPageCacheFrame* frame = FCache->LockMapped(mapOffset, parts.Entry);
-  if (!frame) Fail(kMsgPageNotFound);
+  if (!frame) FailPage(kMsgPageNotFound);
   if (frame->PageId() != pageId) {
     FCache->ReleaseFrame(frame);
-    Fail(kMsgFileDamaged);
+    FailPage(kMsgFileDamaged);
   }
   return frame;
 }
@@ -1078,9 +1078,9 @@ TPageManager::TSlotRef TPageManager::ChooseSlot() {
       ref.NewMap = true;
     }
   }
-  if (ref.I0 < 0) Fail(kMsgFileFull);
+  if (ref.I0 < 0) FailPage(kMsgFileFull);
   std::lock_guard<std::mutex> table(FCache->FTableLock);
-  if (FCache->FEndOffset + (ref.NewMap ? 2 : 1) * kPageSize > kMaxFileSize) Fail(kMsgFileFull);
+  if (FCache->FEndOffset + (ref.NewMap ? 2 : 1) * kPageSize > kMaxFileSize) FailPage(kMsgFileFull);
   return ref;
 }
 
@@ -1103,7 +1103,7 @@ std::int32_t TPageManager::AllocPageId(TPageType type, const TSlotRef& ref) {
   }
   std::int32_t used = SlotUsed(index, slot);
   const std::int32_t entry = StackAt(map.Buffer(), kMapEntries - 1 - used);
-  if (entry >= kMapEntries || EntryOffset(map.Buffer(), entry) != 0) Fail(kMsgFileDamaged);
+  if (entry >= kMapEntries || EntryOffset(map.Buffer(), entry) != 0) FailPage(kMsgFileDamaged);
   const std::int32_t pageId = MakePageId(i0, slot, entry);
   TPageGuard page(*this, AllocFilePage(type, pageId, 0, 0));
   SetEntryOffset(map.Buffer(), entry, static_cast<std::int32_t>(page->FOffset));
@@ -1119,7 +1119,7 @@ std::int32_t TPageManager::AllocPageId(TPageType type, const TSlotRef& ref) {
 }
 
 std::int32_t TPageManager::AllocPage(TPageType type, std::int32_t prevPage, std::int32_t nextPage) {
-  if (type == TPageType::Map) Fail(kMsgBadPageType);
+  if (type == TPageType::Map) FailPage(kMsgBadPageType);
   TWriteLock lock(FPageLock);
   // Neighbours are locked first, so a missing one changes nothing.
   TPageGuard prev;
@@ -1153,11 +1153,11 @@ void TPageManager::FreePage(std::int32_t pageId) {
   TPageGuard next;
   {
     TPageGuard page(*this, LockResolvedLocked(pageId));
-    if (FCache->RefCount(page.Frame()) != 1) Fail(kMsgPageInUse);
+    if (FCache->RefCount(page.Frame()) != 1) FailPage(kMsgPageInUse);
     offset = page->FOffset;
     prevPage = page->PrevPage();
     nextPage = page->NextPage();
-    if (prevPage == pageId || nextPage == pageId) Fail(kMsgFileDamaged);
+    if (prevPage == pageId || nextPage == pageId) FailPage(kMsgFileDamaged);
     if (prevPage != 0) prev = TPageGuard(*this, LockResolvedLocked(prevPage));
     if (nextPage != 0) next = TPageGuard(*this, LockResolvedLocked(nextPage));
   }
@@ -1203,7 +1203,7 @@ void TPageManager::FreePageId(std::int32_t pageId, std::int64_t offset) {
   }
   std::int32_t p = lo;
   while (p < inUse && OrderAt(index, p) != slot) ++p;
-  if (p >= inUse) Fail(kMsgFileDamaged);
+  if (p >= inUse) FailPage(kMsgFileDamaged);
   SetSlotUsed(index, slot, --used);
   for (;
        p + 1 < inUse && SlotUsed(index, OrderAt(index, p)) < SlotUsed(index, OrderAt(index, p + 1));
@@ -1225,7 +1225,7 @@ void TPageManager::FreeFilePage(std::int64_t offset) {
   std::lock_guard<std::mutex> table(FCache->FTableLock);
   const std::int64_t last = FCache->FEndOffset - kPageSize;
   if (TPageCacheFrame* freed = FCache->FindLocked(offset)) {
-    if (freed->FRefCount != 0) Fail(kMsgFileDamaged);
+    if (freed->FRefCount != 0) FailPage(kMsgFileDamaged);
   }
   if (offset != last) {
     // Frees in a row move the pages at the end of the file one after another, from the last
@@ -1257,7 +1257,7 @@ void TPageManager::FreeFilePage(std::int64_t offset) {
     if (!valid) {
       if (map) FCache->ReleaseLocked(map);
       FCache->ReleaseLocked(moved);
-      Fail(kMsgFileDamaged);
+      FailPage(kMsgFileDamaged);
     }
     if (TPageCacheFrame* freed = FCache->FindLocked(offset)) FCache->DropLocked(freed);
     FCache->MoveLocked(moved, offset);

@@ -10,7 +10,7 @@ namespace zeb::detail {
 
 namespace {
 
-char Fold(char c) noexcept {
+char FoldAscii(char c) noexcept {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }
 
@@ -21,7 +21,7 @@ bool SameName(std::string_view a, std::string_view b) noexcept {
   // Names are mostly asked for as they were declared.
   if (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0) return true;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Fold(a[i]) != Fold(b[i])) return false;
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
   }
   return true;
 }
@@ -29,7 +29,7 @@ bool SameName(std::string_view a, std::string_view b) noexcept {
 std::size_t TNameHash::operator()(std::string_view name) const noexcept {
   std::size_t h = 1469598103934665603ull;
   for (char c : name) {
-    h ^= static_cast<unsigned char>(Fold(c));
+    h ^= static_cast<unsigned char>(FoldAscii(c));
     h *= 1099511628211ull;
   }
   return h;

@@ -148,6 +148,9 @@ struct TValueError {
 enum class TStore : std::uint8_t { None, Key, Bool, I8, U8, I16, U16, I32, I64, F64, Str, Nested };
 TStore StoreOf(TZEBFieldKind kind, TZEBDataType type);
 
+// Flags of a cell that holds no usable value.
+inline constexpr std::uint8_t kNullishFlags = kFieldFlagNull | kFieldFlagInvalid;
+
 // The full state of one cell, used where values travel: images, commands, copies.
 struct TRowImage;
 struct TCellImage {

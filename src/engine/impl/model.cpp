@@ -13,7 +13,7 @@ namespace zeb::detail {
 
 namespace {
 
-std::pair<std::string_view, std::string_view> SplitQualified(std::string_view name) {
+std::pair<std::string_view, std::string_view> SplitModelTableName(std::string_view name) {
   auto dot = name.find('.');
   if (dot == std::string_view::npos) return {{}, name};
   return {name.substr(0, dot), name.substr(dot + 1)};
@@ -307,7 +307,7 @@ std::shared_ptr<TTable> TModel::FindTableImpl(std::string_view database,
 }
 
 std::shared_ptr<TTable> TModel::FindTableImpl(std::string_view table) const {
-  auto [db, name] = SplitQualified(table);
+  auto [db, name] = SplitModelTableName(table);
   if (!db.empty()) return FindTableImpl(db, name);
   for (auto& database : FDatabases) {
     if (auto found = database->TableImpl(name)) return found;

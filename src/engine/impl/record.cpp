@@ -8,7 +8,7 @@ namespace zeb::detail {
 
 namespace {
 
-std::pair<std::string_view, std::string_view> SplitQualified(std::string_view name) {
+std::pair<std::string_view, std::string_view> SplitRecordTableName(std::string_view name) {
   auto dot = name.find('.');
   if (dot == std::string_view::npos) return {{}, name};
   return {name.substr(0, dot), name.substr(dot + 1)};
@@ -231,7 +231,7 @@ std::shared_ptr<IZEBRecord> TRecord::Ref(std::string_view path) const {
 
 std::shared_ptr<IZEBRecordList> TRecord::Detail(std::string_view tableName) const {
   std::uint32_t slot = Slot();
-  auto [dbName, name] = SplitQualified(tableName);
+  auto [dbName, name] = SplitRecordTableName(tableName);
   std::shared_ptr<TTable> detail;
   TModel* model = FTable->ModelImpl();
   if (!dbName.empty()) {

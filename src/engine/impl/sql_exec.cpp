@@ -26,11 +26,11 @@ namespace zeb::detail {
 
 namespace {
 
-[[noreturn]] void Refuse(const std::string& sql, const std::string& why) {
+[[noreturn]] void RefuseSql(const std::string& sql, const std::string& why) {
   throw EZEBException(base::Format("SQL语句[%s]错误：%s", {base::Trim(sql), why}), -1);
 }
 
-bool IsWordChar(char c) {
+bool IsSqlWordChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '_' ||
          static_cast<unsigned char>(c) >= 0x80;
 }
@@ -46,8 +46,8 @@ class TScanner {
     std::vector<std::size_t> found;
     Walk([&](std::size_t i) {
       if (i + word.size() <= FText.size() && base::SameText(FText.substr(i, word.size()), word) &&
-          (i == 0 || !IsWordChar(FText[i - 1])) &&
-          (i + word.size() == FText.size() || !IsWordChar(FText[i + word.size()]))) {
+          (i == 0 || !IsSqlWordChar(FText[i - 1])) &&
+          (i + word.size() == FText.size() || !IsSqlWordChar(FText[i + word.size()]))) {
         found.push_back(i);
       }
     });
@@ -128,7 +128,7 @@ std::vector<TClause> Clauses(const std::string& sql, std::string_view body,
         end = next + std::strlen(second);
       }
       for (const TClause& other : clauses) {
-        if (other.Word == first) Refuse(sql, base::Format("重复的[%s]", {first}));
+        if (other.Word == first) RefuseSql(sql, base::Format("重复的[%s]", {first}));
       }
       clauses.push_back({first, pos, end});
     }
@@ -146,9 +146,9 @@ std::string ClauseText(std::string_view body, const std::vector<TClause>& clause
 
 std::shared_ptr<TTable> FindSourceTable(TModel& model, const std::string& sql,
                                         const std::string& name) {
-  if (name.empty()) Refuse(sql, "缺少表名");
+  if (name.empty()) RefuseSql(sql, "缺少表名");
   for (char c : name) {
-    if (!IsWordChar(c) && c != '.') Refuse(sql, base::Format("不支持的表[%s]", {name}));
+    if (!IsSqlWordChar(c) && c != '.') RefuseSql(sql, base::Format("不支持的表[%s]", {name}));
   }
   std::shared_ptr<TTable> table;
   auto dot = name.find('.');
@@ -157,7 +157,7 @@ std::shared_ptr<TTable> FindSourceTable(TModel& model, const std::string& sql,
   } else {
     table = model.FindTableImpl(name);
   }
-  if (!table) Refuse(sql, base::Format("表[%s]不存在", {name}));
+  if (!table) RefuseSql(sql, base::Format("表[%s]不存在", {name}));
   return table;
 }
 
@@ -167,13 +167,13 @@ std::shared_ptr<xir::TTableExpr> CompileOn(const std::string& sql,
   try {
     return xir::CompileTableExpr(table, text, filter);
   } catch (const base::Exception& e) {
-    Refuse(sql, base::Format("[%s]：%s", {text, e.Message()}));
+    RefuseSql(sql, base::Format("[%s]：%s", {text, e.Message()}));
   }
 }
 
 // A WHERE with nothing after it is an incomplete condition, not "every row".
 void CheckWhere(const std::string& sql, bool present, const std::string& where) {
-  if (present && where.empty()) Refuse(sql, "WHERE：表达式不完整");
+  if (present && where.empty()) RefuseSql(sql, "WHERE：表达式不完整");
 }
 
 // The rows of table meeting where, in table order.
@@ -244,12 +244,12 @@ std::shared_ptr<IZEBTable> RunSelect(TModel& model, const std::string& sql, std:
                           {"order", "by"}});
   if (clauses.size() < 2 || clauses[0].Word != "select" || clauses[0].Start != 0 ||
       clauses[1].Word != "from") {
-    Refuse(sql, "应为 SELECT 字段 FROM 表 [WHERE 条件] [GROUP BY 字段] [ORDER BY 字段]");
+    RefuseSql(sql, "应为 SELECT 字段 FROM 表 [WHERE 条件] [GROUP BY 字段] [ORDER BY 字段]");
   }
   std::map<std::string, std::string> parts;
   for (std::size_t i = 0; i < clauses.size(); ++i) {
     if (i > 1 && (clauses[i].Word == "select" || clauses[i].Word == "from")) {
-      Refuse(sql, "不支持子查询");
+      RefuseSql(sql, "不支持子查询");
     }
     parts[clauses[i].Word] = ClauseText(body, clauses, i);
   }
@@ -260,12 +260,12 @@ std::shared_ptr<IZEBTable> RunSelect(TModel& model, const std::string& sql, std:
     int rank = static_cast<int>(std::find_if(std::begin(kOrder), std::end(kOrder),
                                              [&](const char* w) { return clause.Word == w; }) -
                                 std::begin(kOrder));
-    if (rank < last) Refuse(sql, base::Format("[%s]的位置不对", {clause.Word}));
+    if (rank < last) RefuseSql(sql, base::Format("[%s]的位置不对", {clause.Word}));
     last = rank;
   }
   const std::string& from = parts["from"];
   if (from.find(',') != std::string::npos || TScanner(from).FindWord("join").size()) {
-    Refuse(sql, "只支持一个表");
+    RefuseSql(sql, "只支持一个表");
   }
   auto table = FindSourceTable(model, sql, from);
   const TTableSchema& schema = table->SchemaImpl();
@@ -283,9 +283,9 @@ std::shared_ptr<IZEBTable> RunSelect(TModel& model, const std::string& sql, std:
       columns.push_back(std::move(column));
     }
   } else {
-    if (select.empty()) Refuse(sql, "缺少字段");
+    if (select.empty()) RefuseSql(sql, "缺少字段");
     for (const std::string& item : TScanner(select).SplitCommas()) {
-      if (item.empty()) Refuse(sql, "缺少字段");
+      if (item.empty()) RefuseSql(sql, "缺少字段");
       auto [text, alias] = SplitAlias(item);
       TColumnPlan column;
       column.Text = text;
@@ -320,7 +320,7 @@ std::shared_ptr<IZEBTable> RunSelect(TModel& model, const std::string& sql, std:
     std::vector<std::shared_ptr<xir::TTableExpr>> keys;
     std::vector<std::string> keyTexts = TScanner(parts["group"]).SplitCommas();
     for (const std::string& key : keyTexts) {
-      if (key.empty()) Refuse(sql, "GROUP BY缺少字段");
+      if (key.empty()) RefuseSql(sql, "GROUP BY缺少字段");
       keys.push_back(CompileOn(sql, table, key, false));
     }
     if (!star) {
@@ -328,7 +328,7 @@ std::shared_ptr<IZEBTable> RunSelect(TModel& model, const std::string& sql, std:
         std::string text = SplitAlias(item).first;
         bool grouped = std::any_of(keyTexts.begin(), keyTexts.end(),
                                    [&](const std::string& k) { return SameName(k, text); });
-        if (!grouped) Refuse(sql, base::Format("字段[%s]不在GROUP BY中", {text}));
+        if (!grouped) RefuseSql(sql, base::Format("字段[%s]不在GROUP BY中", {text}));
       }
     }
     std::vector<std::uint32_t> firsts;
@@ -369,7 +369,7 @@ std::shared_ptr<IZEBTable> RunSelect(TModel& model, const std::string& sql, std:
       } else if (auto asc = scanner.FindWord("asc"); !asc.empty() && asc.back() + 3 == key.size()) {
         key = base::Trim(key.substr(0, asc.back()));
       }
-      if (key.empty()) Refuse(sql, "ORDER BY缺少字段");
+      if (key.empty()) RefuseSql(sql, "ORDER BY缺少字段");
       // A column's name given with AS stands for its expression (before a field of that
       // name, as in SQL); the name is looked up once, so an alias naming another column's
       // field does not chain.
@@ -500,7 +500,7 @@ void RunUpdate(TModel& model, const std::string& sql, std::string_view body) {
   auto clauses = Clauses(sql, body, {{"update", nullptr}, {"set", nullptr}, {"where", nullptr}});
   if (clauses.size() < 2 || clauses[0].Word != "update" || clauses[0].Start != 0 ||
       clauses[1].Word != "set" || (clauses.size() == 3 && clauses[2].Word != "where")) {
-    Refuse(sql, "应为 UPDATE 表 SET 字段 = 值 [WHERE 条件]");
+    RefuseSql(sql, "应为 UPDATE 表 SET 字段 = 值 [WHERE 条件]");
   }
   auto table = FindSourceTable(model, sql, ClauseText(body, clauses, 0));
   std::string where = clauses.size() == 3 ? ClauseText(body, clauses, 2) : std::string();
@@ -512,10 +512,10 @@ void RunUpdate(TModel& model, const std::string& sql, std::string_view body) {
   std::vector<TAssign> assigns;
   for (const std::string& item : TScanner(ClauseText(body, clauses, 1)).SplitCommas()) {
     std::size_t eq = TScanner(item).FindAssign();
-    if (eq == std::string::npos) Refuse(sql, base::Format("[%s]应为 字段 = 值", {item}));
+    if (eq == std::string::npos) RefuseSql(sql, base::Format("[%s]应为 字段 = 值", {item}));
     std::string name = base::Trim(item.substr(0, eq));
     int field = table->SchemaImpl().IndexOf(name);
-    if (field < 0) Refuse(sql, base::Format("字段[%s]不存在", {name}));
+    if (field < 0) RefuseSql(sql, base::Format("字段[%s]不存在", {name}));
     assigns.push_back({field, CompileOn(sql, table, base::Trim(item.substr(eq + 1)), false)});
   }
   std::vector<std::uint32_t> rows = Rows(sql, table, where);
@@ -527,9 +527,9 @@ void RunUpdate(TModel& model, const std::string& sql, std::string_view body) {
       xir::TValue v;
       xir::EvaluateOn(*assign.Expr, *table, slot, v);
       if (v.State == xir::TState::Invalid) {
-        Refuse(sql,
-               base::Format("记录[%d]的字段[%s]的值无法计算",
-                            {table->IdOf(slot), table->SchemaImpl().FieldAt(assign.Field).Name()}));
+        RefuseSql(sql, base::Format(
+                           "记录[%d]的字段[%s]的值无法计算",
+                           {table->IdOf(slot), table->SchemaImpl().FieldAt(assign.Field).Name()}));
       }
       values.push_back(VariantOf(v));
     }
@@ -557,7 +557,7 @@ std::shared_ptr<IZEBTable> TModel::ExecuteSQL(const std::string& text, TZEBSQLMo
   while (!body.empty() && (body.back() == ';' || static_cast<unsigned char>(body.back()) <= 32)) {
     body.pop_back();
   }
-  if (body.empty()) Refuse(text, "语句为空");
+  if (body.empty()) RefuseSql(text, "语句为空");
   bool second = false;
   for (std::size_t i = 0, depth = 0; i < body.size(); ++i) {
     char c = body[i];
@@ -573,17 +573,18 @@ std::shared_ptr<IZEBTable> TModel::ExecuteSQL(const std::string& text, TZEBSQLMo
       second = true;
     }
   }
-  if (second) Refuse(text, "只能执行一条语句");
+  if (second) RefuseSql(text, "只能执行一条语句");
   std::size_t wordEnd = 0;
-  while (wordEnd < body.size() && IsWordChar(body[wordEnd])) ++wordEnd;
+  while (wordEnd < body.size() && IsSqlWordChar(body[wordEnd])) ++wordEnd;
   std::string verb = base::LowerCase(body.substr(0, wordEnd));
   if (verb == "select") return RunSelect(*this, text, body);
   if (verb == "update") {
-    if (mode == TZEBSQLMode::ReadOnly) Refuse(text, "只读方式只能执行SELECT语句");
+    if (mode == TZEBSQLMode::ReadOnly) RefuseSql(text, "只读方式只能执行SELECT语句");
     RunUpdate(*this, text, body);
     return nullptr;
   }
-  Refuse(text, base::Format("不支持的语句[%s]，只支持SELECT和UPDATE", {body.substr(0, wordEnd)}));
+  RefuseSql(text,
+            base::Format("不支持的语句[%s]，只支持SELECT和UPDATE", {body.substr(0, wordEnd)}));
 }
 
 }  // namespace zeb::detail

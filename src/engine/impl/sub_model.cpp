@@ -14,7 +14,7 @@ namespace zeb::detail {
 
 namespace {
 
-[[noreturn]] void Refuse(const std::string& message) {
+[[noreturn]] void RefuseSubModel(const std::string& message) {
   throw EZEBException("创建子模型失败：" + message, -1);
 }
 
@@ -58,7 +58,7 @@ void ShapeSchema(TTableSchema& target, const TTableSchema& source,
   if (fields.Count() > 0) {
     for (int i = 0; i < fields.Count(); ++i) {
       if (source.IndexOf(fields.Item(i).Name()) < 0) {
-        Refuse(base::Format("表[%s]没有字段[%s]", {source.Name(), fields.Item(i).Name()}));
+        RefuseSubModel(base::Format("表[%s]没有字段[%s]", {source.Name(), fields.Item(i).Name()}));
       }
     }
     for (int f = target.Count() - 1; f >= 0; --f) {
@@ -96,17 +96,18 @@ void ShapeSchema(TTableSchema& target, const TTableSchema& source,
 
 std::shared_ptr<IZEBModel> TModel::CreateSubModel(const TZEBSubModelInfo& info) {
   auto engine = Engine();
-  if (!engine) Refuse("模型没有引擎");
+  if (!engine) RefuseSubModel("模型没有引擎");
   auto sub = std::static_pointer_cast<TModel>(engine->CreateModel(false));
   std::vector<TKept> kept;
   for (int t = 0; t < info.TableInfos.Count(); ++t) {
     const TZEBSubModelTableInfo& tableInfo = info.TableInfos.Item(t);
     auto source = FindTableImpl(tableInfo.DatabaseName(), tableInfo.TableName());
     if (!source) {
-      Refuse(base::Format("表[%s.%s]不存在", {tableInfo.DatabaseName(), tableInfo.TableName()}));
+      RefuseSubModel(
+          base::Format("表[%s.%s]不存在", {tableInfo.DatabaseName(), tableInfo.TableName()}));
     }
     for (const TKept& other : kept) {
-      if (other.Source == source) Refuse(base::Format("表[%s]重复", {source->Name()}));
+      if (other.Source == source) RefuseSubModel(base::Format("表[%s]重复", {source->Name()}));
     }
     auto database = sub->DatabaseImpl(source->DatabaseImpl()->Name());
     if (!database) {
@@ -132,7 +133,8 @@ std::shared_ptr<IZEBModel> TModel::CreateSubModel(const TZEBSubModelInfo& info) 
     std::vector<std::string> masterNames = Names(tableInfo.FilterMasterFieldNames);
     for (std::size_t i = 0; i < byNames.size(); ++i) {
       int field = source->SchemaImpl().IndexOf(byNames[i]);
-      if (field < 0) Refuse(base::Format("表[%s]没有字段[%s]", {source->Name(), byNames[i]}));
+      if (field < 0)
+        RefuseSubModel(base::Format("表[%s]没有字段[%s]", {source->Name(), byNames[i]}));
       const TFieldSchema& schema = source->SchemaImpl().FieldAt(field);
       std::shared_ptr<TTable> masterTable = schema.IsForeignKey()
                                                 ? source->SchemaImpl().ResolveRef(schema, *source)
@@ -140,16 +142,18 @@ std::shared_ptr<IZEBModel> TModel::CreateSubModel(const TZEBSubModelInfo& info) 
       auto master = std::find_if(kept.begin(), kept.end(),
                                  [&](const TKept& k) { return k.Source == masterTable; });
       if (!masterTable || master == kept.end()) {
-        Refuse(base::Format("表[%s]的字段[%s]的主表不在前面的表中", {source->Name(), byNames[i]}));
+        RefuseSubModel(
+            base::Format("表[%s]的字段[%s]的主表不在前面的表中", {source->Name(), byNames[i]}));
       }
       int masterField = master->Source->SchemaImpl().KeyField();
       if (i < masterNames.size()) {
         masterField = master->Source->SchemaImpl().IndexOf(masterNames[i]);
         if (masterField < 0) {
-          Refuse(base::Format("表[%s]没有字段[%s]", {master->Source->Name(), masterNames[i]}));
+          RefuseSubModel(
+              base::Format("表[%s]没有字段[%s]", {master->Source->Name(), masterNames[i]}));
         }
       }
-      if (masterField < 0) Refuse(base::Format("表[%s]没有主键", {master->Source->Name()}));
+      if (masterField < 0) RefuseSubModel(base::Format("表[%s]没有主键", {master->Source->Name()}));
       masters.push_back({field, KeptValues(*master, masterField)});
     }
     for (int i = 0; i < source->Count(); ++i) {

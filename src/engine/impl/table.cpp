@@ -18,8 +18,6 @@ namespace zeb::detail {
 
 namespace {
 
-constexpr std::uint8_t kNullish = kFieldFlagNull | kFieldFlagInvalid;
-
 [[noreturn]] void Mismatch() {
   throw TValueError{"数据类型不匹配", 17};
 }
@@ -35,7 +33,7 @@ bool ParseInt(std::string_view text, std::int64_t& value) {
   return false;
 }
 
-std::int64_t RoundToInt(double d) {
+std::int64_t RoundCellToInt(double d) {
   if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) throw TValueError{"浮点数越界", 15};
   return static_cast<std::int64_t>(std::nearbyint(d));  // half to even, as the runtime rounds
 }
@@ -76,7 +74,7 @@ std::int64_t VariantToInt(const base::Variant& v) {
       return v.AsInt64();
     case base::VarType::Double:
     case base::VarType::DateTime:
-      return RoundToInt(v.AsDouble());
+      return RoundCellToInt(v.AsDouble());
     case base::VarType::String: {
       std::int64_t value;
       if (!ParseInt(v.AsString(), value)) Mismatch();
@@ -407,7 +405,7 @@ std::uint8_t TTable::CellFlags(std::uint32_t slot, int field) const {
 }
 
 bool TTable::CellIsNull(std::uint32_t slot, int field) const {
-  return (CellFlags(slot, field) & kNullish) != 0;
+  return (CellFlags(slot, field) & kNullishFlags) != 0;
 }
 
 std::int64_t TTable::GetInt(std::uint32_t slot, int field) const {
@@ -424,7 +422,7 @@ std::int64_t TTable::GetInt(std::uint32_t slot, int field) const {
   if (column.IsNull(slot)) return 0;
   switch (column.Store()) {
     case TStore::F64:
-      return RoundToInt(column.GetDouble(slot));
+      return RoundCellToInt(column.GetDouble(slot));
     case TStore::Str: {
       std::int64_t value;
       if (!ParseInt(column.GetStr(slot), value)) Mismatch();
@@ -555,7 +553,7 @@ TCellImage TTable::CellImage(std::uint32_t slot, int field) const {
   TCellImage cell;
   cell.Name = FSchema->FieldAt(field).Name();
   cell.Flags = CellFlags(slot, field);
-  if (!(cell.Flags & kNullish)) cell.Value = GetValue(slot, field);
+  if (!(cell.Flags & kNullishFlags)) cell.Value = GetValue(slot, field);
   cell.Expr = GetExpr(slot, field);
   if (auto nested = NestedOf(slot, field)) {
     cell.HasNested = true;
@@ -632,7 +630,7 @@ void TTable::StoreVariant(std::uint32_t slot, int field, const base::Variant& va
   TColumn& column = FColumns[field];
   const TFieldSchema& schema = FSchema->FieldAt(field);
   bool nullExpr = schema.Kind() == TZEBFieldKind::fkNullExprData;
-  std::uint8_t flags = column.Flags(slot) & ~kNullish;
+  std::uint8_t flags = column.Flags(slot) & ~kNullishFlags;
   switch (column.Store()) {
     case TStore::Key: {
       FIds[slot] = value.IsNullOrEmpty() ? -1 : static_cast<std::int32_t>(VariantToInt(value));
@@ -706,7 +704,7 @@ void TTable::StoreCell(std::uint32_t slot, int field, const TCellImage& cell) {
     default:
       break;
   }
-  if (cell.Flags & kNullish) {
+  if (cell.Flags & kNullishFlags) {
     StoreVariant(slot, field, base::Variant::Null());
   } else {
     StoreVariant(slot, field, cell.Value);
@@ -851,7 +849,7 @@ bool TTable::StoreTyped(std::uint32_t slot, int field, TStore want) {
 
 void TTable::MarkStored(std::uint32_t slot, int field) {
   TColumn& column = FColumns[field];
-  std::uint8_t flags = column.Flags(slot) & ~kNullish;
+  std::uint8_t flags = column.Flags(slot) & ~kNullishFlags;
   if (FSchema->FieldAt(field).Kind() == TZEBFieldKind::fkNullExprData) {
     flags &= ~kFieldFlagDataIsNull;
   }
@@ -898,13 +896,14 @@ void TTable::WriteCell(std::uint32_t slot, int field, const TCellImage& cell) {
   CheckDataWrite(*this);
   TColumn& column = FColumns[field];
   if (column.Store() == TStore::Key) {
-    WriteId(slot,
-            (cell.Flags & kNullish) ? -1 : static_cast<std::int32_t>(VariantToInt(cell.Value)));
+    WriteId(slot, (cell.Flags & kNullishFlags)
+                      ? -1
+                      : static_cast<std::int32_t>(VariantToInt(cell.Value)));
     return;
   }
   // Keep the flags the write does not decide (ext status), unless the cell carries them all.
   auto store = [&] {
-    if (cell.Flags & kNullish) {
+    if (cell.Flags & kNullishFlags) {
       std::uint8_t keep = column.Flags(slot) & kFieldFlagExtStatus;
       StoreVariant(slot, field, base::Variant::Null());
       column.SetFlags(slot, column.Flags(slot) | keep | (cell.Flags & ~kFieldFlagNull));
@@ -999,13 +998,13 @@ void TTable::WriteFlags(std::uint32_t slot, int field, std::uint8_t flags) {
   if (column.Store() == TStore::Key || column.Store() == TStore::Nested) return;
   if (flags == column.Flags(slot)) return;
   if (QuietWrite(slot, field)) {
-    if (flags & kNullish) StoreVariant(slot, field, base::Variant::Null());
+    if (flags & kNullishFlags) StoreVariant(slot, field, base::Variant::Null());
     column.SetFlags(slot, flags);
     return;
   }
   TCellImage old = CellImage(slot, field);
   BeforeFieldWrite(slot, field, nullptr);
-  if (flags & kNullish) StoreVariant(slot, field, base::Variant::Null());
+  if (flags & kNullishFlags) StoreVariant(slot, field, base::Variant::Null());
   column.SetFlags(slot, flags);
   AfterFieldWrite(slot, field, &old);
 }
@@ -1452,7 +1451,8 @@ void TTable::OnFieldTypeChanged(int index, TZEBDataType) {
     }
     try {
       StoreVariant(slot, index, value);
-      target.SetFlags(slot, (target.Flags(slot) & kNullish) | (column.Flags(slot) & ~kNullish));
+      target.SetFlags(slot,
+                      (target.Flags(slot) & kNullishFlags) | (column.Flags(slot) & ~kNullishFlags));
     } catch (const TValueError&) {
       target.ClearSlot(slot);
     }

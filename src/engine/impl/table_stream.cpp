@@ -15,8 +15,6 @@ namespace zeb::detail {
 
 namespace {
 
-constexpr std::uint8_t kNullish = kFieldFlagNull | kFieldFlagInvalid;
-
 TCellOp CellOpOf(const TFieldSchema& field, TStore store) {
   switch (field.Kind()) {
     case TZEBFieldKind::fkPrimaryKey:
@@ -199,7 +197,7 @@ bool TTable::ReadCellInPlace(TCursor& in, std::uint32_t slot, int field, TCellOp
       in.Unread(1);
       return false;
   }
-  column.SetFlags(slot, column.Flags(slot) & ~kNullish);
+  column.SetFlags(slot, column.Flags(slot) & ~kNullishFlags);
   return true;
 }
 
@@ -296,7 +294,7 @@ bool TTable::SaveRecordsInPlace(base::TStream& stream) const {
         out.Put<std::uint8_t>(flags | kFieldFlagInvalid);
         continue;
       }
-      if (state & kNullish) flags |= kFieldFlagNull;
+      if (state & kNullishFlags) flags |= kFieldFlagNull;
       flags |= state & kFieldFlagDataIsNull;
       out.Put<std::uint8_t>(flags);
       if (flags & kFieldFlagNull) continue;

@@ -27,8 +27,6 @@ using detail::TTable;
 
 namespace {
 
-constexpr std::uint8_t kNullish = kFieldFlagNull | kFieldFlagInvalid;
-
 struct TComputed {
   int Field = -1;
   TZEBFieldKind Kind = TZEBFieldKind::fkCalc;
@@ -57,6 +55,11 @@ struct TReverse {
 
 }  // namespace
 
+// Compiled in a batch, this file is an included one, where GCC takes a class of the
+// program holding this file's own (anonymous namespace) types for a fault; alone it
+// does not warn.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
 class TCalcPlan {
  public:
   std::vector<TComputed> Computed;
@@ -79,6 +82,7 @@ class TCalcPlan {
 
   bool Idle() const { return NothingToDo && !HasExprReverse; }
 };
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -258,7 +262,7 @@ bool SameCell(const TTable& table, std::uint32_t slot, int field, const base::Va
               std::uint8_t flags) {
   std::uint8_t now = table.CellFlags(slot, field) & ~kFieldFlagExtStatus;
   if (now != flags) return false;
-  if (flags & kNullish) return true;
+  if (flags & detail::kNullishFlags) return true;
   return table.GetValue(slot, field).Compare(value) == 0;
 }
 
@@ -515,7 +519,7 @@ void TTable::StoreComputed(std::uint32_t slot, int field, const base::Variant& v
   std::uint8_t keep = column.Flags(slot) & kFieldFlagExtStatus;
   std::uint8_t state = flags & (kFieldFlagNull | kFieldFlagInvalid | kFieldFlagDataIsNull);
   try {
-    StoreVariant(slot, field, (flags & xir::kNullish) ? base::Variant::Null() : value);
+    StoreVariant(slot, field, (flags & kNullishFlags) ? base::Variant::Null() : value);
   } catch (const TValueError&) {
     // A result the field's type cannot hold.
     StoreVariant(slot, field, base::Variant::Null());

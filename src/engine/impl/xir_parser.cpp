@@ -214,7 +214,7 @@ struct TTok {
   char Open = 0, Close = 0;
 };
 
-bool IsWordChar(unsigned char c) {
+bool IsXirWordChar(unsigned char c) {
   return std::isalnum(c) || c == '_' || c >= 0x80;
 }
 bool IsWordStart(unsigned char c) {
@@ -417,8 +417,8 @@ class TLexer {
       FPos += 2;
       while (std::isdigit(Peek(0))) ++FPos;
     }
-    if (IsWordChar(Peek(0))) {
-      while (IsWordChar(Peek(0))) ++FPos;
+    if (IsXirWordChar(Peek(0))) {
+      while (IsXirWordChar(Peek(0))) ++FPos;
       RaiseAt(base::Format("非法的数字[%s]", {std::string(FText.substr(start, FPos - start))}),
               tok.Pos);
     }
@@ -452,7 +452,7 @@ class TLexer {
     if (IsPrefixChar(FText[FPos])) ++FPos;
     for (;;) {
       if (Peek(0) == '~') ++FPos;
-      while (IsWordChar(Peek(0))) ++FPos;
+      while (IsXirWordChar(Peek(0))) ++FPos;
       if (Peek(0) == '.' && (IsWordStart(Peek(1)) || Peek(1) == '~')) {
         ++FPos;
         continue;

@@ -48,7 +48,7 @@ std::string LiteralOf(const TValue& item) {
   }
 }
 
-bool RoundToInt(double value, std::int64_t& out) {
+bool RoundXirToInt(double value, std::int64_t& out) {
   if (!std::isfinite(value) || value >= 9.2e18 || value <= -9.2e18) return false;
   out = base::Round(value);
   return true;
@@ -130,12 +130,12 @@ void ConvertTo(TValue& value, int type) {
         case TClass::Bool:
           break;
         case TClass::Float:
-          ok = RoundToInt(value.F, value.I);
+          ok = RoundXirToInt(value.F, value.I);
           break;
         case TClass::Str: {
           double number;
           if (!ParseInteger(value.S, value.I)) {
-            ok = ParseNumber(value.S, number) && RoundToInt(number, value.I);
+            ok = ParseNumber(value.S, number) && RoundXirToInt(number, value.I);
           }
           break;
         }

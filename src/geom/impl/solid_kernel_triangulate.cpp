@@ -14,18 +14,18 @@
 namespace geom::detail {
 namespace {
 
-using K = CGAL::Exact_predicates_inexact_constructions_kernel;
+using KTri = CGAL::Exact_predicates_inexact_constructions_kernel;
 struct TFaceInfo {
   int Nesting = -1;
   bool Inside() const { return Nesting % 2 == 1; }
 };
-using Vb = CGAL::Triangulation_vertex_base_with_info_2<int, K>;
-using Fbb = CGAL::Triangulation_face_base_with_info_2<TFaceInfo, K>;
-using Fb = CGAL::Constrained_triangulation_face_base_2<K, Fbb>;
+using Vb = CGAL::Triangulation_vertex_base_with_info_2<int, KTri>;
+using Fbb = CGAL::Triangulation_face_base_with_info_2<TFaceInfo, KTri>;
+using Fb = CGAL::Constrained_triangulation_face_base_2<KTri, Fbb>;
 using Tds = CGAL::Triangulation_data_structure_2<Vb, Fb>;
 // Constraints that cross where no vertex is throw, and the caller falls back.
 using CDT = CGAL::Constrained_Delaunay_triangulation_2<
-    K, Tds, CGAL::No_constraint_intersection_requiring_constructions_tag>;
+    KTri, Tds, CGAL::No_constraint_intersection_requiring_constructions_tag>;
 
 void MarkDomains(CDT& cdt, CDT::Face_handle start, int index, std::list<CDT::Edge>& border) {
   if (start->info().Nesting != -1) return;
@@ -60,7 +60,8 @@ bool TriangulateRegion(const std::vector<std::vector<THVNVector2d>>& loops,
     for (const auto& loop : loops) {
       int n = static_cast<int>(loop.size());
       std::size_t first = handles.size();
-      for (int i = 0; i < n; ++i) handles.push_back(cdt.insert(K::Point_2(loop[i].X, loop[i].Y)));
+      for (int i = 0; i < n; ++i)
+        handles.push_back(cdt.insert(KTri::Point_2(loop[i].X, loop[i].Y)));
       if (n < 2) continue;
       for (int i = 0; i < n; ++i) {
         CDT::Vertex_handle a = handles[first + i], b = handles[first + (i + 1) % n];

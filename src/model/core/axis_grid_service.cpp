@@ -16,7 +16,7 @@ using geom::Hvncommon2d;
 using geom::THVNVector2d;
 
 namespace {
-constexpr double kTol = geom::kTolerance;
+constexpr double kGridTol = geom::kTolerance;
 }  // namespace
 
 TMXTAxisGridService::TMXTAxisGridService(std::shared_ptr<IMXTProjectModelState> modelState)
@@ -143,7 +143,7 @@ bool TMXTAxisGridService::LocateFromAxisInt(const geom::THVNPoint3d& point, doub
 
 namespace {
 bool SameSpot(const TMXTAxisInt& a, const TMXTAxisInt& b) {
-  return a.Point.IsEqualTo(b.Point, kTol) && a.AxisInfo1.Curve == b.AxisInfo1.Curve;
+  return a.Point.IsEqualTo(b.Point, kGridTol) && a.AxisInfo1.Curve == b.AxisInfo1.Curve;
 }
 }  // namespace
 
@@ -214,7 +214,7 @@ THVNVector2d SecondDirection(const TMXTAxisInt& intersection) {
 }
 
 bool Between(double a, double low, double high) {
-  return Hvncommon2d::GreaterThan(a, low, kTol) && Hvncommon2d::LessThan(a, high, kTol);
+  return Hvncommon2d::GreaterThan(a, low, kGridTol) && Hvncommon2d::LessThan(a, high, kGridTol);
 }
 
 std::int32_t Truncated(double value) {
@@ -227,7 +227,7 @@ std::string Label(const TMXTAxisInt& intersection, const THVNVector2d& point, bo
   std::string second = intersection.AxisInfo2.GetName();
   if (!inOrder) std::swap(first, second);
   dx = dy = 0;
-  if (!point.IsEqualTo(intersection.Point, kTol)) {
+  if (!point.IsEqualTo(intersection.Point, kGridTol)) {
     dx = Truncated(point.X - intersection.Point.X);
     dy = Truncated(point.Y - intersection.Point.Y);
   }
@@ -251,8 +251,8 @@ std::string MXTAxisGridService::FormatIntLabelEx(const TMXTAxisInt& intersection
   const double a = SecondDirection(intersection).Angle();
   const double quarter = geom::kPi / 4;
   const bool inOrder = Between(a, -quarter, quarter) ||
-                       Hvncommon2d::GreaterThan(a, 3 * quarter, kTol) ||
-                       Hvncommon2d::LessThan(a, -3 * quarter, kTol);
+                       Hvncommon2d::GreaterThan(a, 3 * quarter, kGridTol) ||
+                       Hvncommon2d::LessThan(a, -3 * quarter, kGridTol);
   return Label(intersection, point, inOrder, dx, dy);
 }
 

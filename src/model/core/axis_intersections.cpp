@@ -12,7 +12,7 @@ using geom::Hvncommon2d;
 using geom::THVNVector2d;
 
 namespace {
-constexpr double kTol = geom::kTolerance;
+constexpr double kCrossTol = geom::kTolerance;
 // A sum of squares this much above another is above it whatever the rounding of either.
 constexpr double kFarAbove = 1 + 1e-9;
 }  // namespace
@@ -50,8 +50,8 @@ int TMXTAxisIntsTree::NodeCount() const {
 }
 
 int TMXTAxisIntsTree::QuadrantOf(const THVNVector2d& p, const THVNVector2d& n) {
-  const int cx = Hvncommon2d::CompareValue(p.X, n.X, kTol);
-  const int cy = Hvncommon2d::CompareValue(p.Y, n.Y, kTol);
+  const int cx = Hvncommon2d::CompareValue(p.X, n.X, kCrossTol);
+  const int cy = Hvncommon2d::CompareValue(p.Y, n.Y, kCrossTol);
   if (cx > 0) return cy > 0 ? 3 : cy < 0 ? 2 : 6;
   if (cx < 0) return cy > 0 ? 4 : cy < 0 ? 1 : 8;
   return cy > 0 ? 7 : cy < 0 ? 5 : 0;
@@ -206,7 +206,7 @@ bool IsStraight(const geom::THVNCustomLine2d* curve) {
 int Meet(const geom::THVNCustomLine2d* a, const geom::THVNCustomLine2d* b, THVNVector2d& p1,
          THVNVector2d& p2) {
   if (!a || !b) return 0;
-  switch (geom::THVNIntersectFunc2d::Intersect(*a, *b, kTol, p1, p2)) {
+  switch (geom::THVNIntersectFunc2d::Intersect(*a, *b, kCrossTol, p1, p2)) {
     case geom::TIntersectResult::OnePoint:
       return 1;
     case geom::TIntersectResult::TwoPoints:

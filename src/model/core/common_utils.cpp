@@ -31,7 +31,7 @@ namespace mxt::MXTCommonUtils {
 
 namespace {
 
-constexpr double kTol = base::kGeomTolerance;
+constexpr double kUtilTol = base::kGeomTolerance;
 constexpr const char* kBadStreamFormat = "错误的流格式(字符串长度+字符串内容)";
 
 bool ValidWidth(int width) {
@@ -531,10 +531,10 @@ std::unique_ptr<geom::THVNArc2d> ArcFromPointsEx(const geom::THVNVector2d& start
   geom::THVNVector2d arcEnd = start;
   geom::THVNArcType kind = geom::THVNArcType::CCW;
   const double endRadius = (end - center).Length();
-  if (radius > kTol && endRadius > kTol) {
+  if (radius > kUtilTol && endRadius > kUtilTol) {
     arcEnd = center + (end - center).Normal() * radius;
     const double sweep = (start - center).AngleTo(end - center);
-    kind = sweep < geom::kPi - kTol ? geom::THVNArcType::CCW : geom::THVNArcType::CCWMajor;
+    kind = sweep < geom::kPi - kUtilTol ? geom::THVNArcType::CCW : geom::THVNArcType::CCWMajor;
   }
   if (reverse)
     kind = kind == geom::THVNArcType::CCW ? geom::THVNArcType::CWMajor : geom::THVNArcType::CW;
@@ -568,14 +568,14 @@ bool PointOnLine(const geom::THVNVector2d& point, const geom::THVNCustomLine2d& 
 }
 
 bool SameBox2d(const geom::THVNBox2d& a, const geom::THVNBox2d& b) {
-  return base::SameValue(a.X1, b.X1, kTol) && base::SameValue(a.Y1, b.Y1, kTol) &&
-         base::SameValue(a.X2, b.X2, kTol) && base::SameValue(a.Y2, b.Y2, kTol);
+  return base::SameValue(a.X1, b.X1, kUtilTol) && base::SameValue(a.Y1, b.Y1, kUtilTol) &&
+         base::SameValue(a.X2, b.X2, kUtilTol) && base::SameValue(a.Y2, b.Y2, kUtilTol);
 }
 
 bool SameBox3d(const TMXTBox3d& a, const TMXTBox3d& b) {
-  return base::SameValue(a.MinX, b.MinX, kTol) && base::SameValue(a.MinY, b.MinY, kTol) &&
-         base::SameValue(a.MinZ, b.MinZ, kTol) && base::SameValue(a.MaxX, b.MaxX, kTol) &&
-         base::SameValue(a.MaxY, b.MaxY, kTol) && base::SameValue(a.MaxZ, b.MaxZ, kTol);
+  return base::SameValue(a.MinX, b.MinX, kUtilTol) && base::SameValue(a.MinY, b.MinY, kUtilTol) &&
+         base::SameValue(a.MinZ, b.MinZ, kUtilTol) && base::SameValue(a.MaxX, b.MaxX, kUtilTol) &&
+         base::SameValue(a.MaxY, b.MaxY, kUtilTol) && base::SameValue(a.MaxZ, b.MaxZ, kUtilTol);
 }
 
 namespace {
@@ -601,12 +601,12 @@ bool ZRangesTouch(const TMXTBox3d& a, const TMXTBox3d& b, double tol) {
 }
 
 bool RangesOverlap(double a1, double a2, double b1, double b2) {
-  return -Gap(std::min(a1, a2), std::max(a1, a2), std::min(b1, b2), std::max(b1, b2)) > kTol;
+  return -Gap(std::min(a1, a2), std::max(a1, a2), std::min(b1, b2), std::max(b1, b2)) > kUtilTol;
 }
 
 namespace {
 double AcrossSlope(double offset, double length, double b, double a) {
-  if (!base::SameValue(a, b, kTol) && length > 1)
+  if (!base::SameValue(a, b, kUtilTol) && length > 1)
     return std::sqrt(length * length + (a - b) * (a - b)) / length * offset;
   return offset;
 }

@@ -21,7 +21,7 @@ namespace mxt::MXTEDOCommon {
 
 namespace {
 
-bool Contains(std::string_view text, std::string_view part) {
+bool TextContains(std::string_view text, std::string_view part) {
   return base::LowerCase(text).find(base::LowerCase(part)) != std::string::npos;
 }
 
@@ -92,8 +92,8 @@ bool IsConcreteMaterial(std::string_view material) {
   for (auto name : kNotConcrete)
     if (base::SameText(material, name)) return false;
   for (auto block : kBlocks)
-    if (Contains(material, block)) return false;
-  return Contains(material, "混凝土") || Contains(material, "砼");
+    if (TextContains(material, block)) return false;
+  return TextContains(material, "混凝土") || TextContains(material, "砼");
 }
 
 bool IsConcreteElement(const TMXTElementDrawObj& edo) {

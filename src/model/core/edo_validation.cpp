@@ -25,7 +25,7 @@ namespace mxt::MXTEDOValidation {
 namespace {
 constexpr int kRegion = 78;
 
-constexpr double kTol = geom::kTolerance;
+constexpr double kCheckTol = geom::kTolerance;
 constexpr double kAxisParallelTol = 0.002;
 constexpr double kSmallOverlapArea = 300.0;
 
@@ -46,12 +46,13 @@ bool InsideOrEqual(geom::TPolyPosition p) {
 }
 
 bool VerticalOverlap(const TMXTBox3d& a, const TMXTBox3d& b) {
-  return b.MinZ <= a.MaxZ + kTol && b.MaxZ >= a.MinZ - kTol;
+  return b.MinZ <= a.MaxZ + kCheckTol && b.MaxZ >= a.MinZ - kCheckTol;
 }
 
 bool BoxesOverlap3d(const TMXTBox3d& a, const TMXTBox3d& b) {
-  return a.MinX < b.MaxX - kTol && b.MinX < a.MaxX - kTol && a.MinY < b.MaxY - kTol &&
-         b.MinY < a.MaxY - kTol && a.MinZ < b.MaxZ - kTol && b.MinZ < a.MaxZ - kTol;
+  return a.MinX < b.MaxX - kCheckTol && b.MinX < a.MaxX - kCheckTol &&
+         a.MinY < b.MaxY - kCheckTol && b.MinY < a.MaxY - kCheckTol &&
+         a.MinZ < b.MaxZ - kCheckTol && b.MinZ < a.MaxZ - kCheckTol;
 }
 
 bool SolidsIntersect(TMXTElementDrawObj& a, TMXTElementDrawObj& b) {
@@ -64,31 +65,31 @@ bool SolidsIntersect(TMXTElementDrawObj& a, TMXTElementDrawObj& b) {
   return BoxesOverlap3d(a.GetBox(), b.GetBox());
 }
 
-const geom::THVNCustomLine2d* AxisOf(const TMXTElementDrawObj& edo) {
+const geom::THVNCustomLine2d* CheckedAxisOf(const TMXTElementDrawObj& edo) {
   auto line = MXTShapeKinds::AsLineShape(edo.GetShape());
   return line ? line->GetLine() : nullptr;
 }
 
 bool LinesParallel(const TMXTElementDrawObj& a, const TMXTElementDrawObj& b) {
-  auto la = AxisOf(a);
-  auto lb = AxisOf(b);
+  auto la = CheckedAxisOf(a);
+  auto lb = CheckedAxisOf(b);
   if (!la || !lb) return false;
   return geom::THVNPositionFunc2d::IsParallel(*la, *lb, kAxisParallelTol);
 }
 
 // Without sections: the two bodies share height somewhere over a's axis ends.
 bool LineSpansOverlap(const TMXTElementDrawObj& a, const TMXTElementDrawObj& b) {
-  auto la = AxisOf(a);
+  auto la = CheckedAxisOf(a);
   if (!la) return false;
   const TMXTShape& sa = *a.GetShape();
   const TMXTShape& sb = *b.GetShape();
   const geom::THVNVector2d points[2] = {la->StartPt(), la->EndPt()};
   bool aBelowBoth = true;
   for (auto& p : points)
-    if (sa.GetTopElevAt(p) > sb.GetBottomElevAt(p) + kTol) aBelowBoth = false;
+    if (sa.GetTopElevAt(p) > sb.GetBottomElevAt(p) + kCheckTol) aBelowBoth = false;
   if (aBelowBoth) return false;
   for (auto& p : points)
-    if (sb.GetTopElevAt(p) > sa.GetBottomElevAt(p) + kTol) return true;
+    if (sb.GetTopElevAt(p) > sa.GetBottomElevAt(p) + kCheckTol) return true;
   return false;
 }
 
@@ -110,9 +111,9 @@ bool FacesWithinThickness(TMXTElementDrawObj& a, TMXTElementDrawObj& b) {
   const TMXTShape& sa = *a.GetShape();
   const TMXTShape& sb = *b.GetShape();
   const double d = sb.GetTopElevAt(centre) - sa.GetTopElevAt(centre);
-  const double t = d > kTol ? sb.GetTopElevAt(centre) - sb.GetBottomElevAt(centre)
-                            : sa.GetTopElevAt(centre) - sa.GetBottomElevAt(centre);
-  return std::fabs(d) < t - kTol;
+  const double t = d > kCheckTol ? sb.GetTopElevAt(centre) - sb.GetBottomElevAt(centre)
+                                 : sa.GetTopElevAt(centre) - sa.GetBottomElevAt(centre);
+  return std::fabs(d) < t - kCheckTol;
 }
 
 }  // namespace
@@ -147,7 +148,8 @@ TMXTEDOErrorSet CommonValidity(TMXTElementDrawObj& edo, TMXTElementDrawObj*& oth
     return {edo.GetElementTypeID() == kRegion ? kErrInvalidRegion : kErrInvalidShape};
   if (MXTShapeKinds::AsFaceShape(shape) && edo.ReadElementTypeID() == 40) {
     auto outline = shape->GetOutline();
-    if (outline && geom::Hvncommon2d::CompareValue(outline->Area(), kMinEarthFaceArea, kTol) == -1)
+    if (outline &&
+        geom::Hvncommon2d::CompareValue(outline->Area(), kMinEarthFaceArea, kCheckTol) == -1)
       return {kErrSmallEarthFace};
   }
   return {};
@@ -251,19 +253,19 @@ bool OutlinesOverlap(const TMXTElementDrawObj& a, const TMXTElementDrawObj& b) {
   // An element lying in the other's hole does not overlap it.
   if (!KeepsOwnHoles(typeB))
     for (int i = 1; i < ob->GetCount(); ++i)
-      if (InsideOrEqual(THVNPositionFunc2d::PolyPolyPosition(pa, ob->GetItems(i), kTol)))
+      if (InsideOrEqual(THVNPositionFunc2d::PolyPolyPosition(pa, ob->GetItems(i), kCheckTol)))
         return false;
   if (!KeepsOwnHoles(typeA))
     for (int i = 1; i < oa->GetCount(); ++i)
-      if (InsideOrEqual(THVNPositionFunc2d::PolyPolyPosition(pb, oa->GetItems(i), kTol)))
+      if (InsideOrEqual(THVNPositionFunc2d::PolyPolyPosition(pb, oa->GetItems(i), kCheckTol)))
         return false;
-  if (THVNPositionFunc2d::PolyPolyPosition(pa, pb, kTol) == geom::TPolyPosition::Equal)
+  if (THVNPositionFunc2d::PolyPolyPosition(pa, pb, kCheckTol) == geom::TPolyPosition::Equal)
     return true;
   bool ok = true;
-  const double area = geom::THVNIntersectFunc2d::IntPolygonArea(pa, pb, kTol, &ok);
+  const double area = geom::THVNIntersectFunc2d::IntPolygonArea(pa, pb, kCheckTol, &ok);
   // An overlap that cannot be measured is left to the position tests.
-  if (!ok || area > kSmallOverlapArea || std::fabs(area) <= kTol)
-    return Overlaps(THVNPositionFunc2d::PolyPolyPosition(pa, pb, kTol)) &&
+  if (!ok || area > kSmallOverlapArea || std::fabs(area) <= kCheckTol)
+    return Overlaps(THVNPositionFunc2d::PolyPolyPosition(pa, pb, kCheckTol)) &&
            Overlaps(THVNPositionFunc2d::PolyPolyPosition(pa, pb, 1.5));
   return false;
 }

@@ -56,7 +56,7 @@ const std::array<TMXTRefElevRule, kRefElevRuleCount> kRefElevRules = {{
 
 namespace {
 
-constexpr double kTol = geom::kTolerance;
+constexpr double kElevTol = geom::kTolerance;
 constexpr double kHuge = 1.7e308;
 constexpr double kFar = 1e10;
 constexpr std::uint8_t kAbove = 1;
@@ -135,7 +135,7 @@ bool HasVertex(const geom::THVNMultiPolygon2d& outline) {
   return false;
 }
 
-const geom::THVNCustomLine2d* AxisOf(const TMXTElementDrawObj& edo) {
+const geom::THVNCustomLine2d* ElevAxisOf(const TMXTElementDrawObj& edo) {
   const IMXTLineShape* line = MXTShapeKinds::AsLineShape(edo.GetShape());
   return line ? line->GetLine() : nullptr;
 }
@@ -353,7 +353,7 @@ TMXTElementDrawObj* TMXTEDOElevCalculator::FindBestOnFloor(const TSearch& search
       continue;
     const TMXTBox3d eBox = e->GetBox();
     // Sharing only the floor's top or bottom plane is no overlap.
-    if (eBox.MinZ >= top - kTol || eBox.MaxZ <= bottom + kTol) continue;
+    if (eBox.MinZ >= top - kElevTol || eBox.MaxZ <= bottom + kElevTol) continue;
     auto eOutline = e->GetOutline2d();
     if (!eOutline || !HasVertex(*eOutline)) continue;
 
@@ -367,11 +367,11 @@ TMXTElementDrawObj* TMXTEDOElevCalculator::FindBestOnFloor(const TSearch& search
       for (int k = 0; k < eOutline->GetEdgeCount() && !cutAcross; ++k) {
         auto edge = eOutline->GetEdge(k);
         geom::THVNVector2d p1, p2;
-        if (THVNIntersectFunc2d::Intersect(*edge, *search.Axis, kTol, p1, p2) !=
+        if (THVNIntersectFunc2d::Intersect(*edge, *search.Axis, kElevTol, p1, p2) !=
             TIntersectResult::OnePoint)
           continue;
         for (const geom::THVNLine2d* join : {startJoin.get(), endJoin.get()}) {
-          const auto r = THVNIntersectFunc2d::Intersect(*edge, *join, kTol, p1, p2);
+          const auto r = THVNIntersectFunc2d::Intersect(*edge, *join, kElevTol, p1, p2);
           if (r == TIntersectResult::OnePoint || r == TIntersectResult::TwoPoints) cutAcross = true;
         }
       }
@@ -415,9 +415,9 @@ TMXTElementDrawObj* TMXTEDOElevCalculator::FindBestOnFloor(const TSearch& search
         for (int k = 0; k < eOutline->GetEdgeCount() && !along; ++k) {
           auto edge = eOutline->GetEdge(k);
           geom::THVNVector2d p1, p2;
-          along = THVNIntersectFunc2d::Intersect(*edge, *left, kTol, p1, p2) ==
+          along = THVNIntersectFunc2d::Intersect(*edge, *left, kElevTol, p1, p2) ==
                       TIntersectResult::Overlap ||
-                  THVNIntersectFunc2d::Intersect(*edge, *right, kTol, p1, p2) ==
+                  THVNIntersectFunc2d::Intersect(*edge, *right, kElevTol, p1, p2) ==
                       TIntersectResult::Overlap;
         }
         if (along && (!edgeTouch || IsBetter(search, *e, *edgeTouch))) edgeTouch = e;
@@ -436,7 +436,7 @@ bool TMXTEDOElevCalculator::IsBetter(const TSearch& search, TMXTElementDrawObj& 
                                      TMXTElementDrawObj& current) const {
   if (search.Axis) {
     auto parallel = [&](const TMXTElementDrawObj& e) {
-      const geom::THVNCustomLine2d* axis = AxisOf(e);
+      const geom::THVNCustomLine2d* axis = ElevAxisOf(e);
       return axis &&
              geom::THVNPositionFunc2d::IsParallel(*axis, *search.Axis, geom::kParallelTolerance);
     };

@@ -74,7 +74,7 @@ bool Within(const THVNPolygon2d& a, const THVNPolygon2d& b, double tol = geom::k
   return p == geom::TPolyPosition::Inside || p == geom::TPolyPosition::InsideTouching;
 }
 
-bool Contains(const THVNPolygon2d& a, const THVNPolygon2d& b) {
+bool PolygonContains(const THVNPolygon2d& a, const THVNPolygon2d& b) {
   const auto p = THVNPositionFunc2d::PolyPolyPosition(a, b);
   return p == geom::TPolyPosition::Contains || p == geom::TPolyPosition::ContainsTouching;
 }
@@ -92,14 +92,14 @@ TTreeNode* InsertIntoContainmentTree(TTreeNode* node, const THVNPolygon2d& polyg
   if (THVNPositionFunc2d::PointPosition(point, polygon) == geom::TPointPosition::Outside) {
     for (const auto& c : children)
       if (geom::IsWithin(THVNPositionFunc2d::PolyPolyPosition(polygon, *c->Polygon))) return node;
-    std::erase_if(children, [&](const auto& c) { return Contains(polygon, *c->Polygon); });
+    std::erase_if(children, [&](const auto& c) { return PolygonContains(polygon, *c->Polygon); });
     children.push_back(std::move(child));
     added = true;
     return node;
   }
   TTreeNode* result = child.get();
   for (auto& c : children) {
-    if (!Contains(polygon, *c->Polygon)) continue;
+    if (!PolygonContains(polygon, *c->Polygon)) continue;
     auto moved = std::make_unique<TTreeNode>();
     moved->Polygon = c->Polygon;
     moved->Inner = c->Inner;

@@ -19,7 +19,7 @@ namespace mxt::MXTEDOCommon {
 
 namespace {
 
-constexpr double kTol = geom::kTolerance;
+constexpr double kBeddingTol = geom::kTolerance;
 
 const geom::THVNPolygon2d* PolygonOf(const TMXTFaceShape& shape, int a) {
   const auto& outline = shape.Outline();
@@ -47,7 +47,7 @@ double Cross(const geom::THVNVector2d& u, const geom::THVNVector2d& v) {
 bool Crossing(const geom::THVNCustomLine2d& o, const geom::THVNCustomLine2d& cut,
               geom::THVNVector2d& p) {
   geom::THVNVector2d p1, p2;
-  const auto result = geom::THVNIntersectFunc2d::ExtIntersect(o, cut, kTol, p1, p2);
+  const auto result = geom::THVNIntersectFunc2d::ExtIntersect(o, cut, kBeddingTol, p1, p2);
   if (result == geom::TIntersectResult::OnePoint) {
     p = p1;
     return true;
@@ -115,20 +115,20 @@ void ExtendBeddingEdge(geom::THVNCustomLine2d& q, int a, int b, double x, int e,
   auto cutEnd = CutDirectionLine(shape, a, b, c);
   if (!o || !cutStart || !cutEnd || q.IsArc()) return;
   const double length = q.Length();
-  if (length <= kTol) return;
+  if (length <= kBeddingTol) return;
   const geom::THVNVector2d dir = (q.EndPt() - q.StartPt()) * (1 / length);
   geom::THVNVector2d p;
   if (Crossing(*o, *cutStart, p)) {
     // The foot of the crossing on q's line, before q's start: q grows backwards to it.
     const double at = geom::THVNPositionFunc2d::LengthAtPoint(q, p);
-    if (at < -kTol) {
+    if (at < -kBeddingTol) {
       startMoved = true;
       q.SetStartPt(q.StartPt() + dir * at);
     }
   }
   if (Crossing(*o, *cutEnd, p)) {
     const double at = geom::THVNPositionFunc2d::LengthAtPoint(q, p);
-    if (at > q.Length() + kTol) {
+    if (at > q.Length() + kBeddingTol) {
       endMoved = true;
       q.SetEndPt(q.StartPt() + dir * at);
     }
@@ -146,7 +146,7 @@ void CutBeddingCorner(geom::THVNPolyhedron3d& solid, int a, int ia, int ic, bool
   // How far the moved edge crosses the cut line from the corner; false when they never meet.
   auto crossing = [&](const geom::THVNCustomLine2d& line, double& d) {
     geom::THVNVector2d p1, p2;
-    switch (geom::THVNIntersectFunc2d::ExtIntersect(line, *o, kTol, p1, p2)) {
+    switch (geom::THVNIntersectFunc2d::ExtIntersect(line, *o, kBeddingTol, p1, p2)) {
       case geom::TIntersectResult::OnePoint:
         d = p1.DistanceTo(v);
         return true;

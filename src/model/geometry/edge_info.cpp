@@ -45,14 +45,14 @@ bool SameFloat(T a, T b, T r) {
   return std::fabs(a - b) <= limit;
 }
 
-std::vector<double> ReadDoubles(base::TBinaryReader& reader) {
+std::vector<double> ReadEdgeValues(base::TBinaryReader& reader) {
   const std::int32_t n = MXTShape::ReadCheckedCount(reader, sizeof(double), "edge value");
   std::vector<double> values(static_cast<std::size_t>(n));
   for (double& value : values) value = reader.ReadDouble();
   return values;
 }
 
-void WriteDoubles(base::TBinaryWriter& writer, const std::vector<double>& values) {
+void WriteEdgeValues(base::TBinaryWriter& writer, const std::vector<double>& values) {
   writer.WriteInt32(static_cast<std::int32_t>(values.size()));
   for (double value : values) writer.WriteDouble(value);
 }
@@ -173,14 +173,14 @@ void TRaftFDEdgeInfo::SaveToStream(base::TStream& stream) const {
   base::TBinaryWriter writer(stream);
   writer.WriteInt32(FHeader);
   writer.WriteUInt8(FSlopeKind);
-  WriteDoubles(writer, FValues);
+  WriteEdgeValues(writer, FValues);
 }
 
 void TRaftFDEdgeInfo::LoadFromStream(base::TStream& stream) {
   base::TBinaryReader reader(stream);
   FHeader = reader.ReadInt32();
   FSlopeKind = reader.ReadUInt8();
-  FValues = ReadDoubles(reader);
+  FValues = ReadEdgeValues(reader);
 }
 
 bool TRaftFDEdgeInfo::SameAs(const IEdgeInfo* other) const {
@@ -285,14 +285,14 @@ void TBeddingEdgeInfo::SaveToStream(base::TStream& stream) const {
   base::TBinaryWriter writer(stream);
   writer.WriteInt32(FHeader);
   writer.WriteUInt8(FKind);
-  WriteDoubles(writer, FValues);
+  WriteEdgeValues(writer, FValues);
 }
 
 void TBeddingEdgeInfo::LoadFromStream(base::TStream& stream) {
   base::TBinaryReader reader(stream);
   FHeader = reader.ReadInt32();
   FKind = reader.ReadUInt8();
-  FValues = ReadDoubles(reader);
+  FValues = ReadEdgeValues(reader);
 }
 
 // ---- sump ----
@@ -308,13 +308,13 @@ void TSumpEdgeInfo::Assign(const IEdgeInfo& source) {
 void TSumpEdgeInfo::SaveToStream(base::TStream& stream) const {
   base::TBinaryWriter writer(stream);
   writer.WriteInt32(FHeader);
-  WriteDoubles(writer, FValues);
+  WriteEdgeValues(writer, FValues);
 }
 
 void TSumpEdgeInfo::LoadFromStream(base::TStream& stream) {
   base::TBinaryReader reader(stream);
   FHeader = reader.ReadInt32();
-  FValues = ReadDoubles(reader);
+  FValues = ReadEdgeValues(reader);
 }
 
 std::int32_t TSumpEdgeInfo::GetSlopeInput() const {
@@ -364,19 +364,19 @@ void TFloorFinishEdgeInfo::SetValue(double value) {
 
 namespace {
 
-struct TRegistry {
+struct TEdgeClassTable {
   std::shared_mutex Lock;
   base::TIntKeyHash<std::unique_ptr<TEdgeInfoClass>> Classes{257};
 };
 
-TRegistry& Registry() {
-  static TRegistry registry;
+TEdgeClassTable& EdgeClassTable() {
+  static TEdgeClassTable registry;
   return registry;
 }
 
 const TEdgeInfoClass* FindClass(int elementType, int subKind) {
   if (subKind < 0 || subKind > 9) return nullptr;
-  auto& r = Registry();
+  auto& r = EdgeClassTable();
   std::shared_lock lock(r.Lock);
   const auto* node = r.Classes.FindNode(static_cast<std::int64_t>(elementType) * 10 + subKind);
   return node ? node->Value.get() : nullptr;
@@ -387,7 +387,7 @@ const TEdgeInfoClass* FindClass(int elementType, int subKind) {
 bool TEdgeInfoFactroy::RegisterEdgeInfo(int elementType, TEdgeInfoClass edgeInfoClass,
                                         int subKind) {
   if (subKind < 0 || subKind > 9 || !edgeInfoClass.New) return false;
-  auto& r = Registry();
+  auto& r = EdgeClassTable();
   std::unique_lock lock(r.Lock);
   const std::int64_t key = static_cast<std::int64_t>(elementType) * 10 + subKind;
   if (r.Classes.FindNode(key)) return false;

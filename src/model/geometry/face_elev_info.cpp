@@ -39,7 +39,7 @@ using geom::THVNPositionFunc2d;
 using geom::THVNVector2d;
 using geom::TPointPosition;
 
-constexpr double kTol = kMXTTolerance;
+constexpr double kFaceElevTol = kMXTTolerance;
 // How far the arch axis is extended beyond both ends for distances and bands.
 constexpr double kAxisExtension = 1000000.0;
 
@@ -66,13 +66,13 @@ TPointPosition BandPosition(const THVNVector2d& p, const geom::THVNCustomLine2d&
   if (!(w > 0)) return TPointPosition::Outside;
   const geom::THVNPolygon2d band = geom::THVNPolygon2d::BandPolygon(curve, 2 * w, w);
   if (band.IsEmpty()) return TPointPosition::Outside;
-  return THVNPositionFunc2d::PointPosition(p, band, kTol);
+  return THVNPositionFunc2d::PointPosition(p, band, kFaceElevTol);
 }
 
 // The point against the disc of radius w.
 TPointPosition DiscPosition(double distance, double w) {
   if (!(w > 0)) return TPointPosition::Outside;
-  if (Hvncommon2d::SameValue(distance, w, kTol)) return TPointPosition::OnBoundary;
+  if (Hvncommon2d::SameValue(distance, w, kFaceElevTol)) return TPointPosition::OnBoundary;
   return distance < w ? TPointPosition::Inside : TPointPosition::Outside;
 }
 
@@ -148,8 +148,8 @@ std::unique_ptr<geom::THVNCustomLine2d> TMXTFaceElevInfo::Edge(std::int32_t inde
 }
 
 bool TMXTFaceElevInfo::OnOutlineBoundary(const geom::THVNVector2d& point) const {
-  return FPolygon &&
-         THVNPositionFunc2d::PointPosition(point, *FPolygon, kTol) == TPointPosition::OnBoundary;
+  return FPolygon && THVNPositionFunc2d::PointPosition(point, *FPolygon, kFaceElevTol) ==
+                         TPointPosition::OnBoundary;
 }
 
 // ---- plane ----
@@ -256,7 +256,7 @@ double TMXTEdgeVertexElevInfo::GetElevAt(const geom::THVNVector2d& point) const 
   const THVNVector2d v = Vertex(FVertex.Index);
   double s = THVNPositionFunc2d::SignedDistanceTo(point, *edge, false) /
              THVNPositionFunc2d::SignedDistanceTo(v, *edge, false);
-  if (Hvncommon2d::SameValue(s, 0, kTol)) s = 0;
+  if (Hvncommon2d::SameValue(s, 0, kFaceElevTol)) s = 0;
   return FEdgeElev + (FVertex.Elevation - FEdgeElev) * s;
 }
 
@@ -418,7 +418,7 @@ void TMXTArchElevInfo::SetAxis(const geom::THVNCustomLine2d* axis) {
 }
 
 bool TMXTArchElevInfo::IsUpward() const {
-  return Hvncommon2d::GreaterThan(FByRadius ? FSpanOrRadius : FRise, 0, kTol);
+  return Hvncommon2d::GreaterThan(FByRadius ? FSpanOrRadius : FRise, 0, kFaceElevTol);
 }
 
 double TMXTArchElevInfo::Radius() const {
@@ -437,7 +437,7 @@ std::unique_ptr<geom::THVNCustomLine2d> TMXTArchElevInfo::ExtendedAxis() const {
 }
 
 double TMXTArchElevInfo::GetElevAt(const geom::THVNVector2d& point) const {
-  if (Hvncommon2d::SameValue(FSpanOrRadius, 0, kTol)) return FBaseElev + Thickness();
+  if (Hvncommon2d::SameValue(FSpanOrRadius, 0, kFaceElevTol)) return FBaseElev + Thickness();
   const double r = Radius(), e = CenterElev();
   const auto axis = ExtendedAxis();
   const double f = THVNPositionFunc2d::DistanceTo(point, *axis, true);
@@ -446,7 +446,7 @@ double TMXTArchElevInfo::GetElevAt(const geom::THVNVector2d& point) const {
 }
 
 double TMXTArchElevInfo::GetBottomElevAt(const geom::THVNVector2d& point) const {
-  if (Hvncommon2d::SameValue(FSpanOrRadius, 0, kTol)) return FBaseElev;
+  if (Hvncommon2d::SameValue(FSpanOrRadius, 0, kFaceElevTol)) return FBaseElev;
   const double r = Radius(), e = CenterElev();
   const auto axis = ExtendedAxis();
   const double f = THVNPositionFunc2d::DistanceTo(point, *axis, true);
@@ -457,13 +457,14 @@ double TMXTArchElevInfo::GetBottomElevAt(const geom::THVNVector2d& point) const 
 bool TMXTArchElevInfo::SameAs(const TMXTArchElevInfo& other) const {
   if (!FAxis || !other.FAxis) return false;
   THVNVector2d p1, p2;
-  if (geom::THVNIntersectFunc2d::Intersect(*FAxis, *other.FAxis, kTol, p1, p2) !=
+  if (geom::THVNIntersectFunc2d::Intersect(*FAxis, *other.FAxis, kFaceElevTol, p1, p2) !=
       geom::TIntersectResult::Overlap)
     return false;
   double r1, e1, r2, e2;
   SignedSection(FSpanOrRadius, FRise, FBaseElev, FByRadius, r1, e1);
   SignedSection(other.FSpanOrRadius, other.FRise, other.FBaseElev, other.FByRadius, r2, e2);
-  return Hvncommon2d::SameValue(r1, r2, kTol) && Hvncommon2d::SameValue(e1, e2, kTol);
+  return Hvncommon2d::SameValue(r1, r2, kFaceElevTol) &&
+         Hvncommon2d::SameValue(e1, e2, kFaceElevTol);
 }
 
 // ---- sphere ----
@@ -502,11 +503,11 @@ void TMXTSphereElevInfo::Assign(const IMXTFaceElevInfo& source) {
 }
 
 bool TMXTSphereElevInfo::IsUpward() const {
-  return Hvncommon2d::GreaterThan(FByRadius ? FSpanOrRadius : FRise, 0, kTol);
+  return Hvncommon2d::GreaterThan(FByRadius ? FSpanOrRadius : FRise, 0, kFaceElevTol);
 }
 
 bool TMXTSphereElevInfo::IsDownward() const {
-  return Hvncommon2d::LessThan(FByRadius ? FSpanOrRadius : FRise, 0, kTol);
+  return Hvncommon2d::LessThan(FByRadius ? FSpanOrRadius : FRise, 0, kFaceElevTol);
 }
 
 double TMXTSphereElevInfo::Radius() const {
@@ -534,11 +535,12 @@ double TMXTSphereElevInfo::GetBottomElevAt(const geom::THVNVector2d& point) cons
 }
 
 bool TMXTSphereElevInfo::SameAs(const TMXTSphereElevInfo& other) const {
-  if (!FCenter.IsEqualTo(other.FCenter, kTol)) return false;
+  if (!FCenter.IsEqualTo(other.FCenter, kFaceElevTol)) return false;
   double r1, e1, r2, e2;
   SignedSection(FSpanOrRadius, FRise, FBaseElev, FByRadius, r1, e1);
   SignedSection(other.FSpanOrRadius, other.FRise, other.FBaseElev, other.FByRadius, r2, e2);
-  return Hvncommon2d::SameValue(r1, r2, kTol) && Hvncommon2d::SameValue(e1, e2, kTol);
+  return Hvncommon2d::SameValue(r1, r2, kFaceElevTol) &&
+         Hvncommon2d::SameValue(e1, e2, kFaceElevTol);
 }
 
 // ---- cone ----
@@ -578,7 +580,7 @@ double TMXTConeElevInfo::GetElevAt(const geom::THVNVector2d& point) const {
   const double d = point.DistanceTo(FCenter);
   const double h = std::fabs(FHeight) * (FRadius - d) / FRadius;
   const double alpha = std::atan(std::fabs(FHeight) / FRadius);
-  if (Hvncommon2d::GreaterThan(FHeight, 0, kTol)) {
+  if (Hvncommon2d::GreaterThan(FHeight, 0, kFaceElevTol)) {
     if (DiscPosition(d, FRadius) == TPointPosition::Outside) return FBaseElev + t;
     return FBaseElev + h;
   }
@@ -593,7 +595,7 @@ double TMXTConeElevInfo::GetBottomElevAt(const geom::THVNVector2d& point) const 
   const double d = point.DistanceTo(FCenter);
   const double h = std::fabs(FHeight) * (FRadius - d) / FRadius;
   const double alpha = std::atan(std::fabs(FHeight) / FRadius);
-  if (Hvncommon2d::GreaterThan(FHeight, 0, kTol)) {
+  if (Hvncommon2d::GreaterThan(FHeight, 0, kFaceElevTol)) {
     const double ts = t / std::sin(alpha);
     if (DiscPosition(d, FRadius - ts) == TPointPosition::Inside)
       return FBaseElev + h - t / std::cos(alpha);
@@ -604,23 +606,23 @@ double TMXTConeElevInfo::GetBottomElevAt(const geom::THVNVector2d& point) const 
 }
 
 bool TMXTConeElevInfo::SameAs(const TMXTConeElevInfo& other) const {
-  return FCenter.IsEqualTo(other.FCenter, kTol) &&
-         Hvncommon2d::SameValue(FBaseElev, other.FBaseElev, kTol) &&
-         Hvncommon2d::SameValue(FRadius, other.FRadius, kTol) &&
-         Hvncommon2d::SameValue(FHeight, other.FHeight, kTol);
+  return FCenter.IsEqualTo(other.FCenter, kFaceElevTol) &&
+         Hvncommon2d::SameValue(FBaseElev, other.FBaseElev, kFaceElevTol) &&
+         Hvncommon2d::SameValue(FRadius, other.FRadius, kFaceElevTol) &&
+         Hvncommon2d::SameValue(FHeight, other.FHeight, kFaceElevTol);
 }
 
 // ---- factory ----
 
 namespace {
 
-struct TRegistry {
+struct TFaceElevClassTable {
   std::shared_mutex Lock;
   std::vector<TMXTFaceElevInfoClass> Classes;  // in registration order
 };
 
-TRegistry& Registry() {
-  static TRegistry registry;
+TFaceElevClassTable& FaceElevClassTable() {
+  static TFaceElevClassTable registry;
   return registry;
 }
 
@@ -628,7 +630,7 @@ TRegistry& Registry() {
 
 bool TFaceElevInfoFactroy::RegisterFaceElevInfo(TMXTFaceElevInfoClass elevInfoClass) {
   if (!elevInfoClass.New) return false;
-  auto& r = Registry();
+  auto& r = FaceElevClassTable();
   std::unique_lock lock(r.Lock);
   for (const auto& known : r.Classes)
     if (base::SameText(known.Name, elevInfoClass.Name)) return false;
@@ -648,7 +650,7 @@ void TFaceElevInfoFactroy::RegisterFaceElevInfos() {
 
 std::unique_ptr<TMXTFaceElevInfo> TFaceElevInfoFactroy::ReadElevInfo(base::TStream& stream) {
   const std::string name = MXTShape::ReadClassName(stream);
-  auto& r = Registry();
+  auto& r = FaceElevClassTable();
   std::shared_lock lock(r.Lock);
   for (const auto& known : r.Classes)
     if (base::SameText(known.Name, name)) return known.New();
@@ -656,7 +658,7 @@ std::unique_ptr<TMXTFaceElevInfo> TFaceElevInfoFactroy::ReadElevInfo(base::TStre
 }
 
 std::unique_ptr<TMXTFaceElevInfo> TFaceElevInfoFactroy::CreateByKind(std::uint8_t kind) {
-  auto& r = Registry();
+  auto& r = FaceElevClassTable();
   std::shared_lock lock(r.Lock);
   for (const auto& known : r.Classes)
     if (known.Kind == kind) return known.New();
@@ -704,7 +706,7 @@ class TExtremes {
 std::vector<THVNVector2d> ExtMeets(const geom::THVNCustomLine2d& extended,
                                    const geom::THVNCustomLine2d& bounded) {
   THVNVector2d p1, p2;
-  switch (geom::THVNIntersectFunc2d::FirstExtIntersect(extended, bounded, kTol, p1, p2)) {
+  switch (geom::THVNIntersectFunc2d::FirstExtIntersect(extended, bounded, kFaceElevTol, p1, p2)) {
     case geom::TIntersectResult::OnePoint:
       return {p1};
     case geom::TIntersectResult::TwoPoints:
@@ -726,9 +728,10 @@ void GetAxisExtremePoints(const geom::THVNCustomLine2d& axis,
   auto consider = [&](const THVNVector2d& p) {
     extremes.Consider(p, THVNPositionFunc2d::DistanceTo(p, *extended, true));
   };
-  if (THVNPositionFunc2d::LineMultiPolyPosition(*extended, outline, kTol) !=
+  if (THVNPositionFunc2d::LineMultiPolyPosition(*extended, outline, kFaceElevTol) !=
       geom::TLinePosition::Apart) {
-    const auto meets = geom::THVNIntersectFunc2d::Intersect(*extended, outline, false, kTol);
+    const auto meets =
+        geom::THVNIntersectFunc2d::Intersect(*extended, outline, false, kFaceElevTol);
     if (!meets.empty()) consider(meets.front());
   }
   for (int k = 0; k < outline.GetEdgeCount(); ++k) {
@@ -750,14 +753,14 @@ void GetCenterExtremePoints(const geom::THVNVector2d& center,
                             geom::THVNVector2d& nearest) {
   TExtremes extremes(farthest, nearest);
   auto consider = [&](const THVNVector2d& p) { extremes.Consider(p, p.DistanceTo(center)); };
-  if (THVNPositionFunc2d::PointPosition(center, outline, kTol) != TPointPosition::Outside)
+  if (THVNPositionFunc2d::PointPosition(center, outline, kFaceElevTol) != TPointPosition::Outside)
     consider(center);
   for (int k = 0; k < outline.GetEdgeCount(); ++k) {
     const auto edge = outline.GetEdge(k);
     if (const auto* arc = dynamic_cast<const geom::THVNArc2d*>(edge.get()); arc && edge->IsArc()) {
       const THVNVector2d arcCenter = arc->CenterPt();
       THVNVector2d direction = (center - arcCenter).Normal();
-      if (arcCenter.IsEqualTo(center, kTol)) direction = {1, 0};
+      if (arcCenter.IsEqualTo(center, kFaceElevTol)) direction = {1, 0};
       for (const auto& p : ExtMeets(geom::THVNLine2d(arcCenter, arcCenter + direction), *arc))
         consider(p);
     } else {

@@ -18,14 +18,14 @@ namespace mxt {
 
 namespace {
 
-constexpr double kTol = kMXTTolerance;
+constexpr double kFaceTol = kMXTTolerance;
 constexpr std::int32_t kRoofType = 67;
 // Start values of the top and bottom searches, also the answers without vertices.
 constexpr double kNoTop = -2147483647.0;
 constexpr double kNoBottom = 1.7e308;
 
 bool Same(double a, double b) {
-  return std::fabs(a - b) <= kTol;
+  return std::fabs(a - b) <= kFaceTol;
 }
 
 // Upward arch, upward dome or rising cone: the highest top is nearest the axis or centre.
@@ -205,7 +205,8 @@ std::vector<geom::THVNVector2d> TMXTFaceShape::GetArcSlopePoints(
   const geom::THVNVector2d dir{s.X / length, s.Y / length};
   for (double sign : {1.0, -1.0}) {
     const geom::THVNVector2d p = c + dir * (sign * arc->Radius());
-    if (geom::THVNPositionFunc2d::PointPosition(p, *arc, kTol) != geom::TPointCurvePosition::Off)
+    if (geom::THVNPositionFunc2d::PointPosition(p, *arc, kFaceTol) !=
+        geom::TPointCurvePosition::Off)
       points.push_back(p);
   }
   return points;
@@ -311,7 +312,7 @@ bool TMXTFaceShape::IsValid() const {
   for (int i = 0; i < n; ++i) {
     const int last = i == 0 ? n - 2 : n - 1;
     for (int j = i + 1; j <= last; ++j) {
-      if (geom::THVNPositionFunc2d::PointPosition(outer.Point(i), *outer.GetEdge(j), kTol) !=
+      if (geom::THVNPositionFunc2d::PointPosition(outer.Point(i), *outer.GetEdge(j), kFaceTol) !=
           geom::TPointCurvePosition::Off)
         return false;
     }
@@ -319,7 +320,7 @@ bool TMXTFaceShape::IsValid() const {
   for (int h = 1; h < FOutline->GetCount(); ++h) {
     const geom::THVNPolygon2d& hole = FOutline->GetItems(h);
     if (!MXTShapeFunc::IsValidPolygon(hole)) return false;
-    const auto position = geom::THVNPositionFunc2d::PolyPolyPosition(outer, hole, kTol);
+    const auto position = geom::THVNPositionFunc2d::PolyPolyPosition(outer, hole, kFaceTol);
     if (position != geom::TPolyPosition::Contains &&
         position != geom::TPolyPosition::ContainsTouching)
       return false;
@@ -340,7 +341,7 @@ bool TMXTFaceShape::SnapPoint3d(const geom::THVNPoint3d& point, geom::THVNPoint3
   double d = std::numeric_limits<double>::max();
   for (int i = 0; i < outer.GetEdgeCount(); ++i)
     d = std::min(d, geom::THVNPositionFunc2d::DistanceTo(plan, *outer.GetEdge(i), true));
-  return geom::Hvncommon2d::CompareValue(d, tolerance, kTol) <= 0;
+  return geom::Hvncommon2d::CompareValue(d, tolerance, kFaceTol) <= 0;
 }
 
 std::string TMXTFaceShape::GetDescription() const {

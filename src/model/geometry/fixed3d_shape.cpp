@@ -10,14 +10,14 @@ namespace mxt {
 
 namespace {
 
-std::vector<double> ReadDoubles(base::TBinaryReader& reader, std::string_view what) {
+std::vector<double> ReadShapeDoubles(base::TBinaryReader& reader, std::string_view what) {
   const std::int32_t count = MXTShape::ReadCheckedCount(reader, 8, what);
   std::vector<double> values(static_cast<std::size_t>(count));
   for (double& v : values) v = reader.ReadDouble();
   return values;
 }
 
-void WriteDoubles(base::TBinaryWriter& writer, const std::vector<double>& values) {
+void WriteShapeDoubles(base::TBinaryWriter& writer, const std::vector<double>& values) {
   writer.WriteInt32(static_cast<std::int32_t>(values.size()));
   for (double v : values) writer.WriteDouble(v);
 }
@@ -43,13 +43,13 @@ MXTFixed3D::TBuildColumnBaseBedding& ColumnBaseBuilder() {
 void TMXTFixed3DInfo::LoadBase(base::TStream& stream) {
   base::TBinaryReader reader(stream);
   Width = reader.ReadInt32();
-  SideAngles = ReadDoubles(reader, "bedding value");
+  SideAngles = ReadShapeDoubles(reader, "bedding value");
 }
 
 void TMXTFixed3DInfo::SaveBase(base::TStream& stream) const {
   base::TBinaryWriter writer(stream);
   writer.WriteInt32(Width);
-  WriteDoubles(writer, SideAngles);
+  WriteShapeDoubles(writer, SideAngles);
 }
 
 void TMXTBeddingFixed3DInfo::LoadFromStream(base::TStream& stream) {
@@ -59,8 +59,8 @@ void TMXTBeddingFixed3DInfo::LoadFromStream(base::TStream& stream) {
   D1 = reader.ReadDouble();
   D2 = reader.ReadDouble();
   FoundationHeight = reader.ReadDouble();
-  EdgeAngles = ReadDoubles(reader, "bedding value");
-  TopInsets = ReadDoubles(reader, "bedding value");
+  EdgeAngles = ReadShapeDoubles(reader, "bedding value");
+  TopInsets = ReadShapeDoubles(reader, "bedding value");
   if (!Solid) Solid = std::make_unique<geom::THVNPolyhedron3d>();
   Solid->LoadFromStream(stream);
   LoadBase(stream);
@@ -72,8 +72,8 @@ void TMXTBeddingFixed3DInfo::SaveToStream(base::TStream& stream) const {
   writer.WriteDouble(D1);
   writer.WriteDouble(D2);
   writer.WriteDouble(FoundationHeight);
-  WriteDoubles(writer, EdgeAngles);
-  WriteDoubles(writer, TopInsets);
+  WriteShapeDoubles(writer, EdgeAngles);
+  WriteShapeDoubles(writer, TopInsets);
   (Solid ? *Solid : geom::THVNPolyhedron3d()).SaveToStream(stream);
   SaveBase(stream);
 }

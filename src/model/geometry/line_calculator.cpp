@@ -42,7 +42,7 @@ using geom::THVNIntersectFunc2d;
 using geom::THVNPositionFunc2d;
 using geom::THVNVector2d;
 
-constexpr double kTol = kMXTTolerance;
+constexpr double kLineCalcTol = kMXTTolerance;
 constexpr double kParallel = geom::kParallelTolerance;
 // About 10 degrees: a join flatter than that uses its intersection only near the end.
 constexpr double kSteepJoin = 0.173648;
@@ -69,13 +69,13 @@ std::unique_ptr<THVNCustomLine2d> RightLine(const IMXTLineEdoInfo& x, bool alt) 
 
 bool Meets(const THVNCustomLine2d& a, const THVNCustomLine2d& b) {
   THVNVector2d p1, p2;
-  return THVNIntersectFunc2d::Intersect(a, b, kTol, p1, p2) != geom::TIntersectResult::None;
+  return THVNIntersectFunc2d::Intersect(a, b, kLineCalcTol, p1, p2) != geom::TIntersectResult::None;
 }
 
 // The section has a point in the band or on its outline.
 bool Crosses(const THVNCustomLine2d& section, const geom::THVNPolygon2d& band) {
-  return !band.IsEmpty() &&
-         THVNPositionFunc2d::LinePolyPosition(section, band, kTol) != geom::TLinePosition::Apart;
+  return !band.IsEmpty() && THVNPositionFunc2d::LinePolyPosition(section, band, kLineCalcTol) !=
+                                geom::TLinePosition::Apart;
 }
 
 bool Parallel(const IMXTLineEdoInfo& a, const IMXTLineEdoInfo& b) {
@@ -105,12 +105,12 @@ TEndHit EndIntersection(const THVNCustomLine2d& e, const THVNCustomLine2d& n, do
                         const THVNVector2d& p, bool atStart) {
   TEndHit hit;
   THVNVector2d p1, p2;
-  const auto kind = THVNIntersectFunc2d::ExtIntersect(e, n, kTol, p1, p2);
+  const auto kind = THVNIntersectFunc2d::ExtIntersect(e, n, kLineCalcTol, p1, p2);
   const THVNVector2d de = e.DirectionAt(p), dn = n.DirectionAt(p);
   const double a = std::fabs(de.CrossProduct(dn));
-  if (Hvncommon2d::SameValue(a, 0, kTol)) {
+  if (Hvncommon2d::SameValue(a, 0, kLineCalcTol)) {
     const THVNVector2d& nEnd = atStart ? n.StartPt() : n.EndPt();
-    hit.Ok = nEnd.IsEqualTo(e.StartPt(), kTol) || nEnd.IsEqualTo(e.EndPt(), kTol);
+    hit.Ok = nEnd.IsEqualTo(e.StartPt(), kLineCalcTol) || nEnd.IsEqualTo(e.EndPt(), kLineCalcTol);
     return hit;
   }
   if (kind == geom::TIntersectResult::None) return hit;
@@ -171,11 +171,13 @@ bool JoinEdge(const IMXTLineEdoInfo& k, const THVNCustomLine2d& e, const THVNVec
   const THVNVector2d kd = DirectionAtEnd(axis, atKStart);
   const THVNVector2d side = e.DirectionAt(p).RotateHalfPi(rightSide);
   const double g = kd.InnerProduct(side);
-  if (Hvncommon2d::LessThan(g, 0, kTol)) return EndAtNeighbour(k, e, p, atStart, true, alt, end);
-  if (Hvncommon2d::GreaterThan(g, 0, kTol))
+  if (Hvncommon2d::LessThan(g, 0, kLineCalcTol))
+    return EndAtNeighbour(k, e, p, atStart, true, alt, end);
+  if (Hvncommon2d::GreaterThan(g, 0, kLineCalcTol))
     return EndAtNeighbour(k, e, p, atStart, false, alt, end);
   for (const auto& line : {LeftLine(k, alt), RightLine(k, alt)})
-    if (line && (p.IsEqualTo(line->StartPt(), kTol) || p.IsEqualTo(line->EndPt(), kTol)))
+    if (line &&
+        (p.IsEqualTo(line->StartPt(), kLineCalcTol) || p.IsEqualTo(line->EndPt(), kLineCalcTol)))
       return true;
   return false;
 }
@@ -201,7 +203,7 @@ bool SideBySide(const IMXTLineEdoInfo& a, const IMXTLineEdoInfo& b, bool alt) {
     expected = same ? oa + wb - ob : wa + wb - oa - ob;
   else
     expected = same ? oa - wa - ob : -oa - ob;
-  return Hvncommon2d::SameValue(d, expected, kTol);
+  return Hvncommon2d::SameValue(d, expected, kLineCalcTol);
 }
 
 }  // namespace
@@ -247,12 +249,12 @@ TMXTLineCalculator::TMXTLineCalculator(IMXTLineEdoInfoProvider& provider, bool u
 
 int TMXTLineCalculator::CompareTops(const IMXTLineEdoInfo& a, const IMXTLineEdoInfo& b,
                                     const THVNVector2d& point) {
-  return Hvncommon2d::CompareValue(ShapeTop(a, point), ShapeTop(b, point), kTol);
+  return Hvncommon2d::CompareValue(ShapeTop(a, point), ShapeTop(b, point), kLineCalcTol);
 }
 
 int TMXTLineCalculator::CompareBottoms(const IMXTLineEdoInfo& a, const IMXTLineEdoInfo& b,
                                        const THVNVector2d& point) {
-  return Hvncommon2d::CompareValue(ShapeBottom(a, point), ShapeBottom(b, point), kTol);
+  return Hvncommon2d::CompareValue(ShapeBottom(a, point), ShapeBottom(b, point), kLineCalcTol);
 }
 
 bool TMXTLineCalculator::ComputeLines(TMXTLineResult& result) {
@@ -379,7 +381,7 @@ void TMXTMidlineCalculator::ComputeEnd(const TLines& lines, TLineEnds& ends, boo
   const THVNVector2d& r = atStart ? ends.RightStart : ends.RightEnd;
   const geom::THVNLine2d across(l, r);
   const double width = l.DistanceTo(r);
-  if (width > kTol) {
+  if (width > kLineCalcTol) {
     const TEndHit hit = EndIntersection(*lines.Center, across, width, p, atStart);
     if (hit.Point) (atStart ? ends.CenterStart : ends.CenterEnd) = *hit.Point;
   }
@@ -422,7 +424,7 @@ const IMXTLineEdoInfo* TMXTMidlineCalculator::SelectMostPerpendicular(
   for (const IMXTLineEdoInfo* c : candidates) {
     if (c == &info) continue;
     const double dot = std::fabs(c->GetLine()->DirectionAt(point).InnerProduct(d));
-    if (best && Hvncommon2d::SameValue(dot, bestDot, kTol)) {
+    if (best && Hvncommon2d::SameValue(dot, bestDot, kLineCalcTol)) {
       if (Parallel(*c, *best)) {
         // The one whose far side lies further out along a short probe from the joint,
         // laid across the best one towards Info's direction.
@@ -490,7 +492,7 @@ std::vector<const IMXTLineEdoInfo*> TMXTMidlineCalculator::GroupAtJoint(
   std::vector<std::vector<const IMXTLineEdoInfo*>> runs;
   for (const IMXTLineEdoInfo* x : kept) {
     if (runs.empty() || !Hvncommon2d::SameValue(WidthOf(*runs.back().front(), FAltWidths),
-                                                WidthOf(*x, FAltWidths), kTol))
+                                                WidthOf(*x, FAltWidths), kLineCalcTol))
       runs.emplace_back();
     runs.back().push_back(x);
   }
@@ -522,14 +524,16 @@ std::vector<const IMXTLineEdoInfo*> TMXTMidlineCalculator::GroupAtJoint(
     for (std::size_t j = 0; j < run.size(); ++j) {
       for (std::size_t k = j + 1; k < run.size(); ++k) {
         const TEndOf a = endOf(*run[j]), b = endOf(*run[k]);
-        if (a.Point.IsEqualTo(b.Point, kTol) && (a.Direction + b.Direction).Length() < kTol) {
+        if (a.Point.IsEqualTo(b.Point, kLineCalcTol) &&
+            (a.Direction + b.Direction).Length() < kLineCalcTol) {
           if (straight.empty()) {
             straight = {run[j], run[k]};
           } else {
             const TEndOf s = endOf(*straight[0]);
             const double now = acuteToX(a.Direction), was = acuteToX(s.Direction);
-            if (now < was - kTol || (Hvncommon2d::SameValue(now, was, kTol) &&
-                                     angleInHalfTurn(a.Direction) < angleInHalfTurn(s.Direction)))
+            if (now < was - kLineCalcTol ||
+                (Hvncommon2d::SameValue(now, was, kLineCalcTol) &&
+                 angleInHalfTurn(a.Direction) < angleInHalfTurn(s.Direction)))
               straight = {run[j], run[k]};
           }
           straightInRun = true;
@@ -541,8 +545,9 @@ std::vector<const IMXTLineEdoInfo*> TMXTMidlineCalculator::GroupAtJoint(
         if (!Meets(sa, sb)) continue;
         const double angle = a.Direction.AngleBetween(b.Direction);
         const double sumAngle = (a.Direction + b.Direction).AngleBetween({1, 0});
-        if (angle > crossingAngle + kTol ||
-            (Hvncommon2d::SameValue(angle, crossingAngle, kTol) && sumAngle > crossingSumAngle)) {
+        if (angle > crossingAngle + kLineCalcTol ||
+            (Hvncommon2d::SameValue(angle, crossingAngle, kLineCalcTol) &&
+             sumAngle > crossingSumAngle)) {
           crossingAngle = angle;
           crossingSumAngle = sumAngle;
           crossing = {run[j], run[k]};
@@ -593,9 +598,10 @@ std::uint8_t TMXTLineCalculator::JoinKind(const IMXTLineEdoInfo& a, const IMXTLi
     return 5;
   }
   if (Crosses(sa1, bandB)) return parallel ? 9 : 6;
-  const auto shape = THVNIntersectFunc2d::IntShape(*a.GetLine(), *b.GetLine(), kTol);
+  const auto shape = THVNIntersectFunc2d::IntShape(*a.GetLine(), *b.GetLine(), kLineCalcTol);
   if (shape == geom::TIntShape::Overlap &&
-      THVNIntersectFunc2d::IntShape(*b.GetLine(), *a.GetLine(), kTol) == geom::TIntShape::Overlap &&
+      THVNIntersectFunc2d::IntShape(*b.GetLine(), *a.GetLine(), kLineCalcTol) ==
+          geom::TIntShape::Overlap &&
       b.GetEDOID() < a.GetEDOID())
     return 8;
   return static_cast<std::uint8_t>(shape);
@@ -685,12 +691,13 @@ std::vector<std::int32_t> FindLineNeighbours(const IMXTLineEdoInfo& info,
     const geom::THVNMultiPolygon2d* otherOutline = otherShape->GetOutline();
     if (!otherOutline || otherOutline->GetCount() == 0) continue;
     if (THVNPositionFunc2d::PolyPolyPosition(outline->GetItems(0), otherOutline->GetItems(0),
-                                             kTol) == geom::TPolyPosition::Apart)
+                                             kLineCalcTol) == geom::TPolyPosition::Apart)
       continue;
     // Both solids are their plan outlines between bottom and top: with the outlines met,
     // they meet when the height ranges do.
     if (Hvncommon2d::LessThan(std::min(shape->GetTopElev(), otherShape->GetTopElev()),
-                              std::max(shape->GetBottomElev(), otherShape->GetBottomElev()), kTol))
+                              std::max(shape->GetBottomElev(), otherShape->GetBottomElev()),
+                              kLineCalcTol))
       continue;
     found.push_back(id);
   }
@@ -737,7 +744,7 @@ bool HasVerticalOverlap(const IMXTLineEdoInfo& a, const IMXTLineEdoInfo& b, doub
   const THVNCustomLine2d& la = *sa->GetLine();
   const THVNCustomLine2d& lb = *sb->GetLine();
   THVNVector2d p1, p2;
-  const auto kind = THVNIntersectFunc2d::Intersect(la, lb, kTol, p1, p2);
+  const auto kind = THVNIntersectFunc2d::Intersect(la, lb, kLineCalcTol, p1, p2);
   if (kind == geom::TIntersectResult::None || kind == geom::TIntersectResult::Overlap) {
     p1 = THVNPositionFunc2d::ClosestPointTo(la.StartPt(), lb);
     p2 = THVNPositionFunc2d::ClosestPointTo(la.EndPt(), lb);
@@ -747,9 +754,9 @@ bool HasVerticalOverlap(const IMXTLineEdoInfo& a, const IMXTLineEdoInfo& b, doub
   const auto passes = [&](const THVNVector2d& q) {
     const double overlap = std::min(sa->GetTopElevAt(q), sb->GetTopElevAt(q)) -
                            std::max(sa->GetBottomElevAt(q), sb->GetBottomElevAt(q));
-    return Hvncommon2d::GreaterThan(overlap, minimum, kTol);
+    return Hvncommon2d::GreaterThan(overlap, minimum, kLineCalcTol);
   };
-  if (p1.IsEqualTo(p2, kTol)) return passes(p1);
+  if (p1.IsEqualTo(p2, kLineCalcTol)) return passes(p1);
   return passes(p1) && passes(p2);
 }
 

@@ -35,7 +35,7 @@ using geom::Hvncommon2d;
 
 constexpr std::size_t kMaxSlot = 0xFFFF;
 
-int RoundToInt(double value) {
+int RoundPointToInt(double value) {
   return static_cast<int>(Hvncommon2d::Round(value));
 }
 
@@ -267,8 +267,9 @@ std::string TMXTPointShape::GetDescription() const {
                         {element ? MXTCommonUtils::GetElementDisplayName(*element) : ""});
   }
   const geom::THVNPoint3d insert = GetInsertPoint3d();
-  text += base::Format("插入点: (%d,%d,%d)\r\n",
-                       {RoundToInt(insert.X), RoundToInt(insert.Y), RoundToInt(GetBottomElev())});
+  text += base::Format(
+      "插入点: (%d,%d,%d)\r\n",
+      {RoundPointToInt(insert.X), RoundPointToInt(insert.Y), RoundPointToInt(GetBottomElev())});
   const bool paramSubs = element && TMXTParamElementUtils::HasParamSubElements(*element);
   if (FSection && FPropValues && !paramSubs) {
     const geom::THVNMultiPolygon2d* outline = RefreshOutline();

@@ -45,7 +45,7 @@ void WriteTag(base::TStream& stream, std::uint32_t base, int newest, int version
   base::TBinaryWriter(stream).WriteUInt32(base + static_cast<std::uint32_t>(version));
 }
 
-int RoundToInt(double value) {
+int RoundShapeToInt(double value) {
   return static_cast<int>(geom::Hvncommon2d::Round(value));
 }
 
@@ -105,15 +105,15 @@ void RemapDoubleArray(std::vector<double>& values, const std::vector<std::int32_
 }
 
 std::string DescribeCurve(const geom::THVNCustomLine2d& curve) {
-  const int x1 = RoundToInt(curve.StartPt().X), y1 = RoundToInt(curve.StartPt().Y);
-  const int x2 = RoundToInt(curve.EndPt().X), y2 = RoundToInt(curve.EndPt().Y);
+  const int x1 = RoundShapeToInt(curve.StartPt().X), y1 = RoundShapeToInt(curve.StartPt().Y);
+  const int x2 = RoundShapeToInt(curve.EndPt().X), y2 = RoundShapeToInt(curve.EndPt().Y);
   const auto* arc = dynamic_cast<const geom::THVNArc2d*>(&curve);
   if (!arc) return base::Format("  起点坐标：(%d,%d)\r\n  终点坐标：(%d,%d)\r\n", {x1, y1, x2, y2});
   static constexpr const char* kKindNames[] = {"直线", "逆小弧", "顺小弧", "逆大弧", "顺大弧"};
   const auto kind = static_cast<unsigned>(arc->Kind());
   return base::Format(
       "  起点坐标：(%d,%d)\r\n  终点坐标：(%d,%d)\r\n  半径：%d\r\n  线类型：%s\r\n",
-      {x1, y1, x2, y2, RoundToInt(arc->Radius()), kind < 5 ? kKindNames[kind] : ""});
+      {x1, y1, x2, y2, RoundShapeToInt(arc->Radius()), kind < 5 ? kKindNames[kind] : ""});
 }
 
 bool IsElevationValid(double value) {

@@ -26,19 +26,19 @@ namespace mxt {
 
 namespace {
 
-struct TRegistry {
+struct TFactoryTable {
   std::shared_mutex Lock;
   base::TStrKeyHash<std::shared_ptr<const TAbstractShapeFactory>> Factories{
       16, false, base::TKeyCase::Insensitive};
 };
 
-TRegistry& Registry() {
-  static TRegistry registry;
+TFactoryTable& FactoryTable() {
+  static TFactoryTable registry;
   return registry;
 }
 
 std::shared_ptr<const TAbstractShapeFactory> FindFactory(std::string_view name) {
-  auto& r = Registry();
+  auto& r = FactoryTable();
   std::shared_lock lock(r.Lock);
   const auto* node = r.Factories.FindNode(name);
   return node ? node->Value : nullptr;
@@ -76,7 +76,7 @@ namespace MXTShape {
 void RegisterShapeFactory(std::string_view className,
                           std::shared_ptr<const TAbstractShapeFactory> factory) {
   if (!factory) return;
-  auto& r = Registry();
+  auto& r = FactoryTable();
   std::unique_lock lock(r.Lock);
   if (auto* node = r.Factories.FindNode(className)) {
     node->Value = std::move(factory);

@@ -13,7 +13,7 @@ namespace mxt {
 
 namespace {
 
-constexpr double kTol = kMXTTolerance;
+constexpr double kShapeFnTol = kMXTTolerance;
 constexpr double kPi = 3.14159265358979323846;
 
 // The polygon that carries the model's vertex and edge numbers: the outer boundary.
@@ -39,7 +39,7 @@ bool PlanParallel(const geom::THVNVector2d& a, const geom::THVNVector2d& b) {
   const double la = a.Length(), lb = b.Length();
   if (!(la > 0) || !(lb > 0)) return true;
   const double angle = std::fabs(std::atan2(a.CrossProduct(b), a.InnerProduct(b)));
-  return angle <= kTol || std::fabs(angle - kPi) <= kTol;
+  return angle <= kShapeFnTol || std::fabs(angle - kPi) <= kShapeFnTol;
 }
 
 // Two directions spanning the sloped top and a point on it; false for the other kinds.
@@ -125,7 +125,7 @@ bool AreFaceTopsCoplanar(const TMXTFaceShape& a, const TMXTFaceShape& b) {
   const auto pa = GetFaceTopPlane(a, true);
   const auto pb = GetFaceTopPlane(b, true);
   return pa->IsParallelism(*pb, geom::kPlaneTolerance) &&
-         std::fabs(pa->GetDistance(pb->Point())) <= kTol;
+         std::fabs(pa->GetDistance(pb->Point())) <= kShapeFnTol;
 }
 
 geom::THVNPoint3d GetFaceTopNormal(const TMXTFaceShape* face) {
@@ -141,7 +141,7 @@ geom::THVNPoint3d GetFaceTopNormal(const TMXTFaceShape* face) {
   geom::THVNPoint3d d1, d2, q;
   if (!SlopedTopFrame(*face, *polygon, d1, d2, q)) return {0, 0, 1};
   geom::THVNPoint3d n = d1.CrossProduct(d2);
-  if (n.Z < -kTol) n = -n;
+  if (n.Z < -kShapeFnTol) n = -n;
   return n;
 }
 
@@ -217,7 +217,8 @@ geom::THVNPoint3d GetFaceElevRefPoint3d(const TMXTFaceShape* face, double defaul
 }
 
 bool IsValidPolygon(const geom::THVNPolygon2d& polygon) {
-  return geom::THVNIntersectFunc2d::PolyValidState(polygon, kTol) == geom::TPolyValidState::Valid;
+  return geom::THVNIntersectFunc2d::PolyValidState(polygon, kShapeFnTol) ==
+         geom::TPolyValidState::Valid;
 }
 
 bool IsValidMultiPolygon(const geom::THVNMultiPolygon2d* polygon) {

@@ -23,7 +23,7 @@ namespace mxt {
 namespace {
 
 constexpr std::int64_t kMaxArea = std::numeric_limits<std::int32_t>::max();
-constexpr int kDoorWin = 6, kPier = 3, kBeam = 15, kFoundationBeam = 47, kPile = 54;
+constexpr int kBuilderDoorWin = 6, kPier = 3, kBeam = 15, kFoundationBeam = 47, kPile = 54;
 
 const TMXTMultiPolygon2dEx* SectionOf(const zeb::IZEBRecord& elementRecord) {
   return MXTElementParamBuilder::SectionObjectOfRow(elementRecord);
@@ -74,7 +74,7 @@ void TMXTElementParamBuilder::UpdateSectionValues() {
   const TMXTMultiPolygon2dEx* section = SectionOf(*FElementRecord);
   if (!section || !section->GetPolygon()) return;
   const std::int32_t type = FElementRecord->GetAsInteger("ElementTypeID");
-  if (type == kDoorWin) {
+  if (type == kBuilderDoorWin) {
     MXTElementParamBuilder::UpdateOpeningArea(*geo, *section);
     return;
   }

@@ -30,11 +30,11 @@ namespace mxt {
 
 namespace {
 
-constexpr double kTol = geom::kTolerance;
-constexpr int kDoorWin = 6, kSwingWin = 10, kDormer = 11, kSpiralSlab = 21, kColumn = 25,
-              kTieColumn = 26, kColumnCap = 27, kColumnBase = 28, kStair = 29, kSpiralFlight = 31,
-              kStripFD = 51, kBalcony = 66, kAxisGrid = 74, kStripFDUnit = 81, kIsolatedFDUnit = 82,
-              kPileCapUnit = 83;
+constexpr double kSectionTol = geom::kTolerance;
+constexpr int kSectionDoorWin = 6, kSwingWin = 10, kSectionDormer = 11, kSpiralSlab = 21,
+              kColumn = 25, kTieColumn = 26, kColumnCap = 27, kColumnBase = 28, kStair = 29,
+              kSpiralFlight = 31, kStripFD = 51, kBalcony = 66, kAxisGrid = 74, kStripFDUnit = 81,
+              kIsolatedFDUnit = 82, kPileCapUnit = 83;
 constexpr char kSchemaTable[] = "ElementSectionFieldSchema";
 
 using TRecordPtr = std::shared_ptr<zeb::IZEBRecord>;
@@ -45,7 +45,7 @@ std::int32_t TypeOf(const zeb::IZEBRecord& elementRecord) {
 }
 
 bool IsInsertPtType(std::int32_t type) {
-  return type == kSwingWin || type == kDormer || type == kStair || type == kBalcony;
+  return type == kSwingWin || type == kSectionDormer || type == kStair || type == kBalcony;
 }
 
 std::int32_t IntField(const zeb::IZEBRecord& row, std::string_view field) {
@@ -110,9 +110,9 @@ std::unique_ptr<TMultiPolygon> UniteLayers(const std::vector<geom::THVNPolygon2d
   for (const auto& item : items) pointers.push_back(&item);
   bool ok = true;
   auto result = std::make_unique<TMultiPolygon>(
-      geom::THVNIntersectFunc2d::MergePolygons(pointers, nullptr, kTol, &ok));
+      geom::THVNIntersectFunc2d::MergePolygons(pointers, nullptr, kSectionTol, &ok));
   if (!ok) return nullptr;  // no section rather than a wrong one
-  for (int i = 0; i < result->GetCount(); ++i) result->GetItems(i).Normalize(kTol);
+  for (int i = 0; i < result->GetCount(); ++i) result->GetItems(i).Normalize(kSectionTol);
   return result;
 }
 
@@ -186,7 +186,7 @@ std::unique_ptr<TMultiPolygon> TMXTElementSectionBuilder::TypedPolygon(
           geom::THVNPolygon2d outer = MXTElementSectionBuilder::OuterOutline(first);
           int index = outer.Count();
           for (int i = 0; i < outer.Count(); ++i)
-            if (outer.Vertex(i).Pt.IsEqualTo(start, kTol)) {
+            if (outer.Vertex(i).Pt.IsEqualTo(start, kSectionTol)) {
               index = i;
               break;
             }
@@ -340,7 +340,7 @@ void TMXTElementSectionBuilder::BuildSection(const TRecordPtr& elementRecord) {
   }
   const std::int32_t type = TypeOf(*elementRecord);
   const int attachedBefore = FAttachCount;
-  const bool ownRules = type == kDoorWin || type == kSpiralSlab || type == kColumnCap ||
+  const bool ownRules = type == kSectionDoorWin || type == kSpiralSlab || type == kColumnCap ||
                         type == kColumnBase || type == kSpiralFlight || type == kAxisGrid;
   if (!ownRules && geo->HasField("SectionTypeID") &&
       !(type == kStair && geo->HasField("IsComposite") && geo->GetAsBoolean("IsComposite")))
@@ -352,7 +352,7 @@ void TMXTElementSectionBuilder::BuildSection(const TRecordPtr& elementRecord) {
     case kColumnBase:
       BuildColumnBaseSection(elementRecord);
       break;
-    case kDoorWin:
+    case kSectionDoorWin:
       BuildDoorWinSection(elementRecord);
       break;
     case kSpiralSlab:
@@ -386,7 +386,7 @@ TMXTSectionBuildReport TMXTElementSectionBuilder::BuildModelSections(zeb::IZEBMo
     const bool typed = table->HasField("SectionTypeID");
     // Axis grids wait for the axis element classes; types without a section rule are left.
     if (type == kAxisGrid) continue;
-    const bool ownRule = type == kColumnCap || type == kColumnBase || type == kDoorWin ||
+    const bool ownRule = type == kColumnCap || type == kColumnBase || type == kSectionDoorWin ||
                          IsInsertPtType(type) || type == kSpiralSlab || type == kSpiralFlight;
     if (!ownRule && !typed) continue;
     for (int r = 0; r < table->Count(); ++r) {
@@ -401,7 +401,7 @@ TMXTSectionBuildReport TMXTElementSectionBuilder::BuildModelSections(zeb::IZEBMo
           case kColumnBase:
             BuildColumnBaseSection(element);
             break;
-          case kDoorWin:
+          case kSectionDoorWin:
             BuildDoorWinSection(element);
             break;
           case kSpiralSlab:
@@ -477,7 +477,7 @@ geom::THVNMultiPolygon2d SpiralPolygon(double r, double b, double angleDegrees, 
   }
   double a = std::fmod(angleDegrees * std::numbers::pi / 180, 2 * std::numbers::pi);
   if (a < 0) a += 2 * std::numbers::pi;
-  if (a <= kTol) a = 2 * std::numbers::pi;
+  if (a <= kSectionTol) a = 2 * std::numbers::pi;
   const bool minor = a <= std::numbers::pi;
   const auto outer = minor ? geom::THVNArcType::CCW : geom::THVNArcType::CCWMajor;
   // The inner edge runs back towards the x axis, against the outer one.
@@ -500,7 +500,7 @@ geom::THVNMultiPolygon2d SpiralPolygon(double r, double b, double angleDegrees, 
 }
 
 geom::THVNPolygon2d OuterOutline(const geom::THVNPolygon2d& polygon) {
-  geom::THVNSearchPoly2d search(kTol);
+  geom::THVNSearchPoly2d search(kSectionTol);
   for (int i = 0; i < polygon.GetEdgeCount(); ++i) search.Add(*polygon.GetEdge(i), i);
   search.SplitAll();
   geom::THVNMultiPolygon2d found;

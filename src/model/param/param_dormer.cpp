@@ -23,8 +23,9 @@ namespace mxt {
 
 namespace {
 
-constexpr double kTol = 0.0010123456789;
-constexpr int kSlab = kDormerHostType, kSlabHole = 24, kCeiling = 34, kWallFaceFinish = 36;
+constexpr double kDormerTol = 0.0010123456789;
+constexpr int kDormerSlab = kDormerHostType, kDormerSlabHole = 24, kDormerCeiling = 34,
+              kDormerWallFaceFinish = 36;
 
 double FloorBottom(const TMXTElementDrawObj& edo, bool& found) {
   auto floor = edo.GetFloorRecord();
@@ -56,7 +57,7 @@ void TMXTParamDormerEdo::Create(TMXTElementDrawObj* parent, std::unique_ptr<TMXT
 
 TMXTElementDrawObj* TMXTParamDormerEdo::SlabHole() const {
   for (int i = 0; i < SubEDOCount(); ++i)
-    if (TMXTElementDrawObj* sub = GetSubEDO(i); sub && sub->GetElementTypeID() == kSlabHole)
+    if (TMXTElementDrawObj* sub = GetSubEDO(i); sub && sub->GetElementTypeID() == kDormerSlabHole)
       return sub;
   return nullptr;
 }
@@ -71,7 +72,7 @@ void TMXTParamDormerEdo::SetParentEDO(TMXTElementDrawObj* parent) {
 }
 
 double TMXTParamDormerEdo::GetSlabAngle() const {
-  return FSlabAngle > kTol ? FSlabAngle : std::numbers::pi / 4;
+  return FSlabAngle > kDormerTol ? FSlabAngle : std::numbers::pi / 4;
 }
 
 double TMXTParamDormerEdo::GetBottomElev() const {
@@ -101,7 +102,7 @@ void TMXTParamDormerEdo::CacheProps(IPropValues* propValues) {
   } else {
     bottom = propValues->GetStoredFloat("BottomElev");
   }
-  if (std::abs(bottom - FCachedBottomElev) > kTol) {
+  if (std::abs(bottom - FCachedBottomElev) > kDormerTol) {
     FCachedBottomElev = bottom;
     TMXTParamEDOFunc::UpdateSubElevations(*this);
   }
@@ -114,7 +115,8 @@ void TMXTParamDormerEdo::SetSceneVisible(bool value) {
     for (int j = 0; sub && j < sub->SubEDOCount(); ++j)
       if (TMXTElementDrawObj* inner = sub->GetSubEDO(j)) {
         const int type = inner->GetElementTypeID();
-        inner->SetSceneVisible(type == kCeiling || type == kWallFaceFinish ? false : value);
+        inner->SetSceneVisible(type == kDormerCeiling || type == kDormerWallFaceFinish ? false
+                                                                                       : value);
       }
   }
 }
@@ -167,7 +169,7 @@ TMXTElementDrawObj* TMXTParamDormerEdo::FindHostSlab() const {
   auto ids = container->GetBoxTreeService()->Query(box, true);
   for (int i = 0; ids && i < ids->Count(); ++i) {
     TMXTElementDrawObj* edo = container->LoadEDOByID(static_cast<std::int32_t>(ids->Get(i)));
-    if (!edo || edo->GetElementTypeID() != kSlab || edo->ParentIsParamElement()) continue;
+    if (!edo || edo->GetElementTypeID() != kDormerSlab || edo->ParentIsParamElement()) continue;
     const std::int32_t f = edo->GetFloorID();
     if (f != floor && std::find(floors.begin(), floors.end(), f) == floors.end()) continue;
     auto* face = dynamic_cast<TMXTFaceShape*>(edo->GetShape());
@@ -206,7 +208,7 @@ void BuildDormerOnSlab(TMXTParamDormerEdo& dormer, TMXTElementDrawObj& slab, boo
     point->SetAngle(0);
     TMXTParamEDOFunc::SetSubScenePlacement(dormer, true);
     point->SetAngle(angle);
-    const double slabAngle = inclination > kTol ? inclination : std::numbers::pi / 4;
+    const double slabAngle = inclination > kDormerTol ? inclination : std::numbers::pi / 4;
     if (values) values->SetFloat("SlabAngle", slabAngle);
     // The reference point: the start of the first part's axis, in the model frame.
     geom::THVNVector2d start{0, 0};

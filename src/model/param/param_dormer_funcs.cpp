@@ -28,9 +28,9 @@ using namespace MXTParamSubWriters;
 using TSubs = std::vector<TMXTElementDrawObj*>;
 using TShapeClass = TDormerEdoFunc::TShapeClass;
 
-constexpr double kTol = 0.0010123456789;
+constexpr double kRoofingTol = 0.0010123456789;
 constexpr std::int32_t kDormerType = 11;
-constexpr int kWall = 0, kSlab = 19, kSlabHole = 24;
+constexpr int kRoofingWall = 0, kRoofingSlab = 19, kRoofingSlabHole = 24;
 
 enum : std::int32_t {
   kTopSlab = 0,
@@ -204,7 +204,7 @@ class TA1DormerEdoFunc : public TDormerEdoFunc {
       case kFrontOuter: {
         // Walls stand on the roof line, the faces reach half the wall's thickness lower.
         const TMXTElementDrawObj* first = At(subs, 0);
-        const double bottom = first && first->GetElementTypeID() == kWall ? x : x - f.B2 / 2;
+        const double bottom = first && first->GetElementTypeID() == kRoofingWall ? x : x - f.B2 / 2;
         LineElev(At(subs, 0), bottom, bottom, x + hs, ridge);
         LineElev(At(subs, 1), bottom, bottom, ridge, x + hs);
         break;
@@ -367,7 +367,7 @@ class TA3DormerEdoFunc : public TDormerEdoFunc {
     return {"B", "B1", "B2", "B3", "B4", "A", "H1", "H2", "R"};
   }
   bool InDomain(const TDormerFrame& f) const override {
-    return TDormerEdoFunc::InDomain(f) && f.R >= f.B1 + f.B / 2 - kTol && f.W > kTol;
+    return TDormerEdoFunc::InDomain(f) && f.R >= f.B1 + f.B / 2 - kRoofingTol && f.W > kRoofingTol;
   }
 
  protected:
@@ -443,7 +443,7 @@ class TA3DormerEdoFunc : public TDormerEdoFunc {
       case kFrontInner:
       case kFrontOuter: {
         const TMXTElementDrawObj* first = At(subs, 0);
-        const bool walls = first && first->GetElementTypeID() == kWall;
+        const bool walls = first && first->GetElementTypeID() == kRoofingWall;
         const double bottom = walls ? x : x - f.B2 / 2;
         LineElev(At(subs, 0), bottom, bottom, he, he);
         if (walls) {
@@ -578,8 +578,8 @@ class TA4DormerEdoFunc : public TDormerEdoFunc {
     return {"B", "B1", "B2", "b2", "A", "H1", "H2"};
   }
   bool InDomain(const TDormerFrame& f) const override {
-    return TDormerEdoFunc::InDomain(f) && std::abs(std::sin(f.Beta)) > kTol &&
-           std::abs(Run(f)) > kTol;
+    return TDormerEdoFunc::InDomain(f) && std::abs(std::sin(f.Beta)) > kRoofingTol &&
+           std::abs(Run(f)) > kRoofingTol;
   }
 
  protected:
@@ -841,13 +841,13 @@ TMXTElementDrawObj* TDormerEdoFunc::GetSubParent(TMXTParamElementDrawObj& elemen
 
 void TDormerEdoFunc::AfterCreateSub(TMXTElementDrawObj& sub) const {
   switch (sub.GetElementTypeID()) {
-    case kWall:
+    case kRoofingWall:
       PaintStyle(sub, kDormerWallColour);
       break;
-    case kSlab:
+    case kRoofingSlab:
       PaintStyle(sub, kDormerSlabColour);
       break;
-    case kSlabHole:
+    case kRoofingSlabHole:
       sub.SetSceneVisible(false);
       break;
     default:
@@ -933,8 +933,8 @@ TDormerFrame TDormerEdoFunc::FrameOf(const TParamPolyInfo& info, double alpha) c
 }
 
 bool TDormerEdoFunc::InDomain(const TDormerFrame& f) const {
-  return f.B > kTol && f.B1 + f.B / 2 > kTol && f.Alpha > kTol &&
-         f.Alpha < std::numbers::pi / 2 - kTol;
+  return f.B > kRoofingTol && f.B1 + f.B / 2 > kRoofingTol && f.Alpha > kRoofingTol &&
+         f.Alpha < std::numbers::pi / 2 - kRoofingTol;
 }
 
 void TDormerEdoFunc::SetSubShapes(std::int32_t kind, const std::vector<TMXTElementDrawObj*>& subs,

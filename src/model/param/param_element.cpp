@@ -25,7 +25,8 @@ namespace mxt {
 
 namespace {
 
-constexpr int kSlabHole = 24, kCeiling = 34, kWallFaceFinish = 36, kDormer = 11, kRibbonOpening = 9;
+constexpr int kElemSlabHole = 24, kElemCeiling = 34, kElemWallFaceFinish = 36, kElemDormer = 11,
+              kRibbonOpening = 9;
 
 std::map<std::int32_t, const TParamEDOFunc*>& Funcs() {
   static std::map<std::int32_t, const TParamEDOFunc*> funcs;
@@ -91,8 +92,9 @@ void TMXTParamElementDrawObj::SetSceneVisible(bool value) {
     TMXTElementDrawObj* sub = GetSubEDO(i);
     if (!sub) continue;
     const int type = sub->GetElementTypeID();
-    sub->SetSceneVisible(type == kSlabHole || type == kCeiling || type == kWallFaceFinish ? false
-                                                                                          : value);
+    sub->SetSceneVisible(
+        type == kElemSlabHole || type == kElemCeiling || type == kElemWallFaceFinish ? false
+                                                                                     : value);
   }
 }
 
@@ -207,7 +209,7 @@ std::vector<TMXTElementDrawObj*> TParamEDOFunc::CreateSubEDOsOfKind(
   auto* container = dynamic_cast<TMXTEDOContainer*>(element.GetOwner());
   if (!container || !kindRecord) return created;
   auto shapes = BuildSubShapes(kind, *kindRecord, info);
-  const bool dormer = element.GetElementTypeID() == kDormer;
+  const bool dormer = element.GetElementTypeID() == kElemDormer;
   for (std::size_t i = 0; i < shapes.size(); ++i) {
     TMXTElementDrawObj* parent = GetSubParent(element, kind, dormer ? static_cast<int>(i) : 0);
     // A dormer's slab hole is made without a parent.

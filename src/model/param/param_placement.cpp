@@ -15,8 +15,8 @@ namespace mxt {
 
 namespace {
 
-constexpr int kWall = 0, kSlab = 19;
-constexpr double kTol = geom::kTolerance;
+constexpr int kPlaceWall = 0, kPlaceSlab = 19;
+constexpr double kPlaceTol = geom::kTolerance;
 
 // The element's placement: mirror flag, angle and insertion point.
 struct TPlacement {
@@ -40,7 +40,7 @@ std::optional<TPlacement> PlacementOf(const TMXTElementDrawObj& element) {
 
 void PlaceLine(TMXTElementDrawObj& sub, TMXTLineShape& line, const TPlacement& placement) {
   if (auto* wall = dynamic_cast<TMXTParamWallShape*>(&line);
-      wall && sub.GetElementTypeID() == kWall) {
+      wall && sub.GetElementTypeID() == kPlaceWall) {
     auto second = std::make_unique<geom::THVNLine2d>(wall->GetSecondLine());
     placement.Apply(*second);
     wall->SetSecondLine(std::move(second));
@@ -54,7 +54,7 @@ void PlaceLine(TMXTElementDrawObj& sub, TMXTLineShape& line, const TPlacement& p
 void PlaceFace(TMXTElementDrawObj& sub, TMXTFaceShape& face, const TPlacement& placement) {
   auto& elev = face.GetFaceElevInfo();
   if (auto* arch = dynamic_cast<TMXTArchElevInfo*>(&elev);
-      arch && sub.GetElementTypeID() == kSlab && arch->GetAxis()) {
+      arch && sub.GetElementTypeID() == kPlaceSlab && arch->GetAxis()) {
     auto axis = arch->GetAxis()->Clone();
     placement.Apply(*axis);
     arch->SetAxis(axis.get());
@@ -77,7 +77,7 @@ void PlaceFace(TMXTElementDrawObj& sub, TMXTFaceShape& face, const TPlacement& p
       for (int j = 0; j < first.Count(); ++j) {
         const geom::THVNVector2d p = first.Vertex(j).Pt;
         for (int r = 0; r < 3; ++r)
-          if (p.IsEqualTo(corners[static_cast<std::size_t>(r)], kTol)) {
+          if (p.IsEqualTo(corners[static_cast<std::size_t>(r)], kPlaceTol)) {
             refs[r]->Index = j;
             break;
           }

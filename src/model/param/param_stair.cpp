@@ -20,7 +20,7 @@ namespace mxt {
 
 namespace {
 
-constexpr double kTol = 0.0010123456789;
+constexpr double kStairTol = 0.0010123456789;
 constexpr std::int32_t kFlight1 = 0, kFlight3 = 2, kLanding1 = 3, kLanding2 = 4, kBeam1 = 5,
                        kBeam3 = 7;
 
@@ -219,7 +219,7 @@ void TMXTParamStairEDO::LoadProps(IPropValues* propValues) {
   if (!propValues || !propValues->HasField("BottomElev")) return;
   double value = FBottomElev;
   if (!EvaluateElevProp(propValues, "BottomElev", value)) return;
-  if (std::fabs(value - FBottomElev) <= kTol) return;
+  if (std::fabs(value - FBottomElev) <= kStairTol) return;
   FBottomElev = value;
   // The parts' stored elevations stand while the model loads or is open for reading only.
   if (IsModelOpenForChange()) TMXTParamEDOFunc::UpdateSubElevations(*this);

@@ -17,11 +17,11 @@ using geom::THVNVector2d;
 using TLines = std::vector<std::unique_ptr<geom::THVNCustomLine2d>>;
 using namespace MXTParamSubWriters;
 
-constexpr double kTol = 0.0010123456789;
+constexpr double kSwingTol = 0.0010123456789;
 // An elevation not written.
 constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 constexpr std::int32_t kSwingWinType = 10;
-constexpr int kSlab = 19;
+constexpr int kSwingSlab = 19;
 
 enum : std::int32_t {
   kTopSlab = 0,
@@ -114,8 +114,8 @@ class T179ParamEDOFunc : public TSwingWinParamEDOFunc {
 class T183ParamEDOFunc : public TSwingWinParamEDOFunc {
  public:
   bool InDomain(const TParamPolyInfo& info) const override {
-    return std::abs(info.GetFloat("CTQC") - info.GetFloat("CC")) > kTol &&
-           std::abs(info.GetFloat("CK")) > kTol;
+    return std::abs(info.GetFloat("CTQC") - info.GetFloat("CC")) > kSwingTol &&
+           std::abs(info.GetFloat("CK")) > kSwingTol;
   }
   geom::THVNPolygon2d Outline(std::int32_t kind, const TParamPolyInfo& info) const override {
     const double h = info.GetFloat("CTQC") / 2, cc = info.GetFloat("CC") / 2;
@@ -173,7 +173,7 @@ class T183ParamEDOFunc : public TSwingWinParamEDOFunc {
 class T184ParamEDOFunc : public TSwingWinParamEDOFunc {
  public:
   bool InDomain(const TParamPolyInfo& info) const override {
-    return std::abs(info.GetFloat("CTQC")) > kTol && std::abs(info.GetFloat("CK")) > kTol;
+    return std::abs(info.GetFloat("CTQC")) > kSwingTol && std::abs(info.GetFloat("CK")) > kSwingTol;
   }
   geom::THVNPolygon2d Outline(std::int32_t kind, const TParamPolyInfo& info) const override {
     const double h = info.GetFloat("CTQC") / 2, ck = info.GetFloat("CK");
@@ -226,8 +226,8 @@ class T185ParamEDOFunc : public TSwingWinParamEDOFunc {
 
   bool InDomain(const TParamPolyInfo& info) const override {
     const double ck = info.GetFloat("CK");
-    return std::abs(ck) > kTol && std::abs(ck + info.GetFloat("X1")) > kTol &&
-           std::abs(ck + info.GetFloat("X2")) > kTol;
+    return std::abs(ck) > kSwingTol && std::abs(ck + info.GetFloat("X1")) > kSwingTol &&
+           std::abs(ck + info.GetFloat("X2")) > kSwingTol;
   }
   geom::THVNPolygon2d Outline(std::int32_t kind, const TParamPolyInfo& info) const override {
     const double h = info.GetFloat("CTQC") / 2, ck = info.GetFloat("CK");
@@ -709,7 +709,7 @@ TMXTElementDrawObj* TSwingWinParamEDOFunc::GetSubParent(TMXTParamElementDrawObj&
 }
 
 void TSwingWinParamEDOFunc::AfterCreateSub(TMXTElementDrawObj& sub) const {
-  if (sub.GetElementTypeID() == kSlab) PaintStyle(sub, kSwingWinSlabColour);
+  if (sub.GetElementTypeID() == kSwingSlab) PaintStyle(sub, kSwingWinSlabColour);
 }
 
 std::vector<const char*> TSwingWinParamEDOFunc::ParamNames() const {

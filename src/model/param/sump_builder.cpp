@@ -22,7 +22,7 @@ namespace mxt {
 
 namespace {
 
-constexpr double kTol = geom::kTolerance;
+constexpr double kSumpTol = geom::kTolerance;
 constexpr double kDeg = std::numbers::pi / 180.0;
 constexpr double kNoHeight = -2147483647.0;
 constexpr double kBoxHeadroom = 2000.0;
@@ -38,8 +38,9 @@ std::unique_ptr<TSolid> Own(TSolid solid) {
 
 bool BoxesMeet(const TMXTBox3d& a, const TMXTBox3d& b) {
   if (a.IsUnset() || b.IsUnset()) return false;
-  return a.MinX <= b.MaxX + kTol && b.MinX <= a.MaxX + kTol && a.MinY <= b.MaxY + kTol &&
-         b.MinY <= a.MaxY + kTol && a.MinZ <= b.MaxZ + kTol && b.MinZ <= a.MaxZ + kTol;
+  return a.MinX <= b.MaxX + kSumpTol && b.MinX <= a.MaxX + kSumpTol &&
+         a.MinY <= b.MaxY + kSumpTol && b.MinY <= a.MaxY + kSumpTol &&
+         a.MinZ <= b.MaxZ + kSumpTol && b.MinZ <= a.MaxZ + kSumpTol;
 }
 
 TMXTBox3d BoxOf(const TSolid& solid) {
@@ -49,7 +50,7 @@ TMXTBox3d BoxOf(const TSolid& solid) {
 }
 
 double CotOrZero(double angle) {
-  if (std::fabs(angle - std::numbers::pi / 2) <= kTol) return 0;
+  if (std::fabs(angle - std::numbers::pi / 2) <= kSumpTol) return 0;
   const double s = std::sin(angle);
   return std::fabs(s) <= 1e-12 ? 0 : std::cos(angle) / s;
 }
@@ -119,8 +120,8 @@ bool CheckInRafts(TMXTSumpEDO& sump) {
   if (TMXTElementDrawObj* parent = sump.GetParentEDO()) {
     auto host = parent->GetOutline2d();
     if (host && host->GetCount() > 0 &&
-        geom::ApartOrTouching(
-            geom::THVNPositionFunc2d::PolyPolyPosition(own->GetItems(0), host->GetItems(0), kTol)))
+        geom::ApartOrTouching(geom::THVNPositionFunc2d::PolyPolyPosition(
+            own->GetItems(0), host->GetItems(0), kSumpTol)))
       return false;
   }
   TMXTBox3d box;
@@ -137,7 +138,8 @@ bool CheckInRafts(TMXTSumpEDO& sump) {
     anyRaft = true;
   }
   if (!anyRaft) return false;
-  const auto code = geom::THVNPositionFunc2d::PolyMultiPolyPosition(own->GetItems(0), merged, kTol);
+  const auto code =
+      geom::THVNPositionFunc2d::PolyMultiPolyPosition(own->GetItems(0), merged, kSumpTol);
   return code == geom::TPolyPosition::Inside || code == geom::TPolyPosition::InsideTouching ||
          code == geom::TPolyPosition::Equal;
 }
@@ -197,7 +199,7 @@ std::vector<double> TSumpPolyhedronBuilder::GetEdgeHeights(double h) {
     for (TMXTRaftFDEDO* raft : rafts) {
       auto outline = raft->GetOutline2d();
       if (!edge || !outline) continue;
-      const auto code = geom::THVNPositionFunc2d::LineMultiPolyPosition(*edge, *outline, kTol);
+      const auto code = geom::THVNPositionFunc2d::LineMultiPolyPosition(*edge, *outline, kSumpTol);
       if (static_cast<int>(code) <= 1 || !(raft->GetBottomElev() > best)) continue;
       best = raft->GetBottomElev();
       height = GetRaftBottomHeight(*raft);
@@ -217,7 +219,7 @@ double TSumpPolyhedronBuilder::SlopeAngle(int edge, double height) const {
   auto angleOf = [&](double value) {
     if (FSump.GetSlopeInput() == 0) return value * kDeg;
     if (FSump.GetSlopeInput() == 1)
-      return std::fabs(value) <= kTol ? std::numbers::pi / 2 : std::atan(height / value);
+      return std::fabs(value) <= kSumpTol ? std::numbers::pi / 2 : std::atan(height / value);
     return std::numbers::pi / 4;
   };
   double angle = std::numbers::pi / 4;
@@ -309,7 +311,7 @@ const TSolid* TSumpPolyhedronBuilder::GetRaftGroup() {
       box.MinX = std::max(g.MinX, FQueryBox.MinX), box.MaxX = std::min(g.MaxX, FQueryBox.MaxX);
       box.MinY = std::max(g.MinY, FQueryBox.MinY), box.MaxY = std::min(g.MaxY, FQueryBox.MaxY);
     }
-    if (box.MinX > box.MaxX + kTol || box.MinY > box.MaxY + kTol) break;
+    if (box.MinX > box.MaxX + kSumpTol || box.MinY > box.MaxY + kSumpTol) break;
     for (TMXTRaftFDEDO* raft : RaftsIn(box)) {
       if (members.count(raft->GetEDOID())) continue;
       const TSolid* theirs = GetCachedSolid(*raft);
@@ -332,7 +334,7 @@ bool TSumpPolyhedronBuilder::IsRelatedRaft(TMXTRaftFDEDO& raft) {
   if (&raft == parent) return true;
   auto a = raft.GetOutline2d(), b = parent->GetOutline2d();
   const bool plansShare = a && b &&
-                          geom::THVNPositionFunc2d::MultiPolyMultiPolyPosition(*a, *b, kTol) !=
+                          geom::THVNPositionFunc2d::MultiPolyMultiPolyPosition(*a, *b, kSumpTol) !=
                               geom::TPolyPosition::Apart;
   if (!raft.IsSloped() && !parent->IsSloped() && raft.GetBottomElev() <= parent->GetTopElev() &&
       raft.GetTopElev() >= parent->GetBottomElev() && plansShare)
@@ -393,7 +395,7 @@ std::vector<std::unique_ptr<TSolid>> TSumpPolyhedronBuilder::CollectSumpVoids(
     if (sump != &FSump && sump->GetFloorID() != FSump.GetFloorID()) {
       auto theirs = sump->GetOutline2d();
       if (mine && theirs &&
-          geom::THVNPositionFunc2d::MultiPolyMultiPolyPosition(*theirs, *mine, kTol) !=
+          geom::THVNPositionFunc2d::MultiPolyMultiPolyPosition(*theirs, *mine, kSumpTol) !=
               geom::TPolyPosition::Apart)
         continue;
     }
