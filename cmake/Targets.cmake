@@ -4,8 +4,6 @@
 # Files compiled on their own where their target is compiled in batches (ZEB_UNITY_BUILD,
 # CMakeLists.txt).
 set(ZEB_UNITY_SKIP
-  # Alone more than a minute (the exact solid kernel): in a batch it would hold seven files up.
-  src/geom/impl/solid_kernel_boolean.cpp
   # Weak fallbacks of functions that other files of the library define: one translation unit
   # cannot hold both.
   src/engine/impl/engine_hooks.cpp
@@ -25,7 +23,10 @@ set(ZEB_UNITY_OFF)
 
 # Core libraries compiled in batches like the window libraries. Every file-local helper of such
 # a library carries a name unique in it (a batch would silently pick another file's overload).
-set(ZEB_UNITY_LIBS base platform ZEBEngine geom model_core model_geometry model_param
+# The geometry library is not batched: in a batch GCC inlined less of its hottest loops (the box
+# tree's query called std::vector's push_back out of line, through another library's copy), and
+# element bodies took about 3.5% more instructions; file by file it is compiled as it always was.
+set(ZEB_UNITY_LIBS base platform ZEBEngine model_core model_geometry model_param
   model_elements compare report edit projects framework ui_grids ui_results ui_setup
   samplegen_lib)
 
