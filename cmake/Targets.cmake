@@ -45,6 +45,18 @@ function(_zeb_unity target)
   endforeach()
 endfunction()
 
+# A batch is one large translation unit, and GCC caps the growth inlining may add to a large
+# unit (inline-unit-growth, 40%); a file compiled alone is mostly small enough to be exempt. In
+# batches the cap was reached thousands of times and small hot calls (a record codec's scalar
+# writes, string assignments) were left out of line: the comparison took 2% more instructions.
+# The core libraries' batches get the room a file had alone.
+function(_zeb_unity_inlining target)
+  get_target_property(batched ${target} UNITY_BUILD)
+  if(batched AND target IN_LIST ZEB_UNITY_LIBS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE --param=inline-unit-growth=400)
+  endif()
+endfunction()
+
 # zeb_library(<name> FOLDER <path below src> [PRIVATE_FOLDERS <sub> ...] [LIBS ...])
 # PRIVATE_FOLDERS are sub-folders holding the implementation behind the folder's public headers.
 function(zeb_library name)
@@ -61,6 +73,7 @@ function(zeb_library name)
   if(name MATCHES "_gui$" OR name IN_LIST ZEB_UNITY_LIBS)
     _zeb_unity(${name})
   endif()
+  _zeb_unity_inlining(${name})
 endfunction()
 
 # zeb_tests(<target> FOLDER <path below tests> [LIBS ...])
