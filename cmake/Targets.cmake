@@ -49,10 +49,12 @@ endfunction()
 # unit (inline-unit-growth, 40%); a file compiled alone is mostly small enough to be exempt. In
 # batches the cap was reached thousands of times and small hot calls (a record codec's scalar
 # writes, string assignments) were left out of line: the comparison took 2% more instructions.
-# The core libraries' batches get the room a file had alone.
+# The batches of the libraries the comparison runs through get the room a file had alone (for
+# the engine and element libraries it made no difference, and it costs compile time).
+set(ZEB_UNITY_INLINE_LIBS base platform projects model_core model_geometry model_param compare)
 function(_zeb_unity_inlining target)
   get_target_property(batched ${target} UNITY_BUILD)
-  if(batched AND target IN_LIST ZEB_UNITY_LIBS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  if(batched AND target IN_LIST ZEB_UNITY_INLINE_LIBS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE --param=inline-unit-growth=400)
   endif()
 endfunction()
