@@ -25,7 +25,7 @@ set(ZEB_UNITY_OFF)
 # a library carries a name unique in it (a batch would silently pick another file's overload).
 # The geometry library is not batched: in a batch GCC inlined less of its hottest loops (the box
 # tree's query called std::vector's push_back out of line, through another library's copy), and
-# element bodies took about 3.5% more instructions; file by file it is compiled as it always was.
+# element bodies took 3.4% more instructions; file by file it is compiled as it always was.
 set(ZEB_UNITY_LIBS base platform ZEBEngine model_core model_geometry model_param
   model_elements compare report edit projects framework ui_grids ui_results ui_setup
   samplegen_lib)
@@ -59,6 +59,15 @@ function(_zeb_unity_inlining target)
   endif()
 endfunction()
 
+# Batches for library <name> where it is one to batch: the window libraries and those of
+# ZEB_UNITY_LIBS.
+function(_zeb_batch_library name)
+  if(name MATCHES "_gui$" OR name IN_LIST ZEB_UNITY_LIBS)
+    _zeb_unity(${name})
+  endif()
+  _zeb_unity_inlining(${name})
+endfunction()
+
 # zeb_library(<name> FOLDER <path below src> [PRIVATE_FOLDERS <sub> ...] [LIBS ...])
 # PRIVATE_FOLDERS are sub-folders holding the implementation behind the folder's public headers.
 function(zeb_library name)
@@ -71,11 +80,7 @@ function(zeb_library name)
   add_library(${name} ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_LIBS})
-  # The window libraries are compiled in batches (ZEB_UNITY_BUILD, CMakeLists.txt).
-  if(name MATCHES "_gui$" OR name IN_LIST ZEB_UNITY_LIBS)
-    _zeb_unity(${name})
-  endif()
-  _zeb_unity_inlining(${name})
+  _zeb_batch_library(${name})
 endfunction()
 
 # zeb_tests(<target> FOLDER <path below tests> [LIBS ...])

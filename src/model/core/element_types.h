@@ -45,6 +45,7 @@ inline constexpr int PostCastStrip = 63;
 inline constexpr int Eave = 64;
 inline constexpr int Roof = 67;
 inline constexpr int InsulatingLayer = 68;
+inline constexpr int Parapet = 69;
 inline constexpr int AxisGrid = 74;
 inline constexpr int AssitAxis = 75;
 inline constexpr int Region = 78;

@@ -36,8 +36,8 @@ THVNVector2d AccessoryUnit(const THVNVector2d& v) {
 }
 
 bool IsHandled(int type) {
-  return type == kWallType || type == kInsulatingWallType || type == kAccessoryPierType ||
-         type == kPrecastSlabType || type == kParapetType || type == kAccessoryInsulatingUnitType;
+  return type == ett::Wall || type == ett::InsulatingWall || type == kAccessoryPierType ||
+         type == kPrecastSlabType || type == ett::Parapet || type == kAccessoryInsulatingUnitType;
 }
 
 std::int32_t IntProp(const TMXTElementDrawObj& edo, const char* name) {
@@ -200,7 +200,7 @@ void TMXTRebuildAccessorialGeoProps::RefreshRibbonScenes(TMXTElementDrawObj& hos
 }
 
 void TMXTRebuildAccessorialGeoProps::RefreshLintels(TMXTElementDrawObj& host) {
-  ForParallelInBox(host, {kLintelType}, [](TMXTElementDrawObj& edo) {
+  ForParallelInBox(host, {ett::Lintel}, [](TMXTElementDrawObj& edo) {
     if (auto* lintel = dynamic_cast<TMXTLintelEDO*>(&edo)) lintel->UpdateShapeFromHost();
   });
 }

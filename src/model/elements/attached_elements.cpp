@@ -395,7 +395,7 @@ void TMXTAttachedEDOList::BuildForRoom(TMXTRoomEDO& room, int type,
       }
       return;
     }
-    case kCeilingType: {
+    case ett::Ceiling: {
       const auto slabs = room.GetCeilingHostSlabs(-1000000);
       if (slabs.empty()) {
         AddMessage(MXTAttachedEDOs::kMsgCeilingNeedsSlab);
@@ -571,7 +571,7 @@ TMXTElementDrawObj* TMXTAttachedEDOList::CreateAttached(
       values->SetValue(name, field->GetValue());
     }
     // A lintel's row tells whether it sits over or under its opening.
-    if (type == kLintelType && row.HasField("Position") && !row.IsNull("Position")) {
+    if (type == ett::Lintel && row.HasField("Position") && !row.IsNull("Position")) {
       const int position = row.GetAsInteger("Position");
       if (position == 0) values->SetString("TopElev", "洞口顶标高加过梁高度");
       if (position == 1) values->SetString("TopElev", "洞口底标高");
@@ -591,7 +591,7 @@ TMXTElementDrawObj* TMXTAttachedEDOList::CreateAttached(
 void TMXTAttachedEDOList::RefitToHost(TMXTElementDrawObj& edo) {
   TMXTElementDrawObj* host = FHost;
   if (!host || !host->GetShape()) return;
-  const bool roomHost = host->GetElementTypeID() == kRoomType;
+  const bool roomHost = host->GetElementTypeID() == ett::Room;
   switch (edo.GetElementTypeID()) {
     case 0:
     case 1:
@@ -610,7 +610,7 @@ void TMXTAttachedEDOList::RefitToHost(TMXTElementDrawObj& edo) {
       if (auto* face = dynamic_cast<TMXTFaceShape*>(host->GetShape()))
         TMXTEDODrawOperator::CopyFaceOutline(&edo, face);
       break;
-    case kCeilingType:
+    case ett::Ceiling:
       if (!roomHost)
         if (auto* face = dynamic_cast<TMXTFaceShape*>(host->GetShape()))
           TMXTEDODrawOperator::CopyFaceOutline(&edo, face);

@@ -203,7 +203,7 @@ std::int32_t TMXTColumnEDO::FindContainingRoom() {
   auto own = GetOutline2d();
   std::int32_t found = -2;
   for (TMXTElementDrawObj* other : ElementsInBox(*this, box)) {
-    if (other->GetElementTypeID() != kRoomType || other->GetFloorID() != GetFloorID()) continue;
+    if (other->GetElementTypeID() != ett::Room || other->GetFloorID() != GetFloorID()) continue;
     if (!ZOverlaps(box, other->GetBox())) continue;
     auto room = other->GetOutline2d();
     if (!own || !room || own->GetCount() == 0 || room->GetCount() == 0) continue;

@@ -13,6 +13,7 @@
 #include "geom/plane_common.h"
 #include "geom/solid_polyhedron.h"
 #include "model/core/element_draw_obj.h"
+#include "model/core/element_types.h"
 #include "model/geometry/line_shape.h"
 
 namespace mxt {
@@ -21,14 +22,6 @@ namespace mxt {
 inline constexpr double kTol = geom::kTolerance;
 // Directions within this are parallel.
 inline constexpr double kParallelTol = 0.002;
-
-// Element type codes the element files ask about.
-inline constexpr int kWallType = 0;
-inline constexpr int kInsulatingWallType = 1;
-inline constexpr int kLintelType = 12;
-inline constexpr int kRoomType = 32;
-inline constexpr int kCeilingType = 34;
-inline constexpr int kParapetType = 69;
 
 // The solid moved onto the heap, as the element bodies are held.
 inline std::unique_ptr<geom::THVNPolyhedron3d> OwnSolid(geom::THVNPolyhedron3d solid) {

@@ -229,7 +229,7 @@ bool MergeFacePair(TMXTElementDrawObj& a, TMXTElementDrawObj& b, std::string* me
 
   a.BeginUpdate();
   try {
-    if (a.GetElementTypeID() == kCeilingType && HasSlopedModel(shape))
+    if (a.GetElementTypeID() == ett::Ceiling && HasSlopedModel(shape))
       shape.SetElevKind(fek::Plane);
     shape.SetOutline(std::make_unique<geom::THVNMultiPolygon2d>(*merged));
     // A takes the parent whose outline it overlaps more.

@@ -178,7 +178,7 @@ namespace {
 
 void TakeOutline(TMXTElementDrawObj& edo, TMXTFaceShape& face, geom::THVNMultiPolygon2d outline) {
   // A ceiling cut to a new outline no longer follows the old surface model.
-  if (edo.GetElementTypeID() == kCeilingType && face.GetElevKind() != fek::Plane)
+  if (edo.GetElementTypeID() == ett::Ceiling && face.GetElevKind() != fek::Plane)
     face.SetElevKind(fek::Plane);
   face.SetOutline(std::make_unique<geom::THVNMultiPolygon2d>(std::move(outline)));
 }
@@ -446,7 +446,7 @@ std::vector<TMXTElementDrawObj*> TMXTEDOSplitHelper::SplitLineByOverlaps(
   std::vector<TMXTElementDrawObj*> result{&edo};
   const int type = edo.GetElementTypeID();
   auto* shape = LineShapeOf(edo);
-  if (edo.GetRefKind() == erk::CADObject || type == kLintelType || !shape || !shape->GetLine())
+  if (edo.GetRefKind() == erk::CADObject || type == ett::Lintel || !shape || !shape->GetLine())
     return result;
   const std::unique_ptr<THVNCustomLine2d> axis = shape->GetLine()->Clone();
   std::vector<MXTEDOSplit::TInterval> taken;

@@ -103,7 +103,7 @@ TMXTEDOErrorSet TMXTInsulatingLayerEDO::CheckOwnValidity(TMXTElementDrawObj*& ot
   if (!errors.IsEmpty()) return errors;
   TMXTElementDrawObj* parent = GetParentEDO();
   auto* wall = dynamic_cast<TMXTWallEDO*>(parent);
-  if (parent && parent->GetElementTypeID() == kWallType && wall && wall->IsVirtualWall()) {
+  if (parent && parent->GetElementTypeID() == ett::Wall && wall && wall->IsVirtualWall()) {
     other = parent;
     return OneEDOFault(kErrOnVirtualWall);
   }

@@ -119,7 +119,7 @@ TMXTElementDrawObj* TMXTLintelEDO::GetHostWall() const {
 double TMXTLintelEDO::GetHostWallThickness() const {
   TMXTElementDrawObj* wall = GetHostWall();
   if (!wall) return kDefaultWallThickness;
-  if (wall->GetElementTypeID() == kParapetType) {
+  if (wall->GetElementTypeID() == ett::Parapet) {
     if (auto* parapet = dynamic_cast<TMXTParapetEDO*>(wall)) return parapet->GetSectionWidth();
   }
   if (auto* custom = dynamic_cast<TMXTCustomWallEDO*>(wall)) return custom->GetThickness();
@@ -746,7 +746,7 @@ TMXTEDOErrorSet TMXTAlcoveEDO::CheckOwnValidity(TMXTElementDrawObj*& other) {
   TMXTEDOErrorSet errors = TMXTCustomOpeningEDO::CheckOwnValidity(other);
   if (!errors.IsEmpty()) return errors;
   auto* wall = dynamic_cast<TMXTWallEDO*>(GetParentEDO());
-  if (wall && wall->GetElementTypeID() == kWallType && wall->IsVirtualWall()) {
+  if (wall && wall->GetElementTypeID() == ett::Wall && wall->IsVirtualWall()) {
     other = wall;
     return OneEDOFault(kErrAlcoveInVirtualWall);
   }

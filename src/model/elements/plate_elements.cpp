@@ -79,7 +79,7 @@ bool OnFirstFloor(const TMXTElementDrawObj& edo) {
 }
 
 bool IsPlateWallKind(int type) {
-  return type == kWallType || type == kInsulatingWallType;
+  return type == ett::Wall || type == ett::InsulatingWall;
 }
 
 // The polygon counter-clockwise, with per-edge values following their edges.

@@ -185,7 +185,7 @@ void TMXTCustomWallEDO::CacheProps(IPropValues* propValues) {
 }
 
 TMXTElementTypeSet TMXTCustomWallEDO::GetTypeSet() const {
-  TMXTElementTypeSet set{kWallType, kInsulatingWallType};
+  TMXTElementTypeSet set{ett::Wall, ett::InsulatingWall};
   set.Include(GetElementTypeID());
   return set;
 }
@@ -214,7 +214,7 @@ bool TMXTCustomWallEDO::CheckPropValue(const zeb::IZEBField& field, const base::
   if (!TMXTCustomModelEdo::CheckPropValue(field, value, message)) return false;
   if (!CheckWallEdit(*this, FValues, GetLine(), field, value, message)) return false;
   const std::string name = field.Name();
-  if (name.find("Elev") == std::string::npos || GetElementTypeID() != kWallType) return true;
+  if (name.find("Elev") == std::string::npos || GetElementTypeID() != ett::Wall) return true;
   // The openings in the wall must keep some of their height inside the new wall.
   TMXTWallValues changed = FValues;
   double* target = nullptr;
@@ -332,7 +332,7 @@ bool TMXTWallEDO::GetMaxTopOfParallelWalls(bool virtualWalls, double& top) const
   bool found = false;
   for (TMXTElementDrawObj* other : ElementsInBox(*this, self.GetBox())) {
     auto* wall = dynamic_cast<TMXTWallEDO*>(other);
-    if (!wall || wall == this || wall->GetElementTypeID() != kWallType ||
+    if (!wall || wall == this || wall->GetElementTypeID() != ett::Wall ||
         (virtualWalls ? !wall->IsVirtualWall() : !wall->IsConcrete()) || !wall->GetLine())
       continue;
     if (!geom::THVNPositionFunc2d::IsParallel(*GetLine(), *wall->GetLine(),
@@ -415,7 +415,7 @@ void TMXTInsulatingWallEDO::CacheProps(IPropValues* propValues) {
 }
 
 TMXTElementTypeSet TMXTInsulatingWallEDO::GetTypeSet() const {
-  TMXTElementTypeSet set{kWallType, kInsulatingWallType};
+  TMXTElementTypeSet set{ett::Wall, ett::InsulatingWall};
   set.Include(GetElementTypeID());
   return set;
 }
@@ -594,7 +594,7 @@ TMXTLineShape* TMXTPierEDO::WallHost() const {
   TMXTElementDrawObj* parent = GetParentEDO();
   if (!parent) return nullptr;
   const int type = parent->GetElementTypeID();
-  if (type != kWallType && type != kInsulatingWallType) return nullptr;
+  if (type != ett::Wall && type != ett::InsulatingWall) return nullptr;
   return dynamic_cast<TMXTLineShape*>(parent->GetShape());
 }
 
@@ -693,8 +693,8 @@ std::vector<double> LayerAxisOffsets(double axisOffset, const std::vector<double
 void RegisterWallClasses() {
   using MXTElementDrawObj::EDOClassOf;
   using MXTElementDrawObj::RegisterEDOClass;
-  RegisterEDOClass(EDOClassOf<TMXTWallEDO>("TMXTWallEDO"), kWallType);
-  RegisterEDOClass(EDOClassOf<TMXTInsulatingWallEDO>("TMXTInsulatingWallEDO"), kInsulatingWallType);
+  RegisterEDOClass(EDOClassOf<TMXTWallEDO>("TMXTWallEDO"), ett::Wall);
+  RegisterEDOClass(EDOClassOf<TMXTInsulatingWallEDO>("TMXTInsulatingWallEDO"), ett::InsulatingWall);
   RegisterEDOClass(EDOClassOf<TMXTPierEDO>("TMXTPierEDO"), kWallPierType);
   RegisterEDOClass(EDOClassOf<TMXTInsulatingWallUnitEDO>("TMXTInsulatingWallUnitEDO"),
                    kWallInsulatingUnitType);

@@ -271,7 +271,7 @@ TMXTEDOErrorSet TMXTWallFinishBaseEDO::CheckOwnValidity(TMXTElementDrawObj*& oth
   TMXTElementDrawObj* host = GetParentEDO();
   if (!set.IsEmpty() || !host) return set;
   const int hostType = host->GetElementTypeID();
-  if (hostType != kWallType && hostType != kInsulatingWallType) return set;
+  if (hostType != ett::Wall && hostType != ett::InsulatingWall) return set;
   if (auto* wall = dynamic_cast<TMXTWallEDO*>(host); wall && wall->IsVirtualWall()) {
     other = host;
     return OneEDOFault(kErrFinishOnVirtualWall);
@@ -446,7 +446,7 @@ std::vector<geom::THVNVector2d> TMXTBreakWallFinishByRoomOperator::CrossingPoint
   box.MaxY = std::max(box.MaxY, plan.Y2);
   const std::int32_t wallID = wall->GetEDOID();
   for (TMXTElementDrawObj* edo :
-       TMXTBoxServiceOp::FindEDOsInBox(*boxTree, row->Table().get(), false, {kRoomType}, box)) {
+       TMXTBoxServiceOp::FindEDOsInBox(*boxTree, row->Table().get(), false, {ett::Room}, box)) {
     auto* room = dynamic_cast<TMXTRoomEDO*>(edo);
     auto outline = room ? room->GetOutline2d() : nullptr;
     if (!outline) continue;
@@ -538,7 +538,7 @@ bool TMXTBreakWallFinishByRoomOperator::BreakRoomWallFinishes(
       if (!wall) continue;
       result = true;
       const int type = wall->GetElementTypeID();
-      if (type != kWallType && type != kInsulatingWallType && type != kParapetType) continue;
+      if (type != ett::Wall && type != ett::InsulatingWall && type != ett::Parapet) continue;
       if (std::find(done.begin(), done.end(), id) != done.end()) continue;
       done.push_back(id);
       auto* wallLine = LineShapeOf(*wall);
