@@ -694,6 +694,38 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
     ++next;
   }
   EXPECT_TRUE(finerThanShown) << "the workbook holds the rounded figures";
+
+  // ---- 清单工程量对比表: 实体项目 and 措施项目 list the sample's bills apart ----
+  QTreeWidgetItem* billReport = nullptr;
+  for (QTreeWidgetItemIterator it(preview->Tree()); *it && billReport == nullptr; ++it)
+    if ((*it)->parent() && (*it)->parent()->parent() &&
+        (*it)->data(0, Qt::UserRole + 1).toInt() == 0)
+      billReport = *it;
+  ASSERT_NE(billReport, nullptr);
+  preview->Tree()->setCurrentItem(billReport);
+  QApplication::processEvents();
+  const auto names = [&] {
+    std::set<std::string> texts;
+    if (const auto& pages = preview->Space()->PageContainer())
+      for (int p = 0; p < pages->PageCount(); ++p)
+        for (const auto& c : pages->Page(p).Cells)
+          texts.insert(c.Text.substr(0, c.Text.find('\r')));
+    return texts;
+  };
+  const auto entity = names();
+  EXPECT_TRUE(entity.count("矩形柱")) << "no entity bill in 实体项目";
+  // The planted scaffolding and the table-input items are measure items.
+  EXPECT_FALSE(entity.count("综合脚手架"));
+  EXPECT_FALSE(entity.count("垂直运输"));
+  preview->MeasureItemButton()->click();
+  QApplication::processEvents();
+  const auto measure = names();
+  EXPECT_TRUE(measure.count("综合脚手架"));
+  EXPECT_TRUE(measure.count("垂直运输"));
+  EXPECT_FALSE(measure.count("矩形柱"));
+  Shoot(*shell, "15_bill_report_measure_items");
+  preview->EntityItemButton()->click();
+  QApplication::processEvents();
 }
 
 // The reasons module 104 gives each element of a type: its own and its drawn rows'.
