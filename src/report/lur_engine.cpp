@@ -133,10 +133,12 @@ class TLURExporter : public ILURExporter {
     builder->SetContext(FContext);
     auto pages = builder->CreatePageContainer();
     if (!builder->Build(*pages)) return false;
-    std::string sheetName;
-    if (FContext) sheetName = !FContext->SheetName().empty() ? FContext->SheetName()
-                                                             : FContext->ReportName();
-    ExportPagesToWorkbook(*pages, provider, sheetName);
+    std::string sheetName, title;
+    if (FContext) {
+      sheetName = !FContext->SheetName().empty() ? FContext->SheetName() : FContext->ReportName();
+      title = FContext->ReportName();
+    }
+    ExportPagesToWorkbook(*pages, provider, sheetName, title);
     return true;
   }
   void SetContext(std::shared_ptr<ILURContext> context) override { FContext = std::move(context); }

@@ -185,6 +185,7 @@ struct TLURDesignCell {
   std::string DisplayExpr;           // shown instead of the value when set ("=" optional)
   std::vector<std::string> Formats;  // numbered format properties; 0 = number format
   std::string Condition;             // the cell prints empty when this is false
+  std::string Filter;                // expanding cells: the records expanded (all when empty)
   bool PageBreakAfter = false;       // expanding cells: a new page after each instance
   TLURCellStyle Style;
 };
@@ -204,6 +205,9 @@ class ILURMetaData : public ILURXMLStorable {
   virtual int RowCount() const = 0;
   virtual int ColCount() const = 0;
   virtual std::vector<double>& ColWidths() = 0;
+  // Per column: an expression over the report's parameters; the column is left out of the
+  // pages when it gives false (empty: always shown).
+  virtual std::vector<std::string>& ColConditions() = 0;
   virtual std::vector<TLURDesignCell>& Cells() = 0;
   // The data source cell expressions read when they name no source.
   virtual std::string& DefaultDataSource() = 0;

@@ -116,7 +116,7 @@ class TScope : public ILURExprScope {
 
 struct TCellPlan {
   const TLURDesignCell* Design;
-  std::shared_ptr<TLURExpr> Value, Display, Condition;
+  std::shared_ptr<TLURExpr> Value, Display, Condition, Filter;
   int Node = 0;             // the expansion node this cell belongs to (0 = the report)
   std::uint32_t Style = 0;  // index of the design cell's style among the report's styles
 };
@@ -189,12 +189,13 @@ class TLayout {
     auto& cells = FMeta.Cells();
     FCells.reserve(cells.size());
     for (auto& design : cells) {
-      TCellPlan plan{&design, nullptr, nullptr, nullptr, 0, 0};
+      TCellPlan plan{&design, nullptr, nullptr, nullptr, nullptr, 0, 0};
       plan.Style = FStyles.OfCell[static_cast<std::size_t>(&design - cells.data())];
       if (!design.Text.empty() && design.Text[0] == '=')
         plan.Value = TLURExpr::Compile(design.Text.substr(1));
       plan.Display = CompileText(design.DisplayExpr);
       plan.Condition = CompileText(design.Condition);
+      if (design.Expand != TLURExpandMode::None) plan.Filter = CompileText(design.Filter);
       if (design.Expand != TLURExpandMode::None && !plan.Value)
         throw ELUREngine("扩展单元格 " + std::to_string(design.Row) + "," +
                          std::to_string(design.Col) + " 没有表达式");
@@ -293,6 +294,16 @@ class TLayout {
   void Expand(int node, std::span<const int> records) {
     auto& cell = *FNodes[node].Cell;
     bool breakEach = cell.Design->PageBreakAfter;
+    std::vector<int> kept;
+    if (cell.Filter) {
+      const auto saved = FScope.Group();
+      for (int record : records) {
+        FScope.Enter(std::span<const int>(&record, 1));
+        if (LURValueTrue(cell.Filter->Evaluate(FScope))) kept.push_back(record);
+      }
+      FScope.Enter(saved);
+      records = kept;
+    }
     if (cell.Design->Expand == TLURExpandMode::List) {
       for (std::size_t i = 0; i < records.size(); ++i) {
         ++FInstances[node];
@@ -665,6 +676,52 @@ class TPager : public IRowSink {
   std::vector<double> FTops;  // tops of the open page row's rows, and its height last
 };
 
+// The template without the columns its parameters leave out (itself when none is): the cells
+// of a left-out column go, the later ones move left, and a span loses the columns it covered.
+std::shared_ptr<ILURMetaData> WithShownColumns(const std::shared_ptr<ILURMetaData>& meta,
+                                               TScope& scope) {
+  const auto& conditions = meta->ColConditions();
+  const int cols = meta->ColCount();
+  std::vector<int> newCol(static_cast<std::size_t>(cols) + 1, 0);
+  bool anyHidden = false;
+  for (int c = 0; c < cols; ++c) {
+    bool shown = true;
+    if (c < static_cast<int>(conditions.size()))
+      if (auto condition = CompileText(conditions[static_cast<std::size_t>(c)]))
+        shown = LURValueTrue(condition->Evaluate(scope));
+    anyHidden = anyHidden || !shown;
+    newCol[static_cast<std::size_t>(c) + 1] = newCol[static_cast<std::size_t>(c)] + (shown ? 1 : 0);
+  }
+  if (!anyHidden) return meta;
+  const auto isShown = [&](int c) { return newCol[c + 1] > newCol[c]; };
+  auto shown = std::make_shared<TLURMetaData>();
+  shown->SetSize(meta->RowCount(), newCol.back());
+  shown->Properties() = meta->Properties();
+  shown->PageSettings() = meta->PageSettings();
+  shown->DefaultDataSource() = meta->DefaultDataSource();
+  for (int c = 0; c < cols; ++c)
+    if (isShown(c)) shown->ColWidths()[newCol[c]] = meta->ColWidths()[c];
+  const auto parentCol = [&](int row, int col, const TLURDesignCell& cell) {
+    if (row < 0) return col;
+    if (!isShown(col))
+      throw ELUREngine("报表模板单元格 " + std::to_string(cell.Row) + "," +
+                       std::to_string(cell.Col) + " 的父单元格所在列未显示");
+    return newCol[col];
+  };
+  for (const TLURDesignCell& cell : meta->Cells()) {
+    const int last = std::min(cell.Col + cell.ColSpan, cols);
+    const int span = newCol[last] - newCol[cell.Col];
+    if (span <= 0) continue;
+    TLURDesignCell moved = cell;
+    moved.Col = newCol[cell.Col];
+    moved.ColSpan = span;
+    moved.RowParentCol = parentCol(cell.RowParentRow, cell.RowParentCol, cell);
+    moved.ColParentCol = parentCol(cell.ColParentRow, cell.ColParentCol, cell);
+    shown->Cells().push_back(std::move(moved));
+  }
+  return shown;
+}
+
 class TLURPageBuilder : public ILURPageBuilder {
  public:
   void SetDataStore(std::shared_ptr<ILURDataStore> store) override { FStore = std::move(store); }
@@ -686,9 +743,10 @@ class TLURPageBuilder : public ILURPageBuilder {
       if (!source) throw ELUREngine("报表数据源 " + FMeta->DefaultDataSource() + " 不存在");
     }
     TScope scope(*FStore, source, FParams.get());
-    const TStyleTable styles = StylesOf(FMeta->Cells());
-    TPager pager(*FMeta, styles.Styles, container.Pages(), FProgress);
-    TLayout(*FMeta, styles, scope, FProgress, pager).Run(source ? source->RecordCount() : 0);
+    const std::shared_ptr<ILURMetaData> meta = WithShownColumns(FMeta, scope);
+    const TStyleTable styles = StylesOf(meta->Cells());
+    TPager pager(*meta, styles.Styles, container.Pages(), FProgress);
+    TLayout(*meta, styles, scope, FProgress, pager).Run(source ? source->RecordCount() : 0);
     pager.Finish();
     if (FProgress) FProgress("", true);
     return true;

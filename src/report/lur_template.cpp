@@ -67,6 +67,7 @@ TLURMetaData::TLURMetaData() = default;
 void TLURMetaData::SetSize(int rows, int cols) {
   FRows = rows;
   FColWidths.assign(cols, kDefaultWidth);
+  FColConditions.assign(cols, {});
 }
 
 void TLURMetaData::LoadFromFile(const std::string& fileName) {
@@ -106,6 +107,7 @@ void TLURMetaData::LoadFromString(const std::string& text, const std::string& fi
       int index = ReadInt(column, "index", -1, 0, loaded.ColCount() - 1);
       if (index < 0) throw TBadTemplate{"Column 缺少 index"};
       loaded.FColWidths[index] = ReadFloat(column, "width", kDefaultWidth);
+      loaded.FColConditions[index] = column.attribute("condition").value();
     }
     std::vector<bool> taken(static_cast<std::size_t>(loaded.FRows) * loaded.ColCount());
     for (auto node : matrix.children("Cell")) {
@@ -126,6 +128,7 @@ void TLURMetaData::LoadFromString(const std::string& text, const std::string& fi
       ReadCellRef(node, "colParent", cell.ColParentRow, cell.ColParentCol);
       cell.DisplayExpr = node.attribute("display").value();
       cell.Condition = node.attribute("condition").value();
+      cell.Filter = node.attribute("filter").value();
       cell.PageBreakAfter = node.attribute("pageBreakAfter").as_bool();
       cell.Style.Align = static_cast<TLURAlign>(ReadName(node, "align", kAlignNames));
       if (auto font = node.attribute("font")) cell.Style.FontName = font.value();
@@ -181,6 +184,8 @@ std::string TLURMetaData::SaveToXml() const {
     auto column = matrix.append_child("Column");
     column.append_attribute("index") = i;
     column.append_attribute("width") = FColWidths[i];
+    if (i < static_cast<int>(FColConditions.size()) && !FColConditions[i].empty())
+      column.append_attribute("condition") = FColConditions[i].c_str();
   }
   for (auto& cell : FCells) {
     auto node = matrix.append_child("Cell");
@@ -198,6 +203,7 @@ std::string TLURMetaData::SaveToXml() const {
           (std::to_string(cell.ColParentRow) + "," + std::to_string(cell.ColParentCol)).c_str();
     if (!cell.DisplayExpr.empty()) node.append_attribute("display") = cell.DisplayExpr.c_str();
     if (!cell.Condition.empty()) node.append_attribute("condition") = cell.Condition.c_str();
+    if (!cell.Filter.empty()) node.append_attribute("filter") = cell.Filter.c_str();
     if (cell.PageBreakAfter) node.append_attribute("pageBreakAfter") = 1;
     node.append_attribute("align") = kAlignNames[static_cast<int>(cell.Style.Align)];
     node.append_attribute("font") = cell.Style.FontName.c_str();

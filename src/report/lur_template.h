@@ -9,7 +9,9 @@
 //       <Property index="18" value="2"/>                 entry 18 = fit-to-pages count
 //     </Properties>
 //     <Matrix rows="5" cols="4">                         the design matrix
-//       <Column index="0" width="30"/>                   column widths (default 20)
+//       <Column index="0" width="30"/>                   column widths (default 20);
+//                                                        condition="=@P": the column only
+//                                                        when the parameters make it true
 //       <Cell row="0" col="0"                            0-based position
 //             text="=Items.Floor"                        literal text, or "=" and an expression
 //             rowSpan="1" colSpan="1"
@@ -18,6 +20,8 @@
 //             rowParent="r,c" colParent="r,c"            the parent cells ("" = none)
 //             display="=..."                             shown instead of the value
 //             condition="..."                            the cell prints empty when false
+//             filter="..."                               expanding cells: only the records
+//                                                        it is true for (parameters as @Name)
 //             pageBreakAfter="1"                         expanding cells: new page per instance
 //             align="left|center|right" font="SimSun" size="9" bold="1"
 //             color="0" back="16777215" borders="15">    colours 0x00BBGGRR; borders: 1 left,
@@ -49,6 +53,7 @@ class TLURMetaData : public ILURMetaData {
   int RowCount() const override { return FRows; }
   int ColCount() const override { return static_cast<int>(FColWidths.size()); }
   std::vector<double>& ColWidths() override { return FColWidths; }
+  std::vector<std::string>& ColConditions() override { return FColConditions; }
   std::vector<TLURDesignCell>& Cells() override { return FCells; }
   std::string& DefaultDataSource() override { return FDataSource; }
   void SetSize(int rows, int cols);
@@ -58,6 +63,7 @@ class TLURMetaData : public ILURMetaData {
   TLURPageSettings FPage;
   int FRows = 0;
   std::vector<double> FColWidths;
+  std::vector<std::string> FColConditions;
   std::vector<TLURDesignCell> FCells;
   std::string FDataSource;
 };

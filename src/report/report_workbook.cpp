@@ -1,10 +1,12 @@
 #include "report/report_workbook.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <utility>
 
 #include "base/file_utils.h"
+#include "base/math_utils.h"
 #include "report/grid_excel_export.h"
 #include "report/lur_engine.h"
 
@@ -13,6 +15,17 @@ namespace lur {
 namespace {
 
 namespace xl = report::ORVAPQExportGridToExcel;
+
+// The decimals the comparison keeps of a quantity.
+constexpr int kQtyDecimals = 4;
+
+double WorkbookNumber(double value, int decimals) {
+  if (!std::isfinite(value) || std::fabs(value) > 1e15) return value;
+  return base::FRound(value, std::clamp(decimals, kQtyDecimals, 15));
+}
+
+// The height of the title line, as the preview draws it above a page.
+constexpr double kTitleMm = 12;
 
 // Page sizes are in millimetres; the sheet's in pixels (96 per inch).
 int Pixels(double millimetres) {
@@ -53,7 +66,8 @@ std::string LineBreaks(const std::string& text) {
 
 }  // namespace
 
-void WritePagesToSheet(const ILURPageContainer& pages, report::TXlsSheet& sheet) {
+void WritePagesToSheet(const ILURPageContainer& pages, report::TXlsSheet& sheet,
+                       const std::string& title) {
   // First sheet row of each page row, first sheet column of each strip.
   std::map<int, int> rowHeights, colWidths;
   for (int i = 0; i < pages.PageCount(); ++i) {
@@ -62,10 +76,24 @@ void WritePagesToSheet(const ILURPageContainer& pages, report::TXlsSheet& sheet)
     colWidths[page.PageCol] = std::max(colWidths[page.PageCol], page.ColCount);
   }
   std::map<int, int> rowStart, colStart;
-  int next = 0;
+  // The preview heads every page with the report's name; the sheet, read as one long page,
+  // gets it once above the pages, across their width.
+  const int titleRows = title.empty() ? 0 : 1;
+  int next = titleRows;
   for (const auto& [row, height] : rowHeights) rowStart[row] = std::exchange(next, next + height);
   next = 0;
   for (const auto& [col, width] : colWidths) colStart[col] = std::exchange(next, next + width);
+  if (titleRows > 0) {
+    TLURCellStyle titleStyle;
+    titleStyle.FontSize = 14;
+    titleStyle.Bold = true;
+    titleStyle.Align = TLURAlign::Center;
+    titleStyle.Borders = 0;
+    sheet.SetText(0, 0, title);
+    sheet.Cell(0, 0).Format = StyleFormatOf(titleStyle);
+    if (next > 1) sheet.AddMerge({0, 0, next - 1, 0});
+    sheet.Row(0).Height = Pixels(kTitleMm);
+  }
 
   for (int i = 0; i < pages.PageCount(); ++i) {
     const TLURPage& page = pages.Page(i);
@@ -76,11 +104,13 @@ void WritePagesToSheet(const ILURPageContainer& pages, report::TXlsSheet& sheet)
       // The merged area's cells carry the borders of its edges.
       for (int r = row; r < row + cell.RowSpan; ++r)
         for (int c = col; c < col + cell.ColSpan; ++c) sheet.Cell(c, r).Format = format;
-      // Numbers keep every digit: the report's rounding becomes the cell's number format, so
-      // sums and differences in the workbook agree with the quantities, not the shown text.
+      // Numbers keep the digits of a quantity (four decimals, as the result tables show them)
+      // and the report's rounding becomes the cell's number format, so sums and differences
+      // in the workbook agree with the quantities, not the shown text; the noise of a
+      // difference computed in binary (-0.8742000000000019) is not a digit of it.
       switch (cell.Value) {
         case TLURCellValue::Number:
-          sheet.SetFloat(col, row, cell.Number);
+          sheet.SetFloat(col, row, WorkbookNumber(cell.Number, cell.Decimals));
           if (cell.Decimals >= 0) {
             std::string& numFormat = sheet.Cell(col, row).Format.NumFormat;
             numFormat = cell.Decimals == 0 ? "0" : "0.";
@@ -102,7 +132,7 @@ void WritePagesToSheet(const ILURPageContainer& pages, report::TXlsSheet& sheet)
 }
 
 void ExportPagesToWorkbook(const ILURPageContainer& pages, const std::string& provider,
-                           const std::string& sheetName) {
+                           const std::string& sheetName, const std::string& title) {
   const TLURExportProvider target = ParseExportProvider(provider);
   report::TXlsWorkbook book;
   report::TXlsSheet* sheet = &book.Sheet(0);
@@ -112,7 +142,7 @@ void ExportPagesToWorkbook(const ILURPageContainer& pages, const std::string& pr
     sheet = &book.AddSheet();
   }
   sheet->SetName(xl::FreeSheetName(book, *sheet, sheetName.empty() ? "报表" : sheetName));
-  WritePagesToSheet(pages, *sheet);
+  WritePagesToSheet(pages, *sheet, title);
   book.SaveToFile(target.Path);
 }
 

@@ -14,13 +14,16 @@
 
 namespace lur {
 
-void WritePagesToSheet(const ILURPageContainer& pages, report::TXlsSheet& sheet);
+// A title that is not empty takes the sheet's first row, merged across the pages' width.
+void WritePagesToSheet(const ILURPageContainer& pages, report::TXlsSheet& sheet,
+                       const std::string& title = {});
 
 // The workbook export of an export provider text: "new" and "open" write a new workbook with
 // one sheet, "append" adds a sheet to the existing workbook at the path (which must exist).
-// The sheet is named sheetName (a number is added when another sheet bears it). Raises
+// The sheet is named sheetName (a number is added when another sheet bears it) and headed by
+// title when it is not empty. Raises
 // ELUREngine or report::EWorkbookError with the reason; the old file stays on failure.
 void ExportPagesToWorkbook(const ILURPageContainer& pages, const std::string& provider,
-                           const std::string& sheetName);
+                           const std::string& sheetName, const std::string& title = {});
 
 }  // namespace lur

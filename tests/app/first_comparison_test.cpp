@@ -177,10 +177,12 @@ void ClickResultRow(grids::TMirokViewGrid& grid, std::int32_t col, std::int32_t 
   QApplication::processEvents();
   // On a loaded machine the grid may not be laid out yet when the row is chosen.
   QRect cell;
-  (void)QTest::qWaitFor([&] {
-    cell = grid.CellRect(col, row);
-    return !cell.isEmpty();
-  }, 5000);
+  (void)QTest::qWaitFor(
+      [&] {
+        cell = grid.CellRect(col, row);
+        return !cell.isEmpty();
+      },
+      5000);
   ASSERT_FALSE(cell.isEmpty());
   QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
   QApplication::processEvents();
@@ -569,6 +571,19 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
   }
   ASSERT_GT(elementRow, 0);
   ASSERT_GT(itemRow, 0);
+  // A bill's name cell: its code and name, its features on the lines below, no empty line.
+  {
+    int withFeatures = 0;
+    for (std::int32_t row = billGrid.FixedRows(); row < billGrid.RowCount(); ++row) {
+      const auto* at = bill.RowAt(row);
+      if (at == nullptr || at->Level != TVPQGridLevel::glBill) continue;
+      const std::string name = bill.QueryCellValue(bcAudited, row);
+      EXPECT_EQ(name.find("\r\n\r\n"), std::string::npos) << name;
+      EXPECT_FALSE(name.ends_with("\n")) << name;
+      withFeatures += name.find("\r\n  ") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_GT(withFeatures, 0) << "no bill shows its features";
+  }
   const double itemConfirmed = std::stod(bill.QueryCellValue(bcConfirm, itemRow));
   const double elementAudited = std::stod(bill.QueryCellValue(bcAuditQty, elementRow));
   // Right-click the element row and pick 标记为黄色 from its menu.
@@ -652,7 +667,7 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
   Shoot(*shell, "10_element_report");
   ASSERT_FALSE(shown.empty()) << "the element report shows headers only";
 
-  // ---- the workbook: the screen's figures, stored unrounded ----
+  // ---- the workbook: the screen's figures, stored with the quantities' decimals ----
   const std::string workbook = Box / "report.xlsx";
   AnswerFileDialogs({workbook});
   preview->Action("acExportToExcelFile")->trigger();
@@ -679,6 +694,38 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
     ++next;
   }
   EXPECT_TRUE(finerThanShown) << "the workbook holds the rounded figures";
+
+  // ---- 清单工程量对比表: 实体项目 and 措施项目 list the sample's bills apart ----
+  QTreeWidgetItem* billReport = nullptr;
+  for (QTreeWidgetItemIterator it(preview->Tree()); *it && billReport == nullptr; ++it)
+    if ((*it)->parent() && (*it)->parent()->parent() &&
+        (*it)->data(0, Qt::UserRole + 1).toInt() == 0)
+      billReport = *it;
+  ASSERT_NE(billReport, nullptr);
+  preview->Tree()->setCurrentItem(billReport);
+  QApplication::processEvents();
+  const auto names = [&] {
+    std::set<std::string> texts;
+    if (const auto& pages = preview->Space()->PageContainer())
+      for (int p = 0; p < pages->PageCount(); ++p)
+        for (const auto& c : pages->Page(p).Cells)
+          texts.insert(c.Text.substr(0, c.Text.find('\r')));
+    return texts;
+  };
+  const auto entity = names();
+  EXPECT_TRUE(entity.count("矩形柱")) << "no entity bill in 实体项目";
+  // The planted scaffolding and the table-input items are measure items.
+  EXPECT_FALSE(entity.count("综合脚手架"));
+  EXPECT_FALSE(entity.count("垂直运输"));
+  preview->MeasureItemButton()->click();
+  QApplication::processEvents();
+  const auto measure = names();
+  EXPECT_TRUE(measure.count("综合脚手架"));
+  EXPECT_TRUE(measure.count("垂直运输"));
+  EXPECT_FALSE(measure.count("矩形柱"));
+  Shoot(*shell, "15_bill_report_measure_items");
+  preview->EntityItemButton()->click();
+  QApplication::processEvents();
 }
 
 // The reasons module 104 gives each element of a type: its own and its drawn rows'.

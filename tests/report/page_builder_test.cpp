@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 
@@ -391,6 +392,78 @@ TEST(PageBuilder, GroupsComeInTheOrderTheirValuesFirstAppearWithinTheirParent) {
     builder->Build(*pages);
     EXPECT_EQ(Grids(*pages).at(0), c.Want) << c.Outer;
   }
+}
+
+}  // namespace
+}  // namespace lur::test
+
+namespace lur::test {
+namespace {
+
+// A report's parameters choose its columns and the records a list expands: the wide layout
+// shows the quantity, the narrow one twice it in a column of its own; the list keeps the
+// parts of the asked kind. The title spanning every column loses the left-out one.
+TEST(PageBuilder, ParametersLeaveOutColumnsAndFilterTheListedRecords) {
+  const std::string text = R"X(<LURReport version="1" dataSource="Parts">
+  <Matrix rows="3" cols="4">
+    <Column index="0" width="20"/><Column index="1" width="20"/>
+    <Column index="2" width="30" condition="=@Wide"/>
+    <Column index="3" width="40" condition="=not @Wide"/>
+    <Cell row="0" col="0" text="=@Kind" colSpan="4"/>
+    <Cell row="1" col="0" text="名称"/><Cell row="1" col="1" text="楼层"/>
+    <Cell row="1" col="2" text="数量"/><Cell row="1" col="3" text="双倍"/>
+    <Cell row="2" col="0" text="=Name" expand="list" filter="Kind = @Kind"/>
+    <Cell row="2" col="1" text="=Floor" rowParent="2,0"/>
+    <Cell row="2" col="2" text="=Qty" rowParent="2,0"/>
+    <Cell row="2" col="3" text="=Qty * 2" rowParent="2,0"/>
+  </Matrix>
+</LURReport>)X";
+  struct TCase {
+    bool Wide;
+    const char* Kind;
+    std::vector<std::string> Rows;
+    double LastWidth;
+  };
+  const TCase cases[] = {
+      {true, "梁", {"梁||", "名称|楼层|数量", "L1|F1|4", "L2|F2|3"}, 30},
+      {false, "梁", {"梁||", "名称|楼层|双倍", "L1|F1|8", "L2|F2|6"}, 40},
+      {true, "柱", {"柱||", "名称|楼层|数量", "KZ1|F1|1.5", "KZ2|F1|2.5"}, 30},
+      {true, "墙", {"墙||", "名称|楼层|数量"}, 30},
+  };
+  auto engine = LUREngineUtils::GetEngine("");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Kind) + (c.Wide ? " wide" : " narrow"));
+    auto store = engine->CreateDataStore();
+    store->Add(std::make_shared<TLURMXTDataSource>(std::make_unique<TParts>(), "Parts"), "Parts");
+    auto meta = engine->CreateMetaData();
+    meta->LoadFromString(text, "parts.lur");
+    auto params = engine->CreateParameters();
+    params->Add("Wide", kLURTypeBoolean).SetAsBoolean(c.Wide);
+    params->Add("Kind", kLURTypeText).SetAsString(c.Kind);
+    auto builder = engine->CreatePageBuilder();
+    builder->SetDataStore(store);
+    builder->SetTemplate(meta);
+    builder->SetParameters(params);
+    auto pages = builder->CreatePageContainer();
+    ASSERT_TRUE(builder->Build(*pages));
+    ASSERT_EQ(pages->PageCount(), 1);
+    EXPECT_EQ(Grids(*pages)[0], c.Rows);
+    const TLURPage& page = pages->Page(0);
+    EXPECT_EQ(page.ColCount, 3);
+    EXPECT_DOUBLE_EQ(page.Width, 40 + c.LastWidth);
+    // The template itself keeps all its columns for the next showing.
+    EXPECT_EQ(meta->ColCount(), 4);
+  }
+  // Both attributes survive a save.
+  TLURMetaData meta, again;
+  meta.LoadFromString(text, "a.lur");
+  again.LoadFromString(meta.SaveToXml(), "b.lur");
+  EXPECT_EQ(again.ColConditions()[2], "=@Wide");
+  const auto list =
+      std::find_if(again.Cells().begin(), again.Cells().end(),
+                   [](const TLURDesignCell& cell) { return cell.Row == 2 && cell.Col == 0; });
+  ASSERT_NE(list, again.Cells().end());
+  EXPECT_EQ(list->Filter, "Kind = @Kind");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "base/file_utils.h"
+#include "base/test_temp_folder.h"
 #include "comparison_fixture.h"
 #include "framework/app_exceptions.h"
 #include "report/lur_engine.h"
@@ -12,7 +13,6 @@
 #include "report/report_builder.h"
 #include "report/vpq_report_service.h"
 #include "report/workbook.h"
-#include "base/test_temp_folder.h"
 
 namespace lur::test {
 namespace {
@@ -251,24 +251,29 @@ TEST_F(ComparisonReports, ReportsExportToNewAndExistingWorkbooks) {
   ASSERT_EQ(book.SheetCount(), 2);
   EXPECT_EQ(book.Sheet(0).Name(), "清单工程量对比表");
   EXPECT_EQ(book.Sheet(1).Name(), "清单工程量对比表(2)");
-  // The page's cells: texts stay texts (codes keep their zeros), quantities are numbers.
+  // The report's name heads the sheet across the page's width, as the preview heads a page.
   const report::TXlsSheet& sheet = book.Sheet(1);
-  EXPECT_EQ(sheet.FindCell(0, 0)->Text, Space.Rows()[0][0]);
-  EXPECT_EQ(sheet.FindCell(0, 2)->Kind, report::TXlsCellKind::Integer);
-  EXPECT_EQ(sheet.FindCell(1, 2)->Text, "010502001001");
-  EXPECT_EQ(sheet.FindCell(2, 3)->Text, "矩形梁");
-  // Quantities are stored whole, shown with the report's two decimals.
-  for (const auto& [col, value] : {std::pair{4, 8.004}, {5, 8.606}, {6, 8.004 - 8.606}}) {
-    const report::TXlsCell& cell = *sheet.FindCell(col, 3);
+  EXPECT_EQ(sheet.FindCell(0, 0)->Text, Space.Title);
+  EXPECT_TRUE(sheet.FindCell(0, 0)->Format.Bold);
+  // The page's cells below it: texts stay texts (codes keep their zeros), quantities are
+  // numbers.
+  EXPECT_EQ(sheet.FindCell(0, 1)->Text, Space.Rows()[0][0]);
+  EXPECT_EQ(sheet.FindCell(0, 3)->Kind, report::TXlsCellKind::Integer);
+  EXPECT_EQ(sheet.FindCell(1, 3)->Text, "010502001001");
+  EXPECT_EQ(sheet.FindCell(2, 4)->Text, "矩形梁");
+  // Quantities keep their digits, shown with the report's two decimals; the difference is
+  // the quantities' (-0.602), not the binary subtraction's -0.6019999999999994.
+  for (const auto& [col, value] : {std::pair{4, 8.004}, {5, 8.606}, {6, -0.602}}) {
+    const report::TXlsCell& cell = *sheet.FindCell(col, 4);
     EXPECT_EQ(cell.Kind, report::TXlsCellKind::Float) << col;
-    EXPECT_DOUBLE_EQ(cell.Number, value) << col;
+    EXPECT_EQ(cell.Number, value) << col;
     EXPECT_EQ(cell.Format.NumFormat, "0.00") << col;
   }
   // The name with its features below wraps in a row high enough for both lines.
-  EXPECT_EQ(sheet.FindCell(2, 2)->Text, "矩形柱\n  C30");
-  EXPECT_TRUE(sheet.FindCell(2, 2)->Format.Wrap);
-  EXPECT_GE(sheet.Rows().at(2).Height, 2 * sheet.Rows().at(3).Height * 0.75);
-  EXPECT_GT(sheet.Rows().at(2).Height, sheet.Rows().at(3).Height);
+  EXPECT_EQ(sheet.FindCell(2, 3)->Text, "矩形柱\n  C30");
+  EXPECT_TRUE(sheet.FindCell(2, 3)->Format.Wrap);
+  EXPECT_GE(sheet.Rows().at(3).Height, 2 * sheet.Rows().at(4).Height * 0.75);
+  EXPECT_GT(sheet.Rows().at(3).Height, sheet.Rows().at(4).Height);
 
   // Appending needs an existing workbook; a file that is none stays as it was.
   EXPECT_THROW(exporter->Export(text(folder / "missing.xlsx", "append")), ELUREngine);

@@ -11,8 +11,8 @@
 // (<output folder>/config/, <output folder>/rules/); the comparison project of both sides
 // <output folder>/Sample.KVT (its members staged in <output folder>/KVT/), made from
 // data/VPQ/ProjData.ZEB beside the program; <output folder>/planted.txt lists every
-// planted difference, those of the quantities and work items too. The same seed gives the
-// same bytes. The
+// planted difference, those of the quantities, work items, settings and rules too. The same
+// seed gives the same bytes. The
 // template defaults to the samples' rule library, data/CalcRules/12.zeb beside the program.
 // --large draws about 10,000 elements a side on two floors, --huge about 100,000 on 40 floors.
 // Both sides share their origin; --shifted draws side B moved by (1200, 800) mm instead, for
@@ -39,6 +39,7 @@
 
 #include "engine/model.h"
 #include "platform/engine_loader.h"
+#include "sample_calc_settings.h"
 #include "sample_compare.h"
 #include "sample_container.h"
 #include "sample_damage.h"
@@ -143,23 +144,16 @@ int main(int argc, char** argv) {
     samplegen::TSamplePlan a = samplegen::BuildCommonPlan(options);
     samplegen::PlantQuantityDifferences(a);
     samplegen::PlantWorkItemDifferences(a);
-    {
-      // The whole list, with the differences of the calculated results that --describe
-      // (the drawn model's differences) leaves out.
-      fs::create_directories(output);
-      std::ofstream(fs::path(output) / "planted.txt", std::ios::binary)
-          << samplegen::DescribePlan(a);
-    }
     samplegen::TSamplePlan b = samplegen::ApplySideBDifferences(a);
     if (shifted) samplegen::ShiftPlan(b, samplegen::kSideBShift);
-    std::shared_ptr<zeb::IZEBModel> modelA;
+    std::shared_ptr<zeb::IZEBModel> modelA, modelB;
     for (const auto& [side, plan] :
          {std::pair<const char*, const samplegen::TSamplePlan*>{"A", &a}, {"B", &b}}) {
       const fs::path folder = fs::path(output) / side;
       auto model = samplegen::BuildTakeoffModel(*engine, templateFile, *plan);
       if (!level.Level.empty()) samplegen::ApplyLevel(*model, level);
       samplegen::SaveModel(*engine, *model, (folder / "ProjData.ZEB").string());
-      if (plan == &a) modelA = model;
+      (plan == &a ? modelA : modelB) = model;
       // Quantity files of an earlier run would be added to, not replaced.
       for (const auto& entry : fs::directory_iterator(folder))
         if (entry.path().extension() == ".Qty") fs::remove(entry.path());
@@ -172,6 +166,18 @@ int main(int argc, char** argv) {
       if (!level.Level.empty()) samplegen::WriteChangeLogs(*model, folder.string());
       samplegen::PackTakeoffContainer(folder.string(),
                                       (fs::path(output) / (std::string(side) + ".MXT9")).string());
+    }
+    {
+      // The whole list, with the differences of the calculated results that --describe
+      // (the drawn model's differences) leaves out, and the settings and rules the two
+      // written sides differ in.
+      samplegen::TSamplePlan listed;
+      listed.Planted = a.Planted;
+      for (auto& planted : samplegen::DescribeSettingsDifferences(*modelA, *modelB))
+        listed.Planted.push_back(std::move(planted));
+      fs::create_directories(output);
+      std::ofstream(fs::path(output) / "planted.txt", std::ios::binary)
+          << samplegen::DescribePlan(listed);
     }
     // The comparison of the two sides.
     const fs::path root = fs::absolute(output);

@@ -1,5 +1,6 @@
 #include "sample_calc_settings.h"
 
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -120,6 +121,99 @@ void PlantCalcRules(zeb::IZEBModel& model, const std::string& database, bool sid
   if (sideB) set(2, 5);  // 墙面积计算: 扣减梁柱 against the library's 扣减洞口面积大于0.3平米
   // 梁体积计算 only on A, 板面积计算 only on B.
   if (auto gone = rules->ByID(sideB ? 12 : 14)) rules->Delete(*gone);
+}
+
+namespace {
+
+// What a side holds at one settings or rule spot; "-" where the side has nothing there.
+struct TSettingsSide {
+  zeb::IZEBModel& Model;
+  std::shared_ptr<zeb::IZEBRecord> First(const std::string& database, const char* table) const {
+    auto t = Model.FindTable(database, table);
+    return t && t->Count() > 0 ? t->Item(0) : nullptr;
+  }
+  std::string Field(const std::string& database, const char* table, const char* field) const {
+    auto record = First(database, table);
+    return record && record->HasField(field) ? record->GetAsString(field) : "-";
+  }
+  // The form-board priority as the element type ids in order.
+  std::string Priorities(const std::string& database) const {
+    auto record = First(database, "MXTOtherCalcSetting");
+    if (!record || !record->HasField("FormboardPriority")) return "-";
+    std::string text;
+    auto rows = record->NestedTable("FormboardPriority");
+    for (int i = 0; i < rows->Count(); ++i)
+      text += (i ? "," : "") + rows->Item(i)->GetAsString("ElementFormboardPriority");
+    return text;
+  }
+  // Wall-thickness modulus: actual thickness by defined thickness.
+  std::map<std::string, std::string> Modulus(const std::string& database) const {
+    std::map<std::string, std::string> rows;
+    auto record = First(database, "MXTWallCalcSettings");
+    if (!record || !record->HasField("ThicknessModulus")) return rows;
+    auto table = record->NestedTable("ThicknessModulus");
+    for (int i = 0; i < table->Count(); ++i)
+      rows[table->Item(i)->GetAsString("DefinedThickness")] =
+          table->Item(i)->GetAsString("ActualThickness");
+    return rows;
+  }
+  // Each calculation rule by its name: the text of the rule item it is set to.
+  std::map<std::string, std::string> Rules(const std::string& database) const {
+    std::map<std::string, std::string> rules;
+    auto table = Model.FindTable(database, "InternalQtyCalcRule");
+    auto items = Model.FindTable("Business", "InternalQtyCalcRuleItemDict");
+    if (!table || !items || !table->Schema()->Fields().Find("CalcRuleID")) return rules;
+    for (int i = 0; i < table->Count(); ++i) {
+      auto rule = table->Item(i);
+      auto item = items->ByID(rule->GetAsInteger("CalcRuleID"));
+      rules[rule->GetAsString("Description")] =
+          item ? item->GetAsString("Description") : rule->GetAsString("CalcRuleID");
+    }
+    return rules;
+  }
+};
+
+void AddDifferencesOfMaps(std::vector<TPlanted>& list, const std::string& kind,
+                          const std::string& name, const std::string& fieldPrefix,
+                          const std::map<std::string, std::string>& a,
+                          const std::map<std::string, std::string>& b) {
+  std::map<std::string, std::pair<std::string, std::string>> both;
+  for (const auto& [key, value] : a) both[key] = {value, "-"};
+  for (const auto& [key, value] : b) {
+    auto [it, fresh] = both.try_emplace(key, "-", value);
+    if (!fresh) it->second.second = value;
+  }
+  for (const auto& [key, values] : both)
+    if (values.first != values.second)
+      list.push_back({kind, 0, name, fieldPrefix + key, values.first, values.second});
+}
+
+}  // namespace
+
+std::vector<TPlanted> DescribeSettingsDifferences(zeb::IZEBModel& modelA, zeb::IZEBModel& modelB) {
+  const TSettingsSide a{modelA}, b{modelB};
+  std::vector<TPlanted> list;
+  auto add = [&](const char* kind, const std::string& name, const std::string& field,
+                 const std::string& valueA, const std::string& valueB) {
+    if (valueA != valueB) list.push_back({kind, 0, name, field, valueA, valueB});
+  };
+  add("setting", "Business.ProjInfo", "WorkMode", a.Field("Business", "ProjInfo", "WorkMode"),
+      b.Field("Business", "ProjInfo", "WorkMode"));
+  for (const std::string database : {"BQCalcRule", "NormCalcRule"}) {
+    AddDifferencesOfMaps(list, "setting", database + ".MXTWallCalcSettings",
+                         "ThicknessModulus:", a.Modulus(database), b.Modulus(database));
+    add("setting", database + ".MXTSlabCalcSettings", "JointMethod",
+        a.Field(database, "MXTSlabCalcSettings", "JointMethod"),
+        b.Field(database, "MXTSlabCalcSettings", "JointMethod"));
+    add("setting", database + ".MXTOtherCalcSetting", "FormboardPriority", a.Priorities(database),
+        b.Priorities(database));
+    add("setting", database + ".MXTOtherCalcSetting", "StairDeductSlab",
+        a.Field(database, "MXTOtherCalcSetting", "StairDeductSlab"),
+        b.Field(database, "MXTOtherCalcSetting", "StairDeductSlab"));
+    AddDifferencesOfMaps(list, "rule", database + ".InternalQtyCalcRule", "", a.Rules(database),
+                         b.Rules(database));
+  }
+  return list;
 }
 
 }  // namespace samplegen

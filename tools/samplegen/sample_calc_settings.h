@@ -11,6 +11,9 @@
 // settings tables as the library's standard, which leaves both sides in the precision.
 
 #include <string>
+#include <vector>
+
+#include "sample_plan.h"
 
 namespace zeb {
 class IZEBModel;
@@ -28,5 +31,11 @@ void WriteCalcSettings(zeb::IZEBModel& model, const std::string& database, TSett
 // Ready state: the planted rule differences of a side's library database (nothing when the
 // model holds no rule library).
 void PlantCalcRules(zeb::IZEBModel& model, const std::string& database, bool sideB);
+// The differences of project-wide settings between the written sides, as planted lines (floor
+// 0): kind "setting" (name database.table, field the setting: ProjInfo's WorkMode, a
+// "ThicknessModulus:<defined thickness>" row, JointMethod, FormboardPriority as the element
+// type ids in order, StairDeductSlab) and kind "rule" (name database.InternalQtyCalcRule, field
+// the rule's name, A and B the rule item's text); "-" where a side has none.
+std::vector<TPlanted> DescribeSettingsDifferences(zeb::IZEBModel& modelA, zeb::IZEBModel& modelB);
 
 }  // namespace samplegen

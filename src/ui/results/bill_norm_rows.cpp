@@ -1,7 +1,9 @@
 #include "ui/results/bill_norm_rows.h"
 
+#include <string>
 #include <type_traits>
 
+#include "base/str_utils.h"
 #include "compare/amplitude.h"
 #include "compare/collect_calc.h"
 #include "compare/match_keys.h"
@@ -64,9 +66,14 @@ std::string TVPQWorkQtyRowData<Bill>::GetSideText(bool isAudited) const {
     using R = std::decay_t<decltype(r)>;
     if constexpr (kIsItem<R, Bill>) {
       if (!isAudited) return;
-      if constexpr (Bill)
-        text = VPQCommon::GetWorkItemText(r, false) + "  " + r.Description + "\r\n" + r.Features;
-      else
+      if constexpr (Bill) {
+        // The features text of a bill begins with its own line break: taken as it is, the
+        // name cell would show (and a workbook keep) an empty line under the name.
+        text = VPQCommon::GetWorkItemText(r, false) + "  " + r.Description;
+        const std::string features = base::TrimRight(r.Features);
+        if (const auto first = features.find_first_not_of("\r\n"); first != std::string::npos)
+          text += "\r\n" + features.substr(first);
+      } else
         text = r.Code + "  " + r.Description;
     } else if constexpr (std::is_same_v<R, typename TTree::Model>) {
       if (!isAudited) return;

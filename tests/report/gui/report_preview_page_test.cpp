@@ -1,5 +1,5 @@
-#include "report/gui/test_app.h"
 #include "report/gui/report_preview_page.h"
+#include "report/gui/test_app.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,10 +9,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QRadioButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTreeWidget>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
 #include <set>
 
 #include "base/test_temp_folder.h"
@@ -167,12 +171,9 @@ TEST_F(ReportPreviewPage, OptionsFollowTheReportAndAreStored) {
     int Report;
     bool SelectQty, BillNorm, Items, Separately;
   };
-  const TCase cases[] = {{0, false, false, true, true},
-                         {2, false, false, true, false},
-                         {8, true, true, false, true},
-                         {9, true, true, false, false},
-                         {30, true, true, false, true},
-                         {31, true, true, false, false}};
+  const TCase cases[] = {{0, false, false, true, true}, {2, false, false, true, false},
+                         {8, true, true, false, true},  {9, true, true, false, false},
+                         {30, true, true, false, true}, {31, true, true, false, false}};
   for (const TCase& c : cases) {
     Form->ViewState().SetReportID(c.Report);
     Form->UpdateOptionControls();
@@ -204,6 +205,66 @@ TEST_F(ReportPreviewPage, OptionsFollowTheReportAndAreStored) {
   EXPECT_TRUE(Form->ViewState().IsMeasureItem());
 }
 
+// The item and statistics options choose what the shown report holds: entity or measure
+// items, one net difference or the increases and decreases apart.
+TEST_F(ReportPreviewPage, ItemAndStatisticsOptionsChangeTheShownReport) {
+  Pool.Bill[1].IsMeasureItem = true;  // 矩形梁, 8 audited against 8.25 submitted
+  auto page = Open();
+  ASSERT_EQ(Form->ViewState().ReportID(), 0);
+  // The texts of the shown report's pages, row by row.
+  const auto shown = [&] {
+    std::vector<std::string> rows;
+    const auto& pages = Form->Space()->PageContainer();
+    if (!pages) return rows;
+    for (int i = 0; i < pages->PageCount(); ++i) {
+      std::map<int, std::map<int, std::string>> cells;
+      for (const auto& cell : pages->Page(i).Cells) cells[cell.Row][cell.Col] = cell.Text;
+      for (const auto& [row, texts] : cells) {
+        std::string line;
+        for (const auto& [col, text] : texts) line += text + "|";
+        rows.push_back(line);
+      }
+    }
+    return rows;
+  };
+  const auto has = [](const std::vector<std::string>& rows, const std::string& part) {
+    return std::any_of(rows.begin(), rows.end(),
+                       [&](const std::string& row) { return row.find(part) != std::string::npos; });
+  };
+  struct TCase {
+    const char* Step;
+    std::function<void()> Do;
+    bool Entity, Measure, Separate;
+  };
+  const TCase cases[] = {
+      {"opened", [] {}, true, false, false},
+      {"措施项目", [&] { Form->MeasureItemButton()->click(); }, false, true, false},
+      {"分开统计", [&] { Form->StatisticCheck()->click(); }, false, true, true},
+      {"实体项目", [&] { Form->EntityItemButton()->click(); }, true, false, true},
+      {"合并统计", [&] { Form->StatisticCheck()->click(); }, true, false, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Step);
+    c.Do();
+    QApplication::processEvents();
+    const auto rows = shown();
+    ASSERT_FALSE(rows.empty()) << Form->Space()->LastError();
+    EXPECT_EQ(has(rows, "矩形柱"), c.Entity);
+    EXPECT_EQ(has(rows, "矩形梁"), c.Measure);
+    EXPECT_EQ(has(rows, "|量差|"), !c.Separate);
+    EXPECT_EQ(has(rows, "|审增量|审减量|"), c.Separate);
+    // 矩形柱 12.5 against 12: an increase; 矩形梁 8 against 8.25: a decrease.
+    EXPECT_EQ(has(rows, c.Separate ? "|12.50|12.00|0.50|0.00|" : "|12.50|12.00|0.50|"), c.Entity);
+    EXPECT_EQ(has(rows, c.Separate ? "|8.00|8.25|0.00|0.25|" : "|8.00|8.25|-0.25|"), c.Measure);
+    if (const char* dir = std::getenv("REPORT_OPTIONS_SCREENSHOTS")) {
+      Form->ApplyZoomText("100%");
+      QApplication::processEvents();
+      Form->grab().save(QString::fromUtf8(dir) + "/" + QString::fromUtf8(c.Step) + ".png");
+    }
+  }
+  EXPECT_TRUE(Form->ViewState().IsStatisticQtySeparately() == false);
+}
+
 TEST_F(ReportPreviewPage, ARunEndMakesTheNextShowingRebuild) {
   auto page = Open();
   ASSERT_NE(Form->Service(), nullptr);
@@ -233,6 +294,9 @@ TEST_F(ReportPreviewPage, WithoutReportDataThePageSaysWhy) {
 }
 
 TEST_F(ReportPreviewPage, ExportsToNewAndExistingWorkbooks) {
+  // A difference a binary subtraction leaves noise in: 2.7258 - 3.6 = -0.8742000000000001.
+  Pool.Bill[1].AuditQty = 2.7258;
+  Pool.Bill[1].SubmittedQty = 3.6;
   auto page = Open();
   std::string chosen;
   orva::ORVADialogs::SetDialogHook([&](orva::TORVAFileDialog& dialog) {
@@ -252,6 +316,24 @@ TEST_F(ReportPreviewPage, ExportsToNewAndExistingWorkbooks) {
   EXPECT_EQ(book.Sheet(0).Name(), name);
   EXPECT_EQ(book.Sheet(1).Name(), name + "(2)");
   EXPECT_FALSE(book.Sheet(0).Empty());
+  // The sheet reads as the preview: the report's name heads it, above the project line.
+  for (int sheet = 0; sheet < 2; ++sheet) {
+    const TXlsCell* title = book.Sheet(sheet).FindCell(0, 0);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->Text, name);
+    const TXlsCell* project = book.Sheet(sheet).FindCell(0, 1);
+    ASSERT_NE(project, nullptr);
+    EXPECT_TRUE(project->Text.starts_with("工程名称：")) << project->Text;
+  }
+  // The difference keeps a quantity's four decimals, not the noise of its subtraction.
+  bool found = false;
+  book.Sheet(0).ForEachCell([&](std::int32_t, std::int32_t, const TXlsCell& cell) {
+    if (cell.Kind == TXlsCellKind::Float && std::fabs(cell.Number + 0.8742) < 1e-9) {
+      found = true;
+      EXPECT_EQ(cell.Number, -0.8742);
+    }
+  });
+  EXPECT_TRUE(found);
 
   // The checks of an existing workbook, in their order.
   const std::string old = Folder.Write("old.xls", "x");
@@ -259,8 +341,9 @@ TEST_F(ReportPreviewPage, ExportsToNewAndExistingWorkbooks) {
     std::string File;
     std::string Message;
   };
-  std::vector<TCase> cases = {{Folder / "missing.xlsx", "文件[" + Folder / "missing.xlsx" + "]不存在！"},
-                              {old, "文件[" + old + "]不是Excel文件!"}};
+  std::vector<TCase> cases = {
+      {Folder / "missing.xlsx", "文件[" + Folder / "missing.xlsx" + "]不存在！"},
+      {old, "文件[" + old + "]不是Excel文件!"}};
   if (::getuid() != 0) {
     const std::string locked = Folder.Write("locked.xlsx", "x");
     ::chmod(locked.c_str(), 0200);

@@ -305,6 +305,31 @@ TEST_F(SampleModel, SameSeedSameBytes) {
             RunTool((BinDir() / "samplegen").string() + " --describe --seed 5"));
 }
 
+// The written listing also names every project-wide setting and calculation rule the sides
+// were given differently, in both rule databases, and nothing the sides share.
+TEST_F(SampleModel, ListingNamesTheSettingsAndRulesTheSidesDifferIn) {
+  const fs::path out = GenerateSample("settings", "--seed 3");
+  std::ifstream file(out / "planted.txt");
+  std::set<std::string> listed;
+  std::string line;
+  while (std::getline(file, line))
+    if (line.starts_with("setting\t") || line.starts_with("rule\t")) listed.insert(line);
+  std::set<std::string> expected = {"setting\t0\tBusiness.ProjInfo\tWorkMode\t0\t1"};
+  for (const std::string db : {"BQCalcRule", "NormCalcRule"}) {
+    for (const std::string& row :
+         {"setting\t0\t" + db + ".MXTWallCalcSettings\tThicknessModulus:200\t190\t200",
+          "setting\t0\t" + db + ".MXTSlabCalcSettings\tJointMethod\t1\t2",
+          "setting\t0\t" + db + ".MXTOtherCalcSetting\tFormboardPriority\t15,25,0\t15,0,25",
+          "setting\t0\t" + db + ".MXTOtherCalcSetting\tStairDeductSlab\t-\t扣除",
+          "rule\t0\t" + db + ".InternalQtyCalcRule\t墙体积计算\tL*H*B\tl*h*b",
+          "rule\t0\t" + db + ".InternalQtyCalcRule\t墙面积计算\t扣减洞口面积大于0.3平米\t扣减梁柱",
+          "rule\t0\t" + db + ".InternalQtyCalcRule\t梁体积计算\t按实际扣减\t-",
+          "rule\t0\t" + db + ".InternalQtyCalcRule\t板面积计算\t-\t扣减洞口面积大于0.3平米"})
+      expected.insert(row);
+  }
+  EXPECT_EQ(listed, expected);
+}
+
 // The comparison is made as a user makes one through the new-comparison dialog: named after
 // the audit file, stamped with the generator's fixed day, each side's base point where its
 // axis grid starts. It names its takeoff files by full path, so it is compared with itself
@@ -933,7 +958,8 @@ TEST_F(SampleModel, ParapetsAndRegionsLoadAsTheirOwnClasses) {
       const auto& v = *region->GetPropValues();
       EXPECT_DOUBLE_EQ(v.GetFloat("BottomElev"), v.GetFloat("TopElev"));
       EXPECT_DOUBLE_EQ(v.GetFloat("Thickness"), 1);
-      auto floor = side->Model()->FindTable("Business", "Floor")->ByID(region->GetAssignedFloorID());
+      auto floor =
+          side->Model()->FindTable("Business", "Floor")->ByID(region->GetAssignedFloorID());
       ASSERT_NE(floor, nullptr);
       EXPECT_DOUBLE_EQ(v.GetFloat("BottomElev"),
                        floor->GetAsFloat("StructuralElevation") * 1000 + 100);

@@ -89,6 +89,26 @@ TEST(WorkRowTexts, EachLevelShowsItsOwnFields) {
   EXPECT_EQ(edo.GetSideText(false), "Q1'");
 }
 
+// A bill's name cell: a features text starts with its own line break (as a bill's features
+// are written out); the cell holds no empty line and ends with no break.
+TEST(WorkRowTexts, BillNameHasNoEmptyLine) {
+  test::TBillTree tree;
+  tree.BuildSample();
+  auto& i1 = tree.Items[0];
+  const struct {
+    const char* Features;
+    const char* Name;
+  } cases[] = {{"\r\n  1、土类: 三类土\r\n  2、深度: 2m",
+                "010101001  挖土方\r\n  1、土类: 三类土\r\n  2、深度: 2m"},
+               {"\r\n  1、土类: 三类土\r\n", "010101001  挖土方\r\n  1、土类: 三类土"},
+               {"", "010101001  挖土方"},
+               {"\r\n", "010101001  挖土方"}};
+  for (const auto& c : cases) {
+    i1.Features = c.Features;
+    EXPECT_EQ(TVPQBillQtyRowData(&i1, TVPQGridLevel::glBill, &i1).GetSideText(true), c.Name);
+  }
+}
+
 // Element names come from the drawn-element rows.
 TEST(WorkRowTexts, FieldsReadFromTheDrawnElements) {
   using K = detail::TWorkKind<true>;
