@@ -235,11 +235,20 @@ bool THVNPolyhedron3d::Cut(const THVNPlane3d& plane, double tol, THVNPolyhedron3
     positive = *this;
     return true;
   }
-  THVNPolyhedron3d half = BoxBelowPlane(CutBox(FBox), plane);
+  const HVNBox3d around = CutBox(FBox);
+  THVNPolyhedron3d half = BoxBelowPlane(around, plane);
   THVNPolyhedron3d neg, pos;
   if (!RunKernel(*this, half, TBoolOp::Intersect, neg) ||
-      !RunKernel(*this, half, TBoolOp::Subtract, pos))
-    return false;
+      !RunKernel(*this, half, TBoolOp::Subtract, pos)) {
+    // A solid that meets itself along an edge (a wall whose openings meet end to end on its
+    // two faces) is no operand for the kernel. Upright, and cut by a level or an upright
+    // plane, it is cut in the plane layer by layer: each side is what the other side's
+    // half-space leaves of it.
+    const THVNPolyhedron3d other =
+        BoxBelowPlane(around, THVNPlane3d(plane.Point(), -plane.Normal()));
+    if (!SubtractPrisms(*this, other, neg, true) || !SubtractPrisms(*this, half, pos, true))
+      return false;
+  }
   negative = std::move(neg);
   positive = std::move(pos);
   return true;

@@ -836,6 +836,8 @@ bool SameRing(const TTaggedRing& a, const TTaggedRing& b, double tol) {
   return false;
 }
 
+constexpr double kCopyTolerances = 1.5;
+
 // One outline against a copy of itself (within the tolerance): the union and the
 // intersection are the outline, the difference is nothing. Answers false where that does
 // not apply. Coincident chords are the costliest input the clipping library gets (it joins
@@ -844,9 +846,13 @@ bool ClipCopy(const std::vector<TTaggedRing>& subject, const std::vector<TTagged
               TClipOp op, TClipFill fill, double tol, std::vector<TTaggedPolygon>& result) {
   if (fill != TClipFill::NonZero || subject.size() != 1 || clip.size() != 1) return false;
   const TTaggedRing& ring = subject[0];
-  if (!SameRing(ring, clip[0], tol)) return false;
+  // Corners a little more than the tolerance apart (a copy moved by it along both axes) still
+  // make a copy: what lies between the two outlines is a strip no wider than that, which the
+  // engine would drop as a sliver, at a cost that grows with the length of their arcs.
+  if (!SameRing(ring, clip[0], kCopyTolerances * tol)) return false;
   double area = AreaOfSegs(ring.Edges), perimeter = 0;
   for (const TSeg& s : ring.Edges) perimeter += s.Length();
+  if (std::fabs(area - AreaOfSegs(clip[0].Edges)) > tol * perimeter) return false;
   // A sliver or an outline that is not simple goes through the engine, which resolves it.
   if (!(area > tol * perimeter) ||
       THVNIntersectFunc2d::PolyValidState(PolygonOfSegs(ring.Edges), tol) != TPolyValidState::Valid)
