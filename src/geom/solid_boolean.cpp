@@ -141,6 +141,9 @@ THVNPolyhedron3d BoxBelowPlane(const HVNBox3d& box, const THVNPlane3d& plane) {
 
 }  // namespace
 
+// Unions and common parts of solids with more faces than this together try the plane path.
+constexpr int kPrismUnionFaces = 64;
+
 bool THVNNewPolyBooleanOperator::BooleanOperate(THVNPolyhedron3d& a, const THVNPolyhedron3d& b,
                                                 TBoolOp op, int option) {
   (void)option;  // every option runs the same exact operation
@@ -163,6 +166,15 @@ bool THVNNewPolyBooleanOperator::BooleanOperate(THVNPolyhedron3d& a, const THVNP
   bool same = false;
   if (op == TBoolOp::Subtract && PrismBooleans() && SubtractPrisms(a, b, result, false, &same)) {
     if (!same) a = std::move(result);
+    return true;
+  }
+  // So do unions and common parts of solids of many faces: the kernel's cost grows steeply
+  // with faces that nearly coincide (round prisms a hair apart took it seconds to minutes).
+  // Small solids keep the kernel's exact form.
+  if (op != TBoolOp::Subtract && PrismBooleans() &&
+      a.FaceCount() + b.FaceCount() > kPrismUnionFaces &&
+      OperatePrisms(a, b, op == TBoolOp::Union, result)) {
+    a = std::move(result);
     return true;
   }
   if (!RunKernel(a, b, op, result)) {
