@@ -16,6 +16,7 @@
 
 #include "geom/intersect.h"
 #include "geom/plane_test_util.h"
+#include "geom/position.h"
 #include "geom/transform2d.h"
 
 namespace geom {
@@ -120,13 +121,34 @@ struct TTouchResult {
 
 TTouchResult RunOp(int op, const THVNMultiPolygon2d& a, const THVNMultiPolygon2d& b) {
   TTouchResult r;
-  THVNMultiPolygon2d m =
-      op == 0   ? THVNIntersectFunc2d::MergePolygon(a, b, nullptr, kTolerance, &r.Ok)
-      : op == 1 ? THVNIntersectFunc2d::IntPolygon(a, b, nullptr, kTolerance, &r.Ok)
-                : THVNIntersectFunc2d::SubPolygon(a, b, nullptr, kTolerance, &r.Ok);
+  TEdgeSourceMap map;
+  THVNMultiPolygon2d m = op == 0 ? THVNIntersectFunc2d::MergePolygon(a, b, &map, kTolerance, &r.Ok)
+                         : op == 1 ? THVNIntersectFunc2d::IntPolygon(a, b, &map, kTolerance, &r.Ok)
+                                   : THVNIntersectFunc2d::SubPolygon(a, b, &map, kTolerance, &r.Ok);
   r.Area = m.Area();
   r.Count = m.GetCount();
   if (r.Ok) r.Bad = test::CheckOutlines(m);
+  // Each edge the map gives a source lies along that source edge: its ends and middle within
+  // a few tolerances of the edge's line (a result edge may run on past the source's end
+  // where a near-straight corner was taken out). An edge no source carries is told as such.
+  if (r.Ok && r.Bad.empty()) {
+    if (static_cast<int>(map.size()) != m.GetEdgeCount()) r.Bad = "edge map of another size";
+    for (int k = 0; k < m.GetEdgeCount() && r.Bad.empty(); ++k) {
+      if (map[k].Operand < 0) continue;
+      const THVNMultiPolygon2d& src = map[k].Operand == 0 ? a : b;
+      if (map[k].Edge < 0 || map[k].Edge >= src.GetEdgeCount()) {
+        r.Bad = "edge map past the source's edges";
+        break;
+      }
+      auto edge = m.GetEdge(k), from = src.GetEdge(map[k].Edge);
+      THVNVector2d mid = edge->StartPt().MiddlePoint(edge->EndPt());
+      for (const THVNVector2d& p : {edge->StartPt(), edge->EndPt(), mid})
+        if (THVNPositionFunc2d::DistanceTo(p, *from, true) > 4 * kTolerance)
+          r.Bad = "op " + std::to_string(op) + " edge " + std::to_string(k) + " lies " +
+                  std::to_string(THVNPositionFunc2d::DistanceTo(p, *from, true)) +
+                  " off its mapped source edge's line";
+    }
+  }
   return r;
 }
 
@@ -297,7 +319,8 @@ bool TouchUsable(const TPts& p) {
 
 // 100,000 pairs a run (new ones each run, so `--gtest_repeat=N` covers N times as many):
 // union and intersection of each, the difference of every tenth, none failed, empty or off
-// the area from the inputs by more than the tolerance along the outlines, no invalid ring.
+// the area from the inputs by more than the tolerance along the outlines, no invalid ring,
+// no edge mapped to a source edge it does not lie along.
 TEST(PlaneBooleanTouch, NearTouchingPairsKeepTheirArea) {
   static int run = 0;
   ++run;
