@@ -1345,7 +1345,15 @@ bool OperatePrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b, TClipOp
   // Built in result itself (a false answer leaves it unspecified).
   if (!build.Finish(result)) return false;
   const double real = result.GetVolume();
-  return std::fabs(real - volume) <= kVolumeShare * std::max(real, volume);
+  if (!(std::fabs(real - volume) <= kVolumeShare * std::max(real, volume))) return false;
+  // A union or common part must serve as an operand again as the kernel's would: one whose
+  // outline passes a corner twice is no stack, and the kernel refuses it too, so later
+  // cuts of it would fail. The kernel forms it instead.
+  if (!subtract && !result.IsEmpty()) {
+    TStack again;
+    if (!Slice(result, 0, again)) return false;
+  }
+  return true;
 }
 
 }  // namespace
