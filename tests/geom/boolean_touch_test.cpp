@@ -337,5 +337,46 @@ TEST(PlaneBooleanTouch, NearTouchingPairsKeepTheirArea) {
   EXPECT_EQ(wrong, 0) << first;
 }
 
+// The reported slow pair: an outline of ten corners and seven arcs of radii up to 19 km
+// against a copy moved by 0.00099 mm along both axes (corners 1.4 thousandths apart), and
+// by 0.003 mm. Union and intersection add up to both, each lies within the strip the move
+// sweeps along the outline, the difference is no wider than that strip; seconds once, now
+// well under one.
+TEST(PlaneBooleanTouch, SevenArcNearCopies) {
+  THVNPolygon2d outline;
+  outline.LoadFromString(
+      "(476500,310500,6345.259796054007,CW),(480400,299100,4310.742399768862,CCW),"
+      "(485700,292300,0,None),(490600,287500,4508.817581990772,CW),"
+      "(497900,283100,703.0154192609626,CCW),(498600,282900,18715.172092757097,CCW),"
+      "(492300,302600,2687.0057685088805,CW),(488500,306400,0,None),(488100,306700,0,None),"
+      "(477200,311400,804.5175912855273,CCW)");
+  for (double angle : {0.0, 1.1})
+    for (double move : {0.00099, 0.003}) {
+      THVNPolygon2d a = outline, b = outline;
+      for (int i = 0; i < b.Count(); ++i)
+        b.Vertex(i).Pt = b.Vertex(i).Pt - THVNVector2d{move, move};
+      THVNRotateFunc2d::Rotate(a, {480000, 300000}, angle);
+      THVNRotateFunc2d::Rotate(b, {480000, 300000}, angle);
+      const double area = a.Area(), perimeter = a.Perimeter();
+      const double strip = move * std::sqrt(2.0) * perimeter / 2, slack = kTolerance * perimeter;
+      const std::string what = std::to_string(move) + " at " + std::to_string(angle);
+      bool okU = true, okI = true, okD = true;
+      const auto t0 = std::chrono::steady_clock::now();
+      const double u = THVNIntersectFunc2d::MergePolygon(a, b, nullptr, kTolerance, &okU).Area();
+      const double in = THVNIntersectFunc2d::IntPolygon(a, b, nullptr, kTolerance, &okI).Area();
+      const double d = THVNIntersectFunc2d::SubPolygon(a, b, nullptr, kTolerance, &okD).Area();
+      const double ms =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      ASSERT_TRUE(okU && okI && okD) << what;
+      EXPECT_NEAR(u + in, area + b.Area(), 2 * slack) << what;
+      EXPECT_GE(u, area - slack) << what;
+      EXPECT_LE(u, area + strip + slack) << what;
+      EXPECT_LE(in, area + slack) << what;
+      EXPECT_GE(in, area - strip - slack) << what;
+      EXPECT_LE(d, strip + slack) << what;
+      EXPECT_LT(ms, 3000) << what;  // the benchmark times it; this only catches seconds
+    }
+}
+
 }  // namespace
 }  // namespace geom
