@@ -24,6 +24,7 @@
 #include "geom/intersect.h"
 #include "geom/near_pairs.h"
 #include "geom/offset.h"
+#include "geom/plane_tessellate.h"
 #include "geom/position.h"
 #include "platform/heap_policy.h"
 
@@ -155,10 +156,7 @@ void BM_IntersectLargePolygons_OursEngineOnly(benchmark::State& state) {
   BM_IntersectLargePolygons_Ours(state);
   geom::SetCrossingWalk(true);
 }
-BENCHMARK(BM_IntersectLargePolygons_OursEngineOnly)
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IntersectLargePolygons_OursEngineOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_IntersectLargePolygons_Boost(benchmark::State& state) {
   bool jagged = state.range(0) != 0;
@@ -252,6 +250,71 @@ void BM_SubtractArcOutlineCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_SubtractArcOutlineCopy)
     ->ArgsProduct({{60000, 194064, 2000000}, {0, 1, 2, 3}})
+    ->Unit(benchmark::kMillisecond);
+
+// The reported slow case: an outline of ten corners and seven large arcs, kilometres
+// across, against a copy moved by a hair along both axes (argument 0: 0.00099 mm each, a
+// copy within one and a half tolerances), by 0.003 mm, and by a tenth of a millimetre; the
+// second argument picks the operation (0 union, 1 intersection, 2 difference). The peer
+// runs the same outlines with their arcs broken into straight pieces (it has no arcs).
+geom::THVNPolygon2d SevenArcOutline(double move) {
+  geom::THVNPolygon2d p;
+  p.LoadFromString(
+      "(476500,310500,6345.259796054007,CW),(480400,299100,4310.742399768862,CCW),"
+      "(485700,292300,0,None),(490600,287500,4508.817581990772,CW),"
+      "(497900,283100,703.0154192609626,CCW),(498600,282900,18715.172092757097,CCW),"
+      "(492300,302600,2687.0057685088805,CW),(488500,306400,0,None),(488100,306700,0,None),"
+      "(477200,311400,804.5175912855273,CCW)");
+  for (int i = 0; i < p.Count(); ++i)
+    p.Vertex(i).Pt = p.Vertex(i).Pt - geom::THVNVector2d{move, move};
+  return p;
+}
+
+const double kSevenArcMoves[] = {0.00099, 0.003, 0.1};
+
+void BM_SevenArcNearCopy_Ours(benchmark::State& state) {
+  const geom::THVNPolygon2d a = SevenArcOutline(kSevenArcMoves[state.range(0)]),
+                            b = SevenArcOutline(0);
+  double area = 0;
+  bool ok = true;
+  for (auto _ : state) {
+    area = (state.range(1) == 0
+                ? geom::THVNIntersectFunc2d::MergePolygon(a, b, nullptr, geom::kTolerance, &ok)
+            : state.range(1) == 1
+                ? geom::THVNIntersectFunc2d::IntPolygon(a, b, nullptr, geom::kTolerance, &ok)
+                : geom::THVNIntersectFunc2d::SubPolygon(a, b, nullptr, geom::kTolerance, &ok))
+               .Area();
+    benchmark::DoNotOptimize(area);
+  }
+  state.counters["area"] = area;
+  state.counters["ok"] = ok;
+}
+BENCHMARK(BM_SevenArcNearCopy_Ours)
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})
+    ->ArgNames({"move", "op"})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_SevenArcNearCopy_Boost(benchmark::State& state) {
+  const TBPolygon a =
+      ToBoost(geom::BreakPolygonArcs(SevenArcOutline(kSevenArcMoves[state.range(0)])));
+  const TBPolygon b = ToBoost(geom::BreakPolygonArcs(SevenArcOutline(0)));
+  double area = 0;
+  for (auto _ : state) {
+    TBMulti r;
+    if (state.range(1) == 0)
+      bg::union_(a, b, r);
+    else if (state.range(1) == 1)
+      bg::intersection(a, b, r);
+    else
+      bg::difference(a, b, r);
+    area = bg::area(r);
+    benchmark::DoNotOptimize(area);
+  }
+  state.counters["area"] = area;
+}
+BENCHMARK(BM_SevenArcNearCopy_Boost)
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})
+    ->ArgNames({"move", "op"})
     ->Unit(benchmark::kMillisecond);
 
 namespace {

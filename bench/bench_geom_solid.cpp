@@ -180,6 +180,47 @@ BENCHMARK(BM_WallWithSevenOpenings)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(200);
 
+// Round prisms of an outline with seven large arcs against a copy stacked on them,
+// overlapping by 0.0009 mm (argument 1: also moved 0.0005 mm in plan): union, common part,
+// the union less the copy, and a level cut of the union. The kernel took many seconds on
+// such pairs; the plane path answers unions and common parts of solids of many faces. (A
+// copy moved a tenth of a millimetre in plan still goes to the kernel, for about a minute.)
+THVNPolyhedron3d SevenArcPrism(double dx, double z0) {
+  THVNPolygon2d p;
+  p.LoadFromString(
+      "(476500,310500,6345.259796054007,CW),(480400,299100,4310.742399768862,CCW),"
+      "(485700,292300,0,None),(490600,287500,4508.817581990772,CW),"
+      "(497900,283100,703.0154192609626,CCW),(498600,282900,18715.172092757097,CCW),"
+      "(492300,302600,2687.0057685088805,CW),(488500,306400,0,None),(488100,306700,0,None),"
+      "(477200,311400,804.5175912855273,CCW)");
+  for (int i = 0; i < p.Count(); ++i) p.Vertex(i).Pt = p.Vertex(i).Pt + THVNVector2d{dx, dx * 0.6};
+  return MakePrism(p, z0, 3000);
+}
+
+void BM_RoundPrismsNearlyCoincident(benchmark::State& state) {
+  const THVNPolyhedron3d a = SevenArcPrism(0, 0);
+  const THVNPolyhedron3d b = SevenArcPrism(state.range(0) == 0 ? 0 : 0.0005, 2999.9991);
+  int failed = 0;
+  double volume = 0;
+  for (auto _ : state) {
+    THVNPolyhedron3d u = a, i = a;
+    failed += !THVNNewPolyBooleanOperator::BooleanOperate(u, b, TBoolOp::Union);
+    failed += !THVNNewPolyBooleanOperator::BooleanOperate(i, b, TBoolOp::Intersect);
+    THVNPolyhedron3d d = u, neg, pos;
+    failed += !THVNNewPolyBooleanOperator::BooleanOperate(d, b, TBoolOp::Subtract);
+    failed += !u.Cut(THVNPlane3d({0, 0, 1500}, {0, 0, 1}), 1.0123456789e-05, neg, pos);
+    volume = u.GetVolume() + i.GetVolume();
+    benchmark::DoNotOptimize(volume);
+  }
+  state.counters["failed"] = failed;
+  state.counters["union+common"] = volume;
+}
+BENCHMARK(BM_RoundPrismsNearlyCoincident)
+    ->ArgName("moved")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+
 // One turned wall less one opening flush with both its faces, through the kernel alone: the
 // kernel's cost of a single cut, without the chain's growing mesh.
 void BM_KernelFlushCut(benchmark::State& state) {

@@ -463,7 +463,6 @@ bool THVNOffsetFunc2d::Offset(const THVNMultiPolygon2d& polygon, double d,
     if (o.Hole) TurnHoleRing(ring);
     rings.push_back(std::move(ring));
   }
-  if (rings.empty()) return false;
   auto collect = [&](const std::vector<detail::TTaggedPolygon>& parts) {
     result.Clear();
     if (edgeMap) edgeMap->clear();
@@ -490,19 +489,26 @@ bool THVNOffsetFunc2d::Offset(const THVNMultiPolygon2d& polygon, double d,
            EdgesKeepApart(EdgesOf(d >= 0 ? polygon : result), EdgesOf(d >= 0 ? result : polygon),
                           std::fabs(d), tol);
   };
-  bool ok = true;
-  auto parts =
-      detail::ClipRings(rings, {}, detail::TClipOp::Union, detail::TClipFill::Positive, tol, &ok);
+  // Moved rings that cannot be built (an arc the distance passes through) leave it to the
+  // region and the round-cornered offset below.
+  bool ok = !rings.empty();
+  std::vector<detail::TTaggedPolygon> parts;
+  if (ok)
+    parts =
+        detail::ClipRings(rings, {}, detail::TClipOp::Union, detail::TClipFill::Positive, tol, &ok);
   if (ok) collect(parts);
   if (ok && sound()) return result.GetCount() > 0;
   // Where the moved rings run into far parts of the outline, the region instead: the
   // material with the strips and corner pieces of every ring added (outward) or taken away
   // (inward); a hole's pieces lie on its own inward side when the material grows.
   std::vector<detail::TTaggedRing> material, bands;
+  bool banded = true;
   for (const TOrientedRing& o : oriented) {
     std::size_t from = bands.size();
-    if (!engine.RegionBands(o.Ring, std::vector<double>(o.Count, o.Hole ? -d : d), bands))
-      return false;
+    if (!engine.RegionBands(o.Ring, std::vector<double>(o.Count, o.Hole ? -d : d), bands)) {
+      banded = false;
+      break;
+    }
     for (std::size_t b = from; b < bands.size(); ++b)
       for (int& t : bands[b].Tags) t = o.Tag(t);
     detail::TTaggedRing ring;
@@ -513,8 +519,10 @@ bool THVNOffsetFunc2d::Offset(const THVNMultiPolygon2d& polygon, double d,
     if (o.Hole) TurnHoleRing(ring);
     material.push_back(std::move(ring));
   }
-  ok = true;
-  if (d >= 0) {
+  ok = banded;
+  if (!banded) {
+    // no region to stand in
+  } else if (d >= 0) {
     material.insert(material.end(), bands.begin(), bands.end());
     parts = detail::ClipRings(material, {}, detail::TClipOp::Union, detail::TClipFill::NonZero, tol,
                               &ok);
@@ -524,6 +532,22 @@ bool THVNOffsetFunc2d::Offset(const THVNMultiPolygon2d& polygon, double d,
   }
   if (ok) collect(parts);
   if (ok && sound()) return result.GetCount() > 0;
+  // One outline without holes: its per-edge offset with round corners (which also mends
+  // arcs the distance passes through), checked the same way.
+  if (oriented.size() == 1 && !oriented[0].Hole) {
+    const TOrientedRing& o = oriented[0];
+    THVNPolygon2d one;
+    std::vector<int> map;
+    if (engine.Offset(o.Ring, std::vector<double>(o.Count, d), one, map, true, true)) {
+      result.Clear();
+      result.Add(one);
+      if (edgeMap) {
+        edgeMap->clear();
+        for (int k : map) edgeMap->push_back(o.Tag(k));
+      }
+      if (sound()) return true;
+    }
+  }
   result.Clear();
   if (edgeMap) edgeMap->clear();
   return false;

@@ -272,6 +272,24 @@ TPolyPosition RegionPosition(const TRegion& a, const TRegion& b, double tol) {
   if (!fb.Out && RegionInteriorPoint(b, inner, tol) &&
       PointInRegion(a, inner, tol) == TPointPosition::Inside)
     return TPolyPosition::ContainsTouching;
+  // Both reach outside the other, and nothing of either lies strictly inside the other, yet
+  // they may share a part whose whole boundary is common (two multipolygons holding the
+  // same outline): beside such a boundary both interiors lie on one side.
+  if (fa.On || fb.On) {
+    const double step = 10 * tol;
+    for (const TSeg& e : a.Edges) {
+      if (!(e.Length() > 4 * step)) continue;
+      THVNVector2d m = e.PointAtLength(e.Length() / 2);
+      if (PointInRegion(b, m, tol) != TPointPosition::OnBoundary) continue;
+      THVNVector2d t = e.TangentAt(e.Length() / 2), n{-t.Y, t.X};
+      for (double side : {-1.0, 1.0}) {
+        THVNVector2d p = m + n * (side * step);
+        if (PointInRegion(a, p, tol) == TPointPosition::Inside &&
+            PointInRegion(b, p, tol) == TPointPosition::Inside)
+          return TPolyPosition::Crossing;
+      }
+    }
+  }
   return contact ? TPolyPosition::Touching : TPolyPosition::Apart;
 }
 

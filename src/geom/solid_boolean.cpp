@@ -141,6 +141,9 @@ THVNPolyhedron3d BoxBelowPlane(const HVNBox3d& box, const THVNPlane3d& plane) {
 
 }  // namespace
 
+// Unions and common parts of solids with more faces than this together try the plane path.
+constexpr int kPrismUnionFaces = 64;
+
 bool THVNNewPolyBooleanOperator::BooleanOperate(THVNPolyhedron3d& a, const THVNPolyhedron3d& b,
                                                 TBoolOp op, int option) {
   (void)option;  // every option runs the same exact operation
@@ -163,6 +166,15 @@ bool THVNNewPolyBooleanOperator::BooleanOperate(THVNPolyhedron3d& a, const THVNP
   bool same = false;
   if (op == TBoolOp::Subtract && PrismBooleans() && SubtractPrisms(a, b, result, false, &same)) {
     if (!same) a = std::move(result);
+    return true;
+  }
+  // So do unions and common parts of solids of many faces: the kernel's cost grows steeply
+  // with faces that nearly coincide (round prisms a hair apart took it seconds to minutes).
+  // Small solids keep the kernel's exact form.
+  if (op != TBoolOp::Subtract && PrismBooleans() &&
+      a.FaceCount() + b.FaceCount() > kPrismUnionFaces &&
+      OperatePrisms(a, b, op == TBoolOp::Union, result)) {
+    a = std::move(result);
     return true;
   }
   if (!RunKernel(a, b, op, result)) {
@@ -235,11 +247,20 @@ bool THVNPolyhedron3d::Cut(const THVNPlane3d& plane, double tol, THVNPolyhedron3
     positive = *this;
     return true;
   }
-  THVNPolyhedron3d half = BoxBelowPlane(CutBox(FBox), plane);
+  const HVNBox3d around = CutBox(FBox);
+  THVNPolyhedron3d half = BoxBelowPlane(around, plane);
   THVNPolyhedron3d neg, pos;
   if (!RunKernel(*this, half, TBoolOp::Intersect, neg) ||
-      !RunKernel(*this, half, TBoolOp::Subtract, pos))
-    return false;
+      !RunKernel(*this, half, TBoolOp::Subtract, pos)) {
+    // A solid that meets itself along an edge (a wall whose openings meet end to end on its
+    // two faces) is no operand for the kernel. Upright, and cut by a level or an upright
+    // plane, it is cut in the plane layer by layer: each side is what the other side's
+    // half-space leaves of it.
+    const THVNPolyhedron3d other =
+        BoxBelowPlane(around, THVNPlane3d(plane.Point(), -plane.Normal()));
+    if (!SubtractPrisms(*this, other, neg, true) || !SubtractPrisms(*this, half, pos, true))
+      return false;
+  }
   negative = std::move(neg);
   positive = std::move(pos);
   return true;

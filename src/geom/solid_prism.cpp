@@ -67,9 +67,13 @@ struct TStack {
 
 // Ring edges carry the operand face they lie in, numbered as the kernel numbers sources:
 // 2 f for a's face f, 2 f + 1 for b's.
-int TagOf(int face, int operand) { return face * 2 + operand; }
+int TagOf(int face, int operand) {
+  return face * 2 + operand;
+}
 
-double RingArea(const TTaggedRing& r) { return detail::AreaOfSegs(r.Edges); }
+double RingArea(const TTaggedRing& r) {
+  return detail::AreaOfSegs(r.Edges);
+}
 
 double RegionArea(const TRegion& region) {
   double a = 0;
@@ -126,8 +130,7 @@ bool InsideRing(const TTaggedRing& r, const THVNVector2d& p) {
   bool in = false;
   for (const TSeg& s : r.Edges) {
     const THVNVector2d &a = s.A, &b = s.B;
-    if ((a.Y > p.Y) != (b.Y > p.Y) && p.X < a.X + (b.X - a.X) * (p.Y - a.Y) / (b.Y - a.Y))
-      in = !in;
+    if ((a.Y > p.Y) != (b.Y > p.Y) && p.X < a.X + (b.X - a.X) * (p.Y - a.Y) / (b.Y - a.Y)) in = !in;
   }
   return in;
 }
@@ -398,13 +401,13 @@ bool Relink(TRegion& region) {
   return Group(std::move(linked), region);
 }
 
-// a − b of two overlapping plan regions in the frame as given or turned (see Difference);
+// a op b of two overlapping plan regions in the frame as given or turned (see Difference);
 // false when the plane Boolean fails or its answer does not pass the checks.
-bool DifferenceIn(const TRegion& a, const TRegion& b, bool turn, TRegion& out) {
+bool OperateIn(const TRegion& a, const TRegion& b, TClipOp op, bool turn, TRegion& out) {
   bool ok = true;
   const TRings ra = Flatten(a), rb = Flatten(b);
   if (!turn) {
-    out = detail::ClipRings(ra, rb, TClipOp::Difference, TClipFill::NonZero, kClipTolerance, &ok);
+    out = detail::ClipRings(ra, rb, op, TClipFill::NonZero, kClipTolerance, &ok);
   } else {
     // Turned so that a's longest edge runs along x: a wall's edges then lie along the
     // grid the plane Boolean rounds to, and edges meant to coincide round alike.
@@ -424,8 +427,7 @@ bool DifferenceIn(const TRegion& a, const TRegion& b, bool turn, TRegion& out) {
           }
       return rings;
     };
-    out = detail::ClipRings(turned(ra), turned(rb), TClipOp::Difference, TClipFill::NonZero,
-                            kClipTolerance, &ok);
+    out = detail::ClipRings(turned(ra), turned(rb), op, TClipFill::NonZero, kClipTolerance, &ok);
     // Back, each point computed once from the same numbers: rings still close exactly.
     auto turnBack = [&](TTaggedRing& r) {
       for (TSeg& e : r.Edges)
@@ -554,7 +556,24 @@ bool DifferenceIn(const TRegion& a, const TRegion& b, bool turn, TRegion& out) {
 // out; nullptr when the plane Boolean fails.
 const TRegion* DifferenceOf(const TRegion& a, const TRegion& b, TRegion& out) {
   if (a.empty() || b.empty() || !RegionBox(a).Intersects(RegionBox(b), kTolerance)) return &a;
-  return DifferenceIn(a, b, false, out) || DifferenceIn(a, b, true, out) ? &out : nullptr;
+  return OperateIn(a, b, TClipOp::Difference, false, out) ||
+                 OperateIn(a, b, TClipOp::Difference, true, out)
+             ? &out
+             : nullptr;
+}
+
+// a op b of two plan regions, as DifferenceOf gives a − b.
+const TRegion* OperateOf(const TRegion& a, const TRegion& b, TClipOp op, TRegion& out) {
+  if (op == TClipOp::Difference) return DifferenceOf(a, b, out);
+  if (a.empty() || b.empty() || !RegionBox(a).Intersects(RegionBox(b), kTolerance)) {
+    out.clear();
+    if (op == TClipOp::Union) {
+      out = a;
+      out.insert(out.end(), b.begin(), b.end());
+    }
+    return &out;
+  }
+  return OperateIn(a, b, op, false, out) || OperateIn(a, b, op, true, out) ? &out : nullptr;
 }
 
 bool Difference(const TRegion& a, const TRegion& b, TRegion& out) {
@@ -1088,43 +1107,52 @@ class TBuilder {
 // none or they differ in index or tag.
 bool FlatSource(const THVNPolyhedron3d& a, const TStack& sa, const THVNPolyhedron3d& b,
                 const TStack& sb, const std::vector<double>& bSnapped, double z, bool up,
-                TSideSource& src) {
+                TSideSource& src, bool bFlips = true, int which = 0) {
   bool found = false;
   auto take = [&](const THVNFace3d& f, bool fromB) {
     if (found) return f.Index == src.Index && f.Tag == src.Tag;
     found = true;
     src.Index = f.Index;
     src.Tag = f.Tag;
-    src.Plane = fromB ? THVNPlane3d({f.Plane.Point().X, f.Plane.Point().Y, z},
-                                    {0, 0, up ? 1.0 : -1.0})
-                      : f.Plane;
+    src.Plane =
+        fromB ? THVNPlane3d({f.Plane.Point().X, f.Plane.Point().Y, z}, {0, 0, up ? 1.0 : -1.0})
+              : f.Plane;
     return true;
   };
-  for (const TFlat& fl : sa.Flats)
-    if (fl.Z == z && fl.Up == up && !take(a.Face(fl.Face), false)) return false;
-  for (const TFlat& fl : sb.Flats) {
-    const auto level = std::lower_bound(sb.Levels.begin(), sb.Levels.end(), fl.Z);
-    if (bSnapped[level - sb.Levels.begin()] == z && fl.Up != up && !take(b.Face(fl.Face), true))
-      return false;
-  }
+  if (which != 2)
+    for (const TFlat& fl : sa.Flats)
+      if (fl.Z == z && fl.Up == up && !take(a.Face(fl.Face), false)) return false;
+  if (which != 1)
+    for (const TFlat& fl : sb.Flats) {
+      const auto level = std::lower_bound(sb.Levels.begin(), sb.Levels.end(), fl.Z);
+      if (bSnapped[level - sb.Levels.begin()] == z && (fl.Up != up) == bFlips &&
+          !take(b.Face(fl.Face), true))
+        return false;
+    }
   return found;
 }
 
 // The layer of levels holding z, or -1 outside them.
 int LayerOf(const std::vector<double>& levels, double z) {
   if (!(z > levels.front() && z < levels.back())) return -1;
-  return static_cast<int>(std::upper_bound(levels.begin(), levels.end(), z) - levels.begin()) -
-         1;
+  return static_cast<int>(std::upper_bound(levels.begin(), levels.end(), z) - levels.begin()) - 1;
 }
 
 }  // namespace
 
-void SetPrismBooleans(bool on) { gPrismBooleans = on; }
-bool PrismBooleans() { return gPrismBooleans; }
+void SetPrismBooleans(bool on) {
+  gPrismBooleans = on;
+}
+bool PrismBooleans() {
+  return gPrismBooleans;
+}
 
-bool SubtractPrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b, THVNPolyhedron3d& result,
-                    bool afterKernel, bool* same) {
+namespace {
+
+bool OperatePrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b, TClipOp op,
+                   THVNPolyhedron3d& result, bool afterKernel, bool* same) {
   if (same) *same = false;
+  const bool subtract = op == TClipOp::Difference;
   // An answer that is a itself: told, or copied into result.
   auto itself = [&] {
     if (same)
@@ -1140,7 +1168,12 @@ bool SubtractPrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b, THVNPo
   if (afterKernel && (!a.IsClosed() || !b.IsClosed())) return false;
   // Solids apart take nothing from each other (nor are they snapped together), as in the
   // solid Boolean, which never calls the kernel for them.
-  if (!a.IsEmpty() && !b.IsEmpty() && !a.Box().Intersects(b.Box(), true, 0)) return itself();
+  if (!a.IsEmpty() && !b.IsEmpty() && !a.Box().Intersects(b.Box(), true, 0)) {
+    if (subtract) return itself();
+    if (op == TClipOp::Union) return false;  // side by side, which the caller does
+    result.Clear();
+    return true;
+  }
   TStack sa, sb;
   if (!Slice(a, 0, sa) || !Slice(b, 1, sb)) return false;
   // b's elevations within the tolerance of a's are a's: faces meant to be flush are flush.
@@ -1152,8 +1185,9 @@ bool SubtractPrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b, THVNPo
         break;
       }
   std::vector<double> levels = sa.Levels;
+  // A difference lies within a's levels; a union or a common part spans both.
   for (double z : snapped)
-    if (z > sa.Levels.front() && z < sa.Levels.back()) levels.push_back(z);
+    if (!subtract || (z > sa.Levels.front() && z < sa.Levels.back())) levels.push_back(z);
   std::sort(levels.begin(), levels.end());
   levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
   // Layers near the tolerance are the kernel's to judge (it drops parts thinner than that).
@@ -1184,16 +1218,22 @@ bool SubtractPrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b, THVNPo
   bool anything = false;
   // Whether every layer is a's own, untouched: b only touches a (from above, below or the
   // side), and the result is a itself, which needs no rebuilding.
-  bool untouched = !aMoved;
+  bool untouched = !aMoved && subtract;
+  static const TRegion kNoRegion;
   for (std::size_t k = 0; k < n; ++k) {
     const double mid = (levels[k] + levels[k + 1]) / 2;
     const int ia = LayerOf(sa.Levels, mid), ib = LayerOf(snapped, mid);
-    if (ib < 0)
+    const TRegion& la = ia < 0 ? kNoRegion : sa.Layers[ia];
+    const TRegion& lb = ib < 0 ? kNoRegion : sb.Layers[ib];
+    if (!subtract) {
+      if (!(layers[k] = OperateOf(la, lb, op, made[k]))) return false;
+    } else if (ib < 0) {
       layers[k] = &sa.Layers[ia];
-    else if (!(layers[k] = DifferenceOf(sa.Layers[ia], sb.Layers[ib], made[k])))
+    } else if (!(layers[k] = DifferenceOf(sa.Layers[ia], sb.Layers[ib], made[k]))) {
       return false;
-    else
+    } else {
       untouched = untouched && SameRegion(*layers[k], sa.Layers[ia]);
+    }
     // So are plan parts near it: with these bounds no part of the result is thinner than
     // the tolerance (twice its volume over its surface), so the kernel would drop none.
     for (const TTaggedPolygon& p : *layers[k]) {
@@ -1267,14 +1307,66 @@ bool SubtractPrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b, THVNPo
       const TRegion& region = isUp ? up : down;
       if (region.empty()) continue;
       TSideSource src;
-      if (!FlatSource(a, sa, b, sb, snapped, levels[k], isUp, src)) return false;
-      build.AddFlats(region, levels[k], isUp, src);
+      TSideSource onlyA, onlyB;
+      const bool both = !subtract &&
+                        FlatSource(a, sa, b, sb, snapped, levels[k], isUp, onlyA, false, 1) &&
+                        FlatSource(a, sa, b, sb, snapped, levels[k], isUp, onlyB, false, 2);
+      if (!both && FlatSource(a, sa, b, sb, snapped, levels[k], isUp, src, subtract)) {
+        build.AddFlats(region, levels[k], isUp, src);
+        continue;
+      }
+      // A union or a common part may have flats of both operands at one level (two slabs
+      // side by side, one height): the part where a ends there is a's face, the rest b's.
+      TSideSource srcA, srcB;
+      if (subtract || !FlatSource(a, sa, b, sb, snapped, levels[k], isUp, srcA, false, 1) ||
+          !FlatSource(a, sa, b, sb, snapped, levels[k], isUp, srcB, false, 2))
+        return false;
+      auto aLayer = [&](std::size_t j) -> const TRegion& {
+        if (j >= n) return kNoRegion;
+        const int ia = LayerOf(sa.Levels, (levels[j] + levels[j + 1]) / 2);
+        return ia < 0 ? kNoRegion : sa.Layers[ia];
+      };
+      // The side of the level the face looks away from, and the side it looks to.
+      const TRegion& behind = isUp ? aLayer(k - 1) : aLayer(k);
+      const TRegion& ahead = isUp ? aLayer(k) : aLayer(k - 1);
+      TRegion partA, partB, made2;
+      if (op == TClipOp::Union) {
+        const TRegion* got = OperateOf(region, behind, TClipOp::Intersection, made2);
+        if (!got) return false;
+        partA = *got;
+      } else if (!Difference(region, ahead, partA)) {
+        return false;
+      }
+      if (!Difference(region, partA, partB)) return false;
+      if (!partA.empty()) build.AddFlats(partA, levels[k], isUp, srcA);
+      if (!partB.empty()) build.AddFlats(partB, levels[k], isUp, srcB);
     }
   }
   // Built in result itself (a false answer leaves it unspecified).
   if (!build.Finish(result)) return false;
   const double real = result.GetVolume();
-  return std::fabs(real - volume) <= kVolumeShare * std::max(real, volume);
+  if (!(std::fabs(real - volume) <= kVolumeShare * std::max(real, volume))) return false;
+  // A union or common part must serve as an operand again as the kernel's would: one whose
+  // outline passes a corner twice is no stack, and the kernel refuses it too, so later
+  // cuts of it would fail. The kernel forms it instead.
+  if (!subtract && !result.IsEmpty()) {
+    TStack again;
+    if (!Slice(result, 0, again)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool SubtractPrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b, THVNPolyhedron3d& result,
+                    bool afterKernel, bool* same) {
+  return OperatePrisms(a, b, TClipOp::Difference, result, afterKernel, same);
+}
+
+bool OperatePrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b, bool unite,
+                   THVNPolyhedron3d& result) {
+  return OperatePrisms(a, b, unite ? TClipOp::Union : TClipOp::Intersection, result, false,
+                       nullptr);
 }
 
 }  // namespace geom

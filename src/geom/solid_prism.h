@@ -1,6 +1,6 @@
 #pragma once
 
-// Subtraction of upright prisms without the exact solid kernel.
+// Booleans of upright prisms without the exact solid kernel.
 //
 // Most building bodies are upright prisms: plan outlines with vertical sides between
 // horizontal planes. A solid whose faces are all horizontal or vertical is a stack of such
@@ -34,6 +34,13 @@ namespace geom {
 [[nodiscard]] bool SubtractPrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b,
                                   THVNPolyhedron3d& result, bool afterKernel = false,
                                   bool* same = nullptr);
+
+// a ∪ b (unite) or a ∩ b of two stacks of prisms, layer by layer in the plane as above;
+// false (result unspecified) where SubtractPrisms would be. Solids whose boxes stay apart
+// are the caller's (their union is the two side by side). Where both have flats at one
+// level, each part of the result's face keeps the face of the operand it lies in.
+[[nodiscard]] bool OperatePrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b, bool unite,
+                                 THVNPolyhedron3d& result);
 
 // Whether the solid Boolean tries SubtractPrisms first (on by default). The switch exists
 // so that the exact path can be measured and checked against on the same input.

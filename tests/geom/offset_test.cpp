@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "geom/offset.h"
 #include "geom/plane_test_util.h"
@@ -167,6 +169,67 @@ TEST(PlaneOffset, BottomOutlineStatuses) {
                                                   distances),
             2);
   EXPECT_TRUE(bottom.IsEmpty());
+}
+
+// Reported outlines with arc edges whose offsets by one distance failed: outward by 31 (a
+// small arc against a long thin corner) and inward by 134.55 (two arcs of radii below the
+// distance). The multipolygon form answers in any frame, and the answer is checked by
+// distances to the source alone, on a grid over it: inward, points farther than the
+// distance from the outline lie inside the answer and points nearer lie outside it;
+// outward, points outside the outline within the distance lie inside the answer.
+TEST(PlaneOffset, ReportedOneDistanceOffsetsAnswerInAnyFrame) {
+  struct TCase {
+    const char* Text;
+    double D;
+  };
+  const TCase cases[] = {
+      {"(872,-103,8.78342853779752,CW),(871,-87,0,None),(514,-19,0,None)", 31},
+      {"(594.12,763.74,0,None),(1012.68,1039.07,36.67980868065876,CCW),"
+       "(1037.89,1107.96,74.7340766900137,CCW),(1069.23,1254.1,0,None),(860.51,2025.81,0,None)",
+       -134.55},
+  };
+  const double angles[] = {0, 0.7, 2.9};
+  const THVNVector2d moves[] = {{0, 0}, {-51234.5, 70321.25}};
+  for (const TCase& c : cases)
+    for (double angle : angles)
+      for (const THVNVector2d& by : moves) {
+        THVNPolygon2d p;
+        p.LoadFromString(c.Text);
+        for (int i = 0; i < p.Count(); ++i) p.Vertex(i).Pt = p.Vertex(i).Pt.Rotate(angle) + by;
+        const std::string what = std::string(c.Text).substr(0, 20) + " at " + std::to_string(angle);
+        THVNMultiPolygon2d result;
+        std::vector<int> map;
+        ASSERT_TRUE(THVNOffsetFunc2d::Offset(Multi({p}), c.D, result, true, &map)) << what;
+        ASSERT_GT(result.GetCount(), 0) << what;
+        EXPECT_EQ(static_cast<int>(map.size()), result.GetEdgeCount()) << what;
+        const double d = std::fabs(c.D), margin = 4 * kTolerance;
+        THVNBox2d box = p.Box();
+        const int steps = 60;
+        int checked = 0;
+        for (int ix = 0; ix <= steps; ++ix)
+          for (int iy = 0; iy <= steps; ++iy) {
+            const THVNVector2d q{box.X1 - d + (box.Width() + 2 * d) * ix / steps,
+                                 box.Y1 - d + (box.Height() + 2 * d) * iy / steps};
+            double dist = std::numeric_limits<double>::max();
+            for (int k = 0; k < p.Count(); ++k)
+              dist = std::min(dist, THVNPositionFunc2d::DistanceTo(q, *p.GetEdge(k), false));
+            const bool inSource = THVNPositionFunc2d::PointPosition(q, p) == TPointPosition::Inside;
+            const TPointPosition got = THVNPositionFunc2d::PointPosition(q, result);
+            if (c.D < 0 && inSource && dist > d + margin) {
+              EXPECT_EQ(got, TPointPosition::Inside) << what << " far point " << q.X << "," << q.Y;
+              ++checked;
+            } else if (c.D < 0 && dist < d - margin) {
+              EXPECT_EQ(got, TPointPosition::Outside)
+                  << what << " near point " << q.X << "," << q.Y;
+              ++checked;
+            } else if (c.D > 0 && (inSource || dist < d - margin)) {
+              EXPECT_EQ(got, TPointPosition::Inside) << what << " point " << q.X << "," << q.Y;
+              ++checked;
+            }
+            if (HasFailure()) return;
+          }
+        EXPECT_GT(checked, steps * steps / 4) << what;
+      }
 }
 
 }  // namespace

@@ -188,6 +188,23 @@ TEST(PlanePosition, OutlineCodesForPolygonsAndBoxes) {
     EXPECT_EQ(THVNPositionFunc2d::PolyMultiPolyPosition(c.A, framed), c.Expected)
         << c.A.SaveToString();
   EXPECT_EQ(THVNPositionFunc2d::MultiPolyMultiPolyPosition(framed, framed), TPolyPosition::Equal);
+  // Multipolygons that hold one identical part besides parts of their own share its area;
+  // side by side along a common edge they only touch.
+  THVNMultiPolygon2d left = Multi({Rect(0, 0, 10, 10), Rect(20, 0, 30, 10)});
+  struct {
+    THVNMultiPolygon2d B;
+    TPolyPosition Expected;
+  } sharedCases[] = {
+      {Multi({Rect(20, 0, 30, 10), Rect(40, 0, 50, 10)}), TPolyPosition::Crossing},
+      {Multi({Rect(40, 0, 50, 10), Rect(0, 0, 10, 10)}), TPolyPosition::Crossing},
+      {Multi({framed.GetItems(0), hole, Rect(40, 0, 50, 10)}), TPolyPosition::Crossing},
+      {Multi({Rect(10, 0, 20, 10), Rect(40, 0, 50, 10)}), TPolyPosition::Touching}};
+  for (const auto& c : sharedCases) {
+    EXPECT_EQ(THVNPositionFunc2d::MultiPolyMultiPolyPosition(left, c.B), c.Expected)
+        << c.B.GetItems(0).SaveToString();
+    EXPECT_EQ(THVNPositionFunc2d::MultiPolyMultiPolyPosition(c.B, left), c.Expected)
+        << c.B.GetItems(0).SaveToString();
+  }
   EXPECT_TRUE(IsWithin(TPolyPosition::InsideTouching) && IsContaining(TPolyPosition::Equal));
   EXPECT_FALSE(SharesArea(TPolyPosition::Touching));
 }
@@ -319,9 +336,9 @@ TEST(PlanePolygonText, ReadsBackWhatItWritesAndKeepsThePolygonOnBadText) {
   q.LoadFromString("(-450,0,0,0);(450,0,0,0);(0,600,0,0)");
   EXPECT_EQ(q.Count(), 3);
   EXPECT_EQ(q.Point(2), THVNVector2d(0, 600));
-  for (const char* bad : {"(0,0,0,None),(1,1)", "(0,0,0,None),", "(0,0,0,None);",
-                          "(0,0,0,None)(1,1,0,None)",
-                          "0,0,0,None", "(0,0,0,Bogus)", "(0,0,1,2,CW,Circle)"}) {
+  for (const char* bad :
+       {"(0,0,0,None),(1,1)", "(0,0,0,None),", "(0,0,0,None);", "(0,0,0,None)(1,1,0,None)",
+        "0,0,0,None", "(0,0,0,Bogus)", "(0,0,1,2,CW,Circle)"}) {
     THVNPolygon2d keep = p;
     EXPECT_THROW(keep.LoadFromString(bad), base::EConvertError) << bad;
     EXPECT_EQ(keep, p) << bad;

@@ -2,19 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
-#include "geom/solid_boolean.h"
 #include "geom/openings_walls.h"
+#include "geom/solid_boolean.h"
 #include "geom/solid_constructors.h"
 #include "geom/solid_test_util.h"
 
 namespace geom {
 namespace {
 
-using test::CornerRect;
 using test::Box;
+using test::CornerRect;
 
 class Repro : public test::TOnBothPaths {};
 
@@ -213,18 +214,14 @@ TEST_P(Repro, WallMinusOpeningsGivesTheHandComputedVolume) {
       {"openings touching along an edge across the wall, one above the other's end",
        {{1000, 2000, -185, 185, 0, 1000}, {2000, 3000, -185, 185, 1000, 2000}},
        2 * 1000.0 * 370 * 1000},
-      {"through the top",
-       {{3000, 3500, -100, 300, 2000, 3500}},
-       500.0 * 285 * 800},
+      {"through the top", {{3000, 3500, -100, 300, 2000, 3500}}, 500.0 * 285 * 800},
       {"full height, cutting the wall in two, then a niche in one piece",
        {{4000, 4900, -185, 185, 0, 2800}, {4900, 5300, -185, -85, 0, 751}},
        900.0 * 370 * 2800 + 400.0 * 100 * 751},
       {"overlapping openings",
        {{5000, 6000, -300, 300, 0, 2100}, {5500, 6500, -300, 300, 900, 2400}},
        370.0 * (500 * 2100 + 500 * 2400 + 500 * 1500)},
-      {"past the wall's end",
-       {{7500, 8500, -300, 300, 0, 2100}},
-       483.0 * 370 * 2100},
+      {"past the wall's end", {{7500, 8500, -300, 300, 0, 2100}}, 483.0 * 370 * 2100},
       {"five openings of all kinds, some meeting at corners",
        {{300, 1100, -185, 185, 0, 2100},
         {1100, 1900, -185, 0, 900, 2400},
@@ -266,15 +263,13 @@ TEST_P(Repro, WallMinusOpeningsMeetingAtACornerHasTheHandComputedFaces) {
   const double box = 2 * (7983.0 * 370 + 7983.0 * 2800 + 370.0 * 2800);
   EXPECT_NEAR(w.GetSurfaceArea(), box + 2 * 185.0 * 751 + 2 * 185.0 * 2800 - 2 * 1214.0 * 185,
               1e-3);
-  EXPECT_NEAR(w.GetVolume(), 7983.0 * 370 * 2800 - 1397.0 * 185 * 751 - 1214.0 * 185 * 2800,
-              1e-2);
+  EXPECT_NEAR(w.GetVolume(), 7983.0 * 370 * 2800 - 1397.0 * 185 * 751 - 1214.0 * 185 * 2800, 1e-2);
   EXPECT_TRUE(w.IsClosed());
   // A further opening cuts the result like any other.
   ASSERT_TRUE(THVNNewPolyBooleanOperator::BooleanOperate(
       w, AxisPiece({0, 0}, 0, 6000, 7000, 570, 285, 900, 2400), TBoolOp::Subtract));
   EXPECT_NEAR(w.GetVolume(),
-              7983.0 * 370 * 2800 - 1397.0 * 185 * 751 - 1214.0 * 185 * 2800 -
-                  1000.0 * 370 * 1500,
+              7983.0 * 370 * 2800 - 1397.0 * 185 * 751 - 1214.0 * 185 * 2800 - 1000.0 * 370 * 1500,
               1e-2);
 }
 
@@ -288,11 +283,65 @@ TEST_P(Repro, SevenOpeningWallsGiveTheHandComputedVolume) {
     const test::TOpeningsWall& w = walls[i];
     THVNPolyhedron3d body = w.Wall;
     for (std::size_t k = 0; k < w.Cuts.size(); ++k)
-      ASSERT_TRUE(
-          THVNNewPolyBooleanOperator::BooleanOperate(body, w.Cuts[k], TBoolOp::Subtract))
+      ASSERT_TRUE(THVNNewPolyBooleanOperator::BooleanOperate(body, w.Cuts[k], TBoolOp::Subtract))
           << "wall " << i << " opening " << k;
     EXPECT_NEAR(body.GetVolume(), w.Volume, 1e-9 * w.Volume + 1) << "wall " << i;
     EXPECT_TRUE(body.IsClosed()) << "wall " << i;
+  }
+}
+
+// Turned walls with two openings meeting end to end, each on its own side of a line along
+// the wall (the axis or off it), of overlapping heights: the wall left meets itself along the
+// upright edge where the openings' corners meet. The subtractions answer true with the volume
+// by hand, and so do cuts of the result by a level plane and by an upright plane through
+// the place the openings meet.
+TEST_P(Repro, WallsWhoseOpeningsMeetEndToEndSubtractAndCut) {
+  std::mt19937 rng(99);
+  std::uniform_real_distribution<double> u(0, 1);
+  auto overlap = [](double a0, double a1, double b0, double b1) {
+    return std::max(0.0, std::min(a1, b1) - std::max(a0, b0));
+  };
+  for (int i = 0; i < 60; ++i) {
+    const double angle = u(rng) * 6.283185307179586;
+    const THVNVector2d d{std::cos(angle), std::sin(angle)};
+    const THVNVector2d p0{u(rng) * 1e5 - 5e4, u(rng) * 1e5 - 5e4};
+    const double width = std::round(100 + 300 * u(rng)), height = 2800, left = -width / 2;
+    auto piece = [&](double s0, double s1, double l0, double l1, double z0, double z1) {
+      return MakeLineWall(THVNLine2d(p0 + d * s0, p0 + d * s1), l1 - l0, -l0, z0, z1, z0, z1);
+    };
+    const double s0 = 500 + 1000 * u(rng), s1 = s0 + 300 + 1000 * u(rng),
+                 s2 = s1 + 300 + 1000 * u(rng), length = s2 + 500;
+    auto level = [&] { return std::round(u(rng) * 3) * 300; };
+    const double z0a = level(), z1a = std::min(z0a + 600 + level(), height + 200 * (i % 3 == 0));
+    const double z0b = level(), z1b = std::min(z0b + 600 + level(), height);
+    const double mid = i % 2 ? 0 : (u(rng) - 0.5) * width * 0.5;
+    const bool firstLeft = u(rng) < 0.5;
+    const double past = i % 4 == 1 ? 50 : 0;  // an opening may reach past the face
+    const double la0 = firstLeft ? left - past : mid, la1 = firstLeft ? mid : -left + past;
+    const double lb0 = firstLeft ? mid : left, lb1 = firstLeft ? -left : mid;
+    const double volume =
+        length * width * height -
+        (s1 - s0) * overlap(left, -left, la0, la1) * overlap(0, height, z0a, z1a) -
+        (s2 - s1) * overlap(left, -left, lb0, lb1) * overlap(0, height, z0b, z1b);
+    const std::string what = "wall " + std::to_string(i);
+    THVNPolyhedron3d w = piece(0, length, left, -left, 0, height);
+    ASSERT_TRUE(THVNNewPolyBooleanOperator::BooleanOperate(w, piece(s0, s1, la0, la1, z0a, z1a),
+                                                           TBoolOp::Subtract))
+        << what;
+    ASSERT_TRUE(THVNNewPolyBooleanOperator::BooleanOperate(w, piece(s1, s2, lb0, lb1, z0b, z1b),
+                                                           TBoolOp::Subtract))
+        << what;
+    EXPECT_NEAR(w.GetVolume(), volume, 1e-9 * volume + 1) << what;
+    const THVNPlane3d planes[] = {
+        THVNPlane3d({0, 0, 1234.5}, {0, 0, 1}),
+        THVNPlane3d({p0.X + d.X * s1, p0.Y + d.Y * s1, 0}, {d.X, d.Y, 0})};
+    for (const THVNPlane3d& plane : planes) {
+      THVNPolyhedron3d neg, pos;
+      ASSERT_TRUE(w.Cut(plane, 1.0123456789e-05, neg, pos)) << what;
+      EXPECT_NEAR(neg.GetVolume() + pos.GetVolume(), volume, 1e-9 * volume + 1) << what;
+      EXPECT_GT(neg.GetVolume(), 0) << what;
+      EXPECT_GT(pos.GetVolume(), 0) << what;
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <random>
@@ -19,6 +20,7 @@
 #include "geom/solid_boolean.h"
 #include "geom/solid_constructors.h"
 #include "geom/solid_prism.h"
+#include "geom/transform2d.h"
 #include "random_prisms.h"
 #include "solid_test_util.h"
 
@@ -268,6 +270,55 @@ TEST(PrismSubtract, RandomPrismsAgreeWithTheKernel) {
   // These outlines meet far more often than a building's do (flush, a hair apart, sharing
   // centres); the fast path still carries most of them.
   EXPECT_GE(fast, cases * 2 / 3) << fast << " of " << cases;
+}
+
+// Round prisms of a plan outline with seven large arcs, against copies stacked on them
+// overlapping by less than the tolerance (one of them also a hair off in plan): the kernel
+// took many seconds over the nearly coincident faces of such pairs. Unions and common parts
+// run in the plane, closed, and add up to both operands.
+TEST(PrismUniteIntersect, NearlyCoincidentRoundPrisms) {
+  THVNPolygon2d outline;
+  outline.LoadFromString(
+      "(476500,310500,6345.259796054007,CW),(480400,299100,4310.742399768862,CCW),"
+      "(485700,292300,0,None),(490600,287500,4508.817581990772,CW),"
+      "(497900,283100,703.0154192609626,CCW),(498600,282900,18715.172092757097,CCW),"
+      "(492300,302600,2687.0057685088805,CW),(488500,306400,0,None),(488100,306700,0,None),"
+      "(477200,311400,804.5175912855273,CCW)");
+  THVNPolygon2d moved = outline;
+  THVNMoveFunc2d::Move(moved, {0.0005, 0.0003});
+  const THVNPolyhedron3d a = MakePrism(outline, 0, 3000);
+  struct TCase {
+    const char* Name;
+    THVNPolyhedron3d B;
+    double MaxCommonLoss;  // how far below a's volume their common part may fall
+  };
+  // A copy moved a tenth of a millimetre in plan still goes to the kernel: its union in the
+  // plane passes corners where it could not be cut again, and is not taken.
+  const TCase cases[] = {
+      {"stacked overlapping 0.0009", MakePrism(outline, 2999.9991, 3000), a.GetVolume()},
+      {"stacked overlapping 0.0009, moved 0.0005", MakePrism(moved, 2999.9991, 3000),
+       a.GetVolume()},
+  };
+  for (const TCase& c : cases) {
+    THVNPolyhedron3d u = a, i = a;
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(THVNNewPolyBooleanOperator::BooleanOperate(u, c.B, TBoolOp::Union)) << c.Name;
+    ASSERT_TRUE(THVNNewPolyBooleanOperator::BooleanOperate(i, c.B, TBoolOp::Intersect)) << c.Name;
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    // Far below the kernel's minute even on a loaded machine; the benchmark times it.
+    EXPECT_LT(ms, 2000) << c.Name;
+    EXPECT_TRUE(u.IsClosed()) << c.Name;
+    EXPECT_TRUE(i.IsEmpty() || i.IsClosed()) << c.Name;
+    const double va = a.GetVolume(), vb = c.B.GetVolume();
+    // Up to a layer of the tolerance over the faces: parts thinner than that are dropped (the
+    // stacked pair's overlap) and faces within it snapped flush.
+    EXPECT_NEAR(u.GetVolume() + i.GetVolume(), va + vb,
+                kTolerance * (a.GetSurfaceArea() + c.B.GetSurfaceArea()) / 2)
+        << c.Name;
+    EXPECT_LE(i.GetVolume(), std::min(va, vb) * (1 + 1e-12)) << c.Name;
+    EXPECT_GE(i.GetVolume(), va - c.MaxCommonLoss) << c.Name;
+  }
 }
 
 }  // namespace

@@ -199,7 +199,10 @@ class TEngine {
     for (const CL::Path& loop : SplitLoops(SnapTouches(path))) {
       bool outer = CL::Orientation(loop);
       TTaggedRing ring;
-      if (Rebuild(loop, outer, ring)) (outer ? outers : holes).push_back(std::move(ring));
+      std::vector<TTaggedRing> pieces;
+      if (Rebuild(loop, outer, ring, pieces)) (outer ? outers : holes).push_back(std::move(ring));
+      for (TTaggedRing& p : pieces)
+        (AreaOfSegs(p.Edges) > 0 ? outers : holes).push_back(std::move(p));
     }
   }
 
@@ -412,7 +415,10 @@ class TEngine {
     return q;
   }
 
-  bool Rebuild(const CL::Path& path, bool outer, TTaggedRing& ring) const {
+  // The ring of a path; false when there is none, with the loops it fell into (each
+  // outer or hole by its own orientation) in pieces.
+  bool Rebuild(const CL::Path& path, bool outer, TTaggedRing& ring,
+               std::vector<TTaggedRing>& pieces) const {
     int n = static_cast<int>(path.size());
     if (n < 3) return false;
     std::vector<int> own(n);
@@ -449,6 +455,11 @@ class TEngine {
           if (Sliver(ring)) return false;
         }
         if (!Acceptable(ring, outer)) {
+          // Outlines that touch at a corner or run end to end a tolerance apart leave a ring
+          // that passes within the tolerance of itself far along it from there (lobes
+          // touching at a corner, a ring closing round a hole).
+          // There it touches itself: parted at those places, it falls into simple loops.
+          if (SplitAtPinches(ring, pieces, 0)) return false;
           FFailed = true;
           return false;
         }
@@ -715,6 +726,72 @@ class TEngine {
     return THVNIntersectFunc2d::PolyValidState(poly, FTol) == TPolyValidState::Valid;
   }
 
+  // Where two straight edges of a ring far apart along it come within the tolerance of
+  // each other, the nearest points of the two become one point (their middle, so neither
+  // moves by more than half the tolerance) and the ring falls into two loops there: two
+  // lobes touching at a corner, or an outer and the hole it closes round. Each loop is parted
+  // again where it needs it; slivers go. False where a loop is left that this cannot mend.
+  bool SplitAtPinches(const TTaggedRing& ring, std::vector<TTaggedRing>& out, int depth) const {
+    bool ccw = AreaOfSegs(ring.Edges) > 0;
+    if (Acceptable(ring, ccw)) {
+      out.push_back(ring);
+      return true;
+    }
+    if (Sliver(ring)) return true;
+    int n = static_cast<int>(ring.Edges.size());
+    if (depth > 64 || n < 4) return false;
+    std::vector<THVNBox2d> boxes(n);
+    for (int k = 0; k < n; ++k) boxes[k] = ring.Edges[k].Box();
+    int bi = -1, bj = -1;
+    THVNVector2d si, tj;
+    ForEachBoxPair(boxes, FTol, [&](int i, int j) {
+      if (bi >= 0) return;
+      if (i > j) std::swap(i, j);
+      if (j == i + 1 || (i == 0 && j == n - 1)) return;
+      const TSeg &ei = ring.Edges[i], &ej = ring.Edges[j];
+      if (ei.Arc || ej.Arc) return;
+      TSegHits h = Intersect(ei, ej, FTol);
+      if (h.Code == TIntersectResult::None) return;
+      // The nearest points of the two edges: an end of one and its foot on the other.
+      double best = 1e300;
+      for (const THVNVector2d& p : {ei.A, ei.B}) {
+        THVNVector2d q = ej.Closest(p, false);
+        if (p.DistanceTo(q) < best) best = p.DistanceTo(q), si = p, tj = q;
+      }
+      for (const THVNVector2d& q : {ej.A, ej.B}) {
+        THVNVector2d p = ei.Closest(q, false);
+        if (p.DistanceTo(q) < best) best = p.DistanceTo(q), si = p, tj = q;
+      }
+      if (h.Code != TIntersectResult::Overlap && h.Count > 0) {
+        THVNVector2d p = ei.Closest(h.Pts[0], false), q = ej.Closest(h.Pts[0], false);
+        if (p.DistanceTo(q) < best) best = p.DistanceTo(q), si = p, tj = q;
+      }
+      if (best > 2 * FTol) return;
+      bi = i, bj = j;
+    });
+    if (bi < 0) return false;
+    const THVNVector2d m = si.MiddlePoint(tj);
+    auto tagAt = [&](int k) { return k < static_cast<int>(ring.Tags.size()) ? ring.Tags[k] : -1; };
+    TTaggedRing loops[2];
+    auto add = [](TTaggedRing& r, const TSeg& e, int tag) {
+      if (e.A == e.B) return;
+      r.Edges.push_back(e);
+      r.Tags.push_back(tag);
+    };
+    add(loops[0], TSeg::Line(m, ring.Edges[bi].B), tagAt(bi));
+    for (int k = bi + 1; k < bj; ++k) add(loops[0], ring.Edges[k], tagAt(k));
+    add(loops[0], TSeg::Line(ring.Edges[bj].A, m), tagAt(bj));
+    add(loops[1], TSeg::Line(m, ring.Edges[bj].B), tagAt(bj));
+    for (int k = (bj + 1) % n; k != bi; k = (k + 1) % n) add(loops[1], ring.Edges[k], tagAt(k));
+    add(loops[1], TSeg::Line(ring.Edges[bi].A, m), tagAt(bi));
+    for (TTaggedRing& r : loops) {
+      Clean(r);
+      if (r.Edges.size() < 2) continue;
+      if (!SplitAtPinches(r, out, depth + 1)) return false;
+    }
+    return true;
+  }
+
   double FTol;
   mutable bool FFailed = false;
   double FScale = kClipScale;
@@ -759,6 +836,8 @@ bool SameRing(const TTaggedRing& a, const TTaggedRing& b, double tol) {
   return false;
 }
 
+constexpr double kCopyTolerances = 1.5;
+
 // One outline against a copy of itself (within the tolerance): the union and the
 // intersection are the outline, the difference is nothing. Answers false where that does
 // not apply. Coincident chords are the costliest input the clipping library gets (it joins
@@ -767,13 +846,16 @@ bool ClipCopy(const std::vector<TTaggedRing>& subject, const std::vector<TTagged
               TClipOp op, TClipFill fill, double tol, std::vector<TTaggedPolygon>& result) {
   if (fill != TClipFill::NonZero || subject.size() != 1 || clip.size() != 1) return false;
   const TTaggedRing& ring = subject[0];
-  if (!SameRing(ring, clip[0], tol)) return false;
+  // Corners a little more than the tolerance apart (a copy moved by it along both axes) still
+  // make a copy: what lies between the two outlines is a strip no wider than that, which the
+  // engine would drop as a sliver, at a cost that grows with the length of their arcs.
+  if (!SameRing(ring, clip[0], kCopyTolerances * tol)) return false;
   double area = AreaOfSegs(ring.Edges), perimeter = 0;
   for (const TSeg& s : ring.Edges) perimeter += s.Length();
+  if (std::fabs(area - AreaOfSegs(clip[0].Edges)) > tol * perimeter) return false;
   // A sliver or an outline that is not simple goes through the engine, which resolves it.
   if (!(area > tol * perimeter) ||
-      THVNIntersectFunc2d::PolyValidState(PolygonOfSegs(ring.Edges), tol) !=
-          TPolyValidState::Valid)
+      THVNIntersectFunc2d::PolyValidState(PolygonOfSegs(ring.Edges), tol) != TPolyValidState::Valid)
     return false;
   result.clear();
   if (op != TClipOp::Difference) {
@@ -811,8 +893,8 @@ std::vector<TSharedArc> SharedArcs(const std::vector<TTaggedRing>& subject,
         for (std::size_t j = 0; j < rb.Edges.size(); ++j) {
           const TSeg& f = rb.Edges[j];
           if (f.Arc && f.A == e.A && f.B == e.B && f.R == e.R && (f.Sweep > 0) == (e.Sweep > 0))
-            shared.push_back({e, i < ra.Tags.size() ? ra.Tags[i] : -1,
-                              j < rb.Tags.size() ? rb.Tags[j] : -1});
+            shared.push_back(
+                {e, i < ra.Tags.size() ? ra.Tags[i] : -1, j < rb.Tags.size() ? rb.Tags[j] : -1});
         }
     }
   if (shared.empty()) return shared;
