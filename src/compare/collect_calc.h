@@ -111,6 +111,8 @@ class TVPQCollectCalc {
   template <bool IsBill>
   void RollUp();
 
+  // Refuses a side that has drawn elements and not one quantity in its store.
+  void CheckSidesHoldQuantities() const;
   void RunStages();
   void RecordRoomFinishes();
   // The work items of elements without drawing (the takeoff projects' table input) on the

@@ -7,6 +7,8 @@
 #include <memory>
 #include <utility>
 
+#include "base/exception.h"
+#include "base/format.h"
 #include "base/math_parser.h"
 #include "base/str_utils.h"
 #include "compare/collect_calc.h"
@@ -20,6 +22,7 @@
 #include "compare/parallel_floors.h"
 #include "compare/report_data_pool.h"
 #include "compare/shape_compare.h"
+#include "compare/side_messages.h"
 #include "compare/vpq_project.h"
 #include "compare/work_qty_merger.h"
 #include "compare/work_records.h"
@@ -170,7 +173,24 @@ bool TVPQCollectCalc::Run(bool save) {
   return result;
 }
 
+void TVPQCollectCalc::CheckSidesHoldQuantities() const {
+  const std::pair<mxt::TMXT2008Project4VPQ*, const char*> sides[] = {
+      {FProject->GetProjectA(), kSideNameA}, {FProject->GetProjectB(), kSideNameB}};
+  for (const auto& [takeoff, side] : sides) {
+    if (!takeoff || !takeoff->HasCalcResults()) continue;
+    auto drawn = takeoff->GetModel()->FindTable("Business", "ElementDrawObj");
+    const int count = drawn ? drawn->Count() : 0;
+    // Elements without one quantity mean a store this reader cannot read (another build's
+    // files), not a building that measures nothing: compared, every element of the other
+    // side would show as a difference, or nothing at all would.
+    if (count > 0 && !takeoff->GetQtyManager().HoldsElementQuantities())
+      throw base::Exception(
+          base::Format(kMsgSideWithoutQty, {side, takeoff->GetFileName(), count}));
+  }
+}
+
 void TVPQCollectCalc::RunStages() {
+  CheckSidesHoldQuantities();
   BuildRelations();
   switch (FPool.GetWorkMode()) {
     case 0:

@@ -9,6 +9,7 @@
 #include "compare/parallel_floors.h"
 #include "compare/report_data_pool.h"
 #include "compare/report_rules.h"
+#include "compare/side_messages.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -44,6 +45,7 @@
 #include "platform/engine_loader.h"
 #include "platform/heap_policy.h"
 #include "projects/calc_rule_db_info.h"
+#include "projects/qty_presence.h"
 #include "projects/qty_store.h"
 #include "projects/takeoff_project.h"
 #include "ui/grids/record_grid_setting.h"
@@ -393,6 +395,13 @@ std::string ResultsMessage(bool hasA, bool hasB) {
   return {};
 }
 
+// A side whose members lack the quantity files of the build it names would compare as empty.
+std::string QtyFilesMessage(const char* side, const std::string& path, const TVPQSource& source) {
+  const std::string problem = mxt::QtyFilesProblem(
+      *source.FileMgr, mxt::MXT2008Project::ReadVersionInfo(*source.Model).SoftwareVersion);
+  return problem.empty() ? std::string() : base::Format(kMsgQtyUnreadable, {side, path, problem});
+}
+
 }  // namespace
 
 // ---- backups ----
@@ -606,8 +615,12 @@ void TVPQProject::CheckSources(const std::string& pathA, const std::string& path
     throw base::Exception(base::Format(kMsgNotMXT9, {kTakeoffExt}));
   TVPQSource openedA, openedB;
   OpenSources(pathA, pathB, openedA, openedB);
-  const std::string results = ResultsMessage(mxt::MXT2008Project::HasCalcResults(*openedA.FileMgr),
-                                             mxt::MXT2008Project::HasCalcResults(*openedB.FileMgr));
+  const bool resultsA = mxt::MXT2008Project::HasCalcResults(*openedA.FileMgr);
+  const bool resultsB = mxt::MXT2008Project::HasCalcResults(*openedB.FileMgr);
+  const std::string results =
+      base::Trim(ResultsMessage(resultsA, resultsB) + "\r\n" +
+                 (resultsA ? QtyFilesMessage(kSideNameA, pathA, openedA) : std::string()) + "\r\n" +
+                 (resultsB ? QtyFilesMessage(kSideNameB, pathB, openedB) : std::string()));
   const std::string version =
       FVersionController->CheckVersions(*openedA.Model, *openedB.Model, FAllowed);
   const std::string rules =
@@ -776,8 +789,7 @@ void TVPQProject::WriteProjSetting(const char* field, const std::string& value, 
   if (takeCommand) GetModel()->TakePendingCommand();
 }
 
-bool TVPQProject::WriteOrigin(zeb::IZEBModel& model, bool sideA,
-                              const geom::THVNVector2d& point) {
+bool TVPQProject::WriteOrigin(zeb::IZEBModel& model, bool sideA, const geom::THVNVector2d& point) {
   auto row = ProjectFirstRow(model, "ProjSetting");
   if (!row) return false;
   row->SetAsString(sideA ? "ProjectAIP" : "ProjectBIP", point.UnParseString());

@@ -167,6 +167,43 @@ class TProjUpdateExecutor018 : public TVPQProjUpdateExecutor {
   }
 };
 
+// 0.1.9: the condition pages group the project-information items, keep what 恢复默认 gives
+// back and caption the floor settings. Comparisons of 0.1.8 hold these tables without those
+// fields and no floor settings at all: each row of the template takes its place by code, what
+// the user ticked kept, the group and the default the template's, what is empty filled.
+class TProjUpdateExecutor019 : public TVPQProjUpdateExecutor {
+ public:
+  using TVPQProjUpdateExecutor::TVPQProjUpdateExecutor;
+  void Execute(zeb::IZEBModel& templ, zeb::IZEBModel& project) override {
+    for (const char* name :
+         {"ProjInfoCompareCondition", "ProjSettingCompareCondition", "FloorCompareCondition"}) {
+      auto from = templ.FindTable(kBusiness, name);
+      auto to = project.FindTable(kBusiness, name);
+      if (!from || !to || !from->HasField("Code") || !to->HasField("Code")) continue;
+      for (int i = 0; i < from->Count(); ++i) {
+        auto source = from->Item(i);
+        auto target = to->Locate("Code", source->GetValue("Code"));
+        const bool added = !target;
+        if (added) target = to->NewRecord();
+        for (int f = 0; f < source->FieldCount(); ++f) {
+          auto field = source->Field(f);
+          const std::string fieldName = field->Name();
+          if (field->Kind() == zeb::TZEBFieldKind::fkPrimaryKey || !target->HasField(fieldName))
+            continue;
+          // The group and the default are the template's (not the user's to change); the
+          // defaults pass may already have filled them with the field's default.
+          const bool templates = fieldName == "PID" || fieldName == "IsDefault";
+          const bool empty =
+              target->IsNull(fieldName) ||
+              (fieldName == "Description" && base::Trim(target->GetAsString(fieldName)).empty());
+          if (added || templates || empty) target->SetValue(fieldName, source->GetValue(fieldName));
+        }
+        if (added) to->Append(target);
+      }
+    }
+  }
+};
+
 template <typename TStep>
 TVPQExecutorFactory Factory() {
   return [](TVPQProjectUpgrader& upgrader, int version) {
@@ -175,11 +212,10 @@ TVPQExecutorFactory Factory() {
 }
 
 std::vector<TRegistration>& Registry() {
-  static std::vector<TRegistration> registry = {{Factory<TProjUpdateExecutor012>(), "0.1.2"},
-                                                {Factory<TProjUpdateExecutor013>(), "0.1.3"},
-                                                {Factory<TProjUpdateExecutor016>(), "0.1.6"},
-                                                {Factory<TProjUpdateExecutor017>(), "0.1.7"},
-                                                {Factory<TProjUpdateExecutor018>(), "0.1.8"}};
+  static std::vector<TRegistration> registry = {
+      {Factory<TProjUpdateExecutor012>(), "0.1.2"}, {Factory<TProjUpdateExecutor013>(), "0.1.3"},
+      {Factory<TProjUpdateExecutor016>(), "0.1.6"}, {Factory<TProjUpdateExecutor017>(), "0.1.7"},
+      {Factory<TProjUpdateExecutor018>(), "0.1.8"}, {Factory<TProjUpdateExecutor019>(), "0.1.9"}};
   return registry;
 }
 
@@ -486,7 +522,7 @@ void UpgradeComparisonModel(std::shared_ptr<zeb::IZEBModel> templ,
                             orva::TORVAProjectFile& container) {
   try {
     // Both normalised: a two-part version "1.x" of older builds stands for "0.1.x", which
-    // read as it is would pass for a newer project than the template "0.1.8".
+    // read as it is would pass for a newer project than the template "0.1.9".
     auto number = [](const zeb::IZEBModel& model) {
       return orva::ORVADataUtils::VersionToInt(
           orva::ORVADataUtils::NormalizeVersion(ComparisonSchemaVersion(model)));

@@ -25,6 +25,7 @@
 #include "model/core/prop_values_intf.h"
 #include "model/geometry/face_elev_info.h"
 #include "model/geometry/shape_common.h"
+#include "model/param/element_section_builder.h"
 #include "platform/engine_loader.h"
 #include "platform/model_stream.h"
 #include "platform/zeb_classes.h"
@@ -842,12 +843,30 @@ void TMXTFloorFinishWaterProofUpgrader_9082::Run(zeb::IZEBModel& model) {
                   Up::TRows::DrawObjOnly);
 }
 
+namespace {
+// The section fields of the element of a property row whose elevation texts changed, from the
+// section schema of the system model. A section that cannot be built leaves the row as it
+// is: the open builds every section again and reports the element there.
+void RefreshSectionFieldsOf(zeb::IZEBModel& model, const zeb::IZEBRecord& geoRow) {
+  auto elements = model.FindTable(kBusiness, "Element");
+  if (!elements || !geoRow.HasField("ElementID") || geoRow.IsNull("ElementID")) return;
+  auto element = elements->ByID(geoRow.GetAsInteger("ElementID"));
+  if (!element) return;
+  try {
+    MXTElementSectionBuilder::RefreshElementSection(element);
+  } catch (const std::exception&) {
+  }
+}
+}  // namespace
+
 void TMXTStreamUpgrader_9084::Run(zeb::IZEBModel& model) {
   auto replace = [](const std::string& text) { return ReplaceAll(text, "板底标高", "顶板底标高"); };
   if (auto table = model.FindTable(kBusiness, "ColumnCap_GEO");
       table && table->HasField("TopElev") && table->HasField("SlabTopElev")) {
-    for (const auto& row : AllRows(*table))
+    for (const auto& row : AllRows(*table)) {
       row->SetAsString("TopElev", replace(row->GetAsString("SlabTopElev")));
+      RefreshSectionFieldsOf(model, *row);
+    }
   }
   Up::UpgradeType(model, 27, "", "V1254", "V1254",
                   [&](zeb::IZEBRecord&, zeb::IZEBRecord& n, zeb::IZEBRecord&) {
@@ -1030,8 +1049,10 @@ void TMXTStreamUpgrader_9109::Run(zeb::IZEBModel& model) {
   };
   if (auto table = model.FindTable(kBusiness, "Sump_GEO");
       table && table->HasField("SlabTopElev")) {
-    for (const auto& row : AllRows(*table))
+    for (const auto& row : AllRows(*table)) {
       row->SetAsString("SlabTopElev", replace(row->GetAsString("SlabTopElev")));
+      RefreshSectionFieldsOf(model, *row);
+    }
   }
   Up::UpgradeType(model, 56, "", "V1254", "V1254",
                   [&](zeb::IZEBRecord&, zeb::IZEBRecord& n, zeb::IZEBRecord&) {

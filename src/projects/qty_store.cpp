@@ -164,6 +164,11 @@ std::int32_t TMXTFileBaseTable::Count() {
   return FTree->Count();
 }
 
+bool TMXTFileBaseTable::IsEmpty() {
+  zeb::TReadLock lock(FLock);
+  return FTree->RootPage() == 0 || FTree->Count() == 0;
+}
+
 // ---- TMXTQtyTable ----
 
 template <class TRecord>
@@ -213,7 +218,7 @@ std::string TMXTEDOQtyManager::MakeFileName(const std::string& folder, const std
   return ListFileNames(folder + name + ext, false).at(static_cast<std::size_t>(index));
 }
 
-void TMXTEDOQtyManager::Open(const std::string& fileName) {
+void TMXTEDOQtyManager::Open(const std::string& fileName, bool createMissing) {
   Close();
   const std::string folder = base::ExtractFilePath(fileName);
   const std::string name = base::ExtractFileNameOnly(fileName);
@@ -222,8 +227,14 @@ void TMXTEDOQtyManager::Open(const std::string& fileName) {
     const std::string path = MakeFileName(folder, name, i, ext);
     FFileNames.push_back(path);
     const bool exists = base::FileExists(path);
-    auto stream = std::make_unique<base::TFileStream>(
-        path, exists ? base::TFileMode::OpenReadWrite : base::TFileMode::Create);
+    // A part that is not there reads as empty; where the folder is not ours to change it
+    // stays an empty part in memory rather than a new file.
+    std::unique_ptr<base::TStream> stream;
+    if (exists || createMissing)
+      stream = std::make_unique<base::TFileStream>(
+          path, exists ? base::TFileMode::OpenReadWrite : base::TFileMode::Create);
+    else
+      stream = std::make_unique<base::TMemoryStream>();
     auto pages = std::make_unique<TPages>(*stream, GetGlobalDataSize(), !exists,
                                           zeb::kDefaultFrameCapacity, zeb::kDefaultMinIdleFrames);
     try {
@@ -407,6 +418,15 @@ MXT_QTY_FACTORY(TMXTEDOQtyManager1858_7, CreateEntBQWorkSumQtyTable, TMXTEntBQWo
 MXT_QTY_FACTORY(TMXTEDOQtyManager1858_7, CreateEntNormWorkSumQtyTable, TMXTEntNormWorkSumQtyTable,
                 Build1858_7)
 #undef MXT_QTY_FACTORY
+
+bool TMXTEDOQtyManager::HoldsElementQuantities() {
+  const auto holds = [](auto& tables) {
+    for (auto& table : tables)
+      if (!table->IsEmpty()) return true;
+    return false;
+  };
+  return holds(FEDOBill) || holds(FEDONorm) || holds(FEntReport);
+}
 
 // ---- readers by build ----
 

@@ -24,7 +24,7 @@
 #include "projects/qty_records.h"
 
 namespace base {
-class TFileStream;
+class TStream;
 }
 
 namespace mxt {
@@ -52,6 +52,7 @@ class TMXTFileBaseTable {
   void Clear();
   // The number of records (a walk over the tree's leaves).
   std::int32_t Count();
+  bool IsEmpty();
   std::int32_t RootOffset() const noexcept { return FRootOffset; }
 
  protected:
@@ -140,7 +141,9 @@ class TMXTFileBaseTable {
 
 // Record types found by code.
 template <class TRecord>
-concept TMXTCodedRecord = requires(const TRecord& r) { r.Code; };
+concept TMXTCodedRecord = requires(const TRecord& r) {
+  r.Code;
+};
 
 // A table of one record type. The layout says which build's stored form its codec reads
 // and writes.
@@ -165,8 +168,8 @@ class TMXTQtyTable : public TMXTFileBaseTable {
   // of another code with the same hash are dropped.
   // (A member template, so that instantiating the class leaves it out for types without code.)
   template <class TSame = TRecord>
-    requires TMXTCodedRecord<TSame>
-  std::vector<TRecord> ReadByCode(std::int32_t id, const std::string& code) {
+  requires TMXTCodedRecord<TSame> std::vector<TRecord> ReadByCode(std::int32_t id,
+                                                                  const std::string& code) {
     zeb::TReadLock lock(FLock);
     const auto hash = static_cast<std::int32_t>(QtyCodeHash(code));
     std::vector<TRecord> records = DecodeRange<TRecord>(id, hash, id, hash, Decoder());
@@ -234,7 +237,8 @@ class TMXTEDOQtyManager {
 
   // Closes, then opens (or creates empty) every part file of fileName. A part whose global
   // data area is not 120 bytes raises "全局数据大小错误"; the parts opened before stay open.
-  void Open(const std::string& fileName);
+  // Without createMissing a missing part is an empty one in memory and no file is made.
+  void Open(const std::string& fileName, bool createMissing = true);
   // Frees the tables and closes the files; a failure to write a file back raises after all
   // are closed.
   void Close();
@@ -256,6 +260,8 @@ class TMXTEDOQtyManager {
   void GatherEntBQWorkSum(TMXTEntBQWorkSumQtyRecordDynArray& records);
   void GatherEntNormWorkSum(TMXTEntNormWorkSumQtyRecordDynArray& records);
   void GatherEntReport(TMXTEntReportQtyRecordDynArray& records);
+  // Whether any part holds a quantity of an element (bill or norm) or an element report row.
+  bool HoldsElementQuantities();
   // The number of part files whose tables are open.
   std::size_t TableFileCount() const noexcept { return FEntReport.size(); }
   // The records of one part file's per-element table (file below TableFileCount()), each made
@@ -306,7 +312,7 @@ class TMXTEDOQtyManager {
   void ReleaseFiles() noexcept;
 
   std::vector<std::string> FFileNames;
-  std::vector<std::unique_ptr<base::TFileStream>> FStreams;
+  std::vector<std::unique_ptr<base::TStream>> FStreams;
   std::vector<std::unique_ptr<TPages>> FPageManagers;
   // By root offset 0, 8, .. 112; one table per file in each list.
   TTables<TMXTReportQtyTable> FReportBill;

@@ -727,7 +727,8 @@ void TMXT2008Project4VPQ::Upgrade(zeb::IZEBModel& model) {
 TMXTEDOQtyManager& TMXT2008Project4VPQ::GetQtyManager() {
   if (!FQtyManager) {
     auto manager = TMXTEDOQtyManagerFactory::CreateForBuild(FSoftwareVersion);
-    manager->Open(GetQtyFileName());
+    // The side's working copy is not ours to add files to.
+    manager->Open(GetQtyFileName(), false);
     FQtyManager = std::move(manager);
   }
   return *FQtyManager;

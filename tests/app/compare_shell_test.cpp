@@ -207,15 +207,16 @@ TEST(CompareShell, ARefusedSideShowsTheReportOfItsUnbuiltElements) {
   mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
 }
 
-// A comparison whose sides a build of data level 9.40 wrote opens with both sides upgraded in
-// memory (the template of their rule from the rules archive); the side files stay as they
-// were and the sides keep their own version stamps.
+// A comparison whose sides a build of data level 9.141 wrote (build 1700, the oldest line the
+// comparison takes, its quantities in one file) opens with both sides upgraded in memory (the
+// template of their rule from the rules archive); the side files stay as they were and the
+// sides keep their own version stamps.
 TEST(CompareShell, OlderSidesOpenUpgradedAndTheirFilesStayAsTheyWere) {
   mxt::MXTElementModelStartup::TScope elementModel;
   orva::test::TGuiSandbox box;
   const std::filesystem::path output = box / "older";
   const std::filesystem::path bin = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-  ASSERT_EQ(std::system(((bin / "samplegen").string() + " --level 9.040 --build 752 " +
+  ASSERT_EQ(std::system(((bin / "samplegen").string() + " --level 9.141 --build 1700 " +
                          output.string() + " >/dev/null")
                             .c_str()),
             0);
@@ -252,7 +253,7 @@ TEST(CompareShell, OlderSidesOpenUpgradedAndTheirFilesStayAsTheyWere) {
   for (auto* side : {project->GetProjectA(), project->GetProjectB()}) {
     ASSERT_NE(side, nullptr);
     auto info = side->GetModel()->FindTable("Business", "ProjInfo")->Item(0);
-    EXPECT_EQ(info->GetAsString("LastWriteDBVersion"), "9.040");
+    EXPECT_EQ(info->GetAsString("LastWriteDBVersion"), "9.141");
   }
   EXPECT_EQ(upgrades, 2);
   EXPECT_EQ(mxt::TMXTUpgradeProjectResultInfo::Instance().OldVersion, -1);

@@ -140,7 +140,7 @@ TEST_F(ComparisonUpgrade, OlderComparisonIsBackedUpUpgradedAndWrittenBack) {
   auto model = StoredModel(file, &hasCompareQty);
   EXPECT_FALSE(hasCompareQty) << "stored results of older builds are dropped";
   auto info = model->FindTable("Business", "DBInfo")->Item(0);
-  EXPECT_EQ(info->GetAsString("Version"), "0.1.8");
+  EXPECT_EQ(info->GetAsString("Version"), "0.1.9");
   EXPECT_EQ(info->GetAsString("MXTVersion"), "9.144");
   using TRows = std::vector<std::pair<std::string, std::string>>;
   EXPECT_EQ(Rows(*model, "EntTypeAttach", "AttachKey", "AttachValue"),
@@ -178,9 +178,10 @@ TEST_F(ComparisonUpgrade, StepsRunBelowTheirVersion) {
     const char* Version;
     std::vector<int> Steps;
   };
-  for (const TCase& c : {TCase{"1.1", {1002, 1003, 1006, 1007, 1008}},
-                         TCase{"11.15", {1002, 1003, 1006, 1007, 1008}},
-                         TCase{"1.3", {1006, 1007, 1008}}, TCase{"0.1.7", {1008}}}) {
+  for (const TCase& c : {TCase{"1.1", {1002, 1003, 1006, 1007, 1008, 1009}},
+                         TCase{"11.15", {1002, 1003, 1006, 1007, 1008, 1009}},
+                         TCase{"1.3", {1006, 1007, 1008, 1009}}, TCase{"0.1.7", {1008, 1009}},
+                         TCase{"0.1.8", {1009}}}) {
     auto templ = LoadShippedModel(kTemplateFile);
     auto project = LoadShippedModel(kTemplateFile);
     project->FindTable("Business", "DBInfo")->Item(0)->SetAsString("Version", c.Version);
@@ -189,7 +190,7 @@ TEST_F(ComparisonUpgrade, StepsRunBelowTheirVersion) {
     TVPQProjectUpgrader upgrader(templ, project, container);
     upgrader.Upgrade();
     EXPECT_EQ(upgrader.StepsRun(), c.Steps) << c.Version;
-    EXPECT_EQ(ComparisonSchemaVersion(*project), "0.1.8");
+    EXPECT_EQ(ComparisonSchemaVersion(*project), "0.1.9");
   }
   auto empty = LoadShippedModel(kTemplateFile);
   empty->FindTable("Business", "DBInfo")->Item(0)->SetAsString("Version", "");
@@ -199,6 +200,71 @@ TEST_F(ComparisonUpgrade, StepsRunBelowTheirVersion) {
   } catch (const std::exception& e) {
     EXPECT_STREQ(e.what(), kMsgUnknownProjectVersion);
   }
+}
+
+// A comparison of 0.1.8 holds its condition tables as they were before the condition pages
+// grouped, defaulted and captioned them: no group table, no group or default of an item, no
+// floor settings. Upgraded, every item has its group and default, the user's ticks stay, and
+// the floor settings are there with their captions.
+TEST_F(ComparisonUpgrade, ConditionTablesOfTheLastVersionOpenWhole) {
+  auto templ = LoadShippedModel(kTemplateFile);
+  auto project = LoadShippedModel(kTemplateFile);
+  project->SetState(zeb::TZEBState::Design);
+  auto business = project->DatabaseByName("Business");
+  business->DeleteTable(business->TableIndexOf("ProjInfoGroupDict"));
+  auto& items = project->FindTable("Business", "ProjInfoCompareCondition")->Schema()->Fields();
+  for (const char* field : {"PID", "IsDefault"}) items.Delete(items.IndexOf(field));
+  auto& floorFields = project->FindTable("Business", "FloorCompareCondition")->Schema()->Fields();
+  for (const char* field : {"Description", "IsDefault"})
+    floorFields.Delete(floorFields.IndexOf(field));
+  project->SetState(zeb::TZEBState::Ready);
+  project->FindTable("Business", "DBInfo")->Item(0)->SetAsString("Version", "0.1.8");
+  auto conditions = project->FindTable("Business", "ProjInfoCompareCondition");
+  for (const char* code : {"FrozenEarthThickness", "WetEarthThickness"})
+    conditions->Delete(*conditions->Locate("Code", base::Variant(code)));
+  conditions->Locate("Code", base::Variant("Owner"))->SetAsBoolean("NeedCompare", true);
+  conditions->Locate("Code", base::Variant("BidMode"))->SetAsBoolean("NeedCompare", false);
+  auto floors = project->FindTable("Business", "FloorCompareCondition");
+  floors->DeleteAll();
+
+  orva::TORVAProjectFile container(Box / "none.KVT", false, true);
+  container.Open(true);
+  TVPQProjectUpgrader upgrader(templ, project, container);
+  upgrader.Upgrade();
+
+  EXPECT_EQ(ComparisonSchemaVersion(*project), "0.1.9");
+  auto groups = project->FindTable("Business", "ProjInfoGroupDict");
+  ASSERT_TRUE(groups);
+  EXPECT_EQ(groups->Count(), 3);
+  struct TItem {
+    const char* Code;
+    int Group;
+    bool IsDefault, NeedCompare;
+  };
+  for (const TItem& item : {TItem{"Description", 1, true, true},
+                            {"BidMode", 2, true, false},
+                            {"Owner", 3, false, true},
+                            {"CompileDate", 3, false, false},
+                            {"FrozenEarthThickness", 1, true, true}}) {
+    SCOPED_TRACE(item.Code);
+    auto row = conditions->Locate("Code", base::Variant(item.Code));
+    ASSERT_TRUE(row);
+    ASSERT_FALSE(row->IsNull("PID")) << "every item is in a group";
+    EXPECT_EQ(row->GetAsInteger("PID"), item.Group);
+    EXPECT_EQ(row->GetAsBoolean("IsDefault"), item.IsDefault);
+    EXPECT_EQ(row->GetAsBoolean("NeedCompare"), item.NeedCompare) << "the user's tick stays";
+  }
+  EXPECT_EQ(conditions->Count(), templ->FindTable("Business", "ProjInfoCompareCondition")->Count());
+  auto shipped = templ->FindTable("Business", "FloorCompareCondition");
+  ASSERT_EQ(floors->Count(), shipped->Count());
+  for (int i = 0; i < shipped->Count(); ++i) {
+    auto row = floors->Locate("Code", shipped->Item(i)->GetValue("Code"));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->GetAsString("Description"), shipped->Item(i)->GetAsString("Description"));
+    EXPECT_EQ(row->GetAsBoolean("IsDefault"), shipped->Item(i)->GetAsBoolean("IsDefault"));
+  }
+  EXPECT_EQ(floors->Locate("Code", base::Variant("Height"))->GetAsString("Description"),
+            "层高(mm)");
 }
 
 // Empty values take the template's defaults; list values follow their items to the
@@ -342,7 +408,7 @@ TEST_F(ComparisonUpgrade, GeneratedOlderComparisonOpensUpgraded) {
     bool hasCompareQty = false;
     auto model = StoredModel(file, &hasCompareQty);
     EXPECT_EQ(hasCompareQty, !c.Early);
-    EXPECT_EQ(model->FindTable("Business", "DBInfo")->Item(0)->GetAsString("Version"), "0.1.8");
+    EXPECT_EQ(model->FindTable("Business", "DBInfo")->Item(0)->GetAsString("Version"), "0.1.9");
     EXPECT_EQ(Rows(*model, "SumEntTypeRemark", "Key", "Value"),
               (TRows{{"Sum.Ent.Type.0", "汇总备注"}}));
     EXPECT_EQ(Rows(*model, "SumEntTypeMark", "Key", "Value"), (TRows{{"Sum.Ent.Type.0", "2"}}));

@@ -184,6 +184,10 @@ void ApplyLevel(zeb::IZEBModel& model, const TSampleLevel& level) {
     info->SetValue("LastWriteDBVersion", level.Level);
     info->SetValue("LastWriteBuildVersion", build);
   }
+  // The build that saved the project signs its last help row: the comparison picks the
+  // quantity reader and judges the version by it.
+  if (auto help = model.FindTable("Business", "HelpInfo"); help && help->Count() > 0)
+    help->Item(help->Count() - 1)->SetValue("SoftwareVersion", build);
   if (auto db = FirstRow(model, "DBInfo")) {
     // Rule-library level, rule content, build: the content is older than that of the
     // installed sample rules (kSampleRuleVersion), as a build of an older level wrote it.

@@ -15,6 +15,7 @@
 #include "engine/schema.h"
 #include "engine/table.h"
 #include "projects/qty_store.h"
+#include "projects/takeoff_project.h"
 #include "sample_type_ids.h"
 
 namespace samplegen {
@@ -367,7 +368,10 @@ void WriteQuantities(const zeb::IZEBModel& model, const TSamplePlan& plan, bool 
   const auto billRows = WorkRowsByElement(model, true);
   const auto normRows = WorkRowsByElement(model, false);
 
-  auto store = mxt::TMXTEDOQtyManagerFactory::CreateForBuild(kSampleSoftwareVersion);
+  // The files and record layouts of the build the project names (one file before 1858).
+  const std::string version = mxt::MXT2008Project::ReadVersionInfo(model).SoftwareVersion;
+  auto store = mxt::TMXTEDOQtyManagerFactory::CreateForBuild(
+      version.empty() ? std::string(kSampleSoftwareVersion) : version);
   store->Open(folder + "/ProjData.Qty");
   mxt::TMXTEDOQtyStoreWriter writer(*store);
   auto draws = model.FindTable("Business", "ElementDrawObj");

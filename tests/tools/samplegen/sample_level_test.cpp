@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/test_temp_folder.h"
+#include "base/zip_file.h"
 #include "engine/engine.h"
 #include "engine/model.h"
 #include "engine/record.h"
@@ -133,4 +134,38 @@ TEST(SampleLevel, OlderLibraryUpgradesToTheCurrentSample) {
 }
 
 }  // namespace
+// An older sample is what its build wrote: the build signs the last help row (the comparison
+// picks the quantity reader by it), and a build before 1858 keeps its quantities in the one
+// file "ProjData.Qty" with none of the later part files; from 1858 on the parts.
+TEST(SampleLevel, OlderSidesCarryTheirBuildAndItsQuantityFiles) {
+  TTestTempFolder box;
+  const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
+  struct TCase {
+    const char* Build;
+    bool OneFile;
+  };
+  for (const TCase& c : {TCase{"1700", true}, TCase{"752", true}, TCase{"2800", false}}) {
+    SCOPED_TRACE(c.Build);
+    const std::string out = box / (std::string("b") + c.Build);
+    ASSERT_EQ(std::system(((bin / "samplegen").string() + " --level 9.100 --build " + c.Build +
+                           " " + out + " >/dev/null")
+                              .c_str()),
+              0);
+    for (const char* side : {"A", "B"}) {
+      SCOPED_TRACE(side);
+      auto model = LoadLevelModel(out + "/" + side + "/ProjData.ZEB");
+      auto help = model->FindTable("Business", "HelpInfo");
+      ASSERT_GT(help->Count(), 0);
+      EXPECT_EQ(help->Item(help->Count() - 1)->GetAsString("SoftwareVersion"),
+                std::string("9.1.0.") + c.Build);
+      base::TZipFile container;
+      container.Open(out + "/" + side + ".MXT9");
+      EXPECT_EQ(container.IndexOf("ProjData.Qty") >= 0, c.OneFile);
+      for (int part = 0; part < 8; ++part)
+        EXPECT_EQ(container.IndexOf("ProjData_ " + std::to_string(part) + ".Qty") >= 0, !c.OneFile)
+            << part;
+    }
+  }
+}
+
 }  // namespace mxt::test

@@ -17,11 +17,18 @@
 
 #include "compare/run_entry.h"
 #include "engine/command.h"
+#include "engine/engine.h"
+#include "engine/model.h"
+#include "engine/record.h"
+#include "engine/schema.h"
+#include "engine/table.h"
 #include "framework/gui/module_registry.h"
 #include "framework/gui/options_dialog.h"
+#include "framework/project_file.h"
 #include "framework/sys_model_manager.h"
 #include "model/core/takeoff_fixture.h"
 #include "platform/command_log.h"
+#include "platform/engine_loader.h"
 #include "ui/grids/gui/bound_controls.h"
 #include "ui/grids/gui/db_grid.h"
 #include "ui/grids/gui/view_grid.h"
@@ -210,6 +217,61 @@ TEST_F(ConditionPage, ItemAndGroupTicksFollowEachOtherInTheGrid) {
   for (const auto& item : TORVAPQCompareTree::ItemsOf(*groupRecord, kTableProjInfoConditions))
     all = all && item->GetAsBoolean(kFieldNeedCompare);
   EXPECT_EQ(groupRecord->GetAsBoolean(kFieldNeedCompare), all);
+}
+
+// A comparison saved with the template before its condition pages grouped, defaulted and
+// captioned their items (schema 0.1.8: no group table, no groups or defaults, no floor
+// settings) is brought up to date when it opens: 工程信息 lists its groups with their items
+// and 楼层设置 its settings with their names, the user's ticks kept.
+TEST_F(ConditionPage, AComparisonOfTheLastTemplateVersionOpensWhole) {
+  Page.reset();
+  Project->Close();
+  Project.reset();
+  const std::string file = Box / "S.KVT";
+  {
+    orva::TORVAProjectFile container(file, false, true);
+    container.Open(true);
+    const std::string data = *container.FindMemberFile(orva::kProjDataFile);
+    auto engine = zeb::ZEBEngineUtils::GetEngine("");
+    auto model = engine->CreateModel(false);
+    engine->GetLoader()->Load(data, *model);
+    model->SetState(zeb::TZEBState::Design);
+    auto business = model->DatabaseByName("Business");
+    business->DeleteTable(business->TableIndexOf(kTableProjInfoGroups));
+    auto& items = model->FindTable("Business", kTableProjInfoConditions)->Schema()->Fields();
+    for (const char* field : {"PID", "IsDefault"}) items.Delete(items.IndexOf(field));
+    auto& floorFields = model->FindTable("Business", "FloorCompareCondition")->Schema()->Fields();
+    for (const char* field : {"Description", "IsDefault"})
+      floorFields.Delete(floorFields.IndexOf(field));
+    model->SetState(zeb::TZEBState::Ready);
+    model->FindTable("Business", "DBInfo")->Item(0)->SetAsString("Version", "0.1.8");
+    model->FindTable("Business", kTableProjInfoConditions)
+        ->Locate("Code", base::Variant("Owner"))
+        ->SetAsBoolean(kFieldNeedCompare, true);
+    model->FindTable("Business", "FloorCompareCondition")->DeleteAll();
+    model->TakePendingCommand();
+    engine->GetSaver()->Save(data, *model);
+    container.Save();
+  }
+  Project = std::make_shared<vpq::TVPQProject>();
+  Project->Open(file, nullptr, true, false);
+  Page = std::make_unique<TVPQCompareConditionForm>(Owner, Project, nullptr);
+  Page->GetControl()->resize(1000, 640);
+  Page->GetControl()->show();  // made after its owner was shown
+
+  grids::TZEBDBGrid& info = *Frame(kProjInfoConditionID)->Grid();
+  EXPECT_GT(RowOf(info, kTableProjInfoGroups, "Description", "计算设置"), 0);
+  const int owner = RowOf(info, kTableProjInfoConditions, "Code", "Owner");
+  ASSERT_GT(owner, 0);
+  EXPECT_TRUE(info.DBGrid().GetRowRecord(owner)->GetAsBoolean(kFieldNeedCompare))
+      << "the user's tick stays";
+  Shoot("upgraded_projinfo.png");
+
+  ASSERT_TRUE(Choose(kFloorConditionID));
+  grids::TZEBDBGrid& floors = *Frame(kFloorConditionID)->Grid();
+  EXPECT_GT(RowOf(floors, "FloorCompareCondition", "Description", "层高(mm)"), -1);
+  EXPECT_EQ(Column("FloorCompareCondition", kFieldNeedCompare).size(), 10u);
+  Shoot("upgraded_floors.png");
 }
 
 TEST_F(ConditionPage, PropertyModuleShowsTypesAndChangesOnlyTheShownRows) {
