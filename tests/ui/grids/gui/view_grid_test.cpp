@@ -423,6 +423,8 @@ TEST_F(ViewGrid, ANarrowCellNeverShowsACutNumberAndItsTipShowsAll) {
   const std::string value = source.QueryCellValue(kQtyA, row);
   grid.SetColWidth(kQtyA, metrics.horizontalAdvance(QString::fromStdString(value)) / 2);
   Paint();
+  if (const char* path = std::getenv("ZEB_GRID_SCREENSHOT"))
+    grid.grab().save(QString::fromUtf8(path) + QStringLiteral("-narrow.png"));
   QHelpEvent tip(QEvent::ToolTip, Centre(kQtyA, row),
                  grid.viewport()->mapToGlobal(Centre(kQtyA, row)));
   QApplication::sendEvent(grid.viewport(), &tip);
