@@ -330,7 +330,8 @@ TStrProcess::TStrProcess(std::string_view text, char delimiter) {
 }
 
 std::string GetTakeoffFileName(const TVPQProject& project, bool isAudit) {
-  return base::ExtractFileName(isAudit ? project.PathA() : project.PathB());
+  // With its folder: locating opens the project through the desktop by this name.
+  return isAudit ? project.PathA() : project.PathB();
 }
 
 std::string UniqueFileName(const std::string& path) {

@@ -113,7 +113,7 @@ class TStrProcess {
 
 // folder + name + "-" + n + extension for the first n = 1, 2, ... that does not exist.
 std::string UniqueFileName(const std::string& path);
-// The file name of the audit (isAudit) or the submitted takeoff project.
+// The full file name (with its folder) of the audit (isAudit) or the submitted takeoff project.
 std::string GetTakeoffFileName(const TVPQProject& project, bool isAudit);
 // The comparison file's name without folder and extension.
 std::string GetFileNameOnly(const std::string& compareFileName);

@@ -34,7 +34,7 @@ std::string TORVAAppInfo::GetSubKey(const std::string& name) const {
 }
 
 std::string TORVAAppInfo::GetHelpFile() const {
-  return base::GetExePath() + "../Help/" + FEdition + "帮助.CHM";
+  return base::GetExePath() + "../Help/" + FEdition + "帮助.html";
 }
 
 namespace ORVAAppInfo {

@@ -10,7 +10,8 @@
 //   projects     <documents>/Tavelorix Projects/<code>/<version>/, where <documents> is
 //                $XDG_DOCUMENTS_DIR, else the user-dirs entry, else ~/Documents
 //   backup       <projects>Backup/
-//   help         <program folder>../Help/<edition>帮助.CHM
+//   help         <program folder>../Help/<edition>帮助.html (a page the desktop's browser
+//                shows: no compiled-help viewer exists here)
 //   settings     per-user settings keyed by GetSubKey, in the INI store of base::TRegistry
 //                ($TAVELORIX_CONFIG_DIR, else $XDG_CONFIG_HOME/Tavelorix/)
 //   temporary    $TMPDIR, else /tmp: the work folders of open project containers

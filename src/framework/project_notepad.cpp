@@ -135,8 +135,8 @@ void CreateNotepadFiles(const std::string& folder) {
 bool IsNotepadFileOpen(const std::string& fileName) {
   if (!base::FileExists(fileName)) return false;
   if (fileName.find(".txt") != std::string::npos) return IsNamedByRunningProgram(fileName);
-  const std::string lockFile = base::ExtractFilePath(fileName) + ".~lock." +
-                               base::ExtractFileName(fileName) + "#";
+  const std::string lockFile =
+      base::ExtractFilePath(fileName) + ".~lock." + base::ExtractFileName(fileName) + "#";
   return base::FileExists(lockFile) || IsLocked(fileName);
 }
 
@@ -154,11 +154,8 @@ void OpenNotepad(IORVABaseProject& project, int kind, const TORVANotepadShell& s
   }
   const bool opened = shell.Open && shell.Open(path);
   if (!opened) {
-    if (kind == 0) {
-      base::ShowPrompt(kMsgNotepadCannotOpen, {name});
-    } else {
-      base::ShowPrompt(std::string(kMsgNoOfficeSoftware));
-    }
+    const std::string ext = base::ExtractFileExt(name);
+    base::ShowPrompt(kMsgNotepadCannotOpen, {name, ext, ext, path});
     return;
   }
   if (kind != 0 && shell.MinimiseProgram) shell.MinimiseProgram();

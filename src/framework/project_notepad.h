@@ -17,9 +17,11 @@ namespace orva {
 class IORVABaseProject;
 
 inline constexpr char kMsgNotepadAlreadyOpen[] = "工程记事本文档：%s已经被打开了！";
-inline constexpr char kMsgNoOfficeSoftware[] =
-    "您当前的机器没有安装Microsoft Office软件！请先安装Microsoft Office软件！";
-inline constexpr char kMsgNotepadCannotOpen[] = "无法打开工程记事本文档：%s！";
+// No office suite is looked for here: a document of any kind that no desktop program took
+// is named with its place, so the user can set a program for it or open it by hand.
+inline constexpr char kMsgNotepadCannotOpen[] =
+    "无法打开工程记事本文档：%s！\r\n桌面没有打开%s文件的默认程序。"
+    "请为%s文件设置默认程序后再试，或直接打开文件：\r\n%s";
 inline constexpr char kNotepadSheetName[] = "记事本";
 
 class TMXTNotepadLogFile {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "base/file_utils.h"
 #include "compare/sample_comparison.h"
 #include "compare/shipped_models.h"
 #include "engine/record.h"
@@ -187,8 +188,10 @@ class ReportRulesOnSample : public test::TSampleComparison {};
 
 TEST_F(ReportRulesOnSample, WorkItemsElementsAndFileNamesOfTheTakeoffProjects) {
   auto project = Open(Kvt("S.KVT", Side("A.MXT9", "A"), Side("B.MXT9", "B")));
-  EXPECT_EQ(GetTakeoffFileName(*project, true), "A.MXT9");
-  EXPECT_EQ(GetTakeoffFileName(*project, false), "B.MXT9");
+  // Whole paths: locating opens the file by this name.
+  EXPECT_EQ(GetTakeoffFileName(*project, true), project->PathA());
+  EXPECT_EQ(GetTakeoffFileName(*project, false), project->PathB());
+  EXPECT_EQ(base::ExtractFileName(GetTakeoffFileName(*project, false)), "B.MXT9");
 
   // A norm row names its work item in its side's model; an unknown item keeps the row's code.
   auto* sideA = project->GetProjectA();

@@ -23,6 +23,7 @@
 #include "compare/shape_compare.h"
 #include "edit/command_logger.h"
 #include "engine/record.h"
+#include "engine/schema.h"
 #include "engine/table.h"
 #include "framework/app_info.h"
 #include "framework/framework_test_util.h"
@@ -403,7 +404,16 @@ TEST_F(VPQProject, OpenBuildsLayoutsPerTypeAndFillsMissingConditionsFromThem) {
   ASSERT_NE(wall, nullptr);
   ASSERT_GT(wall->GetRowCount(), 3);
   EXPECT_EQ(wall->GetCellSetting(1, 1)->GetEditFieldName(), "Description");
-  EXPECT_EQ(wall->GetCellSetting(1, wall->GetRowCount() - 1)->GetEditFieldName(), "Remark");
+  // "Remark" closes the sheet where the element table has that field (the sample's has not):
+  // no row names a field the table lacks.
+  const bool hasRemark = project->GetProjectA()
+                             ->GetModel()
+                             ->FindTable("Business", "Element")
+                             ->Schema()
+                             ->Fields()
+                             .Find("Remark") != nullptr;
+  EXPECT_EQ(wall->GetCellSetting(1, wall->GetRowCount() - 1)->GetEditFieldName() == "Remark",
+            hasRemark);
   for (int r = 1; r < wall->GetRowCount(); ++r) {
     // The sample's fields carry their captions, which name the condition rows.
     if (wall->GetCellSetting(1, r)->GetEditFieldName() == "Len") {

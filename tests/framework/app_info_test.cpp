@@ -23,7 +23,7 @@ TEST(AppInfo, KeysAndFoldersOfTheProduct) {
   EXPECT_EQ(info->GetProjectsPath(), box / "docs/Tavelorix Projects/KVT/1.0/");
   EXPECT_EQ(info->GetBackupPath(), info->GetProjectsPath() + "Backup/");
   EXPECT_EQ(info->GetCommonDataPath(), box / "data/Tavelorix/KVT/1.0/");
-  EXPECT_EQ(info->GetHelpFile(), base::GetExePath() + "../Help/KVT2011帮助.CHM");
+  EXPECT_EQ(info->GetHelpFile(), base::GetExePath() + "../Help/KVT2011帮助.html");
   EXPECT_EQ(info->GetFileFilter(), "工程文件(*.KVT)|*.KVT|所有文件(*.*)|*.*");
 
   EXPECT_FALSE(base::DirectoryExists(info->GetProjectsPath())) << "getters create nothing";

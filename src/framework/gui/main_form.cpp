@@ -26,6 +26,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidgetAction>
+#include <algorithm>
 
 #include "base/dialogs.h"
 #include "base/file_utils.h"
@@ -50,6 +51,7 @@
 #include "framework/gui/toolbar_service.h"
 #include "framework/gui/toolbar_utils.h"
 #include "framework/gui/ui_service.h"
+#include "framework/gui/welcome_wizard.h"
 #include "framework/sys_model_manager.h"
 
 namespace orva {
@@ -351,6 +353,8 @@ void TORVAMainForm::CreateMenus() {
   AppendItem(tools, Action("acOption"));
 
   QMenu* help = AppendSubmenu(FMenuBar, "miHelp", "帮助(&H)");
+  // A greyed entry tells why in its tool tip.
+  help->setToolTipsVisible(true);
   AppendItem(help, Action("acHelp"), "文字帮助(&H)");
   for (const char* name : {"acIndex", "acAviHelp", "acFAQ"}) AppendItem(help, Action(name));
   AppendSeparator(help);
@@ -485,12 +489,19 @@ void TORVAMainForm::ConnectActions() {
       if (OpenNotepad && FLogic.Project()) OpenNotepad(*FLogic.Project(), k);
     });
   }
+  // The help is pages the program ships, shown by the desktop's browser.
   on("acHelp", [this] { OpenDocument(ORVAAppInfo::Current()->GetHelpFile()); });
-  on("acIndex", [this] { OpenDocument(ORVAAppInfo::Current()->GetHelpFile()); });
-  on("acAviHelp", [this] { OpenDocument(ORVAFileUtils::GetNewFeaturesPage()); });
-  on("acNewFunction", [this] { OpenDocument(ORVAFileUtils::GetNewFeaturesPage()); });
-  on("acFAQ", [] {});
-  on("acOnLineService", [] {});
+  on("acIndex", [this] { OpenDocument(HelpIndexPage()); });
+  on("acAviHelp",
+     [] { ORVANewFunctionFrm::ShowNewFunction(ORVAFileUtils::GetNewFeaturesPage(), "", true); });
+  on("acNewFunction",
+     [] { ORVANewFunctionFrm::ShowNewFunction(ORVAFileUtils::GetNewFeaturesPage(), "", true); });
+  on("acFAQ", [this] { OpenDocument(HelpFolder() + kTroubleshootingPage); });
+  // No support contact exists for this program here: the entry says so instead of doing
+  // nothing.
+  Action("acOnLineService")->setEnabled(false);
+  Action("acOnLineService")->setToolTip(ToQ(kHintNoOnlineService));
+  Action("acOnLineService")->setStatusTip(ToQ(kHintNoOnlineService));
   on("acAbout", [this] {
     QMessageBox box(this);
     box.setWindowTitle("关于");
@@ -700,7 +711,21 @@ std::optional<std::string> TORVAMainForm::ChooseProjectToOpen() {
 }
 
 void TORVAMainForm::OpenDocument(const std::string& path) {
-  if (base::FileExists(path)) QDesktopServices::openUrl(QUrl::fromLocalFile(ToQ(path)));
+  if (!base::FileExists(path)) {
+    base::ShowPrompt(kMsgHelpPageMissing, {path});
+    return;
+  }
+  const bool opened = DocumentOpener ? DocumentOpener(path)
+                                     : QDesktopServices::openUrl(QUrl::fromLocalFile(ToQ(path)));
+  if (!opened) base::ShowPrompt(kMsgNoDesktopViewer, {path});
+}
+
+std::string TORVAMainForm::HelpFolder() {
+  return base::ExtractFilePath(ORVAAppInfo::Current()->GetHelpFile());
+}
+
+std::string TORVAMainForm::HelpIndexPage() {
+  return base::ChangeFileExt(ORVAAppInfo::Current()->GetHelpFile(), "") + kHelpIndexSuffix;
 }
 
 void TORVAMainForm::UpdateActions() {
@@ -726,11 +751,15 @@ void TORVAMainForm::BuildViewMenu() {
   FNavBarItem->setChecked(FNavBarForm != nullptr && !FNavBarForm->isHidden());
   FStatusBarItem->setChecked(!FStatusHost->isHidden());
   const int module = GetCurrentModuleId();
-  const auto* toolbars = TORVAUiService::Instance().GetToolbarCenter().GetModuleToolbars(module);
+  // The main window's own toolbars show in every module: a module that has no layout of its
+  // own yet still lists them, else both submenus would hold entries that act on nothing.
   std::vector<QToolBar*> list;
-  if (toolbars != nullptr) {
+  for (const int owner : {-1, module}) {
+    const auto* toolbars = TORVAUiService::Instance().GetToolbarCenter().GetModuleToolbars(owner);
+    if (toolbars == nullptr) continue;
     for (const auto& toolbar : *toolbars) {
-      if (toolbar) list.push_back(toolbar);
+      if (toolbar && std::find(list.begin(), list.end(), toolbar.data()) == list.end())
+        list.push_back(toolbar);
     }
   }
   for (QAction* entry : FToolbarEntries) {

@@ -89,6 +89,7 @@ class TORVAMainForm : public QMainWindow, public IORVAMainFormView {
   QMenuBar* MainMenu() const { return FMenuBar; }
   QToolBar* MainMenuToolbar() const { return FMainMenuToolbar; }
   QToolBar* StandardToolbar() const { return FStandardToolbar; }
+  QMenu* ShowTextMenu() const { return FShowTextMenu; }
   QMainWindow* DockServer() const { return FDockServer; }
   QStackedWidget* StatusArea() const { return FStatusArea; }
   TORVAStatusBarWapper* StatusBarService() const { return FStatusBar.get(); }
@@ -134,6 +135,11 @@ class TORVAMainForm : public QMainWindow, public IORVAMainFormView {
   void SetBusy(bool busy) override;
   std::optional<std::string> ChooseProjectToOpen() override;
   void OpenDocument(const std::string& path) override;
+  // How documents reach the desktop's program (tests watch it); nil: the desktop's default
+  // application. Answers whether a program took the document.
+  std::function<bool(const std::string& path)> DocumentOpener;
+  static std::string HelpFolder();
+  static std::string HelpIndexPage();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

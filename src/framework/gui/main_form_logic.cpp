@@ -166,7 +166,8 @@ bool TORVAMainFormLogic::OpenProject(const std::string& fileName) {
 }
 
 void TORVAMainFormLogic::OpenLegalNotice() {
-  FView.OpenDocument(ORVAFileUtils::GetDocPath() + kLegalNoticeFile);
+  FView.OpenDocument(base::ExtractFilePath(ORVAAppInfo::Current()->GetHelpFile()) +
+                     kLegalNoticeFile);
 }
 
 bool TORVAMainFormLogic::CloseProject() {

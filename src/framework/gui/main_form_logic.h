@@ -31,7 +31,19 @@ inline constexpr char kMsgNotepadOpen[] =
     "为保证程序数据正确性，请先保存并关闭打开的工程记事本文档！";
 inline constexpr char kMsgSaveRecentFailed[] = "保存最近打开列表失败\r\n[%s]";
 inline constexpr char kMsgVersion[] = "版本：%s";
-inline constexpr char kLegalNoticeFile[] = "著作权声明.doc";
+// Help pages the program ships, beside the help file (GetHelpFile's folder).
+// The index: the help file's name without its extension, followed by this.
+inline constexpr char kHelpIndexSuffix[] = "索引.html";
+inline constexpr char kTroubleshootingPage[] = "疑难解答.html";
+inline constexpr char kLegalNoticeFile[] = "著作权声明.html";
+inline constexpr char kMsgHelpPageMissing[] =
+    "找不到帮助文件：%s\r\n请重新安装本程序，把该文件放回帮助文件夹。";
+inline constexpr char kMsgNoDesktopViewer[] =
+    "无法打开%s：桌面没有打开此类文件的默认程序。\r\n"
+    "请为此类文件设置默认程序，或直接到上述位置打开该文件。";
+// Why 在线服务 is greyed: no support contact exists for this program here.
+inline constexpr char kHintNoOnlineService[] =
+    "本程序在此系统上没有在线客服。常见问题请看“疑难解答更新”，其它问题请联系本程序的供应商";
 
 // The welcome wizard's view of the main form.
 class IORVAAppWizardServer {
@@ -74,7 +86,8 @@ class IORVAMainFormView {
   virtual void SetBusy(bool busy) = 0;
   // The open dialog; nullopt when cancelled.
   virtual std::optional<std::string> ChooseProjectToOpen() = 0;
-  // Opens a document with the desktop's program for it.
+  // Opens a document with the desktop's program for it; a missing document or one no
+  // program opened is named to the user.
   virtual void OpenDocument(const std::string& path) = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "framework/gui/project_form_logic.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <vector>
@@ -142,10 +144,29 @@ bool TORVAProjectFormLogic::SaveProject(const std::string& fileName) {
       ORVAUniqueAppInstance::SendSaveNotification(caller, fileName);
     }
     return true;
-  } catch (const EORVAAppException& e) {
-    base::ShowPrompt(base::Format(kMsgSaveFailed, {std::string(e.what())}));
+  } catch (const std::exception& e) {
+    // The file layer's own words name its temporary file beside the target; where the cause
+    // shows on disk the user is told of the file meant, why and what to do instead.
+    std::string text = SaveFailureText(fileName);
+    if (text.empty()) {
+      text = dynamic_cast<const EORVAAppException*>(&e) != nullptr
+                 ? base::Format(kMsgSaveFailed, {std::string(e.what())})
+                 : base::Format(kMsgSaveWriteFailed, {fileName});
+    }
+    base::ShowPrompt(text);
     return false;
   }
+}
+
+std::string TORVAProjectFormLogic::SaveFailureText(const std::string& fileName) {
+  const std::string folder = base::ExtractFilePath(fileName);
+  if (base::DirectoryExists(base::ExcludeTrailingPathDelimiter(fileName)))
+    return base::Format(kMsgSaveNameIsFolder, {fileName});
+  if (base::DirectoryExists(folder) && ::access(folder.c_str(), W_OK) != 0)
+    return base::Format(kMsgSaveFolderReadOnly, {fileName, folder});
+  if (base::FileExists(fileName) && ::access(fileName.c_str(), W_OK) != 0)
+    return base::Format(kMsgSaveFileReadOnly, {fileName});
+  return {};
 }
 
 void TORVAProjectFormLogic::BackupAfterSave(const std::string& fileName) {

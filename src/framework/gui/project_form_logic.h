@@ -25,6 +25,20 @@ class IORVAProgressBarIntf;
 
 inline constexpr char kMsgSavingProject[] = "正在保存工程: %s";
 inline constexpr char kMsgSaveFailed[] = "工程保存失败\r\n[%s]";
+// A save the file layer refused: the file meant, why, and that the old file is untouched
+// (a save writes a temporary file beside it first; that one is no concern of the user's).
+inline constexpr char kMsgSaveFolderReadOnly[] =
+    "工程保存失败：无法写入%s\r\n文件夹%s没有写入权限，原工程文件没有改动。"
+    "请用“另存为”保存到有写入权限的文件夹。";
+inline constexpr char kMsgSaveFileReadOnly[] =
+    "工程保存失败：无法写入%s\r\n该文件是只读的，原工程文件没有改动。"
+    "请去掉文件的只读属性，或用“另存为”保存为其它文件。";
+inline constexpr char kMsgSaveNameIsFolder[] =
+    "工程保存失败：无法写入%s\r\n已有同名的文件夹，原工程文件没有改动。"
+    "请用“另存为”换一个文件名。";
+inline constexpr char kMsgSaveWriteFailed[] =
+    "工程保存失败：无法写入%s\r\n写入文件时出错，原工程文件没有改动。"
+    "请检查磁盘空间和文件夹权限，或用“另存为”保存到其它文件夹。";
 inline constexpr char kMsgQuerySave[] = "是否保存当前工程";
 inline constexpr char kMsgSaveReminder[] = "是否保存当前工程？";
 inline constexpr char kBackupSaveKind[] = "保存";
@@ -57,6 +71,9 @@ class TORVAProjectFormLogic {
   // Saves under fileName with progress, backup and the caller's notice; a framework error
   // is shown ("工程保存失败...") and answers false, other errors pass on.
   bool SaveProject(const std::string& fileName);
+  // What a refused save tells the user when its cause can be seen on disk (the file, the
+  // cause, what to do); "" when none can.
+  static std::string SaveFailureText(const std::string& fileName);
   void BackupAfterSave(const std::string& fileName);
   static void CleanBackups(const std::string& folder, int keep);
 

@@ -207,6 +207,10 @@ void TLURPreview::ShowPages(std::shared_ptr<ILURPageContainer> pages) {
   const double before = FZoom;
   if (FZoomMode == TLURZoomMode::Fit) FZoom = FitZoom(false);
   Relayout();
+  // Other pages start at their top left: the place scrolled to in the last ones means nothing
+  // here.
+  verticalScrollBar()->setValue(0);
+  horizontalScrollBar()->setValue(0);
   if (OnPageChanged) OnPageChanged();
   if (FZoom != before && OnScaleChanged) OnScaleChanged();
 }

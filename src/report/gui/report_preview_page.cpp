@@ -80,9 +80,9 @@ TVPQReportPreviewForm::TVPQReportPreviewForm(std::shared_ptr<orva::IORVABaseProj
   if (!FProject) throw orva::EORVAAppException("Bad Project");
   setWindowTitle(QStringLiteral("报表预览"));
   setMinimumSize(640, 480);
-  FSysInfo = FServices.SysInfo ? FServices.SysInfo
-                               : orva::TORVASysModelManager::Instance().GetSysModel(
-                                     orva::kSysInfoFile);
+  FSysInfo = FServices.SysInfo
+                 ? FServices.SysInfo
+                 : orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile);
   CreateActions();
   CreateLayout();
 
@@ -197,12 +197,14 @@ void TVPQReportPreviewForm::CreateLayout() {
       else
         popup->addAction(Action(QString::fromLatin1(name)));
     }
+    // Greyed entries tell why in their tool tips.
+    popup->setToolTipsVisible(true);
     button->setMenu(popup);
     FMainMenuBar->addWidget(button);
   };
   menu("操作(&C)", {"acSetReport", "acDesignReport", "acEditPage", "", "acPrint", "", "acExit"});
-  menu("导出(&O)",
-       {"acExportReport", "", "acExportToExcel", "acExportToExcelFile", "acExportToExistExcelFile"});
+  menu("导出(&O)", {"acExportReport", "", "acExportToExcel", "acExportToExcelFile",
+                    "acExportToExistExcelFile"});
   menu("查看(&L)", {"acFirst", "acPrev", "acNext", "acLast", "", "acZoomIn", "acZoomOut",
                     "acAutoFit", "", "acSingle", "acDouble"});
   layout->addWidget(FMainMenuBar);
@@ -300,9 +302,8 @@ void TVPQReportPreviewForm::CreateLayout() {
   FFitPageEdit = new QLineEdit(FOptionsBar);
   FFitPageEdit->setFixedWidth(48);
   FOptionsBar->addWidget(FFitPageEdit);
-  connect(FFitPageEdit, &QLineEdit::returnPressed, this, [this] {
-    orva::ORVAGuard::Run([this] { AcceptFitPageText(FFitPageEdit->text()); });
-  });
+  connect(FFitPageEdit, &QLineEdit::returnPressed, this,
+          [this] { orva::ORVAGuard::Run([this] { AcceptFitPageText(FFitPageEdit->text()); }); });
   // A radio button that gets checked sets its choice and shows the report again.
   const auto onChecked = [this](QRadioButton* button, std::function<void()> choose) {
     connect(button, &QRadioButton::toggled, this, [this, choose](bool on) {
@@ -546,6 +547,13 @@ void TVPQReportPreviewForm::UpdateActions() {
   FPageEdit->setEnabled(hasTemplate);
   for (const char* name : {"acExportToExcel", "acExportToExcelFile", "acExportToExistExcelFile"})
     Action(name)->setEnabled(hasTemplate);
+  // Inside the project window there is no page to close: the entry says so instead of doing
+  // nothing.
+  QAction* exit = Action("acExit");
+  exit->setEnabled(isWindow());
+  exit->setToolTip(isWindow() ? exit->text().remove(QStringLiteral("(&X)"))
+                              : QString::fromUtf8(kHintExitInProjectWindow));
+  exit->setStatusTip(isWindow() ? QString() : exit->toolTip());
 }
 
 void TVPQReportPreviewForm::Deactivate() {
@@ -597,11 +605,11 @@ bool TVPQReportPreviewForm::CheckExcelFile(const std::string& fileName, bool mus
   return true;
 }
 
-std::string TVPQReportPreviewForm::ProposedExportName() const {
+std::string TVPQReportPreviewForm::ProposedExportName(const std::string& folder) const {
   std::string report;
   FViewState->GetReportName(report);
-  return base::ExtractFilePath(FProject->GetFileName()) + FProject->GetDescription() + "-" +
-         report + kExcelExtension;
+  return base::IncludeTrailingPathDelimiter(folder) + FProject->GetDescription() + "-" + report +
+         kExcelExtension;
 }
 
 bool TVPQReportPreviewForm::ExportTo(const std::string& provider) {
@@ -616,7 +624,7 @@ bool TVPQReportPreviewForm::ExportTo(const std::string& provider) {
 
 void TVPQReportPreviewForm::ExportToExcel() {
   if (!lur::LUREngineUtils::IsExcelInstalled()) {
-    base::ShowPrompt(kMsgNoExcel);
+    base::ShowPrompt(std::string(kMsgNoExcel) + kMsgNoExcelHint);
     return;
   }
   // A new workbook in the private temporary folder, opened with the desktop's application.
@@ -630,15 +638,16 @@ void TVPQReportPreviewForm::ExportToExcel() {
 }
 
 void TVPQReportPreviewForm::ExportToExcelFile() {
-  orva::TORVASaveDialog dialog(this, "ProjectPath", "");
+  // The name goes into the folder the last export went to; the comparison's folder before.
+  orva::TORVASaveDialog dialog(this, "ProjectPath", base::ExtractFilePath(FProject->GetFileName()));
   dialog.SetDefaultExt("xlsx");
   dialog.SetTitle("导出到 Excel");
   dialog.SetFilter("Execl 数据文件|*.xlsx|所有文件|*.*");
-  dialog.SetFileName(ProposedExportName());
+  dialog.SetFileName(ProposedExportName(dialog.InitialFolder()));
   if (!dialog.Execute() || !CheckExcelFile(dialog.FileName(), false, false)) return;
   try {
-    const bool done = ExportTo(base::Format("provider=excelwriter; path=%s; option=ignore; type=new",
-                                            {dialog.FileName()}));
+    const bool done = ExportTo(base::Format(
+        "provider=excelwriter; path=%s; option=ignore; type=new", {dialog.FileName()}));
     base::ShowPrompt(done ? kMsgExportSucceeded : kMsgExportFailed);
   } catch (const std::exception& e) {
     base::ShowPrompt(e.what());

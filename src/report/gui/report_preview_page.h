@@ -39,6 +39,13 @@ inline constexpr int kMsgCompareResultChanged = 3027;  // 0xBD3
 inline constexpr char kMsgExportSucceeded[] = "报表导出成功！";
 inline constexpr char kMsgExportFailed[] = "报表导出失败！";
 inline constexpr char kMsgNoExcel[] = "没有检测到Excel";
+// Said after kMsgNoExcel: without a program for workbooks the report still reaches one.
+inline constexpr char kMsgNoExcelHint[] =
+    "：本机桌面没有打开 .xlsx 工作簿的默认程序。\r\n"
+    "请改用“导出”菜单中的“导出为 EXCEL 文件 (.XLSX)”，把报表保存为工作簿文件后再打开。";
+// Why 退出 is greyed where the page is part of the project window.
+inline constexpr char kHintExitInProjectWindow[] =
+    "报表预览是工程窗口中的一页，不能单独关闭：请在左侧导航栏切换到其他页面，或关闭工程";
 inline constexpr char kMsgBadInteger[] = "非法整数值[%s]";
 
 // What the page needs of the comparison project beyond the framework's project; the program
@@ -114,7 +121,8 @@ class TVPQReportPreviewForm : public QWidget {
   bool EnsureService();
   void OptionChanged(bool stored);
   void AttachTreeHandler(bool attach);
-  std::string ProposedExportName() const;
+  // The description, the report's name and the workbook extension, in folder.
+  std::string ProposedExportName(const std::string& folder) const;
   bool ExportTo(const std::string& provider);
 
   std::shared_ptr<orva::IORVABaseProject> FProject;

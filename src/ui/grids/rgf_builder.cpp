@@ -190,12 +190,15 @@ class TRGFBuilder {
 
   void AddPropertyRow(const std::string& fieldName) {
     auto field = FElementTable->Schema()->Fields().Find(fieldName);
+    // A field the element table lacks has no value to show: a row would only put its bare
+    // name among the captions.
+    if (!field) return;
     const int row = FSetting->GetRowCount();
     FSetting->SetRowCount(row + 1);
     const int source = RecordSourceIndex(FElementTable->Name());
     auto* label = FSetting->GetCellSetting(0, row);
     label->SetDataSourceID(source);
-    label->SetDisplayExpr(field ? field->Alias() : fieldName);
+    label->SetDisplayExpr(field->Alias());
     label->CellFormat().SetForeColor(kBlue);
     auto* value = FSetting->GetCellSetting(1, row);
     value->SetDataSourceID(source);

@@ -11,6 +11,7 @@
 #include "base/encoding.h"
 #include "base/exception.h"
 #include "base/file_utils.h"
+#include "base/format.h"
 #include "base/str_utils.h"
 #include "model/core/edo_container.h"
 #include "model/core/element_draw_obj.h"
@@ -97,7 +98,9 @@ int AskOpenProject(const std::string& projectPath, bool sideA) {
     open = State().Open;
   }
   const int code = open ? open(projectPath) : XdgOpen(projectPath);
-  if (code <= 32) base::ShowPrompt(kMsgOpenError);
+  if (code <= 32)
+    base::ShowPrompt(std::string(kMsgOpenError) +
+                     base::Format(kMsgOpenErrorDetail, {SideName(sideA), projectPath}));
   return code;
 }
 

@@ -54,6 +54,10 @@ inline constexpr char kCalcRuleFile[] = "CalcRuleDiff.txt";
 inline constexpr int kSendTimeoutMs = 10000;
 
 inline constexpr char kMsgOpenError[] = "打开过程出现错误";
+// What follows kMsgOpenError: the side, its file, and where locating can still be done.
+inline constexpr char kMsgOpenErrorDetail[] =
+    "：无法打开%s文件%s。\r\n本机没有能定位差异的建模程序，桌面也没有打开.MXT9文件的默认程序。"
+    "请在装有建模程序的计算机上打开该工程后再定位。";
 inline constexpr char kMsgNoRuleDiff[] = "未发现有差异的计算设置项";
 inline constexpr char kMsgNoNormRulesA[] = "审核工程没有定额计算规则，不建议定位";
 inline constexpr char kMsgNoNormRulesB[] = "送审工程没有定额计算规则，不建议定位";
@@ -134,7 +138,7 @@ std::shared_ptr<IORVAPQLocateChannel> Channel();
 TPeerWindow FindMainWindow(const std::string& projectPath, const std::string& className);
 // Asks "审核工程未打开，是否打开？" / "送审工程未打开，是否打开？"; on yes opens the
 // project through the desktop. Answers the start's code, 0 when the user declined; a code
-// of 32 or less shows "打开过程出现错误".
+// of 32 or less shows "打开过程出现错误" with the side, its file and what to do.
 int AskOpenProject(const std::string& projectPath, bool sideA);
 // Sends and interprets the reply: 0 minimises this program, 1..9 show the busy text, a
 // failed send shows "审核工程没有响应，无法定位" / "送审工程没有响应，无法定位".

@@ -7,12 +7,14 @@
 #include "base/file_utils.h"
 #include "base/format.h"
 #include "base/str_utils.h"
+#include "base/zip_file.h"
 #include "engine/engine.h"
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/table.h"
 #include "framework/app_exceptions.h"
 #include "framework/app_info.h"
+#include "framework/base_project.h"
 #include "platform/engine_loader.h"
 #include "platform/log_engine.h"
 
@@ -58,8 +60,7 @@ std::shared_ptr<zeb::IZEBModel> NewComparisonModel(const std::string& templateFi
   const std::string templ =
       !templateFile.empty()
           ? templateFile
-          : base::IncludeTrailingPathDelimiter(
-                orva::ORVAAppInfo::Current()->GetCommonDataPath()) +
+          : base::IncludeTrailingPathDelimiter(orva::ORVAAppInfo::Current()->GetCommonDataPath()) +
                 "VPQ/ProjData.ZEB";
   engine->GetLoader()->Load(templ, *model);
   model->SetState(zeb::TZEBState::Ready);
@@ -90,6 +91,23 @@ void PickFile(zeb::IZEBModel& model, bool auditSide, const std::string& path) {
 
 void Finish(zeb::IZEBModel& model) {
   ValidateFiles(GetProjInfo(model, "ProjectAPath"), GetProjInfo(model, "ProjectBPath"));
+}
+
+void CheckTakeoffFile(const std::string& path, bool auditSide) {
+  if (path.empty() || !base::FileExists(path)) return;
+  const char* side = auditSide ? "审核工程" : "送审工程";
+  if (!base::IsZipFile(path))
+    throw orva::EORVAAppException(base::Format(kMsgNotTakeoffArchive, {side, path, side}));
+  bool hasModel = false;
+  try {
+    base::TZipFile archive;
+    archive.Open(path);
+    hasModel = archive.IndexOf(orva::kProjDataFile) >= 0;
+  } catch (const std::exception&) {
+    throw orva::EORVAAppException(base::Format(kMsgNotTakeoffArchive, {side, path, side}));
+  }
+  if (!hasModel)
+    throw orva::EORVAAppException(base::Format(kMsgTakeoffWithoutModel, {side, path, side}));
 }
 
 std::shared_ptr<zeb::IZEBModel> CreateComparison(const TNewComparisonChoices& choices,

@@ -19,6 +19,12 @@ namespace setup {
 inline constexpr char kTakeoffExt[] = "MXT9";
 inline constexpr char kTakeoffFilter[] = "工程文件(*.MXT9)|*.MXT9|所有文件(*.*)|*.*";
 inline constexpr char kProjectPathKey[] = "ProjectPath";
+// Side ("审核工程"/"送审工程"), file, cause, side again.
+inline constexpr char kMsgNotTakeoffArchive[] =
+    "%s文件不是算量工程：%s\r\n它不是算量工程的压缩包，可能是把其它类型的文件改成了.MXT9后缀。"
+    "请重新选择%s文件。";
+inline constexpr char kMsgTakeoffWithoutModel[] =
+    "%s文件不是算量工程：%s\r\n文件里没有工程数据。请重新选择%s文件。";
 inline constexpr char kNewProjectTips[] =
     "提示：审核工程、送审工程需为同一版本方可对比；可选中算量工程右键点击\r\n"
     "    【Tavelorix工程基本信息】，快速查看工程版本信息；";
@@ -46,6 +52,11 @@ void StampCreationDate(zeb::IZEBModel& model, base::TDateTime date = base::Date(
 void PickFile(zeb::IZEBModel& model, bool auditSide, const std::string& path);
 // "完成": the checks of ValidateFiles on the paths the model holds.
 void Finish(zeb::IZEBModel& model);
+// Whether a picked file can be a takeoff project at all (an archive holding a project model),
+// looked at before the dialog takes it: a wrong file is refused while both picks are still
+// at hand, with its side, its name and the cause. A missing file passes (ValidateFiles says
+// so). Raises orva::EORVAAppException.
+void CheckTakeoffFile(const std::string& path, bool auditSide);
 
 // What a user gives the dialog: the two takeoff files, and the day it is shown.
 struct TNewComparisonChoices {

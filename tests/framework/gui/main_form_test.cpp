@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolBox>
@@ -25,7 +26,9 @@
 #include <set>
 
 #include "base/file_utils.h"
+#include "base/format.h"
 #include "base/str_utils.h"
+#include "framework/app_info.h"
 #include "framework/gui/dialog_service.h"
 #include "framework/gui/form_config.h"
 #include "framework/gui/main_form.h"
@@ -37,6 +40,7 @@
 #include "framework/gui/toolbar_config.h"
 #include "framework/gui/toolbar_service.h"
 #include "framework/gui/toolbar_utils.h"
+#include "framework/gui/welcome_wizard.h"
 #include "gui_test_util.h"
 #include "platform/command_log.h"
 
@@ -541,6 +545,82 @@ TEST_F(MainFormTest, MenuServiceAddsByPathAndShowsModuleItems) {
   menu.RemoveItem("miNotepad");
   EXPECT_EQ(TORVAToolbarOpr::FindByPath(form.MainMenu(), "miTools|miNotepad"), nullptr)
       << "a submenu goes once its items are gone";
+}
+
+// With a project open (a module without a layout of its own) the entries still reach the
+// main window's toolbar.
+TEST_F(MainFormTest, ShowTextEntriesReachTheToolbarsWithAProjectOpen) {
+  TORVAMainForm& form = Start();
+  ASSERT_TRUE(form.WizardServer().OpenProject(FBox.MakeProject(FBox.ProjectsPath() + "T.KVT")));
+  QApplication::processEvents();
+  ASSERT_NE(form.GetCurrentModuleId(), -1);
+  form.BuildViewMenu();
+  std::vector<std::string> entries;
+  bool afterSeparator = false;
+  for (QAction* item : form.ShowTextMenu()->actions()) {
+    if (afterSeparator) entries.push_back(FromQ(item->text()));
+    afterSeparator = afterSeparator || item->objectName() == "misImageAndText";
+  }
+  EXPECT_EQ(entries, std::vector<std::string>{"工程工具栏(&0)"});
+  EXPECT_TRUE(form.ShowTextMenu()->isEnabled());
+  Trigger(form, "acAllTBShowImageOnly");
+  EXPECT_EQ(form.StandardToolbar()->toolButtonStyle(), Qt::ToolButtonIconOnly);
+  Trigger(form, "acAllTBShowText");
+  EXPECT_EQ(form.StandardToolbar()->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+}
+
+// Every help entry reaches a page the program ships, or says why it cannot.
+TEST_F(MainFormTest, HelpEntriesOpenTheShippedPagesOrSayWhy) {
+  TORVAMainForm& form = Start();
+  std::vector<std::string> opened;
+  form.DocumentOpener = [&](const std::string& path) {
+    opened.push_back(path);
+    return true;
+  };
+  const std::string help = base::ExtractFilePath(ORVAAppInfo::Current()->GetHelpFile());
+  const std::pair<const char*, std::string> cases[] = {{"acHelp", help + "KVT2011帮助.html"},
+                                                       {"acIndex", help + "KVT2011帮助索引.html"},
+                                                       {"acFAQ", help + kTroubleshootingPage},
+                                                       {"acCopyright", help + kLegalNoticeFile}};
+  for (const auto& [action, page] : cases) {
+    opened.clear();
+    ASSERT_TRUE(form.Action(action)->isEnabled()) << action;
+    Trigger(form, action);
+    EXPECT_EQ(opened, std::vector<std::string>{page}) << action;
+    EXPECT_TRUE(base::FileExists(page)) << page;
+  }
+  EXPECT_TRUE(FBox.Dialogs().Texts().empty());
+
+  // No support contact exists here: the entry is grey and says why.
+  QAction* online = form.Action("acOnLineService");
+  EXPECT_FALSE(online->isEnabled());
+  EXPECT_EQ(FromQ(online->toolTip()), kHintNoOnlineService);
+
+  // A page no program took, or one that is gone, is named.
+  form.DocumentOpener = [](const std::string&) { return false; };
+  Trigger(form, "acHelp");
+  ASSERT_EQ(FBox.Dialogs().Texts().size(), 1u);
+  EXPECT_NE(FBox.Dialogs().Texts()[0].find(help + "KVT2011帮助.html"), std::string::npos);
+  EXPECT_NE(FBox.Dialogs().Texts()[0].find("默认程序"), std::string::npos);
+  FBox.Dialogs().ClearRecords();
+  form.OpenDocument(help + "gone.html");
+  EXPECT_EQ(FBox.Dialogs().Texts(),
+            std::vector<std::string>{base::Format(kMsgHelpPageMissing, {help + "gone.html"})});
+
+  // 视频帮助 shows the what's-new page in the program's own browser, not an empty window.
+  QString shown;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (auto* browser = dynamic_cast<TORVANewFunctionForm*>(window);
+          browser && browser->isVisible()) {
+        shown = browser->Browser()->toPlainText();
+        if (const char* shot = std::getenv("HELP_SCREENSHOT")) browser->grab().save(shot);
+        browser->close();
+      }
+    }
+  });
+  Trigger(form, "acAviHelp");
+  EXPECT_TRUE(shown.contains(QStringLiteral("新特性"))) << FromQ(shown);
 }
 
 TEST_F(MainFormTest, ScreenshotOfTheMainFormWithAProject) {

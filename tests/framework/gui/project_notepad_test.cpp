@@ -105,8 +105,17 @@ TEST_F(ProjectNotepadTest, AnOpenDocumentOrAFailedOpeningIsReported) {
   };
   const std::vector<TCase> cases = {
       {2, true, "工程记事本文档：记事本.xls已经被打开了！", false},
-      {1, false, kMsgNoOfficeSoftware, true},
-      {0, false, "无法打开工程记事本文档：记事本.txt！", true},
+      // A document no desktop program took is named with its place and what to do.
+      {1, false,
+       "无法打开工程记事本文档：记事本.doc！\r\n桌面没有打开.doc文件的默认程序。"
+       "请为.doc文件设置默认程序后再试，或直接打开文件：\r\n" +
+           folder + kNotepadDoc,
+       true},
+      {0, false,
+       "无法打开工程记事本文档：记事本.txt！\r\n桌面没有打开.txt文件的默认程序。"
+       "请为.txt文件设置默认程序后再试，或直接打开文件：\r\n" +
+           folder + kNotepadTxt,
+       true},
   };
   for (const TCase& c : cases) {
     FBox.Dialogs().ClearRecords();

@@ -2,6 +2,7 @@
 // on close, backups and their pruning, the save reminder, and the caller's notice.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -9,6 +10,7 @@
 #include <fstream>
 
 #include "base/file_utils.h"
+#include "base/format.h"
 #include "base/str_utils.h"
 #include "engine/guards.h"
 #include "framework/gui/project_form_logic.h"
@@ -170,6 +172,40 @@ TEST_F(ProjectSaveTest, AFailedSaveIsReportedAndSendsNoNotice) {
   while (block.size() < 512 && peer->waitForReadyRead(2000)) block += peer->readAll();
   ASSERT_EQ(block.size(), 512);
   EXPECT_EQ(std::string(block.constData()), project->GetFileName());
+}
+
+// A save the file layer refuses names the file meant (not the temporary one beside it), the
+// cause and what to do, in the program's language; the old file stays.
+TEST_F(ProjectSaveTest, ARefusedSaveNamesTheFileAndWhatToDo) {
+  auto project = Open(FBox.MakeProject(FBox.ProjectsPath() + "Tower.KVT"));
+  TORVAProjectFormLogic logic(project, &FProgress, FHost);
+  test::EditQty(*project, 3);
+  struct TCase {
+    std::string Target;
+    std::string Message;
+  };
+  std::vector<TCase> cases;
+  // A folder in the way of the file: any user, root too, is refused.
+  const std::string inTheWay = FBox / "taken/Tower.KVT";
+  fs::create_directories(inTheWay);
+  cases.push_back({inTheWay, base::Format(kMsgSaveNameIsFolder, {inTheWay})});
+  if (::getuid() != 0) {
+    const std::string folder = FBox / "readonly/";
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    cases.push_back({folder + "Tower.KVT",
+                     base::Format(kMsgSaveFolderReadOnly, {folder + "Tower.KVT", folder})});
+  }
+  for (const TCase& c : cases) {
+    FBox.Dialogs().ClearRecords();
+    EXPECT_FALSE(logic.SaveProject(c.Target)) << c.Target;
+    ASSERT_EQ(FBox.Dialogs().Texts().size(), 1u) << c.Target;
+    const std::string said = FBox.Dialogs().Texts()[0];
+    EXPECT_EQ(said, c.Message);
+    EXPECT_EQ(said.find('{'), std::string::npos) << "no temporary file named";
+    EXPECT_TRUE(project->IsModified());
+  }
+  if (::getuid() != 0) fs::permissions(FBox / "readonly", fs::perms::owner_all);
 }
 
 TEST_F(ProjectSaveTest, PruningKeepsTheNewestDatedEntries) {

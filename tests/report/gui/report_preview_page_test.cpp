@@ -1,5 +1,9 @@
 #include "report/gui/report_preview_page.h"
+#include "base/file_utils.h"
+#include "report/gui/report_preview.h"
+#include "report/gui/report_space.h"
 #include "report/gui/test_app.h"
+#include "report/lur_engine.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,11 +16,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "base/test_temp_folder.h"
@@ -163,6 +169,112 @@ TEST_F(ReportPreviewPage, ShowsSelectsAndNavigatesReports) {
     QApplication::processEvents();
     Form->grab().save(QString::fromUtf8(shot) + ".150.png");
   }
+}
+
+TEST_F(ReportPreviewPage, EachElementReportNamesItsSetOnce) {
+  auto page = Open();
+  const std::pair<int, const char*> cases[] = {{8, "主体结构构件工程量对比表"},
+                                               {24, "零星构件工程量对比表"},
+                                               {27, "零星构件工程量明细表"},
+                                               {28, "其他构件工程量对比表"},
+                                               {31, "其他构件工程量明细表"}};
+  for (const auto& [id, name] : cases) {
+    ASSERT_NE(ReportItem(id), nullptr) << id;
+    EXPECT_EQ(ReportItem(id)->text(0), QString::fromUtf8(name)) << id;
+  }
+  for (QTreeWidgetItemIterator it(Form->Tree()); *it; ++it)
+    EXPECT_FALSE((*it)->text(0).contains(QStringLiteral("构件构件")))
+        << (*it)->text(0).toStdString();
+}
+
+TEST_F(ReportPreviewPage, AnotherReportOpensAtItsTopLeft) {
+  auto page = Open();
+  Form->Tree()->setCurrentItem(ReportItem(8));
+  Form->ApplyZoomText("200%");
+  QApplication::processEvents();
+  lur::gui::TLURPreview* preview = Form->Space()->Preview();
+  ASSERT_NE(preview, nullptr);
+  ASSERT_GT(preview->verticalScrollBar()->maximum(), 0);
+  ASSERT_GT(preview->horizontalScrollBar()->maximum(), 0);
+  preview->verticalScrollBar()->setValue(preview->verticalScrollBar()->maximum());
+  preview->horizontalScrollBar()->setValue(preview->horizontalScrollBar()->maximum());
+
+  Form->Tree()->setCurrentItem(ReportItem(12));
+  QApplication::processEvents();
+  ASSERT_EQ(Form->ViewState().ReportID(), 12);
+  EXPECT_EQ(preview->verticalScrollBar()->value(), 0);
+  EXPECT_EQ(preview->horizontalScrollBar()->value(), 0);
+}
+
+TEST_F(ReportPreviewPage, TheNextWorkbookExportProposesTheFolderOfTheLastOne) {
+  auto page = Open();
+  const std::string out = Folder / "exports/";
+  base::ForceDirectories(out);
+  std::vector<std::string> proposed;
+  std::string chosen = out + "first.xlsx";
+  orva::ORVADialogs::SetDialogHook([&](orva::TORVAFileDialog& dialog) {
+    proposed.push_back(dialog.FileName());
+    dialog.SetFileName(chosen);
+    return true;
+  });
+  Form->ExportToExcelFile();
+  chosen = out + "second.xlsx";
+  Form->ExportToExcelFile();
+  ASSERT_EQ(proposed.size(), 2u);
+  std::string report;
+  Form->ViewState().GetReportName(report);
+  EXPECT_EQ(proposed[1], out + Project->GetDescription() + "-" + report + ".xlsx");
+  EXPECT_TRUE(base::FileExists(out + "second.xlsx"));
+}
+
+// The page sits inside the project window, where it cannot close; on its own it can.
+TEST_F(ReportPreviewPage, ExitClosesAWindowAndSaysWhyItIsGreyInsideTheProjectWindow) {
+  Project = lur::test::ProjectOf(lur::test::ComparisonModel());
+  QWidget projectWindow;
+  auto* inside = new TVPQReportPreviewForm(Project, Services(0), &projectWindow);
+  projectWindow.resize(900, 600);
+  projectWindow.show();
+  inside->UpdateActions();
+  QAction* exit = inside->Action("acExit");
+  EXPECT_FALSE(exit->isEnabled());
+  EXPECT_EQ(exit->toolTip(), QString::fromUtf8(kHintExitInProjectWindow));
+
+  TVPQReportPreviewForm alone(Project, Services(0));
+  alone.show();
+  alone.UpdateActions();
+  ASSERT_TRUE(alone.Action("acExit")->isEnabled());
+  alone.Action("acExit")->trigger();
+  EXPECT_FALSE(alone.isVisible());
+}
+
+// Without a desktop program for workbooks the message points to the export that still works.
+TEST_F(ReportPreviewPage, WithoutAWorkbookProgramTheMessagePointsToTheFileExport) {
+  auto page = Open();
+  const std::string empty = Folder / "xdg";
+  base::ForceDirectories(empty);
+  const char* names[] = {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"};
+  std::vector<std::optional<std::string>> saved;
+  for (const char* name : names) {
+    const char* value = std::getenv(name);
+    saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+    ::setenv(name, empty.c_str(), 1);
+  }
+  const bool installed = lur::LUREngineUtils::IsExcelInstalled();
+  if (!installed) Form->ExportToExcel();
+  for (std::size_t i = 0; i < saved.size(); ++i) {
+    if (saved[i])
+      ::setenv(names[i], saved[i]->c_str(), 1);
+    else
+      ::unsetenv(names[i]);
+  }
+  ASSERT_FALSE(installed);
+  ASSERT_FALSE(Dialogs->Shown.empty());
+  const std::string& said = Dialogs->Shown.back();
+  EXPECT_EQ(said.rfind(kMsgNoExcel, 0), 0u) << said;
+  EXPECT_NE(said.find("导出为 EXCEL 文件 (.XLSX)"), std::string::npos) << said;
+  // The file export it names is the page's own entry.
+  EXPECT_NE(said.find(Form->Action("acExportToExcelFile")->text().toStdString()),
+            std::string::npos);
 }
 
 TEST_F(ReportPreviewPage, OptionsFollowTheReportAndAreStored) {

@@ -247,6 +247,33 @@ TEST(RGFStripTableRefs, RemovesCodePrefixesAndSubQueryMarkersIgnoringCase) {
   for (const auto& c : cases) EXPECT_EQ(StripTableRefs(c.Text, "Wall"), c.Expected) << c.Text;
 }
 
+// Projects whose element table has no "Remark" field: no row shows the bare field name.
+TEST(RGFBuilderMissingField, AnElementFieldTheTableLacksGetsNoRow) {
+  auto model = zeb::ZEBEngineUtils::GetEngine("")->CreateModel(false);
+  auto db = model->CreateDatabase("Business");
+  AddTable(*db, "ElementTypeDict",
+           {{"Code", TZEBFieldKind::fkNormalData, TZEBDataType::dtShortString, "编码", ""}});
+  const auto normal = TZEBFieldKind::fkNormalData;
+  AddTable(*db, "Element",
+           {{"ElementPID", normal, TZEBDataType::dtInteger, "父", ""},
+            {"UnitFlag", normal, TZEBDataType::dtBoolean, "单元", ""},
+            {"Description", normal, TZEBDataType::dtShortString, "名称", ""}});
+  model->SetState(zeb::TZEBState::Load);
+  model->SetState(zeb::TZEBState::Ready);
+  auto types = model->FindTable("Business", "ElementTypeDict");
+  auto row = types->NewRecord();
+  row->SetAsString("Code", "Bare");
+  types->Append(row);
+  TRGFSettingHash full, compact;
+  BuildRGFSettings(*model, true, true, &full, &compact);
+  for (const TRGFSettingHash* hash : {&full, &compact}) {
+    const auto& sheet = *hash->at("Bare");
+    ASSERT_EQ(sheet.GetRowCount(), 2) << "the header and the name";
+    EXPECT_EQ(sheet.GetCellSetting(0, 1)->GetDisplayExpr(), "名称");
+    EXPECT_EQ(sheet.GetCellSetting(1, 1)->GetEditFieldName(), "Description");
+  }
+}
+
 TEST(RGFBuilderBadFlags, AFlagThatDoesNotCompileHidesOrLocksItsRowOnce) {
   auto model = zeb::ZEBEngineUtils::GetEngine("")->CreateModel(false);
   auto db = model->CreateDatabase("Business");

@@ -175,7 +175,15 @@ TEST_F(LocateProtocol, WithoutTheProgramTheUserIsAskedToOpenTheProject) {
   const TCase cases[] = {
       {base::kMrNo, 42, 0, {"审核工程未打开，是否打开？"}, 0},
       {base::kMrYes, 42, 42, {"审核工程未打开，是否打开？"}, 1},
-      {base::kMrYes, 2, 2, {"审核工程未打开，是否打开？", "打开过程出现错误"}, 1},
+      // A failed start names the side, its file and where locating can still be done.
+      {base::kMrYes,
+       2,
+       2,
+       {"审核工程未打开，是否打开？",
+        "打开过程出现错误：无法打开审核工程文件/q/A 1.MXT9。\r\n"
+        "本机没有能定位差异的建模程序，桌面也没有打开.MXT9文件的默认程序。"
+        "请在装有建模程序的计算机上打开该工程后再定位。"},
+       1},
   };
   TORVAPQLocateRow row;
   row.IDsA = "1";

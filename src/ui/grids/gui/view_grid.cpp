@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,11 +14,13 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QToolButton>
+#include <QToolTip>
 #include <algorithm>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "base/format.h"
 #include "base/str_utils.h"
 #include "framework/gui/qt_text.h"
 #include "ui/grids/gui/inplace_edit.h"
@@ -750,9 +753,8 @@ void TMirokViewGrid::PaintCellContent(TPainting& p, std::int32_t col, std::int32
       shown = ToQ(fitted).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed();
       flags = (flags & ~Qt::AlignVertical_Mask) | Qt::AlignTop;
     } else {
-      shown = ToQ(text);
       flags |= Qt::TextSingleLine;
-      shown = painter.fontMetrics().elidedText(shown, Qt::ElideRight, std::max(0, inner.width()));
+      shown = FitCellLine(ToQ(text), painter.fontMetrics(), inner.width());
       // In a row too low for a line within the grid's margin, the cell's own margins hold.
       if (FCellVMargin > 0 && inner.height() < painter.fontMetrics().height()) {
         inner.setTop(std::min(inner.top(), textArea.top() + info.TopMargin));
@@ -1211,6 +1213,40 @@ void TMirokViewGrid::PlaceEditor() {
   }
   FEditor->setGeometry(rect.adjusted(1, 1, -1, -1));
   if (!FEditor->isVisible()) FEditor->show();
+}
+
+QString TMirokViewGrid::FitCellLine(const QString& text, const QFontMetrics& metrics, int width) {
+  width = std::max(0, width);
+  if (metrics.horizontalAdvance(text) <= width) return text;
+  double number = 0;
+  // A number cut short reads as another number: it shows as "#" until its column is wide
+  // enough, its full text in the cell's tool tip.
+  if (base::TryStrToFloat(base::Trim(orva::FromQ(text)), number)) {
+    const int mark = std::max(1, metrics.horizontalAdvance(QLatin1Char('#')));
+    return QString(std::max(1, width / mark), QLatin1Char('#'));
+  }
+  return metrics.elidedText(text, Qt::ElideRight, width);
+}
+
+bool TMirokViewGrid::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    // A cell too narrow for its text shows the whole text over it.
+    auto* help = static_cast<QHelpEvent*>(event);
+    const TGridCoord cell = MouseCoord(help->pos().x(), help->pos().y());
+    QString full;
+    if (cell.X >= 0 && cell.Y >= 0 && Source() != nullptr) {
+      full = ToQ(Source()->QueryCellValue(cell.X, cell.Y));
+      const QRect rect = CellRect(cell.X, cell.Y);
+      if (fontMetrics().horizontalAdvance(full) + 4 <= rect.width() || full.contains('\n'))
+        full.clear();
+    }
+    if (full.isEmpty())
+      QToolTip::hideText();
+    else
+      QToolTip::showText(help->globalPos(), full, viewport(), CellRect(cell.X, cell.Y));
+    return true;
+  }
+  return QAbstractScrollArea::viewportEvent(event);
 }
 
 bool TMirokViewGrid::eventFilter(QObject* watched, QEvent* event) {

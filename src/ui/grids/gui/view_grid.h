@@ -30,6 +30,7 @@
 
 #include "ui/grids/grid_control.h"
 
+class QFontMetrics;
 class QPainter;
 class QWidget;
 
@@ -95,6 +96,10 @@ class TMirokViewGrid : public QAbstractScrollArea, public TGridControlCore {
   // The editor widget while editing, else nil.
   QWidget* Editor() const { return FEditor; }
 
+  // What a one-line cell shows of text in width pixels: the text when it fits, else a number
+  // as "#" marks (never a cut number) and any other text cut with an ellipsis.
+  static QString FitCellLine(const QString& text, const QFontMetrics& metrics, int width);
+
   // How many cell texts the last paint asked for.
   int LastPaintQueries() const { return FPaintQueries; }
 
@@ -110,6 +115,7 @@ class TMirokViewGrid : public QAbstractScrollArea, public TGridControlCore {
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
 
   void DoRepaint() override;
   void DoRepaintCell(std::int32_t col, std::int32_t row) override;

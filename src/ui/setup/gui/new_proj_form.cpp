@@ -103,6 +103,13 @@ void TVPQNewProjForm::SetText(QLineEdit* edit, const char* field, const std::str
 void TVPQNewProjForm::OpenProject(bool auditSide) {
   std::string file;
   if (!ChooseTakeoffFile(this, "打开工程", "", file)) return;
+  // A wrong file is refused here, one message, the dialog and the other pick staying.
+  try {
+    TVPQNewProject::CheckTakeoffFile(file, auditSide);
+  } catch (const std::exception& e) {
+    base::ShowPrompt(e.what());
+    return;
+  }
   if (!FModel) {
     // Without a model the edits alone hold the picks.
     if (auditSide) {
@@ -125,6 +132,9 @@ bool TVPQNewProjForm::CanFinish() {
     else
       TVPQNewProject::ValidateFiles(FEdtProjectA->text().toStdString(),
                                     FEdtProjectB->text().toStdString());
+    // A file replaced since it was picked is still refused before the comparison opens it.
+    TVPQNewProject::CheckTakeoffFile(FEdtProjectA->text().toStdString(), true);
+    TVPQNewProject::CheckTakeoffFile(FEdtProjectB->text().toStdString(), false);
     return true;
   } catch (const std::exception& e) {
     base::ShowPrompt(e.what());

@@ -8,6 +8,11 @@
 #include <QVBoxLayout>
 
 #include "base/dialogs.h"
+#include "base/file_utils.h"
+#include "base/format.h"
+#include "engine/model.h"
+#include "engine/record.h"
+#include "engine/table.h"
 #include "framework/gui/project_form_logic.h"
 #include "ui/setup/gui/setup_forms.h"
 #include "ui/setup/new_project.h"
@@ -18,6 +23,11 @@ TVPQSelectProjectFilesForm::TVPQSelectProjectFilesForm(QWidget* parent)
     : orva::TORVABaseForm(parent) {
   setWindowTitle(QString::fromUtf8("选择工程源文件"));
   auto* root = new QVBoxLayout(this);
+  FLblMissing = new QLabel(this);
+  FLblMissing->setObjectName("lblMissing");
+  FLblMissing->setWordWrap(true);
+  FLblMissing->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  root->addWidget(FLblMissing);
   auto* grid = new QGridLayout;
   auto addRow = [&](int row, const char* caption, QLineEdit*& edit, QPushButton*& browse) {
     grid->addWidget(new QLabel(QString::fromUtf8(caption), this), row, 0);
@@ -52,6 +62,25 @@ TVPQSelectProjectFilesForm::TVPQSelectProjectFilesForm(QWidget* parent)
     FSubmittedFile.clear();
     reject();
   });
+}
+
+void TVPQSelectProjectFilesForm::SetProject(zeb::IZEBModel* model) {
+  FModel = model;
+  // The paths the comparison keeps in its project row; the user needs them to find the files.
+  auto table = model ? model->FindTable("Business", "ProjInfo") : nullptr;
+  auto row = table && table->Count() > 0 ? table->Item(0) : nullptr;
+  std::string text;
+  for (const auto& [side, field] :
+       {std::pair{"审核工程", "ProjectAPath"}, std::pair{"送审工程", "ProjectBPath"}}) {
+    const std::string stored =
+        row && row->HasField(field) && !row->IsNull(field) ? row->GetAsString(field) : "";
+    if (!stored.empty() && base::FileExists(stored)) continue;
+    text += base::Format(kMsgTakeoffMissing, {side, stored.empty() ? "（未记录）" : stored});
+    text += "\n";
+  }
+  if (!text.empty()) text += kMsgTakeoffMissingHint;
+  FLblMissing->setText(QString::fromStdString(text));
+  FLblMissing->setVisible(!text.empty());
 }
 
 void TVPQSelectProjectFilesForm::SetAuditFile(const std::string& path) {

@@ -8,6 +8,7 @@
 
 #include "framework/gui/base_form.h"
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -17,13 +18,18 @@ class IZEBModel;
 
 namespace setup {
 
+inline constexpr char kMsgTakeoffMissing[] = "找不到%s文件，它原来在：%s";
+inline constexpr char kMsgTakeoffMissingHint[] =
+    "请把文件放回原来的位置，或点“浏览”选择它现在的位置。";
+
 class TVPQSelectProjectFilesForm : public orva::TORVABaseForm {
  public:
   explicit TVPQSelectProjectFilesForm(QWidget* parent = nullptr);
 
   void SetProjectName(const std::string& folder) { FProjectFolder = folder; }
   const std::string& GetProjectName() const { return FProjectFolder; }
-  void SetProject(zeb::IZEBModel* model) { FModel = model; }
+  // Also says which of the comparison's takeoff files are missing and where they were.
+  void SetProject(zeb::IZEBModel* model);
   void SetDescription(const std::string& fileName) { FProjectFile = fileName; }
   void SetAuditFile(const std::string& path);
   void SetSubmittedFile(const std::string& path);
@@ -39,6 +45,7 @@ class TVPQSelectProjectFilesForm : public orva::TORVABaseForm {
   static bool Select(const std::string& folder, zeb::IZEBModel& model, const std::string& fileName,
                      std::string& pathA, std::string& pathB);
 
+  QLabel* LblMissing() const { return FLblMissing; }
   QLineEdit* EdtProjA() const { return FEdtProjA; }
   QLineEdit* EdtProjB() const { return FEdtProjB; }
   QPushButton* BtnProjA() const { return FBtnProjA; }
@@ -50,6 +57,7 @@ class TVPQSelectProjectFilesForm : public orva::TORVABaseForm {
   std::string FProjectFolder;
   zeb::IZEBModel* FModel = nullptr;
   std::string FAuditFile, FSubmittedFile, FProjectFile;
+  QLabel* FLblMissing;
   QLineEdit* FEdtProjA;
   QLineEdit* FEdtProjB;
   QPushButton* FBtnProjA;

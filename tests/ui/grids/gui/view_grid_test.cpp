@@ -4,11 +4,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <cstdlib>
 #include <functional>
 
@@ -383,6 +385,57 @@ TEST_F(ViewGrid, WrappedCellsUseTheTextHooks) {
   EXPECT_GT(fits, 0);
   EXPECT_EQ(grid.WrappedRowHeight(kFixedRows), 2 * QFontMetrics(grid.font()).height() + 4);
   grid.SetSource(&source);
+}
+
+// A number too wide for its cell never shows cut (it would read as another number); other
+// texts are cut with an ellipsis; the whole text shows in the cell's tool tip.
+TEST_F(ViewGrid, ANarrowCellNeverShowsACutNumberAndItsTipShowsAll) {
+  const QFontMetrics metrics = grid.fontMetrics();
+  const int narrow = metrics.horizontalAdvance(QStringLiteral("16260.00"));
+  struct TCase {
+    QString Text;
+    int Width;
+    QString Shown;  // empty: checked below by kind
+  };
+  const TCase cases[] = {{"16260.0043", 1000, "16260.0043"},
+                         {"16260.0043", narrow, ""},
+                         {" -0.8742 ", narrow / 3, ""},
+                         {"砌块墙 M5混合砂浆", narrow / 2, ""}};
+  for (const TCase& c : cases) {
+    const QString shown = TMirokViewGrid::FitCellLine(c.Text, metrics, c.Width);
+    if (!c.Shown.isEmpty()) {
+      EXPECT_EQ(shown, c.Shown);
+      continue;
+    }
+    EXPECT_LE(metrics.horizontalAdvance(shown), c.Width) << shown.toStdString();
+    bool number = false;
+    c.Text.trimmed().toDouble(&number);
+    if (number) {
+      EXPECT_FALSE(shown.isEmpty());
+      EXPECT_EQ(shown, QString(shown.size(), QLatin1Char('#'))) << shown.toStdString();
+    } else {
+      EXPECT_TRUE(shown.endsWith(QStringLiteral("…"))) << shown.toStdString();
+    }
+  }
+
+  // Through the grid: a quantity column made narrow tips its whole value; a wide one does not.
+  const int row = kFixedRows + 1;
+  const std::string value = source.QueryCellValue(kQtyA, row);
+  grid.SetColWidth(kQtyA, metrics.horizontalAdvance(QString::fromStdString(value)) / 2);
+  Paint();
+  if (const char* path = std::getenv("ZEB_GRID_SCREENSHOT"))
+    grid.grab().save(QString::fromUtf8(path) + QStringLiteral("-narrow.png"));
+  QHelpEvent tip(QEvent::ToolTip, Centre(kQtyA, row),
+                 grid.viewport()->mapToGlobal(Centre(kQtyA, row)));
+  QApplication::sendEvent(grid.viewport(), &tip);
+  EXPECT_EQ(QToolTip::text().toStdString(), value);
+  grid.SetColWidth(kQtyA, 200);
+  Paint();
+  QHelpEvent wide(QEvent::ToolTip, Centre(kQtyA, row),
+                  grid.viewport()->mapToGlobal(Centre(kQtyA, row)));
+  QApplication::sendEvent(grid.viewport(), &wide);
+  // A tip being hidden fades out first.
+  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000));
 }
 
 TEST(TextMeasurer, AnswersTheFontAndItsWidths) {

@@ -27,6 +27,7 @@
 #include <set>
 
 #include "base/file_utils.h"
+#include "base/format.h"
 #include "compare/collect_calc.h"
 #include "compare/compare_data_pool.h"
 #include "compare/confirm_value_loader.h"
@@ -58,6 +59,7 @@
 #include "ui/results/mark_color.h"
 #include "ui/results/results_fixture.h"
 #include "ui/results/sample_run.h"
+#include "ui/setup/locate_protocol.h"
 
 namespace vpq {
 namespace {
@@ -383,6 +385,34 @@ void ClickCell(grids::TMirokViewGrid& grid, std::int32_t col, std::int32_t row) 
   const QRect cell = grid.CellRect(col, row);
   ASSERT_FALSE(cell.isEmpty()) << col << "/" << row;
   Click(*grid.viewport(), cell.center());
+}
+
+// Without a modelling program and without a desktop program for takeoff files, 定位到审核
+// says which side's file could not be opened and where locating can still be done.
+TEST_F(SampleAnalysis, LocatingWithoutTheModellingProgramNamesTheFileAndWhereToGo) {
+  auto* module = OpenModule();
+  ASSERT_NE(module, nullptr);
+  module->SelectUpperTab(TVPQUpperTab::utBill);
+  QApplication::processEvents();
+  auto* bill = dynamic_cast<TVPQBillQtyFrame*>(module->Table(TVPQTablePart::tpBill));
+  ASSERT_NE(bill, nullptr);
+  ClickCell(*bill->ViewGrid(), bcAudited, 2);
+  std::vector<std::string> started;
+  setup::TORVAPQInterprocessCommunication::SetShellOpen([&](const std::string& path) {
+    started.push_back(path);
+    return 2;  // nothing took the file
+  });
+  Box.Dialogs().ClearRecords();
+  Box.Dialogs().QueueAnswer(base::kMrYes);
+  module->Action("acZoomToMXTA")->trigger();
+  QApplication::processEvents();
+  setup::TORVAPQInterprocessCommunication::SetShellOpen(nullptr);
+  EXPECT_EQ(started, std::vector<std::string>{Impl->PathA()});
+  const auto texts = Box.Dialogs().Texts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0], "审核工程未打开，是否打开？");
+  EXPECT_EQ(texts[1], std::string(setup::kMsgOpenError) +
+                          base::Format(setup::kMsgOpenErrorDetail, {"审核工程", Impl->PathA()}));
 }
 
 // The numbers of a summary column on the element-type rows (the total row left out), "-"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -14,6 +15,8 @@
 #include <functional>
 
 #include "base/dialogs.h"
+#include "base/format.h"
+#include "base/zip_file.h"
 #include "compare/floor_pairs.h"
 #include "compare/vpq_project.h"
 #include "engine/model.h"
@@ -191,6 +194,46 @@ TEST_F(SetupForms, NewComparisonOpensInTheShell) {
   ASSERT_NE(project->GetFloorContainer(), nullptr);
   EXPECT_EQ(calc.Floors()->topLevelItemCount(), project->GetFloorContainer()->Count());
   EXPECT_GT(calc.Floors()->topLevelItemCount(), 0);
+}
+
+// Files that cannot be takeoff projects are refused as they are picked, with one message
+// naming the side, the file and the cause; the dialog and the other pick stay.
+TEST_F(SetupForms, AWrongFileIsRefusedInTheNewDialogWhichStaysOpen) {
+  orva::TORVAMainForm& shell = Shell();
+  shell.SetNewProjectExecutor(std::make_shared<TRecordingExecutor>());
+  const std::string text = Box / "src/notes.MXT9";
+  orva::test::WriteAll(text, "工程说明：这是一个文本文件\r\n");
+  const std::string archive = Box / "src/other.MXT9";
+  {
+    base::TZipFile zip;
+    zip.AddBuffer("readme.txt", "x");
+    zip.SaveAs(archive);
+  }
+  AnswerFileDialogs({A, text, archive, B});
+  std::vector<std::string> shownAfter;
+  WhenShown<TVPQNewProjForm>([&](TVPQNewProjForm& form) {
+    form.BtnOpenA()->click();
+    form.BtnOpenB()->click();  // the text file
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.EdtProjectA()->text().toStdString(), A);
+    EXPECT_EQ(form.EdtProjectB()->text().toStdString(), "");
+    form.BtnOpenB()->click();  // an archive without a project
+    EXPECT_EQ(form.EdtProjectB()->text().toStdString(), "");
+    shownAfter = Prompts();
+    form.BtnOpenB()->click();
+    form.BtnFinish()->click();
+  });
+  shell.Action("acNew")->trigger();
+  QApplication::processEvents();
+  ASSERT_EQ(shownAfter.size(), 2u);
+  EXPECT_EQ(shownAfter[0], base::Format(kMsgNotTakeoffArchive, {"送审工程", text, "送审工程"}));
+  EXPECT_EQ(shownAfter[1],
+            base::Format(kMsgTakeoffWithoutModel, {"送审工程", archive, "送审工程"}));
+  EXPECT_EQ(Prompts().size(), 2u) << "nothing more once good files are picked";
+  vpq::TVPQProject* project = Project(shell);
+  ASSERT_NE(project, nullptr);
+  EXPECT_EQ(project->PathA(), A);
+  EXPECT_EQ(project->PathB(), B);
 }
 
 TEST_F(SetupForms, TheProgramsRegistrationReachesTheMainFormMadeAtStartUp) {
@@ -383,6 +426,12 @@ TEST_F(SetupForms, MovedTakeoffFileIsPickedAgainWithQuestionAndBackup) {
   bool picked = false;
   WhenShown<TVPQSelectProjectFilesForm>([&](TVPQSelectProjectFilesForm& form) {
     EXPECT_EQ(form.EdtProjA()->text().toStdString(), A);
+    // The form says which file is missing and where it was; the side found stays unnamed.
+    const std::string missing = form.LblMissing()->text().toStdString();
+    EXPECT_TRUE(form.LblMissing()->isVisibleTo(&form));
+    EXPECT_NE(missing.find("找不到送审工程文件，它原来在：" + B), std::string::npos) << missing;
+    EXPECT_EQ(missing.find("审核工程"), std::string::npos) << missing;
+    EXPECT_NE(missing.find("浏览"), std::string::npos) << missing;
     form.BtnProjB()->click();
     Shoot(form, "select_files");
     form.BtnOK()->click();  // No: stays open
