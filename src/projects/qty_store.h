@@ -140,7 +140,9 @@ class TMXTFileBaseTable {
 
 // Record types found by code.
 template <class TRecord>
-concept TMXTCodedRecord = requires(const TRecord& r) { r.Code; };
+concept TMXTCodedRecord = requires(const TRecord& r) {
+  r.Code;
+};
 
 // A table of one record type. The layout says which build's stored form its codec reads
 // and writes.
@@ -165,8 +167,8 @@ class TMXTQtyTable : public TMXTFileBaseTable {
   // of another code with the same hash are dropped.
   // (A member template, so that instantiating the class leaves it out for types without code.)
   template <class TSame = TRecord>
-    requires TMXTCodedRecord<TSame>
-  std::vector<TRecord> ReadByCode(std::int32_t id, const std::string& code) {
+  requires TMXTCodedRecord<TSame> std::vector<TRecord> ReadByCode(std::int32_t id,
+                                                                  const std::string& code) {
     zeb::TReadLock lock(FLock);
     const auto hash = static_cast<std::int32_t>(QtyCodeHash(code));
     std::vector<TRecord> records = DecodeRange<TRecord>(id, hash, id, hash, Decoder());
@@ -232,8 +234,15 @@ class TMXTEDOQtyManager {
   virtual std::string MakeFileName(const std::string& folder, const std::string& name,
                                    std::int32_t index, const std::string& ext) const;
 
-  // Closes, then opens (or creates empty) every part file of fileName. A part whose global
-  // data area is not 120 bytes raises "全局数据大小错误"; the parts opened before stay open.
+  // Whose store this is, for the refusals (for example "审核工程[/p/A.MXT9]").
+  void SetOwnerText(std::string text) { FOwnerText = std::move(text); }
+  const std::string& OwnerText() const noexcept { return FOwnerText; }
+
+  // Closes, then opens (or creates empty) every part file of fileName. A part that cannot be
+  // opened (one whose global data area is not 120 bytes: "全局数据大小错误") raises
+  // EMXTQtyFileException naming the owner, the part and the cause; the parts opened before
+  // stay open. The reads below raise the same when a part's pages, tree or records are
+  // damaged.
   void Open(const std::string& fileName);
   // Frees the tables and closes the files; a failure to write a file back raises after all
   // are closed.
@@ -263,15 +272,15 @@ class TMXTEDOQtyManager {
   // blocks are its own: different parts may be read at once.
   template <class TOut, class TMake>
   void GatherEntBQWorkSumOf(std::size_t file, std::vector<TOut>& out, TMake make) {
-    FEntBQWorkSum.at(file)->ReadAllAs(out, make);
+    Guarded(file, [&] { FEntBQWorkSum.at(file)->ReadAllAs(out, make); });
   }
   template <class TOut, class TMake>
   void GatherEntNormWorkSumOf(std::size_t file, std::vector<TOut>& out, TMake make) {
-    FEntNormWorkSum.at(file)->ReadAllAs(out, make);
+    Guarded(file, [&] { FEntNormWorkSum.at(file)->ReadAllAs(out, make); });
   }
   template <class TOut, class TMake>
   void GatherEntReportOf(std::size_t file, std::vector<TOut>& out, TMake make) {
-    FEntReport.at(file)->ReadAllAs(out, make);
+    Guarded(file, [&] { FEntReport.at(file)->ReadAllAs(out, make); });
   }
 
  protected:
@@ -301,10 +310,25 @@ class TMXTEDOQtyManager {
   using TTables = std::vector<std::unique_ptr<T>>;
 
   void AddFile(TPages& pageManager);
+  // What read does, a failure of part file `file` raised as EMXTQtyFileException.
+  template <class TRead>
+  decltype(auto) Guarded(std::size_t file, TRead read) {
+    try {
+      return read();
+    } catch (const EMXTQtyFileException&) {
+      throw;
+    } catch (const base::Exception& e) {
+      RaiseFileFailure(file, e.what());
+    }
+  }
+  [[noreturn]] void RaiseFileFailure(std::size_t file, const std::string& cause) const;
+  template <class TRecord>
+  void GatherAll(TTables<TMXTQtyTable<TRecord>>& tables, std::vector<TRecord>& records);
   // Frees the tables of files past the first fileCount.
   void TrimTables(std::size_t fileCount) noexcept;
   void ReleaseFiles() noexcept;
 
+  std::string FOwnerText;
   std::vector<std::string> FFileNames;
   std::vector<std::unique_ptr<base::TFileStream>> FStreams;
   std::vector<std::unique_ptr<TPages>> FPageManagers;
