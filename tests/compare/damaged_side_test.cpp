@@ -294,3 +294,24 @@ TEST_F(DamagedSide, ADamagedQuantityFileIsNamedWithItsSideFileAndCause) {
 
 }  // namespace
 }  // namespace vpq
+
+namespace vpq {
+namespace {
+
+// A side whose model member stops half-way, or is missing, is refused naming the side, the
+// file the user picked and the member, never the working copy's folder the user never saw.
+TEST_F(DamagedSide, AnUnreadableModelMemberIsNamedWithItsSideAndFile) {
+  for (const char* kind : {"badmodel", "nomodel"}) {
+    SCOPED_TRACE(kind);
+    const fs::path output = Generate(kind);
+    std::string message;
+    EXPECT_EQ(RefusalReport(output, message), "");
+    EXPECT_EQ(message.find(base::Format(kSideBFile, {(output / "B.MXT9").string()})), 0u)
+        << message;
+    EXPECT_NE(message.find("ProjData.ZEB"), std::string::npos) << message;
+    EXPECT_EQ(message.find(base::GetTempPath()), std::string::npos) << message;
+  }
+}
+
+}  // namespace
+}  // namespace vpq
