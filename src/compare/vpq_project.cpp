@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -141,25 +142,62 @@ TDiagnosis Diagnose(const std::string& path) {
   return answer;
 }
 
+// A side's container refusal that names the file alone ("[<path>]...") names the side too.
+std::exception_ptr WithSide(std::exception_ptr failure, const std::string& path,
+                            const std::string& side) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const orva::EORVAReportedException&) {
+    return failure;
+  } catch (const base::Exception& e) {
+    const std::string text = e.what(), named = "[" + path + "]";
+    if (text.rfind(named, 0) != 0) return failure;
+    return std::make_exception_ptr(base::Exception(side + text.substr(named.size())));
+  } catch (...) {
+    return failure;
+  }
+}
+
 // Opens a takeoff container read-only; one that does not read is diagnosed for the user first,
 // as the takeoff open does, and refused with its message.
-std::unique_ptr<orva::TORVAProjectFileMgr> OpenContainer(const std::string& path) {
+std::unique_ptr<orva::TORVAProjectFileMgr> OpenContainer(const std::string& path,
+                                                         const std::string& side) {
   try {
     auto fileMgr = std::make_unique<orva::TORVAProjectFileMgr>(path, true, true, "", nullptr);
     fileMgr->Open();
     return fileMgr;
   } catch (...) {
+    const std::exception_ptr failure = WithSide(std::current_exception(), path, side);
     Diagnose(path);
+    std::rethrow_exception(failure);
+  }
+}
+
+// A side's model that did not load: refused naming the side and the file the user picked, the
+// member and the cause, which names no folder of the working copy (the user never saw it).
+[[noreturn]] void RaiseModelFailure(const std::string& side, const TVPQSource& source,
+                                    std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const orva::EORVAReportedException&) {
     throw;
+  } catch (const base::Exception& e) {
+    std::string cause = e.what();
+    if (source.FileMgr && !source.FileMgr->WorkFolder().empty())
+      cause = base::StringReplace(
+          cause, base::IncludeTrailingPathDelimiter(source.FileMgr->WorkFolder()), "", true, false);
+    throw base::Exception(
+        base::Format(kMsgSideModelUnreadable, {side, orva::kProjDataFile, base::Trim(cause)}));
   }
 }
 
 // After a container's model failed to load (`failure`): the model the user let the diagnosis
 // repair goes on as repaired (the working copy takes it, the file stays as it was); else the
-// failure is raised again.
-void LoadRepairedModel(const std::string& path, TVPQSource& source, std::exception_ptr failure) {
+// failure is raised as RaiseModelFailure raises it.
+void LoadRepairedModel(const std::string& path, const std::string& side, TVPQSource& source,
+                       std::exception_ptr failure) {
   const TDiagnosis diagnosis = Diagnose(path);
-  if (diagnosis.RepairedModelFile.empty()) std::rethrow_exception(failure);
+  if (diagnosis.RepairedModelFile.empty()) RaiseModelFailure(side, source, failure);
   const std::string member = ProjDataFileOf(*source.FileMgr);
   std::filesystem::copy_file(diagnosis.RepairedModelFile, member,
                              std::filesystem::copy_options::overwrite_existing);
@@ -168,21 +206,21 @@ void LoadRepairedModel(const std::string& path, TVPQSource& source, std::excepti
 
 // A container opened (above) whose model is loaded; a model that does not read is diagnosed
 // and repaired or refused (above).
-TVPQSource OpenSource(const std::string& path) {
+TVPQSource OpenSource(const std::string& path, const std::string& side) {
   TVPQSource source;
-  source.FileMgr = OpenContainer(path);
+  source.FileMgr = OpenContainer(path, side);
   try {
     source.Model = LoadProjData(*source.FileMgr);
   } catch (...) {
-    LoadRepairedModel(path, source, std::current_exception());
+    LoadRepairedModel(path, side, source, std::current_exception());
   }
   return source;
 }
 
 // A side's model loaded from its member file `file` (or the member's failure `failed`), repaired or
 // refused as OpenSource does.
-void LoadModelOf(const std::string& path, TVPQSource& source, const std::string& file,
-                 std::exception_ptr failed) {
+void LoadModelOf(const std::string& path, const std::string& side, TVPQSource& source,
+                 const std::string& file, std::exception_ptr failed) {
   if (!failed) {
     try {
       source.Model = LoadModelFile(file);
@@ -191,7 +229,7 @@ void LoadModelOf(const std::string& path, TVPQSource& source, const std::string&
       failed = std::current_exception();
     }
   }
-  LoadRepairedModel(path, source, failed);
+  LoadRepairedModel(path, side, source, failed);
 }
 
 // Both sides opened as OpenSource opens them, A then B, with the same answer, the same
@@ -199,12 +237,14 @@ void LoadModelOf(const std::string& path, TVPQSource& source, const std::string&
 // load side by side. Containers, diagnoses and repairs stay on the calling thread (they use
 // the process's hooks).
 void OpenSources(const std::string& pathA, const std::string& pathB, TVPQSource& a, TVPQSource& b) {
+  const std::string sideA = base::Format(kSideAFile, {pathA});
+  const std::string sideB = base::Format(kSideBFile, {pathB});
   if (RunThreadCount() <= 1) {
-    a = OpenSource(pathA);
-    b = OpenSource(pathB);
+    a = OpenSource(pathA, sideA);
+    b = OpenSource(pathB, sideB);
     return;
   }
-  a.FileMgr = OpenContainer(pathA);
+  a.FileMgr = OpenContainer(pathA, sideA);
   std::string fileA;
   std::exception_ptr failedA;
   try {
@@ -217,8 +257,8 @@ void OpenSources(const std::string& pathA, const std::string& pathB, TVPQSource&
     b.FileMgr = std::make_unique<orva::TORVAProjectFileMgr>(pathB, true, true, "", nullptr);
     b.FileMgr->Open();
   } catch (...) {
-    const std::exception_ptr refused = std::current_exception();
-    LoadModelOf(pathA, a, fileA, failedA);
+    const std::exception_ptr refused = WithSide(std::current_exception(), pathB, sideB);
+    LoadModelOf(pathA, sideA, a, fileA, failedA);
     Diagnose(pathB);
     std::rethrow_exception(refused);
   }
@@ -240,8 +280,8 @@ void OpenSources(const std::string& pathA, const std::string& pathB, TVPQSource&
       failed = std::current_exception();
     }
   });
-  if (failedA) LoadRepairedModel(pathA, a, failedA);
-  if (failedB) LoadRepairedModel(pathB, b, failedB);
+  if (failedA) LoadRepairedModel(pathA, sideA, a, failedA);
+  if (failedB) LoadRepairedModel(pathB, sideB, b, failedB);
 }
 
 // The calls a side opening on a worker thread makes to the user's thread (boxes, progress),
@@ -443,6 +483,7 @@ mxt::TMXTEDOQtyManager& TVPQBackupProject::GetQtyManager() {
   if (!FQtyManager) {
     const std::string build = mxt::MXT2008Project::ReadVersionInfo(*GetModel()).SoftwareVersion;
     auto manager = mxt::TMXTEDOQtyManagerFactory::CreateForBuild(build);
+    manager->SetOwnerText(base::Format(kBackupFile, {base::ExtractFileName(FFile->FileName())}));
     for (const auto& name : manager->FileNames("ProjData.Qty", true)) FFile->FindMemberFile(name);
     manager->Open(base::IncludeTrailingPathDelimiter(FFile->WorkFolder()) + "ProjData.Qty");
     FQtyManager = std::move(manager);
@@ -485,6 +526,10 @@ void TVPQProject::Open(const std::string& fileName,
     auto projInfo = GetModel()->FindTable("Business", "ProjInfo");
     if (!projInfo) throw base::Exception(base::Format(kMsgTableMissing, {"ProjInfo"}));
     if (projInfo->Count() == 0) throw base::Exception(base::Format(kMsgTableEmpty, {"ProjInfo"}));
+    // A takeoff project given the comparison's extension has a project row of its own, with
+    // no side paths: it is no comparison, rather than one whose sides are missing.
+    if (!projInfo->HasField("ProjectAPath") || !projInfo->HasField("ProjectBPath"))
+      throw base::Exception(base::Format(kMsgNotComparison, {fileName}));
     std::string pathA = PathA(), pathB = PathB();
     FProgress = std::move(progress);
 
@@ -615,6 +660,8 @@ void TVPQProject::CheckSources(const std::string& pathA, const std::string& path
     throw base::Exception(base::Format(kMsgNotMXT9, {kTakeoffExt}));
   TVPQSource openedA, openedB;
   OpenSources(pathA, pathB, openedA, openedB);
+  CheckSideProjInfo(*openedA.Model, base::Format(kSideAFile, {pathA}));
+  CheckSideProjInfo(*openedB.Model, base::Format(kSideBFile, {pathB}));
   const bool resultsA = mxt::MXT2008Project::HasCalcResults(*openedA.FileMgr);
   const bool resultsB = mxt::MXT2008Project::HasCalcResults(*openedB.FileMgr);
   const std::string results =
@@ -631,6 +678,20 @@ void TVPQProject::CheckSources(const std::string& pathA, const std::string& path
     throw base::Exception(JoinMessages(version, rules, results));
   a = std::move(openedA);
   b = std::move(openedB);
+}
+
+void TVPQProject::CheckSideProjInfo(const zeb::IZEBModel& model, const std::string& side) {
+  // The rules, libraries and bid mode of a side are read from this row: without it, or with a
+  // bid mode no build writes, the sides would be refused as differing in their rules.
+  auto info = model.FindTable("Business", "ProjInfo");
+  if (!info) throw base::Exception(base::Format(kMsgSideTableMissing, {side, "ProjInfo"}));
+  if (info->Count() == 0)
+    throw base::Exception(base::Format(kMsgSideTableEmpty, {side, "ProjInfo"}));
+  auto row = info->Item(0);
+  if (!row->HasField("BidMode") || row->IsNull("BidMode")) return;
+  const std::int32_t mode = row->GetAsInteger("BidMode");
+  if (mode < 1 || mode > 3)
+    throw base::Exception(base::Format(kMsgSideBidModeInvalid, {side, std::to_string(mode)}));
 }
 
 std::unique_ptr<mxt::TMXT2008Project4VPQ> TVPQProject::OpenSide(
@@ -705,13 +766,16 @@ void TVPQProject::OpenBothSides(const std::string& pathA, TVPQSource a, const st
 
 // A side that a failed refresh could not reopen has no quantities until the comparison is
 // opened again.
+// The store's refusals name the side and the file the user picked.
 mxt::TMXTEDOQtyManager& TVPQProject::GetQtyManagerA() const {
   if (!FProjectA) throw base::Exception(kMsgRefreshFailed);
+  FProjectA->SetQtyStoreOwner(base::Format(kSideAFile, {FProjectA->GetFileName()}));
   return FProjectA->GetQtyManager();
 }
 
 mxt::TMXTEDOQtyManager& TVPQProject::GetQtyManagerB() const {
   if (!FProjectB) throw base::Exception(kMsgRefreshFailed);
+  FProjectB->SetQtyStoreOwner(base::Format(kSideBFile, {FProjectB->GetFileName()}));
   return FProjectB->GetQtyManager();
 }
 
@@ -772,12 +836,23 @@ void TVPQProject::ReadStoredTimes() {
 void TVPQProject::ReadProjSetting() {
   auto row = ProjectFirstRow(*GetModel(), "ProjSetting");
   if (!row) return;
-  auto point = [&](const char* field) {
+  auto point = [&](const char* field, const char* side) {
     const std::string text = ProjectRowText(row, field);
-    return text.empty() ? geom::THVNVector2d{} : geom::THVNVector2d::ParseString(text);
+    if (text.empty()) return geom::THVNVector2d{};
+    // Elements are placed by these points: one that cannot be read (or reads as no number)
+    // is not taken as 0.
+    geom::THVNVector2d value;
+    try {
+      value = geom::THVNVector2d::ParseString(text);
+    } catch (const std::exception&) {
+      value.X = std::numeric_limits<double>::quiet_NaN();
+    }
+    if (!std::isfinite(value.X) || !std::isfinite(value.Y))
+      throw base::Exception(base::Format(kMsgBadBasePoint, {GetFileName(), side, field, text}));
+    return value;
   };
-  FOriginA = point("ProjectAIP");
-  FOriginB = point("ProjectBIP");
+  FOriginA = point("ProjectAIP", "审核工程");
+  FOriginB = point("ProjectBIP", "送审工程");
   FIsSelectAreaMode = row->HasField("IsSelectAreaMode") && row->GetAsBoolean("IsSelectAreaMode");
   FIsDoFloorMatch = row->HasField("IsDoFloorMatch") && row->GetAsBoolean("IsDoFloorMatch");
 }
@@ -851,8 +926,10 @@ void TVPQProject::RefreshSources(TVPQSourceChange kind) {
   const std::string pathA = PathA(), pathB = PathB();
   // The checks first: a refused pair leaves the project as it was.
   TVPQSource a, b;
-  if (changedA) a = OpenSource(pathA);
-  if (changedB) b = OpenSource(pathB);
+  if (changedA) a = OpenSource(pathA, base::Format(kSideAFile, {pathA}));
+  if (changedB) b = OpenSource(pathB, base::Format(kSideBFile, {pathB}));
+  if (changedA) CheckSideProjInfo(*a.Model, base::Format(kSideAFile, {pathA}));
+  if (changedB) CheckSideProjInfo(*b.Model, base::Format(kSideBFile, {pathB}));
   const zeb::IZEBModel& modelA = changedA ? *a.Model : *FProjectA->GetModel();
   const zeb::IZEBModel& modelB = changedB ? *b.Model : *FProjectB->GetModel();
   const std::string results =

@@ -68,6 +68,26 @@ inline constexpr char kMsgRefreshFailed[] = "工程刷新异常，请关闭工�
 inline constexpr char kTakeoffExt[] = ".MXT9";
 inline constexpr char kCompareQtyFile[] = "CompareResult.Qty";
 inline constexpr char kMsgCompareQtyDamaged[] = "对比结果文件[%s]已损坏或不完整：%s";
+// A side and the file the user picked for it, as refusals name them.
+inline constexpr char kSideAFile[] = "审核工程[%s]";
+inline constexpr char kSideBFile[] = "送审工程[%s]";
+inline constexpr char kBackupFile[] = "备份工程[%s]";
+// A side whose model member does not load: the side, the member and the cause.
+inline constexpr char kMsgSideModelUnreadable[] = "%s的数据文件[%s]无法读出：%s";
+// A side whose project row cannot say its rules and libraries.
+inline constexpr char kMsgSideTableMissing[] = "%s缺少数据表[%s]，工程文件可能已损坏";
+inline constexpr char kMsgSideTableEmpty[] = "%s的数据表[%s]中没有记录，工程文件可能已损坏";
+inline constexpr char kMsgSideBidModeInvalid[] =
+    "%s的计价方式[ProjInfo.BidMode]为%s，不是1（清单）、2（定额）或3（清单和定额），"
+    "工程文件可能已损坏";
+// A file opened as a comparison whose project row holds no side paths.
+inline constexpr char kMsgNotComparison[] =
+    "[%s]"
+    "不是对比工程文件：其工程信息中没有审核工程、送审工程的路径（若它是算量工程，请用新建对比工程选"
+    "择它）";
+// A base point of a side that is not "x,y".
+inline constexpr char kMsgBadBasePoint[] =
+    "对比工程[%s]中%s的基准点[ProjSetting.%s]“%s”不是有效的坐标（应为“x,y”）";
 inline constexpr char kBackupA[] = "BackUpProjectA.MXT9";
 inline constexpr char kBackupB[] = "BackUpProjectB.MXT9";
 inline constexpr char kTemplateFile[] = "VPQ/ProjData.ZEB";
@@ -240,6 +260,9 @@ class TVPQProject : public orva::TORVABaseProject, public IVPQProject {
 
  private:
   void ReadAllowedVersion();
+  // Refuses a side (named by side) whose project row is missing or empty or holds a bid mode
+  // other than 1, 2 or 3.
+  static void CheckSideProjInfo(const zeb::IZEBModel& model, const std::string& side);
   std::unique_ptr<mxt::TMXT2008Project4VPQ> OpenSide(const std::string& path, TVPQSource source,
                                                      orva::IORVAProgressBarIntf* progress,
                                                      bool publishSettings = true);

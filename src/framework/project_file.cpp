@@ -63,6 +63,14 @@ bool SameContainer(const std::string& a, const std::string& b) {
   return CanonicalPath(a) == CanonicalPath(b);
 }
 
+// Whether a and b are one file on disk (both there, same device and inode).
+bool SameFileAs(const std::string& a, const std::string& b) {
+  struct stat sa {};
+  struct stat sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 // A 64-bit FNV-1a of text, as 16 hexadecimal digits (the same in every build).
 std::string HashText(std::string_view text) {
   std::uint64_t hash = 0xcbf29ce484222325ULL;
@@ -171,11 +179,15 @@ bool MarkerPlaceIsFree(const std::string& markerFileName) {
   return MarkerFolder(markerFileName).has_value();
 }
 
-std::unique_ptr<base::TLockFile> LockContainer(const std::string& containerFileName) {
-  const std::string canonical = CanonicalPath(containerFileName);
+namespace {
+
+// The lock file named by key in the runtime folder ("open-<hash>.lock", the name the start-up
+// clean-up knows), taken for the container; null when another holder has it.
+std::unique_ptr<base::TLockFile> TakeOpenLock(const std::string& key,
+                                              const std::string& canonical) {
   std::string folder = base::GetWinTempDir();
   if (folder.empty()) folder = ORVAWorkFolders::TempRoot();
-  const std::string path = folder + "open-" + HashText(canonical) + ".lock";
+  const std::string path = folder + "open-" + HashText(key) + ".lock";
   try {
     auto lock = base::TLockFile::TryAcquire(path);
     if (lock)
@@ -187,11 +199,43 @@ std::unique_ptr<base::TLockFile> LockContainer(const std::string& containerFileN
   }
 }
 
+}  // namespace
+
+std::unique_ptr<base::TLockFile> LockContainer(const std::string& containerFileName) {
+  const std::string canonical = CanonicalPath(containerFileName);
+  return TakeOpenLock(canonical, canonical);
+}
+
+bool LockContainerFile(const std::string& containerFileName,
+                       std::unique_ptr<base::TLockFile>& lock) {
+  lock.reset();
+  struct stat st {};
+  if (::stat(containerFileName.c_str(), &st) != 0) return true;
+  // Not a path: the key cannot collide with a canonical path, which begins with '/'.
+  const std::string key = "file " + std::to_string(static_cast<unsigned long long>(st.st_dev)) +
+                          ":" + std::to_string(static_cast<unsigned long long>(st.st_ino));
+  lock = TakeOpenLock(key, CanonicalPath(containerFileName));
+  return lock != nullptr;
+}
+
+std::string SaveTarget(const std::string& containerFileName) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path path(containerFileName);
+  // As many links as the system itself follows; each relative one from its own folder.
+  for (int hop = 0; hop < 40 && fs::is_symlink(path, ec); ++hop) {
+    const fs::path to = fs::read_symlink(path, ec);
+    if (ec) break;
+    path = to.is_absolute() ? to : path.parent_path() / to;
+  }
+  return path.string();
+}
+
 void RemoveSaveTemporaries(const std::string& containerFileName) {
-  // Saves write beside the name they are given (a link there is replaced, not followed).
+  // Saves write beside the file the name leads to (through a link, beside the linked file).
   std::error_code error;
   const std::string container =
-      std::filesystem::absolute(containerFileName, error).lexically_normal().string();
+      std::filesystem::absolute(SaveTarget(containerFileName), error).lexically_normal().string();
   const std::string folder = base::ExtractFilePath(container);
   const std::string saveStem = "." + base::ExtractFileName(container);
   const std::string markerStem = "." + base::ExtractFileName(MarkerFileName(container)) + ".tmp";
@@ -226,6 +270,8 @@ int RemoveStaleLeftovers() {
         const auto lock = LockContainer(container);
         // Another process has the container open: what lies beside it is that process's.
         if (!lock) return;
+        std::unique_ptr<base::TLockFile> fileLock;
+        if (!LockContainerFile(container, fileLock)) return;
         RemoveOwnMarker(MarkerFileName(container), folder);
         RemoveSaveTemporaries(container);
       });
@@ -318,11 +364,24 @@ void TORVAProjectFile::Open(bool fresh) {
   if (FWriteMarker) {
     FLock = ORVAProjectFile::LockContainer(FFileName);
     if (!FLock) throw EORVAAppException(base::Format(kMsgContainerInUse, {FFileName}));
+    // The same file under another name (a hard link) is the same container.
+    bool free = false;
+    try {
+      free = ORVAProjectFile::LockContainerFile(FFileName, FFileLock);
+    } catch (...) {
+      FLock.reset();
+      throw;
+    }
+    if (!free) {
+      FLock.reset();
+      throw EORVAAppException(base::Format(kMsgContainerInUse, {FFileName}));
+    }
   }
   try {
     OpenLocked(fresh);
     if (FWriteMarker && FWorkRoot.empty()) ORVAWorkFolders::AddContainer(FWorkFolder, FFileName);
   } catch (...) {
+    FFileLock.reset();
     FLock.reset();
     throw;
   }
@@ -540,19 +599,32 @@ void TORVAProjectFile::SaveAs(const std::string& fileName) {
   CheckOpen();
   // Another name is taken over like an open: never written while another process has it.
   std::unique_ptr<base::TLockFile> targetLock;
+  // Held until the save is done: the file there may be another holder's under another name
+  // (one of its names is ours when it is the file this container has open).
+  std::unique_ptr<base::TLockFile> targetFileLock;
   if (FWriteMarker && !SameContainer(fileName, FFileName)) {
     targetLock = ORVAProjectFile::LockContainer(fileName);
     if (!targetLock) throw EORVAAppException(kMsgFileInUse);
+    if (!SameFileAs(fileName, FFileName) &&
+        !ORVAProjectFile::LockContainerFile(fileName, targetFileLock))
+      throw EORVAAppException(kMsgFileInUse);
     if (FWorkRoot.empty()) ORVAWorkFolders::AddContainer(FWorkFolder, fileName);
   }
-  if (base::FileExists(fileName)) {
-    if (ORVAFileUtils::IsFileLocked(fileName)) throw EORVAAppException(kMsgFileInUse);
-    if ((base::FileGetAttr(fileName) & base::kFaReadOnly) != 0) {
-      base::FileSetReadOnly(fileName, false);
+  const std::string target = ORVAProjectFile::SaveTarget(fileName);
+  if (base::FileExists(target)) {
+    if (ORVAFileUtils::IsFileLocked(target)) throw EORVAAppException(kMsgFileInUse);
+    if ((base::FileGetAttr(target) & base::kFaReadOnly) != 0) {
+      base::FileSetReadOnly(target, false);
     }
   }
-  Pack(fileName);
+  Pack(fileName, target);
   if (targetLock) FLock = std::move(targetLock);
+  if (FWriteMarker) {
+    // The save made a new file: its identity is locked before the old one is let go.
+    std::unique_ptr<base::TLockFile> fileLock;
+    if (ORVAProjectFile::LockContainerFile(fileName, fileLock) && fileLock)
+      FFileLock = std::move(fileLock);
+  }
   if (FMadeNew) RecordMadeNew(fileName);
   const std::string marker = ORVAProjectFile::MarkerFileName(fileName);
   if (base::SameText(marker, FMarkerFileName)) return;
@@ -561,7 +633,7 @@ void TORVAProjectFile::SaveAs(const std::string& fileName) {
   WriteOwnMarker(fileName);
 }
 
-void TORVAProjectFile::Pack(const std::string& fileName) {
+void TORVAProjectFile::Pack(const std::string& fileName, const std::string& target) {
   UnpackAllPending();
   bool outOfMemory = false;
   try {
@@ -577,7 +649,7 @@ void TORVAProjectFile::Pack(const std::string& fileName) {
       }
     }
     // Written beside the target and renamed over it only when complete.
-    zip.SaveAs(fileName);
+    zip.SaveAs(target);
   } catch (const std::bad_alloc&) {
     outOfMemory = true;
   } catch (const base::Exception& e) {
@@ -589,7 +661,7 @@ void TORVAProjectFile::Pack(const std::string& fileName) {
       if (!IsFolderMember(member)) files.push_back(member.Path);
     }
     TMXTProjectFileService service;
-    if (!service.PackByProgram(files, fileName)) {
+    if (!service.PackByProgram(files, target)) {
       throw EORVAAppException(base::Format(kMsgSaveFailed, {fileName}));
     }
   }
@@ -604,6 +676,7 @@ void TORVAProjectFile::Close() {
   FMembers.clear();
   // The lock goes last, whatever happens: the folder and marker are gone or left stale.
   const std::unique_ptr<base::TLockFile> lock = std::move(FLock);
+  const std::unique_ptr<base::TLockFile> fileLock = std::move(FFileLock);
   const std::string marker = std::move(FMarkerFileName);
   FMarkerFileName.clear();
   // A marker that is no longer the one written here (replaced by the user) stays.

@@ -41,7 +41,7 @@
 namespace base {
 class TLockFile;
 class TZipFile;
-}
+}  // namespace base
 
 namespace orva {
 
@@ -128,7 +128,8 @@ class TORVAProjectFile {
   void UnpackPending(const std::string& path) const;
   void UnpackAllPending();
   void UnpackFresh();
-  void Pack(const std::string& fileName);
+  // Writes the archive to target (the file fileName leads to) and takes fileName as the name.
+  void Pack(const std::string& fileName, const std::string& target);
   void AppendMember(const std::string& path, std::uint32_t attributes);
   std::string RelativeName(const std::string& path) const;
   void Reset() noexcept;
@@ -146,8 +147,10 @@ class TORVAProjectFile {
   bool FWriteMarker;
   bool FCleanUpOnFree;
   std::string FWorkRoot;
-  // Held from Open to Close by a container with a marker.
+  // Held from Open to Close by a container with a marker: one by the container's path, one by
+  // the identity of the file there (taken anew after each save, which makes a new file).
   std::unique_ptr<base::TLockFile> FLock;
+  std::unique_ptr<base::TLockFile> FFileLock;
   // Opened on a missing file: what it saves is a container this program made new.
   bool FMadeNew = false;
   std::string FMarkerDeclined;
@@ -175,6 +178,14 @@ bool MarkerPlaceIsFree(const std::string& markerFileName);
 // The lock of a container while a process has it open: null when another process holds it.
 // Raises EORVAAppException when no lock file can be made.
 std::unique_ptr<base::TLockFile> LockContainer(const std::string& containerFileName);
+// The lock of the file at containerFileName by its device and inode, so that one file reached
+// by two names (hard links) is one container: false when another holder has it; lock stays
+// null when no file is there. Raises as LockContainer does.
+bool LockContainerFile(const std::string& containerFileName,
+                       std::unique_ptr<base::TLockFile>& lock);
+// The file a save of containerFileName writes: a symbolic link there is followed to the file
+// it names, so the link stays and that file gets the save; any other name is itself.
+std::string SaveTarget(const std::string& containerFileName);
 // Removes the temporaries an interrupted save left beside the container (and beside its
 // marker): only names the program makes, only regular files of the user. The caller holds
 // the container's lock.

@@ -19,6 +19,7 @@ namespace {
 
 constexpr char kMsgDuplicate[] = "成员[%s]出现了不止一次";
 constexpr char kMsgDamaged[] = "成员[%s]已损坏或不完整";
+constexpr char kMsgNotQtyStore[] = "成员[%s]已损坏或不完整：文件头不是工程量文件的标记";
 constexpr char kMsgUnsafeName[] = "成员[%s]的路径指向工作目录之外";
 constexpr char kMsgEntryTooLarge[] = "成员[%s]解压后有%s字节，超过了单个成员%s字节的上限";
 constexpr char kMsgTotalTooLarge[] = "成员解压后共有%s字节，超过了%s字节的上限";
@@ -60,7 +61,7 @@ void CheckHead(const TORVAMemberKind& kind, const base::TZipEntry& entry, std::s
       if (entry.Size() == 0) return;
       if (head.size() < kQtyMagicSize || (head.compare(0, kQtyMagicSize, kQtyMagic) != 0 &&
                                           head.compare(0, kQtyMagicSize, kQtyOpenMagic) != 0)) {
-        damaged();
+        RaiseBadFormat(containerName, base::Format(kMsgNotQtyStore, {entry.Name()}));
       }
       return;
     case EORVAMemberContent::Archive:

@@ -24,6 +24,16 @@ class EMXTQtyStoreException : public base::Exception {
 
 inline constexpr char kMsgQtyRecordDamaged[] = "工程量记录已损坏";
 
+// A part file of a takeoff project's quantity store that cannot be opened or read: the
+// message names whose store it is (when the owner said), the part file and the cause.
+class EMXTQtyFileException : public EMXTQtyStoreException {
+ public:
+  using EMXTQtyStoreException::EMXTQtyStoreException;
+};
+
+inline constexpr char kMsgQtyFileUnreadable[] = "%s的工程量文件[%s]无法读出：%s";
+inline constexpr char kMsgQtyFileUnreadableBare[] = "工程量文件[%s]无法读出：%s";
+
 // The stored forms differ by build only in trailing fields; a later layout stores all the
 // fields of the earlier ones.
 enum class TMXTQtyLayout : std::uint8_t {

@@ -23,6 +23,7 @@
 #include <limits>
 
 #include "base/file_utils.h"
+#include "base/format.h"
 #include "base/str_utils.h"
 #include "base/stream.h"
 #include "framework/framework_project.h"
@@ -226,28 +227,39 @@ void TMXTEDOQtyManager::Open(const std::string& fileName, bool createMissing) {
   for (std::int32_t i = 0; i < GetFileCount(); ++i) {
     const std::string path = MakeFileName(folder, name, i, ext);
     FFileNames.push_back(path);
-    const bool exists = base::FileExists(path);
-    // A part that is not there reads as empty; where the folder is not ours to change it
-    // stays an empty part in memory rather than a new file.
-    std::unique_ptr<base::TStream> stream;
-    if (exists || createMissing)
-      stream = std::make_unique<base::TFileStream>(
-          path, exists ? base::TFileMode::OpenReadWrite : base::TFileMode::Create);
-    else
-      stream = std::make_unique<base::TMemoryStream>();
-    auto pages = std::make_unique<TPages>(*stream, GetGlobalDataSize(), !exists,
-                                          zeb::kDefaultFrameCapacity, zeb::kDefaultMinIdleFrames);
-    try {
-      AddFile(*pages);
-    } catch (...) {
-      // A damaged root fails its table; the part's tables made before must not outlive
-      // its pages. The parts opened before stay open.
-      TrimTables(FPageManagers.size());
-      throw;
-    }
-    FStreams.push_back(std::move(stream));
-    FPageManagers.push_back(std::move(pages));
+    Guarded(FFileNames.size() - 1, [&] {
+      const bool exists = base::FileExists(path);
+      // A part that is not there reads as empty; where the folder is not ours to change it
+      // stays an empty part in memory rather than a new file.
+      std::unique_ptr<base::TStream> stream;
+      if (exists || createMissing)
+        stream = std::make_unique<base::TFileStream>(
+            path, exists ? base::TFileMode::OpenReadWrite : base::TFileMode::Create);
+      else
+        stream = std::make_unique<base::TMemoryStream>();
+      auto pages = std::make_unique<TPages>(*stream, GetGlobalDataSize(), !exists,
+                                            zeb::kDefaultFrameCapacity, zeb::kDefaultMinIdleFrames);
+      try {
+        AddFile(*pages);
+      } catch (...) {
+        // A damaged root fails its table; the part's tables made before must not outlive
+        // its pages. The parts opened before stay open.
+        TrimTables(FPageManagers.size());
+        throw;
+      }
+      FStreams.push_back(std::move(stream));
+      FPageManagers.push_back(std::move(pages));
+    });
   }
+}
+
+void TMXTEDOQtyManager::RaiseFileFailure(std::size_t file, const std::string& cause) const {
+  // The part by its own name: the folder is a working copy the user never picked.
+  const std::string part =
+      file < FFileNames.size() ? base::ExtractFileName(FFileNames[file]) : std::string();
+  throw EMXTQtyFileException(FOwnerText.empty()
+                                 ? base::Format(kMsgQtyFileUnreadableBare, {part, cause})
+                                 : base::Format(kMsgQtyFileUnreadable, {FOwnerText, part, cause}));
 }
 
 void TMXTEDOQtyManager::AddFile(TPages& pages) {
@@ -327,32 +339,33 @@ std::size_t TMXTEDOQtyManager::FileOf(std::int32_t id, std::size_t listCount) co
 
 TMXTReportQtyRecordDynArray TMXTEDOQtyManager::GetReportQty(bool isBill, std::int32_t id) {
   auto& tables = isBill ? FReportBill : FReportNorm;
-  return tables[FileOf(id, tables.size())]->ReadById(id);
+  const std::size_t file = FileOf(id, tables.size());
+  return Guarded(file, [&] { return tables[file]->ReadById(id); });
 }
 
 TMXTEDOQtyRecordDynArray TMXTEDOQtyManager::GetEDOQty(bool isBill, std::int32_t id) {
   auto& tables = isBill ? FEDOBill : FEDONorm;
-  return tables[FileOf(id, tables.size())]->ReadById(id);
+  const std::size_t file = FileOf(id, tables.size());
+  return Guarded(file, [&] { return tables[file]->ReadById(id); });
 }
 
 TMXTReportQtyRecordDynArray TMXTEDOQtyManager::GetReportQtyByCode(bool isBill, std::int32_t id,
                                                                   const std::string& code) {
   auto& tables = isBill ? FReportBill : FReportNorm;
-  return tables[FileOf(id, tables.size())]->ReadByCode(id, code);
+  const std::size_t file = FileOf(id, tables.size());
+  return Guarded(file, [&] { return tables[file]->ReadByCode(id, code); });
 }
 
 TMXTInternalQtyRecordDynArray TMXTEDOQtyManager::GetInternalQtyByCode(bool isBill, std::int32_t id,
                                                                       const std::string& code) {
   auto& tables = isBill ? FInternalBill : FInternalNorm;
-  return tables[FileOf(id, tables.size())]->ReadByCode(id, code);
+  const std::size_t file = FileOf(id, tables.size());
+  return Guarded(file, [&] { return tables[file]->ReadByCode(id, code); });
 }
 
-namespace {
-template <class TRecord, class TRead>
-void AppendFromEach(std::vector<std::unique_ptr<TMXTQtyTable<TRecord>>>& tables,
-                    std::vector<TRecord>& records, TRead read) {
-  for (auto& table : tables) {
-    auto more = read(*table);
+void TMXTEDOQtyManager::ReadPosInfos(std::int32_t id, TMXTEDOPosInfoRecordDynArray& records) {
+  for (std::size_t file = 0; file < FPosInfo.size(); ++file) {
+    auto more = Guarded(file, [&] { return FPosInfo[file]->ReadById(id); });
     records.insert(records.end(), std::make_move_iterator(more.begin()),
                    std::make_move_iterator(more.end()));
   }
@@ -360,19 +373,16 @@ void AppendFromEach(std::vector<std::unique_ptr<TMXTQtyTable<TRecord>>>& tables,
 
 // Every record of each file's table appended in file order, decoded in place.
 template <class TRecord>
-void GatherAll(std::vector<std::unique_ptr<TMXTQtyTable<TRecord>>>& tables,
-               std::vector<TRecord>& records) {
+void TMXTEDOQtyManager::GatherAll(TTables<TMXTQtyTable<TRecord>>& tables,
+                                  std::vector<TRecord>& records) {
   // Room for all at once: growing a large array of records file by file moves it again and
   // again into fresh memory.
   std::size_t total = records.size();
-  for (auto& table : tables) total += static_cast<std::size_t>(table->Count());
+  for (std::size_t file = 0; file < tables.size(); ++file)
+    total += static_cast<std::size_t>(Guarded(file, [&] { return tables[file]->Count(); }));
   records.reserve(total);
-  for (auto& table : tables) table->ReadAll(records);
-}
-}  // namespace
-
-void TMXTEDOQtyManager::ReadPosInfos(std::int32_t id, TMXTEDOPosInfoRecordDynArray& records) {
-  AppendFromEach(FPosInfo, records, [id](TMXTEDOPosInfoTable& t) { return t.ReadById(id); });
+  for (std::size_t file = 0; file < tables.size(); ++file)
+    Guarded(file, [&] { tables[file]->ReadAll(records); });
 }
 
 void TMXTEDOQtyManager::GatherEntBQWorkSum(TMXTEntBQWorkSumQtyRecordDynArray& records) {

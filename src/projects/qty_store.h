@@ -235,9 +235,16 @@ class TMXTEDOQtyManager {
   virtual std::string MakeFileName(const std::string& folder, const std::string& name,
                                    std::int32_t index, const std::string& ext) const;
 
-  // Closes, then opens (or creates empty) every part file of fileName. A part whose global
-  // data area is not 120 bytes raises "全局数据大小错误"; the parts opened before stay open.
-  // Without createMissing a missing part is an empty one in memory and no file is made.
+  // Whose store this is, for the refusals (for example "审核工程[/p/A.MXT9]").
+  void SetOwnerText(std::string text) { FOwnerText = std::move(text); }
+  const std::string& OwnerText() const noexcept { return FOwnerText; }
+
+  // Closes, then opens (or creates empty) every part file of fileName. A part that cannot be
+  // opened (one whose global data area is not 120 bytes: "全局数据大小错误") raises
+  // EMXTQtyFileException naming the owner, the part and the cause; the parts opened before
+  // stay open. The reads below raise the same when a part's pages, tree or records are
+  // damaged. Without createMissing a missing part is an empty one in memory and no file is
+  // made.
   void Open(const std::string& fileName, bool createMissing = true);
   // Frees the tables and closes the files; a failure to write a file back raises after all
   // are closed.
@@ -269,15 +276,15 @@ class TMXTEDOQtyManager {
   // blocks are its own: different parts may be read at once.
   template <class TOut, class TMake>
   void GatherEntBQWorkSumOf(std::size_t file, std::vector<TOut>& out, TMake make) {
-    FEntBQWorkSum.at(file)->ReadAllAs(out, make);
+    Guarded(file, [&] { FEntBQWorkSum.at(file)->ReadAllAs(out, make); });
   }
   template <class TOut, class TMake>
   void GatherEntNormWorkSumOf(std::size_t file, std::vector<TOut>& out, TMake make) {
-    FEntNormWorkSum.at(file)->ReadAllAs(out, make);
+    Guarded(file, [&] { FEntNormWorkSum.at(file)->ReadAllAs(out, make); });
   }
   template <class TOut, class TMake>
   void GatherEntReportOf(std::size_t file, std::vector<TOut>& out, TMake make) {
-    FEntReport.at(file)->ReadAllAs(out, make);
+    Guarded(file, [&] { FEntReport.at(file)->ReadAllAs(out, make); });
   }
 
  protected:
@@ -307,10 +314,25 @@ class TMXTEDOQtyManager {
   using TTables = std::vector<std::unique_ptr<T>>;
 
   void AddFile(TPages& pageManager);
+  // What read does, a failure of part file `file` raised as EMXTQtyFileException.
+  template <class TRead>
+  decltype(auto) Guarded(std::size_t file, TRead read) {
+    try {
+      return read();
+    } catch (const EMXTQtyFileException&) {
+      throw;
+    } catch (const base::Exception& e) {
+      RaiseFileFailure(file, e.what());
+    }
+  }
+  [[noreturn]] void RaiseFileFailure(std::size_t file, const std::string& cause) const;
+  template <class TRecord>
+  void GatherAll(TTables<TMXTQtyTable<TRecord>>& tables, std::vector<TRecord>& records);
   // Frees the tables of files past the first fileCount.
   void TrimTables(std::size_t fileCount) noexcept;
   void ReleaseFiles() noexcept;
 
+  std::string FOwnerText;
   std::vector<std::string> FFileNames;
   std::vector<std::unique_ptr<base::TStream>> FStreams;
   std::vector<std::unique_ptr<TPages>> FPageManagers;

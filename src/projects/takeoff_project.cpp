@@ -727,11 +727,20 @@ void TMXT2008Project4VPQ::Upgrade(zeb::IZEBModel& model) {
 TMXTEDOQtyManager& TMXT2008Project4VPQ::GetQtyManager() {
   if (!FQtyManager) {
     auto manager = TMXTEDOQtyManagerFactory::CreateForBuild(FSoftwareVersion);
-    // The side's working copy is not ours to add files to.
+    // Its files lie in a working copy: the refusals name the file the user gave, and the
+    // copy is not ours to add files to.
+    manager->SetOwnerText(FQtyStoreOwner.empty() ? base::Format("工程[%s]", {GetFileName()})
+                                                 : FQtyStoreOwner);
     manager->Open(GetQtyFileName(), false);
     FQtyManager = std::move(manager);
   }
   return *FQtyManager;
+}
+
+void TMXT2008Project4VPQ::SetQtyStoreOwner(const std::string& text) {
+  if (text == FQtyStoreOwner) return;
+  FQtyStoreOwner = text;
+  if (FQtyManager) FQtyManager->SetOwnerText(text);
 }
 
 std::shared_ptr<zeb::IZEBModel> TMXT2008Project4VPQ::GetInterfaceModel() {

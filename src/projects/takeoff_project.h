@@ -285,6 +285,9 @@ class TMXT2008Project4VPQ : public TMXT2008Project {
   bool CheckOnOpen(bool askUpgrade) override;
   // The quantity store reader chosen by the writer's software version, opened on first call.
   TMXTEDOQtyManager& GetQtyManager();
+  // Whose store it is in its refusals (TMXTEDOQtyManager::SetOwnerText); the project's file
+  // name until said otherwise.
+  void SetQtyStoreOwner(const std::string& text);
   // PCWIntf.ZEB loaded on first call; nil while the member is missing.
   std::shared_ptr<zeb::IZEBModel> GetInterfaceModel();
   std::shared_ptr<zeb::IZEBRecordList> GetRecordList();
@@ -306,6 +309,7 @@ class TMXT2008Project4VPQ : public TMXT2008Project {
 
  private:
   std::unique_ptr<TMXTEDOQtyManager> FQtyManager;
+  std::string FQtyStoreOwner;
   std::shared_ptr<zeb::IZEBModel> FInterfaceModel;
   std::shared_ptr<zeb::IZEBRecordList> FRecordList;
   std::string FSoftwareVersion;

@@ -18,6 +18,8 @@
 #include "base/file_utils.h"
 #include "base/zip_file.h"
 #include "compare/vpq_project.h"
+#include "engine/engine.h"
+#include "framework/app_info.h"
 #include "framework/gui/dialog_service.h"
 #include "framework/gui/gui_test_util.h"
 #include "framework/gui/main_form.h"
@@ -30,6 +32,8 @@
 #include "projects/container_fixture.h"
 #include "projects/project_upgrader.h"
 #include "projects/takeoff_project.h"
+#include "samplegen/sample_compare.h"
+#include "samplegen/sample_container.h"
 
 namespace vpq {
 namespace {
@@ -198,6 +202,71 @@ TEST(CompareShell, ARefusedSideShowsTheReportOfItsUnbuiltElements) {
   EXPECT_TRUE(reportShown) << "the report is open, not behind its button";
   ASSERT_FALSE(screen.isNull());
   if (const char* path = std::getenv("ZEB_SHELL_SCREENSHOT")) screen.save(QString::fromUtf8(path));
+
+  ASSERT_TRUE(form->close());
+  QApplication::processEvents();
+  orva::KVT::SetNewProjectExecutor(nullptr);
+  orva::KVT::SetReportPageFactory(nullptr);
+  orva::KVT::SetProjectClass(nullptr);
+  mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+}
+
+// A comparison whose side B has a quantity part that is no store is refused; the message box
+// names the side, the file the user picked, the part and what is wrong with it.
+TEST(CompareShell, ARefusedQuantityPartIsNamedWithItsSideAndFile) {
+  namespace fs = std::filesystem;
+  mxt::MXTElementModelStartup::TScope elementModel;
+  orva::test::TGuiSandbox box;
+  const auto& sample = mxt::test::SampleOutput();
+  orva::test::WriteAll(box / "config/HKEY_LOCAL_MACHINE.ini",
+                       mxt::test::ReadBytes(sample.RuleSettings()));
+  mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+  const std::string folder = box / "B", a = box / "A.MXT9", b = box / "B.MXT9";
+  fs::copy(sample.ContainerFile("B").parent_path() / "B", folder);
+  std::string part = mxt::test::ReadBytes(folder + "/ProjData_ 1.Qty");
+  part[1] ^= 0x20;
+  orva::test::WriteAll(folder + "/ProjData_ 1.Qty", part);
+  samplegen::PackTakeoffContainer(folder, b);
+  fs::copy_file(sample.ContainerFile("A"), a);
+  const std::string kvt = box / "S.KVT";
+  samplegen::WriteComparisonProject(
+      *zeb::ZEBEngineUtils::GetEngine(""),
+      orva::ORVAAppInfo::Current()->GetCommonDataPath() + "/" + kTemplateFile,
+      *mxt::test::LoadSampleModel("A"), {a, b, {}, {}}, box / "staging", kvt);
+
+  app::InstallProgramWiring();
+  orva::KVT::StartUp("/opt/kvt/tavelorix-kvt");
+  orva::TORVAMainForm* form = orva::KVT::MainForm();
+  ASSERT_NE(form, nullptr);
+  form->resize(1100, 750);
+  form->move(0, 0);
+  form->show();
+  QApplication::processEvents();
+  const auto answering = base::GetDialogService();
+  base::SetDialogService(std::make_shared<orva::TORVAQtDialogService>());
+  QString text;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (shown == nullptr || !shown->isVisible()) return;
+    poll.stop();
+    for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    text = shown->text();
+    if (const char* path = std::getenv("ZEB_SHELL_SCREENSHOT"))
+      shown->grab().save(QString::fromUtf8(path));
+    shown->button(QMessageBox::Ok)->click();
+  });
+  poll.start(20);
+  EXPECT_FALSE(form->WizardServer().OpenProject(kvt));
+  poll.stop();
+  base::SetDialogService(answering);
+  EXPECT_EQ(form->ProjectForm(), nullptr);
+  const std::string message = orva::FromQ(text);
+  EXPECT_NE(message.find("送审工程[" + b +
+                         "]文件格式错误：成员[ProjData_ 1.Qty]已损坏或不完整：文件头不是"
+                         "工程量文件的标记"),
+            std::string::npos)
+      << message;
 
   ASSERT_TRUE(form->close());
   QApplication::processEvents();

@@ -186,5 +186,49 @@ TEST_F(ComparisonFiles, ASecondProcessIsRefusedAndTheFirstSavesItsRun) {
             rows);
 }
 
+// A comparison opened through a symbolic link is run and saved into the file the link names,
+// and the link stays; the comparison opened by either name has the run's rows.
+TEST_F(ComparisonFiles, AComparisonSavedThroughALinkKeepsTheLinkAndItsFileGetsTheResults) {
+  const std::string file = Kvt("S.KVT", A, B);
+  fs::create_directories(Box / "shortcuts");
+  const std::string link = Box / "shortcuts/S.KVT";
+  fs::create_symlink("../S.KVT", link);
+  std::size_t rows = 0;
+  {
+    auto project = Open(link);
+    RunAll(*project);
+    rows = project->GetCompareDataPool()->EntProvider(true).Groups().size() +
+           project->GetCompareDataPool()->EntProvider(false).Groups().size();
+    EXPECT_GT(rows, 0u);
+    project->Save();
+    project->Close();
+  }
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::read_symlink(link).string(), "../S.KVT");
+  for (const std::string& name : {file, link}) {
+    auto project = Open(name);
+    EXPECT_EQ(project->GetCompareDataPool()->EntProvider(true).Groups().size() +
+                  project->GetCompareDataPool()->EntProvider(false).Groups().size(),
+              rows)
+        << name;
+    project->Close();
+  }
+}
+
+// Two hard links to one comparison: while one is open, the headless run tool given the
+// other name is told that comparison is open.
+TEST_F(ComparisonFiles, ASecondProcessOnAHardLinkIsToldTheComparisonIsOpen) {
+  const std::string file = Kvt("S.KVT", A, B);
+  const std::string hard = Box / "Same.KVT";
+  fs::create_hard_link(file, hard);
+  auto project = Open(file);
+  const std::string errors = Box / "hard.err";
+  EXPECT_EQ(RunTool(hard, errors), 1);
+  EXPECT_NE(ReadAll(errors).find(base::Format(orva::kMsgContainerInUse, {hard})), std::string::npos)
+      << ReadAll(errors);
+  project->Close();
+  EXPECT_EQ(RunTool(hard, errors), 0) << ReadAll(errors);
+}
+
 }  // namespace
 }  // namespace vpq

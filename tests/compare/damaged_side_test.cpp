@@ -7,11 +7,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "base/format.h"
 #include "base/str_utils.h"
+#include "compare/collect_calc.h"
 #include "compare/sample_comparison.h"
 #include "compare/vpq_project.h"
 #include "engine/record.h"
@@ -19,6 +22,7 @@
 #include "framework/app_exceptions.h"
 #include "model/elements/element_model_startup.h"
 #include "model/param/param_startup.h"
+#include "platform/page_manager.h"
 #include "projects/detect_section.h"
 #include "projects/takeoff_project.h"
 
@@ -198,6 +202,115 @@ TEST_F(DamagedSide, SideAIsDealtWithBeforeSideBsContainer) {
   ASSERT_GE(Dialogs->Texts().size(), 1u);
   EXPECT_NE(Dialogs->Texts()[0].find("修复请点\"是\"，不修复请点\"否\""), std::string::npos)
       << Dialogs->Texts()[0];
+}
+
+}  // namespace
+}  // namespace vpq
+
+namespace vpq {
+namespace {
+
+using orva::test::ReadAll;
+using orva::test::WriteAll;
+
+// Little-endian int32 at of bytes.
+void PutStoreI32(std::string& bytes, std::size_t at, std::int32_t value) {
+  for (int i = 0; i < 4; ++i)
+    bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// The sample's side as a takeoff file named name, one of its quantity part files damaged.
+std::string SideWithDamagedPart(const fs::path& box, const std::string& name, const char* side,
+                                const std::string& part,
+                                const std::function<void(std::string&)>& damage) {
+  const fs::path folder = box / ("side_" + name);
+  fs::remove_all(folder);
+  fs::copy(test::SampleOutput().ContainerFile(side).parent_path() / side, folder);
+  std::string bytes = ReadAll(folder / part);
+  damage(bytes);
+  WriteAll(folder / part, bytes);
+  const std::string file = box / name;
+  samplegen::PackTakeoffContainer(folder.string(), file);
+  return file;
+}
+
+// A side whose quantity part file is damaged in its header, its page index, its pages or its
+// counts: the comparison run is refused with the side, the file the user picked, the part
+// and the cause, and the user's files stay as they were.
+TEST_F(DamagedSide, ADamagedQuantityFileIsNamedWithItsSideFileAndCause) {
+  // A part file of 120 bytes of global data: a 20-byte header, the global data (the tables'
+  // roots), two index pages, the map page, then the ordinary pages.
+  constexpr std::size_t kGlobal = 20, kIndex = 140, kFirst = 140 + 8192 + 4096;
+  const std::string part = "ProjData_ 1.Qty";
+  ASSERT_GT(fs::file_size(test::SampleOutput().ContainerFile("A").parent_path() / "A" / part),
+            kFirst + 2 * 4096);
+  const struct {
+    const char* Name;
+    const char* Side;
+    std::function<void(std::string&)> Damage;
+    const char* Cause;
+  } cases[] = {
+      {"Header", "A", [](std::string& s) { s[3] = '~'; }, zeb::kMsgFileNotClosed},
+      {"Magic", "B", [](std::string& s) { s[1] ^= 0x20; }, "文件头不是工程量文件的标记"},
+      {"GlobalSize", "A", [](std::string& s) { PutStoreI32(s, 8, 88); },
+       zeb::kMsgBadGlobalDataSize},
+      {"IndexCount", "A", [](std::string& s) { PutStoreI32(s, kIndex, 410); },
+       zeb::kMsgFileDamaged},
+      {"Truncated", "B", [](std::string& s) { s.resize(kFirst + 4096); }, zeb::kMsgFileDamaged},
+      {"RootPage", "A",
+       [](std::string& s) {
+         for (std::size_t at = kGlobal; at < kIndex; at += 4) PutStoreI32(s, at, 0x7FFF0000);
+       },
+       zeb::kMsgPageNotFound},
+      {"PageId", "A", [](std::string& s) { PutStoreI32(s, kFirst + 4, 77); }, zeb::kMsgFileDamaged},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const bool sideA = std::string(c.Side) == "A";
+    const std::string damaged =
+        SideWithDamagedPart(Box.Root(), std::string(c.Name) + ".MXT9", c.Side, part, c.Damage);
+    const std::string other = Side(std::string(c.Name) + "-other.MXT9", sideA ? "B" : "A");
+    const std::string file =
+        Kvt(std::string(c.Name) + ".KVT", sideA ? damaged : other, sideA ? other : damaged);
+    const std::string bytes = ReadAll(damaged);
+    // Refused when the comparison opens (a part whose first bytes are no store's) or when it
+    // runs (a store that reads no further).
+    std::string message;
+    try {
+      auto project = Open(file);
+      EXPECT_FALSE(
+          VPQCollectCalc::RunCollectCalc(*project, nullptr, true, PairCaptions(*project), message));
+      project->Close();
+    } catch (const std::exception& e) {
+      message = e.what();
+    }
+    EXPECT_EQ(message.find(base::Format(sideA ? kSideAFile : kSideBFile, {damaged})), 0u)
+        << message;
+    EXPECT_NE(message.find("[" + part + "]"), std::string::npos) << message;
+    EXPECT_NE(message.find(c.Cause), std::string::npos) << message;
+    EXPECT_EQ(ReadAll(damaged), bytes);
+  }
+}
+
+}  // namespace
+}  // namespace vpq
+
+namespace vpq {
+namespace {
+
+// A side whose model member stops half-way, or is missing, is refused naming the side, the
+// file the user picked and the member, never the working copy's folder the user never saw.
+TEST_F(DamagedSide, AnUnreadableModelMemberIsNamedWithItsSideAndFile) {
+  for (const char* kind : {"badmodel", "nomodel"}) {
+    SCOPED_TRACE(kind);
+    const fs::path output = Generate(kind);
+    std::string message;
+    EXPECT_EQ(RefusalReport(output, message), "");
+    EXPECT_EQ(message.find(base::Format(kSideBFile, {(output / "B.MXT9").string()})), 0u)
+        << message;
+    EXPECT_NE(message.find("ProjData.ZEB"), std::string::npos) << message;
+    EXPECT_EQ(message.find(base::GetTempPath()), std::string::npos) << message;
+  }
 }
 
 }  // namespace

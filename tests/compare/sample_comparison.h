@@ -251,6 +251,55 @@ class TSampleComparison : public ::testing::Test {
     crafted.push_back({"NoProjInfo",
                        EditedKvt("NoProjInfo.KVT", a, b, DropTable("Business", "ProjInfo")),
                        base::Format(kMsgTableMissing, {"ProjInfo"})});
+    // A side whose project row cannot say its rules, and a takeoff project or a comparison
+    // with a base point that cannot be read: refused for what they are, not as sides that
+    // differ or are missing.
+    const struct {
+      const char* Name;
+      TModelEdit Edit;
+      const char* Message;
+    } rows[] = {
+        {"SideNoProjInfo", DropTable("Business", "ProjInfo"), kMsgSideTableMissing},
+        {"SideClearedProjInfo",
+         [](zeb::IZEBModel& model) { model.FindTable("Business", "ProjInfo")->DeleteAll(); },
+         kMsgSideTableEmpty},
+        {"SideBidMode77",
+         [](zeb::IZEBModel& model) {
+           model.FindTable("Business", "ProjInfo")->Item(0)->SetAsInteger("BidMode", 77);
+         },
+         kMsgSideBidModeInvalid},
+    };
+    for (const auto& row : rows) {
+      const std::string name = row.Name;
+      const std::string side = Side(name + ".MXT9", "A", row.Edit);
+      const std::string sideText = base::Format(kSideAFile, {side});
+      crafted.push_back({name, Kvt(name + ".KVT", side, b),
+                         std::string(row.Message) == kMsgSideBidModeInvalid
+                             ? base::Format(row.Message, {sideText, "77"})
+                             : base::Format(row.Message, {sideText, "ProjInfo"})});
+    }
+    const std::string takeoff = Box / "Takeoff.KVT";
+    std::filesystem::copy_file(a, takeoff, std::filesystem::copy_options::overwrite_existing);
+    crafted.push_back({"TakeoffRenamed", takeoff, base::Format(kMsgNotComparison, {takeoff})});
+    const struct {
+      const char* Name;
+      const char* Field;
+      const char* Side;
+      const char* Text;
+    } points[] = {{"JunkPointB", "ProjectBIP", "送审工程", "12,x"},
+                  {"NanPointA", "ProjectAIP", "审核工程", "nan,1"},
+                  {"OneNumberA", "ProjectAIP", "审核工程", "1500"}};
+    for (const auto& point : points) {
+      const std::string file =
+          EditedKvt(std::string(point.Name) + ".KVT", a, b, [&](zeb::IZEBModel& model) {
+            model.FindTable("Business", "ProjSetting")
+                ->Item(0)
+                ->SetAsString(point.Field, point.Text);
+          });
+      crafted.push_back(
+          {point.Name, file,
+           base::Format(kMsgBadBasePoint, {file, point.Side, point.Field, point.Text})});
+    }
     crafted.push_back({"ClearedProjInfo",
                        EditedKvt("ClearedProjInfo.KVT", a, b,
                                  [](zeb::IZEBModel& model) {

@@ -197,7 +197,8 @@ TEST_F(VPQProject, CraftedContainersAreRefusedOrCleaned) {
   };
   const std::string bomb = Box / "Bomb.MXT9";
   rewrite(a, bomb, "ProjV.Log", std::string(16u << 20, '\0'));
-  EXPECT_EQ(Refusal(Kvt("Bomb.KVT", bomb, b)).find("[" + bomb + "]文件格式错误：成员[ProjV.Log]由"),
+  EXPECT_EQ(Refusal(Kvt("Bomb.KVT", bomb, b))
+                .find(base::Format(kSideAFile, {bomb}) + "文件格式错误：成员[ProjV.Log]由"),
             0u);
 
   const std::string kvt = Kvt("S.KVT", a, b);

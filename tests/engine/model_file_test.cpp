@@ -543,3 +543,52 @@ TEST(RecordBlocks, TruncatedBlocksAreRefused) {
 
 }  // namespace
 }  // namespace zeb
+
+namespace zeb {
+namespace {
+
+// A text field whose stored length runs past the data is refused naming its table, its
+// record and its field, by the in-place reader and by the general one.
+TEST(RecordBlocks, AnUnreadableFieldIsNamedWithItsTableRecordAndField) {
+  auto engine = Engine();
+  auto model = engine->CreateModel(false);
+  auto table = model->CreateDatabase("Business")->CreateTable("ProjInfo");
+  auto& fields = table->Schema()->Fields();
+  fields.Add(TZEBFieldKind::fkPrimaryKey, "ID");
+  fields.Add(TZEBFieldKind::fkNormalData, "Description", TZEBDataType::dtShortString);
+  fields.Add(TZEBFieldKind::fkNormalData, "LastWriteDBVersion", TZEBDataType::dtShortString);
+  model->SetState(TZEBState::Load);
+  for (const char* version : {"9.0", "9.75"}) {
+    auto record = table->NewRecord();
+    record->SetID(table->Count() + 1);
+    record = table->Append(record);
+    record->SetAsString("Description", "office");
+    record->SetAsString("LastWriteDBVersion", version);
+  }
+  std::string bytes = StreamBytes(*model);
+  const std::size_t at = bytes.find("9.75");
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(bytes[at - 1], '\x04');
+  bytes[at - 1] = '\xFF';
+  for (const bool inPlace : {true, false}) {
+    SCOPED_TRACE(inPlace ? "in place" : "general");
+    auto copy = engine->CreateModel(false);
+    base::TMemoryStream inner = base::TMemoryStream::View(bytes);
+    TForwardStream forward(inner);
+    try {
+      if (inPlace)
+        TZEBModelStreamBuilder::ReadFromStream(inner, *copy);
+      else
+        TZEBModelStreamBuilder::ReadFromStream(forward, *copy);
+      ADD_FAILURE() << "read";
+    } catch (const base::EReadError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(
+                    "数据表[ProjInfo]第2条记录的字段[LastWriteDBVersion]无法读出：", 0),
+                0u)
+          << e.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zeb

@@ -354,6 +354,88 @@ TEST_F(ProjectFileTest, AContainerIsOpenedByOneHolderAtATime) {
   EXPECT_NO_THROW(second.Open(true)) << "free again once closed";
 }
 
+// A save through a symbolic link (relative or absolute, or a chain of two) goes to the file
+// the link names, as a whole, and the link stays a link; nothing is left beside either.
+TEST_F(ProjectFileTest, ASaveThroughALinkGoesToTheLinkedFileAndKeepsTheLink) {
+  fs::create_directories(FBox / "real/");
+  fs::create_directories(FBox / "links/");
+  const std::string real = MakeContainer("real/Tower.KVT");
+  const struct {
+    const char* Name;
+    std::string Target;
+  } links[] = {
+      {"Relative.KVT", "../real/Tower.KVT"},
+      {"Absolute.KVT", real},
+      {"Chain.KVT", "Relative.KVT"},
+  };
+  for (const auto& link : links)
+    fs::create_symlink(link.Target, FBox / (std::string("links/") + link.Name));
+  int round = 0;
+  for (const auto& link : links) {
+    SCOPED_TRACE(link.Name);
+    const std::string path = FBox / (std::string("links/") + link.Name);
+    const std::string model = "model " + std::to_string(++round);
+    {
+      TORVAProjectFile file(path);
+      file.Open(true);
+      WriteAll(*file.FindMemberFile("ProjData.ZEB"), model);
+      file.Save();
+      file.Close();
+    }
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(fs::read_symlink(path).string(), link.Target);
+    TORVAProjectFile saved(real, false);
+    saved.Open(true);
+    EXPECT_EQ(ReadAll(*saved.FindMemberFile("ProjData.ZEB")), model);
+    EXPECT_EQ(ReadAll(*saved.FindMemberFile("Docs/plan.txt")), "plan");
+    saved.Close();
+    for (const char* folder : {"real", "links"})
+      for (const auto& entry : fs::directory_iterator(FBox / folder)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "Tower.KVT" || name == "Relative.KVT" || name == "Absolute.KVT" ||
+                    name == "Chain.KVT")
+            << entry.path();
+      }
+  }
+}
+
+// Two hard links to one container are one container: the second open by the other name is
+// refused, in this process and another; after a save (a new file under the first name) the
+// saved file is still the open one under any name it is given.
+TEST_F(ProjectFileTest, TwoHardLinksToOneContainerAreOneContainer) {
+  const std::string path = MakeContainer();
+  const std::string hard = FBox / "Hard.KVT";
+  fs::create_hard_link(path, hard);
+  TORVAProjectFile first(path);
+  first.Open(true);
+  auto refused = [](const std::string& name) {
+    try {
+      TORVAProjectFile second(name);
+      second.Open(true);
+    } catch (const EORVAAppException& e) {
+      return std::string(e.what()) == base::Format(kMsgContainerInUse, {name});
+    }
+    return false;
+  };
+  EXPECT_TRUE(refused(hard));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(refused(hard) ? 0 : 1);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  first.Save();
+  const std::string again = FBox / "Again.KVT";
+  fs::create_hard_link(path, again);
+  EXPECT_TRUE(refused(again));
+  EXPECT_TRUE(refused(path));
+  first.Close();
+  TORVAProjectFile later(again);
+  EXPECT_NO_THROW(later.Open(true)) << "free again once closed";
+  later.Close();
+}
+
 // What a killed run leaves (its work folder and record, its marker, the temporaries of a save
 // it was in) is removed by the next start; a folder without a record of ours, one still in
 // use, and the user's files of similar names stay.

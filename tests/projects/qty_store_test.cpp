@@ -241,8 +241,18 @@ TEST(QtyStore, DamagedStoresAreRefused) {
   try {
     store.Open(name);
     FAIL() << "opened";
-  } catch (const zeb::EBlockStoreException& e) {
-    EXPECT_STREQ(e.what(), "全局数据大小错误");
+  } catch (const EMXTQtyFileException& e) {
+    // The part by its own name, without the folder (a working copy the user never saw).
+    EXPECT_STREQ(e.what(), "工程量文件[ProjData_ 3.Qty]无法读出：全局数据大小错误");
+  }
+  // Whose store it is leads the refusal when the owner said.
+  store.SetOwnerText("审核工程[/p/A.MXT9]");
+  try {
+    store.Open(name);
+    FAIL() << "opened";
+  } catch (const EMXTQtyFileException& e) {
+    EXPECT_STREQ(e.what(),
+                 "审核工程[/p/A.MXT9]的工程量文件[ProjData_ 3.Qty]无法读出：全局数据大小错误");
   }
   // The parts before it stay open.
   EXPECT_EQ(store.OpenFileNames().size(), 4u);
@@ -413,7 +423,8 @@ TEST(QtyStore, RangeReadsGiveEveryRecordInKeyOrderFromAColdStore) {
     for (const auto& r : owner) EXPECT_EQ(r.Id, id);
     const auto byCode = table.ReadByCode(id, "tj");  // both spellings of one code
     const auto key = std::pair{id, static_cast<std::int32_t>(QtyCodeHash("TJ"))};
-    EXPECT_EQ(sameKey(byCode, 0, byCode.size()), model.count(key) ? model[key] : std::multiset<std::string>{});
+    EXPECT_EQ(sameKey(byCode, 0, byCode.size()),
+              model.count(key) ? model[key] : std::multiset<std::string>{});
   }
 }
 

@@ -10,7 +10,11 @@
 
 namespace zeb {
 
-// A table's record block (IZEBCommandStream of a table). Reading needs load state.
+// A record block that stops short: the table, the record (from 1), the field and the cause.
+inline constexpr char kMsgRecordFieldUnreadable[] = "数据表[%s]第%d条记录的字段[%s]无法读出：%s";
+
+// A table's record block (IZEBCommandStream of a table). Reading needs load state. A damaged
+// block raises base::EReadError naming where it stopped (kMsgRecordFieldUnreadable).
 void WriteTableRecords(base::TStream& stream, IZEBTable& table);
 void ReadTableRecords(base::TStream& stream, IZEBTable& table);
 

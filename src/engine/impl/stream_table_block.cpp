@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "base/format.h"
 #include "base/stream.h"
 #include "engine/impl/file_hooks.h"
 #include "engine/record.h"
@@ -39,12 +40,24 @@ void ReadTableRecords(base::TStream& stream, IZEBTable& table) {
   const std::int64_t remaining = stream.Remaining();
   if (remaining >= 0 && static_cast<std::int64_t>(count) * 4 > remaining)
     throw base::EReadError("Stream read error: record count beyond the data");
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const std::int32_t id = ZEBUtils::ReadInteger(stream);
-    std::shared_ptr<IZEBRecord> record = table.NewRecord();
-    record->SetID(id);
-    record = table.Append(std::move(record));
-    TZEBRecordStreamBuilder::ReadNewRecordFields(stream, *record);
+  // Where a damaged stream stops the read, for its message: the record and its field.
+  std::uint32_t i = 0;
+  std::string field = "ID";
+  try {
+    for (; i < count; ++i) {
+      field = "ID";
+      const std::int32_t id = ZEBUtils::ReadInteger(stream);
+      std::shared_ptr<IZEBRecord> record = table.NewRecord();
+      record->SetID(id);
+      record = table.Append(std::move(record));
+      for (int f = 0; f < record->FieldCount(); ++f) {
+        field = record->Field(f)->Name();
+        TZEBRecordStreamBuilder::ReadNewRecordField(stream, *record, f);
+      }
+    }
+  } catch (const base::EReadError& e) {
+    throw base::EReadError(base::Format(kMsgRecordFieldUnreadable,
+                                        {table.Name(), static_cast<int>(i) + 1, field, e.what()}));
   }
 }
 

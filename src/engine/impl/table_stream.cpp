@@ -7,8 +7,10 @@
 #include <cstring>
 
 #include "base/encoding.h"
+#include "base/format.h"
 #include "base/stream.h"
 #include "engine/impl/core.h"
+#include "engine/impl/file_hooks.h"
 #include "platform/model_stream.h"
 
 namespace zeb::detail {
@@ -241,27 +243,37 @@ bool TTable::LoadRecordsInPlace(base::TStream& stream) {
   FIdIndex.Reserve(FIds.size() + count);
 
   std::string scratch;  // texts are converted here, then copied into their cells
-  for (std::uint32_t row = 0; row < count; ++row) {
-    const auto id = in.Get<std::int32_t>("record ID");
-    const std::uint32_t slot = AllocSlot();
-    FRowFlags[slot] |= kRowDetached;
-    FIds[slot] = id;
-    try {
-      AppendSlot(slot, -1);
-    } catch (...) {
-      ReleaseSlot(slot);
-      throw;
+  // Where a damaged stream stops the read, for its message: the record and its field.
+  std::uint32_t row = 0;
+  std::size_t f = ops.size();
+  try {
+    for (; row < count; ++row) {
+      f = ops.size();
+      const auto id = in.Get<std::int32_t>("record ID");
+      const std::uint32_t slot = AllocSlot();
+      FRowFlags[slot] |= kRowDetached;
+      FIds[slot] = id;
+      try {
+        AppendSlot(slot, -1);
+      } catch (...) {
+        ReleaseSlot(slot);
+        throw;
+      }
+      std::shared_ptr<TRecord> record;  // made only for a cell the general reader takes
+      for (f = 0; f < ops.size(); ++f) {
+        if (ops[f] != TCellOp::Other &&
+            ReadCellInPlace(in, slot, static_cast<int>(f), ops[f], scratch))
+          continue;
+        in.Sync();
+        if (!record) record = Handle(slot);
+        TZEBRecordStreamBuilder::ReadNewRecordField(stream, *record, static_cast<int>(f));
+        in.Resume();
+      }
     }
-    std::shared_ptr<TRecord> record;  // made only for a cell the general reader takes
-    for (std::size_t f = 0; f < ops.size(); ++f) {
-      if (ops[f] != TCellOp::Other &&
-          ReadCellInPlace(in, slot, static_cast<int>(f), ops[f], scratch))
-        continue;
-      in.Sync();
-      if (!record) record = Handle(slot);
-      TZEBRecordStreamBuilder::ReadNewRecordField(stream, *record, static_cast<int>(f));
-      in.Resume();
-    }
+  } catch (const base::EReadError& e) {
+    const std::string field = f < fields.size() ? fields[f]->Name() : std::string("ID");
+    throw base::EReadError(base::Format(kMsgRecordFieldUnreadable,
+                                        {Name(), static_cast<int>(row) + 1, field, e.what()}));
   }
   for (auto& column : FColumns) column.TrimTexts();
   in.Sync();

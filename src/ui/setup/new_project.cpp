@@ -1,5 +1,7 @@
 #include "ui/setup/new_project.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "base/date_time.h"
@@ -31,6 +33,17 @@ bool IsBlank(const std::string& text) {
   return base::Trim(text).empty();
 }
 
+// Whether a and b name one file: the same text, or, when both are there, the same device and
+// inode (a link and its target, two hard links). Names that differ only in case are two
+// files on this system.
+bool SameTakeoffFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  struct stat sa {};
+  struct stat sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 }  // namespace
 
 namespace TVPQNewProject {
@@ -41,7 +54,7 @@ void ValidateFiles(const std::string& auditPath, const std::string& submittedPat
     failure = "审核文件不能为空";
   else if (IsBlank(submittedPath))
     failure = "送审文件不能为空";
-  else if (base::SameText(auditPath, submittedPath))
+  else if (SameTakeoffFile(auditPath, submittedPath))
     failure = "审核文件、送审文件不能为同一个文件";
   else if (!base::FileExists(auditPath))
     failure = "审核文件不存在，请重新选择";

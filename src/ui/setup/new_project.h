@@ -32,8 +32,9 @@ inline constexpr char kNewProjectTips[] =
 namespace TVPQNewProject {
 
 // The five checks in order; the first that fails raises orva::EORVAAppException with its
-// text ("审核文件不能为空", "送审文件不能为空", "审核文件、送审文件不能为同一个文件" (letter
-// case ignored), "审核文件不存在，请重新选择", "送审文件不存在，请重新选择").
+// text ("审核文件不能为空", "送审文件不能为空", "审核文件、送审文件不能为同一个文件" (one
+// file by identity: names that differ in case are two files, a link to the other file
+// is the same), "审核文件不存在，请重新选择", "送审文件不存在，请重新选择").
 void ValidateFiles(const std::string& auditPath, const std::string& submittedPath);
 // "<audit file name without folder and extension>(对量)".
 std::string ProjectNameOf(const std::string& auditPath);

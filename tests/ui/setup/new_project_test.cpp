@@ -45,10 +45,37 @@ TEST(NewProject, FilesAreCheckedInOrder) {
       {"", gone, "审核文件不能为空"},
       {"  ", "", "审核文件不能为空"},
       {a, "", "送审文件不能为空"},
-      {box / "x/Y.MXT9", box / "X/y.mxt9", "审核文件、送审文件不能为同一个文件"},
+      {a, a, "审核文件、送审文件不能为同一个文件"},
+      {box / "gone/Y.MXT9", box / "gone/Y.MXT9", "审核文件、送审文件不能为同一个文件"},
+      {box / "x/Y.MXT9", box / "X/y.mxt9", "审核文件不存在，请重新选择"},
       {box / "gone/A.MXT9", b, "审核文件不存在，请重新选择"},
       {a, gone, "送审文件不存在，请重新选择"},
       {a, b, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Refusal(c.A, c.B), c.Message) << c.A << " | " << c.B;
+}
+
+// One file is the same file by whatever name it is reached (a link, a hard link, a path
+// through a linked folder); names that differ only in case are two files here.
+TEST(NewProject, TheSameFileIsFoundByIdentityNotByName) {
+  orva::test::TSandbox box;
+  const std::string upper = box / "in/A.MXT9", lower = box / "in/a.mxt9";
+  Touch(upper);
+  Touch(lower);
+  fs::create_symlink(upper, box / "in/Link.MXT9");
+  fs::create_hard_link(upper, box / "in/Hard.MXT9");
+  fs::create_directory_symlink(box / "in", box / "via");
+  const struct {
+    std::string A, B, Message;
+  } cases[] = {
+      {upper, lower, ""},
+      {lower, upper, ""},
+      {upper, box / "in/Link.MXT9", "审核文件、送审文件不能为同一个文件"},
+      {box / "in/Link.MXT9", upper, "审核文件、送审文件不能为同一个文件"},
+      {box / "in/Hard.MXT9", upper, "审核文件、送审文件不能为同一个文件"},
+      {box / "via/A.MXT9", upper, "审核文件、送审文件不能为同一个文件"},
+      {box / "in/../in/a.mxt9", lower, "审核文件、送审文件不能为同一个文件"},
+      {box / "via/a.mxt9", upper, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(Refusal(c.A, c.B), c.Message) << c.A << " | " << c.B;
 }

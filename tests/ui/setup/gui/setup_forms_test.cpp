@@ -236,6 +236,33 @@ TEST_F(SetupForms, AWrongFileIsRefusedInTheNewDialogWhichStaysOpen) {
   EXPECT_EQ(project->PathB(), B);
 }
 
+// 新建 tells the two files apart by what they are: a link to the audit file is the same file
+// (refused, the form stays), and a name differing from it only in case is another file.
+TEST_F(SetupForms, NewComparisonTellsTheFilesApartByIdentity) {
+  orva::TORVAMainForm& shell = Shell();
+  const std::string lower = Box / "src/a.mxt9", link = Box / "src/Link.MXT9";
+  fs::copy_file(B, lower);
+  fs::create_symlink(A, link);
+  auto executor = std::make_shared<TRecordingExecutor>();
+  shell.SetNewProjectExecutor(executor);
+  AnswerFileDialogs({A, link, lower});
+  WhenShown<TVPQNewProjForm>([](TVPQNewProjForm& form) {
+    form.BtnOpenA()->click();
+    form.BtnOpenB()->click();
+    form.BtnFinish()->click();
+    EXPECT_TRUE(form.isVisible());
+    form.BtnOpenB()->click();
+    Shoot(form, "new_project_case_distinct");
+    form.BtnFinish()->click();
+  });
+  shell.Action("acNew")->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(Prompts(), std::vector<std::string>{"审核文件、送审文件不能为同一个文件"});
+  ASSERT_TRUE(executor->Confirmed);
+  EXPECT_EQ(TVPQNewProject::GetProjInfo(*executor->Model, "ProjectAPath"), A);
+  EXPECT_EQ(TVPQNewProject::GetProjInfo(*executor->Model, "ProjectBPath"), lower);
+}
+
 TEST_F(SetupForms, TheProgramsRegistrationReachesTheMainFormMadeAtStartUp) {
   RegisterSetupForms();
   orva::TORVAMainForm& shell = Shell();
