@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -864,6 +865,22 @@ TEST_F(SampleBillTable, AnItemsTypedValueOverriddenByAnElementStaysInItsRemark) 
   Edit(bcConfirm, ent, "6");
   EXPECT_EQ(Cell(bcRemark, item), "审定值:71");
   Shot(*Form, "module104_bill_item_note.png");
+}
+
+// 编辑 → 复制 of the main form copies the cell of the focused bill table.
+TEST_F(SampleBillTable, TheEditMenusCopyTakesTheFocusedTablesCell) {
+  const std::int32_t item = ItemRows(Table()).front().Row;
+  Form->activateWindow();
+  Grid().FocusCell(bcAuditQty, item, grids::TMoveReason::mrProgram);
+  Grid().setFocus();
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), &Grid());
+  Form->UpdateActions();
+  QAction* copy = Form->Action("acCopy");
+  ASSERT_TRUE(copy->isEnabled());
+  QApplication::clipboard()->clear();
+  copy->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), Cell(bcAuditQty, item));
 }
 
 // An undo changes values, not what is shown: the item opened before it stays open, the
