@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolBox>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
@@ -455,6 +456,52 @@ TEST_F(WorkAndRules, TheSettingsModuleMarksDifferencesAndDeviations) {
   module->ChooseFile = [&](const std::string&) { return file; };
   EXPECT_TRUE(module->Export());
   EXPECT_TRUE(fs::exists(file));
+}
+
+// The 墙厚模数 cell's editor (text and "…") belongs to its row: a switch of the settings tab
+// drops it instead of leaving it over another row with the old text, and Esc drops it also
+// while its button has the focus.
+TEST_F(WorkAndRules, ASettingsCellEditorGoesWithItsTabAndWithEsc) {
+  ASSERT_NO_FATAL_FAILURE(NewComparisonAndRun());
+  ASSERT_TRUE(Page->SelectModule(1));
+  QApplication::processEvents();
+  auto* module = dynamic_cast<TVPQCalcSettingCompareResultFrm*>(Page->FindModule(103).get());
+  ASSERT_NE(module, nullptr);
+  const auto select = [&](const char* caption) {
+    for (int i = 0; i < module->CategoryTabs()->count(); ++i)
+      if (module->CategoryTabs()->tabText(i).trimmed() == QString::fromUtf8(caption))
+        QTest::mouseClick(module->CategoryTabs(), Qt::LeftButton, {},
+                          module->CategoryTabs()->tabRect(i).center());
+    QApplication::processEvents();
+  };
+  grids::TMirokViewGrid& grid = *module->Grid();
+  const auto openModulusEditor = [&] {
+    select("墙清单");
+    int row = -1;
+    for (int r = 1; r < grid.RowCount(); ++r)
+      if (module->CellValue(false, 1, r) == "墙厚模数:") row = r;
+    EXPECT_GT(row, 0);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.CellRect(2, row).center());
+    QTest::keyClick(&grid, Qt::Key_F2);
+    QApplication::processEvents();
+    return grid.Editor();
+  };
+  ASSERT_NE(openModulusEditor(), nullptr);
+  Shoot(*Shell, "settings_modulus_editor");
+  select("板清单");
+  EXPECT_EQ(grid.Editor(), nullptr);
+  EXPECT_FALSE(grid.EditorMode());
+  Shoot(*Shell, "settings_slab_after_editor");
+
+  QWidget* editor = openModulusEditor();
+  ASSERT_NE(editor, nullptr);
+  auto* button = editor->findChild<QToolButton*>();
+  ASSERT_NE(button, nullptr);
+  button->setFocus();
+  QTest::keyClick(button, Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_EQ(grid.Editor(), nullptr);
+  EXPECT_FALSE(grid.EditorMode());
 }
 
 // A modelling program with every project open that answers 0 and records what it gets.

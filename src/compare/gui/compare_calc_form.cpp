@@ -11,9 +11,11 @@
 #include <QScreen>
 #include <QThread>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
+#include "base/dialogs.h"
 #include "compare/vpq_project.h"
 #include "engine/model.h"
 #include "framework/gui/dialog_service.h"
@@ -128,16 +130,28 @@ void TVPQCompareCalcProcessForm::showEvent(QShowEvent* event) {
 }
 
 void TVPQCompareCalcProcessForm::closeEvent(QCloseEvent* event) {
-  // No way out while the run lasts.
+  // No way out while the run lasts, but the user learns why.
   if (FEnded) {
     orva::TORVABaseForm::closeEvent(event);
   } else {
     event->ignore();
+    AnswerCloseDuringRun();
   }
 }
 
 void TVPQCompareCalcProcessForm::reject() {
-  if (FEnded) orva::TORVABaseForm::reject();
+  if (FEnded) {
+    orva::TORVABaseForm::reject();
+  } else {
+    AnswerCloseDuringRun();
+  }
+}
+
+void TVPQCompareCalcProcessForm::AnswerCloseDuringRun() const {
+  // Before the run starts and after it ends the dialog closes as usual; only a run under way
+  // holds it.
+  if (!FStarted || FEnded) return;
+  base::ShowPrompt(kMsgCannotStopCalc);
 }
 
 void TVPQCompareCalcProcessForm::RunCalc() {
@@ -211,45 +225,75 @@ void TVPQCompareCalcProcessForm::CarryOut(const std::function<void()>& action) c
   }
 }
 
+void TVPQCompareCalcProcessForm::Record(const std::function<void()>& change) {
+  bool post = false;
+  {
+    std::lock_guard<std::mutex> lock(FProgressLock);
+    change();
+    if (QThread::currentThread() != thread()) {
+      post = !FShowQueued;
+      FShowQueued = true;
+    }
+  }
+  if (QThread::currentThread() == thread()) {
+    ShowRecorded();
+  } else if (post) {
+    // Queued on the dialog: it runs before any event posted to the dialog after it, so the
+    // controls follow the calls in their order.
+    QMetaObject::invokeMethod(
+        this, [this] { ShowRecorded(); }, Qt::QueuedConnection);
+  }
+}
+
+void TVPQCompareCalcProcessForm::ShowRecorded() {
+  TShownProgress shown;
+  {
+    std::lock_guard<std::mutex> lock(FProgressLock);
+    FShowQueued = false;
+    shown = FRecorded;
+    FRecorded.TextChanged = false;
+  }
+  if (FEnded) return;
+  if (FPbProgress->maximum() != shown.Max) FPbProgress->setRange(0, shown.Max);
+  FPbProgress->setValue(shown.Position);
+  FPbProgress->setVisible(shown.BarVisible);
+  if (shown.TextChanged) FMemTop->setPlainText(ToQ(shown.Text));
+}
+
 bool TVPQCompareCalcProcessForm::IsRunning() const {
-  bool running = false;
-  CarryOut([&] { running = FIsRunning; });
-  return running;
+  return FIsRunning;
 }
 
 void TVPQCompareCalcProcessForm::Start(int max) {
-  CarryOut([&] {
-    FPbProgress->setRange(0, max);
-    FPbProgress->setValue(0);
-    FPbProgress->setVisible(true);
-    FIsRunning = true;
+  FIsRunning = true;
+  Record([&] {
+    FRecorded.Max = max;
+    FRecorded.Position = 0;
+    FRecorded.BarVisible = true;
   });
 }
 
 void TVPQCompareCalcProcessForm::End() {
-  CarryOut([&] {
-    FPbProgress->setValue(0);
-    FPbProgress->setVisible(false);
-    FIsRunning = false;
+  FIsRunning = false;
+  Record([&] {
+    FRecorded.Position = 0;
+    FRecorded.BarVisible = false;
   });
 }
 
 void TVPQCompareCalcProcessForm::SetPosition(int position) {
-  CarryOut([&] {
-    FPbProgress->setValue(position);
-    repaint();
-  });
+  Record([&] { FRecorded.Position = position; });
 }
 
 void TVPQCompareCalcProcessForm::Step() {
-  CarryOut([&] {
-    FPbProgress->setValue(FPbProgress->value() + 1);
-    repaint();
-  });
+  Record([&] { FRecorded.Position = std::min(FRecorded.Position + 1, FRecorded.Max); });
 }
 
 void TVPQCompareCalcProcessForm::ShowText(const std::string& text) {
-  CarryOut([&] { FMemTop->setPlainText(ToQ(text)); });
+  Record([&] {
+    FRecorded.Text = text;
+    FRecorded.TextChanged = true;
+  });
 }
 
 }  // namespace vpq

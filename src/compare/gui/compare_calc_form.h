@@ -3,11 +3,16 @@
 // "对比计算": the modal dialog a comparison run works behind. Once shown it starts the compare
 // thread, keeps the interface alive in an event loop until the thread reports its end, then
 // shows success or failure with the time the run took and waits for "确定". It is the run's
-// progress interface: calls from the compare thread are carried out on the GUI thread and
-// return when done. The comparison model's run brackets hold view notifications meanwhile.
+// progress interface: a call from the compare thread records what to show and returns at
+// once; the GUI thread shows the latest state next, before any later event of the dialog, so
+// a run that reports every element does not wait for the screen. The comparison model's run
+// brackets hold view notifications meanwhile. The run cannot be interrupted; a close or Esc
+// while it lasts is answered with a prompt saying so.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,6 +35,8 @@ inline constexpr char kMsgPreparingCalc[] = "正在准备对比计算。。。";
 inline constexpr char kMsgCalcSucceeded[] = "对比计算成功";
 inline constexpr char kMsgCalcFailed[] = "对比计算失败";
 inline constexpr char kMsgTotalTime[] = "总共用时：";
+inline constexpr char kMsgCannotStopCalc[] =
+    "对比计算正在进行，中途不能停止。请等待计算结束，再按“确定”关闭此窗口。";
 
 // The comparison run proper, as the run entry hands it its arguments: the project, the
 // progress, whether the work items of non-modelled elements are collected too, the floor
@@ -65,7 +72,7 @@ class TVPQCompareCalcProcessForm : public orva::TORVABaseForm, public orva::IORV
   void Step() override;
   void ShowText(const std::string& text) override;
 
-  // Escape: nothing while the run lasts.
+  // Escape: while the run lasts only the prompt that it cannot be stopped.
   void reject() override;
 
   // The finish notification (GUI thread): keeps the run's message and result.
@@ -92,12 +99,29 @@ class TVPQCompareCalcProcessForm : public orva::TORVABaseForm, public orva::IORV
   void ShowEnd(std::int64_t seconds);
   // Runs action on the GUI thread and returns once it is done.
   void CarryOut(const std::function<void()>& action) const;
+  // Records a change of the shown progress; on the GUI thread it shows at once, from another
+  // thread one queued call shows every change recorded until it runs.
+  void Record(const std::function<void()>& change);
+  // The GUI thread: the recorded state into the controls.
+  void ShowRecorded();
+  void AnswerCloseDuringRun() const;
 
   TVPQProject& FProject;
   TVPQCompareJob FJob;
   std::string FMessage;
   bool FSuccess = false;
-  bool FIsRunning = false;
+  std::atomic<bool> FIsRunning{false};
+  // The progress as the run last set it, guarded by FProgressLock.
+  struct TShownProgress {
+    int Max = 0;
+    int Position = 0;
+    bool BarVisible = false;
+    std::string Text;
+    bool TextChanged = false;
+  };
+  mutable std::mutex FProgressLock;
+  TShownProgress FRecorded;
+  bool FShowQueued = false;
   int FRunningCount = 0;
   bool FStarted = false;
   bool FEnded = false;

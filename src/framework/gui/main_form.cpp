@@ -194,8 +194,16 @@ TORVAMainForm::TORVAMainForm() : FLogic(*this) {
   ORVABaseFrm::SetEnterToNextCtrl(ORVAUserOptions::ReadBool("EnterToNextCtrl", false));
   FLogic.RecentFiles().SetMaxCount(ORVAUserOptions::ReadInt("RecentOpenedFileAmount", 4));
   FFormConfig = std::make_unique<TORVAFormConfig>(UserTable("FormInfo"));
-  FLogic.RecentFiles().OnChange = [this] { RebuildRecentLists(); };
   FLogic.RecentFiles().LoadFromRegistry(info->GetSubKey("RecentFiles"));
+  FLogic.RecentFiles().OnChange = [this, key = info->GetSubKey("RecentFiles")] {
+    RebuildRecentLists();
+    // Written at once, so a program that is killed or crashes keeps the list; a failure here
+    // is left to the save at closing, which says so.
+    try {
+      FLogic.RecentFiles().SaveToRegistry(key);
+    } catch (const std::exception&) {
+    }
+  };
   RebuildRecentLists();
   ConnectActions();
   ShowProjectActions(false);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <set>
+#include <string>
+#include <utility>
 
 #include "base/dialogs.h"
 #include "base/exception.h"
@@ -592,12 +595,23 @@ template <bool Bill>
 void TVPQWorkQtyTable<Bill>::ReloadAfterUndo(void* /*sender*/) {
   VPQResultTable::Guarded([&] {
     KeepSelection();
+    // The rebuilt rows open as the user left them: an undo changes values, not what is shown.
+    std::set<std::pair<int, std::string>> expanded;
+    for (std::int32_t row = FGrid.FixedRows(); row < FGrid.RowCount(); ++row)
+      if (const TRow* r = RowAt(row); r && FGrid.RowExpanded(row))
+        expanded.emplace(static_cast<int>(r->Level), r->RowKeyRef());
     if (Bill)
       TVPQInitRecord::ResetBillRecords(FPool);
     else
       TVPQInitRecord::ResetNormRecords(FPool);
     LoadConfirmedValues();
     RebuildRows();
+    if (expanded.empty()) return;
+    VPQResultTable::TUpdateBracket update(FGrid);
+    for (std::int32_t row = FGrid.FixedRows(); row < FGrid.RowCount(); ++row)
+      if (const TRow* r = RowAt(row);
+          r && expanded.count({static_cast<int>(r->Level), r->RowKeyRef()}))
+        FGrid.SetRowExpanded(row, true);
   });
 }
 

@@ -171,9 +171,14 @@ void TVPQWorkEditText::ResetRow(TVPQResultRow& row) {
 }
 
 void TVPQWorkEditText::SetSum(TVPQResultRow& row, double sum) {
+  // A value the user typed on this row gives way to the sum of the rows below it; like the
+  // values a reset overrides, it stays readable in the row's remark.
+  const std::string typed = base::FRoundToStr(row.ConfirmValue, 4);
+  const bool replacesTyped = row.ConfirmChanged && typed != base::FRoundToStr(sum, 4);
   row.ConfirmValue = sum;
   row.ConfirmChanged = false;
   FStore.DeleteConfirmRow(FConfirmTable, row.ConfirmKey);
+  if (replacesTyped) ConfirmNote(row, typed);
 }
 
 void TVPQWorkEditText::SumFloor(TVPQResultRow& floor) {

@@ -857,8 +857,17 @@ void TVPQEntReportQtyTable::EndReload() {
 }
 
 void TVPQEntReportQtyTable::ReloadAfterUndo() {
+  // The rebuilt rows open as the user left them: an undo changes values, not what is shown.
+  std::set<std::string> expanded;
+  const std::int32_t fixed = GetProvider().GetFixedRowCount();
+  for (std::int32_t row = fixed; row < FGrid.RowCount(); ++row)
+    if (FGrid.RowExpanded(row)) expanded.insert(GetProvider().GetRowKey(row));
   if (FHooks.ReloadEntries) FHooks.ReloadEntries(FBill);
   RefreshGrid(-1);
+  if (expanded.empty()) return;
+  TGridUpdate update(FGrid);
+  for (std::int32_t row = GetProvider().GetFixedRowCount(); row < FGrid.RowCount(); ++row)
+    if (expanded.count(GetProvider().GetRowKey(row))) FGrid.SetRowExpanded(row, true);
 }
 
 // ---- locate ----

@@ -1,11 +1,12 @@
 // The comparison progress dialog with fake jobs: progress calls from the compare thread land
-// in the dialog in order before they return, the GUI stays alive while the job runs, the
+// in the dialog in their order without waiting for it, the GUI stays alive while the job runs, the
 // dialog cannot be left before the end, and it ends with the result, the time and the reason
 // while the comparison model's run brackets are closed and its pending command taken.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -21,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/dialogs.h"
 #include "compare/gui/compare_calc_form.h"
 #include "compare/vpq_project.h"
 #include "engine/model.h"
@@ -39,6 +41,12 @@ using orva::FromQ;
 void Shoot(QWidget& widget, const char* name) {
   if (const char* folder = ::getenv("COMPARE_GUI_SCREENSHOTS"))
     widget.grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+}
+
+// Esc pressed on the dialog, as the keyboard delivers it.
+void PressEscape(QWidget& widget) {
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(&widget, &press);
 }
 
 // Runs action on the form's (GUI) thread from the compare thread and waits for it.
@@ -169,7 +177,7 @@ std::ostream& operator<<(std::ostream& out, const TBar& bar) {
              << " running " << bar.Running;
 }
 
-TEST_F(CompareCalcForm, ProgressCallsFromTheThreadAreCarriedOutInOrderBeforeTheyReturn) {
+TEST_F(CompareCalcForm, ProgressCallsFromTheThreadAreShownInTheirOrder) {
   const std::vector<std::pair<std::function<void(orva::IORVAProgressBarIntf&)>, TBar>> steps = {
       {[](auto& p) { p.Start(4); }, {"正在准备对比计算。。。", true, 4, 0, true}},
       {[](auto& p) { p.ShowText("正在对比"); }, {"正在对比", true, 4, 0, true}},
@@ -274,6 +282,74 @@ TEST_F(CompareCalcForm, RunsOnceAndCannotBeLeftBeforeTheEnd) {
   // Once ended, the dialog can be closed.
   form.close();
   EXPECT_FALSE(form.isVisible());
+}
+
+// The run does not wait for the screen: progress calls made while the GUI thread is busy
+// return at once, and the dialog then shows the last state they set.
+TEST_F(CompareCalcForm, ProgressCallsDoNotWaitForABusyGuiThread) {
+  std::atomic<bool> callsDone{false}, guiWaited{false};
+  TEndState end;
+  PressOkWhenEnded(end);
+  std::string message;
+  TBar shown;
+  EXPECT_TRUE(TVPQCompareCalcProcessForm::Execute(
+      Project, message, [&](orva::IORVAProgressBarIntf* progress, std::string&) {
+        auto& form = dynamic_cast<TVPQCompareCalcProcessForm&>(*progress);
+        std::atomic<bool> busy{false};
+        // The GUI thread is kept busy until the calls are done (or ten seconds pass).
+        QMetaObject::invokeMethod(
+            &form,
+            [&] {
+              busy = true;
+              const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+              while (!callsDone && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              guiWaited = callsDone.load();
+            },
+            Qt::QueuedConnection);
+        while (!busy) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        progress->Start(20000);
+        for (int i = 0; i < 20000; ++i) progress->Step();
+        progress->ShowText("正在分析图元对比数据(20000/20000)");
+        callsDone = true;
+        OnGui(form, [&] {
+          shown = {FromQ(form.MemTop()->toPlainText()), !form.PbProgress()->isHidden(),
+                   form.PbProgress()->maximum(), form.PbProgress()->value()};
+        });
+        shown.Running = progress->IsRunning();
+        return true;
+      }));
+  EXPECT_TRUE(guiWaited) << "a progress call waited for the GUI thread";
+  EXPECT_EQ(shown, (TBar{"正在分析图元对比数据(20000/20000)", true, 20000, 20000, true}));
+}
+
+// The run cannot be stopped; a close or Esc while it lasts is answered, not ignored without a
+// word; once it has ended, both leave quietly.
+TEST_F(CompareCalcForm, ACloseDuringTheRunIsAnsweredThatItCannotStop) {
+  auto dialogs = std::make_shared<base::TAnsweringDialogService>();
+  base::SetDialogService(dialogs);
+  bool stillShown = false;
+  TVPQCompareCalcProcessForm form(Project, [&](orva::IORVAProgressBarIntf* progress, std::string&) {
+    auto& self = dynamic_cast<TVPQCompareCalcProcessForm&>(*progress);
+    OnGui(self, [&] {
+      self.close();
+      PressEscape(self);
+      stillShown = self.isVisible() && !self.Ended();
+    });
+    return true;
+  });
+  form.show();
+  for (int i = 0; i < 1000 && !form.Ended(); ++i) {
+    QApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_TRUE(form.Ended());
+  EXPECT_TRUE(stillShown);
+  EXPECT_EQ(dialogs->Texts(), (std::vector<std::string>(2, kMsgCannotStopCalc)));
+  PressEscape(form);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(dialogs->Texts().size(), 2u);
+  base::SetDialogService(nullptr);
 }
 
 TEST(CompareCalcSummary, ResultAndElapsedTime) {

@@ -36,6 +36,7 @@
 #include "framework/gui/project_form.h"
 #include "framework/gui/project_form_logic.h"
 #include "framework/gui/qt_text.h"
+#include "framework/gui/recent_files.h"
 #include "framework/gui/status_bar_service.h"
 #include "framework/gui/toolbar_config.h"
 #include "framework/gui/toolbar_service.h"
@@ -230,6 +231,23 @@ TEST_F(MainFormTest, ANewProjectJoinsTheRecentListOnlyOnceSavedUnderAName) {
   EXPECT_NE(FromQ(form.windowTitle()).find("[新办公楼]"), std::string::npos);
 }
 
+// The recent-file list is in the settings as soon as it changes: a program killed before a
+// normal exit (nothing closed, no close handlers run) keeps it.
+TEST_F(MainFormTest, TheRecentListIsSavedWhenItChangesNotOnlyAtExit) {
+  const std::string tower = FBox.MakeProject(FBox.ProjectsPath() + "Tower.KVT");
+  const std::string annex = FBox.MakeProject(FBox.ProjectsPath() + "Annex.KVT");
+  TORVAMainForm& form = Start();
+  const auto stored = [] {
+    TORVARecentFiles read;
+    read.LoadFromRegistry(ORVAAppInfo::Current()->GetSubKey("RecentFiles"));
+    return read.Items();
+  };
+  ASSERT_TRUE(form.WizardServer().OpenProject(tower));
+  EXPECT_EQ(stored(), (std::vector<std::string>{tower}));
+  ASSERT_TRUE(form.WizardServer().OpenProject(annex));
+  EXPECT_EQ(stored(), (std::vector<std::string>{annex, tower}));
+}
+
 TEST_F(MainFormTest, OpenNotepadDocumentsKeepTheProgramRunning) {
   TORVAMainForm& form = Start();
   ASSERT_TRUE(form.WizardServer().OpenProject(FBox.MakeProject(FBox.ProjectsPath() + "T.KVT")));
@@ -246,10 +264,10 @@ TEST_F(MainFormTest, TheDefaultStyleReplacesTheUsersLayoutTables) {
   TORVAMainForm& form = Start();
   auto sys = TORVASysModelManager::Instance().GetSysModel(kSysInfoFile);
   auto shipped = sys->FindTable("DB", "RBXToolbarInfo");
-  auto row = shipped->NewRecord();
-  row->SetAsString("ToolbarName", "tbStandard");
-  row->SetAsString("DockName", "dkBottom");
-  shipped->Append(row);
+  // The shipped default here docks the standard toolbar at the bottom.
+  for (int i = 0; i < shipped->Count(); ++i)
+    if (shipped->Item(i)->GetAsString("ToolbarName") == "tbStandard")
+      shipped->Item(i)->SetAsString("DockName", "dkBottom");
   auto user = TORVAUserInfo::Instance().GetModel();
   auto forms = user->FindTable("DB", "FormInfo");
   auto zone = forms->NewRecord();
@@ -258,8 +276,10 @@ TEST_F(MainFormTest, TheDefaultStyleReplacesTheUsersLayoutTables) {
   Trigger(form, "acRevertToRBX");
   EXPECT_EQ(forms->Count(), 0) << "the shipped default has no zones";
   auto toolbars = user->FindTable("DB", "ToolbarInfo");
-  ASSERT_EQ(toolbars->Count(), 1);
-  EXPECT_EQ(toolbars->Item(0)->GetAsString("DockName"), "dkBottom");
+  ASSERT_EQ(toolbars->Count(), shipped->Count());
+  for (int i = 0; i < toolbars->Count(); ++i)
+    EXPECT_EQ(toolbars->Item(i)->GetAsString("DockName"),
+              shipped->Item(i)->GetAsString("DockName"));
   EXPECT_EQ(form.toolBarArea(form.StandardToolbar()), Qt::BottomToolBarArea);
 }
 

@@ -69,11 +69,12 @@ TEST_F(BillEditor, AFormulaOnAnItemStoresItsValueAndResetsEveryRowBelow) {
     EXPECT_DOUBLE_EQ(each->ConfirmValue, each->AuditQty) << each->RowKey;
     EXPECT_FALSE(each->ConfirmChanged) << each->RowKey;
   }
-  // Only rows that held a typed value get a note with it.
+  // Only rows that held a typed value get a note with it: E1 and T1 here; F1 got its note
+  // when E1's value turned it into a sum and it has held no typed value since.
   EXPECT_EQ(E1->Remark, "审定值:2");
   EXPECT_EQ(T1->Remark, "审定值:4");
-  EXPECT_EQ(F1->Remark, "");
-  EXPECT_EQ(Remarks(), (Strings{"E1=审定值:2", "T1=审定值:4"}));
+  EXPECT_EQ(F1->Remark, "审定值:5");
+  EXPECT_EQ(Remarks(), (Strings{"F1=审定值:5", "E1=审定值:2", "T1=审定值:4"}));
 }
 
 TEST_F(BillEditor, ClearingAFloorTurnsTheRowsAboveIntoSums) {

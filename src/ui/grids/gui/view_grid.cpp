@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -119,6 +120,8 @@ struct TMirokViewGrid::TPainting {
 TMirokViewGrid::TMirokViewGrid(QWidget* parent) : QAbstractScrollArea(parent) {
   SetDefaultRowHeight(fontMetrics().height() + 8);
   setFocusPolicy(Qt::StrongFocus);
+  // The main form's 编辑 → 复制 asks the focused control whether it can copy.
+  setProperty("orvaCanCopy", true);
   viewport()->setMouseTracking(true);
   viewport()->setAutoFillBackground(false);
   horizontalScrollBar()->setSingleStep(1);
@@ -1028,11 +1031,56 @@ void TMirokViewGrid::MoveBy(int dx, int dy, Qt::KeyboardModifiers modifiers) {
   MoveAndSelect(col, row, TMoveReason::mrKeyboard, (modifiers & Qt::ShiftModifier) ? kSsShift : 0);
 }
 
+std::string TMirokViewGrid::SelectionText() {
+  if (Source() == nullptr) return {};
+  std::vector<TGridRect> rects;
+  const TSelections& selections = Selections();
+  for (int i = 0; i < selections.Count(); ++i) rects.push_back(selections.Item(i).Rect);
+  if (rects.empty()) rects.push_back({Col(), Row(), Col(), Row()});
+  std::string text;
+  bool first = true;
+  for (const TGridRect& rect : rects) {
+    const std::int32_t left = std::max(rect.Left, 0);
+    const std::int32_t right = std::min(rect.Right, ColCount() - 1);
+    const std::int32_t bottom = std::min(rect.Bottom, RowCount() - 1);
+    for (std::int32_t row = std::max(rect.Top, 0); row <= bottom; ++row) {
+      bool shown = true;
+      RowY(row, &shown);
+      if (!shown) continue;
+      std::string line;
+      for (std::int32_t col = left; col <= right; ++col) {
+        std::string cell = Source()->QueryCellValue(col, row);
+        // A tab or line break inside a cell would split it in the spreadsheet it goes to.
+        std::replace_if(
+            cell.begin(), cell.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; },
+            ' ');
+        line += (col > left ? "\t" : "") + cell;
+      }
+      if (!first) text += '\n';
+      text += line;
+      first = false;
+    }
+  }
+  return text;
+}
+
+void TMirokViewGrid::copy() {
+  if (EditorMode()) return;
+  // An owner with a copy of its own (the data grids') answers Ctrl+C itself.
+  std::uint16_t key = 'C';
+  if (Source() != nullptr && (Source()->KeyDown(key, kSsCtrl) || key == 0)) return;
+  QApplication::clipboard()->setText(ToQ(SelectionText()));
+}
+
 void TMirokViewGrid::keyPressEvent(QKeyEvent* event) {
   if (Source() != nullptr) {
     std::uint16_t key = VirtualKeyOf(event->key());
     // An owner that handles the key, or clears it, leaves nothing for the grid to do.
     if (key != 0 && (Source()->KeyDown(key, ShiftOf(event->modifiers())) || key == 0)) return;
+  }
+  if (event->matches(QKeySequence::Copy) && !EditorMode()) {
+    QApplication::clipboard()->setText(ToQ(SelectionText()));
+    return;
   }
   // The typed character goes to the owner before the grid acts on it.
   QString typed = event->text();
@@ -1064,6 +1112,13 @@ void TMirokViewGrid::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_F2:
       ShowEditor();
       return;
+    case Qt::Key_Escape:
+      // An editor left open while the focus went elsewhere is dropped from the grid too.
+      if (EditorMode()) {
+        CancelEditor();
+        return;
+      }
+      break;
     case Qt::Key_Plus:
       SetRowExpanded(Row(), true);
       return;
@@ -1132,6 +1187,8 @@ void TMirokViewGrid::DoEditorShown() {
       connect(button, &QToolButton::clicked, this, [this, col, row] {
         if (Source() != nullptr) Source()->EditButtonClick(col, row);
       });
+      // Esc and Enter act the same whether the text or the button has the focus.
+      button->installEventFilter(this);
       box->setFocusProxy(edit);
       FEditor = box;
       break;

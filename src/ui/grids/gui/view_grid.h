@@ -37,9 +37,18 @@ class QWidget;
 namespace grids {
 
 class TMirokViewGrid : public QAbstractScrollArea, public TGridControlCore {
+  Q_OBJECT
+
  public:
   explicit TMirokViewGrid(QWidget* parent = nullptr);
   ~TMirokViewGrid() override;
+
+  // The selected cells as the grid shows them (every selection, or the current cell without
+  // one), rows on lines and cells separated by tabs; rows hidden in a collapsed tree or by a
+  // filter are left out. Ctrl+C and the main form's 编辑 → 复制 (through copy) put it on the
+  // clipboard.
+  std::string SelectionText();
+  Q_INVOKABLE void copy();
 
   // The text a cell shows wrapped into the lines that fit its rectangle, and the height a
   // text needs wrapped to a width. Used for cells with the layout code Layout2 = 10.

@@ -264,8 +264,13 @@ void TVPQWorkQtyFrame<Bill>::CreateActions() {
     QObject::connect(item, &QAction::triggered, action, &QAction::trigger);
   }
   FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-  QObject::connect(FGrid, &QWidget::customContextMenuRequested, FWidget,
-                   [this](const QPoint& pos) { FMenu->popup(FGrid->viewport()->mapToGlobal(pos)); });
+  QObject::connect(FGrid, &QWidget::customContextMenuRequested, FWidget, [this](const QPoint& pos) {
+    // Over the title and filter rows no row is picked: the row commands would act on the row
+    // selected before.
+    const std::int32_t row = FGrid->MouseCoord(pos.x(), pos.y()).Y;
+    if (row >= 0 && row < FGrid->FixedRows()) return;
+    FMenu->popup(FGrid->viewport()->mapToGlobal(pos));
+  });
   SyncCaptions();
 }
 

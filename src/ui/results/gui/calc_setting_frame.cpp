@@ -271,6 +271,9 @@ void TVPQCalcSettingCompareResultFrm::LoadCategory(int index) {
     bindB = false;
   }
   if (!tableA || !tableB) return;  // a side without the table leaves the grids as they were
+  // An editor open on a cell of the table shown before belongs to none of the new rows.
+  FGrid->CancelEditor();
+  FDiffGrid->CancelEditor();
   FTableA = tableA;
   FTableB = tableB;
   FBindA = bindA;

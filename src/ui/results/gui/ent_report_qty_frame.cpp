@@ -16,6 +16,7 @@
 #include "compare/compare_data_pool.h"
 #include "compare/report_rules.h"
 #include "compare/results/element_provider.h"
+#include "compare/results/sum_provider.h"
 #include "compare/vpq_project.h"
 #include "engine/model.h"
 #include "framework/event_list.h"
@@ -308,8 +309,13 @@ void TVPQEntReportQtyGridFrame::Build(
     FTree->collapseAll();
   });
 
-  connect(FGrid, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { FGridMenu->popup(FGrid->viewport()->mapToGlobal(at)); });
+  connect(FGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    // Over the title and filter rows no row is picked: the row commands would act on the row
+    // selected before.
+    const std::int32_t row = FGrid->MouseCoord(at.x(), at.y()).Y;
+    if (row >= 0 && row < FGrid->FixedRows()) return;
+    FGridMenu->popup(FGrid->viewport()->mapToGlobal(at));
+  });
   connect(FTree, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { FTreeMenu->popup(FTree->viewport()->mapToGlobal(at)); });
   connect(FTree, &QTreeWidget::itemClicked, this,
@@ -343,9 +349,12 @@ TVPQEntReportQtyTable::THooks TVPQEntReportQtyGridFrame::MakeHooks() {
         type.Qtys.push_back({record->Rec.QtyName, record->Rec.QtyKey});
       types.push_back(std::move(type));
     }
+    // The grid falls back to the installed defaults for a quantity without a stored choice;
+    // the form ticks from the same defaults, or it would show every box empty and its OK
+    // would hide every column.
     TVPQSelectQtyForm form(
-        FProject->GetModel(), nullptr, std::move(types), 1, false, -1, typeName,
-        [this] { FProject->SetModified(true); }, this);
+        FProject->GetModel(), results::TVPQEntReportQtyGridSumDataProvider::InstalledDefaults(),
+        std::move(types), 1, false, -1, typeName, [this] { FProject->SetModified(true); }, this);
     return form.exec() == QDialog::Accepted;
   };
   hooks.ExportToExcel = [this](const std::string& caption, const std::string& fileName) {

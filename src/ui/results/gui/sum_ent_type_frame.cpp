@@ -119,9 +119,13 @@ TVPQSumEntTypeQtyGridFrame::TVPQSumEntTypeQtyGridFrame(
       for (const auto& record : group->Records)
         type.Qtys.push_back({record->Rec.QtyName, record->Rec.QtyKey});
     }
+    // The grid falls back to the installed defaults for a quantity without a stored choice;
+    // the form ticks from the same defaults, or it would show every box empty and its OK
+    // would hide every column.
     TVPQSelectQtyForm form(
-        pool.GetModel(), nullptr, std::move(types), 0, false, tableCode, "",
-        [this] { FProject->SetModified(true); }, FWidget);
+        pool.GetModel(), results::TVPQEntReportQtyGridSumDataProvider::InstalledDefaults(),
+        std::move(types), 0, false, tableCode, "", [this] { FProject->SetModified(true); },
+        FWidget);
     return form.exec() == QDialog::Accepted;
   };
   // Norm quantities only where the comparison has no bill quantities.

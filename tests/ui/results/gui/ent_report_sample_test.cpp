@@ -5,12 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "compare/results/element_provider.h"
@@ -25,6 +31,7 @@
 #include "ui/results/gui/ent_report_module_table.h"
 #include "ui/results/gui/ent_report_qty_frame.h"
 #include "ui/results/gui/sample_project_fixture.h"
+#include "ui/results/gui/select_qty_form.h"
 #include "ui/results/sample_run.h"
 
 namespace vpq {
@@ -278,6 +285,104 @@ TEST_F(EntReportOnSample, ConfirmedValueIsEvaluatedLoggedAndUndone) {
   EXPECT_EQ(Cell(confirm, again), old);
   EXPECT_EQ(Cell(confirm, Table().GetProvider().GetParentRow(again)), oldFloor);
   EXPECT_EQ(confirms->Count(), stored);
+}
+
+// 选择工程量 opens with the quantities the table shows ticked; 确定 without a change keeps
+// every column, 全消 hides them, and 恢复默认 brings them back.
+TEST_F(EntReportOnSample, SelectQuantitiesOpensAsTheTableShowsAndItsDefaultRestoresIt) {
+  ClickType("墙(Q)");
+  // The names of the quantities the grid shows, from the titles of their five columns.
+  const auto shownQtys = [&] {
+    Strings names;
+    for (std::int32_t col = kReason + 1; col + 4 < Grid().ColCount() - 2; col += 5)
+      names.push_back(Cell(col, 0).substr(0, Cell(col, 0).find('(')));
+    return names;
+  };
+  const Strings before = shownQtys();
+  ASSERT_FALSE(before.empty());
+  // One showing of the form: step works it once it is up, then 确定.
+  const auto choose = [&](const std::function<void(TVPQSelectQtyForm&)>& step) {
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+      auto* form = dynamic_cast<TVPQSelectQtyForm*>(QApplication::activeModalWidget());
+      if (form == nullptr) return;
+      shown = true;
+      step(*form);
+      form->SubmitButton()->click();
+    });
+    Frame->Action("acSelectQty")->trigger();
+    EXPECT_TRUE(shown);
+  };
+  Strings ticked;
+  choose([&](TVPQSelectQtyForm& form) {
+    for (orva::TORVATreeNode* node : form.Logic().Tree().Nodes())
+      if (form.Logic().Data(node).Kind == TVPQSelectQty::ENodeKind::Qty &&
+          node->Parent()->Text == "墙" && node->StateIndex == 1)
+        ticked.push_back(node->Text);
+    Shoot(form, "select_qty_opened.png");
+  });
+  EXPECT_EQ(ticked, before);
+  EXPECT_EQ(shownQtys(), before);
+  choose([](TVPQSelectQtyForm& form) { form.MenuActions()[1]->trigger(); });  // 全消
+  EXPECT_TRUE(shownQtys().empty());
+  choose([](TVPQSelectQtyForm& form) { form.DefaultButton()->click(); });
+  EXPECT_EQ(shownQtys(), before);
+}
+
+// Copy through Ctrl+C: the selected cells as the grid shows them, tab-separated. A right click
+// on the filter row opens no menu whose commands would act on the row selected before.
+TEST_F(EntReportOnSample, CtrlCCopiesTheSelectedCellsAndTheFilterRowHasNoRowMenu) {
+  ClickType("墙(Q)");
+  Frame->ExpandTo(3);
+  const std::int32_t wall = Row(TVPQGridLevel::glElement, "Q-南1");
+  ASSERT_GT(wall, 0);
+  const std::int32_t length = Qty("长度");
+  Click(length, wall);
+  Click(length + 1, wall, Qt::ShiftModifier);
+  QApplication::clipboard()->clear();
+  QTest::keyClick(&Grid(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
+            Cell(length, wall) + "\t" + Cell(length + 1, wall));
+
+  Click(kCaptionA, wall);
+  const QPoint filterCell = Grid().CellRect(kCaptionA, kFilterRow).center();
+  QContextMenuEvent request(QContextMenuEvent::Mouse, filterCell,
+                            Grid().viewport()->mapToGlobal(filterCell));
+  QApplication::sendEvent(Grid().viewport(), &request);
+  EXPECT_FALSE(Frame->GridMenu()->isVisible());
+  EXPECT_EQ(Grid().Row(), wall);
+  // Over a body row the menu opens as before.
+  const QPoint wallCell = Grid().CellRect(kCaptionA, wall).center();
+  QContextMenuEvent overRow(QContextMenuEvent::Mouse, wallCell,
+                            Grid().viewport()->mapToGlobal(wallCell));
+  QApplication::sendEvent(Grid().viewport(), &overRow);
+  EXPECT_TRUE(Frame->GridMenu()->isVisible());
+  Frame->GridMenu()->close();
+}
+
+// An undo changes values, not what is shown: the rows open before it are open after it.
+TEST_F(EntReportOnSample, AnUndoKeepsTheRowsOpenAsTheyWere) {
+  ClickType("墙(Q)");
+  Frame->ExpandTo(3);
+  Frame->StartUndoListening();
+  const auto openRows = [&] {
+    Strings keys;
+    for (std::int32_t row = kFirstBodyRow; row < Grid().RowCount(); ++row)
+      if (Grid().RowExpanded(row)) keys.push_back(Table().GetProvider().GetRowKey(row));
+    return keys;
+  };
+  const Strings before = openRows();
+  ASSERT_GT(before.size(), 2u);
+  const std::int32_t wall = Row(TVPQGridLevel::glElement, "Q-南1");
+  ASSERT_GT(wall, 0);
+  const std::int32_t confirm = Qty("长度") + kConfirm;
+  Click(confirm, wall);
+  ASSERT_TRUE(Grid().ShowEditor());
+  Grid().EditorTextEdited("7");
+  ASSERT_TRUE(Grid().HideEditor());
+  Undo();
+  EXPECT_EQ(openRows(), before);
+  Shoot(*Owner, "ent_report_after_undo.png");
 }
 
 // A remark typed into the cell through the keyboard is stored when Enter closes the editor.

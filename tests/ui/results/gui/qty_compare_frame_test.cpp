@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -199,6 +200,22 @@ TEST_F(SampleAnalysis, ThePageMakesTheModuleWithTheBillTableCollapsed) {
   EXPECT_TRUE(module->Action("acSearch")->isEnabled());
   EXPECT_EQ(module->GetLayoutID(), kLayoutMap);
   Shot(*Form, "module104_bill.png");
+}
+
+// 恢复默认界面风格 leaves the main window its menu and its toolbar: the next showing of 量差分析
+// still has 文件 and 保存.
+TEST_F(SampleAnalysis, TheDefaultStyleKeepsTheMainMenuAndToolbarForTheNextModule) {
+  ASSERT_NE(OpenModule(), nullptr);
+  ASSERT_TRUE(Page->SelectModule(0));
+  QApplication::processEvents();
+  Form->Action("acRevertToRBX")->trigger();
+  QApplication::processEvents();
+  ASSERT_TRUE(Page->SelectModule(0));
+  ASSERT_NE(OpenModule(), nullptr);
+  QApplication::processEvents();
+  EXPECT_TRUE(Form->MainMenuToolbar()->isVisible());
+  EXPECT_TRUE(Form->StandardToolbar()->isVisible());
+  Shot(*Form, "module104_after_default_style.png");
 }
 
 TEST_F(SampleAnalysis, LayoutsRowsAndHalvesFollowTheView) {
@@ -841,6 +858,81 @@ TEST_F(SampleBillTable, RightClickEnterAndAnElementConfirmedValueThroughTheGrid)
   itemRecord = static_cast<const TVPQBillCompareWorkQtyRecord*>(table.RowAt(again)->Record);
   EXPECT_NEAR(std::stod(Cell(bcConfirm, again)), auditedItem - auditedEnt + 6, 1e-3);
   EXPECT_NEAR(reportConfirmed(), auditedItem - auditedEnt + 6, 1e-3);
+}
+
+// A 审定值 typed on an item, then one typed on an element below it: the element's wins and the
+// item becomes the sum of its rows again, and the item's typed figure stays readable in its
+// remark (stored with it), never dropped unseen.
+TEST_F(SampleBillTable, AnItemsTypedValueOverriddenByAnElementStaysInItsRemark) {
+  auto& table = Table();
+  table.ExpandTo(7);
+  std::int32_t item = -1, ent = -1;
+  for (std::int32_t row = 2; row < Grid().RowCount() && ent < 0; ++row) {
+    const auto level = table.RowAt(row)->Level;
+    if (level == TVPQGridLevel::glBill) item = row;
+    if (level != TVPQGridLevel::glElement || item < 0) continue;
+    const auto* record =
+        static_cast<const TVPQBillCompareWorkQtyRecord*>(table.RowAt(item)->Record);
+    if (!IsLumpSumItem(record->IsMeasureItem, record->Unit)) ent = row;
+  }
+  ASSERT_GT(ent, item);
+  const double auditedItem = std::stod(Cell(bcAuditQty, item));
+  const double auditedEnt = std::stod(Cell(bcAuditQty, ent));
+  Edit(bcConfirm, item, "70");
+  ASSERT_EQ(Cell(bcConfirm, item), "70");
+  EXPECT_EQ(Cell(bcRemark, item), "");
+
+  Edit(bcConfirm, ent, "5");
+  EXPECT_EQ(Cell(bcConfirm, ent), "5");
+  EXPECT_NEAR(std::stod(Cell(bcConfirm, item)), auditedItem - auditedEnt + 5, 1e-3);
+  EXPECT_EQ(Cell(bcRemark, item), "审定值:70");
+  const auto remarks =
+      test::Rows(*Impl->GetCompareDataPool()->GetModel(), "BillRemark", "RemarkKey", "RemarkValue");
+  EXPECT_EQ(
+      std::count(remarks.begin(), remarks.end(), table.RowAt(item)->GetRowKey() + "=审定值:70"), 1);
+  // A second override keeps one note, with the figure it replaced.
+  Edit(bcConfirm, item, "71");
+  Edit(bcConfirm, ent, "6");
+  EXPECT_EQ(Cell(bcRemark, item), "审定值:71");
+  Shot(*Form, "module104_bill_item_note.png");
+}
+
+// 编辑 → 复制 of the main form copies the cell of the focused bill table.
+TEST_F(SampleBillTable, TheEditMenusCopyTakesTheFocusedTablesCell) {
+  const std::int32_t item = ItemRows(Table()).front().Row;
+  Form->activateWindow();
+  Grid().FocusCell(bcAuditQty, item, grids::TMoveReason::mrProgram);
+  Grid().setFocus();
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), &Grid());
+  Form->UpdateActions();
+  QAction* copy = Form->Action("acCopy");
+  ASSERT_TRUE(copy->isEnabled());
+  QApplication::clipboard()->clear();
+  copy->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), Cell(bcAuditQty, item));
+}
+
+// An undo changes values, not what is shown: the item opened before it stays open, the
+// others stay closed.
+TEST_F(SampleBillTable, AnUndoKeepsTheOpenedItemOpen) {
+  auto& table = Table();
+  table.ExpandTo(0);
+  const auto items = ItemRows(table);
+  ASSERT_GT(items.size(), 2u);
+  const std::int32_t item = items[1].Row;
+  Grid().SetRowExpanded(item, true);
+  const auto openRows = [&] {
+    Strings keys;
+    for (std::int32_t row = 2; row < Grid().RowCount(); ++row)
+      if (Grid().RowExpanded(row)) keys.push_back(table.RowAt(row)->GetRowKey());
+    return keys;
+  };
+  const Strings before = openRows();
+  ASSERT_EQ(before, Strings{table.RowAt(item)->GetRowKey()});
+  Edit(bcRemark, item, "复核");
+  Form->Logic().Undo(1);
+  EXPECT_EQ(openRows(), before);
 }
 
 // A command whose store fails under it (the comparison lost its remark table) is prompted;
