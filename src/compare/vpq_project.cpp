@@ -31,6 +31,7 @@
 #include "base/str_utils.h"
 #include "base/thread_dialogs.h"
 #include "engine/engine.h"
+#include "engine/guards.h"
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/table.h"
@@ -776,8 +777,7 @@ void TVPQProject::WriteProjSetting(const char* field, const std::string& value, 
   if (takeCommand) GetModel()->TakePendingCommand();
 }
 
-bool TVPQProject::WriteOrigin(zeb::IZEBModel& model, bool sideA,
-                              const geom::THVNVector2d& point) {
+bool TVPQProject::WriteOrigin(zeb::IZEBModel& model, bool sideA, const geom::THVNVector2d& point) {
   auto row = ProjectFirstRow(model, "ProjSetting");
   if (!row) return false;
   row->SetAsString(sideA ? "ProjectAIP" : "ProjectBIP", point.UnParseString());
@@ -1026,6 +1026,19 @@ void TVPQProject::LogCommand(const std::string& undoCaption, const std::string& 
   const std::uint32_t before = fileLog ? fileLog->GetPosition() : 0;
   TORVABaseProject::LogCommand(undoCaption, redoCaption);
   if (FExtLog && fileLog && fileLog->GetPosition() != before) FExtLog->PushSource(kSourceCompare);
+}
+
+void TVPQProject::EditSide(bool sideA, const std::string& caption, const std::string& remark,
+                           const std::function<void(zeb::IZEBModel&)>& change) {
+  const auto* side = sideA ? FProjectA.get() : FProjectB.get();
+  auto model = side ? side->GetModel() : nullptr;
+  if (!model) return;
+  {
+    TVPQSideEditScope edit(model);
+    zeb::TZEBUpdateGuard bracket(*model);
+    change(*model);
+  }
+  if (FExtLog) FExtLog->LogCommand(sideA ? kSourceA : kSourceB, caption, remark);
 }
 
 std::shared_ptr<IORVAPQEdoContainer> TVPQProject::GetEdoContainerA(
