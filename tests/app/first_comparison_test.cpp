@@ -38,6 +38,7 @@
 #include "base/dialogs.h"
 #include "base/format.h"
 #include "compare/compare_data_pool.h"
+#include "compare/ext_command_log.h"
 #include "compare/gui/compare_calc_form.h"
 #include "compare/run_entry.h"
 #include "compare/vpq_project.h"
@@ -177,10 +178,12 @@ void ClickResultRow(grids::TMirokViewGrid& grid, std::int32_t col, std::int32_t 
   QApplication::processEvents();
   // On a loaded machine the grid may not be laid out yet when the row is chosen.
   QRect cell;
-  (void)QTest::qWaitFor([&] {
-    cell = grid.CellRect(col, row);
-    return !cell.isEmpty();
-  }, 5000);
+  (void)QTest::qWaitFor(
+      [&] {
+        cell = grid.CellRect(col, row);
+        return !cell.isEmpty();
+      },
+      5000);
   ASSERT_FALSE(cell.isEmpty());
   QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
   QApplication::processEvents();
@@ -528,6 +531,7 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
     // items still listed with the mode it had.
     {
       auto info = project->GetProjectB()->GetModel()->FindTable("Business", "ProjInfo")->Item(0);
+      TVPQSideEditScope edit(project->GetProjectB()->GetModel());  // read-only but for edits
       const base::Variant bill = info->GetValue("BillCalcRule");
       const base::Variant norm = info->GetValue("NormCalcRule");
       info->SetValue("BillCalcRule", base::Variant());
