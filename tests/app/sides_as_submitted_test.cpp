@@ -323,6 +323,11 @@ TEST_F(SidesAsSubmitted, TypingAndPastingIntoTheSideGridsChangesNothingAndSaysNo
   // 做法: a work item's expression on both sides of the first beam.
   auto* module = ShowQuantityModule();
   ASSERT_NE(module, nullptr);
+  module->GetControl()
+      ->findChild<QGroupBox*>("rgSumType")
+      ->findChildren<QRadioButton*>()
+      .at(1)
+      ->click();  // 分量差异表, with the lower tabs
   auto* entTable = dynamic_cast<TVPQEntReportModuleTable*>(module->Table(TVPQTablePart::tpElement));
   ASSERT_NE(entTable, nullptr);
   TVPQEntReportQtyGridFrame& ent = *entTable->Frame();
