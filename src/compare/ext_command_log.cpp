@@ -36,6 +36,15 @@ class TTempFolder {
 
 }  // namespace
 
+TVPQSideEditScope::TVPQSideEditScope(std::shared_ptr<zeb::IZEBModel> model)
+    : FModel(std::move(model)), FWasReadOnly(FModel && FModel->IsReadOnly()) {
+  if (FWasReadOnly) FModel->SetReadOnly(false);
+}
+
+TVPQSideEditScope::~TVPQSideEditScope() {
+  if (FWasReadOnly) FModel->SetReadOnly(true);
+}
+
 TVPQExtCommangLog::TVPQExtCommangLog(std::shared_ptr<zeb::IZEBCommandLog> projectLog,
                                      TVPQSourceModels models)
     : FProjectLog(std::move(projectLog)), FModels(std::move(models)) {
@@ -76,7 +85,10 @@ int TVPQExtCommangLog::Undo() {
   if (FPosition <= 0) return -1;
   const int source = FSources[FPosition - 1];
   int result = -1;
-  if (auto log = LogOf(source)) result = log->Undo();
+  if (auto log = LogOf(source)) {
+    TVPQSideEditScope edit(IsTakeoff(source) && FModels ? FModels(source) : nullptr);
+    result = log->Undo();
+  }
   // Moved only once the command is undone: a failing undo leaves the history in step.
   --FPosition;
   if (IsTakeoff(source)) ModifyLog(source == kSourceA).Undone();
@@ -87,7 +99,10 @@ int TVPQExtCommangLog::Redo() {
   if (FPosition >= static_cast<int>(FSources.size())) return -1;
   const int source = FSources[FPosition];
   int result = -1;
-  if (auto log = LogOf(source)) result = log->Redo();
+  if (auto log = LogOf(source)) {
+    TVPQSideEditScope edit(IsTakeoff(source) && FModels ? FModels(source) : nullptr);
+    result = log->Redo();
+  }
   ++FPosition;
   if (IsTakeoff(source)) ModifyLog(source == kSourceA).Redone();
   return result;
@@ -197,6 +212,7 @@ bool TVPQExtCommangLog::SaveModifyLog(bool isAudit, const std::string& fileName,
     auto tempModel = model->Engine()->CreateModel(false);
     const std::string tempFile = TempModelFile(isAudit);
     if (base::FileExists(tempFile)) model->Engine()->GetLoader()->Load(tempFile, *tempModel);
+    TVPQSideEditScope edit(model);
     log.Apply(*model, tempModel.get());
     allApplied = log.AllApplied();
   }

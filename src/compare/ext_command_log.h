@@ -57,6 +57,22 @@ class IVPQExtCommandLog {
   virtual TORVAModifyCommandList GetPendingModifyCommands() const = 0;
 };
 
+// A takeoff side is compared as submitted: its model stays read-only while the comparison is
+// open, and only an explicit edit of the user (and the undo, redo and application of such
+// edits) opens it, for its own change. Nesting is allowed; each scope gives back the state it
+// found. A nil model makes the scope do nothing.
+class TVPQSideEditScope {
+ public:
+  explicit TVPQSideEditScope(std::shared_ptr<zeb::IZEBModel> model);
+  ~TVPQSideEditScope();
+  TVPQSideEditScope(const TVPQSideEditScope&) = delete;
+  TVPQSideEditScope& operator=(const TVPQSideEditScope&) = delete;
+
+ private:
+  std::shared_ptr<zeb::IZEBModel> FModel;
+  bool FWasReadOnly = false;
+};
+
 // The model of a source (nil for a takeoff side that is not open).
 using TVPQSourceModels = std::function<std::shared_ptr<zeb::IZEBModel>(int source)>;
 

@@ -33,6 +33,7 @@
 #include "base/str_utils.h"
 #include "base/thread_dialogs.h"
 #include "engine/engine.h"
+#include "engine/guards.h"
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/table.h"
@@ -1115,6 +1116,19 @@ void TVPQProject::LogCommand(const std::string& undoCaption, const std::string& 
   const std::uint32_t before = fileLog ? fileLog->GetPosition() : 0;
   TORVABaseProject::LogCommand(undoCaption, redoCaption);
   if (FExtLog && fileLog && fileLog->GetPosition() != before) FExtLog->PushSource(kSourceCompare);
+}
+
+void TVPQProject::EditSide(bool sideA, const std::string& caption, const std::string& remark,
+                           const std::function<void(zeb::IZEBModel&)>& change) {
+  const auto* side = sideA ? FProjectA.get() : FProjectB.get();
+  auto model = side ? side->GetModel() : nullptr;
+  if (!model) return;
+  {
+    TVPQSideEditScope edit(model);
+    zeb::TZEBUpdateGuard bracket(*model);
+    change(*model);
+  }
+  if (FExtLog) FExtLog->LogCommand(sideA ? kSourceA : kSourceB, caption, remark);
 }
 
 std::shared_ptr<IORVAPQEdoContainer> TVPQProject::GetEdoContainerA(

@@ -199,6 +199,11 @@ class TVPQProject : public orva::TORVABaseProject, public IVPQProject {
   // The combined log over the project's own file log and both takeoff models' logs.
   std::shared_ptr<zeb::IZEBCommandLog> GetCommandLog() const override;
   void LogCommand(const std::string& undoCaption, const std::string& redoCaption) override;
+  // An explicit edit of a takeoff side by the user: change runs on the side's model, opened for
+  // it alone, and becomes one entry of the combined history and of the side's quick-modify log
+  // under caption and remark. A change that fails is taken back whole and its error passes on.
+  void EditSide(bool sideA, const std::string& caption, const std::string& remark,
+                const std::function<void(zeb::IZEBModel&)>& change);
 
   // The checks of two takeoff files; on success the opened sources. Raises with the
   // joined messages.

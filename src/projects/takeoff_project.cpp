@@ -40,6 +40,35 @@ namespace {
 
 constexpr char kQtyFileName[] = "ProjData.Qty";
 
+// Holds a ready model in the engine's load state while its elements are built; Finish puts it
+// back (its reference checks may raise), an early leave does so quietly.
+class TTakeoffLoadingScope {
+ public:
+  TTakeoffLoadingScope(zeb::IZEBModel& model, bool active)
+      : FModel(model), FActive(active && model.State() == zeb::TZEBState::Ready) {
+    if (FActive) FModel.SetState(zeb::TZEBState::Load);
+  }
+  ~TTakeoffLoadingScope() {
+    if (!FActive) return;
+    try {
+      FModel.SetState(zeb::TZEBState::Ready);
+    } catch (...) {
+      // Already leaving on a failure of its own, which is the one to report.
+    }
+  }
+  TTakeoffLoadingScope(const TTakeoffLoadingScope&) = delete;
+  TTakeoffLoadingScope& operator=(const TTakeoffLoadingScope&) = delete;
+  void Finish() {
+    if (!FActive) return;
+    FActive = false;
+    FModel.SetState(zeb::TZEBState::Ready);
+  }
+
+ private:
+  zeb::IZEBModel& FModel;
+  bool FActive;
+};
+
 // Tables whose constraint texts about axis offsets and widths are relaxed for old projects.
 constexpr const char* kRelaxedTables[] = {"Wall_GEO",
                                           "Wall_Attached",
@@ -372,8 +401,14 @@ void TMXT2008Project::LoadElementWorld(
   // project holds a registration of its own, given back when its elements go.
   CommandLogger().RegisterModel(FModel, "");
   FCommandLog = CommandLogger().GetCommandLog(FModel);
-  FEDOContainer = std::make_unique<TMXTEDOContainer>(*FDataSource, true, this, fileName,
-                                                     GetProjectState()->GetModelState());
+  {
+    // A side compared as submitted: every element is built from its rows as stored, so a
+    // value an element derives differently stays in memory instead of being written back.
+    TTakeoffLoadingScope loading(model, OpensForReading());
+    FEDOContainer = std::make_unique<TMXTEDOContainer>(*FDataSource, true, this, fileName,
+                                                       GetProjectState()->GetModelState());
+    loading.Finish();
+  }
   FEDOContainer->SetProject(this);
   // Element data that does not read back is damaged: the project is refused, not shown
   // with elements missing.
@@ -403,6 +438,8 @@ void TMXT2008Project::LoadElementWorld(
     MXT2008Project::Hooks().AfterLoadPass(*FEDOContainer, model, fileName,
                                           GetWorkDir() + orva::kProjDataFile, packer);
   model.TakePendingCommand();
+  // The upgrades are done: from here on only explicit edits change the model.
+  if (OpensForReading()) model.SetReadOnly(true);
 }
 
 void TMXT2008Project::PublishSettings() {

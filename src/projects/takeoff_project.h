@@ -230,6 +230,10 @@ class TMXT2008Project : public orva::TORVAProject {
   virtual void Upgrade(zeb::IZEBModel& /*model*/) {}
   virtual bool CheckRuleInstalled(zeb::IZEBModel& model, std::string& message);
   virtual bool CheckRuleVersion(zeb::IZEBModel& model, std::string& message);
+  // A project opened only to be read: its elements are built while the model answers
+  // "loading" and, once open (upgrades done), the model refuses every write that an explicit
+  // edit does not ask for.
+  virtual bool OpensForReading() const { return false; }
   // Frees the element world (container, data source and sections, wiring).
   void FreeElementWorld();
 
@@ -296,6 +300,7 @@ class TMXT2008Project4VPQ : public TMXT2008Project {
 
  protected:
   void CreateIncrementLog() override {}
+  bool OpensForReading() const override { return true; }
   void ModelLoaded(zeb::IZEBModel& model) override;
   void Upgrade(zeb::IZEBModel& model) override;
   bool CheckRuleInstalled(zeb::IZEBModel&, std::string& message) override {

@@ -38,6 +38,7 @@
 #include "base/dialogs.h"
 #include "base/format.h"
 #include "compare/compare_data_pool.h"
+#include "compare/ext_command_log.h"
 #include "compare/gui/compare_calc_form.h"
 #include "compare/run_entry.h"
 #include "compare/vpq_project.h"
@@ -530,6 +531,7 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
     // items still listed with the mode it had.
     {
       auto info = project->GetProjectB()->GetModel()->FindTable("Business", "ProjInfo")->Item(0);
+      TVPQSideEditScope edit(project->GetProjectB()->GetModel());  // read-only but for edits
       const base::Variant bill = info->GetValue("BillCalcRule");
       const base::Variant norm = info->GetValue("NormCalcRule");
       info->SetValue("BillCalcRule", base::Variant());

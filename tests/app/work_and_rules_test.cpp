@@ -34,6 +34,7 @@
 #include "app/program_wiring.h"
 #include "app/shell_test_util.h"
 #include "base/dialogs.h"
+#include "compare/ext_command_log.h"
 #include "compare/gui/compare_calc_form.h"
 #include "compare/results/element_provider.h"
 #include "compare/run_entry.h"
@@ -634,6 +635,7 @@ TEST_F(WorkAndRules, TheRulesModulePairsRulesByDescription) {
     auto* project = dynamic_cast<TVPQProject*>(Shell->Logic().Project().get());
     ASSERT_NE(project, nullptr);
     auto info = project->GetProjectA()->GetModel()->FindTable("Business", "ProjInfo")->Item(0);
+    TVPQSideEditScope edit(project->GetProjectA()->GetModel());  // read-only but for edits
     info->SetAsInteger("BidMode", 1);
     TVPQCalcRuleCompareResultFrm billOnlyA(nullptr, Shell->Logic().Project());
     info->SetAsInteger("BidMode", 3);

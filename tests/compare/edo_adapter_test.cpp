@@ -7,6 +7,7 @@
 
 #include "base/exception.h"
 #include "compare/compare_fixture.h"
+#include "compare/ext_command_log.h"
 #include "engine/record.h"
 #include "framework/progress_bar.h"
 #include "model/core/edo_container.h"
@@ -338,9 +339,13 @@ TEST_F(EdoContainerOnSample, FloorNumbersAndFloorLists) {
   EXPECT_EQ(first->StdFloorCount(), floor->GetAsInteger("StdFloorCount"));
   const std::int32_t stored = floor->GetAsInteger("StartFloorNo");
   EXPECT_EQ(first->GetStartFloorNo(), stored);
-  floor->SetAsInteger("StartFloorNo", 0);
-  EXPECT_EQ(first->GetStartFloorNo(), kNoStartFloorNo);
-  floor->SetAsInteger("StartFloorNo", stored);
+  {
+    // A floor submitted without a start number; the side is read-only but for such edits.
+    TVPQSideEditScope edit(Project->GetProjectA()->GetModel());
+    floor->SetAsInteger("StartFloorNo", 0);
+    EXPECT_EQ(first->GetStartFloorNo(), kNoStartFloorNo);
+    floor->SetAsInteger("StartFloorNo", stored);
+  }
 
   // Floors "1" and "2": an empty type set takes every type.
   auto onFloor1 = container->GetAdaptersOnFloors("1", {});

@@ -279,7 +279,11 @@ TEST_F(VPQProject, ComparisonAndSideChangesShareOneHistory) {
   };
   auto modelA = project->GetProjectA()->GetModel();
   const std::string nameA = describe(*modelA)->GetAsString("Description");
-  describe(*modelA)->SetAsString("Description", "A'");
+  {
+    // The side is read-only but for a user's explicit edit.
+    TVPQSideEditScope edit(modelA);
+    describe(*modelA)->SetAsString("Description", "A'");
+  }
   LogToProject(kSourceA, *project, "改名", "");
   const std::string name = describe(*project->GetModel())->GetAsString("Description");
   describe(*project->GetModel())->SetAsString("Description", "S'");

@@ -69,6 +69,16 @@ bool SameRegionAt(const zeb::IZEBTable& floors, int index, const zeb::IZEBRecord
   return other->GetValue("RegionID") == floor.GetValue("RegionID");
 }
 
+// The EDO's rows take no write-back while its model loads or is open for reading only: what
+// the EDO derives then lives in memory alone.
+bool EdoRowsLocked(const TMXTElementDrawObj& edo) {
+  if (edo.IsLoading()) return true;
+  auto row = edo.GetEDORecord();
+  auto table = row ? row->Table() : nullptr;
+  auto model = table ? table->Model() : nullptr;
+  return model && model->IsReadOnly();
+}
+
 }  // namespace
 
 TMXTElementDrawObj::TMXTElementDrawObj() = default;
@@ -253,7 +263,7 @@ std::int32_t TMXTElementDrawObj::EncodeOtherInfo(bool invalid, std::uint8_t laye
 
 void TMXTElementDrawObj::SaveOtherInfo() {
   auto row = GetEDORecord();
-  if (!row || !row->HasField("OtherInfo") || IsLoading()) return;
+  if (!row || !row->HasField("OtherInfo") || EdoRowsLocked(*this)) return;
   row->SetAsInteger("OtherInfo", EncodeOtherInfo(IsInvalid(), FLayer));
 }
 
@@ -354,7 +364,7 @@ void TMXTElementDrawObj::Changed(TMXTUpdateAbleObject* sender, const void* info)
 
     SetBoxDirty(process || IsBoxDirty());
     if (process) {
-      if (saveGeo && !IsLoading()) SaveGeoData();
+      if (saveGeo && !EdoRowsLocked(*this)) SaveGeoData();
       if (reload) LoadProps(FPropValues.get());
       const TMXTBox3d oldBox = FBox;
       SetBoxDirty(true);
@@ -437,7 +447,7 @@ void TMXTElementDrawObj::SetRowNull(std::string_view field) {
 void TMXTElementDrawObj::SetParentEDO(TMXTElementDrawObj* parent) {
   if (parent == FParentEDO) return;
   auto row = GetEDORecord();
-  const bool loading = IsLoading();
+  const bool loading = EdoRowsLocked(*this);
 
   if (TMXTElementDrawObj* old = FParentEDO) {
     old->RemoveSubEDORecord(row);
@@ -481,7 +491,7 @@ void TMXTElementDrawObj::SetCompositeParent(TMXTElementDrawObj* composite) {
   TMXTElementDrawObj* old = FCompositeParent;
   FCompositeParent = composite;
   auto row = GetEDORecord();
-  const bool loading = IsLoading();
+  const bool loading = EdoRowsLocked(*this);
   if (row && !loading && row->HasField("CompositeEDOPID"))
     MXTElementDrawObj::SetRowLink(*row, "CompositeEDOPID", composite ? composite->GetEDOID() : -1);
   auto* oldMembers = dynamic_cast<IMXTCompositeMembers*>(old);
@@ -545,7 +555,7 @@ void TMXTElementDrawObj::SaveShapeToStream(base::TStream& stream) const {
 
 void TMXTElementDrawObj::SaveGeoData() {
   auto row = GetEDORecord();
-  if (!row || IsLoading() || !row->HasField("GeoData")) return;
+  if (!row || EdoRowsLocked(*this) || !row->HasField("GeoData")) return;
   base::TMemoryStream stream;
   SaveShapeToStream(stream);
   row->SetValue("GeoData", MXTCommonUtils::StreamToBlob(stream));
@@ -788,7 +798,7 @@ void TMXTElementDrawObj::SetDisplayStyle(std::shared_ptr<IMXTDisplayStyle> style
 void TMXTElementDrawObj::DisplayStyleChanged(IMXTDisplayStyle* style) {
   if (!style || IsLoading()) return;
   auto row = GetEDORecord();
-  if (row && row->HasField("DisplayStyleID")) {
+  if (row && !EdoRowsLocked(*this) && row->HasField("DisplayStyleID")) {
     if (style->GetID() == -1) {
       row->SetNull("DisplayStyleID");
     } else {

@@ -274,6 +274,22 @@ TEST_F(LintelsInModel, WriteBacksOnlyIntoAModelOpenForChange) {
   EXPECT_EQ(values.Integers["WallWidth"], 240);
 }
 
+// Elements of a compared side are built while its model loads: a lintel then keeps what its
+// row holds, however its opening and wall disagree.
+TEST_F(LintelsInModel, NoWriteBackWhileItsModelLoads) {
+  auto& wall = Wall();
+  auto& window = Window(wall);
+  auto& lintel = Lintel(window, std::nullopt);
+  auto& values = static_cast<TRowPropValues&>(*lintel.GetPropValues());
+  values.Integers["WallWidth"] = 0;
+  Model->SetState(zeb::TZEBState::Load);
+  MXTElementDrawObj::ReloadProps(lintel);
+  EXPECT_EQ(values.Integers["WallWidth"], 0);
+  Model->SetState(zeb::TZEBState::Ready);
+  MXTElementDrawObj::ReloadProps(lintel);
+  EXPECT_EQ(values.Integers["WallWidth"], 240);
+}
+
 TEST_F(LintelsInModel, ALintelWithoutHostOrOffItIsFlagged) {
   auto& wall = Wall();
   auto& window = Window(wall);

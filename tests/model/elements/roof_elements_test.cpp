@@ -232,8 +232,8 @@ TEST_F(RoofInModel, AStoredConeRoofIsRefittedOnceAfterItsOutlineChanges) {
   cone.SetHeight(1000);
   TElementProps props;
   props.Integers["ElementTypeID"] = 67;
-  auto& roof = Make<TMXTRoofEDO>(67, std::move(props), std::move(shape), nullptr, false, 1,
-                                 LastValues);
+  auto& roof =
+      Make<TMXTRoofEDO>(67, std::move(props), std::move(shape), nullptr, false, 1, LastValues);
   auto* face = roof.GetFaceShape();
   auto box = [](double x2) {
     auto outline = std::make_unique<geom::THVNMultiPolygon2d>();
@@ -269,6 +269,45 @@ TEST_F(RoofInModel, TopElevMovesACurvedTopOnlyWhileTheModelTakesChanges) {
   EXPECT_NEAR(arch.GetBaseElev(), 3300, 1e-6);
   EXPECT_NEAR(roof.GetFaceShape()->GetTopElev(), 4800, 1e-6);
   EXPECT_FALSE(roof.GetEDORecord()->IsNull("GeoData"));
+}
+
+// A compared side's elements are built while its model loads, and the model is read-only
+// afterwards: in either state a curved top whose "TopElev" disagrees keeps its stored shape.
+TEST_F(RoofInModel, CurvedTopsKeepTheirStoredShapeWhileLoadingOrReadOnly) {
+  struct TCase {
+    const char* Name;
+    int Type;
+    bool Loading;
+  };
+  // Roofs first: a slab under them would be their support.
+  for (const auto& c : std::vector<TCase>{{"roof, loading", 67, true},
+                                          {"roof, read-only", 67, false},
+                                          {"slab, loading", 19, true},
+                                          {"slab, read-only", 19, false}}) {
+    SCOPED_TRACE(c.Name);
+    const TElementProps props(TElementProps::TTexts{{"TopElev", "4.5"}}, {{"Thickness", 120}});
+    TMXTElementDrawObj& edo =
+        c.Type == 67 ? static_cast<TMXTElementDrawObj&>(Arched<TMXTRoofEDO>(67, props, 1500, 3000))
+                     : Arched<TMXTSlabEDO>(19, props, 1500, 3000);
+    auto* face = dynamic_cast<TMXTFaceShape*>(edo.GetShape());
+    ASSERT_NE(face, nullptr);
+    auto& arch = dynamic_cast<TMXTArchElevInfo&>(face->GetFaceElevInfo());
+    ASSERT_TRUE(edo.GetEDORecord()->IsNull("GeoData"));
+    LastValues->Texts["TopElev"] = "4.8";
+    if (c.Loading) {
+      Model->SetState(zeb::TZEBState::Load);
+    } else {
+      Model->SetReadOnly(true);
+    }
+    MXTElementDrawObj::ReloadProps(edo);
+    EXPECT_NEAR(arch.GetBaseElev(), 3000, 1e-6);
+    EXPECT_TRUE(edo.GetEDORecord()->IsNull("GeoData"));
+    Model->SetReadOnly(false);
+    Model->SetState(zeb::TZEBState::Ready);
+    MXTElementDrawObj::ReloadProps(edo);
+    EXPECT_NEAR(arch.GetBaseElev(), 3300, 1e-6);
+    EXPECT_FALSE(edo.GetEDORecord()->IsNull("GeoData"));
+  }
 }
 
 }  // namespace

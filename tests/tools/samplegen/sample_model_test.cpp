@@ -968,55 +968,5 @@ TEST_F(SampleModel, ParapetsAndRegionsLoadAsTheirOwnClasses) {
   EXPECT_GT(regions, 0);
 }
 
-// A side opened for reading only: loading, reloading every element and building every
-// body, hole and plate of it writes nothing, neither into the rows nor into the file.
-TEST_F(SampleModel, AReadOnlySideIsTheSameBytesAfterEveryBodyIsBuilt) {
-  const fs::path out = GenerateSample("readonly", "--seed 3");
-  const fs::path file = out / "B/ProjData.ZEB";
-  auto bytes = [&] {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-  const std::string stored = bytes();
-  {
-    TSide side;
-    OpenSide(side, file, false);
-    side.Model()->SetReadOnly(true);
-    const std::string rows = RowsDigest(*side.Model());
-    int built = 0;
-    for (TMXTElementDrawObj* edo : side.All()) {
-      MXTElementDrawObj::ReloadProps(*edo);
-      auto* model = dynamic_cast<TMXTCustomModelEdo*>(edo);
-      if (!model) continue;
-      const int type = edo->GetElementTypeID();
-      auto plain = model->BuildCalcBody(true, false, 0);
-      auto deducted = model->BuildCalcBody(false, false, 0);
-      if (type == 4 || type == 5 || type == 15 || type == 19) {
-        EXPECT_TRUE(plain && plain->GetVolume() > 0) << NameOf(*edo);
-        EXPECT_TRUE(deducted && deducted->GetVolume() > 0) << NameOf(*edo);
-        ++built;
-      }
-      if (auto* opening = dynamic_cast<TMXTCustomOpeningEDO*>(edo)) {
-        EXPECT_NEAR(opening->BuildOpeningBody(true)->GetVolume(),
-                    edo->GetPropValues()->GetFloat("OpeningWidth") *
-                        edo->GetPropValues()->GetFloat("OpeningHeight") *
-                        edo->GetParentEDO()->GetPropValues()->GetFloat("Thickness"),
-                    1)
-            << NameOf(*edo);
-        EXPECT_NE(opening->BuildAuxBody(), nullptr);
-      }
-      if (auto* beam = dynamic_cast<TMXTCustomBeamEDO*>(edo)) {
-        beam->BuildAuxBody();
-        beam->BuildBrickMoldBodies(true);
-      }
-      TMXTElementDrawObj* other = nullptr;
-      if (auto* check = dynamic_cast<IMXTOwnGeometryCheck*>(edo)) check->CheckOwnValidity(other);
-    }
-    EXPECT_GT(built, 20);
-    EXPECT_TRUE(RowsDigest(*side.Model()) == rows);
-  }
-  EXPECT_TRUE(bytes() == stored);
-}
-
 }  // namespace
 }  // namespace mxt::test

@@ -212,6 +212,9 @@ void TVPQWorkModeFrame::BindSide(bool sideA) {
   if (!side.Layout) return;
   grids::TZEBGridSettingXMLReader::LoadFromFile(
       grids::ResolveGridSettingFileName(side.Layout->File, base::GetExePath()), *side.Setting);
+  // The side's work items are shown as submitted: the layout files allow editing, this view not.
+  side.Setting->SetEditing(false);
+  side.Setting->SetColMoving(false);
   for (const auto& name : side.Layout->Tables) {
     auto table = side.Model->FindTable("Business", name);
     if (!table) {

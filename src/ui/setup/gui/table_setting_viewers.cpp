@@ -82,6 +82,9 @@ bool TVPQTableSettingPanel::CellRed(int col, int row) const {
 
 void TVPQTableSettingPanel::BindTable(const TTablePtr& table, const std::string& settingsFile) {
   grids::TZEBGridSettingXMLReader::LoadFromFile(settingsFile, *FSetting);
+  // A side's settings are shown as submitted: the layout files allow editing, the viewer not.
+  FSetting->SetEditing(false);
+  FSetting->SetColMoving(false);
   if (table) {
     FLinker->Bind({table->View("")}, FSetting.get());
     FGrid->Bind(FLinker.get());

@@ -22,6 +22,7 @@
 #include "base/dialogs.h"
 #include "base/exception.h"
 #include "base/file_utils.h"
+#include "compare/ext_command_log.h"
 #include "compare/vpq_project_intf.h"
 #include "framework/gui/gui_test_util.h"
 #include "report/workbook.h"
@@ -431,7 +432,10 @@ TEST_F(FloorModuleOnSample, PairsTheSidesFloorsAndPaintsAReloadedDifference) {
   // difference shows on both sides and the chosen floors stay.
   Frame->HandleMessage(kNoticeBeforeReload, 0, 0);
   auto floors = Project->GetProjectB()->GetModel()->FindTable("Business", "Floor");
-  floors->Locate("Code", base::Variant(std::string("2")))->SetAsFloat("Height", 3.3);
+  {
+    TVPQSideEditScope edit(Project->GetProjectB()->GetModel());  // read-only but for edits
+    floors->Locate("Code", base::Variant(std::string("2")))->SetAsFloat("Height", 3.3);
+  }
   Frame->HandleMessage(kNoticeFloorsChecked, 0, 0);
   EXPECT_EQ(Painted(true), (Strings{"2:3"}));
   EXPECT_EQ(Painted(false), (Strings{"2:3"}));
@@ -495,7 +499,10 @@ TEST_F(FloorModuleOnSample, AComparisonWithoutFloorConditionsPaintsNothingAndSay
   Project->GetModel()->FindTable("Business", "FloorCompareCondition")->DeleteAll();
   Open();
   auto floors = Project->GetProjectB()->GetModel()->FindTable("Business", "Floor");
-  floors->Locate("Code", base::Variant(std::string("1")))->SetAsString("Description", "一层");
+  {
+    TVPQSideEditScope edit(Project->GetProjectB()->GetModel());  // read-only but for edits
+    floors->Locate("Code", base::Variant(std::string("1")))->SetAsString("Description", "一层");
+  }
   Frame->CompareFloors();
   EXPECT_TRUE(Painted(true).empty());
   EXPECT_TRUE(Painted(false).empty());

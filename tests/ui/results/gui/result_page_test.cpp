@@ -13,6 +13,7 @@
 
 #include "base/exception.h"
 #include "base/file_utils.h"
+#include "compare/ext_command_log.h"
 #include "compare/results/result_store.h"
 #include "compare/run_entry.h"
 #include "compare/vpq_project.h"
@@ -238,6 +239,7 @@ class SamplePage : public ::testing::Test {
     return -1;
   }
   void SetDescription(mxt::TMXT2008Project4VPQ* side, const std::string& text) {
+    TVPQSideEditScope edit(side->GetModel());  // a compared side is read-only but for edits
     side->GetModel()->FindTable("Business", "ProjInfo")->Item(0)->SetAsString("Description", text);
   }
 
