@@ -177,10 +177,12 @@ void ClickResultRow(grids::TMirokViewGrid& grid, std::int32_t col, std::int32_t 
   QApplication::processEvents();
   // On a loaded machine the grid may not be laid out yet when the row is chosen.
   QRect cell;
-  (void)QTest::qWaitFor([&] {
-    cell = grid.CellRect(col, row);
-    return !cell.isEmpty();
-  }, 5000);
+  (void)QTest::qWaitFor(
+      [&] {
+        cell = grid.CellRect(col, row);
+        return !cell.isEmpty();
+      },
+      5000);
   ASSERT_FALSE(cell.isEmpty());
   QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
   QApplication::processEvents();
@@ -284,6 +286,18 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
     }
     return byName;
   };
+  // The outer works: each type's planted element alone names a reason, its planted one.
+  const std::map<std::string, std::map<std::string, std::set<std::string>>> outerWorks = {
+      {"建筑面积", {}},
+      {"平整场地", {}},
+      {"散水", {{"散水-南", {"示意图"}}}},
+      {"台阶", {{"台阶-入口", {"属性"}}}},
+      {"挑檐", {{"挑檐-北", {"属性"}}}},
+      {"雨篷", {{"雨篷-入口", {"示意图"}}}},
+      {"屋面", {{"屋面", {"示意图"}}}},
+      {"保温层", {{"保温层-1-0", {"属性"}}}}};
+  for (const auto& [type, planted] : outerWorks) EXPECT_EQ(reasons(type), planted) << type;
+  Shoot(*shell, "06a_element_table_outer_works");
   const auto columns = reasons("柱");
   Shoot(*shell, "07_element_table_columns");
   ASSERT_TRUE(columns.count("KZ-A独有"));

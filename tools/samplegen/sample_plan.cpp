@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "sample_grades.h"
+#include "sample_outer_works.h"
 #include "sample_type_ids.h"
 
 namespace samplegen {
@@ -398,6 +399,7 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
                                       "C1515", bay / 2, 1500, 1500, 900);
       plan.Add(std::move(window));
     }
+    AddOuterWorks(plan);
     CountSameDoors(plan);
     PlantGradeDifference(plan);
     return plan;
@@ -435,6 +437,7 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
               bay, grade);
     }
   }
+  AddOuterWorks(plan);
   CountSameDoors(plan);
   PlantGradeDifference(plan);
   return plan;
@@ -478,6 +481,8 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan) {
       e->Mxt["Material"] = p.B;
     } else if (p.Kind == "reversed") {
       std::swap(e->Points.at(0), e->Points.at(1));
+    } else if (e) {
+      ApplyOuterWorksDifference(p, *e);
     }
   }
   return plan;

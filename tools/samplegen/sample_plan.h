@@ -104,7 +104,8 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan);
 // finish's Material), "same-doors" (a group of equal doors by name on one floor, equal on both
 // sides: count), "reversed" (a wall B draws from its end to its start, the finishes on it
 // unchanged: Direction 1 and -1), "grade" (the concrete grade of one grade type on one floor:
-// ConcGradeID).
+// ConcGradeID), "property" (another value of one field of an outer work's geometry row),
+// "face-depth" (an outer work's plan depth, mm).
 std::string DescribePlan(const TSamplePlan& plan);
 
 }  // namespace samplegen

@@ -15,6 +15,7 @@
 #include "engine/schema.h"
 #include "engine/table.h"
 #include "projects/qty_store.h"
+#include "sample_outer_works.h"
 #include "sample_type_ids.h"
 
 namespace samplegen {
@@ -96,6 +97,7 @@ TSampleQuantity QuantityOf(const TSampleElement& element) {
 }
 
 TSampleQtyName QuantityNameOf(int typeID, const std::string& code) {
+  if (TSampleQtyName outer; OuterWorksQuantityName(typeID, code, outer)) return outer;
   for (int type : {typeID, kAnyType})
     for (const auto& row : kQtyNames)
       if (row.TypeID == type && code == row.Code) return {typeID, code, row.Name, row.Unit};
@@ -106,6 +108,8 @@ std::vector<TSampleQtyName> QuantityNamesOf(int typeID, const std::string& mainC
   std::vector<TSampleQtyName> names{QuantityNameOf(typeID, mainCode)};
   for (const auto& [type, code] : kPropertyCodes)
     if (type == typeID && mainCode != code) names.push_back(QuantityNameOf(typeID, code));
+  for (const auto& code : OuterWorksPropertyCodes(typeID))
+    if (mainCode != code) names.push_back(QuantityNameOf(typeID, code));
   return names;
 }
 
@@ -242,6 +246,7 @@ std::vector<TSampleQuantity> PropertyQuantitiesOf(const TSampleElement& element,
       break;
     }
     default:
+      quantities = OuterWorksQuantitiesOf(element, main, height);
       break;
   }
   return quantities;
@@ -250,7 +255,7 @@ std::vector<TSampleQuantity> PropertyQuantitiesOf(const TSampleElement& element,
 const TSampleItem* SampleItemOf(int typeID) {
   for (const auto& item : kItems)
     if (item.TypeID == typeID) return &item;
-  return nullptr;
+  return OuterWorksItemOf(typeID);
 }
 
 void PlantQuantityDifferences(TSamplePlan& plan) {

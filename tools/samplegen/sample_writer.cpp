@@ -57,7 +57,7 @@ bool IsPrivateField(std::string_view name) {
 
 bool IsComparedProperty(std::string_view name) {
   for (std::string_view compared :
-       {"Thickness", "Material", "ConcreteGrade", "SectionWidth", "SectionHeight"})
+       {"Thickness", "Height", "Material", "ConcreteGrade", "SectionWidth", "SectionHeight"})
     if (name == compared) return true;
   return false;
 }
@@ -268,7 +268,7 @@ const std::vector<TTypeInfo>& Types() {
         {"EndPtBottomElev", kT}},
        {{"Material", kT}, {"ConcreteGrade", kT}}},
       // Plates, foot steps, eaves, roofs, insulating layers and balconies: only the fields
-      // their element classes read (the fixtures draw them; the samples carry none).
+      // their element classes read (the samples' outer works carry most of them).
       {58, "FloorArea", "JZMJ", "建筑面积", {{"BottomElev", kT}}, {}},
       {59, "Courtyard", "TJING", "天井", {}, {}},
       {60, "SiteLeveling", "PZCD", "平整场地", {}, {}},

@@ -246,6 +246,12 @@ double PlanWidth(const std::string& geoData) {
   return box.X2 - box.X1;
 }
 
+double PlanDepth(const std::string& geoData) {
+  auto shape = MXTShape::ParseShape(geoData, nullptr);
+  auto box = shape->GetOutline()->Box();
+  return box.Y2 - box.Y1;
+}
+
 double AxisLength(const std::string& geoData) {
   auto shape = MXTShape::ParseShape(geoData, nullptr);
   return MXTShapeKinds::AsLineShape(shape.get())->GetLine()->Length();
@@ -389,7 +395,7 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
       const TStored* inB = StoredByName(b, l.Name);
       ASSERT_NE(inA, nullptr) << l.Name;
       EXPECT_EQ(inA->Floor, l.Floor) << l.Name;
-      if (l.Kind == "thickness" || l.Kind == "material") {
+      if (l.Kind == "thickness" || l.Kind == "material" || l.Kind == "property") {
         ASSERT_NE(inB, nullptr) << l.Name;
         EXPECT_EQ(inA->Values.at(l.Field), l.A) << l.Name;
         EXPECT_EQ(inB->Values.at(l.Field), l.B) << l.Name;
@@ -401,6 +407,11 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
         ASSERT_NE(inB, nullptr) << l.Name;
         EXPECT_DOUBLE_EQ(PlanWidth(inA->GeoData), std::stod(l.A)) << l.Name;
         EXPECT_DOUBLE_EQ(PlanWidth(inB->GeoData), std::stod(l.B)) << l.Name;
+      } else if (l.Kind == "face-depth") {
+        ASSERT_NE(inB, nullptr) << l.Name;
+        EXPECT_EQ(inB->Values, inA->Values) << l.Name;
+        EXPECT_DOUBLE_EQ(PlanDepth(inA->GeoData), std::stod(l.A)) << l.Name;
+        EXPECT_DOUBLE_EQ(PlanDepth(inB->GeoData), std::stod(l.B)) << l.Name;
       } else if (l.Kind == "only-in-a") {
         EXPECT_EQ(inB, nullptr) << l.Name;
       } else if (l.Kind == "split") {
@@ -432,7 +443,7 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
       }
     }
     // Every kind on every floor.
-    EXPECT_EQ(kinds.size(), 9u);
+    EXPECT_EQ(kinds.size(), 11u);
     EXPECT_EQ(floors, (std::set<int>{1, 2}));
     // Both floors have their grade settings, equal but the listed one.
     std::set<int> gradeFloors;
@@ -933,7 +944,8 @@ TEST_F(SampleModel, ParapetsAndRegionsLoadAsTheirOwnClasses) {
       const auto& v = *region->GetPropValues();
       EXPECT_DOUBLE_EQ(v.GetFloat("BottomElev"), v.GetFloat("TopElev"));
       EXPECT_DOUBLE_EQ(v.GetFloat("Thickness"), 1);
-      auto floor = side->Model()->FindTable("Business", "Floor")->ByID(region->GetAssignedFloorID());
+      auto floor =
+          side->Model()->FindTable("Business", "Floor")->ByID(region->GetAssignedFloorID());
       ASSERT_NE(floor, nullptr);
       EXPECT_DOUBLE_EQ(v.GetFloat("BottomElev"),
                        floor->GetAsFloat("StructuralElevation") * 1000 + 100);
