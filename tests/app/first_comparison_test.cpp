@@ -693,6 +693,54 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
     ++next;
   }
   EXPECT_TRUE(finerThanShown) << "the workbook holds the rounded figures";
+
+  // ---- the 构件 report sets together list every element type of the sample but the rooms,
+  // on screen and in their workbooks ----
+  std::set<std::string> listed, booked;
+  std::vector<QTreeWidgetItem*> sets;
+  for (QTreeWidgetItemIterator it(preview->Tree()); *it; ++it) {
+    const int id = (*it)->data(0, Qt::UserRole + 1).toInt();
+    if ((*it)->parent() && (*it)->parent()->parent() && id >= 8 && id <= 31 && id % 4 == 0)
+      sets.push_back(*it);
+  }
+  EXPECT_EQ(sets.size(), 6u);
+  for (QTreeWidgetItem* set : sets) {
+    preview->Tree()->setCurrentItem(set);
+    QApplication::processEvents();
+    const auto pages = preview->Space()->PageContainer();
+    ASSERT_NE(pages, nullptr) << preview->Space()->LastError();
+    // The texts under the "构件类型" heading.
+    for (int p = 0; p < pages->PageCount(); ++p) {
+      int typeCol = -1;
+      for (const auto& c : pages->Page(p).Cells)
+        if (c.Text == "构件类型") typeCol = c.Col;
+      for (const auto& c : pages->Page(p).Cells)
+        if (c.Col == typeCol) listed.insert(c.Text);
+    }
+    const std::string file =
+        Box / ("set" + std::to_string(set->data(0, Qt::UserRole + 1).toInt()) + ".xlsx");
+    AnswerFileDialogs({file});
+    preview->Action("acExportToExcelFile")->trigger();
+    QApplication::processEvents();
+    report::TXlsWorkbook setBook;
+    setBook.ReadFromFile(file);
+    for (int s = 0; s < setBook.SheetCount(); ++s) {
+      std::int32_t typeCol = -1;
+      setBook.Sheet(s).ForEachCell([&](std::int32_t col, std::int32_t, const report::TXlsCell& c) {
+        if (c.Text == "构件类型") typeCol = col;
+      });
+      setBook.Sheet(s).ForEachCell([&](std::int32_t col, std::int32_t, const report::TXlsCell& c) {
+        if (col == typeCol && c.Kind == report::TXlsCellKind::Text) booked.insert(c.Text);
+      });
+    }
+  }
+  Shoot(*shell, "10b_element_report_last_set");
+  for (const char* type :
+       {"墙", "梁", "板", "柱", "门", "窗", "楼地面", "天棚", "墙面", "踢脚", "女儿墙", "建筑面积",
+        "平整场地", "散水", "台阶", "挑檐", "雨篷", "屋面", "保温层"}) {
+    EXPECT_TRUE(listed.count(type)) << type << " is in no 构件 report";
+    EXPECT_TRUE(booked.count(type)) << type << " is in no exported workbook";
+  }
 }
 
 // The reasons module 104 gives each element of a type: its own and its drawn rows'.

@@ -173,7 +173,9 @@ TEST_F(EntReportOnSample, TypesAreGroupedByKindAndTheWallsShowThePlantedReasons)
       {"墙", {"墙(Q)"}},
       {"门窗洞", {"门(M)", "窗(C)"}},
       {"板", {"板(B)"}},
-      {"装修", {"房间(F)", "楼地面(D)", "天棚(P)", "墙面(W)", "踢脚(J)"}}};
+      {"装修", {"房间(F)", "楼地面(D)", "天棚(P)", "墙面(W)", "踢脚(J)"}},
+      // The building's outer works, whose types the system model gives no hot key.
+      {"其它", {"建筑面积", "平整场地", "散水", "台阶", "挑檐", "雨篷", "屋面", "保温层"}}};
   EXPECT_EQ(kinds, expected);
   EXPECT_EQ(types, Frame->GetProvider().Groups().size());
 
