@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,35 @@ TEST_F(OuterWorksRun, EachTypeShowsItsPlantedDifferencesAndNothingElse) {
     }
     EXPECT_EQ(seen.size(), c.Differences.size());
   }
+}
+
+// Every planted difference with a reason (planted.txt lists them) shows it on its element:
+// on the element row, or on its drawn row where the element row names none.
+TEST_F(OuterWorksRun, EveryPlantedDifferenceShowsItsListedReason) {
+  RunAll();
+  const auto rows = RowsOf({});
+  std::ifstream list(mxt::test::SampleOutput().ContainerFile("A").parent_path() / "planted.txt");
+  std::string line;
+  std::getline(list, line);
+  ASSERT_EQ(line, "kind\tfloor\tname\tfield\tA\tB\treason");
+  int checked = 0;
+  while (std::getline(list, line)) {
+    std::vector<std::string> cells;
+    for (std::istringstream in(line); std::getline(in, line, '\t');) cells.push_back(line);
+    ASSERT_EQ(cells.size(), 7u);
+    const std::string& name = cells[2];
+    const std::string& reason = cells[6];
+    if (reason == "-") continue;
+    ++checked;
+    bool seen = false;
+    for (const auto& row : rows) {
+      if (row.CaptionA.substr(0, row.CaptionA.find('[')) != name) continue;
+      const std::string shown = row.Reason.empty() ? row.DrawnReason : row.Reason;
+      for (std::istringstream in(shown); std::getline(in, line, ',');) seen |= line == reason;
+    }
+    EXPECT_TRUE(seen) << cells[0] << " " << name << ": " << reason;
+  }
+  EXPECT_GE(checked, 12);
 }
 
 // Over every type of the sample, the frame's too.

@@ -488,11 +488,23 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan) {
   return plan;
 }
 
+std::string PlantedReason(const std::string& kind) {
+  static const std::pair<const char*, const char*> reasons[] = {
+      {"thickness", "属性"},       {"type", "属性"},
+      {"material", "属性"},        {"property", "属性"},
+      {"only-in-a", "位置不匹配"}, {"slab-size", "示意图"},
+      {"face-depth", "示意图"},    {"expression", "计算式"},
+      {"work-item", "做法"}};
+  for (const auto& [planted, reason] : reasons)
+    if (kind == planted) return reason;
+  return "-";
+}
+
 std::string DescribePlan(const TSamplePlan& plan) {
-  std::string text = "kind\tfloor\tname\tfield\tA\tB\n";
+  std::string text = "kind\tfloor\tname\tfield\tA\tB\treason\n";
   for (const TPlanted& p : plan.Planted)
     text += p.Kind + "\t" + std::to_string(p.FloorID) + "\t" + p.Name + "\t" + p.Field + "\t" +
-            p.A + "\t" + p.B + "\n";
+            p.A + "\t" + p.B + "\t" + PlantedReason(p.Kind) + "\n";
   return text;
 }
 

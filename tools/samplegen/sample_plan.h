@@ -97,7 +97,7 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options);
 TSamplePlan ApplySideBDifferences(TSamplePlan plan);
 
 // The planted differences, one tab-separated line each after a header line:
-//   kind  floor  name  field  A  B
+//   kind  floor  name  field  A  B  reason
 // kinds: "thickness" (a wall's Thickness), "slab-size" (a slab's plan width, mm), "only-in-a"
 // (an element side B leaves out), "split" (one beam in A that B breaks into two halves, both
 // drawings of the same element: the drawn count), "type" (ElementTypeID), "material" (a
@@ -106,6 +106,11 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan);
 // unchanged: Direction 1 and -1), "grade" (the concrete grade of one grade type on one floor:
 // ConcGradeID), "property" (another value of one field of an outer work's geometry row),
 // "face-depth" (an outer work's plan depth, mm).
+// reason: what the comparison's element table says of the planted element (its element row,
+// or its drawn row where the element row says nothing); "-" where the sides book alike or the
+// difference shows elsewhere (a floor's settings).
 std::string DescribePlan(const TSamplePlan& plan);
+// The reason of a kind of planted difference, as DescribePlan lists it.
+std::string PlantedReason(const std::string& kind);
 
 }  // namespace samplegen

@@ -98,7 +98,7 @@ std::vector<TListed> Describe(const std::string& args) {
   std::vector<TListed> listed;
   std::string line;
   std::getline(lines, line);
-  EXPECT_EQ(line, "kind\tfloor\tname\tfield\tA\tB");
+  EXPECT_EQ(line, "kind\tfloor\tname\tfield\tA\tB\treason");
   while (std::getline(lines, line)) {
     std::istringstream cells(line);
     TListed l;
