@@ -295,9 +295,13 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
       {"挑檐", {{"挑檐-北", {"属性"}}}},
       {"雨篷", {{"雨篷-入口", {"示意图"}}}},
       {"屋面", {{"屋面", {"示意图"}}}},
-      {"保温层", {{"保温层-1-0", {"属性"}}}}};
+      {"保温层", {{"保温层-1-0", {"属性"}}}},
+      // The piles under the ground storey's columns.
+      {"桩", {{"ZH-KZ1-0-0", {"属性"}}}}};
   for (const auto& [type, planted] : outerWorks) EXPECT_EQ(reasons(type), planted) << type;
   Shoot(*shell, "06a_element_table_outer_works");
+  (void)reasons("桩");
+  Shoot(*shell, "06b_element_table_piles");
   const auto columns = reasons("柱");
   Shoot(*shell, "07_element_table_columns");
   ASSERT_TRUE(columns.count("KZ-A独有"));
@@ -735,9 +739,9 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
     }
   }
   Shoot(*shell, "10b_element_report_last_set");
-  for (const char* type :
-       {"墙", "梁", "板", "柱", "门", "窗", "楼地面", "天棚", "墙面", "踢脚", "女儿墙", "建筑面积",
-        "平整场地", "散水", "台阶", "挑檐", "雨篷", "屋面", "保温层"}) {
+  for (const char* type : {"墙",   "梁",   "板",   "柱",     "门",       "窗",       "楼地面",
+                           "天棚", "墙面", "踢脚", "女儿墙", "建筑面积", "平整场地", "散水",
+                           "台阶", "挑檐", "雨篷", "屋面",   "保温层",   "桩"}) {
     EXPECT_TRUE(listed.count(type)) << type << " is in no 构件 report";
     EXPECT_TRUE(booked.count(type)) << type << " is in no exported workbook";
   }

@@ -119,6 +119,8 @@ const std::vector<TOuterCase>& OuterCases() {
       {65, "雨篷", "TMXTCanopyEDO", 1, 1, 1, {{"雨篷-入口", {"", "示意图"}}}},
       {67, "屋面", "TMXTRoofEDO", 1, 1, 1, {{"屋面", {"", "示意图"}}}},
       {68, "保温层", "TMXTInsulatingLayerEDO", 4, 4, 4, {{"保温层-1-0", {"属性", "属性"}}}},
+      // The foundations under the building: a pile under each ground-storey column.
+      {54, "桩", "TMXTPileEDO", 6, 6, 6, {{"ZH-KZ1-0-0", {"属性", "属性"}}}},
   };
   return cases;
 }

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "sample_foundations.h"
 #include "sample_grades.h"
 #include "sample_outer_works.h"
 #include "sample_type_ids.h"
@@ -400,6 +401,7 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
       plan.Add(std::move(window));
     }
     AddOuterWorks(plan);
+    AddFoundations(plan);
     CountSameDoors(plan);
     PlantGradeDifference(plan);
     return plan;
@@ -438,6 +440,7 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
     }
   }
   AddOuterWorks(plan);
+  AddFoundations(plan);
   CountSameDoors(plan);
   PlantGradeDifference(plan);
   return plan;
@@ -483,6 +486,7 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan) {
       std::swap(e->Points.at(0), e->Points.at(1));
     } else if (e) {
       ApplyOuterWorksDifference(p, *e);
+      SettleFoundation(*e);
     }
   }
   return plan;

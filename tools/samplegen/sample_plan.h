@@ -104,11 +104,11 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan);
 // finish's Material), "same-doors" (a group of equal doors by name on one floor, equal on both
 // sides: count), "reversed" (a wall B draws from its end to its start, the finishes on it
 // unchanged: Direction 1 and -1), "grade" (the concrete grade of one grade type on one floor:
-// ConcGradeID), "property" (another value of one field of an outer work's geometry row),
-// "face-depth" (an outer work's plan depth, mm).
-// reason: what the comparison's element table says of the planted element (its element row,
-// or its drawn row where the element row says nothing); "-" where the sides book alike or the
-// difference shows elsewhere (a floor's settings).
+// ConcGradeID), "property" (another value of one field of an outer work's or a foundation's
+// geometry row), "face-depth" (an outer work's plan depth, mm). reason: what the comparison's
+// element table says of the planted element (its element row, or its drawn row where the element
+// row says nothing); "-" where the sides book alike or the difference shows elsewhere (a floor's
+// settings).
 std::string DescribePlan(const TSamplePlan& plan);
 // The reason of a kind of planted difference, as DescribePlan lists it.
 std::string PlantedReason(const std::string& kind);

@@ -284,6 +284,20 @@ const std::vector<TTypeInfo>& Types() {
       {66, "Balcony", "YT", "阳台", {{"BalconyIsClosed", kI}}, {}},
       {67, "Roof", "WM", "屋面", {{"TopElev", kT}}, {{"Material", kT}}},
       {68, "InsulatingLayer", "BWC", "保温层", {{"Thickness", kI}}, {{"Material", kT}}},
+      // A pile: a point with a section, hanging from its head elevation; its concrete and its
+      // displaced earth kept with it.
+      {54,
+       "Pile",
+       "ZHUANG",
+       "桩",
+       {{"SectionTypeID", kI},
+        {"SectionWidth", kI},
+        {"SectionHeight", kI},
+        {"Perimeter", kI},
+        {"Area", kI},
+        {"TopElev", kT},
+        {"Height", kI}},
+       {{"Material", kT}, {"Volume", kF}, {"EarthVolume", kF}}},
       {85, "StairWell", "LTJ", "楼梯井", {}, {}},
       // An area stair and a straight flight (the stair fixture draws them).
       {29, "Stair", "LT", "楼梯", {}, {}},

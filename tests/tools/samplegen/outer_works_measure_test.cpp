@@ -17,6 +17,7 @@
 #include "model/core/edo_container.h"
 #include "model/core/edo_iterator.h"
 #include "model/elements/element_model_startup.h"
+#include "samplegen/sample_foundations.h"
 #include "samplegen/sample_outer_works.h"
 #include "samplegen/sample_plan.h"
 #include "samplegen/sample_quantities.h"
@@ -80,7 +81,7 @@ TEST_F(OuterWorksMeasure, ClassesGiveTheGeneratorsStoredAreasAndVolumes) {
       {samplegen::kApron, "MJ"},           {samplegen::kFootStep, "MJ"},
       {samplegen::kFootStep, "TJ"},        {samplegen::kEave, "TJ"},
       {samplegen::kCanopy, "TJ"},          {samplegen::kRoof, "MJ"},
-      {samplegen::kInsulatingLayer, "TJ"},
+      {samplegen::kInsulatingLayer, "TJ"}, {samplegen::kPile, "TJ"},
   };
   const auto common = samplegen::BuildCommonPlan({});
   std::map<int, int> measured;
