@@ -287,6 +287,22 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
     }
     return byName;
   };
+  // The outer works: each type's planted element alone names a reason, its planted one.
+  const std::map<std::string, std::map<std::string, std::set<std::string>>> outerWorks = {
+      {"建筑面积", {}},
+      {"平整场地", {}},
+      {"散水", {{"散水-南", {"示意图"}}}},
+      {"台阶", {{"台阶-入口", {"属性"}}}},
+      {"挑檐", {{"挑檐-北", {"属性"}}}},
+      {"雨篷", {{"雨篷-入口", {"示意图"}}}},
+      {"屋面", {{"屋面", {"示意图"}}}},
+      {"保温层", {{"保温层-1-0", {"属性"}}}},
+      // The piles under the ground storey's columns.
+      {"桩", {{"ZH-KZ1-0-0", {"属性"}}}}};
+  for (const auto& [type, planted] : outerWorks) EXPECT_EQ(reasons(type), planted) << type;
+  Shoot(*shell, "06a_element_table_outer_works");
+  (void)reasons("桩");
+  Shoot(*shell, "06b_element_table_piles");
   const auto columns = reasons("柱");
   Shoot(*shell, "07_element_table_columns");
   ASSERT_TRUE(columns.count("KZ-A独有"));
@@ -728,6 +744,54 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
   Shoot(*shell, "15_bill_report_measure_items");
   preview->EntityItemButton()->click();
   QApplication::processEvents();
+
+  // ---- the 构件 report sets together list every element type of the sample but the rooms,
+  // on screen and in their workbooks ----
+  std::set<std::string> listed, booked;
+  std::vector<QTreeWidgetItem*> sets;
+  for (QTreeWidgetItemIterator it(preview->Tree()); *it; ++it) {
+    const int id = (*it)->data(0, Qt::UserRole + 1).toInt();
+    if ((*it)->parent() && (*it)->parent()->parent() && id >= 8 && id <= 31 && id % 4 == 0)
+      sets.push_back(*it);
+  }
+  EXPECT_EQ(sets.size(), 6u);
+  for (QTreeWidgetItem* set : sets) {
+    preview->Tree()->setCurrentItem(set);
+    QApplication::processEvents();
+    const auto pages = preview->Space()->PageContainer();
+    ASSERT_NE(pages, nullptr) << preview->Space()->LastError();
+    // The texts under the "构件类型" heading.
+    for (int p = 0; p < pages->PageCount(); ++p) {
+      int typeCol = -1;
+      for (const auto& c : pages->Page(p).Cells)
+        if (c.Text == "构件类型") typeCol = c.Col;
+      for (const auto& c : pages->Page(p).Cells)
+        if (c.Col == typeCol) listed.insert(c.Text);
+    }
+    const std::string file =
+        Box / ("set" + std::to_string(set->data(0, Qt::UserRole + 1).toInt()) + ".xlsx");
+    AnswerFileDialogs({file});
+    preview->Action("acExportToExcelFile")->trigger();
+    QApplication::processEvents();
+    report::TXlsWorkbook setBook;
+    setBook.ReadFromFile(file);
+    for (int s = 0; s < setBook.SheetCount(); ++s) {
+      std::int32_t typeCol = -1;
+      setBook.Sheet(s).ForEachCell([&](std::int32_t col, std::int32_t, const report::TXlsCell& c) {
+        if (c.Text == "构件类型") typeCol = col;
+      });
+      setBook.Sheet(s).ForEachCell([&](std::int32_t col, std::int32_t, const report::TXlsCell& c) {
+        if (col == typeCol && c.Kind == report::TXlsCellKind::Text) booked.insert(c.Text);
+      });
+    }
+  }
+  Shoot(*shell, "10b_element_report_last_set");
+  for (const char* type : {"墙",   "梁",   "板",   "柱",     "门",       "窗",       "楼地面",
+                           "天棚", "墙面", "踢脚", "女儿墙", "建筑面积", "平整场地", "散水",
+                           "台阶", "挑檐", "雨篷", "屋面",   "保温层",   "桩"}) {
+    EXPECT_TRUE(listed.count(type)) << type << " is in no 构件 report";
+    EXPECT_TRUE(booked.count(type)) << type << " is in no exported workbook";
+  }
 }
 
 // The reasons module 104 gives each element of a type: its own and its drawn rows'.

@@ -142,7 +142,7 @@ TEST_F(ReportCollect, ElementTypeRowsCarryTheElementQuantitiesOfBothSides) {
   for (const auto& name : names)
     EXPECT_TRUE(name == "数量/樘" || name == "数量/根" || name == "长度/m" || name == "面积/m2" ||
                 name == "体积/m3" || name == "块料面积/m2" || name == "模板面积/m2" ||
-                name == "洞口面积/m2")
+                name == "洞口面积/m2" || name == "建筑面积/m2" || name == "水平投影面积/m2")
         << name;
   std::string typeList;
   for (const auto& type : types) typeList += type + " ";

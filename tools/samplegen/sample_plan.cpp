@@ -8,7 +8,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "sample_foundations.h"
 #include "sample_grades.h"
+#include "sample_outer_works.h"
 #include "sample_type_ids.h"
 
 namespace samplegen {
@@ -398,6 +400,8 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
                                       "C1515", bay / 2, 1500, 1500, 900);
       plan.Add(std::move(window));
     }
+    AddOuterWorks(plan);
+    AddFoundations(plan);
     CountSameDoors(plan);
     PlantGradeDifference(plan);
     return plan;
@@ -435,6 +439,8 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
               bay, grade);
     }
   }
+  AddOuterWorks(plan);
+  AddFoundations(plan);
   CountSameDoors(plan);
   PlantGradeDifference(plan);
   return plan;
@@ -478,16 +484,31 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan) {
       e->Mxt["Material"] = p.B;
     } else if (p.Kind == "reversed") {
       std::swap(e->Points.at(0), e->Points.at(1));
+    } else if (e) {
+      ApplyOuterWorksDifference(p, *e);
+      SettleFoundation(*e);
     }
   }
   return plan;
 }
 
+std::string PlantedReason(const std::string& kind) {
+  static const std::pair<const char*, const char*> reasons[] = {
+      {"thickness", "属性"},       {"type", "属性"},
+      {"material", "属性"},        {"property", "属性"},
+      {"only-in-a", "位置不匹配"}, {"slab-size", "示意图"},
+      {"face-depth", "示意图"},    {"expression", "计算式"},
+      {"work-item", "做法"}};
+  for (const auto& [planted, reason] : reasons)
+    if (kind == planted) return reason;
+  return "-";
+}
+
 std::string DescribePlan(const TSamplePlan& plan) {
-  std::string text = "kind\tfloor\tname\tfield\tA\tB\n";
+  std::string text = "kind\tfloor\tname\tfield\tA\tB\treason\n";
   for (const TPlanted& p : plan.Planted)
     text += p.Kind + "\t" + std::to_string(p.FloorID) + "\t" + p.Name + "\t" + p.Field + "\t" +
-            p.A + "\t" + p.B + "\n";
+            p.A + "\t" + p.B + "\t" + PlantedReason(p.Kind) + "\n";
   return text;
 }
 

@@ -97,14 +97,21 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options);
 TSamplePlan ApplySideBDifferences(TSamplePlan plan);
 
 // The planted differences, one tab-separated line each after a header line:
-//   kind  floor  name  field  A  B
+//   kind  floor  name  field  A  B  reason
 // kinds: "thickness" (a wall's Thickness), "slab-size" (a slab's plan width, mm), "only-in-a"
 // (an element side B leaves out), "split" (one beam in A that B breaks into two halves, both
 // drawings of the same element: the drawn count), "type" (ElementTypeID), "material" (a
 // finish's Material), "same-doors" (a group of equal doors by name on one floor, equal on both
 // sides: count), "reversed" (a wall B draws from its end to its start, the finishes on it
 // unchanged: Direction 1 and -1), "grade" (the concrete grade of one grade type on one floor:
-// ConcGradeID); the written sample adds "setting" and "rule" (DescribeSettingsDifferences).
+// ConcGradeID), "property" (another value of one field of an outer work's or a foundation's
+// geometry row), "face-depth" (an outer work's plan depth, mm). reason: what the comparison's
+// element table says of the planted element (its element row, or its drawn row where the element
+// row says nothing); "-" where the sides book alike or the difference shows elsewhere (a floor's
+// settings).
+// The written sample adds "setting" and "rule" (DescribeSettingsDifferences).
 std::string DescribePlan(const TSamplePlan& plan);
+// The reason of a kind of planted difference, as DescribePlan lists it.
+std::string PlantedReason(const std::string& kind);
 
 }  // namespace samplegen

@@ -1,9 +1,9 @@
 #include "sample_quantities.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <map>
 #include <string_view>
 #include <utility>
@@ -16,6 +16,8 @@
 #include "engine/table.h"
 #include "projects/qty_store.h"
 #include "projects/takeoff_project.h"
+#include "sample_foundations.h"
+#include "sample_outer_works.h"
 #include "sample_type_ids.h"
 
 namespace samplegen {
@@ -46,23 +48,32 @@ struct TQtyNameRow {
   const char* Name;
   const char* Unit;
 };
-constexpr TQtyNameRow kQtyNames[] = {
-    {kWall, "CD", "长度", "m"},          {kWall, "MJ", "面积", "m2"},
-    {kWall, "TJ", "体积", "m3"},         {kParapet, "TJ", "体积", "m3"},
-    {kBeam, "TJ", "体积", "m3"},         {kBeam, "MB", "模板面积", "m2"},
-    {kColumn, "SL", "数量", "根"},       {kColumn, "TJ", "体积", "m3"},
-    {kColumn, "MB", "模板面积", "m2"},   {kSlab, "TJ", "体积", "m3"},
-    {kSlab, "MB", "模板面积", "m2"},     {kDoor, "SL", "数量", "樘"},
-    {kDoor, "DKMJ", "洞口面积", "m2"},   {kWindow, "SL", "数量", "樘"},
-    {kWindow, "DKMJ", "洞口面积", "m2"}, {kFloorFinish, "KLMJ", "块料面积", "m2"},
-    {kWallFaceFinish, "MJ", "面积", "m2"}, {kSkirting, "MJ", "面积", "m2"},
-    {kAnyType, "SL", "数量", "个"},      {kAnyType, "CD", "长度", "m"},
-    {kAnyType, "MJ", "面积", "m2"}};
+constexpr TQtyNameRow kQtyNames[] = {{kWall, "CD", "长度", "m"},
+                                     {kWall, "MJ", "面积", "m2"},
+                                     {kWall, "TJ", "体积", "m3"},
+                                     {kParapet, "TJ", "体积", "m3"},
+                                     {kBeam, "TJ", "体积", "m3"},
+                                     {kBeam, "MB", "模板面积", "m2"},
+                                     {kColumn, "SL", "数量", "根"},
+                                     {kColumn, "TJ", "体积", "m3"},
+                                     {kColumn, "MB", "模板面积", "m2"},
+                                     {kSlab, "TJ", "体积", "m3"},
+                                     {kSlab, "MB", "模板面积", "m2"},
+                                     {kDoor, "SL", "数量", "樘"},
+                                     {kDoor, "DKMJ", "洞口面积", "m2"},
+                                     {kWindow, "SL", "数量", "樘"},
+                                     {kWindow, "DKMJ", "洞口面积", "m2"},
+                                     {kFloorFinish, "KLMJ", "块料面积", "m2"},
+                                     {kWallFaceFinish, "MJ", "面积", "m2"},
+                                     {kSkirting, "MJ", "面积", "m2"},
+                                     {kAnyType, "SL", "数量", "个"},
+                                     {kAnyType, "CD", "长度", "m"},
+                                     {kAnyType, "MJ", "面积", "m2"}};
 // The quantities each type's properties give besides its shape's, in the order listed.
 constexpr std::pair<int, const char*> kPropertyCodes[] = {
-    {kWall, "MJ"},         {kWall, "TJ"},        {kParapet, "TJ"},       {kBeam, "TJ"},
-    {kBeam, "MB"},         {kColumn, "TJ"},      {kColumn, "MB"},        {kSlab, "TJ"},
-    {kSlab, "MB"},         {kDoor, "DKMJ"},      {kWindow, "DKMJ"},      {kFloorFinish, "KLMJ"},
+    {kWall, "MJ"},           {kWall, "TJ"},    {kParapet, "TJ"},  {kBeam, "TJ"},
+    {kBeam, "MB"},           {kColumn, "TJ"},  {kColumn, "MB"},   {kSlab, "TJ"},
+    {kSlab, "MB"},           {kDoor, "DKMJ"},  {kWindow, "DKMJ"}, {kFloorFinish, "KLMJ"},
     {kWallFaceFinish, "MJ"}, {kSkirting, "MJ"}};
 
 std::string Fixed3(double value) {
@@ -97,6 +108,8 @@ TSampleQuantity QuantityOf(const TSampleElement& element) {
 }
 
 TSampleQtyName QuantityNameOf(int typeID, const std::string& code) {
+  if (TSampleQtyName outer; OuterWorksQuantityName(typeID, code, outer)) return outer;
+  if (TSampleQtyName below; FoundationQuantityName(typeID, code, below)) return below;
   for (int type : {typeID, kAnyType})
     for (const auto& row : kQtyNames)
       if (row.TypeID == type && code == row.Code) return {typeID, code, row.Name, row.Unit};
@@ -107,6 +120,10 @@ std::vector<TSampleQtyName> QuantityNamesOf(int typeID, const std::string& mainC
   std::vector<TSampleQtyName> names{QuantityNameOf(typeID, mainCode)};
   for (const auto& [type, code] : kPropertyCodes)
     if (type == typeID && mainCode != code) names.push_back(QuantityNameOf(typeID, code));
+  for (const auto& code : OuterWorksPropertyCodes(typeID))
+    if (mainCode != code) names.push_back(QuantityNameOf(typeID, code));
+  for (const auto& code : FoundationPropertyCodes(typeID))
+    if (mainCode != code) names.push_back(QuantityNameOf(typeID, code));
   return names;
 }
 
@@ -131,7 +148,8 @@ double HeightOf(const TSampleElement& element, double storeyHeight) {
 TSampleQuantity Times(const char* code, const TSampleQuantity& main,
                       std::initializer_list<double> factors) {
   TSampleQuantity q{code, main.Value, main.Expression};
-  if (q.Expression.find_first_of("+-") != std::string::npos) q.Expression = "(" + q.Expression + ")";
+  if (q.Expression.find_first_of("+-") != std::string::npos)
+    q.Expression = "(" + q.Expression + ")";
   for (double factor : factors) {
     q.Value *= factor;
     q.Expression += "*" + Fixed3(factor);
@@ -243,6 +261,8 @@ std::vector<TSampleQuantity> PropertyQuantitiesOf(const TSampleElement& element,
       break;
     }
     default:
+      quantities = OuterWorksQuantitiesOf(element, main, height);
+      if (quantities.empty()) quantities = FoundationQuantitiesOf(element, main);
       break;
   }
   return quantities;
@@ -251,7 +271,8 @@ std::vector<TSampleQuantity> PropertyQuantitiesOf(const TSampleElement& element,
 const TSampleItem* SampleItemOf(int typeID) {
   for (const auto& item : kItems)
     if (item.TypeID == typeID) return &item;
-  return nullptr;
+  if (const TSampleItem* outer = OuterWorksItemOf(typeID)) return outer;
+  return FoundationItemOf(typeID);
 }
 
 void PlantQuantityDifferences(TSamplePlan& plan) {
@@ -437,8 +458,8 @@ void WriteQuantities(const zeb::IZEBModel& model, const TSamplePlan& plan, bool 
       it->second.Int7 = floorID;
     });
     book(false, normRows, [&](const TWorkRow& work, double value) {
-      auto [it, added] = normSums.try_emplace(
-          {elementID, work.ID}, SumOf<mxt::TMXTEntNormWorkSumQtyRecord>(work, value));
+      auto [it, added] = normSums.try_emplace({elementID, work.ID},
+                                              SumOf<mxt::TMXTEntNormWorkSumQtyRecord>(work, value));
       if (!added) it->second.Quantity += value;
       it->second.Int8 = floorID;
     });

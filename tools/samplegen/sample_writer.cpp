@@ -57,7 +57,7 @@ bool IsPrivateField(std::string_view name) {
 
 bool IsComparedProperty(std::string_view name) {
   for (std::string_view compared :
-       {"Thickness", "Material", "ConcreteGrade", "SectionWidth", "SectionHeight"})
+       {"Thickness", "Height", "Material", "ConcreteGrade", "SectionWidth", "SectionHeight"})
     if (name == compared) return true;
   return false;
 }
@@ -268,7 +268,7 @@ const std::vector<TTypeInfo>& Types() {
         {"EndPtBottomElev", kT}},
        {{"Material", kT}, {"ConcreteGrade", kT}}},
       // Plates, foot steps, eaves, roofs, insulating layers and balconies: only the fields
-      // their element classes read (the fixtures draw them; the samples carry none).
+      // their element classes read (the samples' outer works carry most of them).
       {58, "FloorArea", "JZMJ", "建筑面积", {{"BottomElev", kT}}, {}},
       {59, "Courtyard", "TJING", "天井", {}, {}},
       {60, "SiteLeveling", "PZCD", "平整场地", {}, {}},
@@ -284,6 +284,20 @@ const std::vector<TTypeInfo>& Types() {
       {66, "Balcony", "YT", "阳台", {{"BalconyIsClosed", kI}}, {}},
       {67, "Roof", "WM", "屋面", {{"TopElev", kT}}, {{"Material", kT}}},
       {68, "InsulatingLayer", "BWC", "保温层", {{"Thickness", kI}}, {{"Material", kT}}},
+      // A pile: a point with a section, hanging from its head elevation; its concrete and its
+      // displaced earth kept with it.
+      {54,
+       "Pile",
+       "ZHUANG",
+       "桩",
+       {{"SectionTypeID", kI},
+        {"SectionWidth", kI},
+        {"SectionHeight", kI},
+        {"Perimeter", kI},
+        {"Area", kI},
+        {"TopElev", kT},
+        {"Height", kI}},
+       {{"Material", kT}, {"Volume", kF}, {"EarthVolume", kF}}},
       {85, "StairWell", "LTJ", "楼梯井", {}, {}},
       // An area stair and a straight flight (the stair fixture draws them).
       {29, "Stair", "LT", "楼梯", {}, {}},

@@ -98,7 +98,7 @@ std::vector<TListed> Describe(const std::string& args) {
   std::vector<TListed> listed;
   std::string line;
   std::getline(lines, line);
-  EXPECT_EQ(line, "kind\tfloor\tname\tfield\tA\tB");
+  EXPECT_EQ(line, "kind\tfloor\tname\tfield\tA\tB\treason");
   while (std::getline(lines, line)) {
     std::istringstream cells(line);
     TListed l;
@@ -244,6 +244,12 @@ double PlanWidth(const std::string& geoData) {
   auto shape = MXTShape::ParseShape(geoData, nullptr);
   auto box = shape->GetOutline()->Box();
   return box.X2 - box.X1;
+}
+
+double PlanDepth(const std::string& geoData) {
+  auto shape = MXTShape::ParseShape(geoData, nullptr);
+  auto box = shape->GetOutline()->Box();
+  return box.Y2 - box.Y1;
 }
 
 double AxisLength(const std::string& geoData) {
@@ -414,7 +420,7 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
       const TStored* inB = StoredByName(b, l.Name);
       ASSERT_NE(inA, nullptr) << l.Name;
       EXPECT_EQ(inA->Floor, l.Floor) << l.Name;
-      if (l.Kind == "thickness" || l.Kind == "material") {
+      if (l.Kind == "thickness" || l.Kind == "material" || l.Kind == "property") {
         ASSERT_NE(inB, nullptr) << l.Name;
         EXPECT_EQ(inA->Values.at(l.Field), l.A) << l.Name;
         EXPECT_EQ(inB->Values.at(l.Field), l.B) << l.Name;
@@ -426,6 +432,11 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
         ASSERT_NE(inB, nullptr) << l.Name;
         EXPECT_DOUBLE_EQ(PlanWidth(inA->GeoData), std::stod(l.A)) << l.Name;
         EXPECT_DOUBLE_EQ(PlanWidth(inB->GeoData), std::stod(l.B)) << l.Name;
+      } else if (l.Kind == "face-depth") {
+        ASSERT_NE(inB, nullptr) << l.Name;
+        EXPECT_EQ(inB->Values, inA->Values) << l.Name;
+        EXPECT_DOUBLE_EQ(PlanDepth(inA->GeoData), std::stod(l.A)) << l.Name;
+        EXPECT_DOUBLE_EQ(PlanDepth(inB->GeoData), std::stod(l.B)) << l.Name;
       } else if (l.Kind == "only-in-a") {
         EXPECT_EQ(inB, nullptr) << l.Name;
       } else if (l.Kind == "split") {
@@ -457,7 +468,7 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
       }
     }
     // Every kind on every floor.
-    EXPECT_EQ(kinds.size(), 9u);
+    EXPECT_EQ(kinds.size(), 11u);
     EXPECT_EQ(floors, (std::set<int>{1, 2}));
     // Both floors have their grade settings, equal but the listed one.
     std::set<int> gradeFloors;

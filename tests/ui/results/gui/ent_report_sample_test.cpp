@@ -54,9 +54,8 @@ class EntReportOnSample : public test::SampleProject {
     ASSERT_TRUE(Module);
     Frame = static_cast<TVPQEntReportModuleTable*>(Module.get())->Frame();
     Frame->SetOnRowChanged([this](grids::IGridControl*, TVPQGridLevel level, TVPQTableKind,
-                                  TVPQQtyKind, const TVPQKeyReader&, std::int32_t, bool) {
-      Levels.push_back(static_cast<int>(level));
-    });
+                                  TVPQQtyKind, const TVPQKeyReader&, std::int32_t,
+                                  bool) { Levels.push_back(static_cast<int>(level)); });
     Owner->resize(1300, 640);
     Frame->resize(Owner->size());
     Owner->show();
@@ -180,7 +179,10 @@ TEST_F(EntReportOnSample, TypesAreGroupedByKindAndTheWallsShowThePlantedReasons)
       {"墙", {"墙(Q)"}},
       {"门窗洞", {"门(M)", "窗(C)"}},
       {"板", {"板(B)"}},
-      {"装修", {"房间(F)", "楼地面(D)", "天棚(P)", "墙面(W)", "踢脚(J)"}}};
+      {"基础", {"桩"}},
+      {"装修", {"房间(F)", "楼地面(D)", "天棚(P)", "墙面(W)", "踢脚(J)"}},
+      // The building's outer works, whose types the system model gives no hot key.
+      {"其它", {"建筑面积", "平整场地", "散水", "台阶", "挑檐", "雨篷", "屋面", "保温层"}}};
   EXPECT_EQ(kinds, expected);
   EXPECT_EQ(types, Frame->GetProvider().Groups().size());
 
@@ -240,8 +242,8 @@ TEST_F(EntReportOnSample, RowSelectionSelectsTheDrawnElementsOnBothSides) {
   // The type row selects every drawn beam of both sides, the split halves among them.
   EXPECT_GT(Selected(true).size(), 10u);
   EXPECT_GT(Selected(false).size(), 10u);
-  EXPECT_TRUE(std::includes(Selected(false).begin(), Selected(false).end(), beamB.begin(),
-                            beamB.end()));
+  EXPECT_TRUE(
+      std::includes(Selected(false).begin(), Selected(false).end(), beamB.begin(), beamB.end()));
 
   // Arriving with the keyboard selects the row arrived at, not the one left behind.
   Click(kCaptionA, element - 2);

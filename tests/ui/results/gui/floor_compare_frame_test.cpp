@@ -445,7 +445,8 @@ TEST_F(FloorModuleOnSample, PairsTheSidesFloorsAndPaintsAReloadedDifference) {
   Shoot(*Owner, "floor_module_sample.png");
 }
 
-// The sample's planted grade difference (planted.txt: kind, floor id, grade type, field, A, B)
+// The sample's planted grade difference (planted.txt: kind, floor id, grade type, field, A, B,
+// reason)
 // is painted on both sides of the paired floor, and on no other floor.
 TEST_F(FloorModuleOnSample, PaintsThePlantedGradeDifferenceOnBothSides) {
   Strings planted;
@@ -456,7 +457,7 @@ TEST_F(FloorModuleOnSample, PaintsThePlantedGradeDifferenceOnBothSides) {
         for (std::istringstream cells(line); std::getline(cells, line, '\t');)
           planted.push_back(line);
   }
-  ASSERT_EQ(planted.size(), 6u);
+  ASSERT_EQ(planted.size(), 7u);
   const std::string floor = Project->GetProjectA()
                                 ->GetModel()
                                 ->FindTable("Business", "Floor")

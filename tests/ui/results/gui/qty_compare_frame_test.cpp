@@ -175,10 +175,11 @@ TEST_F(SampleAnalysis, ThePageMakesTheModuleWithTheBillTableCollapsed) {
   EXPECT_TRUE(summary->Widget()->isVisible());
   EXPECT_EQ(summary->Tree()->topLevelItemCount(), 6);
   EXPECT_EQ(summary->HintLabel()->text().toStdString(), kHintTypes);
-  // 结构总量表 of the run: one row per structural type, 合计 last.
+  // 结构总量表 of the run: one row per structural type, the concrete outer works (steps, eave,
+  // canopy) after the frame's, 合计 last.
   const std::int32_t last = summary->ViewGrid()->RowCount() - 1;
   EXPECT_EQ(summary->Table().QueryCellValue(1, last), "合计");
-  EXPECT_EQ(summary->Table().QueryCellValue(1, last - 1), "板");
+  EXPECT_EQ(summary->Table().QueryCellValue(1, last - 1), "雨篷");
   Shot(*Form, "module104_summary.png");
 
   module->SelectUpperTab(TVPQUpperTab::utBill);
@@ -300,7 +301,7 @@ TEST_F(SampleAnalysis, ShippedDictionariesGroupTheTypesAndPickTheShownQuantities
     groups.push_back(group.Name);
     for (const auto& type : group.Types) types.push_back(type.Text);
   }
-  EXPECT_EQ(groups, (Strings{"柱", "梁", "墙", "门窗洞", "板", "装修"}));
+  EXPECT_EQ(groups, (Strings{"柱", "梁", "墙", "门窗洞", "板", "基础", "装修", "其它"}));
   for (const char* name : {"柱(Z)", "梁(L)", "墙(Q)", "门(M)", "窗(C)", "板(B)", "楼地面(D)"})
     EXPECT_NE(std::find(types.begin(), types.end(), name), types.end()) << name;
   // The wall table: a block of five columns for each shown quantity, volume among them.

@@ -1,0 +1,223 @@
+// The sample's outer works (floor areas, the levelled site, aprons, the entrance steps and
+// canopy, wall insulation, the roof and its eave) through a whole comparison run as the
+// program makes it: each type pairs its elements, shows its planted differences with their
+// reasons and nothing else. And over every type of the sample: a side against itself shows
+// nothing, and B against A mirrors A against B.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "compare/collect_calc.h"
+#include "compare/compare_data_pool.h"
+#include "compare/compare_fixture.h"
+#include "compare/edo_compare_result.h"
+#include "compare/run_entry.h"
+#include "engine/engine.h"
+#include "framework/app_info.h"
+#include "model/core/edo_class_registry.h"
+#include "model/core/edo_container.h"
+#include "model/core/edo_iterator.h"
+#include "model/core/element_draw_obj.h"
+#include "platform/engine_loader.h"
+#include "projects/takeoff_project.h"
+#include "samplegen/sample_compare.h"
+
+namespace vpq {
+namespace {
+
+// One element row of the element table: its type's group, both captions and the reasons of
+// the row and of its drawn rows.
+struct TOuterRow {
+  std::string Type, CaptionA, CaptionB, Reason, DrawnReason;
+};
+
+class OuterWorksRun : public test::SampleComparison {
+ protected:
+  void RunAll() {
+    std::vector<std::string> floors;
+    for (int i = 0; i < Project->GetFloorContainer()->Count(); ++i)
+      floors.push_back(Project->GetFloorContainer()->GetItem(i)->GetCaption());
+    VPQCommon::PrepareRecompute(*Project, floors);
+    std::string message;
+    ASSERT_TRUE(VPQCollectCalc::RunCollectCalc(*Project, nullptr, true, floors, message))
+        << message;
+  }
+  // The bill element table's rows of the given type groups (of every group when none).
+  std::vector<TOuterRow> RowsOf(const std::set<std::string>& types) {
+    std::vector<TOuterRow> rows;
+    for (const auto& [name, group] : Project->GetCompareDataPool()->EntProvider(true).Groups()) {
+      if (!types.empty() && !types.count(name)) continue;
+      for (const auto& floor : group->Children)
+        for (const auto& element : floor->Children) {
+          const auto* first = element->GetFirstRecord();
+          std::string drawn;
+          for (const auto* edo : element->Children)
+            if (const auto* r = edo->GetFirstRecord(); r && !r->Reason.empty())
+              drawn += (drawn.empty() ? "" : ",") + r->Reason;
+          rows.push_back({name, first->Rec.CaptionA, first->Rec.CaptionB, first->Reason, drawn});
+        }
+    }
+    return rows;
+  }
+  // Drawn elements of a type on one side of the open comparison.
+  int CountOf(bool sideA, int type) {
+    auto* project = sideA ? Project->GetProjectA() : Project->GetProjectB();
+    auto it = project->GetEDOContainer()->CreateIteratorAll();
+    int count = 0;
+    for (it->First(); !it->Eof(); it->Next())
+      if (auto* edo = it->Current(); edo && !edo->IsDeleted() && edo->GetElementTypeID() == type)
+        ++count;
+    return count;
+  }
+  // Reopens the comparison over the given takeoff files, made as the new-comparison dialog
+  // makes one.
+  void Reopen(const std::string& name, const std::string& a, const std::string& b) {
+    Project->Close();
+    auto engine = zeb::ZEBEngineUtils::GetEngine("");
+    const std::string file = Box / name;
+    samplegen::WriteComparisonProject(
+        *engine,
+        base::IncludeTrailingPathDelimiter(orva::ORVAAppInfo::Current()->GetCommonDataPath()) +
+            kTemplateFile,
+        *mxt::test::LoadSampleModel("A"), {a, b, {}, {}}, Box / ("staging-" + name), file);
+    Project = std::make_shared<TVPQProject>();
+    Project->Open(file, nullptr, true, true);
+  }
+  static std::string Side(const char* side) {
+    return mxt::test::SampleOutput().ContainerFile(side).string();
+  }
+};
+
+// One row per type of the outer works: the group the element table shows it in, the class
+// the registry gives it, its drawn elements per side, its element rows, and the rows that
+// differ with their reasons (the element row's, then its drawn rows'). Every other row is
+// paired on both sides and shows no reason.
+struct TOuterCase {
+  int Type;
+  const char* Group;
+  const char* ClassName;
+  int CountA, CountB, Rows;
+  std::map<std::string, std::pair<std::string, std::string>> Differences;
+};
+
+const std::vector<TOuterCase>& OuterCases() {
+  static const std::vector<TOuterCase> cases = {
+      {58, "建筑面积", "TMXTFloorAreaEDO", 2, 2, 2, {}},
+      {60, "平整场地", "TMXTSiteLevelingEDO", 1, 1, 1, {}},
+      {61, "散水", "TMXTApronEDO", 5, 5, 5, {{"散水-南", {"", "示意图"}}}},
+      {62, "台阶", "TMXTFootStepEDO", 1, 1, 1, {{"台阶-入口", {"属性", "属性"}}}},
+      {64, "挑檐", "TMXTEaveEDO", 1, 1, 1, {{"挑檐-北", {"属性", "属性"}}}},
+      {65, "雨篷", "TMXTCanopyEDO", 1, 1, 1, {{"雨篷-入口", {"", "示意图"}}}},
+      {67, "屋面", "TMXTRoofEDO", 1, 1, 1, {{"屋面", {"", "示意图"}}}},
+      {68, "保温层", "TMXTInsulatingLayerEDO", 4, 4, 4, {{"保温层-1-0", {"属性", "属性"}}}},
+      // The foundations under the building: a pile under each ground-storey column.
+      {54, "桩", "TMXTPileEDO", 6, 6, 6, {{"ZH-KZ1-0-0", {"属性", "属性"}}}},
+  };
+  return cases;
+}
+
+TEST_F(OuterWorksRun, EachTypeShowsItsPlantedDifferencesAndNothingElse) {
+  RunAll();
+  for (const auto& c : OuterCases()) {
+    SCOPED_TRACE(c.Group);
+    const mxt::TMXTEDOClass* edoClass = mxt::MXTElementDrawObj::EDOClassOfType(c.Type);
+    ASSERT_NE(edoClass, nullptr);
+    EXPECT_EQ(edoClass->Name, c.ClassName);
+    EXPECT_EQ(CountOf(true, c.Type), c.CountA);
+    EXPECT_EQ(CountOf(false, c.Type), c.CountB);
+    const auto rows = RowsOf({c.Group});
+    EXPECT_EQ(static_cast<int>(rows.size()), c.Rows);
+    std::set<std::string> seen;
+    for (const auto& row : rows) {
+      const auto planted = c.Differences.find(row.CaptionA);
+      if (planted == c.Differences.end()) {
+        EXPECT_EQ(row.CaptionA, row.CaptionB);
+        EXPECT_EQ(row.Reason, "") << row.CaptionA;
+        EXPECT_EQ(row.DrawnReason, "") << row.CaptionA;
+        continue;
+      }
+      seen.insert(row.CaptionA);
+      EXPECT_EQ(row.Reason, planted->second.first) << row.CaptionA;
+      EXPECT_EQ(row.DrawnReason, planted->second.second) << row.CaptionA;
+    }
+    EXPECT_EQ(seen.size(), c.Differences.size());
+  }
+}
+
+// Every planted difference with a reason (planted.txt lists them) shows it on its element:
+// on the element row, or on its drawn row where the element row names none.
+TEST_F(OuterWorksRun, EveryPlantedDifferenceShowsItsListedReason) {
+  RunAll();
+  const auto rows = RowsOf({});
+  std::ifstream list(mxt::test::SampleOutput().ContainerFile("A").parent_path() / "planted.txt");
+  std::string line;
+  std::getline(list, line);
+  ASSERT_EQ(line, "kind\tfloor\tname\tfield\tA\tB\treason");
+  int checked = 0;
+  while (std::getline(list, line)) {
+    std::vector<std::string> cells;
+    for (std::istringstream in(line); std::getline(in, line, '\t');) cells.push_back(line);
+    ASSERT_EQ(cells.size(), 7u);
+    const std::string& name = cells[2];
+    const std::string& reason = cells[6];
+    if (reason == "-") continue;
+    ++checked;
+    bool seen = false;
+    for (const auto& row : rows) {
+      if (row.CaptionA.substr(0, row.CaptionA.find('[')) != name) continue;
+      const std::string shown = row.Reason.empty() ? row.DrawnReason : row.Reason;
+      for (std::istringstream in(shown); std::getline(in, line, ',');) seen |= line == reason;
+    }
+    EXPECT_TRUE(seen) << cells[0] << " " << name << ": " << reason;
+  }
+  EXPECT_GE(checked, 12);
+}
+
+// Over every type of the sample, the frame's too.
+TEST_F(OuterWorksRun, ASideAgainstItselfShowsNothingAndBAgainstAMirrors) {
+  const std::set<std::string> groups;  // all
+  RunAll();
+  const auto forward = RowsOf(groups);
+
+  // The new-comparison dialog takes no file as both sides: a copy of side A stands opposite.
+  const std::string copyOfA = Box / "copy-of-A.MXT9";
+  std::filesystem::copy_file(Side("A"), copyOfA);
+  Reopen("AA.KVT", Side("A"), copyOfA);
+  RunAll();
+  const auto same = RowsOf(groups);
+  EXPECT_FALSE(same.empty());
+  for (const auto& row : same) {
+    EXPECT_EQ(row.CaptionA, row.CaptionB) << row.Type;
+    EXPECT_EQ(row.Reason + row.DrawnReason, "") << row.CaptionA;
+  }
+
+  Reopen("BA.KVT", Side("B"), Side("A"));
+  RunAll();
+  // A row goes to the group of its side-A element's type, and a caption describes its element
+  // by that type: the names pair, the reasons hold.
+  auto name = [](const std::string& caption) { return caption.substr(0, caption.find('[')); };
+  auto key = [&](const TOuterRow& row, bool swap) {
+    return name(swap ? row.CaptionB : row.CaptionA) + "|" +
+           name(swap ? row.CaptionA : row.CaptionB) + "|" + row.Reason + "|" + row.DrawnReason;
+  };
+  std::multiset<std::string> ab, ba;
+  for (const auto& row : forward) ab.insert(key(row, false));
+  for (const auto& row : RowsOf(groups)) ba.insert(key(row, true));
+  std::vector<std::string> onlyAB, onlyBA;
+  std::set_difference(ab.begin(), ab.end(), ba.begin(), ba.end(), std::back_inserter(onlyAB));
+  std::set_difference(ba.begin(), ba.end(), ab.begin(), ab.end(), std::back_inserter(onlyBA));
+  EXPECT_EQ(onlyAB, std::vector<std::string>{});
+  EXPECT_EQ(onlyBA, std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace vpq

@@ -1,0 +1,115 @@
+// The sample's outer works measured twice: by the generator's plain formulas (what it stores
+// in the quantity files) and by each element class's own outline or takeoff body. The two
+// are written apart, so where they agree both are right.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/model.h"
+#include "geom/polygon.h"
+#include "model/core/edo_container.h"
+#include "model/core/edo_iterator.h"
+#include "model/elements/element_model_startup.h"
+#include "samplegen/sample_foundations.h"
+#include "samplegen/sample_outer_works.h"
+#include "samplegen/sample_plan.h"
+#include "samplegen/sample_quantities.h"
+#include "samplegen/sample_side.h"
+#include "samplegen/sample_writer.h"
+#include "tools/samplegen/sample_test_support.h"
+
+namespace mxt::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class OuterWorksMeasure : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { MXTElementModelStartup::Initialize(); }
+  void SetUp() override { ::ZEBCreateEngine(&FEngine); }
+  void TearDown() override {
+    FSide.reset();
+    fs::remove(FFile);
+  }
+  // Writes and opens the plan; its drawn elements by name.
+  std::map<std::string, TMXTElementDrawObj*> Open(const samplegen::TSamplePlan& plan) {
+    FFile = fs::temp_directory_path() / ("zeb_outer_works_" + std::to_string(getpid()) + ".ZEB");
+    auto model = samplegen::BuildTakeoffModel(
+        *FEngine, (BinDir() / "data" / "MXT" / "ProjData.ZEB").string(), plan);
+    samplegen::SaveModel(*FEngine, *model, FFile.string());
+    FSide = std::make_unique<samplegen::TSampleSide>(
+        *FEngine, FFile.string(), (BinDir() / "data" / "SysInfo.ZEB").string(), false);
+    std::map<std::string, TMXTElementDrawObj*> found;
+    auto it = FSide->Container().CreateIteratorAll();
+    for (it->First(); !it->Eof(); it->Next())
+      if (TMXTElementDrawObj* edo = it->Current(); edo && !edo->IsDeleted())
+        found[NameOf(*edo)] = edo;
+    return found;
+  }
+
+  std::shared_ptr<zeb::IZEBEngine> FEngine;
+  std::unique_ptr<samplegen::TSampleSide> FSide;
+  fs::path FFile;
+};
+
+// The stored quantity of a code among an element's quantities (its shape's first).
+double Stored(const samplegen::TSampleElement& e, const samplegen::TSamplePlan& plan,
+              const std::string& code) {
+  const auto main = samplegen::QuantityOf(e);
+  if (main.Code == code) return main.Value;
+  for (const auto& q : samplegen::PropertyQuantitiesOf(e, plan, main))
+    if (q.Code == code) return q.Value;
+  return -1;
+}
+
+// Both sides of the default sample: every outer work whose stored quantity is its plain area
+// (m², the class's outline) or volume (m³, the class's takeoff body) agrees within 1e-6, the
+// rounding of the stored figures' millimetre coordinates aside.
+TEST_F(OuterWorksMeasure, ClassesGiveTheGeneratorsStoredAreasAndVolumes) {
+  const struct {
+    int Type;
+    const char* Code;  // "MJ": outline area; "TJ": body volume
+  } measures[] = {
+      {samplegen::kFloorArea, "MJ"},       {samplegen::kSiteLeveling, "MJ"},
+      {samplegen::kApron, "MJ"},           {samplegen::kFootStep, "MJ"},
+      {samplegen::kFootStep, "TJ"},        {samplegen::kEave, "TJ"},
+      {samplegen::kCanopy, "TJ"},          {samplegen::kRoof, "MJ"},
+      {samplegen::kInsulatingLayer, "TJ"}, {samplegen::kPile, "TJ"},
+  };
+  const auto common = samplegen::BuildCommonPlan({});
+  std::map<int, int> measured;
+  for (const auto& plan : {common, samplegen::ApplySideBDifferences(common)}) {
+    SCOPED_TRACE(plan.SideB ? "B" : "A");
+    auto drawn = Open(plan);
+    for (const auto& e : plan.Elements)
+      for (const auto& m : measures) {
+        if (e.TypeID != m.Type) continue;
+        SCOPED_TRACE(e.Name + " " + m.Code);
+        ASSERT_EQ(drawn.count(e.Name), 1u);
+        TMXTElementDrawObj& edo = *drawn[e.Name];
+        const double stored = Stored(e, plan, m.Code);
+        ASSERT_GT(stored, 0);
+        double own = -1;
+        if (std::string(m.Code) == "MJ") {
+          auto outline = edo.GetOutline2d();
+          ASSERT_TRUE(outline);
+          own = outline->Area() / 1e6;
+        } else {
+          own = Volume(edo, true) / 1e9;
+        }
+        EXPECT_NEAR(own, stored, 1e-6);
+        ++measured[m.Type];
+      }
+  }
+  for (const auto& m : measures) EXPECT_GT(measured[m.Type], 1) << m.Type;
+}
+
+}  // namespace
+}  // namespace mxt::test
