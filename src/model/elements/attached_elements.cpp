@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "base/format.h"
 #include "engine/model.h"
@@ -103,9 +104,15 @@ bool UniteCeilingOutlines(const geom::THVNMultiPolygon2d& a, const geom::THVNMul
   return outerSeen;
 }
 
-double OverlapArea(const geom::THVNMultiPolygon2d& a, const geom::THVNMultiPolygon2d& b) {
-  if (a.GetCount() == 0 || b.GetCount() == 0) return 0;
-  return geom::THVNIntersectFunc2d::IntPolygonArea(a.GetItems(0), b.GetItems(0));
+// Nothing when the overlap cannot be measured right.
+std::optional<double> OverlapArea(const geom::THVNMultiPolygon2d& a,
+                                  const geom::THVNMultiPolygon2d& b) {
+  if (a.GetCount() == 0 || b.GetCount() == 0) return 0.0;
+  bool ok = true;
+  const double area = geom::THVNIntersectFunc2d::IntPolygonArea(a.GetItems(0), b.GetItems(0),
+                                                                geom::kTolerance, &ok);
+  if (!ok) return std::nullopt;
+  return area;
 }
 
 }  // namespace
@@ -119,8 +126,12 @@ std::vector<TCeilingPart> MergeCeilingParts(std::vector<TCeilingPart> parts,
         if (sameUnderside && !sameUnderside(parts[i].Slab, parts[j].Slab)) continue;
         geom::THVNMultiPolygon2d united;
         if (!UniteCeilingOutlines(parts[i].Outline, parts[j].Outline, united)) continue;
-        // The merged ceiling hangs under the slab it overlaps more.
-        if (OverlapArea(united, parts[j].SlabOutline) > OverlapArea(united, parts[i].SlabOutline)) {
+        // The merged ceiling hangs under the slab it overlaps more. When either overlap cannot
+        // be measured the slab is not known: the two parts stay apart, each under its own.
+        const auto overlapJ = OverlapArea(united, parts[j].SlabOutline);
+        const auto overlapI = OverlapArea(united, parts[i].SlabOutline);
+        if (!overlapJ || !overlapI) continue;
+        if (*overlapJ > *overlapI) {
           parts[i].Slab = parts[j].Slab;
           parts[i].SlabOutline = parts[j].SlabOutline;
         }

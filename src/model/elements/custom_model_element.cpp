@@ -205,6 +205,11 @@ bool TMXTCustomModelEdo::EvaluateElevProp(IPropValues* propValues, std::string_v
   }
 }
 
+void TMXTCustomModelEdo::ReportPlanCutFailure() {
+  if (TMXTEDOContainer* container = TMXTEDOContainer::Of(*this))
+    container->ReportCheckError(*this, kMsgPlanCutFailed);
+}
+
 void TMXTCustomModelEdo::PrepareElevCalculator() {
   FPropExprParser = &GetElevCalculator();
   TMXTShape* shape = GetShape();

@@ -34,6 +34,7 @@ inline constexpr char kMsgEmptyInput[] = "输入非法，%s不能为空，请重
 inline constexpr char kMsgTooLong[] = "%s超过%d字符长度限制";
 inline constexpr char kMsgElevOutOfRange[] = "%s超出范围[%d, %d]m，请重新输入";
 inline constexpr char kMsgElevNotEvaluated[] = "标高%s“%s”无法计算：%s";
+inline constexpr char kMsgPlanCutFailed[] = "图元平面扣减运算失败，实体未生成，工程量未计入";
 
 class TMXTCustomModelEdo : public TMXTElementDrawObj {
  public:
@@ -51,6 +52,10 @@ class TMXTCustomModelEdo : public TMXTElementDrawObj {
   // as prepared. A text that does not evaluate leaves value alone, is reported to the
   // model's check errors and answers false; a missing property answers true.
   bool EvaluateElevProp(IPropValues* propValues, std::string_view name, double& value);
+  // Lists kMsgPlanCutFailed for this element with the model's check errors: a body whose
+  // plan could not be cut right is not built, and the run must show why its quantity is
+  // missing rather than count it as nothing.
+  void ReportPlanCutFailure();
   void LoadProps(IPropValues* propValues) override;
   // Description and Remark lengths and the range of elevations.
   bool CheckPropValue(const zeb::IZEBField& field, const base::Variant& value,

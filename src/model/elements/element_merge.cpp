@@ -240,10 +240,15 @@ bool MergeFacePair(TMXTElementDrawObj& a, TMXTElementDrawObj& b, std::string* me
       const auto& own = MergeFaceOf(*parentA)->Outline();
       const auto& other = MergeFaceOf(*parentB)->Outline();
       const auto& mine = merged->GetItems(0);
-      if (own.GetCount() > 0 && other.GetCount() > 0 &&
-          geom::THVNIntersectFunc2d::IntPolygonArea(mine, other.GetItems(0)) >
-              geom::THVNIntersectFunc2d::IntPolygonArea(mine, own.GetItems(0)))
-        a.SetParentEDO(parentB);
+      if (own.GetCount() > 0 && other.GetCount() > 0) {
+        bool okOther = true, okOwn = true;
+        const double overOther = geom::THVNIntersectFunc2d::IntPolygonArea(
+            mine, other.GetItems(0), geom::kTolerance, &okOther);
+        const double overOwn = geom::THVNIntersectFunc2d::IntPolygonArea(mine, own.GetItems(0),
+                                                                         geom::kTolerance, &okOwn);
+        // An overlap that cannot be measured right moves nothing: A keeps its parent.
+        if (okOther && okOwn && overOther > overOwn) a.SetParentEDO(parentB);
+      }
     }
     if (HasSlopedModel(saved)) MXTEDOCommon::RebuildMergedElevation(shape, saved);
     if (auto* roof = dynamic_cast<TMXTRoofFaceShape*>(&shape)) roof->ResetRoofPolygon();

@@ -186,7 +186,9 @@ geom::THVNPoint3d TMXTCustomOpeningEDO::GetInsertPointOnHost() const {
   if (!centre) return at;
   double thickness = 0, offset = 0;
   GetThicknessAndOffset(thickness, offset);
-  geom::THVNOffsetFunc2d::Offset(*centre, offset);
+  // Projected onto the unshifted centre line the point would lie off the opening's own line:
+  // the stored point is kept as it is instead.
+  if (!geom::THVNOffsetFunc2d::Offset(*centre, offset)) return at;
   const THVNVector2d p = THVNPositionFunc2d::ClosestPointTo({at.X, at.Y}, *centre);
   return {p.X, p.Y, at.Z};
 }

@@ -831,8 +831,16 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTRaftFDEDO::ApplyDeductions(
   for (TMXTElementDrawObj* edo : elements) {
     if (edo->GetElementTypeID() == kRaftSlabHoleType) {
       auto hole = edo->GetShape() ? edo->GetShape()->GetOutline() : nullptr;
-      if (hole && hole->GetCount() > 0)
-        *outline = geom::THVNIntersectFunc2d::SubPolygon(*outline, *hole);
+      if (hole && hole->GetCount() > 0) {
+        bool ok = true;
+        *outline =
+            geom::THVNIntersectFunc2d::SubPolygon(*outline, *hole, nullptr, geom::kTolerance, &ok);
+        // A hole that could not be cut right leaves no true plan of the raft.
+        if (!ok) {
+          ReportPlanCutFailure();
+          return nullptr;
+        }
+      }
       continue;
     }
     auto part = solidOf(edo);

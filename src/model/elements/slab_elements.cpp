@@ -289,11 +289,17 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTSlabEDO::ApplyDeductions(
         if (!copy.IsClockwise()) copy.Reverse();
         outline->Add(copy);
       } else {
-        *outline = geom::THVNIntersectFunc2d::SubPolygon(*outline, geom::THVNMultiPolygon2d([&] {
-          geom::THVNMultiPolygon2d m;
-          m.Add(copy);
-          return m;
-        }()));
+        geom::THVNMultiPolygon2d hole;
+        hole.Add(copy);
+        bool ok = true;
+        *outline =
+            geom::THVNIntersectFunc2d::SubPolygon(*outline, hole, nullptr, geom::kTolerance, &ok);
+        // A cut that could not be made right may have lost part of the slab: no body at
+        // all, and the reason listed, rather than a smaller one counted as the slab.
+        if (!ok) {
+          ReportPlanCutFailure();
+          return nullptr;
+        }
       }
     }
     if (changed)

@@ -187,7 +187,10 @@ std::unique_ptr<geom::THVNMultiPolygon2d> TMXTFlightEDO::GetAuxOutlineAt(double&
     distances[static_cast<std::size_t>(start)] = -static_cast<double>(e) * step;
     geom::THVNPolygon2d moved;
     std::vector<int> edgeMap;
-    if (geom::THVNOffsetFunc2d::Offset(polygon, distances, moved, edgeMap)) result->Add(moved);
+    // A step line that cannot be placed leaves no step lines at all, not a flight that
+    // seems to have fewer steps.
+    if (!geom::THVNOffsetFunc2d::Offset(polygon, distances, moved, edgeMap)) return nullptr;
+    result->Add(moved);
   }
   elevation = FBottomElev + FHeight + 1;
   return result;

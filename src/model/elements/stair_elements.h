@@ -50,7 +50,8 @@ class TMXTFlightEDO : public TMXTCustomModelEdo, public IMXTOwnGeometryCheck {
   TMXTEDOErrorSet CheckOwnValidity(TMXTElementDrawObj*& other) override;
 
   // The step lines (nested outlines whose moved start edges are the lines) at TopElev + 1;
-  // nil without a start edge, a flight outline or a sane step count.
+  // nil without a start edge, a flight outline or a sane step count, or when a step line
+  // cannot be placed.
   std::unique_ptr<geom::THVNMultiPolygon2d> GetAuxOutlineAt(double& elevation) const;
   // Every outline edge without an attribute gets a start-edge attribute, not marked.
   void RebuildFaceShape();

@@ -478,7 +478,9 @@ TMXTElementDrawObj* TMXTInsulatingWallEDO::FindNearestUnit(const geom::THVNVecto
     TMXTElementDrawObj* unit = GetSubEDO(i);
     if (!unit || unit->GetRefKind() != 3) continue;
     auto axis = GetLine()->Clone();
-    geom::THVNOffsetFunc2d::Offset(*axis, -GetUnitAxisOffset(*this, *unit));
+    // A layer whose axis cannot be placed has no known distance: no layer is named nearest,
+    // and callers judge the wall as a whole.
+    if (!geom::THVNOffsetFunc2d::Offset(*axis, -GetUnitAxisOffset(*this, *unit))) return nullptr;
     const double d = geom::THVNPositionFunc2d::DistanceTo(point, *axis);
     if (d < best) {
       best = d;

@@ -155,7 +155,7 @@ class TMXTInsulatingWallEDO : public TMXTComplexElementEDO,
   // The wall's AxisOffset less the thicknesses of the layers before the unit.
   static double GetUnitAxisOffset(const TMXTInsulatingWallEDO& wall,
                                   const TMXTElementDrawObj& unit);
-  // The layer whose axis lies nearest the point.
+  // The layer whose axis lies nearest the point; nil when a layer's axis cannot be placed.
   TMXTElementDrawObj* FindNearestUnit(const geom::THVNVector2d& point) const;
 
   const geom::THVNCustomLine2d* GetLine() const;

@@ -11,6 +11,7 @@
 #include "geom/position.h"
 #include "geom/solid_boolean.h"
 #include "geom/solid_constructors.h"
+#include "model/core/edo_container.h"
 #include "model/elements/raft_elements.h"
 #include "model/elements/sump_elements.h"
 #include "model/geometry/edge_info.h"
@@ -134,7 +135,15 @@ bool CheckInRafts(TMXTSumpEDO& sump) {
     if (!dynamic_cast<TMXTRaftFDEDO*>(edo)) continue;
     auto outline = edo->GetOutline2d();
     if (!outline) continue;
-    merged = anyRaft ? geom::THVNIntersectFunc2d::MergePolygon(merged, *outline) : *outline;
+    bool ok = true;
+    merged = anyRaft ? geom::THVNIntersectFunc2d::MergePolygon(merged, *outline, nullptr,
+                                                               geom::kTolerance, &ok)
+                     : *outline;
+    if (!ok) {
+      if (TMXTEDOContainer* container = TMXTEDOContainer::Of(sump))
+        container->ReportCheckError(sump, kMsgSumpRaftsNotMerged);
+      return true;
+    }
     anyRaft = true;
   }
   if (!anyRaft) return false;

@@ -20,6 +20,9 @@
 
 namespace mxt {
 
+inline constexpr char kMsgSumpRaftsNotMerged[] =
+    "集水坑所在筏板的轮廓合并运算失败，无法判断集水坑是否在筏板内";
+
 class TMXTElementDrawObj;
 class TMXTRaftFDEDO;
 class TMXTSumpEDO;
@@ -29,7 +32,9 @@ namespace TSumpShapeCommonFunc {
 // + 2000; false without an outline.
 bool GetSumpBox(TMXTSumpEDO& sump, TMXTBox3d& box);
 // Apart from or touching its parent: false; else within the merged outline of the rafts in
-// its box (true when nothing is found there).
+// its box (true when nothing is found there). When the rafts' outlines cannot be merged right
+// the answer is unknown: kMsgSumpRaftsNotMerged goes to the model's check errors and the
+// answer is true, so that no sump is called off its rafts on a wrong outline.
 bool CheckInRafts(TMXTSumpEDO& sump);
 // No parent, or "SlabTopElev" not above the parent's top.
 bool CheckBelowParentTop(TMXTSumpEDO& sump);

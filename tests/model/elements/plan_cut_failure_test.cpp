@@ -1,0 +1,115 @@
+// A slab or raft whose plan cannot be cut right by a hole builds no body and is listed with
+// the model's check errors: its quantity goes missing with a reason, never down to nothing or
+// to a part of itself.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "geom/polygon.h"
+#include "geom/solid_polyhedron.h"
+#include "model/core/check_error_list.h"
+#include "model/core/edo_container.h"
+#include "model/core/takeoff_fixture.h"
+#include "model/core/zeb_data_source.h"
+#include "model/elements/custom_model_element.h"
+#include "model/elements/element_test_helpers.h"
+#include "model/elements/raft_elements.h"
+#include "model/elements/slab_elements.h"
+#include "model/geometry/face_shape.h"
+#include "model/geometry/shape_test_support.h"
+
+namespace mxt::test {
+namespace {
+
+// Values that tie the element to its rows in a model, so that the model's container is found.
+class TPlanCutValues : public TTextValues {
+ public:
+  std::shared_ptr<zeb::IZEBRecord> GetEDORecord() const override { return EDO; }
+  std::shared_ptr<zeb::IZEBRecord> EDO;
+};
+
+class PlanCutFailure : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Source.Model = Model;
+    Container = std::make_unique<TMXTEDOContainer>(Source, true, nullptr, "", nullptr);
+  }
+  void TearDown() override { Container.reset(); }
+
+  // A 6000 x 6000 face element of class T with its rows in the model, 120 thick.
+  template <class T>
+  std::unique_ptr<T> Host(int id, int type) {
+    // The rows only tie the element to the model: they carry a type the model lists.
+    const TElementRows rows = AddElement(*Model, id, 19, 1, "B" + std::to_string(id));
+    auto values = std::make_shared<TPlanCutValues>();
+    values->EDO = rows.EDO;
+    values->ElementRecord = rows.Element;
+    values->Texts = {{"TopElev", "3"}, {"BottomElev", "2.88"}};
+    values->Integers = {{"Thickness", 120}};
+    values->Floats = {{"TopElev", 3000}};
+    auto shape = std::make_unique<TMXTFaceShape>();
+    shape->SetOutline(BoxOutline(0, 0, 6000, 6000));
+    auto edo = std::make_unique<T>();
+    edo->SetElementTypeID(type);
+    edo->Create(nullptr, std::move(shape), values);
+    return edo;
+  }
+
+  std::shared_ptr<zeb::IZEBModel> Model = TakeoffModel();
+  TMXTZEBDataSource Source;
+  std::unique_ptr<TMXTEDOContainer> Container;
+};
+
+TEST_F(PlanCutFailure, AHoleThePlanCannotBeCutByLeavesNoBodyAndIsListed) {
+  struct TCase {
+    const char* Name;
+    std::array<double, 4> Hole;
+    bool Refused;
+  };
+  // A hole reaching out to 1e300 is beyond what the plane Booleans can scale to: the cut
+  // fails (it used to answer an empty plan, a body of no volume, counted as the element).
+  const TCase cases[] = {{"across the edge", {5000, 1000, 7000, 2000}, false},
+                         {"out to 1e300", {5000, 1000, 1e300, 2000}, true}};
+  int id = 1;
+  for (const bool raft : {false, true})
+    for (const TCase& c : cases) {
+      const std::string name = std::string(raft ? "raft, " : "slab, ") + c.Name;
+      const int before = Container->GetCheckErrors().Count();
+      std::unique_ptr<TMXTCustomModelEdo> host;
+      if (raft)
+        host = Host<TMXTRaftFDEDO>(id++, kRaftFDType);
+      else
+        host = Host<TMXTSlabEDO>(id++, 19);
+      auto holeShape = std::make_unique<TMXTFaceShape>();
+      holeShape->SetOutline(BoxOutline(c.Hole[0], c.Hole[1], c.Hole[2], c.Hole[3]));
+      TMXTCustomModelEdo hole;
+      hole.SetElementTypeID(24);
+      hole.Create(host.get(), std::move(holeShape), std::make_shared<TTextValues>());
+      auto body = host->Build3DBody(false, 0);
+      ASSERT_NE(body, nullptr) << name;
+      std::unique_ptr<geom::THVNPolyhedron3d> cut;
+      if (raft)
+        cut = static_cast<TMXTRaftFDEDO&>(*host).ApplyDeductions(false, std::move(body), {&hole});
+      else
+        cut = static_cast<TMXTSlabEDO&>(*host).ApplyDeductions(false, std::move(body), {&hole}, 0);
+      auto& errors = Container->GetCheckErrors();
+      if (!c.Refused) {
+        // 1000 x 1000 of the plan lies under the hole.
+        EXPECT_NEAR(VolumeOf(cut) / kM3, 6 * 6 * 0.12 - 0.12, 1e-6) << name;
+        EXPECT_EQ(errors.Count(), before) << name;
+        continue;
+      }
+      EXPECT_EQ(cut, nullptr) << name;
+      ASSERT_EQ(errors.Count(), before + 1) << name;
+      EXPECT_EQ(errors.GetMessage(before), kMsgPlanCutFailed) << name;
+      TEDOInfo info;
+      ASSERT_TRUE(errors.GetInfo(before, info)) << name;
+      EXPECT_EQ(info.EDOID, host->GetEDOID()) << name;
+    }
+}
+
+}  // namespace
+}  // namespace mxt::test
