@@ -923,7 +923,14 @@ bool TZEBDBGridCore::IsReadOnlyCell(std::int32_t col, std::int32_t row) {
 
 bool TZEBDBGridCore::QueryEditHide(std::int32_t col, std::int32_t row, std::string& editText) {
   if (IsActive() && DBHandler().IsFilterRow(col, row)) {
-    if (FFilter) FFilter->SetConditionFromEditor(col, editText);
+    if (!FFilter) return true;
+    try {
+      FFilter->SetConditionFromEditor(col, editText);
+    } catch (const base::Exception& error) {
+      // A refused condition is told like a refused cell value: the editor stays open on it.
+      ShowInputError(col, row, -1, error.Message());
+      return false;
+    }
     return true;
   }
   return TZEBDBCustomGridCore::QueryEditHide(col, row, editText);

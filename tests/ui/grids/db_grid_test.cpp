@@ -641,7 +641,8 @@ TEST(DBGrid, StandInConditions) {
   }
   // A refused condition typed into the cell is not stored and filters nothing.
   std::string typed = "=>5";
-  EXPECT_FALSE(MessageOf([&] { f.Grid.QueryEditHide(1, 1, typed); }).empty());
+  EXPECT_FALSE(f.Grid.QueryEditHide(1, 1, typed));
+  EXPECT_EQ(f.Grid.LastInputError(), "非法过滤条件[=>5]");
   EXPECT_EQ(f.Grid.FilterSource()->GetConditionText(1), "");
   EXPECT_EQ(f.Column(0), (Strings{"名称", "", "M1", "M2"}));
   // A column that reads no plain field of its table cannot filter: its cell takes no input.

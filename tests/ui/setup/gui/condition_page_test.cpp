@@ -232,6 +232,7 @@ TEST_F(ConditionPage, PastedTicksKeepGroupsAndItemsTogether) {
     QTest::keyClick(&grid.InnerGrid(), Qt::Key_V, Qt::ControlModifier);
   };
   paste(rule, "F");
+  Shoot("condition_paste.png");
   EXPECT_FALSE(ruleRecord->GetAsBoolean(kFieldNeedCompare));
   EXPECT_FALSE(groupRecord->GetAsBoolean(kFieldNeedCompare))
       << "a group ticked over an unticked item";
