@@ -344,6 +344,21 @@ std::map<std::string, TSettingSeen> SettingRows(TVPQCalcSettingCompareResultFrm&
   return rows;
 }
 
+// Counts the settings viewers made while it watches the application (shown or not): a viewer
+// sets its caption as it is made.
+class TViewerCounter : public QObject {
+ public:
+  int Made = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::WindowTitleChange &&
+        dynamic_cast<setup::TVPQTableSettingForm*>(watched))
+      ++Made;
+    return false;
+  }
+};
+
 std::vector<std::string> TabTexts(QTabBar& tabs) {
   std::vector<std::string> texts;
   for (int i = 0; i < tabs.count(); ++i) texts.push_back(tabs.tabText(i).toStdString());
@@ -393,6 +408,17 @@ TEST_F(WorkAndRules, TheSettingsModuleMarksDifferencesAndDeviations) {
   ASSERT_TRUE(rows.count("墙厚模数:"));
   EXPECT_EQ(rows["墙厚模数:"].A, "墙厚模数");
   EXPECT_TRUE(rows["墙厚模数:"].Yellow);
+  {
+    // Repainting the rows reuses the modulus verdict: no viewer is built per paint.
+    TViewerCounter counter;
+    qApp->installEventFilter(&counter);
+    for (int i = 0; i < 3; ++i) {
+      module->Grid()->repaint();
+      EXPECT_TRUE(SettingRows(*module)["墙厚模数:"].Yellow);
+    }
+    qApp->removeEventFilter(&counter);
+    EXPECT_EQ(counter.Made, 0);
+  }
   Shoot(*Shell, "settings_wall");
   // Its cell's button opens the modulus viewer.
   int modulusRow = -1;

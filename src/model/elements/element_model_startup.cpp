@@ -106,7 +106,6 @@ void Initialize() {
   MXTPostCastStrip::RegisterPostCastStripClass();
   MXTPlanMarkElements::RegisterPlanMarkClasses();
   MXTStairElements::RegisterStairClasses();
-  MXTGenericElements::RegisterPlaceholderClasses();
   MXTUnitRecords::Install();
   SetEdgeValuesHook(EdgeValues);
 }

@@ -278,12 +278,6 @@ void RegisterGenericElementClasses() {
   RegisterEDOClass(EDOClassOf<TMXTCustomFaceEDO>("TMXTCustomFaceEDO"), 73);
 }
 
-void RegisterPlaceholderClasses() {
-  for (int type : MXTElementDrawObj::kEDOClassRegistrationOrder)
-    MXTElementDrawObj::RegisterEDOClass(
-        MXTElementDrawObj::EDOClassOf<TMXTPlainModelEdo>("TMXTPlainModelEdo"), type);
-}
-
 }  // namespace MXTGenericElements
 
 }  // namespace mxt

@@ -104,8 +104,6 @@ class TMXTPlainModelEdo : public TMXTCustomModelEdo {
 namespace MXTGenericElements {
 // Types 71, 72 and 73.
 void RegisterGenericElementClasses();
-// The plain class for every element type still without a class (register real ones first).
-void RegisterPlaceholderClasses();
 }  // namespace MXTGenericElements
 
 }  // namespace mxt

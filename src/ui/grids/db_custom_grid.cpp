@@ -628,7 +628,9 @@ bool TZEBDBCustomGridCore::CopyToClipboardText() {
 }
 
 void TZEBDBCustomGridCore::PasteCellText(int col, int row, const std::string& text) {
-  if (CanWriteCell(col, row)) StoreText(col, row, text);
+  // A pasted cell takes the path of a typed one, so the page's own edit rules (a group's tick
+  // following its items and the like) hold for pasted values too.
+  if (CanWriteCell(col, row)) SetCellTextEx(col, row, text);
 }
 
 std::shared_ptr<zeb::IZEBModel> TZEBDBCustomGridCore::GetCurrentModel() {
@@ -652,6 +654,12 @@ bool TZEBDBCustomGridCore::PasteClipboardText() {
 
   std::shared_ptr<zeb::IZEBModel> model = GetCurrentModel();
   if (model) model->BeginUpdate();
+  // The cells log nothing one by one: the whole paste is one command afterwards.
+  BeginSelectionWrite();
+  struct TPasteWriteEnd {
+    TZEBDBCustomGridCore* Grid;
+    ~TPasteWriteEnd() { Grid->EndSelectionWrite(); }
+  } writeEnd{this};
   try {
     const std::vector<std::string> lines = ClipboardLines(text);
     const int startRow = grid->Row();
@@ -673,6 +681,11 @@ bool TZEBDBCustomGridCore::PasteClipboardText() {
   } catch (const base::Exception& error) {
     if (model) model->CancelUpdate();
     throw zeb::EZEBException(base::Format(kMsgPasteFailed, {error.Message()}), -1);
+  } catch (...) {
+    // Whatever went wrong, the model's update bracket is closed, or every later change of
+    // the project would stay pending inside it.
+    if (model) model->CancelUpdate();
+    throw;
   }
   if (model)
     LogCellCommand(model, Handler().GetRecord(grid->Col(), grid->Row()), grid->Col(), grid->Row(),

@@ -915,20 +915,30 @@ void TZEBDBGridCore::SortMarkAttribute(int col, int row, TCellAttrInfo& info) {
 
 bool TZEBDBGridCore::IsReadOnlyCell(std::int32_t col, std::int32_t row) {
   if (col == -1 || row == -1) return true;
-  if (DBHandler().IsFilterRow(col, row)) return false;
+  // A filter cell takes input only where its column can filter: elsewhere a typed condition
+  // could only be refused, and the refusal would blame the text.
+  if (DBHandler().IsFilterRow(col, row)) return !FFilter || !FFilter->CanFilterColumn(col);
   return TZEBDBCustomGridCore::IsReadOnlyCell(col, row);
 }
 
 bool TZEBDBGridCore::QueryEditHide(std::int32_t col, std::int32_t row, std::string& editText) {
   if (IsActive() && DBHandler().IsFilterRow(col, row)) {
-    if (FFilter) FFilter->SetConditionFromEditor(col, editText);
+    if (!FFilter) return true;
+    try {
+      FFilter->SetConditionFromEditor(col, editText);
+    } catch (const base::Exception& error) {
+      // A refused condition is told like a refused cell value: the editor stays open on it.
+      ShowInputError(col, row, -1, error.Message());
+      return false;
+    }
     return true;
   }
   return TZEBDBCustomGridCore::QueryEditHide(col, row, editText);
 }
 
 TEditStyle TZEBDBGridCore::QueryEditStyle(std::int32_t col, std::int32_t row) {
-  if (IsActive() && DBHandler().IsFilterRow(col, row)) return TEditStyle::esEllipsis;
+  if (IsActive() && DBHandler().IsFilterRow(col, row))
+    return FFilter && FFilter->CanFilterColumn(col) ? TEditStyle::esEllipsis : TEditStyle::esSimple;
   return TZEBDBCustomGridCore::QueryEditStyle(col, row);
 }
 
@@ -937,7 +947,7 @@ void TZEBDBGridCore::EditButtonClick(std::int32_t col, std::int32_t row) {
     TZEBDBCustomGridCore::EditButtonClick(col, row);
     return;
   }
-  if (!FFilter) return;
+  if (!FFilter || !FFilter->CanFilterColumn(col)) return;
   std::string text = FFilter->GetConditionText(col);
   const std::string caption = FSetting->Layout().TitleRows().GetColumnCaption(MapCol(col));
   // A cancelled input keeps the stored condition.

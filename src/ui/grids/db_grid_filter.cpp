@@ -39,44 +39,72 @@ bool IsPlainName(const std::string& text) {
   return true;
 }
 
-}  // namespace
+// The stand-in: "Field op value" with the value a number or a quoted text.
+class TZEBPlainQueryCondition : public IZEBGridQueryCondition {
+ public:
+  void CheckCondition(const TZEBCustomFieldSetting& column,
+                      const std::string& text) const override {
+    GetFilterText(column, text);
+  }
 
-std::string BuildColumnCondition(const std::string& field, const std::string& text) {
-  const std::string trimmed = base::Trim(text);
-  if (trimmed.empty()) return {};
-  static const char* const kOps[] = {"<>", "<=", ">=", "=", "<", ">"};
-  std::string op;
-  std::string rest;
-  for (const char* candidate : kOps) {
-    const std::string o = candidate;
-    if (trimmed.compare(0, o.size(), o) == 0) {
-      op = o;
-      rest = trimmed.substr(o.size());
-      break;
+  std::string GetFilterText(const TZEBCustomFieldSetting& column,
+                            const std::string& text) const override {
+    const std::string trimmed = base::Trim(text);
+    if (trimmed.empty()) return {};
+    const std::string field = ColumnExpression(column);
+    static const char* const kOps[] = {"<>", "<=", ">=", "=", "<", ">"};
+    std::string op;
+    std::string rest;
+    for (const char* candidate : kOps) {
+      const std::string o = candidate;
+      if (trimmed.compare(0, o.size(), o) == 0) {
+        op = o;
+        rest = trimmed.substr(o.size());
+        break;
+      }
     }
+    if (op.empty() && trimmed.size() > 4 && base::SameText(trimmed.substr(0, 4), "like") &&
+        trimmed[4] == ' ') {
+      op = "like";
+      rest = trimmed.substr(4);
+    }
+    const std::string value = base::Trim(rest);
+    // A value that starts with another operator sign is a mistyped operator ("=>5", "<<3"),
+    // not a text to compare with.
+    const bool misTyped =
+        op != "like" && !value.empty() && (value[0] == '<' || value[0] == '>' || value[0] == '=');
+    if (op.empty() || value.empty() || misTyped || !CanFilter(column))
+      throw zeb::EZEBException(base::Format(kMsgBadFilterCondition, {trimmed}), -1);
+    double number = 0;
+    // A number stays a number so that it compares as one; any other text is quoted.
+    const std::string literal =
+        op != "like" && base::TryStrToFloat(value, number) ? value : zeb::QuoteText(value);
+    return base::Format("%s %s %s", {field, op, literal});
   }
-  if (op.empty() && trimmed.size() > 4 && base::SameText(trimmed.substr(0, 4), "like") &&
-      trimmed[4] == ' ') {
-    op = "like";
-    rest = trimmed.substr(4);
+
+  bool CanFilter(const TZEBCustomFieldSetting& column) const override {
+    std::shared_ptr<zeb::IZEBTable> table = column.GetTable();
+    const std::string name = ColumnExpression(column);
+    return table && IsPlainName(name) && table->HasField(name);
   }
-  const std::string value = base::Trim(rest);
-  if (op.empty() || value.empty() || !IsPlainName(field))
-    throw zeb::EZEBException(base::Format(kMsgBadFilterCondition, {trimmed}), -1);
-  double number = 0;
-  // A number stays a number so that it compares as one; any other text is quoted.
-  const std::string literal =
-      op != "like" && base::TryStrToFloat(value, number) ? value : zeb::QuoteText(value);
-  return base::Format("%s %s %s", {field, op, literal});
+};
+
+std::shared_ptr<IZEBGridQueryCondition>& InstalledQueryCondition() {
+  static std::shared_ptr<IZEBGridQueryCondition> installed;
+  return installed;
 }
 
-bool CheckCondition(const std::string& field, const std::string& text) {
-  try {
-    BuildColumnCondition(field, text);
-    return true;
-  } catch (const zeb::EZEBException&) {
-    return false;
-  }
+}  // namespace
+
+void SetGridQueryCondition(std::shared_ptr<IZEBGridQueryCondition> condition) {
+  InstalledQueryCondition() = std::move(condition);
+}
+
+const IZEBGridQueryCondition& GridQueryCondition() {
+  static const TZEBPlainQueryCondition standIn;
+  const auto& installed = InstalledQueryCondition();
+  if (installed) return *installed;
+  return standIn;
 }
 
 TZEBGridFilterDataSource::~TZEBGridFilterDataSource() = default;
@@ -114,17 +142,9 @@ void TZEBGridFilterDataSource::Build() {
   if (!FGrid.FilterRowsDefined()) return;
   for (int i = 0; i < count; ++i) {
     TZEBCustomFieldSetting* setting = FGrid.GetFilterFieldSetting(i);
-    if (!setting) continue;
-    // Without the query language a column filters when it reads one field of its table.
-    std::shared_ptr<zeb::IZEBTable> table = setting->GetTable();
-    const std::string name = ColumnExpression(*setting);
-    FFilterable[static_cast<std::size_t>(i)] = table && IsPlainName(name) && table->HasField(name);
+    if (setting)
+      FFilterable[static_cast<std::size_t>(i)] = GridQueryCondition().CanFilter(*setting);
   }
-}
-
-std::string TZEBGridFilterDataSource::ColumnFieldName(int col) const {
-  TZEBCustomFieldSetting* setting = FGrid.GetFilterFieldSetting(FGrid.MapFilterCol(col));
-  return setting ? ColumnExpression(*setting) : std::string();
 }
 
 bool TZEBGridFilterDataSource::IsLookupColumn(int col) const {
@@ -170,7 +190,7 @@ void TZEBGridFilterDataSource::Store(int col, const std::string& condition,
 
 void TZEBGridFilterDataSource::SetCondition(int col, const std::string& condition,
                                             const std::string& displayText) {
-  if (!FModel || base::SameText(condition, GetConditionText(col))) return;
+  if (!FModel || !CanFilterColumn(col) || base::SameText(condition, GetConditionText(col))) return;
   if (FGrid.IsFilterEditorShown()) {
     FGrid.PutFilterEditorText(condition);
     FWaitingDisplay = displayText;
@@ -182,6 +202,11 @@ void TZEBGridFilterDataSource::SetCondition(int col, const std::string& conditio
 
 void TZEBGridFilterDataSource::SetConditionFromEditor(int col, const std::string& text) {
   if (!FModel || text == GetConditionText(col)) return;
+  // The cell of a column that cannot filter is read-only; a refused condition is not stored,
+  // the cell keeps the last good one.
+  if (!CanFilterColumn(col)) return;
+  if (TZEBCustomFieldSetting* setting = FGrid.GetFilterFieldSetting(FGrid.MapFilterCol(col)))
+    GridQueryCondition().CheckCondition(*setting, text);
   FGrid.ApplyFilterCondition(col, text);
   Store(col, text, FWaitingDisplay);
   FWaitingDisplay.clear();
@@ -195,7 +220,9 @@ std::string TZEBGridFilterDataSource::BuildFilterText(int kind, int col,
     if (base::Trim(condition).empty()) continue;
     const bool lookup = IsLookupColumn(c);
     if ((kind == 1 && !lookup) || (kind == 2 && lookup)) continue;
-    const std::string part = BuildColumnCondition(ColumnFieldName(c), condition);
+    TZEBCustomFieldSetting* setting = FGrid.GetFilterFieldSetting(FGrid.MapFilterCol(c));
+    if (!setting || !CanFilterColumn(c)) continue;
+    const std::string part = GridQueryCondition().GetFilterText(*setting, condition);
     if (part.empty()) continue;
     result =
         result.empty() ? base::Format("(%s)", {part}) : base::Format("%s and (%s)", {result, part});

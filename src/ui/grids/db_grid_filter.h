@@ -3,8 +3,7 @@
 // The conditions typed into a database grid's filter rows. They live in a small in-memory
 // model (database "FilterDB", tables "Condition" and "DisplayCondition", one text field
 // "Field<i>" per column setting) so that they survive reloads, and are joined into one filter
-// of the first band's view. Until the query language comes, a cell takes a plain condition
-// "op value" (=, <>, <, >, <=, >=, like) on its column's field.
+// of the first band's view by the query condition (below).
 
 #include <memory>
 #include <string>
@@ -38,11 +37,27 @@ class IZEBFilterGrid {
   virtual void ApplyFilterCondition(int col, const std::string& text) = 0;
 };
 
-// The stand-in condition of one column: "Field op value" with the value a number or a
-// quoted text; empty for an empty text. Raises kMsgBadFilterCondition for anything else.
-std::string BuildColumnCondition(const std::string& field, const std::string& text);
-// Whether text is a condition the stand-in takes (empty counts).
-bool CheckCondition(const std::string& field, const std::string& text);
+// What turns the text of a filter cell into a filter of the column's table. The query
+// language installs its own at start-up; until then a stand-in takes a plain condition
+// "op value" (=, <>, <, >, <=, >=, like) on a column that reads one field of its table.
+class IZEBGridQueryCondition {
+ public:
+  virtual ~IZEBGridQueryCondition() = default;
+  // Raises, with the message for the user, when text is no condition the column takes; an
+  // empty text is taken.
+  virtual void CheckCondition(const TZEBCustomFieldSetting& column,
+                              const std::string& text) const = 0;
+  // The filter expression of the condition on the column, empty for an empty text; raises as
+  // CheckCondition does.
+  virtual std::string GetFilterText(const TZEBCustomFieldSetting& column,
+                                    const std::string& text) const = 0;
+  // Whether the column can be filtered at all; never raises.
+  virtual bool CanFilter(const TZEBCustomFieldSetting& column) const = 0;
+};
+
+// The one the grids use; nil puts the stand-in back.
+void SetGridQueryCondition(std::shared_ptr<IZEBGridQueryCondition> condition);
+const IZEBGridQueryCondition& GridQueryCondition();
 
 class TZEBGridFilterDataSource {
  public:
@@ -71,7 +86,6 @@ class TZEBGridFilterDataSource {
 
  private:
   std::string FieldName(int col) const;
-  std::string ColumnFieldName(int col) const;
   void Store(int col, const std::string& condition, const std::string& display);
 
   IZEBFilterGrid& FGrid;

@@ -153,13 +153,13 @@ void TZEBGridDataSource::SyncTableSettings() {
 }
 
 std::shared_ptr<const std::string> TZEBGridDataSource::SharedTotalExpression(
-    const std::string& name, zeb::TZEBViewNode* viewNode) {
+    const std::string& name, const zeb::TZEBRowNodeAssocInfo* group) {
   for (const TBuiltTotal& built : FBuiltTotals) {
-    if (built.ViewNode == viewNode && base::SameText(built.Name, name)) return built.Expression;
+    if (built.Group == group && base::SameText(built.Name, name)) return built.Expression;
   }
-  std::string text = BuildTotalExpression(name, viewNode);
+  std::string text = BuildTotalExpression(name, group->ViewNode, group);
   auto expression = text.empty() ? nullptr : std::make_shared<const std::string>(std::move(text));
-  FBuiltTotals.push_back({viewNode, name, expression});
+  FBuiltTotals.push_back({group, name, expression});
   return expression;
 }
 
@@ -197,7 +197,7 @@ void TZEBGridDataSource::InsertExpandRows() {
         if (!parser) continue;
         for (int v = 0; v < parser->GetRefCount(); ++v) {
           const std::string& name = parser->GetRefName(v);
-          auto expression = SharedTotalExpression(name, info->ViewNode);
+          auto expression = SharedTotalExpression(name, info);
           if (expression) total->Macros.push_back({c, name, std::move(expression)});
         }
       }
@@ -257,35 +257,52 @@ int TZEBGridDataSource::GetFirstTableTotalRowCount() const {
   return tables.GetCount() > 0 ? tables.GetItem(0)->GetTotalRowCount() : 0;
 }
 
-std::string TZEBGridDataSource::BuildViewCondition(zeb::TZEBViewNode* viewNode) const {
+std::string TZEBGridDataSource::BuildViewCondition(zeb::TZEBViewNode* viewNode,
+                                                   const zeb::TZEBRowNodeAssocInfo* group) const {
   if (!viewNode || !viewNode->View) return {};
   TZEBTableSetting* table = TableSettingOf(viewNode);
   const std::string key =
       viewNode->Table ? viewNode->Table->Schema()->PrimaryKeyName() : std::string();
   if (key.empty() || (table && table->GetTotalStyle() != 0)) return viewNode->View->Filter();
-  // The view's top rows: its tree level 0 counts the master rows above a detail view too,
-  // so a detail's top rows stand at the least tree level its rows have.
   const zeb::TZEBRowNodes& rows = FDataSource->GetRowNodes();
   auto ofView = [&](const zeb::TZEBRowNode* row) {
     return row->Record && row->ViewNode && row->ViewNode->Table == viewNode->Table;
   };
-  int top = -1;
-  for (int i = 0; i < rows.GetCount(); ++i) {
-    const zeb::TZEBRowNode* row = rows.GetItem(i);
-    if (ofView(row) && (top < 0 || row->TreeLevel < top)) top = row->TreeLevel;
+  std::vector<std::int64_t> ids;
+  if (group && group->ViewNode == viewNode) {
+    // A total closes one block of the view: the rows right above it at the block's level, back
+    // to the row that opened the block (a master row or a tree parent stands at a lower level).
+    // Every detail block has its own total; summing the whole view would repeat one grand total.
+    for (int i = std::min(group->RowIndex, rows.GetCount()) - 1; i >= 0; --i) {
+      const zeb::TZEBRowNode* row = rows.GetItem(i);
+      if (row->Level < group->Level) break;
+      if (row->Level == group->Level && ofView(row)) ids.push_back(row->Record->ID());
+    }
+    std::reverse(ids.begin(), ids.end());
+  } else {
+    // The view's top rows: its tree level 0 counts the master rows above a detail view too,
+    // so a detail's top rows stand at the least tree level its rows have.
+    int top = -1;
+    for (int i = 0; i < rows.GetCount(); ++i) {
+      const zeb::TZEBRowNode* row = rows.GetItem(i);
+      if (ofView(row) && (top < 0 || row->TreeLevel < top)) top = row->TreeLevel;
+    }
+    for (int i = 0; i < rows.GetCount(); ++i) {
+      const zeb::TZEBRowNode* row = rows.GetItem(i);
+      if (ofView(row) && row->TreeLevel == top) ids.push_back(row->Record->ID());
+    }
   }
-  std::string ids;
-  for (int i = 0; i < rows.GetCount(); ++i) {
-    const zeb::TZEBRowNode* row = rows.GetItem(i);
-    if (!ofView(row) || row->TreeLevel != top) continue;
-    if (!ids.empty()) ids += ",";
-    ids += std::to_string(row->Record->ID());
+  std::string list;
+  for (std::int64_t id : ids) {
+    if (!list.empty()) list += ",";
+    list += std::to_string(id);
   }
-  return base::Format("%s in [%s]", {key, ids});
+  return base::Format("%s in [%s]", {key, list});
 }
 
 std::string TZEBGridDataSource::BuildTotalExpression(const std::string& name,
-                                                     zeb::TZEBViewNode* viewNode) const {
+                                                     zeb::TZEBViewNode* viewNode,
+                                                     const zeb::TZEBRowNodeAssocInfo* group) const {
   std::string alias;
   std::string field;
   std::string function;
@@ -298,7 +315,7 @@ std::string TZEBGridDataSource::BuildTotalExpression(const std::string& name,
   } else if (viewNode && viewNode->Table) {
     tableName = viewNode->Table->Name();
   }
-  const std::string condition = BuildViewCondition(conditionNode);
+  const std::string condition = BuildViewCondition(conditionNode, group);
   const char* pattern =
       base::SameText(function, "distinct") ? "%s(%s.%s[%s], False)" : "%s(%s.%s[%s])";
   return base::Format(pattern, {function, tableName, field, condition});

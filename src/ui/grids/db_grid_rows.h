@@ -132,20 +132,23 @@ class TZEBGridDataSource {
   std::string GetTableNameOfAlias(const std::string& alias) const;
   zeb::TZEBViewNode* GetViewNodeOfAlias(const std::string& alias) const;
   // The aggregate expression a total variable stands for in a row of viewNode; empty when
-  // name is no total variable.
-  std::string BuildTotalExpression(const std::string& name, zeb::TZEBViewNode* viewNode) const;
-  // The records a total of the view counts: the view's own filter, or its records shown at
-  // tree level 0 by their primary keys.
-  std::string BuildViewCondition(zeb::TZEBViewNode* viewNode) const;
+  // name is no total variable. group is the total position the row closes (nil: the whole view).
+  std::string BuildTotalExpression(const std::string& name, zeb::TZEBViewNode* viewNode,
+                                   const zeb::TZEBRowNodeAssocInfo* group = nullptr) const;
+  // The records a total of the view counts: the view's own filter, or by their primary keys the
+  // records of the block the group's total closes (its own view only), else the view's records
+  // shown at its top tree level.
+  std::string BuildViewCondition(zeb::TZEBViewNode* viewNode,
+                                 const zeb::TZEBRowNodeAssocInfo* group = nullptr) const;
   // The number of total rows of the setting's first table setting; 0 without a setting or
   // table settings.
   int GetFirstTableTotalRowCount() const;
 
  private:
   TZEBTableSetting* TableSettingOf(const zeb::TZEBViewNode* viewNode) const;
-  // The expression of a total variable for a band, built once per row build.
+  // The expression of a total variable for one total position, built once per row build.
   std::shared_ptr<const std::string> SharedTotalExpression(const std::string& name,
-                                                           zeb::TZEBViewNode* viewNode);
+                                                           const zeb::TZEBRowNodeAssocInfo* group);
   void SyncTableSettings();
   void InsertExpandRows();
   void LinkRows();
@@ -155,7 +158,7 @@ class TZEBGridDataSource {
   TZEBDBGridSetting* FSetting = nullptr;
   TZEBGridRowNodes FRowNodes{this};
   struct TBuiltTotal {
-    zeb::TZEBViewNode* ViewNode;
+    const zeb::TZEBRowNodeAssocInfo* Group;
     std::string Name;
     std::shared_ptr<const std::string> Expression;
   };

@@ -60,15 +60,15 @@ TEST(GenericElements, PointTopMustLieAboveBottom) {
     bool Valid;
     double CalcTop;
   };
-  for (auto c : std::vector<TCase>{{"3", "3", false, 3001}, {"3.5", "3", true, 3500},
-                                   {"2", "3", false, 3001}}) {
+  for (auto c : std::vector<TCase>{
+           {"3", "3", false, 3001}, {"3.5", "3", true, 3500}, {"2", "3", false, 3001}}) {
     auto point = MakeGeneric<TMXTCustomPointEDO>(std::make_unique<TMXTPointShape>(),
                                                  {{"TopElev", c.Top}, {"BottomElev", c.Bottom}});
     TMXTCheckEDOErrList errors;
     EXPECT_EQ(MXTEDOValidation::CheckParent(*point, &errors), c.Valid) << c.Top;
-    EXPECT_EQ(errors.GetMessages(),
-              c.Valid ? std::vector<std::string>{}
-                      : std::vector<std::string>{"顶标高非法，不能小于底标高"});
+    EXPECT_EQ(errors.GetMessages(), c.Valid
+                                        ? std::vector<std::string>{}
+                                        : std::vector<std::string>{"顶标高非法，不能小于底标高"});
     EXPECT_DOUBLE_EQ(point->GetCalcTopElev(), c.CalcTop);
   }
 }
@@ -80,9 +80,8 @@ TEST(GenericElements, LineBottomsHangSquareToASlopingAxis) {
     double Depth;
   };
   const double slanted = 300 * std::sqrt(2.0);
-  for (auto c : std::vector<TCase>{{1000, "3", "2", slanted},
-                                   {1000, "3", "3", 300},
-                                   {1, "3", "2", 300}}) {
+  for (auto c :
+       std::vector<TCase>{{1000, "3", "2", slanted}, {1000, "3", "3", 300}, {1, "3", "2", 300}}) {
     auto line = MakeGeneric<TMXTCustomLineEDO>(
         GenericAxis(c.Length), {{"StartPtTopElev", c.StartTop}, {"EndPtTopElev", c.EndTop}},
         {{"SectionHeight", 300}, {"SectionWidth", 200}}, {{"SectionTypeID", 0}});
@@ -148,7 +147,6 @@ TEST(GenericElements, FaceBodyAndRegistration) {
   EXPECT_TRUE(slab->IgnoresRecord(*PropRow()));  // a row without a generic element
 
   MXTGenericElements::RegisterGenericElementClasses();
-  MXTGenericElements::RegisterPlaceholderClasses();
   EXPECT_EQ(MXTElementDrawObj::EDOClassOfType(72)->Name, "TMXTCustomLineEDO");
 }
 

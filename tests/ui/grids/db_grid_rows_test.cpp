@@ -60,12 +60,13 @@ TEST(DBGridRows, HeaderRowsAboveEachGroupInSettingOrderAndTotalsBelow) {
   source.Bind(f.Ds, f.Setting);
   EXPECT_EQ(Shape(source.RowNodes()),
             "Ha^-1 M1^-1 Hb^1+ Hc^1+ D11^1+ D12^1+ Ty^1 M2^-1 Hb^7+ Hc^7+ D21^7+ Ty^7 Tz^-1");
-  // The two detail totals share one expression text.
+  // Each detail total sums the rows of its own master.
   auto* firstTotal = static_cast<const TZEBGridTotalRowNode*>(source.RowNodes().GetItem(6));
   auto* secondTotal = static_cast<const TZEBGridTotalRowNode*>(source.RowNodes().GetItem(11));
   ASSERT_EQ(firstTotal->Macros.size(), 1u);
-  EXPECT_EQ(firstTotal->Macros[0].Expression, secondTotal->Macros[0].Expression);
-  EXPECT_EQ(*firstTotal->Macros[0].Expression, "sum(Detail.Qty[ID in [11,12,21]])");
+  ASSERT_EQ(secondTotal->Macros.size(), 1u);
+  EXPECT_EQ(*firstTotal->Macros[0].Expression, "sum(Detail.Qty[ID in [11,12]])");
+  EXPECT_EQ(*secondTotal->Macros[0].Expression, "sum(Detail.Qty[ID in [21]])");
   const TZEBGridRowNode* second = source.RowNodes().GetItem(3);
   EXPECT_EQ(second->ExpandRowIndex, 1);
   EXPECT_EQ(second->ViewNode, f.Ds->GetViewNodes().GetItem(1));

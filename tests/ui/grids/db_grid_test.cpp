@@ -65,9 +65,9 @@ TEST(DBGrid, RowsAreTitleFilterHeaderRecordAndTotalRows) {
   EXPECT_EQ(f.Control.ColCount(), 2);
   EXPECT_EQ(f.Column(0),
             (Strings{"名称", "", "主项", "M1", "D11", "D12", "小计", "M2", "D21", "小计", "合计"}));
-  // Band totals count the records the data source shows at the band's top level.
+  // Each detail block's 小计 sums its own rows; the closing 合计 sums the top band.
   EXPECT_EQ(f.Column(1),
-            (Strings{"数量", "", "", "100", "10", "20", "60", "200", "30", "60", "300"}));
+            (Strings{"数量", "", "", "100", "10", "20", "30", "200", "30", "30", "300"}));
   // The last top-level band's totals stay below the body.
   EXPECT_EQ(f.Control.TotalRows(), 1);
   auto* total = static_cast<TZEBGridTotalRowNode*>(f.Grid.RowNode(10));
@@ -80,6 +80,10 @@ TEST(DBGrid, RowsAreTitleFilterHeaderRecordAndTotalRows) {
   f.Master->Item(0)->SetAsFloat("Qty", 150);
   EXPECT_EQ(f.Control.CellRepaintCount(), repaints + 1);
   EXPECT_EQ(f.Column(1).back(), "350");
+  // A detail change moves only the 小计 of its own block.
+  f.Detail->Item(2)->SetAsFloat("Qty", 45);
+  EXPECT_EQ(f.Column(1)[6], "30");
+  EXPECT_EQ(f.Column(1)[9], "45");
   EXPECT_EQ(f.Grid.FindRecordRow(f.Master->Item(1).get()), 7);
   EXPECT_EQ(f.Grid.GetRowRecord(2), nullptr);
   EXPECT_EQ(f.Grid.GetDataRowOrderNo(7), 3);  // the numbered header row counts
@@ -601,6 +605,13 @@ TEST(DBGrid, FilterRowsFilterTheFirstView) {
 }
 
 TEST(DBGrid, StandInConditions) {
+  TGridFixture f(false);
+  f.UseGridLayout(TTwoViewFixture::LayoutText({Band({}, {})}, true));
+  f.Grid.SetDataSource(f.Ds);
+  f.Grid.SetActive(true);
+  TZEBCustomFieldSetting* qty = f.Grid.GetFilterFieldSetting(1);
+  ASSERT_NE(qty, nullptr);
+  const IZEBGridQueryCondition& conditions = GridQueryCondition();
   struct TCase {
     const char* Text;
     const char* Expected;  // nullptr: refused
@@ -613,17 +624,34 @@ TEST(DBGrid, StandInConditions) {
       {"  ", ""},
       {"100", nullptr},
       {">", nullptr},
+      {"=>5", nullptr},  // a mistyped operator, not a comparison with the text ">5"
+      {"<<3", nullptr},
+      {"= =", nullptr},
   };
   for (const TCase& c : cases) {
     if (c.Expected) {
-      EXPECT_EQ(BuildColumnCondition("Qty", c.Text), c.Expected) << c.Text;
+      EXPECT_EQ(conditions.GetFilterText(*qty, c.Text), c.Expected) << c.Text;
+      EXPECT_NO_THROW(conditions.CheckCondition(*qty, c.Text)) << c.Text;
     } else {
-      EXPECT_FALSE(CheckCondition("Qty", c.Text)) << c.Text;
-      EXPECT_EQ(MessageOf([&] { BuildColumnCondition("Qty", c.Text); }),
+      EXPECT_EQ(MessageOf([&] { conditions.CheckCondition(*qty, c.Text); }),
+                std::string("非法过滤条件[") + base::Trim(c.Text) + "]");
+      EXPECT_EQ(MessageOf([&] { conditions.GetFilterText(*qty, c.Text); }),
                 std::string("非法过滤条件[") + base::Trim(c.Text) + "]");
     }
   }
-  EXPECT_FALSE(CheckCondition("Qty) or (1", "> 1"));
+  // A refused condition typed into the cell is not stored and filters nothing.
+  std::string typed = "=>5";
+  EXPECT_FALSE(f.Grid.QueryEditHide(1, 1, typed));
+  EXPECT_EQ(f.Grid.LastInputError(), "非法过滤条件[=>5]");
+  EXPECT_EQ(f.Grid.FilterSource()->GetConditionText(1), "");
+  EXPECT_EQ(f.Column(0), (Strings{"名称", "", "M1", "M2"}));
+  // A column that reads no plain field of its table cannot filter: its cell takes no input.
+  qty->SetDisplayExpr("=Qty) or (1");
+  EXPECT_FALSE(conditions.CanFilter(*qty));
+  f.Grid.FilterSource()->Build();
+  EXPECT_FALSE(f.Grid.FilterSource()->CanFilterColumn(1));
+  EXPECT_TRUE(f.Grid.IsReadOnlyCell(1, 1));
+  EXPECT_EQ(f.Grid.QueryEditStyle(1, 1), TEditStyle::esSimple);
 }
 
 }  // namespace

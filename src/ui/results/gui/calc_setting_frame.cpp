@@ -245,6 +245,8 @@ void TVPQCalcSettingCompareResultFrm::BuildCategories() {
 
 void TVPQCalcSettingCompareResultFrm::LoadCategory(int index) {
   if (index < 0 || index >= static_cast<int>(FCategories.size())) return;
+  FWallChecked = false;
+  FFormChecked = false;
   const TCalcSettingCategory& category = FCategories[static_cast<std::size_t>(index)];
   auto listed = [&](const std::vector<TCalcSettingCategory>& list) {
     return std::any_of(list.begin(), list.end(), [&](const TCalcSettingCategory& c) {
@@ -399,6 +401,7 @@ void TVPQCalcSettingCompareResultFrm::CellAttribute(bool diffGrid, int col, int 
             FStdTableB.get()))
       info.FontColor = kRed;
     if (item.Description == kFormPriorityCaption) {
+      CheckFormPriority(false);
       if (col == 2 && !FFormStdA) info.FontColor = kRed;
       if (col == 3 && !FFormStdB) info.FontColor = kRed;
     }
@@ -428,6 +431,7 @@ bool TVPQCalcSettingCompareResultFrm::RowEqual(int row) {
 }
 
 void TVPQCalcSettingCompareResultFrm::CheckWallThickness(bool show) {
+  if (!show && FWallChecked) return;
   auto tableOf = [this](bool sideA) -> TTable {
     auto db = SideDatabase(sideA);
     return db ? db->TableByName(kWallSettingsTable) : nullptr;
@@ -439,9 +443,11 @@ void TVPQCalcSettingCompareResultFrm::CheckWallThickness(bool show) {
     ::setup::VPQWallThicknessModulusFrm::ExecuteModal(a, b, file, FWallEqual);
   else
     ::setup::VPQWallThicknessModulusFrm::Execute(a, b, file, FWallEqual);
+  FWallChecked = true;
 }
 
 void TVPQCalcSettingCompareResultFrm::CheckFormPriority(bool show) {
+  if (!show && FFormChecked) return;
   auto tableOf = [](const TDb& db) -> TTable {
     return db ? db->TableByName(kOtherSettingsTable) : nullptr;
   };
@@ -457,6 +463,7 @@ void TVPQCalcSettingCompareResultFrm::CheckFormPriority(bool show) {
   else
     ::setup::VPQFormBoardPriorityFrm::Execute(a, b, stdA, stdB, file, FFormEqual, FFormStdA,
                                               FFormStdB);
+  FFormChecked = true;
 }
 
 void TVPQCalcSettingCompareResultFrm::OpenTableDialog() {

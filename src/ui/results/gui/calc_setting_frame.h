@@ -108,6 +108,9 @@ class TVPQCalcSettingCompareResultFrm : public TVPQResultModule, public orva::IO
   std::vector<int> FDiffRows;
   bool FShowDiff = false, FTabsFiltered = false;
   bool FWallEqual = true, FFormEqual = true, FFormStdA = true, FFormStdB = true;
+  // The verdicts above hold for the loaded tables: each check runs once after a load, not on
+  // every repaint of its row.
+  bool FWallChecked = false, FFormChecked = false;
   bool FLoading = false;
   QToolBar* FToolbar = nullptr;
   QAction* FShowAll = nullptr;

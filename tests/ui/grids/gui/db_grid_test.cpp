@@ -52,6 +52,9 @@ TEST(DBGridWidget, ShowsTitleFilterHeaderAndTotalRows) {
   EXPECT_EQ(f.Column(0),
             (Strings{"名称", "", "主项", "M1", "D11", "D12", "小计", "M2", "D21", "小计", "合计"}));
   EXPECT_EQ(f.Column(1).back(), "300");
+  // Each 小计 sums its own master's details (10 + 20, and 30).
+  EXPECT_EQ(f.Column(1)[6], "30");
+  EXPECT_EQ(f.Column(1)[9], "30");
   EXPECT_EQ(f.Grid.InnerGrid().TotalRows(), 1);
   EXPECT_EQ(f.Grid.InnerGrid().TopRow(), 2);  // binding before the show scrolls nothing away
   if (const char* path = std::getenv("ZEB_DBGRID_VIEW_SCREENSHOT"))
@@ -76,6 +79,14 @@ TEST(DBGridWidget, TypedFilterConditionFiltersAndClearingRestores) {
       QTest::keyClick(editor, Qt::Key_Delete);
     QTest::keyClick(editor, Qt::Key_Return);
   };
+  // A mistyped operator is refused by a prompt; the editor keeps it and nothing is filtered.
+  auto dialogs = std::make_shared<base::TAnsweringDialogService>();
+  base::SetDialogService(dialogs);
+  type("=>5");
+  base::SetDialogService(nullptr);
+  EXPECT_EQ(dialogs->Texts(), (Strings{"非法过滤条件[=>5]"}));
+  EXPECT_TRUE(inner.EditorMode());
+  EXPECT_EQ(f.Column(0), (Strings{"名称", "", "主项", "M1", "M2", "合计"}));
   type("> 100");
   EXPECT_EQ(f.Column(0), (Strings{"名称", "", "主项", "M2", "合计"}));
   EXPECT_EQ(f.Column(1).back(), "200");

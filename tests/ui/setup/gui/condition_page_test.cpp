@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 #include <cstdlib>
 #include <map>
@@ -272,6 +274,54 @@ TEST_F(ConditionPage, AComparisonOfTheLastTemplateVersionOpensWhole) {
   EXPECT_GT(RowOf(floors, "FloorCompareCondition", "Description", "层高(mm)"), -1);
   EXPECT_EQ(Column("FloorCompareCondition", kFieldNeedCompare).size(), 10u);
   Shoot("upgraded_floors.png");
+}
+
+// Ctrl+V on a tick cell is an edit like a click: the group follows its items, the paste is one
+// step to undo, and a failing paste of any kind leaves no update open on the project.
+TEST_F(ConditionPage, PastedTicksKeepGroupsAndItemsTogether) {
+  grids::TZEBDBGrid& grid = *Frame(kProjInfoConditionID)->Grid();
+  const int rule = RowOf(grid, kTableProjInfoConditions, "Code", "BillCalcRule");
+  const int group = RowOf(grid, kTableProjInfoGroups, "Description", "计算设置");
+  ASSERT_GT(rule, 0);
+  ASSERT_GT(group, 0);
+  auto ruleRecord = grid.DBGrid().GetRowRecord(rule);
+  auto groupRecord = grid.DBGrid().GetRowRecord(group);
+  ASSERT_TRUE(groupRecord->GetAsBoolean(kFieldNeedCompare));
+  auto paste = [&](int row, const char* text) {
+    QApplication::clipboard()->setText(QString::fromUtf8(text));
+    ASSERT_TRUE(grid.InnerGrid().FocusCell(1, row, grids::TMoveReason::mrProgram));
+    grid.InnerGrid().SelectCell(1, row, 0);  // as a click on it selects it
+    QTest::keyClick(&grid.InnerGrid(), Qt::Key_V, Qt::ControlModifier);
+  };
+  paste(rule, "F");
+  Shoot("condition_paste.png");
+  EXPECT_FALSE(ruleRecord->GetAsBoolean(kFieldNeedCompare));
+  EXPECT_FALSE(groupRecord->GetAsBoolean(kFieldNeedCompare))
+      << "a group ticked over an unticked item";
+  ASSERT_TRUE(CanUndo());
+  Undo();
+  EXPECT_TRUE(ruleRecord->GetAsBoolean(kFieldNeedCompare));
+  EXPECT_TRUE(groupRecord->GetAsBoolean(kFieldNeedCompare));
+  EXPECT_FALSE(CanUndo()) << "the paste was more than one step";
+  // Pasting onto the group passes its tick to every item.
+  paste(group, "F");
+  for (const auto& item : TORVAPQCompareTree::ItemsOf(*groupRecord, kTableProjInfoConditions))
+    EXPECT_FALSE(item->GetAsBoolean(kFieldNeedCompare));
+  Undo();
+
+  // A handler failing with a foreign exception: the paste fails, the project is not left inside
+  // an update and nothing of the paste stays.
+  grid.DBGrid().QueryEditHideEvents().Add(grids::TZEBQueryEditHideEvent{
+      this, [](grids::TSender, std::int32_t, std::int32_t, const grids::TFieldRef&,
+               const grids::TRecordRef&, std::string&, bool&,
+               bool&) { throw std::runtime_error("handler failed"); }});
+  QApplication::clipboard()->setText("F");
+  ASSERT_TRUE(grid.InnerGrid().FocusCell(1, rule, grids::TMoveReason::mrProgram));
+  grid.InnerGrid().SelectCell(1, rule, 0);
+  EXPECT_THROW(grid.DBGrid().PasteClipboardText(), std::runtime_error);
+  EXPECT_FALSE(Project->GetModel()->InUpdate());
+  EXPECT_TRUE(ruleRecord->GetAsBoolean(kFieldNeedCompare));
+  EXPECT_TRUE(groupRecord->GetAsBoolean(kFieldNeedCompare));
 }
 
 TEST_F(ConditionPage, PropertyModuleShowsTypesAndChangesOnlyTheShownRows) {
