@@ -718,6 +718,7 @@ void TVPQProject::OpenBothSides(const std::string& pathA, TVPQSource a, const st
       TVPQBaseVersionController::IsOlderThanAllowed(*b.Model, FAllowed)) {
     FProjectA = OpenSide(pathA, std::move(a));
     FProjectB = OpenSide(pathB, std::move(b));
+    NameSideStores();
     return;
   }
   // A opens here, as it would alone; B on a thread of its own. Whatever B shows the user
@@ -763,20 +764,25 @@ void TVPQProject::OpenBothSides(const std::string& pathA, TVPQSource a, const st
   if (failedB) std::rethrow_exception(failedB);
   projectB->PublishSettings();
   FProjectB = std::move(projectB);
+  NameSideStores();
+}
+
+// The stores' refusals name the side and the file the user picked, whoever asks a side for
+// its store (the run asks the sides directly): named as soon as a side is in place.
+void TVPQProject::NameSideStores() {
+  if (FProjectA) FProjectA->SetQtyStoreOwner(base::Format(kSideAFile, {FProjectA->GetFileName()}));
+  if (FProjectB) FProjectB->SetQtyStoreOwner(base::Format(kSideBFile, {FProjectB->GetFileName()}));
 }
 
 // A side that a failed refresh could not reopen has no quantities until the comparison is
 // opened again.
-// The store's refusals name the side and the file the user picked.
 mxt::TMXTEDOQtyManager& TVPQProject::GetQtyManagerA() const {
   if (!FProjectA) throw base::Exception(kMsgRefreshFailed);
-  FProjectA->SetQtyStoreOwner(base::Format(kSideAFile, {FProjectA->GetFileName()}));
   return FProjectA->GetQtyManager();
 }
 
 mxt::TMXTEDOQtyManager& TVPQProject::GetQtyManagerB() const {
   if (!FProjectB) throw base::Exception(kMsgRefreshFailed);
-  FProjectB->SetQtyStoreOwner(base::Format(kSideBFile, {FProjectB->GetFileName()}));
   return FProjectB->GetQtyManager();
 }
 
@@ -1069,12 +1075,14 @@ void TVPQProject::SetProjectA(std::unique_ptr<mxt::TMXT2008Project4VPQ> project)
   FEdoContainerA.reset();
   FProjectA.reset();
   FProjectA = std::move(project);
+  NameSideStores();
 }
 
 void TVPQProject::SetProjectB(std::unique_ptr<mxt::TMXT2008Project4VPQ> project) {
   FEdoContainerB.reset();
   FProjectB.reset();
   FProjectB = std::move(project);
+  NameSideStores();
 }
 
 TVPQEntTypeCanCompareDict& TVPQProject::GetEntTypeCanCompareDict() {

@@ -272,6 +272,8 @@ class TVPQProject : public orva::TORVABaseProject, public IVPQProject {
                                                      orva::IORVAProgressBarIntf* progress,
                                                      bool publishSettings = true);
   std::unique_ptr<mxt::TMXT2008Project4VPQ> OpenSide(const std::string& path, TVPQSource source);
+  // Gives each side's quantity store the side and file its refusals name.
+  void NameSideStores();
   // Both sides as OpenSide(A) then OpenSide(B) would open them (into FProjectA/FProjectB), the
   // drawn elements of the two built side by side when the run uses threads.
   void OpenBothSides(const std::string& pathA, TVPQSource a, const std::string& pathB,

@@ -69,6 +69,25 @@ class TTakeoffLoadingScope {
   bool FActive;
 };
 
+// Holds a model open for reading only while the sections are built from its rows, so that
+// nothing they derive is written back; the upgrades after it may write again.
+class TTakeoffReadingScope {
+ public:
+  TTakeoffReadingScope(zeb::IZEBModel& model, bool active)
+      : FModel(model), FActive(active && !model.IsReadOnly()) {
+    if (FActive) FModel.SetReadOnly(true);
+  }
+  ~TTakeoffReadingScope() {
+    if (FActive) FModel.SetReadOnly(false);
+  }
+  TTakeoffReadingScope(const TTakeoffReadingScope&) = delete;
+  TTakeoffReadingScope& operator=(const TTakeoffReadingScope&) = delete;
+
+ private:
+  zeb::IZEBModel& FModel;
+  bool FActive;
+};
+
 // Tables whose constraint texts about axis offsets and widths are relaxed for old projects.
 constexpr const char* kRelaxedTables[] = {"Wall_GEO",
                                           "Wall_Attached",
@@ -394,8 +413,11 @@ void TMXT2008Project::LoadElementWorld(
   FDataSource->DeriveLintelOffsets = TMXTUpgradeProjectResultInfo::Instance().LintelFlag;
   FSectionsBuilt = true;
   FSectionFailures.clear();
-  for (const auto& failure : MXTElementSectionBuilder::BuildAllSections(*FDataSource))
-    FSectionFailures.emplace_back(failure.ElementID, failure.Message);
+  {
+    TTakeoffReadingScope reading(model, OpensForReading());
+    for (const auto& failure : MXTElementSectionBuilder::BuildAllSections(*FDataSource))
+      FSectionFailures.emplace_back(failure.ElementID, failure.Message);
+  }
 
   // The model's one log, shared with element edits and the comparison's combined undo; the
   // project holds a registration of its own, given back when its elements go.

@@ -60,6 +60,9 @@ void TMXTElementParamBuilder::Execute() {
   auto table = FElementRecord->Table();
   auto db = table ? table->Database() : nullptr;
   auto model = db ? db->Model() : nullptr;
+  // What a section derives is written only into a model open for change: a model that loads
+  // or is open for reading keeps its rows as stored, and its elements read those.
+  if (model && !model->IsOpenForChange()) return;
   std::unique_ptr<zeb::TZEBUpdateGuard> bracket;
   if (model) bracket = std::make_unique<zeb::TZEBUpdateGuard>(*model);
   if (UpdateSection) UpdateSectionValues();

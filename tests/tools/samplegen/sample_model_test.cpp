@@ -320,7 +320,8 @@ TEST_F(SampleModel, ListingNamesTheSettingsAndRulesTheSidesDifferIn) {
   std::string line;
   while (std::getline(file, line))
     if (line.starts_with("setting\t") || line.starts_with("rule\t")) listed.insert(line);
-  std::set<std::string> expected = {"setting\t0\tBusiness.ProjInfo\tWorkMode\t0\t1"};
+  // The reason column says "-": these show on the settings pages, not in the element table.
+  std::set<std::string> expected = {"setting\t0\tBusiness.ProjInfo\tWorkMode\t0\t1\t-"};
   for (const std::string db : {"BQCalcRule", "NormCalcRule"}) {
     for (const std::string& row :
          {"setting\t0\t" + db + ".MXTWallCalcSettings\tThicknessModulus:200\t190\t200",
@@ -331,7 +332,7 @@ TEST_F(SampleModel, ListingNamesTheSettingsAndRulesTheSidesDifferIn) {
           "rule\t0\t" + db + ".InternalQtyCalcRule\t墙面积计算\t扣减洞口面积大于0.3平米\t扣减梁柱",
           "rule\t0\t" + db + ".InternalQtyCalcRule\t梁体积计算\t按实际扣减\t-",
           "rule\t0\t" + db + ".InternalQtyCalcRule\t板面积计算\t-\t扣减洞口面积大于0.3平米"})
-      expected.insert(row);
+      expected.insert(row + "\t-");
   }
   EXPECT_EQ(listed, expected);
 }
