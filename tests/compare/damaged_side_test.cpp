@@ -14,6 +14,7 @@
 
 #include "base/format.h"
 #include "base/str_utils.h"
+#include "base/zlib_stream.h"
 #include "compare/collect_calc.h"
 #include "compare/sample_comparison.h"
 #include "compare/vpq_project.h"
@@ -25,6 +26,7 @@
 #include "platform/page_manager.h"
 #include "projects/detect_section.h"
 #include "projects/takeoff_project.h"
+#include "samplegen/sample_writer.h"
 
 namespace vpq {
 namespace {
@@ -311,6 +313,70 @@ TEST_F(DamagedSide, AnUnreadableModelMemberIsNamedWithItsSideAndFile) {
     EXPECT_NE(message.find("ProjData.ZEB"), std::string::npos) << message;
     EXPECT_EQ(message.find(base::GetTempPath()), std::string::npos) << message;
   }
+}
+
+// CRC-32 (the polynomial of zip and zlib), bit by bit: a model file's header carries it.
+std::uint32_t ModelFileCrc(std::string_view bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (const char c : bytes) {
+    crc ^= static_cast<unsigned char>(c);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// A side whose model member passes the file's checks (sizes, CRC) but whose ProjInfo text
+// claims more bytes than it has is refused as a damaged member, naming the side, the file the
+// user picked and the member. A record block has no stored length: a text that overruns into
+// the next data is found out only where the reading goes astray, so the cause names no field
+// here (a text that runs past the block's end is named with its field by the engine).
+TEST_F(DamagedSide, AModelMemberWhoseRecordsDoNotReadIsNamedWithItsSideFileAndMember) {
+  constexpr char kMark[] = "LWDB-9.144-MARK";
+  const fs::path folder = fs::path(Box.Root()) / "side_field";
+  fs::copy(test::SampleOutput().ContainerFile("B").parent_path() / "B", folder);
+  const std::string member = (folder / "ProjData.ZEB").string();
+  {
+    // The field's text is marked through the engine so that the cut below finds it.
+    auto engine = zeb::ZEBEngineUtils::GetEngine("");
+    auto model = engine->CreateModel(false);
+    engine->GetLoader()->Load(member, *model);
+    model->SetState(zeb::TZEBState::Load);
+    model->FindTable("Business", "ProjInfo")->Item(0)->SetAsString("LastWriteDBVersion", kMark);
+    samplegen::SaveModel(*engine, *model, member);
+  }
+  // The file: magic (8 bytes), format (4), stored body size (8), stream size (8), CRC-32 of
+  // bytes 0..27 and the body (4), then the body, the stream in zlib format. The text's
+  // length byte is set past the end of its block.
+  const std::string bytes = ReadAll(member);
+  std::string stream = base::ZDecompress(std::string_view(bytes).substr(32));
+  const std::size_t at = stream.find(kMark);
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(static_cast<unsigned char>(stream[at - 1]), sizeof(kMark) - 1);
+  stream[at - 1] = '\xFF';
+  const std::string body = base::ZCompress(stream);
+  std::string file = bytes.substr(0, 28);
+  for (int i = 0; i < 8; ++i) {
+    file[12 + i] = static_cast<char>((static_cast<std::uint64_t>(body.size()) >> (8 * i)) & 0xFF);
+    file[20 + i] = static_cast<char>((static_cast<std::uint64_t>(stream.size()) >> (8 * i)) & 0xFF);
+  }
+  const std::uint32_t crc = ModelFileCrc(file + body);
+  for (int i = 0; i < 4; ++i) file.push_back(static_cast<char>((crc >> (8 * i)) & 0xFF));
+  WriteAll(member, file + body);
+  const std::string side = (fs::path(Box.Root()) / "Field.MXT9").string();
+  samplegen::PackTakeoffContainer(folder.string(), side);
+  const std::string kvt = Kvt("Field.KVT", Side("Field-other.MXT9", "A"), side);
+
+  std::string message;
+  try {
+    auto project = Open(kvt);
+    project->Close();
+  } catch (const std::exception& e) {
+    message = e.what();
+  }
+  EXPECT_EQ(message.find(base::Format(kSideBFile, {side})), 0u) << message;
+  EXPECT_NE(message.find("[ProjData.ZEB]"), std::string::npos) << message;
+  EXPECT_NE(message.find("已损坏或不完整"), std::string::npos) << message;
+  EXPECT_EQ(message.find(base::GetTempPath()), std::string::npos) << message;
 }
 
 }  // namespace
