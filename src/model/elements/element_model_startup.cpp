@@ -81,6 +81,7 @@ void Initialize() {
   MXTGenericElements::RegisterGenericElementClasses();
   MXTAxisElements::RegisterAxisClasses();
   MXTWallElements::RegisterWallClasses();
+  MXTWallElements::InstallNearestLayerFinder();
   MXTColumnElements::RegisterColumnClasses();
   MXTEarthwork::RegisterEarthworkClasses();
   MXTOpeningElements::RegisterOpeningClasses();
@@ -112,6 +113,7 @@ void Initialize() {
 
 void Finalize() {
   SetEdgeValuesHook(nullptr);
+  MXTWallElements::UninstallNearestLayerFinder();
   TMXTRoofEDO::SetHostRefitter(nullptr);
   MXTUnitRecords::Uninstall();
   MXTAxisElements::UnregisterAxisClasses();

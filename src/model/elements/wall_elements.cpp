@@ -702,6 +702,20 @@ void RegisterWallClasses() {
                    kWallInsulatingUnitType);
 }
 
+void InstallNearestLayerFinder() {
+  MXTEDOCommon::SetNearestLayerFinder(
+      [](TMXTElementDrawObj& wall, const TMXTElementDrawObj& finish) -> TMXTElementDrawObj* {
+        const auto* insulating = dynamic_cast<const TMXTInsulatingWallEDO*>(&wall);
+        const IMXTLineShape* line = MXTShapeKinds::AsLineShape(finish.GetShape());
+        if (!insulating || !line || !line->GetLine()) return nullptr;
+        return insulating->FindNearestUnit(line->GetLine()->MiddlePt());
+      });
+}
+
+void UninstallNearestLayerFinder() {
+  MXTEDOCommon::SetNearestLayerFinder(nullptr);
+}
+
 }  // namespace MXTWallElements
 
 }  // namespace mxt

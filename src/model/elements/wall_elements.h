@@ -205,6 +205,10 @@ std::vector<double> LayerAxisOffsets(double axisOffset, const std::vector<double
 double Sum(const std::vector<double>& values);
 // Types 0, 1, 3 and 86.
 void RegisterWallClasses();
+// A finish on an insulating wall takes its material from the layer nearest to a point of its
+// own line (the middle of its axis curve); uninstalled, such a finish gets an empty material.
+void InstallNearestLayerFinder();
+void UninstallNearestLayerFinder();
 }  // namespace MXTWallElements
 
 }  // namespace mxt
