@@ -858,8 +858,8 @@ void TVPQProject::ReadProjSetting() {
       throw base::Exception(base::Format(kMsgBadBasePoint, {GetFileName(), side, field, text}));
     return value;
   };
-  FOriginA = point("ProjectAIP", "审核工程");
-  FOriginB = point("ProjectBIP", "送审工程");
+  FOriginA = point("ProjectAIP", kSideNameA);
+  FOriginB = point("ProjectBIP", kSideNameB);
   FIsSelectAreaMode = row->HasField("IsSelectAreaMode") && row->GetAsBoolean("IsSelectAreaMode");
   FIsDoFloorMatch = row->HasField("IsDoFloorMatch") && row->GetAsBoolean("IsDoFloorMatch");
 }
@@ -933,10 +933,12 @@ void TVPQProject::RefreshSources(TVPQSourceChange kind) {
   const std::string pathA = PathA(), pathB = PathB();
   // The checks first: a refused pair leaves the project as it was.
   TVPQSource a, b;
-  if (changedA) a = OpenSource(pathA, base::Format(kSideAFile, {pathA}));
-  if (changedB) b = OpenSource(pathB, base::Format(kSideBFile, {pathB}));
-  if (changedA) CheckSideProjInfo(*a.Model, base::Format(kSideAFile, {pathA}));
-  if (changedB) CheckSideProjInfo(*b.Model, base::Format(kSideBFile, {pathB}));
+  const std::string sideA = base::Format(kSideAFile, {pathA});
+  const std::string sideB = base::Format(kSideBFile, {pathB});
+  if (changedA) a = OpenSource(pathA, sideA);
+  if (changedB) b = OpenSource(pathB, sideB);
+  if (changedA) CheckSideProjInfo(*a.Model, sideA);
+  if (changedB) CheckSideProjInfo(*b.Model, sideB);
   const zeb::IZEBModel& modelA = changedA ? *a.Model : *FProjectA->GetModel();
   const zeb::IZEBModel& modelB = changedB ? *b.Model : *FProjectB->GetModel();
   const std::string results =
