@@ -81,10 +81,12 @@ void TVPQResultStore::StoreConfirmRow(const std::string& tableName, const std::s
   table->Append(row);
 }
 
-void TVPQResultStore::DeleteConfirmRow(const std::string& tableName, const std::string& key) {
+bool TVPQResultStore::DeleteConfirmRow(const std::string& tableName, const std::string& key) {
   auto table = Table(tableName);
   auto rows = RowsOfKey(*table, "ConfirmKey", key);
-  if (rows->Count() > 0) table->Delete(*rows->Item(0));
+  if (rows->Count() == 0) return false;
+  table->Delete(*rows->Item(0));
+  return true;
 }
 
 void TVPQResultStore::WriteMarkRow(const std::string& tableName, const std::string& key,

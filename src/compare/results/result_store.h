@@ -48,7 +48,8 @@ class TVPQResultStore {
                       const std::string& valueField, const std::string& value, bool append);
   // The row's "ConfirmValue" := value and "IsValid" := false, made when missing.
   void StoreConfirmRow(const std::string& table, const std::string& key, const std::string& value);
-  void DeleteConfirmRow(const std::string& table, const std::string& key);
+  // True when the key had a row, that is, a value the user typed.
+  bool DeleteConfirmRow(const std::string& table, const std::string& key);
   // Colour 0 deletes the key's row, else writes or makes it ("ElementTypeName" is set on a
   // row made in a table that has the field).
   void WriteMarkRow(const std::string& table, const std::string& key, std::int32_t color,

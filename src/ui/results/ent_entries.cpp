@@ -50,12 +50,7 @@ class TConfirmEdit {
         FProvider.SetCellFlag(row, FCell.Col, 0);
         FProvider.SetCellText(row, FCell.Col, VPQCommon::FormatQty(record->Rec.AuditQty));
       }
-      auto* first = group.GetFirstRecord();
-      first->Rec.Remark = VPQEditText::PutConfirmNote(first->Rec.Remark,
-                                                      "审定值(" + record->Rec.QtyName + "):", note);
-      FStore.SetKeyValueRow(kRemarkTable, "RemarkKey", group.GetKey(), "RemarkValue",
-                            first->Rec.Remark, false);
-      if (row >= 0) FProvider.SetCellText(row, FProvider.GetColCount() - 2, first->Rec.Remark);
+      Note(group, row, record->Rec.QtyName, note);
     }
   }
 
@@ -71,10 +66,13 @@ class TConfirmEdit {
 
   void SumElementsIntoFloor(TVPQFloorCompareReportQtys& floor) {
     if (auto* record = floor.Records.Find(FCell.Code)) {
+      const double typed = record->Rec.ConfirmedQty;
       record->Rec.ConfirmedQty = SumOfChildren(floor.Children);
       record->Rec.IsConfirmed = true;
-      ShowSum(FProvider.IndexOfRowObject(&floor), record->Rec.ConfirmedQty);
-      FStore.DeleteConfirmRow(kConfirmTable, record->Rec.ConfirmKey);
+      const std::int32_t row = FProvider.IndexOfRowObject(&floor);
+      ShowSum(row, record->Rec.ConfirmedQty);
+      if (FStore.DeleteConfirmRow(kConfirmTable, record->Rec.ConfirmKey))
+        NoteReplacedValue(floor, row, record->Rec, typed);
     }
     if (floor.Owner) SumFloorsIntoType(*floor.Owner);
   }
@@ -82,13 +80,38 @@ class TConfirmEdit {
   void SumFloorsIntoType(TVPQEntTypeCompareReportQtys& type) {
     auto* record = type.Records.Find(FCell.Code);
     if (!record) return;
+    const double typed = record->Rec.ConfirmedQty;
     record->Rec.ConfirmedQty = SumOfChildren(type.Children);
     record->Rec.IsConfirmed = false;
-    ShowSum(FProvider.GetFixedRowCount(), record->Rec.ConfirmedQty);
-    FStore.DeleteConfirmRow(kConfirmTable, record->Rec.ConfirmKey);
+    const std::int32_t row = FProvider.GetFixedRowCount();
+    ShowSum(row, record->Rec.ConfirmedQty);
+    if (FStore.DeleteConfirmRow(kConfirmTable, record->Rec.ConfirmKey))
+      NoteReplacedValue(type, row, record->Rec, typed);
   }
 
  private:
+  // A value the user typed on a floor or type row gives way to the sum of the rows below it;
+  // like the values a reset overrides, it stays readable in the row's remark.
+  template <class G, class R>
+  void NoteReplacedValue(G& group, std::int32_t row, const R& rec, double typed) {
+    const std::string note = VPQCommon::FormatQty(typed);
+    if (note != VPQCommon::FormatQty(rec.ConfirmedQty)) Note(group, row, rec.QtyName, note);
+  }
+  template <class G>
+  void Note(G& group, std::int32_t row, const std::string& qtyName, const std::string& note) {
+    auto* first = group.GetFirstRecord();
+    first->Rec.Remark =
+        VPQEditText::PutConfirmNote(first->Rec.Remark, "审定值(" + qtyName + "):", note);
+    // A type row is keyed by its first record, as the grid keys it.
+    std::string key;
+    if constexpr (std::is_same_v<G, TVPQEntTypeCompareReportQtys>)
+      key = first->Rec.Key;
+    else
+      key = group.GetKey();
+    FStore.SetKeyValueRow(kRemarkTable, "RemarkKey", key, "RemarkValue", first->Rec.Remark, false);
+    if (row >= 0) FProvider.SetCellText(row, FProvider.GetColCount() - 2, first->Rec.Remark);
+  }
+
   template <class C>
   double SumOfChildren(const C& children) const {
     double sum = 0;

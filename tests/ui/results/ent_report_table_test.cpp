@@ -1,5 +1,6 @@
 #include "ui/results/ent_report_table.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "base/encoding.h"
@@ -186,6 +187,38 @@ TEST_F(EntTable, FloorConfirmResetsItsElementsWithANote) {
   Grid.HideEditor();
   EXPECT_EQ(Dialogs->Texts().back(), "请输入正确的工程量审定值。");
   EXPECT_EQ(Cell(confirm, kQ2), "1");
+}
+
+// A value typed on a type or floor row that gives way to the sum of the rows below it stays
+// readable in that row's remark; a row that showed a sum only gets no note.
+TEST_F(EntTable, ATypedValueTurnedIntoASumStaysInItsRemark) {
+  Make();
+  Table->ChangeToEntType("墙");
+  const std::int32_t confirm = kTJ + 4;
+  const auto type = [&](std::int32_t row, const char* text) {
+    Grid.FocusCell(confirm, row, grids::TMoveReason::mrMouse);
+    ASSERT_TRUE(Grid.ShowEditor());
+    Grid.EditorTextEdited(text);
+    ASSERT_TRUE(Grid.HideEditor());
+  };
+  type(kTypeRow, "30");
+  type(kFloor1, "20");
+  EXPECT_EQ(Cell(confirm, kTypeRow), "23");
+  EXPECT_EQ(Cell(kRemark, kTypeRow), "审定值(体积):30");
+  type(kQ2, "4");
+  EXPECT_EQ(Cell(confirm, kFloor1), "10");
+  EXPECT_EQ(Cell(kRemark, kFloor1), "审定值(体积):20");
+  EXPECT_EQ(Cell(confirm, kTypeRow), "13");
+  EXPECT_EQ(Cell(kRemark, kTypeRow), "审定值(体积):30");
+  type(kQ2, "2");
+  EXPECT_EQ(Cell(confirm, kFloor1), "8");
+  EXPECT_EQ(Cell(kRemark, kFloor1), "审定值(体积):20");
+  auto remarks = Rows(*Model, "EntTypeRemark", "RemarkKey", "RemarkValue");
+  std::sort(remarks.begin(), remarks.end());
+  auto expected = std::vector<std::string>{Bill.GetRowKey(kTypeRow) + "=审定值(体积):30",
+                                           Bill.GetRowKey(kFloor1) + "=审定值(体积):20"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(remarks, expected);
 }
 
 TEST_F(EntTable, HeaderClicksSortUpDownUpAndTheOtherSortGoes) {

@@ -388,6 +388,29 @@ TEST_F(EntReportOnSample, AnUndoKeepsTheRowsOpenAsTheyWere) {
 }
 
 // A remark typed into the cell through the keyboard is stored when Enter closes the editor.
+// A 审定值 typed on a floor row gives way to the sum when one of its walls gets a value; the
+// typed figure stays in the floor's 备注.
+TEST_F(EntReportOnSample, AFloorsTypedValueOverriddenByAWallStaysInItsRemark) {
+  ClickType("墙(Q)");
+  Frame->ExpandTo(3);
+  const std::int32_t wall = Row(TVPQGridLevel::glElement, "Q-南1");
+  ASSERT_GT(wall, 0);
+  const std::int32_t floor = Table().GetProvider().GetParentRow(wall);
+  const std::int32_t confirm = Qty("长度") + kConfirm, remark = Grid().ColCount() - 2;
+  const auto type = [&](std::int32_t row, const char* text) {
+    Click(confirm, row);
+    ASSERT_TRUE(Grid().ShowEditor());
+    Grid().EditorTextEdited(text);
+    ASSERT_TRUE(Grid().HideEditor());
+  };
+  type(floor, "700");
+  EXPECT_EQ(Cell(confirm, floor), "700");
+  EXPECT_EQ(Cell(remark, floor), "");
+  type(wall, "9");
+  EXPECT_NE(Cell(confirm, floor), "700");
+  EXPECT_EQ(Cell(remark, floor), "审定值(长度):700");
+}
+
 TEST_F(EntReportOnSample, EnterClosesATypedRemarkAndStoresIt) {
   ClickType("墙(Q)");
   Frame->ExpandTo(3);
