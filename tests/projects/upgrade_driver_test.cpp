@@ -313,9 +313,10 @@ std::map<std::string, std::string> ReadStream(const std::string& layouts, const 
   return values;
 }
 
-// Samples written by builds of older levels keep walls, beams and wall faces in the property
-// layouts of those builds; opened for a comparison they are converted into the current ones,
-// with the values the current-level sample stores.
+// Samples written by builds of older levels keep their streams in the property layouts of
+// those builds (walls, beams and wall faces; other kinds by their field counts); opened for a
+// comparison they are converted, walls, beams and wall faces into the current layouts with the
+// values the current-level sample stores.
 TEST_F(TakeoffUpgrade, OlderSamplesStreamsAreConvertedToTheCurrentLayouts) {
   MakeArchive({"12.zeb"});
   const std::set<std::string> codes = {"Wall", "Beam", "WallFaceFinish"};
@@ -326,11 +327,21 @@ TEST_F(TakeoffUpgrade, OlderSamplesStreamsAreConvertedToTheCurrentLayouts) {
     const char* Level;
     const char* Build;
     std::set<std::string> Older;  // the codes whose streams the level wrote in another layout
+    // Other kinds: the number of fields of the layout their build wrote (today's: foot steps
+    // 2, skirtings 6, windows 3, floor areas 2, eaves 2).
+    std::map<std::string, int> Fields;
   };
-  for (const TCase& c : {TCase{"9.005", "700", {"Wall", "Beam", "WallFaceFinish"}},
-                         TCase{"9.020", "752", {"Wall", "Beam", "WallFaceFinish"}},
-                         TCase{"9.020", "753", {"Wall", "Beam", "WallFaceFinish"}},
-                         TCase{"9.100", "900", {"Wall", "Beam"}}}) {
+  for (const TCase& c :
+       {TCase{"9.005",
+              "700",
+              {"Wall", "Beam", "WallFaceFinish"},
+              {{"FootStep", 3}, {"Skirt", 6}, {"Window", 4}, {"FloorArea", 2}}},
+        TCase{"9.020", "752", {"Wall", "Beam", "WallFaceFinish"}, {{"FootStep", 2}}},
+        TCase{"9.020",
+              "753",
+              {"Wall", "Beam", "WallFaceFinish"},
+              {{"Skirt", 5}, {"FloorArea", 3}, {"Window", 4}}},
+        TCase{"9.100", "900", {"Wall", "Beam"}, {{"Eave", 2}, {"Window", 4}, {"Skirt", 6}}}}) {
     SCOPED_TRACE(std::string(c.Level) + " " + c.Build);
     const fs::path out = Box / (std::string("L") + c.Level + "_" + c.Build);
     const std::string command = samplegen + " --level " + c.Level + " --build " + c.Build + " " +
@@ -345,6 +356,14 @@ TEST_F(TakeoffUpgrade, OlderSamplesStreamsAreConvertedToTheCurrentLayouts) {
     for (const auto& [id, stream] : older.ByEdo)
       EXPECT_EQ(stream.second != current.ByEdo.at(id).second, c.Older.count(stream.first) > 0)
           << stream.first << " " << id;
+    for (const auto& [code, fields] : c.Fields) {
+      const TStreams streams = StreamsOf(*written, {code});
+      EXPECT_FALSE(streams.ByEdo.empty()) << code;
+      for (const auto& [id, stream] : streams.ByEdo) {
+        ASSERT_FALSE(stream.second.empty()) << code << " " << id;
+        EXPECT_EQ(static_cast<unsigned char>(stream.second[0]), fields) << code << " " << id;
+      }
+    }
     // As opened: the current layouts with the sample's values.
     const std::string file = (out / "A.MXT9").string();
     const std::string before = ReadBytes(file);
