@@ -443,6 +443,19 @@ std::string QtyFilesMessage(const char* side, const std::string& path, const TVP
   return problem.empty() ? std::string() : base::Format(kMsgQtyUnreadable, {side, path, problem});
 }
 
+// Whether the sides about to be compared have quantities that can be read: results at all, and
+// the quantity files their build writes. A side given as nil is one already open and checked
+// (a refresh that reopens only the other side).
+std::string QuantitiesMessage(const std::string& pathA, const TVPQSource* a,
+                              const std::string& pathB, const TVPQSource* b) {
+  const bool resultsA = !a || mxt::MXT2008Project::HasCalcResults(*a->FileMgr);
+  const bool resultsB = !b || mxt::MXT2008Project::HasCalcResults(*b->FileMgr);
+  return base::Trim(ResultsMessage(resultsA, resultsB) + "\r\n" +
+                    (a && resultsA ? QtyFilesMessage(kSideNameA, pathA, *a) : std::string()) +
+                    "\r\n" +
+                    (b && resultsB ? QtyFilesMessage(kSideNameB, pathB, *b) : std::string()));
+}
+
 }  // namespace
 
 // ---- backups ----
@@ -663,12 +676,7 @@ void TVPQProject::CheckSources(const std::string& pathA, const std::string& path
   OpenSources(pathA, pathB, openedA, openedB);
   CheckSideProjInfo(*openedA.Model, base::Format(kSideAFile, {pathA}));
   CheckSideProjInfo(*openedB.Model, base::Format(kSideBFile, {pathB}));
-  const bool resultsA = mxt::MXT2008Project::HasCalcResults(*openedA.FileMgr);
-  const bool resultsB = mxt::MXT2008Project::HasCalcResults(*openedB.FileMgr);
-  const std::string results =
-      base::Trim(ResultsMessage(resultsA, resultsB) + "\r\n" +
-                 (resultsA ? QtyFilesMessage(kSideNameA, pathA, openedA) : std::string()) + "\r\n" +
-                 (resultsB ? QtyFilesMessage(kSideNameB, pathB, openedB) : std::string()));
+  const std::string results = QuantitiesMessage(pathA, &openedA, pathB, &openedB);
   const std::string version =
       FVersionController->CheckVersions(*openedA.Model, *openedB.Model, FAllowed);
   const std::string rules =
@@ -942,12 +950,12 @@ void TVPQProject::RefreshSources(TVPQSourceChange kind) {
   const zeb::IZEBModel& modelA = changedA ? *a.Model : *FProjectA->GetModel();
   const zeb::IZEBModel& modelB = changedB ? *b.Model : *FProjectB->GetModel();
   const std::string results =
-      ResultsMessage(!changedA || mxt::MXT2008Project::HasCalcResults(*a.FileMgr),
-                     !changedB || mxt::MXT2008Project::HasCalcResults(*b.FileMgr));
+      QuantitiesMessage(pathA, changedA ? &a : nullptr, pathB, changedB ? &b : nullptr);
   const std::string version = FVersionController->CheckVersions(modelA, modelB, FAllowed);
   if (!version.empty() || !results.empty())
     throw orva::EORVAAppException(JoinMessages(version, "", results));
   bool reopened = false;
+  std::string reason;
   try {
     Notify(kNoticeBeforeReload);
     // The modules let go of side A's tables at the notice; they come back with the new A.
@@ -962,17 +970,22 @@ void TVPQProject::RefreshSources(TVPQSourceChange kind) {
     }
     Notify(kNoticeReopened);
     reopened = true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    reason = error.what();
   }
   // The floors are checked and the modules told also after a failed reopen.
   try {
     if (FProjectA) SetProjectState(FProjectA->GetModel()->DatabaseByName("Business"));
     RecheckFloors();
     Notify(kNoticeFloorsChecked);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    if (reopened) reason = error.what();
     reopened = false;
   }
-  if (!reopened) throw base::Exception(kMsgRefreshFailed);
+  // What went wrong comes first; the advice to reopen the comparison follows it.
+  if (!reopened)
+    throw base::Exception(reason.empty() ? std::string(kMsgRefreshFailed)
+                                         : reason + "\r\n" + kMsgRefreshFailed);
   FStoredTimeA = FCurrentTimeA;
   FStoredTimeB = FCurrentTimeB;
 }

@@ -59,8 +59,19 @@ TEST_F(OlderSidesRun, OlderPairsFindWhatTheCurrentPairFinds) {
   const std::string current = Run("current");
   ASSERT_FALSE(current.empty());
   // A build from 1528 on is compared; one before 1858 kept its quantities in one file, which
-  // the pair holds and the run reads: the same rows, word for word.
-  EXPECT_EQ(Run("l9141", "--level 9.141 --build 1700"), current);
+  // the pair holds and the run reads; later ones their parts in the layout of their build: the
+  // same rows with the same reasons, word for word, at each level the comparison takes.
+  struct TLevel {
+    const char* Level;
+    const char* Build;
+  };
+  for (const TLevel& l :
+       {TLevel{"9.141", "1700"}, TLevel{"9.142", "1858"}, TLevel{"9.143", "2600"}}) {
+    SCOPED_TRACE(std::string(l.Level) + "/" + l.Build);
+    EXPECT_EQ(Run(std::string("l") + l.Level + "_" + l.Build,
+                  std::string("--level ") + l.Level + " --build " + l.Build),
+              current);
+  }
 }
 
 // Builds before 1528 are not compared: both build lines, the earliest levels and the last

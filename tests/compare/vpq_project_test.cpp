@@ -21,6 +21,7 @@
 #include "compare/ext_command_log.h"
 #include "compare/floor_relation_info.h"
 #include "compare/shape_compare.h"
+#include "compare/side_messages.h"
 #include "edit/command_logger.h"
 #include "engine/record.h"
 #include "engine/schema.h"
@@ -548,6 +549,29 @@ TEST_F(VPQProject, SourceChangesAreFoundAndTheChangedSideReopened) {
     EXPECT_EQ(project->CheckSourceChanges(), scNone) << step;
   }
 
+  // A changed side whose build reads its quantities from a file its members lack is refused
+  // by name, as at the open; the sides stay as they were.
+  const std::string oneFile = Side("OneFile.MXT9", "B", [](zeb::IZEBModel& m) {
+    auto help = m.FindTable("Business", "HelpInfo");
+    help->Item(help->Count() - 1)->SetAsString("SoftwareVersion", "9.1.0.1700");
+  });
+  const std::string workB = project->GetProjectB()->GetWorkDir();
+  fs::copy_file(oneFile, b, fs::copy_options::overwrite_existing);
+  Touch(b, 300);
+  ASSERT_EQ(project->CheckSourceChanges(), scB);
+  notices.clear();
+  try {
+    project->RefreshSources(scB);
+    ADD_FAILURE() << "refreshed";
+  } catch (const std::exception& e) {
+    const std::string expected = base::Format(
+        kMsgQtyUnreadable,
+        {kSideNameB, b, "工程量文件“ProjData.Qty”不存在（软件版本9.1.0.1700的工程应有此文件）"});
+    EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(notices.empty());
+  EXPECT_EQ(project->GetProjectB()->GetWorkDir(), workB);
+
   // A side that passes the checks but cannot be opened: the stored times stay.
   const std::string old = Side("Old.MXT9", "B", [](zeb::IZEBModel& m) {
     m.FindTable("Business", "ProjInfo")->Item(0)->SetAsString("LastWriteDBVersion", "9.100");
@@ -561,7 +585,11 @@ TEST_F(VPQProject, SourceChangesAreFoundAndTheChangedSideReopened) {
     project->RefreshSources(scB);
     ADD_FAILURE() << "refreshed";
   } catch (const std::exception& e) {
-    EXPECT_STREQ(e.what(), kMsgRefreshFailed);
+    // Why the side did not open comes first, then the advice.
+    const std::string said = e.what();
+    const std::string advice = std::string("\r\n") + kMsgRefreshFailed;
+    ASSERT_GT(said.size(), advice.size()) << said;
+    EXPECT_EQ(said.substr(said.size() - advice.size()), advice) << said;
   }
   // The modules hear of the floors also after a failed reopen.
   EXPECT_EQ(notices, (std::vector<int>{kNoticeBeforeReload, kNoticeFloorsChecked}));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -312,9 +313,10 @@ std::map<std::string, std::string> ReadStream(const std::string& layouts, const 
   return values;
 }
 
-// Samples written by builds of older levels keep walls, beams and wall faces in the property
-// layouts of those builds; opened for a comparison they are converted into the current ones,
-// with the values the current-level sample stores.
+// Samples written by builds of older levels keep their streams in the property layouts of
+// those builds (walls, beams and wall faces; other kinds by their field counts); opened for a
+// comparison they are converted, walls, beams and wall faces into the current layouts with the
+// values the current-level sample stores.
 TEST_F(TakeoffUpgrade, OlderSamplesStreamsAreConvertedToTheCurrentLayouts) {
   MakeArchive({"12.zeb"});
   const std::set<std::string> codes = {"Wall", "Beam", "WallFaceFinish"};
@@ -325,10 +327,21 @@ TEST_F(TakeoffUpgrade, OlderSamplesStreamsAreConvertedToTheCurrentLayouts) {
     const char* Level;
     const char* Build;
     std::set<std::string> Older;  // the codes whose streams the level wrote in another layout
+    // Other kinds: the number of fields of the layout their build wrote (today's: foot steps
+    // 2, skirtings 6, windows 3, floor areas 2, eaves 2).
+    std::map<std::string, int> Fields;
   };
-  for (const TCase& c : {TCase{"9.020", "752", {"Wall", "Beam", "WallFaceFinish"}},
-                         TCase{"9.020", "753", {"Wall", "Beam", "WallFaceFinish"}},
-                         TCase{"9.100", "900", {"Wall", "Beam"}}}) {
+  for (const TCase& c :
+       {TCase{"9.005",
+              "700",
+              {"Wall", "Beam", "WallFaceFinish"},
+              {{"FootStep", 3}, {"Skirt", 6}, {"Window", 4}, {"FloorArea", 2}}},
+        TCase{"9.020", "752", {"Wall", "Beam", "WallFaceFinish"}, {{"FootStep", 2}}},
+        TCase{"9.020",
+              "753",
+              {"Wall", "Beam", "WallFaceFinish"},
+              {{"Skirt", 5}, {"FloorArea", 3}, {"Window", 4}}},
+        TCase{"9.100", "900", {"Wall", "Beam"}, {{"Eave", 2}, {"Window", 4}, {"Skirt", 6}}}}) {
     SCOPED_TRACE(std::string(c.Level) + " " + c.Build);
     const fs::path out = Box / (std::string("L") + c.Level + "_" + c.Build);
     const std::string command = samplegen + " --level " + c.Level + " --build " + c.Build + " " +
@@ -343,6 +356,14 @@ TEST_F(TakeoffUpgrade, OlderSamplesStreamsAreConvertedToTheCurrentLayouts) {
     for (const auto& [id, stream] : older.ByEdo)
       EXPECT_EQ(stream.second != current.ByEdo.at(id).second, c.Older.count(stream.first) > 0)
           << stream.first << " " << id;
+    for (const auto& [code, fields] : c.Fields) {
+      const TStreams streams = StreamsOf(*written, {code});
+      EXPECT_FALSE(streams.ByEdo.empty()) << code;
+      for (const auto& [id, stream] : streams.ByEdo) {
+        ASSERT_FALSE(stream.second.empty()) << code << " " << id;
+        EXPECT_EQ(static_cast<unsigned char>(stream.second[0]), fields) << code << " " << id;
+      }
+    }
     // As opened: the current layouts with the sample's values.
     const std::string file = (out / "A.MXT9").string();
     const std::string before = ReadBytes(file);
@@ -371,6 +392,112 @@ TEST_F(TakeoffUpgrade, OlderSamplesStreamsAreConvertedToTheCurrentLayouts) {
     EXPECT_GT(faces, 0);
     project.reset();
     EXPECT_EQ(ReadBytes(file), before);
+  }
+}
+
+// A field's value as text; blobs by their bytes, so that a stream of another layout differs.
+std::string FieldText(const zeb::IZEBRecord& row, int field) {
+  if (row.IsNull(field)) return "<null>";
+  const base::Variant value = row.GetValue(field);
+  if (value.Type() != base::VarType::Bytes) return row.GetAsString(field);
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex = "bytes:";
+  for (unsigned char c : value.AsBytes()) {
+    hex += kDigits[c >> 4];
+    hex += kDigits[c & 15];
+  }
+  return hex;
+}
+
+// Every row of a table that belongs to the elements given (by the field naming the element,
+// "ID" for the Element table itself), as "field=value" lines per row id.
+using TFieldText = std::function<std::string(const zeb::IZEBRecord&, int)>;
+
+std::map<int, std::string> RowsOf(const zeb::IZEBModel& model, const std::string& table,
+                                  const char* byField, const std::set<int>& elements,
+                                  const TFieldText& text = FieldText) {
+  std::map<int, std::string> rows;
+  auto t = model.FindTable("Business", table);
+  if (!t) return rows;
+  for (int i = 0; i < t->Count(); ++i) {
+    auto row = t->Item(i);
+    const int element = std::string(byField) == "ID" ? row->ID() : row->GetAsInteger(byField);
+    if (!elements.count(element)) continue;
+    std::string lines;
+    for (int f = 0; f < row->FieldCount(); ++f)
+      lines += row->Field(f)->Name() + "=" + text(*row, f) + "\n";
+    rows[row->ID()] = lines;
+  }
+  return rows;
+}
+
+// What a side holds of one element kind: its elements, their property rows and their drawn
+// elements with their property and shape streams. A sub-type is told by its name: an older
+// build's library numbered the sub-types otherwise, and the project keeps its own numbers.
+std::map<std::string, std::map<int, std::string>> KindOf(const zeb::IZEBModel& model, int type,
+                                                         const std::string& code) {
+  std::set<int> elements;
+  auto rows = model.FindTable("Business", "Element");
+  for (int i = 0; i < rows->Count(); ++i)
+    if (rows->Item(i)->GetAsInteger("ElementTypeID") == type) elements.insert(rows->Item(i)->ID());
+  auto subTypes = model.FindTable("Business", "TypeDict");
+  const TFieldText subTypeByName = [&](const zeb::IZEBRecord& row, int field) {
+    if (row.Field(field)->Name() != "Type" || row.IsNull(field) || !subTypes)
+      return FieldText(row, field);
+    for (int i = 0; i < subTypes->Count(); ++i) {
+      auto sub = subTypes->Item(i);
+      if (sub->GetAsInteger("ElementTypeID") == type &&
+          sub->GetAsInteger("Index") == row.GetAsInteger(field))
+        return sub->GetAsString("Description");
+    }
+    return "<no sub-type " + row.GetAsString(field) + ">";
+  };
+  return {
+      {"Element", RowsOf(model, "Element", "ID", elements)},
+      {code + "_GEO", RowsOf(model, code + "_GEO", "ElementID", elements, subTypeByName)},
+      {code + "_MXT", RowsOf(model, code + "_MXT", "ElementID", elements)},
+      {"ElementDrawObj", RowsOf(model, "ElementDrawObj", "ElementID", elements)},
+      {"CompositeElementDetail", RowsOf(model, "CompositeElementDetail", "ElementID", elements)}};
+}
+
+// Sides that builds of the older levels the comparison takes wrote (builds from 1528 on) open
+// upgraded with the elements of the same building written at today's level: kind by kind, every
+// kind the sample holds, their rows and streams field by field.
+TEST_F(TakeoffUpgrade, AcceptedOlderLevelsOpenWithTodaysElementsKindByKind) {
+  MakeArchive({"12.zeb"});
+  auto today = TMXT2008Project4VPQ::Create(SampleOutput().ContainerFile("A").string(), nullptr,
+                                           nullptr, true);
+  ASSERT_TRUE(today->GetOpened());
+  std::map<int, std::string> kinds;  // type id -> code, of the types the sample draws
+  {
+    auto& model = *today->GetModel();
+    auto elements = model.FindTable("Business", "Element");
+    auto types = model.FindTable("Business", "ElementTypeDict");
+    for (int i = 0; i < elements->Count(); ++i) {
+      const int type = elements->Item(i)->GetAsInteger("ElementTypeID");
+      if (auto row = types->ByID(type)) kinds[type] = row->GetAsString("Code");
+    }
+  }
+  ASSERT_GT(kinds.size(), 10u);
+  const std::string samplegen = MXTCommonUtils::GetExePath() + "samplegen";
+  struct TLevel {
+    const char* Level;
+    const char* Build;
+  };
+  for (const TLevel& l :
+       {TLevel{"9.141", "1700"}, TLevel{"9.142", "1858"}, TLevel{"9.143", "2600"}}) {
+    const fs::path out = Box / (std::string("A") + l.Level + "_" + l.Build);
+    const std::string command = samplegen + " --level " + l.Level + " --build " + l.Build + " " +
+                                out.string() + " >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    auto older = TMXT2008Project4VPQ::Create((out / "A.MXT9").string(), nullptr, nullptr, true);
+    ASSERT_TRUE(older->GetOpened()) << l.Level << " " << older->GetOpenError();
+    for (const auto& [type, code] : kinds) {
+      SCOPED_TRACE(std::string(l.Level) + "/" + l.Build + " " + code);
+      const auto want = KindOf(*today->GetModel(), type, code);
+      const auto have = KindOf(*older->GetModel(), type, code);
+      for (const auto& [table, rows] : want) EXPECT_EQ(have.at(table), rows) << table;
+    }
   }
 }
 

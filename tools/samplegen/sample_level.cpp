@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "engine/table.h"
 #include "platform/engine_loader.h"
 #include "platform/model_stream.h"
+#include "platform/zeb_classes.h"
 #include "projects/bill_feature_stream.h"
 #include "projects/edo_prop_stream_upgrader.h"
 #include "projects/proj_increment_log.h"
@@ -48,37 +50,76 @@ std::string OlderBytes(const std::string& bytes, bool withFlag) {
   return stream.ToString();
 }
 
-// The property-stream layouts a build wrote, per element type code: the first entry whose
-// level the project's is at most (on its build line) names the layout of the shipped catalogue
-// the upgrade starts from; a later level writes the current layout (the catalogue's last
-// entry for the code, `Current`).
-struct TLayoutStep {
+// The conversions of the property streams (PropData) an upgrade runs, in the order it runs
+// them, each for projects of a level up to AtMost (on its build line): the element types it
+// converts and the layouts it reads and writes. The layout a build of a level wrote for a type
+// is the one the first conversion that takes the type reads: the upgrade converts it from
+// there on. A conversion takes a type when both layouts have the type's table (and, where
+// named, the new one has the field it fills).
+struct TStreamStep {
   int AtMost;
   int Line;  // 0 both build lines, 1 the first, 2 the second
-  const char* Layouts;
-};
-struct TTypeLayouts {
-  const char* Code;
-  const char* Current;
-  std::vector<TLayoutStep> Steps;
+  std::vector<int> Types;
+  bool AllBut;  // the types are the ones it leaves out
+  const char* Old;
+  const char* New;
+  const char* NewField = nullptr;
+  bool DrawObjOnly = false;  // the parts of composites keep their streams
 };
 
-const std::vector<TTypeLayouts>& HistoricLayouts() {
-  static const std::vector<TTypeLayouts> layouts = {
-      {"WallFaceFinish", "V1144", {{9024, 1, "V699"}, {9031, 2, "VRBX"}, {9070, 0, "VBefore1192"}}},
-      {"Beam", "V1829", {{9091, 0, "V1254"}, {9126, 0, "V1562"}}},
-      {"Wall", "V1829", {{9107, 0, "V1360"}, {9126, 0, "V1562"}}},
+const std::vector<TStreamStep>& StreamSteps() {
+  static const std::vector<int> kNoSummary = {74, 75, 78, 81, 82, 83, 84, 86, 87, 88, 89};
+  static const char* const kCurrent = mxt::MXTEdoLayouts::kCurrentLayouts;
+  static const std::vector<TStreamStep> steps = {
+      {9006, 0, {37}, false, "VBefore470", "V699"},
+      {9006, 0, {36}, false, "V699", "V699"},
+      {9007, 0, {12}, false, "V470", "V699"},
+      {9009, 0, {62}, false, "V470", "V699"},
+      {9013, 0, {43, 44, 45}, false, "V470", "V699"},
+      {9023, 2, {19, 20}, false, "V753", "VRBX"},
+      {9023, 2, {38, 32}, false, "V753", "VRBX"},
+      {9024, 2, {58}, false, "VRBX", "VRBX"},
+      {9026, 2, {58}, false, "V799", "VRBX", "FloorAreaCalcStyle"},
+      {9031, 2, kNoSummary, true, "VRBX", "VCAD", "SummaryType"},
+      {9024, 1, kNoSummary, true, "V699", "VCAD", "SummaryType"},
+      {9025, 1, {32, 58, 59}, false, "V1254", "V1254", "SummaryType"},
+      {9031, 1, {19, 20}, false, "VCAD833", "VCAD"},
+      {9031, 1, {38, 32}, false, "VCAD", "V1254"},
+      {9031, 1, {58}, false, "VCAD", "V1254", "FloorAreaCalcStyle"},
+      {9039, 0, {12}, false, "V938", "V1254"},
+      {9061, 0, {56}, false, "VBefore1144", "V1144"},
+      {9065, 0, {10, 11, 29}, false, "V1144", "V1254", nullptr, true},
+      {9067, 0, {51}, false, "V1144", "V1254"},
+      {9068, 0, {6}, false, "VBefore1187", "V1144"},
+      {9069, 0, {47}, false, "VBefore1187", "V1144"},
+      {9070, 0, {36, 37}, false, "VBefore1192", "V1144"},
+      {9075, 0, {11}, false, "VBefore1230", "V1254", nullptr, true},
+      {9082, 0, {33}, false, "V1254", kCurrent, nullptr, true},
+      {9083, 0, {27}, false, "V1254", "V1254"},
+      {9087, 0, {55}, false, "V1254", "V1339", nullptr, true},
+      {9087, 0, {51, 41, 44}, false, "V1254", kCurrent, nullptr, true},
+      {9090, 0, {55}, false, "V1339", kCurrent, nullptr, true},
+      {9091, 0, {15}, false, "V1254", "V1351"},
+      {9092, 0, {30}, false, "V1339", "V1360"},
+      {9102, 0, {64}, false, "V1339", "V1562"},
+      {9106, 0, {12}, false, "V1339", "V1562"},
+      {9107, 0, {0}, false, "V1360", "V1562"},
+      {9108, 0, {56}, false, "V1254", "V1254"},
+      {9112, 0, {5, 10}, false, "V1339", "V1339"},
+      {9126, 0, {0, 1, 15, 17, 18, 19, 20, 25, 26}, false, "V1562", "V1829"},
   };
-  return layouts;
+  return steps;
 }
 
-// The layout databases of the shipped catalogue files beside the program, by name.
+// The layout databases of the shipped catalogue files beside the program, by name (the
+// current layouts under their own name).
 std::shared_ptr<zeb::IZEBDatabase> ShippedLayouts(const std::string& name) {
   static std::vector<std::shared_ptr<zeb::IZEBModel>> models;
+  static std::shared_ptr<zeb::IZEBDatabase> current;
   if (models.empty()) {
     auto engine = zeb::ZEBEngineUtils::GetEngine("");
-    for (const char* file :
-         {mxt::MXTEdoLayouts::kCatalogueFile1254, mxt::MXTEdoLayouts::kCatalogueFileCAD}) {
+    for (const char* file : {mxt::MXTEdoLayouts::kCatalogueFile1254,
+                             mxt::MXTEdoLayouts::kCatalogueFileCAD, "EDOPropSchema.zeb"}) {
       const std::string path = base::GetExePath() + "data/" + file;
       if (!base::FileExists(path))
         throw std::runtime_error("samplegen: no layout catalogue " + path);
@@ -87,26 +128,77 @@ std::shared_ptr<zeb::IZEBDatabase> ShippedLayouts(const std::string& name) {
       model->SetState(zeb::TZEBState::Ready);
       models.push_back(model);
     }
+    current = models.back()->Database(0);
   }
-  for (const auto& model : models)
-    if (auto db = model->DatabaseByName(name)) return db;
+  if (name == mxt::MXTEdoLayouts::kCurrentLayouts) return current;
+  for (std::size_t i = 0; i + 1 < models.size(); ++i)
+    if (auto db = models[i]->DatabaseByName(name)) return db;
   return nullptr;
 }
 
-std::shared_ptr<zeb::IZEBRecord> LayoutRecord(const std::string& layouts, const char* code) {
+std::shared_ptr<zeb::IZEBTable> LayoutTable(const std::string& layouts, const std::string& code) {
   auto db = ShippedLayouts(layouts);
-  auto table = db ? db->TableByName(code) : nullptr;
-  if (!table) throw std::runtime_error("samplegen: no layout " + layouts + "." + code);
+  return db ? db->TableByName(code) : nullptr;
+}
+
+// The layout a build of the level wrote for a type; nil: the current one.
+const char* OlderLayoutsOf(int type, const std::string& code, int level, bool secondLine,
+                           bool compositePart) {
+  for (const auto& step : StreamSteps()) {
+    if (level > step.AtMost || (compositePart && step.DrawObjOnly)) continue;
+    if (step.Line != 0 && (step.Line == 2) != secondLine) continue;
+    const bool listed = std::find(step.Types.begin(), step.Types.end(), type) != step.Types.end();
+    if (listed == step.AllBut) continue;
+    auto older = LayoutTable(step.Old, code);
+    auto newer = LayoutTable(step.New, code);
+    if (!older || !newer) continue;
+    if (step.NewField && !newer->HasField(step.NewField)) continue;
+    return step.Old;
+  }
+  return nullptr;
+}
+
+// The layout the current build writes for a type: the private fields of its "_GEO" table
+// (those its schema does not make public), key first, in the table's order; nil when it has
+// none.
+std::shared_ptr<zeb::IZEBRecord> CurrentLayoutRecord(zeb::IZEBModel& model,
+                                                     const std::string& code) {
+  auto geo = model.FindTable("Business", code + "_GEO");
+  if (!geo) return nullptr;
+  auto engine = zeb::ZEBEngineUtils::GetEngine("");
+  auto layout = engine->CreateModel(false);
+  auto table = layout->CreateDatabase("Current")->CreateTable(code);
+  auto& fields = table->Schema()->Fields();
+  fields.Add(zeb::TZEBFieldKind::fkPrimaryKey, "ID");
+  const auto& source = geo->Schema()->Fields();
+  for (int i = 0; i < source.Count(); ++i) {
+    auto field = source.Item(i);
+    auto defs = field->ExtPropDefs();
+    auto flag = defs ? defs->Find("PublicFlag") : nullptr;
+    if (!flag || base::Variant(base::Trim(flag->GetValue())).AsBoolean()) continue;
+    fields.Add(zeb::TZEBFieldKind::fkNormalData, field->Name(), field->DataType());
+  }
+  if (fields.Count() == 1) return nullptr;
+  layout->SetState(zeb::TZEBState::Ready);
+  // The record keeps its model alive through the table it belongs to.
+  static std::vector<std::shared_ptr<zeb::IZEBModel>> kept;
+  kept.push_back(layout);
   return table->NewRecord();
 }
 
-std::string TypeCodeOf(zeb::IZEBModel& model, const zeb::IZEBRecord& row) {
+struct TTypeRow {
+  int Type = -1;
+  std::string Code;
+};
+
+TTypeRow TypeOfRow(zeb::IZEBModel& model, const zeb::IZEBRecord& row) {
   auto elements = model.FindTable("Business", "Element");
   auto types = model.FindTable("Business", "ElementTypeDict");
   if (!elements || !types || row.IsNull("ElementID")) return {};
   auto element = elements->ByID(row.GetAsInteger("ElementID"));
-  auto type = element ? types->ByID(element->GetAsInteger("ElementTypeID")) : nullptr;
-  return type ? type->GetAsString("Code") : std::string();
+  if (!element) return {};
+  auto type = types->ByID(element->GetAsInteger("ElementTypeID"));
+  return {element->GetAsInteger("ElementTypeID"), type ? type->GetAsString("Code") : ""};
 }
 
 // The value an older build stored in a field the current layout lacks: the element's own
@@ -125,24 +217,35 @@ void FillOlderOnlyField(zeb::IZEBModel& model, const std::string& code, const ze
 }
 
 // Rewrites each drawn element's property stream from the current layout into the one a build
-// of the level wrote.
+// of the level wrote, whatever the element's type.
 void WriteOlderPropData(zeb::IZEBModel& model, int level, bool secondLine) {
-  auto rows = model.FindTable("Business", "ElementDrawObj");
-  if (!rows) return;
-  for (const auto& type : HistoricLayouts()) {
-    const char* layouts = nullptr;
-    for (const auto& step : type.Steps) {
-      if (level > step.AtMost) continue;
-      if (step.Line != 0 && (step.Line == 2) != secondLine) continue;
-      layouts = step.Layouts;
-      break;
-    }
-    if (!layouts) continue;
-    auto current = LayoutRecord(type.Current, type.Code);
-    auto older = LayoutRecord(layouts, type.Code);
+  struct TLayouts {
+    std::shared_ptr<zeb::IZEBRecord> Current, Older;
+  };
+  for (const char* name : {"ElementDrawObj", "CompositeElementDetail"}) {
+    const bool parts = std::string(name) == "CompositeElementDetail";
+    std::map<int, TLayouts> byType;
+    auto rows = model.FindTable("Business", name);
+    if (!rows || !rows->HasField("PropData")) continue;
     for (int i = 0; i < rows->Count(); ++i) {
       auto row = rows->Item(i);
-      if (row->IsNull("PropData") || TypeCodeOf(model, *row) != type.Code) continue;
+      if (row->IsNull("PropData") || row->GetValue("PropData").AsBytes().empty()) continue;
+      const TTypeRow type = TypeOfRow(model, *row);
+      if (type.Code.empty()) continue;
+      auto it = byType.find(type.Type);
+      if (it == byType.end()) {
+        TLayouts layouts;
+        if (const char* older = OlderLayoutsOf(type.Type, type.Code, level, secondLine, parts)) {
+          layouts.Current = CurrentLayoutRecord(model, type.Code);
+          if (!layouts.Current)
+            throw std::runtime_error("samplegen: " + type.Code +
+                                     " has a property stream but no private fields");
+          layouts.Older = LayoutTable(older, type.Code)->NewRecord();
+        }
+        it = byType.emplace(type.Type, layouts).first;
+      }
+      auto& [current, older] = it->second;
+      if (!older) continue;
       mxt::TMXTEdoPropStreamUpgrader::ReadPropData(*row, *current);
       for (int f = 0; f < older->FieldCount(); ++f) {
         auto field = older->Field(f);

@@ -29,11 +29,12 @@ bool IsLevelText(const std::string& text);
 // installed sample rules' 1) and MXTVersion, and every bill-spec stream
 // of "OwnerBQ", "ElementBQWorkQtyItem", "NMElementBQWorkQtyItem" and "ElementBQWorkItem" in
 // the layout of the level: up to 9.26 short texts without "ManualInputFlag", up to 9.109
-// short texts with it, later the current one. The property streams (PropData) of walls, beams
-// and wall face finishes are rewritten into the historic layout (of the program's catalogue
-// files data/EDOPropSchema_*.zeb) that a build of the level wrote; an older-only field takes
-// the element's own property of that name (a wall face's material) or 0. Below the current
-// level the rule library is the older one of ApplyOlderLibrary.
+// short texts with it, later the current one. The property streams (PropData) of every drawn
+// element and composite part whose type a build of the level stored in another layout (of the
+// program's catalogue files data/EDOPropSchema*.zeb: the one the upgrade of that level reads
+// first) are rewritten into it; an older-only field takes the element's own property of that
+// name (a wall face's material) or, for the summary type, 0. Below the current level the rule
+// library is the older one of ApplyOlderLibrary.
 void ApplyLevel(zeb::IZEBModel& model, const TSampleLevel& level);
 
 // The data level the current build writes; a lower level gets the older rule library below.
