@@ -79,7 +79,7 @@ TQtTrueTypeFontEngine::TTexture* TQtTrueTypeFontEngine::Find(QOpenGLContext* con
   if (!watched) {
     FWatched.emplace_back(context);
     // A context takes its textures with it.
-    QObject::connect(context, &QOpenGLContext::aboutToBeDestroyed, [this, context] {
+    QObject::connect(context, &QOpenGLContext::aboutToBeDestroyed, FGuard.get(), [this, context] {
       std::erase_if(FTextures, [&](const auto& e) { return std::get<0>(e.first) == context; });
       FPending.erase(context);
     });

@@ -6,8 +6,10 @@
 // model-view (tinted by the current colour, blended by the glyphs' coverage).
 
 #include <QFont>
+#include <QObject>
 #include <QPointer>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -50,6 +52,8 @@ class TQtTrueTypeFontEngine : public view::gl::ITrueTypeFontEngine {
   // Textures released while another context was current, deleted when theirs is next used.
   std::map<QOpenGLContext*, std::vector<unsigned>> FPending;
   std::vector<QPointer<QOpenGLContext>> FWatched;
+  // Receiver of the contexts' signals: the connections end with this engine.
+  std::unique_ptr<QObject> FGuard = std::make_unique<QObject>();
 };
 
 }  // namespace view::gui
