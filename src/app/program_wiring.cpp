@@ -36,10 +36,18 @@
 #ifdef TAVELORIX_DETECT_FORM
 #include "projects/gui/detect_form.h"
 #endif
+#ifdef TAVELORIX_VIEW_GUI
+#include "view/gui/view_wiring.h"
+#endif
 
 namespace app {
 
 void InstallProgramWiring() {
+#ifdef TAVELORIX_VIEW_GUI
+  // Texts of the model views: the shape-font folders, filled text, and its release whenever
+  // the main form closes a project.
+  view::gui::InstallViewWiring();
+#endif
 #ifdef TAVELORIX_GRIDS_GUI
   // Records copied in a grid go to the system clipboard, where another running copy can paste.
   static grids::TZEBSystemClipboard systemClipboard;

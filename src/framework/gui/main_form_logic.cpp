@@ -182,6 +182,19 @@ bool TORVAMainFormLogic::CloseProject() {
   return true;
 }
 
+namespace {
+
+std::function<void()>& MainFormProjectClosedHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+}  // namespace
+
+void TORVAMainFormLogic::SetProjectClosedHook(std::function<void()> hook) {
+  MainFormProjectClosedHook() = std::move(hook);
+}
+
 void TORVAMainFormLogic::FreeProject() {
   FView.ShowProjectActions(false);
   if (FView.HasProjectForm()) FView.FreeProjectForm();
@@ -191,6 +204,7 @@ void TORVAMainFormLogic::FreeProject() {
     project->BeforeClose();
     if (auto model = project->GetModel()) model->TakePendingCommand();
     project->Close();
+    if (const auto& hook = MainFormProjectClosedHook()) hook();
   }
   FView.RestoreMainToolbarLayout();
 }

@@ -140,6 +140,9 @@ class TORVAMainFormLogic : public IORVAAppWizardServer {
   bool CloseProject();
   // Closes the project without asking.
   void FreeProject();
+  // Called after every project the main form closes (the views release what they keep for
+  // the project's pictures); one hook for the process, installed at start-up.
+  static void SetProjectClosedHook(std::function<void()> hook);
   // False (after a prompt per document) when a notepad document of the project is open.
   bool NotepadCheck();
 
