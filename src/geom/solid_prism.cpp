@@ -1390,9 +1390,9 @@ bool OperatePrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b, TClipOp
   if (!build.Finish(result)) return false;
   const double real = result.GetVolume();
   if (!(std::fabs(real - volume) <= kVolumeShare * std::max(real, volume))) return false;
-  // A union or common part must serve as an operand again as the kernel's would: one whose
-  // outline passes a corner twice is no stack, and the kernel refuses it too, so later
-  // cuts of it would fail. The kernel forms it instead.
+  // A union or common part must serve as an operand again as the kernel's would: one that
+  // does not read back as a stack (an outline passing a corner twice, a face whose plane
+  // disagrees with its loop) would fail every later cut. The kernel forms it instead.
   if (!subtract && !result.IsEmpty()) {
     TStack again;
     if (!Slice(result, 0, again)) return false;
