@@ -180,11 +180,11 @@ BENCHMARK(BM_WallWithSevenOpenings)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(200);
 
-// Round prisms of an outline with seven large arcs against a copy stacked on them,
-// overlapping by 0.0009 mm (argument 1: also moved 0.0005 mm in plan): union, common part,
-// the union less the copy, and a level cut of the union. The kernel took many seconds on
-// such pairs; the plane path answers unions and common parts of solids of many faces. (A
-// copy moved a tenth of a millimetre in plan still goes to the kernel, for about a minute.)
+// Round prisms of an outline with seven large arcs against a copy nearly coinciding with
+// them (argument 0: stacked on them, overlapping by 0.0009 mm; 1: also moved 0.0005 mm in
+// plan; 2: beside them, moved a tenth of a millimetre in plan): union, common part, the
+// union less the copy, and a level cut of the union. The kernel took seconds to minutes on
+// such pairs; the plane path answers them all.
 THVNPolyhedron3d SevenArcPrism(double dx, double z0) {
   THVNPolygon2d p;
   p.LoadFromString(
@@ -199,7 +199,9 @@ THVNPolyhedron3d SevenArcPrism(double dx, double z0) {
 
 void BM_RoundPrismsNearlyCoincident(benchmark::State& state) {
   const THVNPolyhedron3d a = SevenArcPrism(0, 0);
-  const THVNPolyhedron3d b = SevenArcPrism(state.range(0) == 0 ? 0 : 0.0005, 2999.9991);
+  const THVNPolyhedron3d b = state.range(0) == 2
+                                 ? SevenArcPrism(0.1, 0)
+                                 : SevenArcPrism(state.range(0) == 0 ? 0 : 0.0005, 2999.9991);
   int failed = 0;
   double volume = 0;
   for (auto _ : state) {
@@ -216,9 +218,10 @@ void BM_RoundPrismsNearlyCoincident(benchmark::State& state) {
   state.counters["union+common"] = volume;
 }
 BENCHMARK(BM_RoundPrismsNearlyCoincident)
-    ->ArgName("moved")
+    ->ArgName("pair")
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond);
 
 // One turned wall less one opening flush with both its faces, through the kernel alone: the

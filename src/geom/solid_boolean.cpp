@@ -250,14 +250,21 @@ bool THVNPolyhedron3d::Cut(const THVNPlane3d& plane, double tol, THVNPolyhedron3
   const HVNBox3d around = CutBox(FBox);
   THVNPolyhedron3d half = BoxBelowPlane(around, plane);
   THVNPolyhedron3d neg, pos;
+  // An upright prism cut by a level or an upright plane is cut in the plane layer by layer,
+  // as its differences are: each side is what the other side's half-space leaves of it.
+  // The kernel took seconds on prisms of many faces (round ones); it cuts the rest.
+  const THVNPolyhedron3d other = BoxBelowPlane(around, THVNPlane3d(plane.Point(), -plane.Normal()));
+  if (PrismBooleans() && SubtractPrisms(*this, other, neg, false) &&
+      SubtractPrisms(*this, half, pos, false)) {
+    negative = std::move(neg);
+    positive = std::move(pos);
+    return true;
+  }
   if (!RunKernel(*this, half, TBoolOp::Intersect, neg) ||
       !RunKernel(*this, half, TBoolOp::Subtract, pos)) {
     // A solid that meets itself along an edge (a wall whose openings meet end to end on its
-    // two faces) is no operand for the kernel. Upright, and cut by a level or an upright
-    // plane, it is cut in the plane layer by layer: each side is what the other side's
-    // half-space leaves of it.
-    const THVNPolyhedron3d other =
-        BoxBelowPlane(around, THVNPlane3d(plane.Point(), -plane.Normal()));
+    // two faces) is no operand for the kernel; where it holds its exact form, the plane
+    // path above did not take it, and takes it now.
     if (!SubtractPrisms(*this, other, neg, true) || !SubtractPrisms(*this, half, pos, true))
       return false;
   }

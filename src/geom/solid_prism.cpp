@@ -102,10 +102,15 @@ void ForEachRing(const TRegion& region, F&& f) {
   }
 }
 
+THVNBox2d PartBox(const TTaggedPolygon& p) {
+  THVNBox2d box;
+  for (const TSeg& s : p.Outer.Edges) box.Add(s.A);
+  return box;
+}
+
 THVNBox2d RegionBox(const TRegion& region) {
   THVNBox2d box;
-  for (const TTaggedPolygon& p : region)
-    for (const TSeg& s : p.Outer.Edges) box.Add(s.A);
+  for (const TTaggedPolygon& p : region) box.Add(PartBox(p));
   return box;
 }
 
@@ -311,6 +316,12 @@ bool Touching(const TRegion& region, bool cornersMeet = false) {
       for (std::size_t v = 0; v < pts.size(); ++v)
         for (std::size_t e = 0; e < n; ++e) {
           if (i == j && (e == v || (e + 1) % n == v)) continue;
+          // Most pairs lie apart by their boxes: a distance is worked out only for the rest.
+          const THVNVector2d &p = pts[v].A, &ea = edges[e].A, &eb = edges[e].B;
+          if (!edges[e].Arc &&
+              (p.X < std::min(ea.X, eb.X) - kOnEdge || p.X > std::max(ea.X, eb.X) + kOnEdge ||
+               p.Y < std::min(ea.Y, eb.Y) - kOnEdge || p.Y > std::max(ea.Y, eb.Y) + kOnEdge))
+            continue;
           if (!(edges[e].Distance(pts[v].A, false) <= kOnEdge)) continue;
           if (cornersMeet && (pts[v].A.DistanceTo(edges[e].A) <= kOnEdge ||
                               pts[v].A.DistanceTo(edges[e].B) <= kOnEdge))
@@ -506,7 +517,16 @@ bool OperateIn(const TRegion& a, const TRegion& b, TClipOp op, bool turn, TRegio
           for (const THVNVector2d& c : {s1->A, s1->B, s2->A, s2->B})
             if (c.DistanceTo(p) <= best) best = c.DistanceTo(p), q = c;
         }
-        if (q.DistanceTo(p) <= kRefit) p = q;
+        // Edges crossing at a small angle (near copies) put the rounded corner far along
+        // them from where they meet; it still lies within kRefit of both, and the corner
+        // goes where they meet as long as that lies on both and between the corners before
+        // and after (the sliver moved over is no wider than kRefit).
+        const THVNVector2d prev = r.Edges[(i + n - 1) % n].A, next = r.Edges[i].B;
+        if (q.DistanceTo(p) <= kRefit ||
+            (s1->Distance(p, true) <= kRefit && s2->Distance(p, true) <= kRefit &&
+             s1->Distance(q, false) <= kOnEdge && s2->Distance(q, false) <= kOnEdge &&
+             (q - prev).InnerProduct(p - prev) > 0 && (q - next).InnerProduct(p - next) > 0))
+          p = q;
       }
       pts[i] = p;
     }
@@ -767,7 +787,10 @@ struct TBuilderStore {
 // corner that lies on another face's edge put into that edge.
 class TBuilder {
  public:
-  TBuilder(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b) : FA(a), FB(b), FS(Store()) {
+  // bFlips: b's faces bound the result from the other side (a difference), so they take
+  // b's planes reversed; a union's or common part's faces keep b's planes as they are.
+  TBuilder(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b, bool bFlips)
+      : FA(a), FB(b), FBFlips(bFlips), FS(Store()) {
     FS.Clear();
   }
 
@@ -777,7 +800,7 @@ class TBuilder {
     const int face = tag >> 1;
     if (face >= s.FaceCount()) return false;
     const THVNFace3d& f = s.Face(face);
-    src.Plane = (tag & 1) ? f.Plane.Reversed() : f.Plane;
+    src.Plane = (tag & 1) && FBFlips ? f.Plane.Reversed() : f.Plane;
     src.Index = f.Index;
     src.Tag = f.Tag;
     return true;
@@ -1070,10 +1093,13 @@ class TBuilder {
             auto level = std::equal_range(byZ.begin(), byZ.end(), u, [&](int x, int y) {
               return FS.Points[x].Z < FS.Points[y].Z;
             });
+            const double x0 = std::min(pu.X, pw.X) - kOnEdge, x1 = std::max(pu.X, pw.X) + kOnEdge;
+            const double y0 = std::min(pu.Y, pw.Y) - kOnEdge, y1 = std::max(pu.Y, pw.Y) + kOnEdge;
             for (auto it = level.first; it != level.second; ++it) {
               const int c = *it;
-              if (c == u || c == w) continue;
-              const THVNVector2d r = THVNVector2d{FS.Points[c].X, FS.Points[c].Y} - a;
+              const THVNPoint3d& pc = FS.Points[c];
+              if (c == u || c == w || pc.X < x0 || pc.X > x1 || pc.Y < y0 || pc.Y > y1) continue;
+              const THVNVector2d r = THVNVector2d{pc.X, pc.Y} - a;
               const double along = r.InnerProduct(d) / len;
               if (along > kOnEdge && along < len - kOnEdge &&
                   std::fabs(d.CrossProduct(r)) / len <= kOnEdge)
@@ -1099,6 +1125,7 @@ class TBuilder {
 
   const THVNPolyhedron3d& FA;
   const THVNPolyhedron3d& FB;
+  bool FBFlips;
   TBuilderStore& FS;
 };
 
@@ -1234,15 +1261,32 @@ bool OperatePrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b, TClipOp
     } else {
       untouched = untouched && SameRegion(*layers[k], sa.Layers[ia]);
     }
-    // So are plan parts near it: with these bounds no part of the result is thinner than
-    // the tolerance (twice its volume over its surface), so the kernel would drop none.
-    for (const TTaggedPolygon& p : *layers[k]) {
+  }
+  // So are plan parts near it: with these bounds no part of the result is thinner than the
+  // tolerance (twice its volume over its surface), so the kernel would drop none. A part
+  // far thinner than that which no part of the layers below or above meets is a solid
+  // part on its own (a hair-thin crescent where near copies cross), no thicker than
+  // 2 A / P: the kernel drops it, and so it goes here. Parts between, or joined to others,
+  // are the kernel's to judge.
+  for (std::size_t k = 0; k < n; ++k) {
+    std::vector<std::size_t> thin;
+    for (std::size_t i = 0; i < layers[k]->size(); ++i) {
+      const TTaggedPolygon& p = (*layers[k])[i];
       double perimeter = 0;
       for (const TSeg& e : p.Outer.Edges) perimeter += e.Length();
       for (const TTaggedRing& h : p.Holes)
         for (const TSeg& e : h.Edges) perimeter += e.Length();
-      if (!(2 * p.Area > 4 * kTolerance * perimeter)) return false;
+      if (2 * p.Area > 4 * kTolerance * perimeter) continue;
+      if (!(2 * p.Area <= kTolerance / 2 * perimeter) || layers[k] != &made[k]) return false;
+      const THVNBox2d box = PartBox(p);
+      for (std::size_t j : {k - 1, k + 1})
+        if (j < n)
+          for (const TTaggedPolygon& q : *layers[j])
+            if (PartBox(q).Intersects(box, kTolerance)) return false;
+      thin.push_back(i);
     }
+    for (auto it = thin.rbegin(); it != thin.rend(); ++it)
+      made[k].erase(made[k].begin() + static_cast<std::ptrdiff_t>(*it));
     volume += RegionArea(*layers[k]) * (levels[k + 1] - levels[k]);
     anything = anything || !layers[k]->empty();
   }
@@ -1252,7 +1296,7 @@ bool OperatePrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b, TClipOp
   }
   if (untouched) return itself();
 
-  TBuilder build(a, b);
+  TBuilder build(a, b, subtract);
   // Side faces run up through the layers while their outline edge stays the same: each
   // layer's edges are looked up among the last layer's (sorted; of equal edges the last
   // one made counts).
@@ -1346,9 +1390,9 @@ bool OperatePrisms(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b, TClipOp
   if (!build.Finish(result)) return false;
   const double real = result.GetVolume();
   if (!(std::fabs(real - volume) <= kVolumeShare * std::max(real, volume))) return false;
-  // A union or common part must serve as an operand again as the kernel's would: one whose
-  // outline passes a corner twice is no stack, and the kernel refuses it too, so later
-  // cuts of it would fail. The kernel forms it instead.
+  // A union or common part must serve as an operand again as the kernel's would: one that
+  // does not read back as a stack (an outline passing a corner twice, a face whose plane
+  // disagrees with its loop) would fail every later cut. The kernel forms it instead.
   if (!subtract && !result.IsEmpty()) {
     TStack again;
     if (!Slice(result, 0, again)) return false;

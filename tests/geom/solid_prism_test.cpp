@@ -272,10 +272,12 @@ TEST(PrismSubtract, RandomPrismsAgreeWithTheKernel) {
   EXPECT_GE(fast, cases * 2 / 3) << fast << " of " << cases;
 }
 
-// Round prisms of a plan outline with seven large arcs, against copies stacked on them
-// overlapping by less than the tolerance (one of them also a hair off in plan): the kernel
-// took many seconds over the nearly coincident faces of such pairs. Unions and common parts
-// run in the plane, closed, and add up to both operands.
+// Round prisms of a plan outline with seven large arcs, against a copy a tenth of a
+// millimetre off in plan and copies stacked on them overlapping by less than the tolerance
+// (one of them also a hair off in plan): the kernel took seconds to minutes over the nearly
+// coincident faces of such pairs. Unions and common parts run in the plane, closed, and add
+// up to both operands; the union less the copy is what the copy leaves of a, and the union
+// cut at mid-height falls into halves that add up to it.
 TEST(PrismUniteIntersect, NearlyCoincidentRoundPrisms) {
   THVNPolygon2d outline;
   outline.LoadFromString(
@@ -284,40 +286,69 @@ TEST(PrismUniteIntersect, NearlyCoincidentRoundPrisms) {
       "(497900,283100,703.0154192609626,CCW),(498600,282900,18715.172092757097,CCW),"
       "(492300,302600,2687.0057685088805,CW),(488500,306400,0,None),(488100,306700,0,None),"
       "(477200,311400,804.5175912855273,CCW)");
-  THVNPolygon2d moved = outline;
+  THVNPolygon2d moved = outline, tenth = outline;
   THVNMoveFunc2d::Move(moved, {0.0005, 0.0003});
+  THVNMoveFunc2d::Move(tenth, {0.1, 0.05});
   const THVNPolyhedron3d a = MakePrism(outline, 0, 3000);
   struct TCase {
     const char* Name;
     THVNPolyhedron3d B;
     double MaxCommonLoss;  // how far below a's volume their common part may fall
   };
-  // A copy moved a tenth of a millimetre in plan still goes to the kernel: its union in the
-  // plane passes corners where it could not be cut again, and is not taken.
+  const double shift = std::hypot(0.1, 0.05);
   const TCase cases[] = {
+      {"moved a tenth", MakePrism(tenth, 0, 3000), shift * outline.Perimeter() * 3000},
       {"stacked overlapping 0.0009", MakePrism(outline, 2999.9991, 3000), a.GetVolume()},
       {"stacked overlapping 0.0009, moved 0.0005", MakePrism(moved, 2999.9991, 3000),
        a.GetVolume()},
+  };
+  // Every face's plane faces the way its outer loop turns (outward): a face taken over
+  // from the copy with its plane turned round made a union no later cut could read.
+  auto facesOutward = [](const THVNPolyhedron3d& s) {
+    for (const THVNFace3d& f : s.Faces()) {
+      THVNPoint3d newell;
+      const auto& loop = f.Loops[0];
+      for (std::size_t k = 0; k < loop.size(); ++k) {
+        const THVNPoint3d &p = s.Vertex(loop[k]), &q = s.Vertex(loop[(k + 1) % loop.size()]);
+        newell += THVNPoint3d{(p.Y - q.Y) * (p.Z + q.Z), (p.Z - q.Z) * (p.X + q.X),
+                              (p.X - q.X) * (p.Y + q.Y)};
+      }
+      if (!(newell.InnerProduct(f.Plane.Normal()) > 0)) return false;
+    }
+    return true;
   };
   for (const TCase& c : cases) {
     THVNPolyhedron3d u = a, i = a;
     const auto t0 = std::chrono::steady_clock::now();
     ASSERT_TRUE(THVNNewPolyBooleanOperator::BooleanOperate(u, c.B, TBoolOp::Union)) << c.Name;
     ASSERT_TRUE(THVNNewPolyBooleanOperator::BooleanOperate(i, c.B, TBoolOp::Intersect)) << c.Name;
+    THVNPolyhedron3d d = u, below, above;
+    ASSERT_TRUE(THVNNewPolyBooleanOperator::BooleanOperate(d, c.B, TBoolOp::Subtract)) << c.Name;
+    ASSERT_TRUE(u.Cut(THVNPlane3d({0, 0, 1500}, {0, 0, 1}), 1.0123456789e-05, below, above))
+        << c.Name;
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    // Far below the kernel's minute even on a loaded machine; the benchmark times it.
+    // Far below the kernel's seconds even on a loaded machine; the benchmark times it.
     EXPECT_LT(ms, 2000) << c.Name;
     EXPECT_TRUE(u.IsClosed()) << c.Name;
     EXPECT_TRUE(i.IsEmpty() || i.IsClosed()) << c.Name;
+    EXPECT_TRUE(facesOutward(u) && facesOutward(i) && facesOutward(d)) << c.Name;
     const double va = a.GetVolume(), vb = c.B.GetVolume();
     // Up to a layer of the tolerance over the faces: parts thinner than that are dropped (the
-    // stacked pair's overlap) and faces within it snapped flush.
-    EXPECT_NEAR(u.GetVolume() + i.GetVolume(), va + vb,
-                kTolerance * (a.GetSurfaceArea() + c.B.GetSurfaceArea()) / 2)
-        << c.Name;
+    // stacked pair's overlap, the crescents where the moved copy crosses) and faces within
+    // it snapped flush.
+    const double slack = kTolerance * (a.GetSurfaceArea() + c.B.GetSurfaceArea()) / 2;
+    EXPECT_NEAR(u.GetVolume() + i.GetVolume(), va + vb, slack) << c.Name;
     EXPECT_LE(i.GetVolume(), std::min(va, vb) * (1 + 1e-12)) << c.Name;
     EXPECT_GE(i.GetVolume(), va - c.MaxCommonLoss) << c.Name;
+    // The union less the copy is a less their common part.
+    EXPECT_NEAR(d.GetVolume(), va - i.GetVolume(), slack) << c.Name;
+    EXPECT_NEAR(below.GetVolume() + above.GetVolume(), u.GetVolume(), 1e-9 * u.GetVolume())
+        << c.Name;
+    // Below the cut: half of a, or of the union where the copy stands beside a.
+    EXPECT_NEAR(below.GetVolume(), (c.B.Box().MinZ < 1500 ? u.GetVolume() : va) / 2,
+                1e-9 * u.GetVolume())
+        << c.Name;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <tuple>
 #include <unordered_map>
 
 #include "geom/intersect.h"
@@ -22,6 +23,12 @@ namespace CL = ClipperLib;
 // Output edges lie on their source chord within Clipper's rounding (half a unit each way).
 constexpr double kMatchUnits = 2.0;
 constexpr int kMaxArcPoints = 16384;
+
+// A chord's end point and the chord.
+struct TAtPoint {
+  long long X, Y;
+  int Chord;
+};
 
 struct TSource {
   CL::IntPoint P, Q;
@@ -302,14 +309,17 @@ class TEngine {
         x1 = std::min(x1, double(p.X)), y1 = std::min(y1, double(p.Y));
         x2 = std::max(x2, double(p.X)), y2 = std::max(y2, double(p.Y));
       }
-      FAtPoint[s.P].push_back(i);
-      FAtPoint[s.Q].push_back(i);
+      FAtPoint.push_back({s.P.X, s.P.Y, i});
+      FAtPoint.push_back({s.Q.X, s.Q.Y, i});
     }
+    std::sort(FAtPoint.begin(), FAtPoint.end(), [](const TAtPoint& x, const TAtPoint& y) {
+      return std::tie(x.X, x.Y, x.Chord) < std::tie(y.X, y.Y, y.Chord);
+    });
     double n = static_cast<double>(FSources.size());
     // About two chords, but no coarser than the spacing of the chords over the whole area.
     FCell =
         std::max(8.0, std::min(2 * total / n, std::sqrt((x2 - x1 + 1) * (y2 - y1 + 1) / n) * 1.5));
-    FGrid.reserve(FSources.size() * 2);
+    FGrid.reserve(FSources.size() * 3);
     for (int i = 0; i < static_cast<int>(FSources.size()); ++i) {
       const TSource& s = FSources[i];
       double dx = double(s.Q.X - s.P.X), dy = double(s.Q.Y - s.P.Y);
@@ -319,10 +329,28 @@ class TEngine {
       for (int k = 0; k <= steps; ++k) {
         double t = static_cast<double>(k) / steps;
         long long c = CellKey(Cell(double(s.P.X) + dx * t), Cell(double(s.P.Y) + dy * t));
-        if (k == 0 || c != last) FGrid[c].push_back(i);
+        if (k == 0 || c != last) FGrid.push_back({c, i});
         last = c;
       }
     }
+    // Each cell's chords in the order given.
+    std::sort(FGrid.begin(), FGrid.end());
+  }
+
+  // The chords of a point, or of a cell, as ranges of the sorted lists.
+  std::pair<const TAtPoint*, const TAtPoint*> ChordsAt(const CL::IntPoint& p) const {
+    auto range = std::equal_range(FAtPoint.data(), FAtPoint.data() + FAtPoint.size(),
+                                  TAtPoint{p.X, p.Y, 0}, [](const TAtPoint& x, const TAtPoint& y) {
+                                    return std::tie(x.X, x.Y) < std::tie(y.X, y.Y);
+                                  });
+    return {range.first, range.second};
+  }
+  std::pair<const std::pair<long long, int>*, const std::pair<long long, int>*> ChordsIn(
+      long long key) const {
+    auto range = std::equal_range(FGrid.data(), FGrid.data() + FGrid.size(),
+                                  std::pair<long long, int>{key, 0},
+                                  [](const auto& x, const auto& y) { return x.first < y.first; });
+    return {range.first, range.second};
   }
 
   long long Cell(double v) const { return static_cast<long long>(std::floor(v / FCell)); }
@@ -344,10 +372,9 @@ class TEngine {
       double best = 1e300;
       int found = -1;
       for (const CL::IntPoint& end : {p, q}) {
-        auto at = FAtPoint.find(end);
-        if (at == FAtPoint.end()) continue;
-        for (int i : at->second) {
-          const TSource& s = FSources[i];
+        const auto [first, last] = ChordsAt(end);
+        for (const TAtPoint* at = first; at != last; ++at) {
+          const TSource& s = FSources[at->Chord];
           double d = std::max(PointSegDist(double(p.X), double(p.Y), s),
                               PointSegDist(double(q.X), double(q.Y), s));
           if (d < best) best = d, found = s.Edge;
@@ -361,10 +388,9 @@ class TEngine {
     int found = -1, foundMid = -1;
     for (long long y = cy - 1; y <= cy + 1; ++y)
       for (long long x = cx - 1; x <= cx + 1; ++x) {
-        auto cell = FGrid.find(CellKey(x, y));
-        if (cell == FGrid.end()) continue;
-        for (int i : cell->second) {
-          const TSource& s = FSources[i];
+        const auto [first, last] = ChordsIn(CellKey(x, y));
+        for (auto cell = first; cell != last; ++cell) {
+          const TSource& s = FSources[cell->second];
           double d = std::max(PointSegDist(double(p.X), double(p.Y), s),
                               PointSegDist(double(q.X), double(q.Y), s));
           if (d < best) best = d, found = s.Edge;
@@ -803,8 +829,10 @@ class TEngine {
   std::unordered_map<CL::IntPoint, THVNVector2d, TPointKey> FExact;
   std::vector<TSource> FSources;
   CL::Paths FSubject, FClip;
-  std::unordered_map<long long, std::vector<int>> FGrid;
-  std::unordered_map<CL::IntPoint, std::vector<int>, TPointKey> FAtPoint;
+  // Chords by the cells they pass and by their end points, as sorted lists: the engine runs
+  // for every Boolean, and hash maps of lists cost an allocation per cell and per point.
+  std::vector<std::pair<long long, int>> FGrid;
+  std::vector<TAtPoint> FAtPoint;
   double FCell = 1;
 };
 

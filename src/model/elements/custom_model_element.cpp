@@ -210,6 +210,12 @@ void TMXTCustomModelEdo::ReportPlanCutFailure() {
     container->ReportCheckError(*this, kMsgPlanCutFailed);
 }
 
+void TMXTCustomModelEdo::ReportOffsetFailure() const {
+  auto& self = const_cast<TMXTCustomModelEdo&>(*this);
+  if (TMXTEDOContainer* container = TMXTEDOContainer::Of(self))
+    container->ReportCheckError(self, kMsgOffsetFailed);
+}
+
 void TMXTCustomModelEdo::PrepareElevCalculator() {
   FPropExprParser = &GetElevCalculator();
   TMXTShape* shape = GetShape();

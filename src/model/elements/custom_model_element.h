@@ -35,6 +35,7 @@ inline constexpr char kMsgTooLong[] = "%s超过%d字符长度限制";
 inline constexpr char kMsgElevOutOfRange[] = "%s超出范围[%d, %d]m，请重新输入";
 inline constexpr char kMsgElevNotEvaluated[] = "标高%s“%s”无法计算：%s";
 inline constexpr char kMsgPlanCutFailed[] = "图元平面扣减运算失败，实体未生成，工程量未计入";
+inline constexpr char kMsgOffsetFailed[] = "图元偏移运算失败，已按未偏移形状计算";
 
 class TMXTCustomModelEdo : public TMXTElementDrawObj {
  public:
@@ -56,6 +57,10 @@ class TMXTCustomModelEdo : public TMXTElementDrawObj {
   // plan could not be cut right is not built, and the run must show why its quantity is
   // missing rather than count it as nothing.
   void ReportPlanCutFailure();
+  // Lists kMsgOffsetFailed for this element with the model's check errors: an outline whose
+  // offset could not be formed stands in unmoved, which changes its quantities, so the run
+  // must say so. Reporting changes nothing of the element.
+  void ReportOffsetFailure() const;
   void LoadProps(IPropValues* propValues) override;
   // Description and Remark lengths and the range of elevations.
   bool CheckPropValue(const zeb::IZEBField& field, const base::Variant& value,

@@ -368,11 +368,13 @@ geom::THVNPolygon2d WorkingFacePolygon(const IMXTEarthworkSource& src, bool forC
       for (double& w : widths) w = -w;
     geom::THVNPolygon2d result;
     std::vector<int> map;
-    if (std::any_of(widths.begin(), widths.end(), [](double w) { return w != 0; }) &&
-        geom::THVNOffsetFunc2d::Offset(source, widths, result, map, false, true)) {
-      for (int& e : map) e = e < 0 ? 0 : e + firstEdge;
-      edgeMap = std::move(map);
-      return result;
+    if (std::any_of(widths.begin(), widths.end(), [](double w) { return w != 0; })) {
+      if (geom::THVNOffsetFunc2d::Offset(source, widths, result, map, false, true)) {
+        for (int& e : map) e = e < 0 ? 0 : e + firstEdge;
+        edgeMap = std::move(map);
+        return result;
+      }
+      src.ReportWorkingFaceFailure();
     }
     for (int i = 0; i < count; ++i) edgeMap.push_back(firstEdge + i);
     return source;
@@ -394,10 +396,13 @@ geom::THVNMultiPolygon2d WorkingFaceOutlines(const IMXTEarthworkSource& src, boo
     const std::vector<double> widths = src.GetWorkingFaceWidths(indices, forCalc);
     const double width = widths.empty() ? 0 : widths.front();
     std::vector<int> map;
-    if (width != 0 && geom::THVNOffsetFunc2d::Offset(*outline, width, result, true, &map)) {
-      for (int& e : map) e = e < 0 ? 0 : e;
-      edgeMap = std::move(map);
-      return result;
+    if (width != 0) {
+      if (geom::THVNOffsetFunc2d::Offset(*outline, width, result, true, &map)) {
+        for (int& e : map) e = e < 0 ? 0 : e;
+        edgeMap = std::move(map);
+        return result;
+      }
+      src.ReportWorkingFaceFailure();
     }
   }
   result = *outline;
@@ -711,6 +716,8 @@ std::unique_ptr<geom::THVNMultiPolygon2d> TMXTEarthEDO::GetTopPolygon() {
   std::vector<int> map;
   if (geom::THVNOffsetFunc2d::Offset(first, widths, grown, map, false, true))
     outline->GetItems(0) = grown;
+  else if (std::any_of(widths.begin(), widths.end(), [](double w) { return w != 0; }))
+    ReportOffsetFailure();
   return outline;
 }
 
@@ -1004,7 +1011,10 @@ std::unique_ptr<geom::THVNMultiPolygon2d> TMXTBackfillEDO::GetTopPolygon() const
   widths.resize(indices.size(), 0);
   geom::THVNPolygon2d grown;
   std::vector<int> map;
-  if (geom::THVNOffsetFunc2d::Offset(first, widths, grown, map, false, true)) first = grown;
+  if (geom::THVNOffsetFunc2d::Offset(first, widths, grown, map, false, true))
+    first = grown;
+  else if (std::any_of(widths.begin(), widths.end(), [](double w) { return w != 0; }))
+    ReportOffsetFailure();
   return outline;
 }
 

@@ -53,6 +53,8 @@ class IMXTEarthworkSource {
   virtual bool GetWorkingFaceCalcMethod() const = 0;
   virtual void GetElevations(double& bottom, double& top) const = 0;
   virtual bool EarthIsNew() const = 0;
+  // Tells the run that a working face could not be offset and the outline stands unmoved.
+  virtual void ReportWorkingFaceFailure() const = 0;
   // The bottom plane's face shape when the bottom is sloped (a face shape whose top is not
   // flat), else nil.
   virtual const TMXTFaceShape* SlopedBottomShape() const;
@@ -156,6 +158,7 @@ class TMXTEarthEDO : public TMXTCustomModelEdo,
     top = GetTopElev();
   }
   bool EarthIsNew() const override { return IsNewEDO(); }
+  void ReportWorkingFaceFailure() const override { ReportOffsetFailure(); }
   bool GetSlopeCalcMethod() const override;
   bool GetWorkingFaceCalcMethod() const override;
 
@@ -287,6 +290,7 @@ class TMXTBackfillEDO : public TMXTComplexElementEDO,
 
   TMXTShape* EarthShape() const override { return GetShape(); }
   bool EarthIsNew() const override { return IsNewEDO(); }
+  void ReportWorkingFaceFailure() const override { ReportOffsetFailure(); }
   bool GetSlopeCalcMethod() const override;
   bool GetWorkingFaceCalcMethod() const override;
 

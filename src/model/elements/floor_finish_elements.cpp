@@ -289,6 +289,8 @@ std::unique_ptr<geom::THVNPolygon2d> TMXTIsolatedColumnFinishEDO::GetFootprint()
   if (geom::THVNOffsetPolygon().Offset(*footprint, distances, pushed, edgeMap) &&
       pushed.Count() >= 3)
     *footprint = std::move(pushed);
+  else
+    ReportOffsetFailure();
   return footprint;
 }
 

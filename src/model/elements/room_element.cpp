@@ -417,7 +417,10 @@ geom::THVNPolygon2d TMXTRoomEDO::OffsetOutlineToWalls(const geom::THVNPolygon2d&
   geom::THVNPolygon2d result;
   std::vector<int> edgeMap;
   geom::THVNOffsetPolygon offset(kTol);
-  if (!offset.Offset(polygon, distances, result, edgeMap, false, true)) return polygon;
+  if (!offset.Offset(polygon, distances, result, edgeMap, false, true)) {
+    ReportOffsetFailure();
+    return polygon;
+  }
   return result;
 }
 

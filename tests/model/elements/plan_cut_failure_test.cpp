@@ -1,6 +1,7 @@
 // A slab or raft whose plan cannot be cut right by a hole builds no body and is listed with
 // the model's check errors: its quantity goes missing with a reason, never down to nothing or
-// to a part of itself.
+// to a part of itself. An outline whose offset cannot be formed stands in unmoved, and the
+// element is listed with the reason.
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,13 @@
 #include "model/core/takeoff_fixture.h"
 #include "model/core/zeb_data_source.h"
 #include "model/elements/custom_model_element.h"
+#include "model/elements/earthwork_elements.h"
 #include "model/elements/element_test_helpers.h"
+#include "model/elements/floor_finish_elements.h"
 #include "model/elements/raft_elements.h"
 #include "model/elements/slab_elements.h"
 #include "model/geometry/face_shape.h"
+#include "model/geometry/point_shape.h"
 #include "model/geometry/shape_test_support.h"
 
 namespace mxt::test {
@@ -109,6 +113,73 @@ TEST_F(PlanCutFailure, AHoleThePlanCannotBeCutByLeavesNoBodyAndIsListed) {
       ASSERT_TRUE(errors.GetInfo(before, info)) << name;
       EXPECT_EQ(info.EDOID, host->GetEDOID()) << name;
     }
+}
+
+// A column finish's footprint pushed out by its thickness, and a pit's top grown by its
+// working face: where the offset cannot be formed (pushed in past the middle), the outline
+// stands unmoved and the element is listed once, however often it is asked for.
+TEST_F(PlanCutFailure, AnOutlineLeftUnmovedByItsOffsetIsListed) {
+  static geom::THVNMultiPolygon2d section;
+  if (section.GetCount() == 0)
+    section.Add(geom::THVNPolygon2d::FromBox({-1000, -1000, 1000, 1000}));
+  struct TCase {
+    const char* Name;
+    bool Pit;
+    std::int32_t Value;  // the finish's thickness or the pit's working face
+    double Width;        // of the outline given, by hand
+    bool Listed;
+  };
+  const TCase cases[] = {
+      {"finish 20 thick", false, 20, 6040, false},
+      {"finish -4000 thick", false, -4000, 6000, true},
+      {"pit working face 300", true, 300, 2600, false},
+      {"pit working face -3000", true, -3000, 2000, true},
+  };
+  int id = 1;
+  for (const TCase& c : cases) {
+    const int before = Container->GetCheckErrors().Count();
+    std::unique_ptr<TMXTCustomModelEdo> host, edo;
+    const TElementRows rows = AddElement(*Model, 100 + id, 19, 1, "E" + std::to_string(id));
+    auto values = std::make_shared<TPlanCutValues>();
+    values->EDO = rows.EDO;
+    values->ElementRecord = rows.Element;
+    double width = 0;
+    for (int ask = 0; ask < 2; ++ask) {
+      if (c.Pit) {
+        values->Texts = {{"BottomElev", "-2"}};
+        values->Integers = {{"Depth", 2000}, {"WorkingFaceWidth", c.Value}};
+        auto point = std::make_unique<TMXTPointShape>(&section, geom::THVNVector2d(0, 0));
+        auto pit = std::make_unique<TMXTPitEarthEDO>();
+        pit->SetElementTypeID(42);
+        pit->Create(nullptr, std::move(point), values);
+        auto top = pit->GetTopPolygon();
+        ASSERT_TRUE(top && top->GetCount() > 0) << c.Name;
+        width = top->Box().Width();
+        edo = std::move(pit);
+      } else {
+        if (!host) host = Host<TMXTCustomModelEdo>(id + 50, 19);
+        values->Integers = {{"Thickness", c.Value}};
+        auto finish = std::make_unique<TMXTIsolatedColumnFinishEDO>();
+        finish->SetElementTypeID(TMXTIsolatedColumnFinishEDO::kTypeID);
+        auto shape = std::make_unique<TMXTFaceShape>();
+        shape->SetOutline(BoxOutline(0, 0, 6000, 6000));
+        finish->Create(host.get(), std::move(shape), values);
+        auto footprint = finish->GetFootprint();
+        ASSERT_NE(footprint, nullptr) << c.Name;
+        width = footprint->Box().Width();
+        edo = std::move(finish);
+      }
+    }
+    ++id;
+    EXPECT_NEAR(width, c.Width, 1e-6) << c.Name;
+    auto& errors = Container->GetCheckErrors();
+    ASSERT_EQ(errors.Count(), before + (c.Listed ? 1 : 0)) << c.Name;
+    if (!c.Listed) continue;
+    EXPECT_EQ(errors.GetMessage(before), kMsgOffsetFailed) << c.Name;
+    TEDOInfo info;
+    ASSERT_TRUE(errors.GetInfo(before, info)) << c.Name;
+    EXPECT_EQ(info.EDOID, edo->GetEDOID()) << c.Name;
+  }
 }
 
 }  // namespace
