@@ -18,6 +18,7 @@
 #include "projects/takeoff_project.h"
 #include "sample_foundations.h"
 #include "sample_outer_works.h"
+#include "sample_structures.h"
 #include "sample_type_ids.h"
 
 namespace samplegen {
@@ -110,6 +111,7 @@ TSampleQuantity QuantityOf(const TSampleElement& element) {
 TSampleQtyName QuantityNameOf(int typeID, const std::string& code) {
   if (TSampleQtyName outer; OuterWorksQuantityName(typeID, code, outer)) return outer;
   if (TSampleQtyName below; FoundationQuantityName(typeID, code, below)) return below;
+  if (TSampleQtyName member; StructureQuantityName(typeID, code, member)) return member;
   for (int type : {typeID, kAnyType})
     for (const auto& row : kQtyNames)
       if (row.TypeID == type && code == row.Code) return {typeID, code, row.Name, row.Unit};
@@ -123,6 +125,8 @@ std::vector<TSampleQtyName> QuantityNamesOf(int typeID, const std::string& mainC
   for (const auto& code : OuterWorksPropertyCodes(typeID))
     if (mainCode != code) names.push_back(QuantityNameOf(typeID, code));
   for (const auto& code : FoundationPropertyCodes(typeID))
+    if (mainCode != code) names.push_back(QuantityNameOf(typeID, code));
+  for (const auto& code : StructurePropertyCodes(typeID))
     if (mainCode != code) names.push_back(QuantityNameOf(typeID, code));
   return names;
 }
@@ -263,6 +267,7 @@ std::vector<TSampleQuantity> PropertyQuantitiesOf(const TSampleElement& element,
     default:
       quantities = OuterWorksQuantitiesOf(element, main, height);
       if (quantities.empty()) quantities = FoundationQuantitiesOf(element, main);
+      if (quantities.empty()) quantities = StructureQuantitiesOf(element, main, height);
       break;
   }
   return quantities;
@@ -272,6 +277,7 @@ const TSampleItem* SampleItemOf(int typeID) {
   for (const auto& item : kItems)
     if (item.TypeID == typeID) return &item;
   if (const TSampleItem* outer = OuterWorksItemOf(typeID)) return outer;
+  if (const TSampleItem* member = StructureItemOf(typeID)) return member;
   return FoundationItemOf(typeID);
 }
 
