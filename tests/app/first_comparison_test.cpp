@@ -952,5 +952,51 @@ TEST_F(FirstComparison, CompareConditionsDecideWhatTheNextRunWeighs) {
   EXPECT_TRUE(walls.at("Q-南1").count("属性"));
 }
 
+// 属性设置 lists, for the insulating wall of both samples, the properties its property sheet
+// shows (its thickness among them), as it does for the plain wall.
+TEST_F(FirstComparison, TheInsulatingWallListsItsPropertiesUnderPropertySettings) {
+  AnswerFileDialogs({A, B});
+  WhenShown<orva::TORVAAppWizardForm>([&](orva::TORVAAppWizardForm& wizard) {
+    WhenShown<setup::TVPQNewProjForm>([&](setup::TVPQNewProjForm& form) {
+      form.BtnOpenA()->click();
+      form.BtnOpenB()->click();
+      form.BtnFinish()->click();
+    });
+    wizard.Action("acNewWizard")->trigger();
+  });
+  orva::KVT::StartUp("/opt/kvt/tavelorix-kvt");
+  orva::TORVAMainForm* shell = orva::KVT::MainForm();
+  ASSERT_NE(shell, nullptr);
+  shell->resize(1400, 860);
+  shell->show();
+  QApplication::processEvents();
+  ShowPage(*shell, "对比条件");
+  auto conditions = std::dynamic_pointer_cast<setup::TVPQCompareConditionForm>(
+      shell->ProjectForm()->GetCurrentModule());
+  ASSERT_TRUE(conditions);
+  conditions->Tree()->setCurrentItem(conditions->Tree()->topLevelItem(2));
+  QApplication::processEvents();
+  ASSERT_EQ(conditions->CurrentModuleID(), setup::kPropertyConditionID);
+  auto module = std::dynamic_pointer_cast<setup::TVPQConditionModule>(
+      conditions->FindModule(setup::kPropertyConditionID));
+  ASSERT_TRUE(module);
+  auto* frame = dynamic_cast<setup::TVPQPropertyCompareConditionFrame*>(module->Frame());
+  ASSERT_NE(frame, nullptr);
+  QTreeWidgetItem* insulating = frame->FindNode(1, 1);
+  ASSERT_NE(insulating, nullptr) << "no 保温墙 in the tree";
+  EXPECT_EQ(insulating->text(0).toStdString(), "保温墙");
+  frame->Tree()->setCurrentItem(insulating);
+  QApplication::processEvents();
+  std::set<std::string> codes;
+  for (const auto& row : frame->ShownRows()) {
+    EXPECT_EQ(row->GetAsString("ElementTypeID"), "1");
+    codes.insert(row->GetAsString("Code"));
+  }
+  EXPECT_TRUE(codes.count("Thickness")) << "保温墙 lists no 厚度";
+  EXPECT_TRUE(codes.count("Material")) << "保温墙 lists no 材料";
+  EXPECT_EQ(frame->Grid()->InnerGrid().RowCount() - 1, static_cast<int>(codes.size()));
+  Shoot(*shell, "25_conditions_insulating_wall");
+}
+
 }  // namespace
 }  // namespace vpq
