@@ -742,6 +742,40 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
   EXPECT_TRUE(measure.count("垂直运输"));
   EXPECT_FALSE(measure.count("矩形柱"));
   Shoot(*shell, "15_bill_report_measure_items");
+
+  // ---- 清单直接汇总对比表: the table-input items carry their typed quantities ----
+  QTreeWidgetItem* directReport = nullptr;
+  for (QTreeWidgetItemIterator it(preview->Tree()); *it && directReport == nullptr; ++it)
+    if ((*it)->parent() && (*it)->parent()->parent() &&
+        (*it)->data(0, Qt::UserRole + 1).toInt() == 4)
+      directReport = *it;
+  ASSERT_NE(directReport, nullptr);
+  preview->Tree()->setCurrentItem(directReport);
+  QApplication::processEvents();
+  // The figures on the row of each named bill.
+  const auto figuresOf = [&](const std::string& bill) {
+    std::vector<double> figures;
+    if (const auto& pages = preview->Space()->PageContainer())
+      for (int p = 0; p < pages->PageCount(); ++p) {
+        const auto& cells = pages->Page(p).Cells;
+        for (const auto& named : cells) {
+          if (named.Text.substr(0, named.Text.find('\r')) != bill) continue;
+          for (const auto& c : cells)
+            if (c.Row == named.Row && !c.Text.empty() &&
+                c.Text.find_first_not_of("-0123456789.") == std::string::npos)
+              figures.push_back(std::stod(c.Text));
+        }
+      }
+    return figures;
+  };
+  Shoot(*shell, "15a_direct_summary_table_input");
+  // 垂直运输: a measure item in the lump-sum unit counts 1, however many book it; 排水、降水:
+  // 3.5 typed for an element counted twice.
+  for (const auto& [bill, quantity] : {std::pair{"垂直运输", 1.0}, {"排水、降水", 7.0}}) {
+    const auto figures = figuresOf(bill);
+    EXPECT_NE(std::find(figures.begin(), figures.end(), quantity), figures.end())
+        << bill << " shows no " << quantity;
+  }
   preview->EntityItemButton()->click();
   QApplication::processEvents();
 

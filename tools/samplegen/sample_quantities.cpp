@@ -470,6 +470,41 @@ void WriteQuantities(const zeb::IZEBModel& model, const TSamplePlan& plan, bool 
       it->second.Int8 = floorID;
     });
   }
+  // Table input: each work item's quantity, its typed expression times the element's amount,
+  // summed on the element's floor as the drawn elements' are.
+  if (auto nm = model.FindTable("Business", "NMElement"))
+    for (int i = 0; i < nm->Count(); ++i) {
+      auto element = nm->Item(i);
+      const double amount = element->GetAsFloat("Amount");
+      const std::int32_t floorID = element->GetAsInteger("FloorID");
+      for (bool isBill : {true, false}) {
+        auto items = model.FindTable(
+            "Business", isBill ? "NMElementBQWorkQtyItem" : "NMElementNormWorkQtyItem");
+        for (int j = 0; items && j < items->Count(); ++j) {
+          auto item = items->Item(j);
+          if (item->GetAsInteger("ElementID") != element->ID()) continue;
+          const std::string expr = item->GetAsString("QtyExpr");
+          if (expr.empty()) continue;  // still to be entered
+          TWorkRow work;
+          work.ID = item->ID();
+          work.Code = item->GetAsString("Code");
+          work.Description = item->GetAsString("Description");
+          work.Unit = item->GetAsString("Unit");
+          work.Measure = item->HasField("MeasureItem") && item->GetAsBoolean("MeasureItem");
+          const double value = WorkQuantity(expr, {}).first * amount;
+          if (isBill) {
+            auto sum = SumOf<mxt::TMXTEntBQWorkSumQtyRecord>(work, value);
+            sum.Counted = true;
+            sum.Int7 = floorID;
+            billSums[{element->ID(), work.ID}] = sum;
+          } else {
+            auto sum = SumOf<mxt::TMXTEntNormWorkSumQtyRecord>(work, value);
+            sum.Int8 = floorID;
+            normSums[{element->ID(), work.ID}] = sum;
+          }
+        }
+      }
+    }
   for (const auto& [key, sum] : entReports) writer.AddEntReport(sum);
   for (const auto& [key, sum] : billSums) writer.AddEntBQWorkSum(key.first, sum);
   for (const auto& [key, sum] : normSums) writer.AddEntNormWorkSum(key.first, sum);
