@@ -102,6 +102,8 @@ TSampleElement LintelOver(const TSampleElement& window, const TSampleElement& wa
                 {"EndPtLenInWall", StructureNum(kLintelBearing)},
                 {"WallWidth", StructureNum(thickness)},
                 {"OpeningWidth", StructureNum(width)},
+                // Its axis on the wall's: half the wall from the wall's left face.
+                {"CenterAxisOffset", StructureNum(thickness / 2)},
                 {"TopElev", AboveBottom(head + kLintelDepth)}};
   lintel.Mxt = {{"Material", "现浇混凝土"}, {"ConcreteGrade", "C20"}};
   return lintel;
