@@ -298,11 +298,18 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
       {"屋面", {{"屋面", {"示意图"}}}},
       {"保温层", {{"保温层-1-0", {"属性"}}}},
       // The piles under the ground storey's columns.
-      {"桩", {{"ZH-KZ1-0-0", {"属性"}}}}};
+      {"桩", {{"ZH-KZ1-0-0", {"属性"}}}},
+      // A deeper lintel; the partition with its thicker insulation.
+      {"过梁", {{"GL-Q1-1-0x", {"属性"}}}},
+      {"保温墙", {{"保温墙-冷库", {"属性"}}}}};
   for (const auto& [type, planted] : outerWorks) EXPECT_EQ(reasons(type), planted) << type;
   Shoot(*shell, "06a_element_table_outer_works");
   (void)reasons("桩");
   Shoot(*shell, "06b_element_table_piles");
+  (void)reasons("过梁");
+  Shoot(*shell, "06c_element_table_lintels");
+  (void)reasons("保温墙");
+  Shoot(*shell, "06d_element_table_insulating_wall");
   const auto columns = reasons("柱");
   Shoot(*shell, "07_element_table_columns");
   ASSERT_TRUE(columns.count("KZ-A独有"));
@@ -820,9 +827,10 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
     }
   }
   Shoot(*shell, "10b_element_report_last_set");
-  for (const char* type : {"墙",   "梁",   "板",   "柱",     "门",       "窗",       "楼地面",
-                           "天棚", "墙面", "踢脚", "女儿墙", "建筑面积", "平整场地", "散水",
-                           "台阶", "挑檐", "雨篷", "屋面",   "保温层",   "桩"}) {
+  for (const char* type :
+       {"墙",   "梁",   "板",     "柱",       "门",       "窗",    "楼地面", "天棚",
+        "墙面", "踢脚", "女儿墙", "建筑面积", "平整场地", "散水",  "台阶",   "挑檐",
+        "雨篷", "屋面", "保温层", "桩",       "过梁",     "保温墙"}) {
     EXPECT_TRUE(listed.count(type)) << type << " is in no 构件 report";
     EXPECT_TRUE(booked.count(type)) << type << " is in no exported workbook";
   }
