@@ -298,11 +298,18 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
       {"屋面", {{"屋面", {"示意图"}}}},
       {"保温层", {{"保温层-1-0", {"属性"}}}},
       // The piles under the ground storey's columns.
-      {"桩", {{"ZH-KZ1-0-0", {"属性"}}}}};
+      {"桩", {{"ZH-KZ1-0-0", {"属性"}}}},
+      // A deeper lintel; the partition with its thicker insulation.
+      {"过梁", {{"GL-Q1-1-0x", {"属性"}}}},
+      {"保温墙", {{"保温墙-冷库", {"属性"}}}}};
   for (const auto& [type, planted] : outerWorks) EXPECT_EQ(reasons(type), planted) << type;
   Shoot(*shell, "06a_element_table_outer_works");
   (void)reasons("桩");
   Shoot(*shell, "06b_element_table_piles");
+  (void)reasons("过梁");
+  Shoot(*shell, "06c_element_table_lintels");
+  (void)reasons("保温墙");
+  Shoot(*shell, "06d_element_table_insulating_wall");
   const auto columns = reasons("柱");
   Shoot(*shell, "07_element_table_columns");
   ASSERT_TRUE(columns.count("KZ-A独有"));
@@ -742,6 +749,40 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
   EXPECT_TRUE(measure.count("垂直运输"));
   EXPECT_FALSE(measure.count("矩形柱"));
   Shoot(*shell, "15_bill_report_measure_items");
+
+  // ---- 清单直接汇总对比表: the table-input items carry their typed quantities ----
+  QTreeWidgetItem* directReport = nullptr;
+  for (QTreeWidgetItemIterator it(preview->Tree()); *it && directReport == nullptr; ++it)
+    if ((*it)->parent() && (*it)->parent()->parent() &&
+        (*it)->data(0, Qt::UserRole + 1).toInt() == 4)
+      directReport = *it;
+  ASSERT_NE(directReport, nullptr);
+  preview->Tree()->setCurrentItem(directReport);
+  QApplication::processEvents();
+  // The figures on the row of each named bill.
+  const auto figuresOf = [&](const std::string& bill) {
+    std::vector<double> figures;
+    if (const auto& pages = preview->Space()->PageContainer())
+      for (int p = 0; p < pages->PageCount(); ++p) {
+        const auto& cells = pages->Page(p).Cells;
+        for (const auto& named : cells) {
+          if (named.Text.substr(0, named.Text.find('\r')) != bill) continue;
+          for (const auto& c : cells)
+            if (c.Row == named.Row && !c.Text.empty() &&
+                c.Text.find_first_not_of("-0123456789.") == std::string::npos)
+              figures.push_back(std::stod(c.Text));
+        }
+      }
+    return figures;
+  };
+  Shoot(*shell, "15a_direct_summary_table_input");
+  // 垂直运输: a measure item in the lump-sum unit counts 1, however many book it; 排水、降水:
+  // 3.5 typed for an element counted twice.
+  for (const auto& [bill, quantity] : {std::pair{"垂直运输", 1.0}, {"排水、降水", 7.0}}) {
+    const auto figures = figuresOf(bill);
+    EXPECT_NE(std::find(figures.begin(), figures.end(), quantity), figures.end())
+        << bill << " shows no " << quantity;
+  }
   preview->EntityItemButton()->click();
   QApplication::processEvents();
 
@@ -786,9 +827,10 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
     }
   }
   Shoot(*shell, "10b_element_report_last_set");
-  for (const char* type : {"墙",   "梁",   "板",   "柱",     "门",       "窗",       "楼地面",
-                           "天棚", "墙面", "踢脚", "女儿墙", "建筑面积", "平整场地", "散水",
-                           "台阶", "挑檐", "雨篷", "屋面",   "保温层",   "桩"}) {
+  for (const char* type :
+       {"墙",   "梁",   "板",     "柱",       "门",       "窗",    "楼地面", "天棚",
+        "墙面", "踢脚", "女儿墙", "建筑面积", "平整场地", "散水",  "台阶",   "挑檐",
+        "雨篷", "屋面", "保温层", "桩",       "过梁",     "保温墙"}) {
     EXPECT_TRUE(listed.count(type)) << type << " is in no 构件 report";
     EXPECT_TRUE(booked.count(type)) << type << " is in no exported workbook";
   }
@@ -950,6 +992,52 @@ TEST_F(FirstComparison, CompareConditionsDecideWhatTheNextRunWeighs) {
   Shoot(*shell, "24_thickness_compared_again");
   ASSERT_TRUE(walls.count("Q-南1"));
   EXPECT_TRUE(walls.at("Q-南1").count("属性"));
+}
+
+// 属性设置 lists, for the insulating wall of both samples, the properties its property sheet
+// shows (its thickness among them), as it does for the plain wall.
+TEST_F(FirstComparison, TheInsulatingWallListsItsPropertiesUnderPropertySettings) {
+  AnswerFileDialogs({A, B});
+  WhenShown<orva::TORVAAppWizardForm>([&](orva::TORVAAppWizardForm& wizard) {
+    WhenShown<setup::TVPQNewProjForm>([&](setup::TVPQNewProjForm& form) {
+      form.BtnOpenA()->click();
+      form.BtnOpenB()->click();
+      form.BtnFinish()->click();
+    });
+    wizard.Action("acNewWizard")->trigger();
+  });
+  orva::KVT::StartUp("/opt/kvt/tavelorix-kvt");
+  orva::TORVAMainForm* shell = orva::KVT::MainForm();
+  ASSERT_NE(shell, nullptr);
+  shell->resize(1400, 860);
+  shell->show();
+  QApplication::processEvents();
+  ShowPage(*shell, "对比条件");
+  auto conditions = std::dynamic_pointer_cast<setup::TVPQCompareConditionForm>(
+      shell->ProjectForm()->GetCurrentModule());
+  ASSERT_TRUE(conditions);
+  conditions->Tree()->setCurrentItem(conditions->Tree()->topLevelItem(2));
+  QApplication::processEvents();
+  ASSERT_EQ(conditions->CurrentModuleID(), setup::kPropertyConditionID);
+  auto module = std::dynamic_pointer_cast<setup::TVPQConditionModule>(
+      conditions->FindModule(setup::kPropertyConditionID));
+  ASSERT_TRUE(module);
+  auto* frame = dynamic_cast<setup::TVPQPropertyCompareConditionFrame*>(module->Frame());
+  ASSERT_NE(frame, nullptr);
+  QTreeWidgetItem* insulating = frame->FindNode(1, 1);
+  ASSERT_NE(insulating, nullptr) << "no 保温墙 in the tree";
+  EXPECT_EQ(insulating->text(0).toStdString(), "保温墙");
+  frame->Tree()->setCurrentItem(insulating);
+  QApplication::processEvents();
+  std::set<std::string> codes;
+  for (const auto& row : frame->ShownRows()) {
+    EXPECT_EQ(row->GetAsString("ElementTypeID"), "1");
+    codes.insert(row->GetAsString("Code"));
+  }
+  EXPECT_TRUE(codes.count("Thickness")) << "保温墙 lists no 厚度";
+  EXPECT_TRUE(codes.count("Material")) << "保温墙 lists no 材料";
+  EXPECT_EQ(frame->Grid()->InnerGrid().RowCount() - 1, static_cast<int>(codes.size()));
+  Shoot(*shell, "25_conditions_insulating_wall");
 }
 
 }  // namespace

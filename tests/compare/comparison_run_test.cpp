@@ -254,7 +254,8 @@ TEST_F(ComparisonRun, PlantedDifferencesShowWithTheirReasons) {
 // 1.5 x 1.5; floor 2 (3.0 m, counted twice) seven such walls with two windows and a low wall
 // 8.4 x 1.1 x 0.2. B draws Q-南1 (a door in it) 0.37 thick. The office's four wall finishes
 // (3.96 m each, up to 3.6) lose the two windows and the door of its walls; its skirting
-// (0.15) runs under a window only.
+// (0.15) runs under a window only. The ground storey's insulated partition has a plain
+// finish on each face (3.96 m, up to 3.6).
 TEST_F(ComparisonRun, WallsAndTheirFinishesAreMeasuredLessTheirOpenings) {
   RunAll();
   const double wallA = (7 * 4.2 * 3.6 - 3 * 1.0 * 2.1 - 2 * 1.5 * 1.5) * 0.24 +
@@ -265,8 +266,8 @@ TEST_F(ComparisonRun, WallsAndTheirFinishesAreMeasuredLessTheirOpenings) {
     double Audit, Submitted;
   } bills[] = {
       {"010402001001", wallA, wallA + southWall * (0.37 - 0.24)},
-      {"011201001001", 4 * 3.96 * 3.6 - 2 * 1.5 * 1.5 - 1.0 * 2.1,
-       4 * 3.96 * 3.6 - 2 * 1.5 * 1.5 - 1.0 * 2.1},
+      {"011201001001", 6 * 3.96 * 3.6 - 2 * 1.5 * 1.5 - 1.0 * 2.1,
+       6 * 3.96 * 3.6 - 2 * 1.5 * 1.5 - 1.0 * 2.1},
       {"011105001001", 3.96 * 0.15, 3.96 * 0.15},
   };
   auto& rows = Pool().Array(TVPQPoolArray::Bill);
@@ -488,8 +489,8 @@ class ConcurrentComparisonRun : public ComparisonRun {
   }
   struct TOutcome {
     std::vector<std::string> Rows;
-    std::map<std::string, std::string> Saved;  // member name -> bytes
-    std::vector<std::string> Tables;           // the comparison model's rows
+    std::map<std::string, std::string> Saved;   // member name -> bytes
+    std::vector<std::string> Tables;            // the comparison model's rows
     std::vector<std::string> RelationProgress;  // what the relation passes showed
   };
   // A fresh copy of the sample run on the given threads over the given floor pairs (all when

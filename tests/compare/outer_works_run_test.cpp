@@ -121,6 +121,9 @@ const std::vector<TOuterCase>& OuterCases() {
       {68, "保温层", "TMXTInsulatingLayerEDO", 4, 4, 4, {{"保温层-1-0", {"属性", "属性"}}}},
       // The foundations under the building: a pile under each ground-storey column.
       {54, "桩", "TMXTPileEDO", 6, 6, 6, {{"ZH-KZ1-0-0", {"属性", "属性"}}}},
+      // Lintels over the windows; the insulated partition of the ground storey.
+      {12, "过梁", "TMXTLintelEDO", 4, 4, 4, {{"GL-Q1-1-0x[120]", {"属性", "属性"}}}},
+      {1, "保温墙", "TMXTInsulatingWallEDO", 1, 1, 1, {{"保温墙-冷库[280]", {"属性", "属性"}}}},
   };
   return cases;
 }

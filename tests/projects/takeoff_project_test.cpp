@@ -580,7 +580,14 @@ TEST_F(TakeoffProject, ADanglingReferenceIsRepairedWithConsentAndTheProjectOpens
   auto draws = model->FindTable("Business", "ElementDrawObj");
   const int before = draws->Count();
   model->SetState(zeb::TZEBState::Load);
-  draws->Item(before / 2)->SetAsInteger("ElementID", 987654);
+  // A drawn element in the middle that no other hangs on.
+  std::set<std::int32_t> parents;
+  for (int i = 0; i < before; ++i)
+    for (const char* field : {"EDOPID", "CompositeEDOPID"})
+      if (!draws->Item(i)->IsNull(field)) parents.insert(draws->Item(i)->GetAsInteger(field));
+  int middle = before / 2;
+  while (parents.count(draws->Item(middle)->ID())) ++middle;
+  draws->Item(middle)->SetAsInteger("ElementID", 987654);
   const std::string file = Write("Dangling.MXT9", *model);
   const std::string bytes = ReadBytes(file);
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <stdexcept>
 
 #include "base/variant.h"
@@ -45,6 +46,13 @@ void ChangeModel(zeb::IZEBEngine& engine, const fs::path& folder, const std::str
 std::shared_ptr<zeb::IZEBRecord> MiddleDrawRow(zeb::IZEBModel& model) {
   auto draws = model.FindTable("Business", "ElementDrawObj");
   if (!draws || draws->Count() == 0) throw std::runtime_error("samplegen: no drawn elements");
+  // One that no other drawn element hangs on, so the damage stays with that one element.
+  std::set<std::int32_t> parents;
+  for (int i = 0; i < draws->Count(); ++i)
+    for (const char* field : {"EDOPID", "CompositeEDOPID"})
+      if (auto row = draws->Item(i); !row->IsNull(field)) parents.insert(row->GetAsInteger(field));
+  for (int i = draws->Count() / 2; i < draws->Count(); ++i)
+    if (!parents.count(draws->Item(i)->ID())) return draws->Item(i);
   return draws->Item(draws->Count() / 2);
 }
 

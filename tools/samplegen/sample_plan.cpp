@@ -11,6 +11,7 @@
 #include "sample_foundations.h"
 #include "sample_grades.h"
 #include "sample_outer_works.h"
+#include "sample_structures.h"
 #include "sample_type_ids.h"
 
 namespace samplegen {
@@ -402,6 +403,7 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
     }
     AddOuterWorks(plan);
     AddFoundations(plan);
+    AddStructures(plan);
     CountSameDoors(plan);
     PlantGradeDifference(plan);
     return plan;
@@ -441,6 +443,7 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
   }
   AddOuterWorks(plan);
   AddFoundations(plan);
+  AddStructures(plan);
   CountSameDoors(plan);
   PlantGradeDifference(plan);
   return plan;
@@ -484,7 +487,7 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan) {
       e->Mxt["Material"] = p.B;
     } else if (p.Kind == "reversed") {
       std::swap(e->Points.at(0), e->Points.at(1));
-    } else if (e) {
+    } else if (e && !ApplyStructureDifference(p, plan)) {
       ApplyOuterWorksDifference(p, *e);
       SettleFoundation(*e);
     }
@@ -498,7 +501,7 @@ std::string PlantedReason(const std::string& kind) {
       {"material", "属性"},        {"property", "属性"},
       {"only-in-a", "位置不匹配"}, {"slab-size", "示意图"},
       {"face-depth", "示意图"},    {"expression", "计算式"},
-      {"work-item", "做法"}};
+      {"layer", "属性"},           {"work-item", "做法"}};
   for (const auto& [planted, reason] : reasons)
     if (kind == planted) return reason;
   return "-";

@@ -18,6 +18,7 @@
 #include "projects/takeoff_project.h"
 #include "sample_foundations.h"
 #include "sample_outer_works.h"
+#include "sample_structures.h"
 #include "sample_type_ids.h"
 
 namespace samplegen {
@@ -110,6 +111,7 @@ TSampleQuantity QuantityOf(const TSampleElement& element) {
 TSampleQtyName QuantityNameOf(int typeID, const std::string& code) {
   if (TSampleQtyName outer; OuterWorksQuantityName(typeID, code, outer)) return outer;
   if (TSampleQtyName below; FoundationQuantityName(typeID, code, below)) return below;
+  if (TSampleQtyName member; StructureQuantityName(typeID, code, member)) return member;
   for (int type : {typeID, kAnyType})
     for (const auto& row : kQtyNames)
       if (row.TypeID == type && code == row.Code) return {typeID, code, row.Name, row.Unit};
@@ -123,6 +125,8 @@ std::vector<TSampleQtyName> QuantityNamesOf(int typeID, const std::string& mainC
   for (const auto& code : OuterWorksPropertyCodes(typeID))
     if (mainCode != code) names.push_back(QuantityNameOf(typeID, code));
   for (const auto& code : FoundationPropertyCodes(typeID))
+    if (mainCode != code) names.push_back(QuantityNameOf(typeID, code));
+  for (const auto& code : StructurePropertyCodes(typeID))
     if (mainCode != code) names.push_back(QuantityNameOf(typeID, code));
   return names;
 }
@@ -263,6 +267,7 @@ std::vector<TSampleQuantity> PropertyQuantitiesOf(const TSampleElement& element,
     default:
       quantities = OuterWorksQuantitiesOf(element, main, height);
       if (quantities.empty()) quantities = FoundationQuantitiesOf(element, main);
+      if (quantities.empty()) quantities = StructureQuantitiesOf(element, main, height);
       break;
   }
   return quantities;
@@ -272,6 +277,7 @@ const TSampleItem* SampleItemOf(int typeID) {
   for (const auto& item : kItems)
     if (item.TypeID == typeID) return &item;
   if (const TSampleItem* outer = OuterWorksItemOf(typeID)) return outer;
+  if (const TSampleItem* member = StructureItemOf(typeID)) return member;
   return FoundationItemOf(typeID);
 }
 
@@ -464,6 +470,41 @@ void WriteQuantities(const zeb::IZEBModel& model, const TSamplePlan& plan, bool 
       it->second.Int8 = floorID;
     });
   }
+  // Table input: each work item's quantity, its typed expression times the element's amount,
+  // summed on the element's floor as the drawn elements' are.
+  if (auto nm = model.FindTable("Business", "NMElement"))
+    for (int i = 0; i < nm->Count(); ++i) {
+      auto element = nm->Item(i);
+      const double amount = element->GetAsFloat("Amount");
+      const std::int32_t floorID = element->GetAsInteger("FloorID");
+      for (bool isBill : {true, false}) {
+        auto items = model.FindTable(
+            "Business", isBill ? "NMElementBQWorkQtyItem" : "NMElementNormWorkQtyItem");
+        for (int j = 0; items && j < items->Count(); ++j) {
+          auto item = items->Item(j);
+          if (item->GetAsInteger("ElementID") != element->ID()) continue;
+          const std::string expr = item->GetAsString("QtyExpr");
+          if (expr.empty()) continue;  // still to be entered
+          TWorkRow work;
+          work.ID = item->ID();
+          work.Code = item->GetAsString("Code");
+          work.Description = item->GetAsString("Description");
+          work.Unit = item->GetAsString("Unit");
+          work.Measure = item->HasField("MeasureItem") && item->GetAsBoolean("MeasureItem");
+          const double value = WorkQuantity(expr, {}).first * amount;
+          if (isBill) {
+            auto sum = SumOf<mxt::TMXTEntBQWorkSumQtyRecord>(work, value);
+            sum.Counted = true;
+            sum.Int7 = floorID;
+            billSums[{element->ID(), work.ID}] = sum;
+          } else {
+            auto sum = SumOf<mxt::TMXTEntNormWorkSumQtyRecord>(work, value);
+            sum.Int8 = floorID;
+            normSums[{element->ID(), work.ID}] = sum;
+          }
+        }
+      }
+    }
   for (const auto& [key, sum] : entReports) writer.AddEntReport(sum);
   for (const auto& [key, sum] : billSums) writer.AddEntBQWorkSum(key.first, sum);
   for (const auto& [key, sum] : normSums) writer.AddEntNormWorkSum(key.first, sum);

@@ -35,6 +35,8 @@ constexpr int kBeamType = 15;
 constexpr int kColumnType = 25;
 constexpr int kOtherType = 79;
 constexpr int kQtyKinds[] = {0, 1};  // 0 bill, 1 norm: QtyDict rows of both sets
+// The first id of the table-input work items, above any drawn element's work item.
+constexpr int kNMWorkItemBase = 10000000;
 
 // The planted items: side A's bill item, side B's candidate, the measure item.
 struct TExtraItem {
@@ -367,7 +369,10 @@ void WriteWorkItems(zeb::IZEBModel& model, const TSamplePlan& plan,
     auto at = std::find(known.begin(), known.end(), features);
     if (at == known.end()) at = known.insert(known.end(), features);
     const std::size_t number = static_cast<std::size_t>(at - known.begin()) + 1;
-    row.Code = row.Code.substr(0, 9) + std::string(number < 10 ? "00" : number < 100 ? "0" : "") +
+    row.Code = row.Code.substr(0, 9) +
+               std::string(number < 10    ? "00"
+                           : number < 100 ? "0"
+                                          : "") +
                std::to_string(number);
     return row;
   };
@@ -476,8 +481,11 @@ void WriteWorkItems(zeb::IZEBModel& model, const TSamplePlan& plan,
                    {"FloorID", ground},
                    {"Amount", item.Amount},
                    {"Description", item.Name}});
+    // Work items of table input are told from those of drawn elements by their ids alone (the
+    // quantity files' sums name a work item by id): they take ids of their own range.
     Add(model, "NMElementBQWorkQtyItem",
-        {{"ElementID", nm->ID()},
+        {{"ID", kNMWorkItemBase + nm->ID()},
+         {"ElementID", nm->ID()},
          {"Code", item.BillCode},
          {"BQItemType", 0},
          {"Description", item.Description},
@@ -486,7 +494,8 @@ void WriteWorkItems(zeb::IZEBModel& model, const TSamplePlan& plan,
          {"TradeID", kBuildingTrade},
          {"MeasureItem", item.Measure}});
     Add(model, "NMElementNormWorkQtyItem",
-        {{"ElementID", nm->ID()},
+        {{"ID", kNMWorkItemBase + nm->ID()},
+         {"ElementID", nm->ID()},
          {"Code", item.NormCode},
          {"NormItemType", 0},
          {"Description", item.Description},

@@ -41,6 +41,7 @@ using zeb::TZEBFieldKind;
 
 constexpr int kRegionType = 78;
 constexpr int kAxisGridType = 74, kAuxAxisType = 75;
+constexpr int kWallLayerType = 86;
 // The detail tables of an axis grid's geometry row, by side: top bay, bottom bay, left depth,
 // right depth.
 constexpr const char* kAxisSideTables[4] = {"TopBay", "BottomBay", "LeftDepth", "RightDepth"};
@@ -70,9 +71,11 @@ const char* CaptionOf(std::string_view name) {
       {"Area", "面积"},
       {"AxisOffset", "轴线偏移"},
       {"BottomElev", "底标高"},
+      {"CenterAxisOffset", "中心线距左墙皮距离"},
       {"ConcreteGrade", "砼标号"},
       {"EndPtBottomElev", "终点底标高"},
       {"EndPtGradChangeHeight", "终点变坡高度"},
+      {"EndPtLenInWall", "终点伸入墙内长度"},
       {"EndPtTopElev", "终点顶标高"},
       {"FrameOffset", "框偏移"},
       {"FrameThickness", "框厚"},
@@ -92,11 +95,13 @@ const char* CaptionOf(std::string_view name) {
       {"SectionTypeID", "截面类型"},
       {"SectionWidth", "截面宽度"},
       {"StartPtBottomElev", "起点底标高"},
+      {"StartPtLenInWall", "起点伸入墙内长度"},
       {"StartPtTopElev", "起点顶标高"},
       {"StartRadius", "起点半径"},
       {"Thickness", "厚度"},
       {"TopElev", "顶标高"},
       {"Type", "类型"},
+      {"WallWidth", "墙厚"},
       {"Width", "宽度"}};
   for (const auto& [field, caption] : captions)
     if (name == field) return caption;
@@ -320,6 +325,38 @@ const std::vector<TTypeInfo>& Types() {
         {"IncludedAngle", kF}},
        {}},
       {kAuxAxisType, "AssitAxis", "辅轴", "辅轴", {}, {}},
+      // Lintels over the openings; the insulating wall and its layers (a layer's sizes beside
+      // its thickness are its wall's).
+      {12,
+       "Lintel",
+       "GL",
+       "过梁",
+       {{"SectionTypeID", kI},
+        {"SectionWidth", kI},
+        {"SectionHeight", kI},
+        {"Perimeter", kI},
+        {"Area", kI},
+        {"StartPtLenInWall", kI},
+        {"EndPtLenInWall", kI},
+        {"WallWidth", kI},
+        {"OpeningWidth", kF},
+        {"CenterAxisOffset", kF},
+        {"TopElev", kT}},
+       {{"Material", kT}, {"ConcreteGrade", kT}}},
+      {1,
+       "InsulatingWall",
+       "BWQ",
+       "保温墙",
+       {{"Thickness", kI},
+        {"AxisOffset", kF},
+        {"Width", kF},
+        {"Len", kF},
+        {"StartPtTopElev", kT},
+        {"EndPtTopElev", kT},
+        {"StartPtBottomElev", kT},
+        {"EndPtBottomElev", kT}},
+       {{"Material", kT}}},
+      {86, "InsulatingWallUnit", "BWQDY", "保温墙单元", {{"Thickness", kI}}, {{"Material", kT}}},
       // The type of the table-input elements (nothing drawn).
       {79, "Other", "QT", "其他", {}, {}},
   };
@@ -858,6 +895,12 @@ std::shared_ptr<zeb::IZEBModel> BuildTakeoffModel(zeb::IZEBEngine& engine,
     WriteElement(*model, *privateSchema, e, idOfKey.at(e.DrawingOf ? e.DrawingOf : e.Key),
                  e.ParentKey ? idOfKey.at(e.ParentKey) : 0, idOfKey.at(e.Key), !e.DrawingOf,
                  e.CompositeKey ? idOfKey.at(e.CompositeKey) : 0);
+    if (e.TypeID == kWallLayerType && e.ParentKey) {
+      // A layer of an insulating wall is its wall's unit: its element row names the wall's.
+      auto row = model->FindTable("Business.Element")->ByID(idOfKey.at(e.Key));
+      row->SetValue("ElementPID", idOfKey.at(e.ParentKey));
+      row->SetValue("UnitFlag", true);
+    }
   }
   WriteAxisGrids(*model, plan, next);
   WriteWorkItems(*model, plan, idOfKey);

@@ -10,10 +10,14 @@
 #include <vector>
 
 #include "base/exception.h"
+#include "base/str_utils.h"
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/table.h"
+#include "model/core/common_utils.h"
 #include "model/core/edo_class_registry.h"
+#include "model/core/edo_container.h"
+#include "model/core/edo_dao.h"
 #include "model/core/takeoff_fixture.h"
 #include "model/elements/slab_elements.h"
 #include "model/elements/stair_elements.h"
@@ -23,6 +27,7 @@
 #include "model/geometry/line_shape.h"
 #include "model/geometry/point_shape.h"
 #include "model/param/param_startup.h"
+#include "model/param/section_fixture.h"
 
 namespace mxt::test {
 namespace {
@@ -445,6 +450,85 @@ TEST(ParamStair, BottomElevationFromTheFloorOrTheInsertionPoint) {
   EXPECT_DOUBLE_EQ(onFloor->GetPropValues()->GetFloat("BottomElev"), 3600);
   auto loose = make(nullptr, "3.6");
   EXPECT_DOUBLE_EQ(loose->GetBottomElev(), 750) << "the insertion point's z";
+}
+
+// A stored stair of type 261 whose flight is stored under it. Sides of a comparison are built
+// while their models load: the stair then keeps its parts' stored elevations, however its own
+// bottom says otherwise; once the model is open for change, it moves them.
+TEST(ParamStairInModel, NoWriteBackIntoItsPartsWhileItsModelLoads) {
+  MXTElementModelStartup::TScope elementModel;
+  MXTParamModelStartup::TScope params;
+  MXTZEBLoadDAO::SetShapeHooks(
+      {[](base::TStream& stream, std::shared_ptr<IPropValues>) -> std::unique_ptr<TMXTShape> {
+         if (stream.Size() == 0) return nullptr;
+         return std::make_unique<TMXTPointShape>();
+       },
+       nullptr, nullptr});
+  auto model = SectionModel();
+  auto db = model->DatabaseByName("Business");
+  model->SetState(zeb::TZEBState::Design);
+  for (auto [table, fields] :
+       std::vector<std::pair<const char*, std::vector<std::pair<const char*, zeb::TZEBDataType>>>>{
+           {"Stair_GEO", {{"SectionInfo", kBlob}, {"BottomElev", kShort}}},
+           {"Flight_GEO",
+            {{"StepHeight", kFloat},
+             {"Thickness", kInt},
+             {"Height", kFloat},
+             {"BottomElev", kShort}}}}) {
+    auto schema = db->CreateTable(table)->Schema();
+    Key(*schema, "ID");
+    Ref(*schema, "ElementID", "Element");
+    for (auto [field, type] : fields) Data(*schema, field, type);
+  }
+  model->SetState(zeb::TZEBState::Ready);
+  auto types = model->FindTable("Business", "ElementTypeDict");
+  AddRow(*types, {{"ID", 29}, {"Code", "Stair"}, {"Description", "楼梯"}});
+  AddRow(*types, {{"ID", 30}, {"Code", "Flight"}, {"Description", "梯段"}});
+  auto elements = model->FindTable("Business", "Element");
+  AddRow(*elements, {{"ID", 1}, {"ElementTypeID", 29}, {"FloorID", 1}, {"Description", "LT-1"}});
+  AddRow(*model->FindTable("Business", "ElementDrawObj"),
+         {{"ID", 10},
+          {"ElementID", 1},
+          {"FloorID", 1},
+          {"OtherInfo", 0},
+          {"GeoData", base::Variant::FromBytes("stair")}});
+  auto stairGeo = AddRow(*model->FindTable("Business", "Stair_GEO"), {{"ElementID", 1}});
+  stairGeo->SetValue("SectionInfo", MXTCommonUtils::TextToBlobDefault("x+261+" + Params({})));
+  stairGeo->SetAsString("BottomElev", "0");
+  AddRow(*elements,
+         {{"ID", 2},
+          {"ElementTypeID", 30},
+          {"FloorID", 1},
+          {"Description", base::StringReplace(MXTParamElementUtils::SubNamePattern(29, 0), "%s",
+                                              "LT-1", false, false)},
+          {"ElementParamPID", 1},
+          {"ParamSubID", 0}});
+  AddRow(*model->FindTable("Business", "Flight_GEO"), {{"ElementID", 2}, {"BottomElev", "0"}});
+
+  TMXTZEBDataSource source;
+  source.Model = model;
+  TMXTEDOContainer container(source, true, nullptr, "", nullptr);
+  auto* stair = dynamic_cast<TMXTParamStairEDO*>(container.LoadEDOByID(10));
+  ASSERT_NE(stair, nullptr);
+  ASSERT_TRUE(TMXTParamEDOFunc::BuildSubElements(*stair));
+  const auto flights = stair->GetSubEDOsByParamSubID(0);
+  ASSERT_EQ(flights.size(), 1u);
+  container.AddEDO(*flights[0]);
+  // The flight as its side stored it, away from where the stair would put it.
+  auto flightRow = model->FindTable("Business", "Flight_GEO")->Item(0);
+  flightRow->SetAsString("BottomElev", "9");
+
+  stairGeo->SetAsString("BottomElev", "3");
+  model->SetState(zeb::TZEBState::Load);
+  MXTElementDrawObj::ReloadProps(*stair);
+  EXPECT_DOUBLE_EQ(stair->GetBottomElevField(), 3000) << "the stair reads its own row";
+  EXPECT_EQ(flightRow->GetAsString("BottomElev"), "9") << "its flight keeps what is stored";
+
+  model->SetState(zeb::TZEBState::Ready);
+  stairGeo->SetAsString("BottomElev", "3.6");
+  MXTElementDrawObj::ReloadProps(*stair);
+  EXPECT_NE(flightRow->GetAsString("BottomElev"), "9") << "open for change, it re-elevates";
+  MXTZEBLoadDAO::SetShapeHooks({});
 }
 
 }  // namespace

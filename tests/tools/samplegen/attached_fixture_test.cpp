@@ -837,6 +837,8 @@ void AddInsulatingWall(zeb::IZEBModel& model, const std::string& own, const std:
   model.SetState(zeb::TZEBState::Design);
   for (const char* code : {"InsulatingWall", "InsulatingWallUnit"})
     for (const char* suffix : {"_GEO", "_MXT"}) {
+      // The sample writer knows the insulating wall and its layers: their tables are there.
+      if (db->TableByName(std::string(code) + suffix)) continue;
       auto schema = db->CreateTable(std::string(code) + suffix)->Schema();
       schema->Fields().Add(zeb::TZEBFieldKind::fkPrimaryKey, "ID");
       auto ref = schema->Fields().Add(zeb::TZEBFieldKind::fkForeignKey, "ElementID");
@@ -867,8 +869,10 @@ void AddInsulatingWall(zeb::IZEBModel& model, const std::string& own, const std:
     for (const auto& [name, value] : fields) r->SetValue(name, value);
     t->Append(r);
   };
-  add("ElementTypeDict", 1, {{"Code", "InsulatingWall"}, {"Description", "保温墙"}});
-  add("ElementTypeDict", 86, {{"Code", "InsulatingWallUnit"}, {"Description", "保温墙单元"}});
+  if (!model.FindTable("Business", "ElementTypeDict")->ByID(1))
+    add("ElementTypeDict", 1, {{"Code", "InsulatingWall"}, {"Description", "保温墙"}});
+  if (!model.FindTable("Business", "ElementTypeDict")->ByID(86))
+    add("ElementTypeDict", 86, {{"Code", "InsulatingWallUnit"}, {"Description", "保温墙单元"}});
   add("Element", 7100,
       {{"ElementTypeID", 1},
        {"FloorID", 1},

@@ -22,6 +22,7 @@
 #include "samplegen/sample_plan.h"
 #include "samplegen/sample_quantities.h"
 #include "samplegen/sample_side.h"
+#include "samplegen/sample_structures.h"
 #include "samplegen/sample_writer.h"
 #include "tools/samplegen/sample_test_support.h"
 
@@ -77,11 +78,20 @@ TEST_F(OuterWorksMeasure, ClassesGiveTheGeneratorsStoredAreasAndVolumes) {
     int Type;
     const char* Code;  // "MJ": outline area; "TJ": body volume
   } measures[] = {
-      {samplegen::kFloorArea, "MJ"},       {samplegen::kSiteLeveling, "MJ"},
-      {samplegen::kApron, "MJ"},           {samplegen::kFootStep, "MJ"},
-      {samplegen::kFootStep, "TJ"},        {samplegen::kEave, "TJ"},
-      {samplegen::kCanopy, "TJ"},          {samplegen::kRoof, "MJ"},
-      {samplegen::kInsulatingLayer, "TJ"}, {samplegen::kPile, "TJ"},
+      {samplegen::kFloorArea, "MJ"},
+      {samplegen::kSiteLeveling, "MJ"},
+      {samplegen::kApron, "MJ"},
+      {samplegen::kFootStep, "MJ"},
+      {samplegen::kFootStep, "TJ"},
+      {samplegen::kEave, "TJ"},
+      {samplegen::kCanopy, "TJ"},
+      {samplegen::kRoof, "MJ"},
+      {samplegen::kInsulatingLayer, "TJ"},
+      {samplegen::kPile, "TJ"},
+      // Lintels, the insulating wall and each of its layers.
+      {samplegen::kLintel, "TJ"},
+      {samplegen::kInsulatingWall, "TJ"},
+      {samplegen::kInsulatingWallLayer, "TJ"},
   };
   const auto common = samplegen::BuildCommonPlan({});
   std::map<int, int> measured;

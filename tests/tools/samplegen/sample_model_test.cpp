@@ -438,6 +438,20 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
         EXPECT_EQ(inB->Values, inA->Values) << l.Name;
         EXPECT_DOUBLE_EQ(PlanDepth(inA->GeoData), std::stod(l.A)) << l.Name;
         EXPECT_DOUBLE_EQ(PlanDepth(inB->GeoData), std::stod(l.B)) << l.Name;
+      } else if (l.Kind == "layer") {
+        // An insulating wall as thick as its layers on each side, its insulation the thicker.
+        ASSERT_NE(inB, nullptr) << l.Name;
+        EXPECT_EQ(inA->Values.at(l.Field), l.A) << l.Name;
+        EXPECT_EQ(inB->Values.at(l.Field), l.B) << l.Name;
+        for (const auto* side : {&a, &b}) {
+          int layers = 0;
+          for (const auto& s : *side)
+            if (s.Type == 86 && s.Floor == l.Floor && s.Name.rfind(l.Name + "-", 0) == 0) {
+              layers += std::stoi(s.Values.at("Thickness"));
+              planted.insert(s.Name);
+            }
+          EXPECT_EQ(std::to_string(layers), side == &a ? l.A : l.B) << l.Name;
+        }
       } else if (l.Kind == "only-in-a") {
         EXPECT_EQ(inB, nullptr) << l.Name;
       } else if (l.Kind == "split") {
@@ -469,7 +483,7 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
       }
     }
     // Every kind on every floor.
-    EXPECT_EQ(kinds.size(), 11u);
+    EXPECT_EQ(kinds.size(), 12u);
     EXPECT_EQ(floors, (std::set<int>{1, 2}));
     // Both floors have their grade settings, equal but the listed one.
     std::set<int> gradeFloors;

@@ -176,8 +176,9 @@ TEST_F(EntReportOnSample, TypesAreGroupedByKindAndTheWallsShowThePlantedReasons)
   const std::vector<std::pair<std::string, Strings>> expected{
       {"柱", {"柱(Z)"}},
       {"梁", {"梁(L)"}},
-      {"墙", {"墙(Q)"}},
-      {"门窗洞", {"门(M)", "窗(C)"}},
+      // The insulated partition and the lintels over the windows.
+      {"墙", {"墙(Q)", "保温墙"}},
+      {"门窗洞", {"门(M)", "窗(C)", "过梁(G)"}},
       {"板", {"板(B)"}},
       {"基础", {"桩"}},
       {"装修", {"房间(F)", "楼地面(D)", "天棚(P)", "墙面(W)", "踢脚(J)"}},
