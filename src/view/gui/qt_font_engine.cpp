@@ -13,7 +13,11 @@ namespace view::gui {
 TQtTrueTypeFontEngine::TQtTrueTypeFontEngine() = default;
 
 TQtTrueTypeFontEngine::~TQtTrueTypeFontEngine() {
-  FreeFonts();
+  // The text engine's globals hold this engine until the process exits, when Qt's per-thread
+  // data may be gone: no context is asked for here. The release at project close deletes the
+  // textures; whatever is left goes with its context.
+  FTextures.clear();
+  FPending.clear();
 }
 
 bool TQtTrueTypeFontEngine::InitFont(const std::string& fontName, int pixelSize) {
