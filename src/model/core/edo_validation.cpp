@@ -259,14 +259,14 @@ bool OutlinesOverlap(const TMXTElementDrawObj& a, const TMXTElementDrawObj& b) {
     for (int i = 1; i < oa->GetCount(); ++i)
       if (InsideOrEqual(THVNPositionFunc2d::PolyPolyPosition(pb, oa->GetItems(i), kCheckTol)))
         return false;
-  if (THVNPositionFunc2d::PolyPolyPosition(pa, pb, kCheckTol) == geom::TPolyPosition::Equal)
-    return true;
+  // The position at the check's tolerance is found once: it answers both tests below.
+  const geom::TPolyPosition position = THVNPositionFunc2d::PolyPolyPosition(pa, pb, kCheckTol);
+  if (position == geom::TPolyPosition::Equal) return true;
   bool ok = true;
   const double area = geom::THVNIntersectFunc2d::IntPolygonArea(pa, pb, kCheckTol, &ok);
   // An overlap that cannot be measured is left to the position tests.
   if (!ok || area > kSmallOverlapArea || std::fabs(area) <= kCheckTol)
-    return Overlaps(THVNPositionFunc2d::PolyPolyPosition(pa, pb, kCheckTol)) &&
-           Overlaps(THVNPositionFunc2d::PolyPolyPosition(pa, pb, 1.5));
+    return Overlaps(position) && Overlaps(THVNPositionFunc2d::PolyPolyPosition(pa, pb, 1.5));
   return false;
 }
 
