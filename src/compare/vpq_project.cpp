@@ -1060,6 +1060,9 @@ void TVPQProject::Close() {
   FEntTypeCanCompareDict.reset();
   FCellTextStrategy.reset();
   TORVABaseProject::Close();
+  // The comparison's memory goes back to the system rather than staying in heaps the next
+  // comparison's threads may not use.
+  base::ReleaseFreedHeap();
 }
 
 // ---- the project as its modules reach it ----
