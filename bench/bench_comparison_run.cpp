@@ -5,7 +5,9 @@
 // results dropped first). The run alone on an open project, and end to end from a fresh copy
 // of the comparison project: open it with both sides' takeoff containers, run, save. Beside
 // them, loading both sides' takeoff containers, the step every comparison starts with, and
-// saving a comparison that was run.
+// saving a comparison that was run; and ten comparisons in turn in one process, each one's
+// peak memory from its own start: what a closed comparison leaves behind shows as a later peak
+// above the first.
 //
 // Arguments: the sample (0 large, 1 huge) and the run's thread count (1: floor pairs one after
 // another). Counters: elements of each side, rows made, and the process's peak resident
@@ -20,6 +22,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,39 +128,48 @@ BENCHMARK(BM_ComparisonRun)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-// Open both sides, run over every floor pair, save; the closing is not timed. Counters also
-// split the wall time into its three steps (ms).
-void BM_ComparisonEndToEnd(benchmark::State& state) {
+// Opens a fresh copy of the sample's comparison, runs it over every floor pair and saves it,
+// adding each step's wall time (ms) to the three sums; the project stays open for counters.
+std::shared_ptr<vpq::TVPQProject> OpenRunSave(benchmark::State& state, TLargeComparison& sample,
+                                              TEvaluationTimer& timer, double& open, double& run,
+                                              double& save) {
   using TClock = std::chrono::steady_clock;
-  auto& sample = Sample(static_cast<int>(state.range(0)), false);
-  vpq::SetRunThreadCount(static_cast<int>(state.range(1)));
-  std::string message;
-  double open = 0, run = 0, save = 0;
-  TEvaluationTimer timer;
   auto since = [](TClock::time_point start) {
     return std::chrono::duration<double, std::milli>(TClock::now() - start).count();
   };
+  state.PauseTiming();
+  const std::string file = sample.FreshCopy("E.KVT").string();
+  state.ResumeTiming();
+  auto start = TClock::now();
+  auto project = std::make_shared<vpq::TVPQProject>();
+  project->Open(file, nullptr, true, true);
+  project->GetEdoContainerA();
+  project->GetEdoContainerB();
+  open += since(start);
+  start = TClock::now();
+  std::vector<std::string> captions;
+  for (int i = 0; i < project->GetFloorContainer()->Count(); ++i)
+    captions.push_back(project->GetFloorContainer()->GetItem(i)->GetCaption());
+  vpq::VPQCommon::PrepareRecompute(*project, captions);
+  std::string message;
+  if (!vpq::VPQCollectCalc::RunCollectCalc(*project, &timer, true, captions, message))
+    state.SkipWithError(message.c_str());
+  run += since(start);
+  start = TClock::now();
+  project->Save();
+  save += since(start);
+  return project;
+}
+
+// Open both sides, run over every floor pair, save; the closing is not timed. Counters also
+// split the wall time into its three steps (ms).
+void BM_ComparisonEndToEnd(benchmark::State& state) {
+  auto& sample = Sample(static_cast<int>(state.range(0)), false);
+  vpq::SetRunThreadCount(static_cast<int>(state.range(1)));
+  double open = 0, run = 0, save = 0;
+  TEvaluationTimer timer;
   for (auto _ : state) {
-    state.PauseTiming();
-    const std::string file = sample.FreshCopy("E.KVT").string();
-    state.ResumeTiming();
-    auto start = TClock::now();
-    auto project = std::make_shared<vpq::TVPQProject>();
-    project->Open(file, nullptr, true, true);
-    project->GetEdoContainerA();
-    project->GetEdoContainerB();
-    open += since(start);
-    start = TClock::now();
-    std::vector<std::string> captions;
-    for (int i = 0; i < project->GetFloorContainer()->Count(); ++i)
-      captions.push_back(project->GetFloorContainer()->GetItem(i)->GetCaption());
-    vpq::VPQCommon::PrepareRecompute(*project, captions);
-    if (!vpq::VPQCollectCalc::RunCollectCalc(*project, &timer, true, captions, message))
-      state.SkipWithError(message.c_str());
-    run += since(start);
-    start = TClock::now();
-    project->Save();
-    save += since(start);
+    auto project = OpenRunSave(state, sample, timer, open, run, save);
     state.PauseTiming();
     Counters(state, *project);
     project->Close();
@@ -175,6 +187,58 @@ BENCHMARK(BM_ComparisonEndToEnd)
     ->Args({kLarge, 1})
     ->Args({kLarge, 8})
     ->Args({kHuge, 1})
+    ->Args({kHuge, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The process's peak resident memory (MB) since the last ResetPeakMemory; -1 when the system
+// keeps no such mark.
+double PeakSinceResetMB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+  return -1;
+}
+// Starts the peak mark again from what the process holds now.
+bool ResetPeakMemory() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.flush();
+  return static_cast<bool>(clear);
+}
+
+// Comparisons one after the other in one process, as a user works through a day: each opens
+// a fresh copy, runs, saves and closes. Memory a closed comparison leaves behind raises the
+// next one's peak, so the peak of each is measured from its own start. Counters: the first's
+// and the last's peak (MB) and how far the last passes the first (%).
+void BM_ComparisonsInTurn(benchmark::State& state) {
+  constexpr int kComparisons = 10;
+  auto& sample = Sample(static_cast<int>(state.range(0)), false);
+  vpq::SetRunThreadCount(static_cast<int>(state.range(1)));
+  double open = 0, run = 0, save = 0, first = 0, last = 0;
+  TEvaluationTimer timer;
+  for (auto _ : state) {
+    for (int i = 0; i < kComparisons; ++i) {
+      state.PauseTiming();
+      if (!ResetPeakMemory()) state.SkipWithError("the peak memory mark cannot be reset");
+      state.ResumeTiming();
+      auto project = OpenRunSave(state, sample, timer, open, run, save);
+      state.PauseTiming();
+      project->Close();
+      project.reset();
+      (i == 0 ? first : last) = PeakSinceResetMB();
+      state.ResumeTiming();
+    }
+  }
+  state.counters["firstPeakMB"] = first;
+  state.counters["lastPeakMB"] = last;
+  state.counters["growthPct"] = first > 0 ? (last - first) * 100.0 / first : 0;
+  state.counters["kept_heap"] = kHeapPolicy;
+  vpq::SetRunThreadCount(vpq::kDefaultRunThreadCount);
+}
+BENCHMARK(BM_ComparisonsInTurn)
+    ->ArgNames({"huge", "threads"})
+    ->Args({kLarge, 8})
     ->Args({kHuge, 8})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

@@ -16,6 +16,7 @@
 #include <optional>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/encoding.h"
 #include "base/file_utils.h"
@@ -175,6 +176,15 @@ void DeflatePiece(std::string_view window, std::string_view piece, bool last, st
     scratch.resize(scratch.size() * 2);
   }
   out.assign(scratch, 0, produced);
+}
+
+// True when the member's bytes begin as a zip archive does (a local file header).
+bool IsZipArchiveMember(const TMemberInput& input) {
+  constexpr std::string_view kLocalHeader("PK\x03\x04", 4);
+  if (input.Size() < kLocalHeader.size()) return false;
+  std::string head;
+  input.Read(0, kLocalHeader.size(), head);
+  return head == kLocalHeader;
 }
 
 // The whole input deflated as one raw deflate stream, its pieces on up to
@@ -823,7 +833,10 @@ void TZipFile::SaveAs(const std::string& path) {
   };
 
   // Large members are deflated first, each on several threads; they must outlive the close.
+  // Members that are zip archives themselves are stored as they are: their content is
+  // deflated already, so deflating it again costs time and saves next to nothing.
   std::unordered_map<const TZipEntry*, TDeflatedMember> deflated;
+  std::unordered_set<const TZipEntry*> stored;
   for (const auto& entryPtr : FEntries) {
     const TZipEntry& entry = *entryPtr;
     if (entry.IsFolder() || entry.FOrigin == TZipEntry::EOrigin::Archive) continue;
@@ -833,7 +846,10 @@ void TZipFile::SaveAs(const std::string& path) {
         input.emplace(entry.FSourcePath);
       else
         input.emplace(std::string_view(entry.FData));
-      if (input->Size() >= kParallelDeflateFloor) deflated[&entry] = DeflateInParallel(*input);
+      if (IsZipArchiveMember(*input))
+        stored.insert(&entry);
+      else if (input->Size() >= kParallelDeflateFloor)
+        deflated[&entry] = DeflateInParallel(*input);
     } catch (const Exception& e) {
       discard("[" + entry.FName + "]: " + e.Message());
     }
@@ -867,6 +883,9 @@ void TZipFile::SaveAs(const std::string& path) {
         zip_source_free(source);
         discard("[" + entry.FName + "]: " + zip_strerror(out));
       }
+      if (stored.count(&entry) != 0 &&
+          zip_set_file_compression(out, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0) != 0)
+        discard("[" + entry.FName + "]: " + zip_strerror(out));
       if (!FPassword.empty() && zip_file_set_encryption(out, static_cast<zip_uint64_t>(index),
                                                         ZIP_EM_AES_256, FPassword.c_str()) != 0) {
         discard("[" + entry.FName + "]: " + zip_strerror(out));

@@ -140,6 +140,7 @@ bool TVPQCollectCalc::Run(bool save) {
     FProgress->Start(100);
   }
   const TPoolSnapshot before(FPool);
+  const TRunWorkScope threads(FProject ? FProject->DrawnElementCount() : 0);
   try {
     if (HasAnyResults()) RunStages();
     if (save) SaveResults();

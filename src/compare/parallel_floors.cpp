@@ -13,8 +13,23 @@ namespace vpq {
 namespace {
 
 std::atomic<int> gThreadCount{kDefaultRunThreadCount};
+// The cap the innermost TRunWorkScope set; 0: none.
+std::atomic<int> gWorkCap{0};
+
+int WorkCapOf(std::size_t elements) {
+  const std::size_t threads = std::max<std::size_t>(1, elements / kElementsPerRunThread);
+  return static_cast<int>(std::min<std::size_t>(threads, 1 << 16));
+}
 
 }  // namespace
+
+TRunWorkScope::TRunWorkScope(std::size_t elements) : FPrevious(gWorkCap) {
+  gWorkCap = WorkCapOf(elements);
+}
+
+TRunWorkScope::~TRunWorkScope() {
+  gWorkCap = FPrevious;
+}
 
 void SetRunThreadCount(int count) {
   gThreadCount = std::max(0, count);
@@ -23,15 +38,21 @@ void SetRunThreadCount(int count) {
 int RunThreadCount() {
   const int count = gThreadCount;
   if (count > 0) return count;
-  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  const int cap = gWorkCap;
+  return cap > 0 ? std::min(cores, cap) : cores;
+}
+
+int RunThreadCountFor(std::size_t elements) {
+  const int count = gThreadCount;
+  return count > 0 ? count : std::min(RunThreadCount(), WorkCapOf(elements));
 }
 
 void ForEachTask(std::size_t count, const std::function<void(std::size_t)>& work) {
   ForEachTask(count, RunThreadCount(), work);
 }
 
-void ForEachTask(std::size_t count, int threadCount,
-                 const std::function<void(std::size_t)>& work) {
+void ForEachTask(std::size_t count, int threadCount, const std::function<void(std::size_t)>& work) {
   const auto threads =
       std::min<std::size_t>(static_cast<std::size_t>(std::max(1, threadCount)), count);
   if (threads <= 1) {

@@ -13,7 +13,8 @@
 
 namespace vpq {
 
-// 0 (the default): one thread per core; 1: everything on the calling thread. The passes that
+// 0 (the default): one thread per core, fewer for a small run (TRunWorkScope); 1: everything
+// on the calling thread; any other count is used as it is. The passes that
 // run side by side (floor pairs, the two sides' report quantities) are checked with the
 // thread sanitizer and against a run on one thread, byte for byte: a race there would give a
 // plausible wrong comparison, not a failure.
@@ -21,6 +22,25 @@ inline constexpr int kDefaultRunThreadCount = 0;
 void SetRunThreadCount(int count);
 // The threads a run uses (at least 1).
 int RunThreadCount();
+
+// Threads pay for themselves only with work enough to share: starting them and giving each
+// a heap of its own costs more than a comparison of a few hundred elements takes on one
+// thread. While a TRunWorkScope lives, the default count gives at most one thread for every
+// kElementsPerRunThread drawn elements of both sides together (at least one); a count set
+// with SetRunThreadCount is kept. Scopes nest.
+inline constexpr std::size_t kElementsPerRunThread = 2000;
+class TRunWorkScope {
+ public:
+  explicit TRunWorkScope(std::size_t elements);
+  ~TRunWorkScope();
+  TRunWorkScope(const TRunWorkScope&) = delete;
+  TRunWorkScope& operator=(const TRunWorkScope&) = delete;
+
+ private:
+  int FPrevious;
+};
+// The threads a run over that many drawn elements would use.
+int RunThreadCountFor(std::size_t elements);
 
 // Calls work(i) for every i in [0, count): on the calling thread when the run uses one thread
 // or there is one task, else on up to RunThreadCount() threads taking the next task as they

@@ -1073,6 +1073,9 @@ void TVPQProject::Close() {
   FEntTypeCanCompareDict.reset();
   FCellTextStrategy.reset();
   TORVABaseProject::Close();
+  // The comparison's memory goes back to the system rather than staying in heaps the next
+  // comparison's threads may not use.
+  base::ReleaseFreedHeap();
 }
 
 // ---- the project as its modules reach it ----
@@ -1157,7 +1160,7 @@ void TVPQProject::EditSide(bool sideA, const std::string& caption, const std::st
 std::shared_ptr<IORVAPQEdoContainer> TVPQProject::GetEdoContainerA(
     orva::IORVAProgressBarIntf* progress) {
   if (!FEdoContainerA && FProjectA && !progress && !FEdoContainerB && FProjectB &&
-      RunThreadCount() > 1) {
+      RunThreadCountFor(DrawnElementCount()) > 1) {
     // The two sides' adapters share nothing: B's are built on a thread of its own while A's
     // are built here.
     std::shared_ptr<TVPQEdoContainer> built;
@@ -1268,8 +1271,18 @@ void UndoAttachmentMove(zeb::IZEBModel& model, const TAttachmentMove& move) noex
 
 }  // namespace
 
+std::size_t TVPQProject::DrawnElementCount() const {
+  std::size_t count = 0;
+  for (const auto* side : {FProjectA.get(), FProjectB.get()})
+    if (side && side->GetModel())
+      if (auto drawn = side->GetModel()->FindTable("Business", "ElementDrawObj"))
+        count += static_cast<std::size_t>(std::max(0, drawn->Count()));
+  return count;
+}
+
 void TVPQProject::SaveAs(const std::string& fileName) {
   if (!Container()) throw orva::EORVAFileNotOpenException();
+  const TRunWorkScope threads(DrawnElementCount());
   auto model = GetModel();
   // A store the last failed save could not reopen (its file could not be written then) is
   // opened again first: the pool is saved into it.

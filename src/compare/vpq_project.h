@@ -149,6 +149,8 @@ class TVPQProject : public orva::TORVABaseProject, public IVPQProject {
   mxt::TMXT2008Project4VPQ* GetProjectB() const override { return FProjectB.get(); }
   mxt::TMXTEDOQtyManager& GetQtyManagerA() const override;
   mxt::TMXTEDOQtyManager& GetQtyManagerB() const override;
+  // The drawn elements of both open sides together (what a run's threads share).
+  std::size_t DrawnElementCount() const;
   TVPQCompareQtyManager* GetCompareQtyManager() const override { return FCompareQty.get(); }
   // The matched floor pairs; null before the open has loaded them.
   TVPQCompareFloorContainer* GetFloorContainer() const override { return FFloors.get(); }

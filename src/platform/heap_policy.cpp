@@ -43,4 +43,10 @@ void ReserveThreadHeap(std::size_t size) {
   std::free(block);
 }
 
+void ReleaseFreedHeap() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
 }  // namespace base

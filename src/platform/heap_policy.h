@@ -33,4 +33,10 @@ bool KeepFreedHeap(std::size_t keep = kKeptFreedHeap, std::size_t ownMapping = k
 inline constexpr std::size_t kThreadHeapReserve = std::size_t{24} << 20;
 void ReserveThreadHeap(std::size_t size = kThreadHeapReserve);
 
+// Gives the free memory of every heap back to the system. What a closed comparison freed
+// lies in the heaps of the threads that built it; the next comparison's threads may take
+// other heaps, so memory kept for reuse would add up from one comparison to the next.
+// Called once a comparison is closed; nothing to do elsewhere than on glibc.
+void ReleaseFreedHeap();
+
 }  // namespace base

@@ -249,7 +249,8 @@ class TFramePool {
                 "frames are released with their slab, never destroyed one by one");
   static constexpr std::size_t kFirstSlabFrames = 16;
   // Slabs of at most 4 MiB: whole huge pages.
-  static constexpr std::size_t kLargestSlabFrames = (std::size_t{4} << 20) / sizeof(TPageCacheFrame);
+  static constexpr std::size_t kLargestSlabFrames =
+      (std::size_t{4} << 20) / sizeof(TPageCacheFrame);
 
   struct TSlab {
     void* Memory = nullptr;
@@ -258,10 +259,10 @@ class TFramePool {
 
   static TSlab Allocate(std::size_t frames) {
     const std::size_t bytes = frames * sizeof(TPageCacheFrame);
-    void* memory = bytes >= detail::kLargeBlock
-                       ? detail::MapLarge(bytes)
-                       : ::operator new(bytes, std::align_val_t{alignof(TPageCacheFrame)},
-                                        std::nothrow);
+    void* memory =
+        bytes >= detail::kLargeBlock
+            ? detail::MapLarge(bytes)
+            : ::operator new (bytes, std::align_val_t{alignof(TPageCacheFrame)}, std::nothrow);
     if (!memory) throw std::bad_alloc();
     return {memory, bytes};
   }
@@ -270,7 +271,7 @@ class TFramePool {
     if (slab.Bytes >= detail::kLargeBlock) {
       detail::UnmapLarge(slab.Memory, slab.Bytes);
     } else {
-      ::operator delete(slab.Memory, std::align_val_t{alignof(TPageCacheFrame)});
+      ::operator delete (slab.Memory, std::align_val_t{alignof(TPageCacheFrame)});
     }
   }
 
@@ -321,14 +322,18 @@ class TPageCache {
     });
   }
 
+  // Under FTableLock, the lock a starting writer is started under: once stopped, no page
+  // released later starts another.
   void StopWriter() {
-    if (!FWriter.joinable()) return;
+    std::thread writer;
     {
+      std::lock_guard<std::mutex> table(FTableLock);
       std::lock_guard<std::mutex> lock(FWakeLock);
       FStop = true;
+      writer = std::move(FWriter);
     }
     FWakeSignal.notify_all();
-    FWriter.join();
+    if (writer.joinable()) writer.join();
   }
 
   // --- frames; the Locked variants expect FTableLock held ---
@@ -459,7 +464,8 @@ class TPageCache {
         f->FAhead = 1;
         Append(BucketOf(f->FOffset), f, &TPageCacheFrame::FHashLinks);
         ++FFrameCount;
-        if (FFrameCount > FCapacity && IdleCount() >= FMinIdle && IdleCount() > 0) EvictOldestLocked();
+        if (FFrameCount > FCapacity && IdleCount() >= FMinIdle && IdleCount() > 0)
+          EvictOldestLocked();
         Append(FAheadIdle, f, &TPageCacheFrame::FIdleLinks);
       }
       i = end;
@@ -548,10 +554,9 @@ class TPageCache {
       WriteFrameLocked(victim);
       return;
     }
-    std::sort(FWriteBatch.begin(), FWriteBatch.end(),
-              [](const TPageCacheFrame* a, const TPageCacheFrame* b) {
-                return a->FOffset < b->FOffset;
-              });
+    std::sort(
+        FWriteBatch.begin(), FWriteBatch.end(),
+        [](const TPageCacheFrame* a, const TPageCacheFrame* b) { return a->FOffset < b->FOffset; });
     EnsureMarkedOpenLocked();
     for (std::size_t i = 0; i < FWriteBatch.size();) {
       std::size_t end = i + 1;
@@ -563,7 +568,8 @@ class TPageCache {
       } else {
         FWriteBuffer.resize((end - i) * kPageSize);
         for (std::size_t k = i; k < end; ++k)
-          std::memcpy(FWriteBuffer.data() + (k - i) * kPageSize, FWriteBatch[k]->FBuffer, kPageSize);
+          std::memcpy(FWriteBuffer.data() + (k - i) * kPageSize, FWriteBatch[k]->FBuffer,
+                      kPageSize);
         try {
           FFile.WriteAt(FWriteBatch[i]->FOffset, FWriteBuffer.data(), FWriteBuffer.size());
         } catch (...) {
@@ -727,7 +733,18 @@ class TPageCache {
     Recycle(victim);
   }
 
+  // The writer thread starts with the first page released dirty: a store that is only read
+  // (a side opened for comparison) never needs one. Called with FTableLock held, so one
+  // caller starts it.
   void WakeWriter() {
+    if (!FWriter.joinable()) {
+      {
+        std::lock_guard<std::mutex> lock(FWakeLock);
+        if (FStop) return;
+      }
+      StartWriter();
+      return;
+    }
     if (!FWriterWaiting.load()) return;
     {
       std::lock_guard<std::mutex> lock(FWakeLock);
@@ -834,7 +851,6 @@ void TPageManager::Open(std::int32_t globalDataSize, bool format, std::int32_t f
     FClosed = true;
     throw;
   }
-  FCache->StartWriter();
 }
 
 // Checks the index pages and every map page: counts, order, the free-entry stacks, and

@@ -549,6 +549,55 @@ TEST(ZipFile, LargeMembersDeflatedInPiecesReadBackEverywhere) {
   }
 }
 
+// Members that are zip archives themselves (a side's takeoff file kept in a comparison) are
+// stored as they are, small or large, from disk or from memory; other members are still
+// deflated, and everything reads back whole.
+TEST(ZipFile, MembersThatAreArchivesAreStoredNotDeflatedAgain) {
+  constexpr std::size_t kMiB = 1 << 20;
+  // Compressible bytes behind a local file header: only the first four bytes tell.
+  auto archiveLike = [](std::size_t size) {
+    std::string bytes("PK\x03\x04", 4);
+    while (bytes.size() < size) bytes += "takeoff rows ";
+    bytes.resize(size);
+    return bytes;
+  };
+  struct TCase {
+    std::string Name, Bytes;
+    bool FromFile;
+    zip_uint16_t Method;
+  };
+  const std::vector<TCase> cases = {
+      {"BackUpProjectA.MXT9", archiveLike(5 * kMiB), true, ZIP_CM_STORE},
+      {"BackUpProjectB.MXT9", archiveLike(5 * kMiB), false, ZIP_CM_STORE},
+      {"small.MXT9", archiveLike(300), true, ZIP_CM_STORE},
+      {"near.bin", "PK\x03\x05" + archiveLike(300), false, ZIP_CM_DEFLATE},
+      {"rows.txt", archiveLike(5 * kMiB).substr(4), true, ZIP_CM_DEFLATE},
+  };
+  TTestTempFolder temp;
+  {
+    TZipFile zip;
+    for (const auto& c : cases) {
+      if (c.FromFile)
+        zip.AddFile(temp.Write("src_" + c.Name, c.Bytes), c.Name);
+      else
+        zip.AddBuffer(c.Name, c.Bytes);
+    }
+    zip.SaveAs(temp / "S.KVT");
+  }
+  int code = 0;
+  zip_t* archive = zip_open((temp / "S.KVT").c_str(), ZIP_RDONLY, &code);
+  ASSERT_NE(archive, nullptr) << code;
+  TZipFile zip;
+  zip.Open(temp / "S.KVT");
+  for (const auto& c : cases) {
+    zip_stat_t st;
+    ASSERT_EQ(zip_stat(archive, c.Name.c_str(), 0, &st), 0) << c.Name;
+    EXPECT_EQ(st.comp_method, c.Method) << c.Name;
+    EXPECT_TRUE(zip.ReadEntry(c.Name) == c.Bytes) << c.Name;
+  }
+  zip_discard(archive);
+}
+
 TEST(ZipFile, ReadsGbkNamesOfWindowsArchives) {
   TTestTempFolder temp;
   MakeRawArchive(temp / "win.zip", {{Utf8ToGbk("记事本.txt"), "x"}, {"plain.txt", "y"}});

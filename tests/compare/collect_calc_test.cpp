@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -152,6 +153,41 @@ TEST(CollectOrders, StableSortOnThreadsKeepsTheOrderOfTies) {
       StableSortOnThreads(items, byKey);
       EXPECT_EQ(items, expected) << threads << " threads, " << count << " items";
     }
+  SetRunThreadCount(kDefaultRunThreadCount);
+}
+
+// A small run keeps to the calling thread unless a thread count was set; a large one gets a
+// thread for each share of its elements, at most one per core; scopes nest.
+TEST(CollectOrders, RunThreadsFollowTheWorkUnlessACountWasSet) {
+  const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  const std::size_t share = kElementsPerRunThread;
+  struct {
+    int Setting;
+    std::size_t Elements;
+    int Expected;
+  } const cases[] = {
+      {kDefaultRunThreadCount, 0, 1},
+      {kDefaultRunThreadCount, 600, 1},
+      {kDefaultRunThreadCount, 2 * share - 1, 1},
+      {kDefaultRunThreadCount, 3 * share, std::min(cores, 3)},
+      {kDefaultRunThreadCount, 200000, cores},
+      {8, 600, 8},
+      {1, 200000, 1},
+  };
+  for (const auto& c : cases) {
+    SetRunThreadCount(c.Setting);
+    EXPECT_EQ(RunThreadCountFor(c.Elements), c.Expected) << c.Setting << " " << c.Elements;
+    {
+      const TRunWorkScope scope(c.Elements);
+      EXPECT_EQ(RunThreadCount(), c.Expected) << c.Setting << " " << c.Elements;
+      {
+        const TRunWorkScope inner(200000);
+        EXPECT_EQ(RunThreadCount(), c.Setting > 0 ? c.Setting : cores);
+      }
+      EXPECT_EQ(RunThreadCount(), c.Expected) << c.Setting << " " << c.Elements;
+    }
+    EXPECT_EQ(RunThreadCount(), c.Setting > 0 ? c.Setting : cores);
+  }
   SetRunThreadCount(kDefaultRunThreadCount);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <random>
@@ -333,7 +334,25 @@ TEST(PageManagerTest, ReadingLeavesTheFileUntouchedAndWritingMarksItOpenUntilClo
   EXPECT_EQ(ReadTag(pm, ids[4]), 104);
 }
 
+// The threads of this process.
+std::size_t PageTestThreadCount() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    ++count;
+  return count;
+}
+
+// A store that is only read starts no thread; the writer starts with the first page released
+// dirty and writes it before close.
 TEST(PageManagerTest, WriterThreadWritesReleasedDirtyPagesBeforeClose) {
+  std::vector<std::int32_t> ids;
+  TTestFile closed(SmallClosedFile(&ids));
+  const std::size_t threads = PageTestThreadCount();
+  {
+    TPageManager pm(closed, 8, false);
+    EXPECT_EQ(ReadTag(pm, ids[2]), 102);
+    EXPECT_EQ(PageTestThreadCount(), threads);
+  }
   TTestFile file;
   TPageManager pm(file, 0, true);
   for (int i = 0; i < 4; ++i) WriteTag(pm, pm.AllocPage(TPageType::Block, 0, 0), i);

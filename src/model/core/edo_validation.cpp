@@ -7,8 +7,8 @@
 #include "engine/record.h"
 #include "engine/table.h"
 #include "geom/curve.h"
-#include "geom/plane_common.h"
 #include "geom/intersect.h"
+#include "geom/plane_common.h"
 #include "geom/polygon.h"
 #include "geom/position.h"
 #include "geom/solid_polyhedron.h"
@@ -34,8 +34,12 @@ TMXTRelationSolidBuilder& SolidBuilder() {
   return builder;
 }
 
-bool IsOpeningType(int type) { return (type >= 4 && type <= 7) || type == 13; }
-bool KeepsOwnHoles(int type) { return IsOpeningType(type) || type == 39 || type == 56; }
+bool IsOpeningType(int type) {
+  return (type >= 4 && type <= 7) || type == 13;
+}
+bool KeepsOwnHoles(int type) {
+  return IsOpeningType(type) || type == 39 || type == 56;
+}
 
 bool Overlaps(geom::TPolyPosition p) {
   return p != geom::TPolyPosition::Apart && p != geom::TPolyPosition::Touching;
@@ -126,8 +130,7 @@ bool CheckParent(TMXTElementDrawObj& edo, TMXTCheckEDOErrList* errors) {
   bool result = true;
   if (edo.GetStoredRefKind() == 1 && !edo.GetParentEDO()) {
     MXTEDOCommon::AddEDOError(
-        errors, base::Format(kMsgNoParent, {MXTElementDrawObj::GetElementDescription(edo)}),
-        &edo);
+        errors, base::Format(kMsgNoParent, {MXTElementDrawObj::GetElementDescription(edo)}), &edo);
     result = false;
   }
   if (auto own = dynamic_cast<IMXTOwnParentCheck*>(&edo))
@@ -259,19 +262,19 @@ bool OutlinesOverlap(const TMXTElementDrawObj& a, const TMXTElementDrawObj& b) {
     for (int i = 1; i < oa->GetCount(); ++i)
       if (InsideOrEqual(THVNPositionFunc2d::PolyPolyPosition(pb, oa->GetItems(i), kCheckTol)))
         return false;
-  if (THVNPositionFunc2d::PolyPolyPosition(pa, pb, kCheckTol) == geom::TPolyPosition::Equal)
-    return true;
+  // The position at the check's tolerance is found once: it answers both tests below.
+  const geom::TPolyPosition position = THVNPositionFunc2d::PolyPolyPosition(pa, pb, kCheckTol);
+  if (position == geom::TPolyPosition::Equal) return true;
   bool ok = true;
   const double area = geom::THVNIntersectFunc2d::IntPolygonArea(pa, pb, kCheckTol, &ok);
   // An overlap that cannot be measured is left to the position tests.
   if (!ok || area > kSmallOverlapArea || std::fabs(area) <= kCheckTol)
-    return Overlaps(THVNPositionFunc2d::PolyPolyPosition(pa, pb, kCheckTol)) &&
-           Overlaps(THVNPositionFunc2d::PolyPolyPosition(pa, pb, 1.5));
+    return Overlaps(position) && Overlaps(THVNPositionFunc2d::PolyPolyPosition(pa, pb, 1.5));
   return false;
 }
 
-bool EDORelation(TMXTElementDrawObj& a, TMXTElementDrawObj& b, bool checkHeights,
-                 bool outlineOnly, bool parallelOnly) {
+bool EDORelation(TMXTElementDrawObj& a, TMXTElementDrawObj& b, bool checkHeights, bool outlineOnly,
+                 bool parallelOnly) {
   constexpr int kSpiralSlab = 21;
   if (a.GetElementTypeID() == kSpiralSlab || b.GetElementTypeID() == kSpiralSlab) return false;
   const TMXTShape* sa = a.GetShape();
@@ -311,10 +314,9 @@ void CollectConnected(TMXTElementDrawObj& x, std::vector<TMXTElementDrawObj*>& l
     auto row = context.EDOTable->ByID(static_cast<std::int32_t>(ids->Get(i)));
     TMXTElementDrawObj* y = row ? MXTElementDrawObj::EDOOfRecord(*row) : nullptr;
     if (!y || y == &x || y == exclude) continue;
-    const bool sameKind =
-        y->GetElementTypeID() == x.GetElementTypeID() ||
-        (wallGroup && kWallKinds.Contains(y->GetElementTypeID()) &&
-         kWallKinds.Contains(x.GetElementTypeID()));
+    const bool sameKind = y->GetElementTypeID() == x.GetElementTypeID() ||
+                          (wallGroup && kWallKinds.Contains(y->GetElementTypeID()) &&
+                           kWallKinds.Contains(x.GetElementTypeID()));
     if (!sameKind || std::find(list.begin(), list.end(), y) != list.end()) continue;
     if (y->GetFloorID() != x.GetFloorID()) continue;
     if (!EDORelation(x, *y, false, true, false) || !EDORelation(root, *y, false, true, false))
