@@ -421,7 +421,8 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
       const TStored* inB = StoredByName(b, l.Name);
       ASSERT_NE(inA, nullptr) << l.Name;
       EXPECT_EQ(inA->Floor, l.Floor) << l.Name;
-      if (l.Kind == "thickness" || l.Kind == "material" || l.Kind == "property") {
+      if (l.Kind == "thickness" || l.Kind == "material" || l.Kind == "property" ||
+          l.Kind == "opening-sill") {
         ASSERT_NE(inB, nullptr) << l.Name;
         EXPECT_EQ(inA->Values.at(l.Field), l.A) << l.Name;
         EXPECT_EQ(inB->Values.at(l.Field), l.B) << l.Name;
@@ -469,7 +470,7 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
       }
     }
     // Every kind on every floor.
-    EXPECT_EQ(kinds.size(), 11u);
+    EXPECT_EQ(kinds.size(), 12u);
     EXPECT_EQ(floors, (std::set<int>{1, 2}));
     // Both floors have their grade settings, equal but the listed one.
     std::set<int> gradeFloors;
@@ -765,7 +766,7 @@ TEST_F(SampleModel, RoomsFindTheirWallsAndFinishesWithoutWritingTheModel) {
   OpenSide(b, out / "B/ProjData.ZEB", false);
   const std::multiset<std::string> expected{"楼地面-办公室", "墙面-办公室", "墙面-办公室",
                                             "墙面-办公室",   "墙面-办公室", "踢脚-办公室",
-                                            "天棚-办公室"};
+                                            "天棚-办公室",   "吊顶-办公室", "墙裙-办公室"};
   for (TSide* side : {&a, &b}) {
     const std::string before = RowsDigest(*side->Model());
     auto* room = dynamic_cast<TMXTRoomEDO*>(&(*side)["办公室"]);
