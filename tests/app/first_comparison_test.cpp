@@ -301,7 +301,15 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
       {"桩", {{"ZH-KZ1-0-0", {"属性"}}}},
       // A deeper lintel; the partition with its thicker insulation.
       {"过梁", {{"GL-Q1-1-0x", {"属性"}}}},
-      {"保温墙", {{"保温墙-冷库", {"属性"}}}}};
+      {"保温墙", {{"保温墙-冷库", {"属性"}}}},
+      // The fittings.
+      {"吊顶", {{"吊顶-办公室", {"示意图"}}}},
+      {"墙裙", {{"墙裙-办公室", {"属性"}}}},
+      {"独立柱装修", {{"柱面-KZ2-1-0", {"属性"}}}},
+      {"门联窗", {{"门联窗", {"计算式"}}}},
+      {"墙洞", {}},
+      {"阳台", {}},
+      {"压顶", {{"YT-2-压顶", {"属性"}}}}};
   for (const auto& [type, planted] : outerWorks) EXPECT_EQ(reasons(type), planted) << type;
   Shoot(*shell, "06a_element_table_outer_works");
   (void)reasons("桩");
@@ -310,6 +318,8 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
   Shoot(*shell, "06c_element_table_lintels");
   (void)reasons("保温墙");
   Shoot(*shell, "06d_element_table_insulating_wall");
+  (void)reasons("门联窗");
+  Shoot(*shell, "06e_element_table_door_windows");
   const auto columns = reasons("柱");
   Shoot(*shell, "07_element_table_columns");
   ASSERT_TRUE(columns.count("KZ-A独有"));
@@ -786,8 +796,8 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
   preview->EntityItemButton()->click();
   QApplication::processEvents();
 
-  // ---- the 构件 report sets together list every element type of the sample but the rooms,
-  // on screen and in their workbooks ----
+  // ---- the 构件 report sets together list every element type of the sample but the rooms and
+  // the balconies (no set holds their types), on screen and in their workbooks ----
   std::set<std::string> listed, booked;
   std::vector<QTreeWidgetItem*> sets;
   for (QTreeWidgetItemIterator it(preview->Tree()); *it; ++it) {
@@ -828,9 +838,10 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
   }
   Shoot(*shell, "10b_element_report_last_set");
   for (const char* type :
-       {"墙",   "梁",   "板",     "柱",       "门",       "窗",    "楼地面", "天棚",
-        "墙面", "踢脚", "女儿墙", "建筑面积", "平整场地", "散水",  "台阶",   "挑檐",
-        "雨篷", "屋面", "保温层", "桩",       "过梁",     "保温墙"}) {
+       {"墙", "梁", "板", "柱", "门", "窗", "楼地面", "天棚", "墙面", "踢脚", "女儿墙", "建筑面积",
+        "平整场地", "散水", "台阶", "挑檐", "雨篷", "屋面", "保温层", "桩",
+        // The fittings (a balcony is in no set: its parts are).
+        "吊顶", "墙裙", "独立柱装修", "门联窗", "墙洞", "压顶", "过梁", "保温墙"}) {
     EXPECT_TRUE(listed.count(type)) << type << " is in no 构件 report";
     EXPECT_TRUE(booked.count(type)) << type << " is in no exported workbook";
   }

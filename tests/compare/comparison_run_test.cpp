@@ -240,32 +240,36 @@ TEST_F(ComparisonRun, PlantedDifferencesShowWithTheirReasons) {
   // Both sides' room knows its finishes for the room reasons.
   for (bool isAudit : {true, false})
     EXPECT_GT(Pool().RoomFinishRelation()->FinishRoomRelation(isAudit).Count(), 0u) << isAudit;
-  // The room's drawn-element row takes its floor finish's property reason, marked with the
-  // finish part; its element row carries only work-method tags, and there are none.
+  // The room's drawn-element row takes its floor finish's and its dado's property reasons,
+  // marked with the finish part; its element row carries only work-method tags, and there
+  // are none.
   const auto* room = Element(true, "房间", "办公室");
   ASSERT_TRUE(room);
-  EXPECT_EQ(EDOReason(*room), "属性[地]");
+  EXPECT_EQ(EDOReason(*room), "属性[地],属性[裙]");
   EXPECT_EQ(room->GetFirstRecord()->Reason, "");
 }
 
 // Masonry and the finishes on it are measured less the doors and windows in them, on both
 // sides alike, so the thicker wall differs by its thickness only. The building (bay 4.2 m):
 // floor 1 (3.6 m) has seven 4.2 m walls of 0.24 with three doors 1.0 x 2.1 and two windows
-// 1.5 x 1.5; floor 2 (3.0 m, counted twice) seven such walls with two windows and a low wall
-// 8.4 x 1.1 x 0.2. B draws Q-南1 (a door in it) 0.37 thick. The office's four wall finishes
-// (3.96 m each, up to 3.6) lose the two windows and the door of its walls; its skirting
+// 1.5 x 1.5; floor 2 (3.0 m, counted twice) seven such walls with two windows, a door-window
+// (a door 0.9 x 2.4 beside a window 1.5 wide from 0.9 up, from 0.6 in B) and a hole 1.0 x 2.1,
+// and a low wall 8.4 x 1.1 x 0.2. B draws Q-南1 (a door in it) 0.37 thick. The office's four wall
+// finishes (3.96 m each, up to 3.6) lose the two windows and the door of its walls; its skirting
 // (0.15) runs under a window only. The ground storey's insulated partition has a plain
 // finish on each face (3.96 m, up to 3.6).
 TEST_F(ComparisonRun, WallsAndTheirFinishesAreMeasuredLessTheirOpenings) {
   RunAll();
-  const double wallA = (7 * 4.2 * 3.6 - 3 * 1.0 * 2.1 - 2 * 1.5 * 1.5) * 0.24 +
-                       2 * ((7 * 4.2 * 3.0 - 2 * 1.5 * 1.5) * 0.24 + 8.4 * 1.1 * 0.2);
+  const double doorWin = 0.9 * 2.4 + 1.5 * 1.5;
+  const double wallA =
+      (7 * 4.2 * 3.6 - 3 * 1.0 * 2.1 - 2 * 1.5 * 1.5) * 0.24 +
+      2 * ((7 * 4.2 * 3.0 - 2 * 1.5 * 1.5 - doorWin - 1.0 * 2.1) * 0.24 + 8.4 * 1.1 * 0.2);
   const double southWall = 4.2 * 3.6 - 1.0 * 2.1;
   const struct {
     const char* Code;
     double Audit, Submitted;
   } bills[] = {
-      {"010402001001", wallA, wallA + southWall * (0.37 - 0.24)},
+      {"010402001001", wallA, wallA + southWall * (0.37 - 0.24) - 2 * 1.5 * 0.3 * 0.24},
       {"011201001001", 6 * 3.96 * 3.6 - 2 * 1.5 * 1.5 - 1.0 * 2.1,
        6 * 3.96 * 3.6 - 2 * 1.5 * 1.5 - 1.0 * 2.1},
       {"011105001001", 3.96 * 0.15, 3.96 * 0.15},

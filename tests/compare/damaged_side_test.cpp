@@ -78,7 +78,8 @@ TEST_F(DamagedSide, ACompositeWhoseShapeDoesNotDecodeWaitsForItsParts) {
   mxt::MXTParamModelStartup::TScope paramModel;
   const fs::path output = Generate("compositeshape");
 
-  // Only side B has the balcony: the drawn ids of the balcony and of its parts by name.
+  // Only side B has the damaged balcony (both have the sample's own, "YT-2"): the drawn ids
+  // of the balcony and of its parts by name.
   std::map<std::string, std::string> ids;
   for (const char* side : {"A", "B"}) {
     auto engine = zeb::ZEBEngineUtils::GetEngine("");
@@ -89,6 +90,7 @@ TEST_F(DamagedSide, ACompositeWhoseShapeDoesNotDecodeWaitsForItsParts) {
     for (int i = 0; i < draws->Count(); ++i) {
       auto row = draws->Item(i);
       auto element = row->Ref("~ElementID");
+      if (element->GetAsString("Description").rfind("YT-1", 0) != 0) continue;
       const bool balcony = element->GetAsInteger("ElementTypeID") == 66;
       balconies += balcony;
       if (balcony || !row->IsNull("CompositeEDOPID"))

@@ -272,12 +272,14 @@ TEST_F(EdoContainerOnSample, BothSidesWrapEveryComparableElement) {
                 adapter->GetElementTypeID() == 24);
       if (adapter->GetElementTypeID() != 32) continue;
       ++rooms;
-      // The room's finishes: floor finish, ceiling, four wall faces and the skirting.
+      // The room's finishes: floor finish, ceiling, hung ceiling, four wall faces, the dado
+      // and the skirting.
       std::vector<int> types;
       for (const auto& child : adapter->GetChildAdapters())
         types.push_back(child->GetElementTypeID());
       std::sort(types.begin(), types.end());
-      EXPECT_EQ(types, (std::vector<int>{33, 34, 36, 36, 36, 36, 38})) << adapter->GetEDOID();
+      EXPECT_EQ(types, (std::vector<int>{33, 34, 35, 36, 36, 36, 36, 37, 38}))
+          << adapter->GetEDOID();
     }
     EXPECT_EQ(ids, ComparableIds(project));
     // The walk went over every element of the side.

@@ -124,6 +124,29 @@ const std::vector<TOuterCase>& OuterCases() {
       // Lintels over the windows; the insulated partition of the ground storey.
       {12, "过梁", "TMXTLintelEDO", 4, 4, 4, {{"GL-Q1-1-0x[120]", {"属性", "属性"}}}},
       {1, "保温墙", "TMXTInsulatingWallEDO", 1, 1, 1, {{"保温墙-冷库[280]", {"属性", "属性"}}}},
+      // The fittings: room finishes, column plaster, openings and the balcony (its slab,
+      // planted thicker, shows with the slabs).
+      {35, "吊顶", "TMXTHungCeilingEDO", 1, 1, 1, {{"吊顶-办公室", {"", "示意图"}}}},
+      {37, "墙裙", "TMXTDadoEDO", 1, 1, 1, {{"墙裙-办公室", {"属性", "属性"}}}},
+      {39,
+       "独立柱装修",
+       "TMXTIsolatedColumnFinishEDO",
+       4,
+       4,
+       4,
+       {{"柱面-KZ2-1-0", {"属性", "属性"}}}},
+      // Openings show by their type and size; the door-window's lower sill changes its own
+      // area and its wall's (the wall's drawn row says 计算式 too).
+      {6,
+       "门联窗",
+       "TMXTDoorWinEDO",
+       1,
+       1,
+       1,
+       {{"门联窗[洞宽：2400 洞高：2400 窗宽：1500]", {"", "计算式"}}}},
+      {7, "墙洞", "TMXTOpeningEDO", 1, 1, 1, {}},
+      {66, "阳台", "TMXTBalconyEDO", 1, 1, 1, {}},
+      {70, "压顶", "TMXTCopingEDO", 1, 1, 1, {{"YT-2-压顶", {"属性", "属性"}}}},
   };
   return cases;
 }

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "sample_fittings.h"
 #include "sample_foundations.h"
 #include "sample_grades.h"
 #include "sample_outer_works.h"
@@ -403,7 +404,11 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
     }
     AddOuterWorks(plan);
     AddFoundations(plan);
+<<<<<<< HEAD
     AddStructures(plan);
+=======
+    AddFittings(plan);
+>>>>>>> i95c
     CountSameDoors(plan);
     PlantGradeDifference(plan);
     return plan;
@@ -443,7 +448,11 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
   }
   AddOuterWorks(plan);
   AddFoundations(plan);
+<<<<<<< HEAD
   AddStructures(plan);
+=======
+  AddFittings(plan);
+>>>>>>> i95c
   CountSameDoors(plan);
   PlantGradeDifference(plan);
   return plan;
@@ -489,7 +498,9 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan) {
       std::swap(e->Points.at(0), e->Points.at(1));
     } else if (e && !ApplyStructureDifference(p, plan)) {
       ApplyOuterWorksDifference(p, *e);
+      ApplyFittingDifference(p, *e);
       SettleFoundation(*e);
+      SettleFitting(*e);
     }
   }
   return plan;
@@ -500,8 +511,13 @@ std::string PlantedReason(const std::string& kind) {
       {"thickness", "属性"},       {"type", "属性"},
       {"material", "属性"},        {"property", "属性"},
       {"only-in-a", "位置不匹配"}, {"slab-size", "示意图"},
+<<<<<<< HEAD
       {"face-depth", "示意图"},    {"expression", "计算式"},
       {"layer", "属性"},           {"work-item", "做法"}};
+=======
+      {"face-depth", "示意图"},    {"opening-sill", "计算式"},
+      {"expression", "计算式"},    {"work-item", "做法"}};
+>>>>>>> i95c
   for (const auto& [planted, reason] : reasons)
     if (kind == planted) return reason;
   return "-";

@@ -16,6 +16,7 @@
 #include "engine/table.h"
 #include "projects/qty_store.h"
 #include "projects/takeoff_project.h"
+#include "sample_fittings.h"
 #include "sample_foundations.h"
 #include "sample_outer_works.h"
 #include "sample_structures.h"
@@ -112,6 +113,7 @@ TSampleQtyName QuantityNameOf(int typeID, const std::string& code) {
   if (TSampleQtyName outer; OuterWorksQuantityName(typeID, code, outer)) return outer;
   if (TSampleQtyName below; FoundationQuantityName(typeID, code, below)) return below;
   if (TSampleQtyName member; StructureQuantityName(typeID, code, member)) return member;
+  if (TSampleQtyName fitting; FittingQuantityName(typeID, code, fitting)) return fitting;
   for (int type : {typeID, kAnyType})
     for (const auto& row : kQtyNames)
       if (row.TypeID == type && code == row.Code) return {typeID, code, row.Name, row.Unit};
@@ -127,6 +129,8 @@ std::vector<TSampleQtyName> QuantityNamesOf(int typeID, const std::string& mainC
   for (const auto& code : FoundationPropertyCodes(typeID))
     if (mainCode != code) names.push_back(QuantityNameOf(typeID, code));
   for (const auto& code : StructurePropertyCodes(typeID))
+    if (mainCode != code) names.push_back(QuantityNameOf(typeID, code));
+  for (const auto& code : FittingPropertyCodes(typeID))
     if (mainCode != code) names.push_back(QuantityNameOf(typeID, code));
   return names;
 }
@@ -178,18 +182,30 @@ std::vector<TCut> OpeningCuts(const TSampleElement& element, int hostKey, const 
   const TPoint a = element.Points[0], b = element.Points[1];
   const double length = std::hypot(b.X - a.X, b.Y - a.Y);
   if (length == 0) return cuts;
+  auto cut = [&](double from, double to, double sill, double head) {
+    const double width = (std::min(length, to) - std::max(0.0, from)) / 1000;
+    const double height = std::min(top, head) - std::max(0.0, sill);
+    if (width > 0 && height > 0) cuts.push_back({width, height});
+  };
+  auto alongOf = [&](TPoint p) {
+    return ((p.X - a.X) * (b.X - a.X) + (p.Y - a.Y) * (b.Y - a.Y)) / length;
+  };
   for (const auto& opening : plan.Elements) {
     if (opening.ParentKey != hostKey || opening.Kind != TShapeKind::Point ||
         !opening.Geo.count("OpeningWidth"))
       continue;
-    const TPoint p = opening.Points.at(0);
-    const double along = ((p.X - a.X) * (b.X - a.X) + (p.Y - a.Y) * (b.Y - a.Y)) / length;
+    const double along = alongOf(opening.Points.at(0));
     const double half = Millimetres(opening, "OpeningWidth") / 2;
-    const double width = (std::min(length, along + half) - std::max(0.0, along - half)) / 1000;
+    const double head = Millimetres(opening, "OpeningHeight") / 1000;
+    if (opening.Geo.count("WinWidth")) {
+      // A door-window: the door's part from the floor, the window's from its own sill.
+      const double split = along + half - Millimetres(opening, "WinWidth");
+      cut(along - half, split, 0, head);
+      cut(split, along + half, Millimetres(opening, "WinAboveFloorHeight") / 1000, head);
+      continue;
+    }
     const double sill = Millimetres(opening, "AboveFloorHeight") / 1000;
-    const double height =
-        std::min(top, sill + Millimetres(opening, "OpeningHeight") / 1000) - std::max(0.0, sill);
-    if (width > 0 && height > 0) cuts.push_back({width, height});
+    cut(along - half, along + half, sill, sill + head);
   }
   return cuts;
 }
@@ -257,7 +273,8 @@ std::vector<TSampleQuantity> PropertyQuantitiesOf(const TSampleElement& element,
       break;
     }
     case kWallFaceFinish:
-    case kSkirting: {
+    case kSkirting:
+    case kDado: {
       // A finish covers one side of its wall: it loses the part of each opening in its face.
       const double top = HeightOf(element, height);
       quantities.push_back(
@@ -268,6 +285,7 @@ std::vector<TSampleQuantity> PropertyQuantitiesOf(const TSampleElement& element,
       quantities = OuterWorksQuantitiesOf(element, main, height);
       if (quantities.empty()) quantities = FoundationQuantitiesOf(element, main);
       if (quantities.empty()) quantities = StructureQuantitiesOf(element, main, height);
+      if (quantities.empty()) quantities = FittingQuantitiesOf(element, plan, main, height);
       break;
   }
   return quantities;
@@ -278,6 +296,7 @@ const TSampleItem* SampleItemOf(int typeID) {
     if (item.TypeID == typeID) return &item;
   if (const TSampleItem* outer = OuterWorksItemOf(typeID)) return outer;
   if (const TSampleItem* member = StructureItemOf(typeID)) return member;
+  if (const TSampleItem* fitting = FittingItemOf(typeID)) return fitting;
   return FoundationItemOf(typeID);
 }
 

@@ -102,7 +102,11 @@ const char* CaptionOf(std::string_view name) {
       {"TopElev", "顶标高"},
       {"Type", "类型"},
       {"WallWidth", "墙厚"},
-      {"Width", "宽度"}};
+      {"Width", "宽度"},
+      {"WinWidth", "窗宽度"},
+      {"DoorAboveFloorHeight", "门离地高度"},
+      {"WinAboveFloorHeight", "窗离地高度"},
+      {"WinPosition", "窗位置"}};
   for (const auto& [field, caption] : captions)
     if (name == field) return caption;
   return "";
@@ -123,7 +127,7 @@ const char* UnitOf(const TFieldInfo& info) {
   if (name.find("Elev") != std::string_view::npos) return "m";
   if (info.Type == TFieldType::Text) return "";
   for (std::string_view plain : {"Type", "SectionTypeID", "InnerOuterFlag", "NeedCalcWaterProof",
-                                 "BalconyIsClosed", "StepCount"})
+                                 "BalconyIsClosed", "StepCount", "WinPosition"})
     if (name == plain) return "";
   if (name == "Angle" || name == "IncludedAngle") return "度";
   if (name.find("Area") != std::string_view::npos) return "mm2";
@@ -255,6 +259,48 @@ const std::vector<TTypeInfo>& Types() {
        "独立柱装修",
        {{"Thickness", kI}, {"TopElev", kT}, {"BottomElev", kT}},
        {{"Material", kT}}},
+      // The fittings: a door-window (a door beside a window under one head), a wall hole,
+      // a hung ceiling at a height above its floor and a dado standing Height high on its
+      // wall's face.
+      {6,
+       "DoorWin",
+       "MLC",
+       "门联窗",
+       {{"SectionTypeID", kI},
+        {"OpeningWidth", kI},
+        {"OpeningHeight", kI},
+        {"OpeningArea", kI},
+        {"WinWidth", kI},
+        {"DoorAboveFloorHeight", kF},
+        {"WinAboveFloorHeight", kF},
+        {"WinPosition", kI},
+        {"FrameThickness", kI},
+        {"FrameOffset", kF}},
+       {{"Material", kT}}},
+      {7,
+       "Opening",
+       "DK",
+       "墙洞",
+       {{"SectionTypeID", kI},
+        {"OpeningWidth", kI},
+        {"OpeningHeight", kI},
+        {"OpeningArea", kI},
+        {"AboveFloorHeight", kF}},
+       {}},
+      {35, "HungCeiling", "DD", "吊顶", {{"AboveFloorHeight", kI}}, {{"Material", kT}}},
+      // A coping: its section swept along its line, hanging from its tops.
+      {70,
+       "Coping",
+       "YD",
+       "压顶",
+       {{"SectionTypeID", kI},
+        {"SectionWidth", kI},
+        {"SectionHeight", kI},
+        {"AxisOffset", kF},
+        {"StartPtTopElev", kT},
+        {"EndPtTopElev", kT}},
+       {{"Material", kT}, {"ConcreteGrade", kT}}},
+      {37, "Dado", "QQ", "墙裙", SkirtGeo(), {{"Material", kT}}},
       {69,
        "Parapet",
        "NEQ",

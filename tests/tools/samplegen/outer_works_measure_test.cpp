@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -17,12 +18,14 @@
 #include "model/core/edo_container.h"
 #include "model/core/edo_iterator.h"
 #include "model/elements/element_model_startup.h"
+#include "samplegen/sample_fittings.h"
 #include "samplegen/sample_foundations.h"
 #include "samplegen/sample_outer_works.h"
 #include "samplegen/sample_plan.h"
 #include "samplegen/sample_quantities.h"
 #include "samplegen/sample_side.h"
 #include "samplegen/sample_structures.h"
+#include "samplegen/sample_type_ids.h"
 #include "samplegen/sample_writer.h"
 #include "tools/samplegen/sample_test_support.h"
 
@@ -77,6 +80,9 @@ TEST_F(OuterWorksMeasure, ClassesGiveTheGeneratorsStoredAreasAndVolumes) {
   const struct {
     int Type;
     const char* Code;  // "MJ": outline area; "TJ": body volume
+    // A band standing on a line: its "MJ" is its body's volume over this field's thickness
+    // (a wall finish's body is drawn at least 50 thick).
+    const char* Across = nullptr;
   } measures[] = {
       {samplegen::kFloorArea, "MJ"},
       {samplegen::kSiteLeveling, "MJ"},
@@ -92,6 +98,12 @@ TEST_F(OuterWorksMeasure, ClassesGiveTheGeneratorsStoredAreasAndVolumes) {
       {samplegen::kLintel, "TJ"},
       {samplegen::kInsulatingWall, "TJ"},
       {samplegen::kInsulatingWallLayer, "TJ"},
+      // The fittings.
+      {samplegen::kHungCeiling, "MJ"},
+      {samplegen::kBalcony, "MJ"},
+      {samplegen::kColumnFinish, "TJ"},
+      {samplegen::kDado, "MJ", "Thickness"},
+      {samplegen::kCoping, "TJ"},
   };
   const auto common = samplegen::BuildCommonPlan({});
   std::map<int, int> measured;
@@ -107,7 +119,9 @@ TEST_F(OuterWorksMeasure, ClassesGiveTheGeneratorsStoredAreasAndVolumes) {
         const double stored = Stored(e, plan, m.Code);
         ASSERT_GT(stored, 0);
         double own = -1;
-        if (std::string(m.Code) == "MJ") {
+        if (m.Across) {
+          own = Volume(edo, true) / std::max(50.0, std::stod(e.Geo.at(m.Across))) / 1e6;
+        } else if (std::string(m.Code) == "MJ") {
           auto outline = edo.GetOutline2d();
           ASSERT_TRUE(outline);
           own = outline->Area() / 1e6;

@@ -421,7 +421,8 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
       const TStored* inB = StoredByName(b, l.Name);
       ASSERT_NE(inA, nullptr) << l.Name;
       EXPECT_EQ(inA->Floor, l.Floor) << l.Name;
-      if (l.Kind == "thickness" || l.Kind == "material" || l.Kind == "property") {
+      if (l.Kind == "thickness" || l.Kind == "material" || l.Kind == "property" ||
+          l.Kind == "opening-sill") {
         ASSERT_NE(inB, nullptr) << l.Name;
         EXPECT_EQ(inA->Values.at(l.Field), l.A) << l.Name;
         EXPECT_EQ(inB->Values.at(l.Field), l.B) << l.Name;
@@ -779,7 +780,7 @@ TEST_F(SampleModel, RoomsFindTheirWallsAndFinishesWithoutWritingTheModel) {
   OpenSide(b, out / "B/ProjData.ZEB", false);
   const std::multiset<std::string> expected{"楼地面-办公室", "墙面-办公室", "墙面-办公室",
                                             "墙面-办公室",   "墙面-办公室", "踢脚-办公室",
-                                            "天棚-办公室"};
+                                            "天棚-办公室",   "吊顶-办公室", "墙裙-办公室"};
   for (TSide* side : {&a, &b}) {
     const std::string before = RowsDigest(*side->Model());
     auto* room = dynamic_cast<TMXTRoomEDO*>(&(*side)["办公室"]);

@@ -198,7 +198,8 @@ TEST_F(SampleWiring, BookedWallQuantitiesMeasureTheWallLessItsOpenings) {
     }
     store->Close();
     EXPECT_GT(walls, 10);
-    EXPECT_EQ(opened, 7);  // three doors and two windows on floor 1, two windows on floor 2
+    // Three doors and two windows on floor 1; two windows, a door-window and a hole on floor 2.
+    EXPECT_EQ(opened, 9);
     Side.reset();
   }
 }

@@ -176,20 +176,30 @@ TEST_F(EntReportOnSample, TypesAreGroupedByKindAndTheWallsShowThePlantedReasons)
   const std::vector<std::pair<std::string, Strings>> expected{
       {"柱", {"柱(Z)"}},
       {"梁", {"梁(L)"}},
+<<<<<<< HEAD
       // The insulated partition and the lintels over the windows.
       {"墙", {"墙(Q)", "保温墙"}},
       {"门窗洞", {"门(M)", "窗(C)", "过梁(G)"}},
+=======
+      {"墙", {"墙(Q)"}},
+      {"门窗洞", {"门(M)", "窗(C)", "门联窗", "墙洞(H)"}},
+>>>>>>> i95c
       {"板", {"板(B)"}},
       {"基础", {"桩"}},
-      {"装修", {"房间(F)", "楼地面(D)", "天棚(P)", "墙面(W)", "踢脚(J)"}},
-      // The building's outer works, whose types the system model gives no hot key.
-      {"其它", {"建筑面积", "平整场地", "散水", "台阶", "挑檐", "雨篷", "屋面", "保温层"}}};
+      {"装修",
+       {"房间(F)", "楼地面(D)", "天棚(P)", "吊顶", "墙面(W)", "墙裙", "踢脚(J)", "独立柱装修"}},
+      // The building's outer works and the balcony with its parapet and coping, most of whose
+      // types the system model gives no hot key.
+      {"其它",
+       {"建筑面积", "平整场地", "散水", "台阶", "挑檐", "雨篷", "阳台", "屋面", "保温层",
+        "女儿墙(N)", "压顶"}}};
   EXPECT_EQ(kinds, expected);
   EXPECT_EQ(types, Frame->GetProvider().Groups().size());
 
   // The walls: the thicker wall says 属性 on its element and drawn rows, and so does A's wall
   // opposite B's parapet (the conditions a comparison fills at its first open weigh the
-  // properties of its sheets); the reversed wall and the others have no reason.
+  // properties of its sheets); the wall of the door-window whose window B sets lower loses
+  // another area (计算式 on its drawn row); the reversed wall and the others have no reason.
   ClickType("墙(Q)");
   EXPECT_EQ(Table().CurrentEntType(), "墙");
   Frame->ExpandTo(3);
@@ -199,10 +209,12 @@ TEST_F(EntReportOnSample, TypesAreGroupedByKindAndTheWallsShowThePlantedReasons)
       reasons.push_back(Cell(kCaptionA, row) + "/" + Cell(kCaptionA + 1, row) + ":" +
                         Cell(kReason, row));
   // Walls read material, thickness and outer or inner wall; B's parapet is no wall.
-  EXPECT_EQ(reasons, (Strings{"Q-南1[加气混凝土砌块 240 外墙]/Q-南1[加气混凝土砌块 370 外墙]:属性",
-                              "Q-南1[加气混凝土砌块 240 外墙]/Q-南1[加气混凝土砌块 370 外墙]:属性",
-                              "Q-屋面[加气混凝土砌块 200 内墙]/Q-屋面:属性",
-                              "Q-屋面[加气混凝土砌块 200 内墙]/Q-屋面:属性"}));
+  EXPECT_EQ(reasons,
+            (Strings{"Q-南1[加气混凝土砌块 240 外墙]/Q-南1[加气混凝土砌块 370 外墙]:属性",
+                     "Q-南1[加气混凝土砌块 240 外墙]/Q-南1[加气混凝土砌块 370 外墙]:属性",
+                     "Q2-0-0x[加气混凝土砌块 240 外墙]/Q2-0-0x[加气混凝土砌块 240 外墙]:计算式",
+                     "Q-屋面[加气混凝土砌块 200 内墙]/Q-屋面:属性",
+                     "Q-屋面[加气混凝土砌块 200 内墙]/Q-屋面:属性"}));
   EXPECT_EQ(Level(Row(TVPQGridLevel::glElement, "Q-南1") + 1), TVPQGridLevel::glEDO);
   EXPECT_GE(Row(TVPQGridLevel::glElement, "Q1-1-0y"), 0);
   Grid().FocusCell(kReason, Row(TVPQGridLevel::glElement, "Q-南1"), grids::TMoveReason::mrProgram);
@@ -469,7 +481,7 @@ TEST_F(EntReportOnSample, ReasonFilterKeepsOnlyItsRows) {
     Strings Kept;
   } cases[] = {
       {"墙", "属性", {"Q-南1", "Q-屋面"}},
-      {"墙", "计算式", {}},
+      {"墙", "计算式", {"Q2-0-0x"}},
       {"柱", "位置不匹配", {"KZ-A独有"}},
       {"墙", "做法", {}},
   };

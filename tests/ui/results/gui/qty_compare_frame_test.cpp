@@ -176,10 +176,10 @@ TEST_F(SampleAnalysis, ThePageMakesTheModuleWithTheBillTableCollapsed) {
   EXPECT_EQ(summary->Tree()->topLevelItemCount(), 6);
   EXPECT_EQ(summary->HintLabel()->text().toStdString(), kHintTypes);
   // 结构总量表 of the run: one row per structural type, the concrete outer works (steps, eave,
-  // canopy) after the frame's, 合计 last.
+  // canopy) after the frame's, the balcony's coping after them, 合计 last.
   const std::int32_t last = summary->ViewGrid()->RowCount() - 1;
   EXPECT_EQ(summary->Table().QueryCellValue(1, last), "合计");
-  EXPECT_EQ(summary->Table().QueryCellValue(1, last - 1), "雨篷");
+  EXPECT_EQ(summary->Table().QueryCellValue(1, last - 1), "压顶");
   Shot(*Form, "module104_summary.png");
 
   module->SelectUpperTab(TVPQUpperTab::utBill);
@@ -320,8 +320,9 @@ TEST_F(SampleAnalysis, ShippedDictionariesGroupTheTypesAndPickTheShownQuantities
   Strings rows;
   for (std::int32_t row = 1; row < summary->ViewGrid()->RowCount(); ++row)
     rows.push_back(summary->Table().QueryCellValue(1, row));
-  EXPECT_EQ(rows, (Strings{"楼地面", "面积(m2)", "块料面积(m2)", "天棚", "面积(m2)", "墙面",
-                           "面积(m2)", "踢脚", "面积(m2)", "长度(m)"}));
+  EXPECT_EQ(rows, (Strings{"楼地面", "面积(m2)", "块料面积(m2)", "天棚", "面积(m2)", "吊顶",
+                           "面积(m2)", "墙面", "面积(m2)", "墙裙", "面积(m2)", "踢脚", "面积(m2)",
+                           "长度(m)", "独立柱装修", "面积(m2)"}));
 }
 
 }  // namespace
