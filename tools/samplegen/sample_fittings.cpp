@@ -59,7 +59,7 @@ std::string FitFixed3(double value) {
 }
 
 // An elevation text: the storey's bottom with an offset in millimetres, written in metres.
-std::string AboveBottom(double offsetMm) {
+std::string FittingAboveBottom(double offsetMm) {
   char text[64];
   std::snprintf(text, sizeof text, "%s+%g", kFitFloorBottom, offsetMm / 1000);
   return text;
@@ -199,8 +199,8 @@ void AddBalcony(TSamplePlan& plan, const TSampleElement& wall, const std::string
                  {"AxisOffset", FitNum(half)},
                  {"Width", FitNum(kBalconyParapet)},
                  {"Len", FitNum(kBalconyWidth)},
-                 {"StartPtTopElev", AboveBottom(kBalconyParapetHeight)},
-                 {"EndPtTopElev", AboveBottom(kBalconyParapetHeight)},
+                 {"StartPtTopElev", FittingAboveBottom(kBalconyParapetHeight)},
+                 {"EndPtTopElev", FittingAboveBottom(kBalconyParapetHeight)},
                  {"StartPtBottomElev", kFitFloorBottom},
                  {"EndPtBottomElev", kFitFloorBottom}};
   parapet.Mxt = {{"Material", "现浇混凝土"}, {"ConcreteGrade", "C30"}};
@@ -209,7 +209,7 @@ void AddBalcony(TSamplePlan& plan, const TSampleElement& wall, const std::string
   coping.TypeID = kCoping;
   coping.Name = "YT-" + tag + "-压顶";
   coping.ParentKey = coping.CompositeKey = 0;
-  const std::string copingTop = AboveBottom(kBalconyParapetHeight + kCopingHeight);
+  const std::string copingTop = FittingAboveBottom(kBalconyParapetHeight + kCopingHeight);
   coping.Geo = {{"SectionTypeID", "0"},
                 {"SectionWidth", FitNum(kBalconyParapet)},
                 {"SectionHeight", FitNum(kCopingHeight)},
@@ -320,7 +320,7 @@ bool ApplyFittingDifference(const TPlanted& planted, TSampleElement& element) {
 void SettleFitting(TSampleElement& element) {
   if (element.TypeID != kDado) return;
   // A dado's top lies its height above the storey's bottom at both ends.
-  const std::string top = AboveBottom(FitField(element, "Height"));
+  const std::string top = FittingAboveBottom(FitField(element, "Height"));
   element.Geo["StartPtTopElev"] = element.Geo["EndPtTopElev"] = top;
 }
 

@@ -404,11 +404,8 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
     }
     AddOuterWorks(plan);
     AddFoundations(plan);
-<<<<<<< HEAD
     AddStructures(plan);
-=======
     AddFittings(plan);
->>>>>>> i95c
     CountSameDoors(plan);
     PlantGradeDifference(plan);
     return plan;
@@ -448,11 +445,8 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
   }
   AddOuterWorks(plan);
   AddFoundations(plan);
-<<<<<<< HEAD
   AddStructures(plan);
-=======
   AddFittings(plan);
->>>>>>> i95c
   CountSameDoors(plan);
   PlantGradeDifference(plan);
   return plan;
@@ -511,13 +505,9 @@ std::string PlantedReason(const std::string& kind) {
       {"thickness", "属性"},       {"type", "属性"},
       {"material", "属性"},        {"property", "属性"},
       {"only-in-a", "位置不匹配"}, {"slab-size", "示意图"},
-<<<<<<< HEAD
       {"face-depth", "示意图"},    {"expression", "计算式"},
-      {"layer", "属性"},           {"work-item", "做法"}};
-=======
-      {"face-depth", "示意图"},    {"opening-sill", "计算式"},
-      {"expression", "计算式"},    {"work-item", "做法"}};
->>>>>>> i95c
+      {"layer", "属性"},           {"opening-sill", "计算式"},
+      {"work-item", "做法"}};
   for (const auto& [planted, reason] : reasons)
     if (kind == planted) return reason;
   return "-";

@@ -105,13 +105,9 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan);
 // sides: count), "reversed" (a wall B draws from its end to its start, the finishes on it
 // unchanged: Direction 1 and -1), "grade" (the concrete grade of one grade type on one floor:
 // ConcGradeID), "property" (another value of one field of an outer work's or a foundation's
-<<<<<<< HEAD
 // geometry row), "face-depth" (an outer work's plan depth, mm), "layer" (an insulating wall's
-// Thickness, its insulating layer growing with it). reason: what the comparison's
-=======
-// geometry row), "face-depth" (an outer work's plan depth, mm), "opening-sill" (a door-window's
-// window sill, mm). reason: what the comparison's
->>>>>>> i95c
+// Thickness, its insulating layer growing with it), "opening-sill" (a door-window's window sill,
+// mm). reason: what the comparison's
 // element table says of the planted element (its element row, or its drawn row where the element
 // row says nothing); "-" where the sides book alike or the difference shows elsewhere (a floor's
 // settings).

@@ -176,14 +176,9 @@ TEST_F(EntReportOnSample, TypesAreGroupedByKindAndTheWallsShowThePlantedReasons)
   const std::vector<std::pair<std::string, Strings>> expected{
       {"柱", {"柱(Z)"}},
       {"梁", {"梁(L)"}},
-<<<<<<< HEAD
-      // The insulated partition and the lintels over the windows.
+      // The insulated partition, the lintels over the windows and the fittings' openings.
       {"墙", {"墙(Q)", "保温墙"}},
-      {"门窗洞", {"门(M)", "窗(C)", "过梁(G)"}},
-=======
-      {"墙", {"墙(Q)"}},
-      {"门窗洞", {"门(M)", "窗(C)", "门联窗", "墙洞(H)"}},
->>>>>>> i95c
+      {"门窗洞", {"门(M)", "窗(C)", "门联窗", "墙洞(H)", "过梁(G)"}},
       {"板", {"板(B)"}},
       {"基础", {"桩"}},
       {"装修",
