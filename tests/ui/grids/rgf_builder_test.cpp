@@ -274,7 +274,7 @@ TEST(RGFBuilderMissingField, AnElementFieldTheTableLacksGetsNoRow) {
   }
 }
 
-TEST(RGFBuilderBadFlags, AFlagThatDoesNotCompileHidesOrLocksItsRowOnce) {
+TEST(RGFBuilderBadFlags, AFlagThatDoesNotCompileShowsOrLocksItsRowAndIsToldOnce) {
   auto model = zeb::ZEBEngineUtils::GetEngine("")->CreateModel(false);
   auto db = model->CreateDatabase("Business");
   AddTable(*db, "ElementTypeDict",
