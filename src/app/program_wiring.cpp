@@ -31,6 +31,7 @@
 #include "ui/setup/gui/setup_forms.h"
 #endif
 #ifdef TAVELORIX_GRIDS_GUI
+#include "ui/grids/gui/record_grid.h"
 #include "ui/grids/gui/system_clipboard.h"
 #endif
 #ifdef TAVELORIX_DETECT_FORM
@@ -52,6 +53,8 @@ void InstallProgramWiring() {
   // Records copied in a grid go to the system clipboard, where another running copy can paste.
   static grids::TZEBSystemClipboard systemClipboard;
   grids::SetZEBClipboard(&systemClipboard);
+  // A property row whose visibility cannot be computed shows, and the user is told.
+  grids::InstallConditionNoticePrompt();
 #endif
 #ifdef TAVELORIX_COMPARE
   orva::KVT::SetProjectClass(orva::ORVAProjectClass<vpq::TVPQProject>());

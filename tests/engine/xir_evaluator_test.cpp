@@ -41,6 +41,50 @@ TEST(XIREvaluator, EvaluatesTextsOnARecord) {
   EXPECT_THROW(element->ByID(10)->Evaluate("Nothing + 1"), EXIRError);
 }
 
+// Element 10 has the items 1 and 2, element 12 the item 3, element 11 none.
+TEST(XIREvaluator, SubQueriesTakeAnAggregateAndStandForTheirOneItemInComparisons) {
+  struct TCase {
+    int Id;
+    const char* Text;
+    const char* Expected;  // nullptr: the value cannot be computed
+  };
+  const TCase cases[] = {
+      {10, "Item.Amount[ElementID = ?ID].Sum", "3"},
+      {10, "item.amount[ElementID=?ID].count", "2"},
+      {12, "Item.Amount[ElementID = ?ID].Max + 1", "4"},
+      {11, "Item.Amount[ElementID = ?ID].Sum", "0"},
+      {10, "Item.Amount[ElementID = ?ID].Sum > 2.5", "True"},
+      {12, "Item.Amount[ElementID = ?ID] > 2", "True"},
+      {12, "2 < Item.Amount[ElementID = ?ID]", "True"},
+      {12, "Item.Amount[ElementID = ?ID] = 1", "False"},
+      {11, "iif(Item.Amount[ElementID = ?ID] > 0, 'shown', 'hidden')", "hidden"},
+      {10, "Item.Amount[ElementID = ?ID] > 0", nullptr},
+  };
+  auto model = Takeoff();
+  auto element = model->FindTable("DB", "Element");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    try {
+      auto value = element->ByID(c.Id)->Evaluate(c.Text);
+      if (!c.Expected) {
+        EXPECT_TRUE(value->GetIsInvalid());
+        continue;
+      }
+      EXPECT_FALSE(value->GetIsInvalid());
+      EXPECT_EQ(value->GetAsString(), c.Expected);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+  EXPECT_EQ(element->CompileFieldPath("Item.Amount[ElementID = ?ID].Sum").DataType, 11);
+  EXPECT_EQ(element->CompileFieldPath("Item.Amount[ElementID = ?ID].Count").DataType, 10);
+  for (const char* bad : {"Item.Amount[ElementID = ?ID].Total", "Element.Name[ID = ?ID].Sum",
+                          "Item.Amount[ElementID = ?ID] = Item.Amount[]"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_TRUE(element->CompileFieldPath(bad).Error);
+  }
+}
+
 TEST(XIREvaluator, ListenersHearWhatTheTextReads) {
   auto model = Takeoff();
   auto element = model->FindTable("DB", "Element");

@@ -1047,6 +1047,37 @@ const TSpec kSpecs[] = {
 
 }  // namespace
 
+namespace {
+
+const TSpec* ListAggregateSpec(const std::string& name) {
+  for (const char* aggregate : {"Sum", "Count", "Max", "Min", "Average"}) {
+    if (!base::SameText(name, aggregate)) continue;
+    for (const TSpec& spec : kSpecs)
+      if (base::SameText(spec.Name, aggregate)) return &spec;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool IsListAggregate(const std::string& name) {
+  return ListAggregateSpec(name) != nullptr;
+}
+
+int ListAggregateType(const std::string& name, int listType) {
+  const TSpec* spec = ListAggregateSpec(name);
+  return spec ? spec->Result({listType}) : 0;
+}
+
+TExprPtr MakeListAggregate(const std::string& name, TExprPtr list) {
+  const TSpec* spec = ListAggregateSpec(name);
+  const int type = spec ? spec->Result({list->Type()}) : 0;
+  if (type == 0) throw EXIRError(base::Format("未知的汇总[%s]", {name}), 0);
+  TArgs args;
+  args.push_back(std::move(list));
+  return spec->Make(args, type);
+}
+
 void RegisterBuiltins(TFunctionCenter& center) {
   for (const TSpec& spec : kSpecs) {
     center.RegisterFunction(std::make_shared<TBuiltinFunction>(

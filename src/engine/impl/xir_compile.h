@@ -88,6 +88,13 @@ class TBuiltinFunction : public IXIRFunction {
 // Adds the engine's built-in functions to a centre.
 void RegisterBuiltins(TFunctionCenter& center);
 
+// The aggregates a sub-query may carry behind its bracket ("T.F[cond].Sum"): Sum, Count, Max,
+// Min and Average (letter case ignored), read as the built-in function of that name over the
+// list. The result type over a list type is 0 when the aggregate does not take it.
+bool IsListAggregate(const std::string& name);
+int ListAggregateType(const std::string& name, int listType);
+TExprPtr MakeListAggregate(const std::string& name, TExprPtr list);
+
 class TTypeCenter : public IXIRDataTypeCenter, public std::enable_shared_from_this<TTypeCenter> {
  public:
   int Compatibility(int valueType, int paramType) const override;

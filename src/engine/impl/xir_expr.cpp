@@ -901,7 +901,44 @@ void Untype(int& a, int& b) {
   if (b == kNull) b = a;
 }
 
+// A list compared with a single value stands for its one item: a sub-query that picks the
+// row of the current element ("T.F[ElementID = ?ElementID] > 0"). No item gives null (the
+// comparison is false); several items cannot stand for one value, so the comparison cannot
+// be computed rather than picking one of them.
+class TListItemOnly : public TExpr {
+ public:
+  explicit TListItemOnly(TExprPtr list)
+      : TExpr(ItemTypeOf(list->Type()), true), FList(std::move(list)) {}
+  void Eval(const TCtx& c, TValue& out) const override {
+    TValue list;
+    FList->Eval(c, list);
+    if (list.State != TState::Ok || !list.List || list.List->size() != 1) {
+      const bool none = list.State == TState::Null ||
+                        (list.State == TState::Ok && (!list.List || list.List->empty()));
+      out = TValue();
+      if (none)
+        out.SetNull(FType);
+      else
+        out.SetInvalid(FType);
+      return;
+    }
+    out = list.List->front();
+    if (out.Type != FType && FType != kNull) ConvertTo(out, FType);
+  }
+
+ private:
+  TExprPtr FList;
+};
+
+bool IsScalarClass(TClass c) {
+  return c != TClass::List && c != TClass::Other;
+}
+
 TExprPtr MakeCompare(TOp op, TExprPtr left, TExprPtr right) {
+  if (left->Class() == TClass::List && IsScalarClass(right->Class()))
+    left = std::make_unique<TListItemOnly>(std::move(left));
+  else if (right->Class() == TClass::List && IsScalarClass(left->Class()))
+    right = std::make_unique<TListItemOnly>(std::move(right));
   TClass a = left->Class(), b = right->Class();
   if (left->ConstValue() && !right->ConstValue()) {
     std::swap(left, right);
@@ -979,6 +1016,8 @@ int BinaryResultType(TOp op, int left, int right) {
     case TOp::Ge: {
       bool scalarA = a != TClass::List && a != TClass::Other;
       bool scalarB = b != TClass::List && b != TClass::Other;
+      // A list against a single value compares its one item (see TListItemOnly).
+      if ((a == TClass::List && scalarB) || (scalarA && b == TClass::List)) return kBoolean;
       return scalarA && scalarB ? kBoolean : 0;
     }
     case TOp::Is:

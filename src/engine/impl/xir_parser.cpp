@@ -463,8 +463,16 @@ class TLexer {
     bool bare = word.size() == 1 && (IsPrefixChar(word[0]) || word[0] == '~');
     if (bare && word != "@") RaiseAt(base::Format("非法字符[%s]", {word}), tok.Pos);
     if (word.back() == '~') RaiseAt(base::Format("非法的名称[%s]", {word}), tok.Pos);
-    // A bracket right after the name belongs to it (T.F[cond], ExtProps[code]).
-    if (Peek(0) == '[' && !IsKeyword(word)) word += ReadGroup(tok.Pos);
+    // A bracket right after the name belongs to it (T.F[cond], ExtProps[code]), and so does
+    // an aggregate named behind the bracket (T.F[cond].Sum).
+    if (Peek(0) == '[' && !IsKeyword(word)) {
+      word += ReadGroup(tok.Pos);
+      if (Peek(0) == '.' && IsWordStart(Peek(1))) {
+        const std::size_t from = FPos++;
+        while (IsXirWordChar(Peek(0))) ++FPos;
+        word += FText.substr(from, FPos - from);
+      }
+    }
     tok.Kind = TTk::Name;
     tok.Text = std::move(word);
     tok.Len = static_cast<int>(FPos - start);

@@ -6,6 +6,7 @@
 
 #include "base/format.h"
 #include "base/str_utils.h"
+#include "engine/impl/xir_compile.h"
 #include "engine/impl/xir_engine.h"
 
 namespace zeb::xir {
@@ -262,6 +263,8 @@ struct TResolved {
   // Lists.
   std::string Condition;
   bool HasCondition = false;
+  // The aggregate named behind the bracket ("Sum" of "T.F[cond].Sum"), empty for the list.
+  std::string Aggregate;
 };
 
 std::vector<std::string> SplitPath(std::string_view text) {
@@ -366,8 +369,18 @@ class TTableBinder : public TBinder {
     }
     std::size_t bracket = text.find('[');
     if (bracket != std::string::npos) {
-      return ResolveList(text.substr(0, bracket),
-                         text.substr(bracket + 1, text.size() - bracket - 2));
+      // The group closes at the last bracket: only an aggregate's name may follow it.
+      const std::size_t close = text.rfind(']');
+      TResolved list =
+          ResolveList(text.substr(0, bracket), text.substr(bracket + 1, close - bracket - 1));
+      std::string suffix = text.substr(close + 1);
+      if (!suffix.empty()) {
+        list.Aggregate = suffix.substr(1);
+        if (suffix[0] != '.' || !IsListAggregate(list.Aggregate)) {
+          throw EXIRError(base::Format("未知的汇总[%s]", {suffix}), 0);
+        }
+      }
+      return list;
     }
     return ResolvePath(text);
   }
@@ -436,7 +449,15 @@ class TTableBinder : public TBinder {
           base::Format("字段[%s]不能用于表达式", {r.Final->SchemaImpl().FieldAt(r.Field).Name()}),
           0);
     }
-    return r.Kind == TResolved::TKind::List ? ListTypeOf(type) : type;
+    if (r.Kind != TResolved::TKind::List) return type;
+    if (r.Aggregate.empty()) return ListTypeOf(type);
+    const int result = ListAggregateType(r.Aggregate, ListTypeOf(type));
+    if (result == 0) {
+      throw EXIRError(base::Format("字段[%s]不能汇总[%s]",
+                                   {r.Final->SchemaImpl().FieldAt(r.Field).Name(), r.Aggregate}),
+                      0);
+    }
+    return result;
   }
 
   static TExprPtr Leaf(const TResolved& r, int type) {
@@ -484,7 +505,11 @@ class TTableBinder : public TBinder {
         field.Hops.clear();
         TTableBinder inner(r.Final, this, FReads, true);
         inner.Note(field, true);
-        TExprPtr value = Leaf(field, ItemTypeOf(ident.FType));
+        const int listType =
+            r.Aggregate.empty()
+                ? ident.FType
+                : ListTypeOf(ExprTypeOfField(r.Final->SchemaImpl().FieldAt(r.Field)));
+        TExprPtr value = Leaf(field, ItemTypeOf(listType));
         TExprPtr cond;
         TIndexPlan plan;
         if (r.HasCondition) {
@@ -497,8 +522,10 @@ class TTableBinder : public TBinder {
           cond = Coerce(std::move(cond), kBoolean);
           AnalyzeFilter(*tree, inner, plan);
         }
-        return std::make_unique<TListRead>(r.Final, std::move(value), std::move(cond),
-                                           std::move(plan));
+        auto list = std::make_unique<TListRead>(r.Final, std::move(value), std::move(cond),
+                                                std::move(plan));
+        if (r.Aggregate.empty()) return list;
+        return MakeListAggregate(r.Aggregate, std::move(list));
       }
     }
     return nullptr;

@@ -186,9 +186,11 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTCeilingEDO::Build3DBody(bool plain, 
                                 radius < -kTol ? -t : -kThickness, plain));
     } else if (const auto* sphere = dynamic_cast<const TMXTSphereElevInfo*>(&info)) {
       const double radius = sphere->GetSpanOrRadius();
-      body = std::make_unique<geom::THVNPolyhedron3d>(geom::MakeRevolutionShell(
-          *outline, sphere->GetCenter(), kThickness, sphere->GetBaseElev(), radius,
-          radius < -kTol ? -t : -kThickness, false, plain));
+      // The sphere form outright: the combined revolution constructor drops the offset of a
+      // body built with the flag, which would put the calculation body inside the slab.
+      body = std::make_unique<geom::THVNPolyhedron3d>(
+          geom::MakeSphereShell(*outline, sphere->GetCenter(), kThickness, sphere->GetBaseElev(),
+                                radius, radius < -kTol ? -t : -kThickness, plain));
     } else if (const auto* cone = dynamic_cast<const TMXTConeElevInfo*>(&info)) {
       body = std::make_unique<geom::THVNPolyhedron3d>(
           geom::MakeRevolutionShell(*outline, cone->GetCenter(), kThickness, cone->GetBaseElev(),

@@ -78,6 +78,8 @@ void Initialize() {
   MXTShape::RegisterShapeFactories();
   MXTEDOCommon::InstallArchSectionBuilder();
   MXTRoomElements::RegisterRoomClasses();
+  // Walls, columns and parapets clean up the rooms they bound when they change or go.
+  MXTRoomElements::SetRoomCollector(&MXTRoomElements::CollectRoomsNamingEDO);
   MXTGenericElements::RegisterGenericElementClasses();
   MXTAxisElements::RegisterAxisClasses();
   MXTWallElements::RegisterWallClasses();
@@ -113,6 +115,7 @@ void Initialize() {
 
 void Finalize() {
   SetEdgeValuesHook(nullptr);
+  MXTRoomElements::SetRoomCollector(nullptr);
   MXTWallElements::UninstallNearestLayerFinder();
   TMXTRoofEDO::SetHostRefitter(nullptr);
   MXTUnitRecords::Uninstall();

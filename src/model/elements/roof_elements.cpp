@@ -236,11 +236,11 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTRoofEDO::BuildCurvedBody(
     if (!RadiusAndCentre(*sphere, radius, centre)) return EmptySolid();
     double offset = 0;
     lifted(radius, offset);
-    if (support)
-      return OwnSolid(geom::MakeRevolutionShell(outline, sphere->GetCenter(), kThickness, centre,
-                                                radius, offset, false, plain));
-    return OwnSolid(geom::MakeRevolutionShell(outline, sphere->GetCenter(), kThickness, centre,
-                                              radius, offset, plain, true));
+    // The sphere form with its offset given outright: the combined revolution constructor
+    // reads a supported dome built with the flag as one without support and drops the lift
+    // (without support the offset is 0 anyway).
+    return OwnSolid(geom::MakeSphereShell(outline, sphere->GetCenter(), kThickness, centre, radius,
+                                          offset, plain));
   }
   if (const auto* cone = dynamic_cast<const TMXTConeElevInfo*>(&info)) {
     double rb = cone->GetRadius(), h = cone->GetHeight();

@@ -7,7 +7,9 @@
 
 #include "base/format.h"
 #include "engine/record.h"
+#include "engine/record_list.h"
 #include "engine/schema.h"
+#include "engine/table.h"
 #include "geom/intersect.h"
 #include "geom/line_outline.h"
 #include "geom/offset.h"
@@ -25,6 +27,7 @@
 #include "model/core/prop_expr_parser.h"
 #include "model/core/prop_values_intf.h"
 #include "model/elements/attached_elements.h"
+#include "model/elements/custom_model_element.h"
 #include "model/elements/element_helpers.h"
 #include "model/elements/element_split.h"
 #include "model/geometry/edge_info.h"
@@ -1026,7 +1029,73 @@ void RegisterRoomClasses() {
 namespace {
 std::mutex gRoomCollectorLock;
 TRoomCollector gRoomCollector;
+
+// Whether one of the room's edges names the element (by its drawn-element row id).
+bool RoomEdgesName(const TMXTElementDrawObj& room, std::int32_t edoID) {
+  auto* face = dynamic_cast<TMXTFaceShape*>(room.GetShape());
+  if (!face) return false;
+  for (int i = 0; i < face->GetEdgeInfoCount(); ++i)
+    if (auto* edge = dynamic_cast<IRoomEdgeInfo*>(face->GetEdgeInfo(i))) {
+      const auto& ids = edge->GetIds();
+      if (std::find(ids.begin(), ids.end(), edoID) != ids.end()) return true;
+    }
+  return false;
+}
+
+// The candidate rooms: all rooms of the element's table whose outline is not apart from the
+// element's, or the elements of the box tree in the element's box over every height.
+std::vector<TMXTElementDrawObj*> RoomCandidates(TMXTElementDrawObj& edo, bool allRooms,
+                                                bool useOwnBox) {
+  std::vector<TMXTElementDrawObj*> found;
+  if (allRooms) {
+    auto row = edo.GetEDORecord();
+    auto table = row ? row->Table() : nullptr;
+    auto own = edo.GetOutline2d();
+    if (!table || !own || own->GetCount() == 0) return found;
+    auto rows = table->Select(base::Format("~%s.%s=%d", {"ElementID", "ElementTypeID", 32}));
+    for (int i = 0; rows && i < rows->Count(); ++i) {
+      TMXTElementDrawObj* room = MXTElementDrawObj::EDOOfRecord(*rows->Item(i));
+      auto* face = room ? dynamic_cast<TMXTFaceShape*>(room->GetShape()) : nullptr;
+      if (!face || face->Outline().GetCount() == 0) continue;
+      if (geom::THVNPositionFunc2d::PolyPolyPosition(own->GetItems(0), face->Outline().GetItems(0),
+                                                     kTol) != geom::TPolyPosition::Apart)
+        found.push_back(room);
+    }
+    return found;
+  }
+  TMXTBox3d box = edo.GetBox();
+  const bool valid = box.MaxX >= box.MinX && box.MaxY >= box.MinY && box.MaxZ >= box.MinZ;
+  if (!useOwnBox || !valid) {
+    auto outline = edo.GetOutline2d();
+    if (outline && outline->GetCount() > 0) {
+      const auto plan = outline->Box();
+      box.MinX = plan.X1;
+      box.MinY = plan.Y1;
+      box.MaxX = plan.X2;
+      box.MaxY = plan.Y2;
+    }
+  }
+  box.MinZ = -2147483647.0;
+  box.MaxZ = 2147483647.0;
+  for (TMXTElementDrawObj* other : TMXTCustomModelEdo::ElementsInBox(edo, box))
+    if (other && other->GetElementTypeID() == TMXTRoomEDO::kTypeID) found.push_back(other);
+  return found;
+}
+
 }  // namespace
+
+void CollectRoomsNamingEDO(TMXTElementDrawObj* edo, std::vector<TMXTRoomEDO*>& rooms, int allRooms,
+                           int useOwnBox) {
+  // An element whose row is still being written bounds no room yet.
+  if (!edo || edo->IsNewEDO() || !edo->GetEDORecord()) return;
+  const std::int32_t id = edo->GetEDOID();
+  for (TMXTElementDrawObj* candidate : RoomCandidates(*edo, allRooms != 0, useOwnBox != 0)) {
+    auto* room = dynamic_cast<TMXTRoomEDO*>(candidate);
+    if (!room || candidate == edo || std::find(rooms.begin(), rooms.end(), room) != rooms.end())
+      continue;
+    if (RoomEdgesName(*room, id)) rooms.push_back(room);
+  }
+}
 
 void SetRoomCollector(TRoomCollector collector) {
   std::lock_guard lock(gRoomCollectorLock);

@@ -181,6 +181,12 @@ inline void UpdateEDOVisible(TMXTElementDrawObj*) {}
 using TRoomCollector = std::function<void(TMXTElementDrawObj* edo, std::vector<TMXTRoomEDO*>& rooms,
                                           int mode1, int mode2)>;
 void SetRoomCollector(TRoomCollector collector);
+// The collector the start-up installs: the rooms one of whose edges names the element,
+// each once. With allRooms the rooms of the element's table whose outline is not apart from
+// the element's; otherwise those the box tree finds in the element's plan box (its own box
+// with useOwnBox), over every height.
+void CollectRoomsNamingEDO(TMXTElementDrawObj* edo, std::vector<TMXTRoomEDO*>& rooms, int allRooms,
+                           int useOwnBox);
 void CollectRoomsOfEDO(TMXTElementDrawObj* edo, std::vector<TMXTRoomEDO*>& rooms, int mode1,
                        int mode2);
 // Splits the wall face finishes, dados and skirtings along the room's bounding walls where

@@ -1,6 +1,9 @@
 #include "model/param/param_startup.h"
 
 #include "model/core/edo_container.h"
+#include "model/core/element_postfix.h"
+#include "model/core/multi_select_data.h"
+#include "model/param/element_param_builder.h"
 #include "model/param/element_section_builder.h"
 #include "model/param/param_dormer_funcs.h"
 #include "model/param/param_element.h"
@@ -26,9 +29,15 @@ void Initialize() {
       TMXTParamEDOFunc::BuildSubElements(*element);
   });
   MXTSumpBuilder::Install();
+  // An element's postfix names its section by the section object its row carries.
+  MXTCommonUtils::SetSectionObjectNamer([](const zeb::IZEBRecord& elementRow) {
+    const TMXTMultiPolygon2dEx* section = MXTElementParamBuilder::SectionObjectOfRow(elementRow);
+    return section ? section->GetName() : std::string();
+  });
 }
 
 void Finalize() {
+  MXTCommonUtils::SetSectionObjectNamer(nullptr);
   MXTSumpBuilder::Uninstall();
   MXTEDOContainer::SetParamSubElementBuilder(nullptr);
 }

@@ -2,7 +2,9 @@
 
 #include "base/str_utils.h"
 #include "engine/record.h"
+#include "engine/schema.h"
 #include "engine/table.h"
+#include "engine/xir_evaluator.h"
 #include "ui/grids/grid_expr_parsers.h"
 #include "ui/grids/grid_setting_types.h"
 #include "ui/grids/record_grid_setting.h"
@@ -54,6 +56,48 @@ class TZEBRecordGridHandler : public TZEBCustomGridHandler {
   TZEBRecordGridCore& FGrid;
 };
 
+// Repaints its cell when a field schema it watches changes in any stored record.
+class TRecordCellFieldTrigger : public TZEBRecordCellTrigger {
+ public:
+  TRecordCellFieldTrigger(std::shared_ptr<zeb::IZEBFieldSchema> field,
+                          std::function<void()> changed)
+      : FField(std::move(field)) {
+    FId = FField->AddChangeHandler([changed = std::move(changed)](zeb::IZEBField&) { changed(); });
+  }
+  ~TRecordCellFieldTrigger() override { FField->RemoveChangeHandler(FId); }
+
+ private:
+  std::shared_ptr<zeb::IZEBFieldSchema> FField;
+  zeb::TZEBHandlerId FId = 0;
+};
+
+// Calls back when what an evaluator of the cell's record reads may have changed.
+class TRecordCellEvaluatorTrigger : public TZEBRecordCellTrigger {
+ public:
+  TRecordCellEvaluatorTrigger(std::shared_ptr<zeb::IZEBExprEvaluator> evaluator,
+                              std::function<void(zeb::IZEBExprEvaluator&)> changed)
+      : FEvaluator(std::move(evaluator)) {
+    zeb::IZEBExprEvaluator* watched = FEvaluator.get();
+    FId = FEvaluator->AddListener([watched, changed = std::move(changed)] { changed(*watched); });
+  }
+  ~TRecordCellEvaluatorTrigger() override { FEvaluator->RemoveListener(FId); }
+
+ private:
+  std::shared_ptr<zeb::IZEBExprEvaluator> FEvaluator;
+  zeb::TZEBHandlerId FId = 0;
+};
+
+// The evaluator a record gives for a text, or nil for a text it cannot compile (its cell
+// shows an error or, for a condition, the told failure; there is nothing to watch).
+std::shared_ptr<zeb::IZEBExprEvaluator> RecordGridEvaluator(const zeb::IZEBRecord& record,
+                                                            const std::string& text) {
+  try {
+    return record.CreateEvaluator(text);
+  } catch (const base::Exception&) {
+    return nullptr;
+  }
+}
+
 }  // namespace
 
 TZEBRecordGridCore::TZEBRecordGridCore(IGridControl* control) : TZEBCustomGridCore(control) {}
@@ -97,6 +141,7 @@ void TZEBRecordGridCore::BindRecords(const std::vector<std::shared_ptr<zeb::IZEB
   }
   setting->SetDesigning(false);
   FSetting = setting;
+  BuildTriggers();
   ApplyDimensions();
   SetActive(true);
   FitColumns(-1, ClientWidth());
@@ -108,6 +153,7 @@ void TZEBRecordGridCore::BindRecords(const std::vector<std::shared_ptr<zeb::IZEB
 
 void TZEBRecordGridCore::Unbind() {
   SetActive(false);
+  FTriggers.clear();
   for (const std::shared_ptr<zeb::IZEBView>& view : FViews)
     if (view->IsRegistered(this)) view->UnregisterObserver(this);
   FViews.clear();
@@ -120,6 +166,50 @@ void TZEBRecordGridCore::Rebind() {
   if (!FSetting || FRecords.empty()) return;
   auto records = FRecords;
   BindRecords(records, FSetting);
+}
+
+void TZEBRecordGridCore::BuildTriggers() {
+  FTriggers.clear();
+  const TZEBRecordFieldSettings& cells = FSetting->FieldSettings();
+  for (int i = 0; i < cells.GetCount(); ++i) {
+    TZEBRecordFieldSetting* cell = cells.GetItem(i);
+    std::shared_ptr<zeb::IZEBRecord> record = cell->GetRecord();
+    if (!record) continue;
+    const int col = cell->GetCol(), row = cell->GetRow();
+    auto repaint = [this, col, row] { RepaintCell(col, row); };
+    std::string body = cell->GetVisibleCondition();
+    if (!body.empty() && body[0] == '=') body.erase(0, 1);
+    body = base::Trim(body);
+    if (!body.empty())
+      if (auto evaluator = RecordGridEvaluator(*record, body))
+        FTriggers.push_back(std::make_unique<TRecordCellEvaluatorTrigger>(
+            std::move(evaluator), [this, cell](zeb::IZEBExprEvaluator& condition) {
+              if (!IsActive() || !Control()) return;
+              std::shared_ptr<zeb::IXIRData> value = condition.Value();
+              const bool visible = !value || value->GetIsInvalid() || GridConditionValue(*value);
+              if (visible != cell->GetVisible()) PostRebind();
+            }));
+    for (int k = 0; k < cell->GetRefCount(); ++k) {
+      const std::shared_ptr<zeb::IZEBVarInfo>& item = cell->GetRefVar(k);
+      if (!item) continue;
+      if (item->GetIndex() < 0) {
+        if (auto evaluator = RecordGridEvaluator(*record, cell->GetRefName(k)))
+          FTriggers.push_back(std::make_unique<TRecordCellEvaluatorTrigger>(
+              std::move(evaluator), [repaint](zeb::IZEBExprEvaluator&) { repaint(); }));
+        continue;
+      }
+      std::shared_ptr<zeb::IZEBTableSchema> schema = item->TableSchema();
+      if (auto field = schema ? schema->Fields().Item(item->GetIndex()) : nullptr)
+        FTriggers.push_back(std::make_unique<TRecordCellFieldTrigger>(std::move(field), repaint));
+      for (int h = 0; h < item->HopCount(); ++h)
+        if (auto hop = item->Hop(h))
+          FTriggers.push_back(std::make_unique<TRecordCellFieldTrigger>(std::move(hop), repaint));
+    }
+  }
+}
+
+void TZEBRecordGridCore::RepaintCell(int col, int row) {
+  if (IsActive() && Control()) Control()->InvalidateCell(col, row);
 }
 
 void TZEBRecordGridCore::ApplyDimensions() {
@@ -194,14 +284,8 @@ bool TZEBRecordGridCore::VisibilityChanged() const {
     body = base::Trim(body);
     std::shared_ptr<zeb::IZEBRecord> record = cell.GetRecord();
     if (body.empty() || !record) continue;
-    bool visible = false;
-    try {
-      std::shared_ptr<zeb::IXIRData> result = record->Evaluate(body);
-      visible = result && GridConditionValue(*result);
-    } catch (const base::Exception&) {
-      visible = false;  // a condition that cannot be computed hides the cell
-    }
-    if (visible != cell.GetVisible()) return true;
+    std::string failure;
+    if (VisibleConditionShows(*record, body, failure) != cell.GetVisible()) return true;
   }
   return false;
 }

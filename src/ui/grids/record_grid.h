@@ -20,6 +20,13 @@ namespace grids {
 
 class TZEBRecordGridSetting;
 
+// A watcher of one cell of a bound sheet (a field its expression reads, an evaluator of a
+// name that is no field, or its visibility condition); it removes its callback when it goes.
+class TZEBRecordCellTrigger {
+ public:
+  virtual ~TZEBRecordCellTrigger() = default;
+};
+
 class TZEBRecordGridCore : public TZEBCustomGridCore, public zeb::IZEBViewObserver {
  public:
   explicit TZEBRecordGridCore(IGridControl* control = nullptr);
@@ -62,6 +69,11 @@ class TZEBRecordGridCore : public TZEBCustomGridCore, public zeb::IZEBViewObserv
 
  private:
   void ApplyDimensions();
+  // Watches what each cell reads beyond the bound records' views: the fields its
+  // expressions read, names that are no field (paths and sub-queries into other tables)
+  // through evaluators of the record, and its visibility condition.
+  void BuildTriggers();
+  void RepaintCell(int col, int row);
   // Whether a cell's visibility condition now answers differently from its stored flag.
   bool VisibilityChanged() const;
   void FocusFirstEditable();
@@ -69,6 +81,7 @@ class TZEBRecordGridCore : public TZEBCustomGridCore, public zeb::IZEBViewObserv
   std::vector<std::shared_ptr<zeb::IZEBRecord>> FRecords;
   // The table views of the bound records, observed while bound.
   std::vector<std::shared_ptr<zeb::IZEBView>> FViews;
+  std::vector<std::unique_ptr<TZEBRecordCellTrigger>> FTriggers;
   TZEBRecordGridSetting* FSetting = nullptr;
   bool FBound = false;
   bool FRebindQueued = false;

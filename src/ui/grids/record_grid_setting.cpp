@@ -28,12 +28,15 @@
 
 #include <algorithm>
 #include <charconv>
+#include <mutex>
+#include <set>
 
 #include "base/format.h"
 #include "base/str_utils.h"
 #include "base/stream.h"
 #include "engine/record.h"
 #include "engine/table.h"
+#include "platform/log_engine.h"
 #include "platform/model_stream.h"
 #include "platform/zeb_classes.h"
 #include "platform/zeb_utils.h"
@@ -202,6 +205,61 @@ std::string TZEBRecordFieldSetting::GetColIdentity() const {
   return col < grid->GetColCount() ? grid->GetColIdentity(col) : std::string();
 }
 
+namespace {
+
+// "表[%s]的显示条件[%s]不能计算（%s），该行照常显示"
+constexpr char kMsgConditionFailed[] = "表[%s]的显示条件[%s]不能计算（%s），该行照常显示";
+constexpr char kMsgConditionNoValue[] = "结果无法确定";
+
+struct TConditionNotices {
+  std::mutex Lock;
+  TConditionNotice Notice;
+  std::set<std::string> Told;
+};
+
+TConditionNotices& ConditionNotices() {
+  static TConditionNotices notices;
+  return notices;
+}
+
+// Once per condition text: the same sheet is bound again for every element shown.
+void TellConditionFailure(const std::string& condition, const std::string& message) {
+  TConditionNotices& notices = ConditionNotices();
+  TConditionNotice notice;
+  {
+    std::lock_guard<std::mutex> hold(notices.Lock);
+    if (!notices.Told.insert(condition).second) return;
+    notice = notices.Notice;
+  }
+  if (notice)
+    notice(message);
+  else
+    zeb::Log4DEngineUtils::GetLogEngine()->GetLogger("VPQ")->Warn(message, nullptr);
+}
+
+}  // namespace
+
+bool VisibleConditionShows(const zeb::IZEBRecord& record, const std::string& body,
+                           std::string& failure) {
+  failure.clear();
+  try {
+    std::shared_ptr<zeb::IXIRData> result = record.Evaluate(body);
+    if (!result || !result->GetIsInvalid()) return result && GridConditionValue(*result);
+    failure = kMsgConditionNoValue;
+  } catch (const base::Exception& e) {
+    failure = e.Message();
+  }
+  // A condition that cannot be computed shows its cell: hiding it would take a property out
+  // of sight without a word.
+  return true;
+}
+
+void SetConditionNotice(TConditionNotice notice) {
+  TConditionNotices& notices = ConditionNotices();
+  std::lock_guard<std::mutex> hold(notices.Lock);
+  notices.Notice = std::move(notice);
+}
+
 void TZEBRecordFieldSetting::Prepare() {
   try {
     TZEBCustomFieldSetting::Prepare();
@@ -216,13 +274,17 @@ void TZEBRecordFieldSetting::Prepare() {
   body = base::Trim(body);
   if (body.empty()) return;
   std::shared_ptr<zeb::IZEBRecord> record = GetRecord();
-  try {
-    std::shared_ptr<zeb::IXIRData> result = record ? record->Evaluate(body) : nullptr;
-    FVisible = result && GridConditionValue(*result);
-  } catch (const base::Exception&) {
-    // A condition that cannot be computed hides the cell, like one without a result.
+  if (!record) {
     FVisible = false;
+    return;
   }
+  std::string failure;
+  FVisible = VisibleConditionShows(*record, body, failure);
+  if (failure.empty()) return;
+  const auto table = record->Table();
+  TellConditionFailure(FVisibleCondition,
+                       base::Format(kMsgConditionFailed, {table ? table->Name() : std::string(),
+                                                          FVisibleCondition, failure}));
 }
 
 void TZEBRecordFieldSetting::LoadFromStream(base::TStream& stream) {

@@ -8,6 +8,7 @@
 // hidden cells into a neighbour. The whole setting copies itself through its byte form.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,18 @@
 #include "ui/grids/grid_setting.h"
 
 namespace grids {
+
+// Tells the user that a cell's visibility condition could not be computed on its record, so
+// that its row shows rather than vanishing unnoticed. Called once per condition text for the
+// program's run; the program installs it at start-up, and without it the message goes to the
+// log.
+using TConditionNotice = std::function<void(const std::string& message)>;
+void SetConditionNotice(TConditionNotice notice);
+
+// Whether a visibility condition (without its "=") shows its cell on record: when it holds,
+// and also when it cannot be computed, failure then saying why (empty otherwise).
+bool VisibleConditionShows(const zeb::IZEBRecord& record, const std::string& body,
+                           std::string& failure);
 
 class TZEBRecordGridSetting;
 class TZEBRecordSettings;

@@ -275,12 +275,12 @@ class TRGFBuilder {
       if (!hasPublic || !hasUnit || !hasReadOnly || !hasOrder) continue;
       int order = 0;
       if (!base::TryStrToInt(base::Trim(orderNum), order)) continue;
-      // The flags are the model's texts. A visibility that cannot be computed hides its cells
-      // when they are bound. A read-only text becomes the record condition of two rules, and
-      // one that does not compile would fail the whole sheet when it is bound: its row is
-      // locked instead, in each sheet whose table cannot compile it.
+      // The flags are the model's texts. A visibility that cannot be computed shows its cells
+      // when they are bound, and the user is told. A read-only text becomes the record condition of
+      // two rules, and one that does not compile would fail the whole sheet when it is bound: its
+      // row is locked instead, in each sheet whose table cannot compile it.
       if (visibleFlag != "True" && !VisibleFlagCompiles(table, visibleFlag))
-        Report(table, name, "VisibleFlag", visibleFlag, "隐藏");
+        Report(table, name, "VisibleFlag", visibleFlag, "照常显示");
       std::string compactReadOnly = StripTableRefs(readOnlyFlag, FCode);
       if (readOnlyFlag != "False") {
         const bool fullOk = ReadOnlyFlagCompiles(tablePtr, readOnlyFlag);

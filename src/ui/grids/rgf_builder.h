@@ -29,7 +29,7 @@ using TRGFReport = std::function<void(const std::string& message)>;
 // Fills the hashes (nil: not wanted) for every element type of the model. A model without
 // "ElementTypeDict" or "Element" gives no layouts; a field missing one of the extended
 // properties a visible row needs is left out. A VisibleFlag or ReadOnlyFlag text that does not
-// compile over its table hides, respectively locks, its row and is reported (without report,
+// compile over its table shows, respectively locks, its row and is reported (without report,
 // to the program's log); the type keeps its layout.
 void BuildRGFSettings(const zeb::IZEBModel& model, bool buildFull, bool buildCompact,
                       TRGFSettingHash* fullHash, TRGFSettingHash* compactHash,

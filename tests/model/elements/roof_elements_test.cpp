@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
+#include "base/str_utils.h"
 #include "engine/model.h"
 #include "engine/record.h"
 #include "geom/solid_polyhedron.h"
@@ -126,7 +128,8 @@ class RoofInModel : public TElementsInModel<TRowPropValues> {
   // A 6000 x 4000 face under an arch spanning x, rising 1500 from base (mm).
   // With sphere set, a dome over the face's centre of the same span and rise.
   template <class T>
-  T& Arched(int type, TElementProps props, double rise, double base, bool sphere = false) {
+  T& Arched(int type, TElementProps props, double rise, double base, bool sphere = false,
+            double span = 6000) {
     props.Integers["ElementTypeID"] = type;  // the roof's face record is written by type
     auto shape = type == 67 ? std::unique_ptr<TMXTFaceShape>(RoofShape(0, 0, 6000, 4000))
                             : std::make_unique<TMXTFaceShape>();
@@ -140,7 +143,7 @@ class RoofInModel : public TElementsInModel<TRowPropValues> {
       auto& dome = dynamic_cast<TMXTSphereElevInfo&>(shape->GetFaceElevInfo());
       dome.SetCenter({3000, 2000});
       dome.SetByRadius(false);
-      dome.SetSpanOrRadius(6000);
+      dome.SetSpanOrRadius(span);
       dome.SetRise(rise);
       dome.SetBaseElev(base);
     } else {
@@ -149,7 +152,7 @@ class RoofInModel : public TElementsInModel<TRowPropValues> {
       const geom::THVNLine2d axis({3000, 0}, {3000, 4000});
       arch.SetAxis(&axis);
       arch.SetByRadius(false);
-      arch.SetSpanOrRadius(6000);
+      arch.SetSpanOrRadius(span);
       arch.SetRise(rise);
       arch.SetBaseElev(base);
     }
@@ -188,15 +191,15 @@ TEST_F(RoofInModel, VaultsAndDomesFollowTheirSlabToo) {
     bool Plain;
   };
   // Curving up the shell is lifted by 118; a vault curving down takes a radius 118 shorter,
-  // which lifts its lowest line by as much. (The revolution-shell constructor reads the
-  // switches of a supported dome built with the flag, (false, true), as a dome without
-  // support: only the display body of a dome shows the lift.)
+  // which lifts its lowest line by as much. A dome's calculation body is lifted as its
+  // display body is.
   for (const auto& c : std::vector<TCase>{{"vault curving down", -1500, false, true},
                                           {"dome", 1500, true, false},
-                                          {"bowl", -1500, true, true}}) {
+                                          {"bowl", -1500, true, true},
+                                          {"flatter dome, calculation body", 1200, true, true}}) {
     SCOPED_TRACE(c.Name);
     // "TopElev" at the top of the curve, so that nothing is moved on loading.
-    const std::string top = c.Rise > 0 ? "4.5" : "3";
+    const std::string top = c.Rise > 0 ? base::FloatToStr((3000 + c.Rise) / 1000) : "3";
     auto& roof = Arched<TMXTRoofEDO>(67, TElementProps(TElementProps::TTexts{{"TopElev", top}}),
                                      c.Rise, 3000, c.Sphere);
     // The slabs of the cases before have other tops: none supports this roof.
@@ -218,6 +221,35 @@ TEST_F(RoofInModel, VaultsAndDomesFollowTheirSlabToo) {
       EXPECT_NEAR(lifted->Box().MaxZ - loose->Box().MaxZ, 118, 0.5);
     else
       EXPECT_NEAR(lifted->Box().MinZ - loose->Box().MinZ, 118, 0.5);
+  }
+}
+
+// A hemispherical dome (span 2000, rise 1000: R = 1000 about the base elevation) wholly inside
+// the 6000 x 4000 outline: its 2 mm shell is the half shell between two radii, of volume
+// 2/3 pi (r2^3 - r1^3). Over a dome slab 120 thick the radii are 1116 and 1118 (lifted by
+// 120 - 2); alone, 998 and 1000. Both bodies, for calculation and for display.
+TEST_F(RoofInModel, ADomeOverADomeSlabHasTheLiftedHalfShellsVolume) {
+  const auto halfShell = [](double r1, double r2) {
+    return 2.0 / 3.0 * std::numbers::pi * (r2 * r2 * r2 - r1 * r1 * r1);
+  };
+  auto& roof = Arched<TMXTRoofEDO>(67, TElementProps(TElementProps::TTexts{{"TopElev", "4"}}), 1000,
+                                   3000, true, 2000);
+  for (bool plain : {true, false}) {
+    auto alone = roof.Build3DBody(plain, 0);
+    ASSERT_NE(alone, nullptr);
+    EXPECT_NEAR(alone->GetVolume() / halfShell(998, 1000), 1, 0.02) << plain;
+  }
+  Arched<TMXTSlabEDO>(19,
+                      TElementProps(TElementProps::TTexts{{"TopElev", "4"}}, {{"Thickness", 120}}),
+                      1000, 3000, true, 2000);
+  auto& slab = dynamic_cast<TMXTSlabEDO&>(*Items.back());
+  slab.GetFaceShape()->GetFaceElevInfo().Assign(roof.GetFaceShape()->GetFaceElevInfo());
+  ASSERT_NE(roof.FindSupport(), nullptr);
+  for (bool plain : {true, false}) {
+    auto lifted = roof.Build3DBody(plain, 0);
+    ASSERT_NE(lifted, nullptr);
+    EXPECT_NEAR(lifted->GetVolume() / halfShell(1116, 1118), 1, 0.02) << plain;
+    EXPECT_NEAR(lifted->Box().MaxZ, 3000 + 1118, 1) << plain;
   }
 }
 

@@ -249,6 +249,30 @@ TEST(Ceiling, FollowsCurvedHostsByRadius) {
   }
 }
 
+// Under a dome slab (span 6000, rise 1000 from 3000: crown at 4000, underside crown at 3880)
+// both bodies of the ceiling hang under the slab, the calculation body as the display body.
+TEST(Ceiling, UnderADomeBothBodiesHangUnderTheSlab) {
+  TFaceElevInfoFactroy::RegisterFaceElevInfos();
+  auto slab = FinishSlab();
+  slab->GetFaceShape()->SetElevKind(fek::Sphere);
+  auto& dome = dynamic_cast<TMXTSphereElevInfo&>(slab->GetFaceShape()->GetFaceElevInfo());
+  dome.SetCenter({3000, 2000});
+  dome.SetByRadius(false);
+  dome.SetSpanOrRadius(6000);
+  dome.SetRise(1000);
+  dome.SetBaseElev(3000);
+  auto ceiling =
+      MakeFinish<TMXTCeilingEDO>(34, BoxShape(0, 0, 6000, 4000), FinishValues({}), slab.get());
+  ceiling->SyncElevFromHost();
+  ASSERT_EQ(ceiling->GetFaceShape()->GetElevKind(), fek::Sphere);
+  auto shown = ceiling->Build3DBody(false, 0);
+  auto calculated = ceiling->Build3DBody(true, 0);
+  ASSERT_GT(VolumeM3(shown), 0);
+  EXPECT_LE(shown->Box().MaxZ, 3880 + 1e-6);
+  EXPECT_NEAR(calculated->Box().MaxZ, shown->Box().MaxZ, 1e-6);
+  EXPECT_NEAR(VolumeM3(calculated), VolumeM3(shown), 1e-9);
+}
+
 TEST(Ceiling, FlatOrPointlessConeHostKeepsAPlane) {
   TFaceElevInfoFactroy::RegisterFaceElevInfos();
   for (const auto& [radius, height] :

@@ -85,7 +85,8 @@ std::shared_ptr<zeb::IZEBModel> TakeoffModel() {
             {"NoProps", normal, integer, "无", ""}});
   static std::string mxt[] = {Props("True", "mm", 1), Props("True", "mm", 9)};
   AddTable(*db, "Wall_MXT",
-           {{"Thick", normal, TZEBDataType::dtFloat, "厚", mxt[0].c_str()},
+           {{"ElementID", normal, integer, "构件", ""},
+            {"Thick", normal, TZEBDataType::dtFloat, "厚", mxt[0].c_str()},
             {"Locked", normal, integer, "锁", mxt[1].c_str()}});
   model->SetState(zeb::TZEBState::Load);
   model->SetState(zeb::TZEBState::Ready);
@@ -192,10 +193,9 @@ TEST_F(RGFBuilder, ReadOnlyRowsGetLockAndGreyRulesWithQuotesDoubled) {
   };
   const auto* grey = find("类'型灰显");
   ASSERT_NE(grey, nullptr);
-  // "Wall_MXT.Locked[ElementID=?ElementID].Sum > 0" does not compile over Wall_GEO here (a
-  // sub-query takes no ".Sum"): the row is locked for good rather than the sheet failing; the
-  // compact sheet keeps the stripped text (below).
-  EXPECT_EQ(grey->GetRecordCondition(), "True");
+  // A sub-query with its sum compiles over Wall_GEO: the rule keeps the text; the compact
+  // sheet keeps the stripped text (below).
+  EXPECT_EQ(grey->GetRecordCondition(), "Wall_MXT.Locked[ElementID=?ElementID].Sum > 0");
   EXPECT_EQ(grey->GetFieldCondition(), "(FieldName = 'Kind') or (DisplayExpr = '类''型')");
   EXPECT_EQ(static_cast<const TZEBFontRule*>(grey)->GetFontColor(), 8421504u);
   const auto* elevGrey = find("顶标高灰显");
@@ -274,7 +274,7 @@ TEST(RGFBuilderMissingField, AnElementFieldTheTableLacksGetsNoRow) {
   }
 }
 
-TEST(RGFBuilderBadFlags, AFlagThatDoesNotCompileHidesOrLocksItsRowOnce) {
+TEST(RGFBuilderBadFlags, AFlagThatDoesNotCompileShowsOrLocksItsRowAndIsToldOnce) {
   auto model = zeb::ZEBEngineUtils::GetEngine("")->CreateModel(false);
   auto db = model->CreateDatabase("Business");
   AddTable(*db, "ElementTypeDict",
@@ -309,14 +309,16 @@ TEST(RGFBuilderBadFlags, AFlagThatDoesNotCompileHidesOrLocksItsRowOnce) {
   BuildRGFSettings(*model, true, true, &full, &compact,
                    [&](const std::string& message) { reports.push_back(message); });
   EXPECT_EQ(reports, (std::vector<std::string>{
-                         "属性[Wall_GEO.BadShow]的VisibleFlag[Len >]不能编译，该行隐藏",
+                         "属性[Wall_GEO.BadShow]的VisibleFlag[Len >]不能编译，该行照常显示",
                          "属性[Wall_GEO.BadLock]的ReadOnlyFlag[NoSuchField = 1]不能编译，该行只读",
                          "属性[Wall_GEO.NotBool]的ReadOnlyFlag[Len + 1]不能编译，该行只读"}));
   ASSERT_EQ(full.count("Wall"), 1u);
   ASSERT_EQ(compact.count("Wall"), 1u);
 
-  // The sheet binds: the bad row is hidden, the locked ones are read-only and grey, the sound
-  // conditions keep working.
+  // The sheet binds: the bad row shows and the user is told once, the locked ones are
+  // read-only and grey, the sound conditions keep working.
+  std::vector<std::string> told;
+  SetConditionNotice([&](const std::string& message) { told.push_back(message); });
   auto element = model->FindTable("Business", "Element");
   auto geo = model->FindTable("Business", "Wall_GEO");
   auto wall = element->Append(element->NewRecord());
@@ -334,8 +336,10 @@ TEST(RGFBuilderBadFlags, AFlagThatDoesNotCompileHidesOrLocksItsRowOnce) {
       if (sheet.GetCellSetting(1, r)->GetEditFieldName() == edit) return r;
     return -1;
   };
-  EXPECT_EQ(sheet.GetRowHeight(rowOf("BadShow")), 0);
+  EXPECT_GT(sheet.GetRowHeight(rowOf("BadShow")), 0);
   EXPECT_GT(sheet.GetRowHeight(rowOf("Len")), 0);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("表[Wall_GEO]的显示条件[Len >]不能计算"), std::string::npos) << told[0];
   for (const char* edit : {"BadLock", "NotBool"}) {
     SCOPED_TRACE(edit);
     const int row = rowOf(edit);
@@ -346,6 +350,10 @@ TEST(RGFBuilderBadFlags, AFlagThatDoesNotCompileHidesOrLocksItsRowOnce) {
   }
   EXPECT_FALSE(grid.IsReadOnlyCell(1, rowOf("Len")));  // Len > 5 does not hold for 3
   grid.Unbind();
+  ASSERT_NO_THROW(grid.BindRecords({wall, wallGeo}, &sheet));
+  EXPECT_EQ(told.size(), 1u);  // once, not for every binding
+  grid.Unbind();
+  SetConditionNotice(nullptr);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "ui/grids/gui/record_grid.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QTimer>
 
 #include "base/dialogs.h"
 #include "ui/grids/gui/memo_dialog.h"
+#include "ui/grids/record_grid_setting.h"
 
 namespace grids {
 
@@ -95,6 +97,13 @@ void TZEBRecordGrid::Relayout() {
 void TZEBRecordGrid::resizeEvent(QResizeEvent* event) {
   TZEBCustomGrid::resizeEvent(event);
   Relayout();
+}
+
+void InstallConditionNoticePrompt() {
+  SetConditionNotice([](const std::string& message) {
+    // Queued: the notice comes from inside a binding, which a modal box must not interrupt.
+    QTimer::singleShot(0, qApp, [message] { base::ShowPrompt(message); });
+  });
 }
 
 }  // namespace grids

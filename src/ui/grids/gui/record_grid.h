@@ -34,4 +34,8 @@ class TZEBRecordGrid : public TZEBCustomGrid {
   std::unique_ptr<TCore> FCore;
 };
 
+// Visibility conditions that cannot be computed on their record (their rows show) are told
+// in the prompt box, once per condition text, after the binding that met them.
+void InstallConditionNoticePrompt();
+
 }  // namespace grids

@@ -11,13 +11,18 @@
 
 #include "base/dialogs.h"
 #include "base/file_utils.h"
+#include "engine/model.h"
+#include "engine/table.h"
 #include "framework/app_file_utils.h"
+#include "ui/grids/gui/bound_controls.h"
+#include "ui/grids/record_data_source.h"
 #include "ui/setup/gui/setup_forms.h"
 #include "ui/setup/new_project.h"
 
 namespace setup {
 
-TVPQNewProjForm::TVPQNewProjForm(QWidget* parent) : orva::TORVABaseForm(parent) {
+TVPQNewProjForm::TVPQNewProjForm(QWidget* parent)
+    : orva::TORVABaseForm(parent), FProjInfo(std::make_unique<grids::TZEBRecordDataSource>()) {
   setWindowTitle(QString::fromUtf8("新建工程"));
   auto* root = new QVBoxLayout(this);
   auto* body = new QHBoxLayout;
@@ -35,11 +40,13 @@ TVPQNewProjForm::TVPQNewProjForm(QWidget* parent) : orva::TORVABaseForm(parent) 
   notebook->setObjectName("nbProjInfo");
   auto* page = new QWidget(notebook);
   auto* grid = new QGridLayout(page);
-  auto addRow = [&](int row, const char* caption, QLineEdit*& edit, QPushButton** browse) {
+  auto addRow = [&](int row, const char* caption, grids::TZEBEdit*& edit, QPushButton** browse) {
     grid->addWidget(new QLabel(QString::fromUtf8(caption), page), row, 0);
-    edit = new QLineEdit(page);
-    edit->setReadOnly(true);
-    edit->setEnabled(false);
+    // Bound to a field of the comparison's ProjInfo row; only the browse actions set their
+    // text, so they stay disabled and read-only with a record too.
+    edit = new grids::TZEBEdit(page);
+    edit->SetEnableExpr("False");
+    edit->SetReadOnlyExpr("True");
     edit->setMinimumWidth(320);
     grid->addWidget(edit, row, 1);
     if (browse) {
@@ -74,6 +81,8 @@ TVPQNewProjForm::TVPQNewProjForm(QWidget* parent) : orva::TORVABaseForm(parent) 
   connect(FBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+TVPQNewProjForm::~TVPQNewProjForm() = default;
+
 int TVPQNewProjForm::Execute(std::string& projectName, std::shared_ptr<zeb::IZEBModel>& model) {
   projectName.clear();
   model = TVPQNewProject::NewComparisonModel();
@@ -86,12 +95,14 @@ int TVPQNewProjForm::Execute(std::string& projectName, std::shared_ptr<zeb::IZEB
 
 void TVPQNewProjForm::BindProjInfo(std::shared_ptr<zeb::IZEBModel> model) {
   FModel = std::move(model);
-  FEdtProjectA->setText(
-      QString::fromStdString(TVPQNewProject::GetProjInfo(*FModel, "ProjectAPath")));
-  FEdtProjectB->setText(
-      QString::fromStdString(TVPQNewProject::GetProjInfo(*FModel, "ProjectBPath")));
-  FEdtProjName->setText(
-      QString::fromStdString(TVPQNewProject::GetProjInfo(*FModel, "Description")));
+  auto table = FModel ? FModel->FindTable("Business", "ProjInfo") : nullptr;
+  FProjInfo->SetRecord(table && table->Count() > 0 ? table->Item(0) : nullptr);
+  for (auto [edit, field] :
+       {std::pair{FEdtProjectA, "ProjectAPath"}, std::pair{FEdtProjectB, "ProjectBPath"},
+        std::pair{FEdtProjName, "Description"}}) {
+    edit->SetFieldName(field);
+    edit->SetDataSource(FProjInfo.get());
+  }
 }
 
 void TVPQNewProjForm::SetText(QLineEdit* edit, const char* field, const std::string& text) {
@@ -120,9 +131,8 @@ void TVPQNewProjForm::OpenProject(bool auditSide) {
     }
     return;
   }
-  // The pick is the model's (as the sample generator makes it too); the edits show it.
+  // The pick is the model's (as the sample generator makes it too); the bound edits show it.
   TVPQNewProject::PickFile(*FModel, auditSide, file);
-  BindProjInfo(FModel);
 }
 
 bool TVPQNewProjForm::CanFinish() {

@@ -9,6 +9,7 @@
 
 #include "framework/gui/base_form.h"
 #include "framework/gui/main_form_logic.h"
+#include "ui/grids/gui/bound_controls.h"
 
 class QLabel;
 class QLineEdit;
@@ -18,17 +19,24 @@ namespace zeb {
 class IZEBModel;
 }
 
+namespace grids {
+class TZEBRecordDataSource;
+}  // namespace grids
+
 namespace setup {
 
 class TVPQNewProjForm : public orva::TORVABaseForm {
  public:
   explicit TVPQNewProjForm(QWidget* parent = nullptr);
+  ~TVPQNewProjForm() override;
 
   // Makes the model from the template (handed out at once, also on Cancel), shows the form
   // and answers its modal result; projectName is set on OK. A template that cannot be loaded
   // raises before any window shows.
   static int Execute(std::string& projectName, std::shared_ptr<zeb::IZEBModel>& model);
 
+  // The three edits are bound to the first ProjInfo row of the model: whatever the form
+  // puts into them is in the model at once, and they show what the model holds.
   void BindProjInfo(std::shared_ptr<zeb::IZEBModel> model);
   // "浏览" of a side: the chosen file goes into the side's edit and the model; the audit side
   // also names the project.
@@ -51,10 +59,11 @@ class TVPQNewProjForm : public orva::TORVABaseForm {
   void SetText(QLineEdit* edit, const char* field, const std::string& text);
 
   std::shared_ptr<zeb::IZEBModel> FModel;
+  std::unique_ptr<grids::TZEBRecordDataSource> FProjInfo;
   QLabel* FImgLeft;
-  QLineEdit* FEdtProjectA;
-  QLineEdit* FEdtProjectB;
-  QLineEdit* FEdtProjName;
+  grids::TZEBEdit* FEdtProjectA;
+  grids::TZEBEdit* FEdtProjectB;
+  grids::TZEBEdit* FEdtProjName;
   QPushButton* FBtnOpenA;
   QPushButton* FBtnOpenB;
   QPushButton* FBtnFinish;

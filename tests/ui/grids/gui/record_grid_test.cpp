@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QEvent>
 #include <QImage>
 #include <QLineEdit>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/dialogs.h"
 #include "engine/engine.h"
 #include "engine/model.h"
 #include "engine/record.h"
@@ -200,6 +202,137 @@ TEST(RecordGridWidget, ShowsTheBuiltSheetOfAnElement) {
   if (const char* path = std::getenv("ZEB_GRID_SCREENSHOT")) picture.save(QString::fromUtf8(path));
   grid.Unbind();
   EXPECT_FALSE(core.Bound());
+}
+
+// Counts the paint events of a widget (the viewport of a grid), so that a test sees which
+// changes reach the screen.
+class TRecordGridPaints : public QObject {
+ public:
+  int Count = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++Count;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+// The sheet of a schema whose visibility flags read the element's rows through sub-queries:
+// a list compared with a number, a sum behind a sub-query into a table the sheet does not
+// bind, and one naming an aggregate that does not exist. The first two follow the records,
+// also when only the unbound table changes; the last shows its row, and the user is told once
+// in the prompt box, not at every binding. A cell reading the unbound table is painted again
+// when that table changes.
+TEST(RecordGridWidget, SubQueriesDecideRowsAndRepaintCellsAndAnUncomputableFlagIsToldOnce) {
+  test::App();
+  auto dialogs = std::make_shared<base::TAnsweringDialogService>();
+  base::SetDialogService(dialogs);
+  InstallConditionNoticePrompt();
+  auto model = zeb::ZEBEngineUtils::GetEngine("")->CreateModel(false);
+  auto db = model->CreateDatabase("Business");
+  auto types = AddTable(*db, "ElementTypeDict", {}, "");
+  types->Schema()->Fields().Add(TZEBFieldKind::fkNormalData, "Code", TZEBDataType::dtShortString);
+  auto element = AddTable(*db, "Element", {{"ElementPID", "父"}, {"Description", "名称"}}, "");
+  element->Schema()->Fields().Add(TZEBFieldKind::fkNormalData, "UnitFlag", TZEBDataType::dtBoolean);
+  auto geo = AddTable(*db, "Wall_GEO",
+                      {{"ElementID", "构件"},
+                       {"Len", "长度"},
+                       {"Height", "高度"},
+                       {"Width", "宽度"},
+                       {"Odd", "其它"}},
+                      "");
+  auto mxt = AddTable(*db, "Wall_MXT", {{"ElementID", "构件"}, {"Thick", "厚度"}}, "");
+  const std::string rest = " | PublicFlag=True | Unit=mm | ReadOnlyFlag=False | OrderNum=";
+  const std::string odd = "Wall_GEO.Len[ElementID = ?ElementID].Total > 0";
+  const std::pair<const char*, std::string> flags[] = {
+      {"Len", "True"},
+      {"Height", "Wall_GEO.Len[ElementID = ?ElementID] > 4000"},
+      {"Width", "Wall_MXT.Thick[ElementID=?ElementID].Sum > 200"},
+      {"Odd", odd}};
+  int order = 0;
+  for (const auto& [field, flag] : flags)
+    geo->Schema()->Fields().Find(field)->ExtPropDefs()->SetAsText("VisibleFlag=" + flag + rest +
+                                                                  std::to_string(++order));
+  mxt->Schema()->Fields().Find("Thick")->ExtPropDefs()->SetAsText("VisibleFlag=False" + rest + "9");
+  model->SetState(zeb::TZEBState::Load);
+  model->SetState(zeb::TZEBState::Ready);
+  auto type = types->NewRecord();
+  type->SetAsString("Code", "Wall");
+  types->Append(type);
+  TRGFSettingHash full;
+  BuildRGFSettings(*model, true, false, &full, nullptr);
+  ASSERT_EQ(full.count("Wall"), 1u);
+  TZEBRecordGridSetting& setting = *full.at("Wall");
+  auto rowOf = [&](const std::string& edit) {
+    for (int r = 0; r < setting.GetRowCount(); ++r)
+      if (setting.GetCellSetting(1, r)->GetEditFieldName() == edit) return r;
+    return -1;
+  };
+  // The row "其它" shows the wall's thickness, read from the table the sheet does not bind.
+  const int oddRow = rowOf("Odd");
+  ASSERT_GT(oddRow, 0);
+  setting.GetCellSetting(1, oddRow)->SetDisplayExpr("=Wall_MXT.Thick[ElementID = ?ElementID].Sum");
+
+  auto wall = element->Append(element->NewRecord());
+  auto wallGeo = geo->Append(geo->NewRecord());
+  wallGeo->SetAsInteger("ElementID", wall->ID());
+  wallGeo->SetAsInteger("Len", 3600);
+  auto wallMxt = mxt->Append(mxt->NewRecord());
+  wallMxt->SetAsInteger("ElementID", wall->ID());
+  wallMxt->SetAsInteger("Thick", 240);
+
+  TZEBRecordGrid grid;
+  grid.resize(420, 260);
+  grid.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+  grid.BindRecords({wall, wallGeo}, &setting);
+  QTest::qWait(20);
+  ASSERT_TRUE(grid.GridCore().Bound());
+  TMirokViewGrid& inner = grid.InnerGrid();
+  auto shown = [&](const char* edit) { return inner.RowHeight(rowOf(edit)) > 1; };
+  EXPECT_TRUE(shown("Len"));
+  EXPECT_FALSE(shown("Height"));  // 3600 is not over 4000
+  EXPECT_TRUE(shown("Width"));    // 240 over 200
+  EXPECT_TRUE(shown("Odd"));
+  EXPECT_EQ(grid.GridCore().QueryCellValue(1, oddRow), "240");
+  const auto told = [&] {
+    std::vector<std::string> texts;
+    for (const std::string& text : dialogs->Texts())
+      if (text.find(odd) != std::string::npos) texts.push_back(text);
+    return texts;
+  };
+  ASSERT_EQ(told().size(), 1u) << testing::PrintToString(dialogs->Texts());
+  EXPECT_NE(told()[0].find("不能计算"), std::string::npos) << told()[0];
+  EXPECT_NE(told()[0].find("该行照常显示"), std::string::npos) << told()[0];
+
+  // A longer wall shows its height; a thinner one hides its width although only the
+  // unbound table changed. Nothing more is told.
+  wallGeo->SetAsInteger("Len", 4500);
+  QTest::qWait(20);
+  EXPECT_TRUE(shown("Height"));
+  wallMxt->SetAsInteger("Thick", 150);
+  QTest::qWait(20);
+  EXPECT_FALSE(shown("Width"));
+  EXPECT_TRUE(shown("Odd"));
+  EXPECT_EQ(told().size(), 1u);
+
+  // Another thickness that leaves every row as it is: the cell reading it is painted again.
+  TRecordGridPaints paints;
+  inner.viewport()->installEventFilter(&paints);
+  QTest::qWait(20);
+  paints.Count = 0;
+  wallMxt->SetAsInteger("Thick", 180);
+  QTest::qWait(50);
+  EXPECT_GT(paints.Count, 0);
+  EXPECT_EQ(grid.GridCore().QueryCellValue(1, oddRow), "180");
+  inner.viewport()->removeEventFilter(&paints);
+
+  const QImage picture = grid.grab().toImage();
+  if (const char* path = std::getenv("ZEB_SUBQUERY_SCREENSHOT"))
+    picture.save(QString::fromUtf8(path));
+  grid.Unbind();
+  SetConditionNotice(nullptr);
+  base::SetDialogService(nullptr);
 }
 
 }  // namespace

@@ -32,8 +32,10 @@
 #include "projects/container_fixture.h"
 #include "projects/takeoff_project.h"
 #include "samplegen/sample_compare.h"
+#include "ui/grids/gui/bound_controls.h"
 #include "ui/grids/gui/rich_tree_view.h"
 #include "ui/grids/gui/view_grid.h"
+#include "ui/grids/record_data_source.h"
 #include "ui/setup/gui/calc_qty_form.h"
 #include "ui/setup/gui/floor_match_form.h"
 #include "ui/setup/gui/new_proj_form.h"
@@ -194,6 +196,44 @@ TEST_F(SetupForms, NewComparisonOpensInTheShell) {
   ASSERT_NE(project->GetFloorContainer(), nullptr);
   EXPECT_EQ(calc.Floors()->topLevelItemCount(), project->GetFloorContainer()->Count());
   EXPECT_GT(calc.Floors()->topLevelItemCount(), 0);
+}
+
+// The three edits of 新建 are bound to the comparison's project record: they show what the
+// model holds, and stay disabled and read-only (only the browse actions fill them).
+TEST_F(SetupForms, TheNewDialogsEditsAreBoundToTheComparisonsProjectRecord) {
+  orva::TORVAMainForm& shell = Shell();
+  auto executor = std::make_shared<TRecordingExecutor>();
+  shell.SetNewProjectExecutor(executor);
+  AnswerFileDialogs({A});
+  WhenShown<TVPQNewProjForm>([this](TVPQNewProjForm& form) {
+    const std::pair<QLineEdit*, const char*> edits[] = {{form.EdtProjectA(), "ProjectAPath"},
+                                                        {form.EdtProjectB(), "ProjectBPath"},
+                                                        {form.EdtProjName(), "Description"}};
+    for (const auto& [edit, field] : edits) {
+      SCOPED_TRACE(field);
+      auto* bound = dynamic_cast<grids::TZEBEdit*>(edit);
+      ASSERT_NE(bound, nullptr);
+      EXPECT_EQ(bound->GetFieldName(), field);
+      ASSERT_NE(bound->GetDataSource(), nullptr);
+      ASSERT_NE(bound->GetDataSource()->GetRecord(), nullptr);
+      EXPECT_FALSE(bound->isEnabled());
+      EXPECT_TRUE(bound->isReadOnly());
+    }
+    form.BtnOpenA()->click();
+    EXPECT_EQ(form.EdtProjectA()->text().toStdString(), A);
+    EXPECT_EQ(form.EdtProjName()->text().toStdString(), "A(对量)");
+    // A name the record takes is what the edit shows.
+    auto* name = dynamic_cast<grids::TZEBEdit*>(form.EdtProjName());
+    name->GetDataSource()->GetRecord()->SetAsString("Description", "复核");
+    QApplication::processEvents();
+    EXPECT_EQ(form.EdtProjName()->text().toStdString(), "复核");
+    EXPECT_FALSE(form.EdtProjectA()->isEnabled());
+    Shoot(form, "new_project_bound");
+    form.BtnCancel()->click();
+  });
+  shell.Action("acNew")->trigger();
+  QApplication::processEvents();
+  EXPECT_FALSE(executor->Confirmed);
 }
 
 // Files that cannot be takeoff projects are refused as they are picked, with one message
