@@ -298,11 +298,30 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
       {"屋面", {{"屋面", {"示意图"}}}},
       {"保温层", {{"保温层-1-0", {"属性"}}}},
       // The piles under the ground storey's columns.
-      {"桩", {{"ZH-KZ1-0-0", {"属性"}}}}};
+      {"桩", {{"ZH-KZ1-0-0", {"属性"}}}},
+      // Below the ground storey: caps (their layers within them) on beddings, foundation beams,
+      // the raft and its sump (side A only), the gate posts' footings, and the earthwork.
+      {"桩承台", {{"CT-KZ1-0-0", {"属性"}}}},
+      {"垫层", {{"DC-KZ1-0-1", {"属性"}}}},
+      {"基础梁", {{"JL-Q-南1", {"属性"}}}},
+      {"筏板", {{"FB-1", {"属性"}}}},
+      {"集水坑", {{"JSK-1", {"位置不匹配"}}}},
+      {"独立基础", {{"DJ-门柱-东", {"属性"}}}},
+      {"大开挖土方", {{"大开挖-1", {"属性"}}}},
+      {"基槽土方", {{"基槽-南", {"属性"}}}},
+      {"基坑土方", {{"基坑-检查井", {"属性"}}}},
+      {"大开挖灰土回填", {{"大开挖回填-1", {"属性"}}}},
+      {"基槽灰土回填", {{"基槽回填-南", {"属性"}}}},
+      {"基坑灰土回填", {{"基坑回填-检查井", {"属性"}}}},
+      {"房心回填", {{"房心回填-办公室", {"属性"}}}}};
   for (const auto& [type, planted] : outerWorks) EXPECT_EQ(reasons(type), planted) << type;
   Shoot(*shell, "06a_element_table_outer_works");
   (void)reasons("桩");
   Shoot(*shell, "06b_element_table_piles");
+  (void)reasons("桩承台");
+  Shoot(*shell, "06c_element_table_pile_caps");
+  (void)reasons("大开挖灰土回填");
+  Shoot(*shell, "06d_element_table_backfill");
   const auto columns = reasons("柱");
   Shoot(*shell, "07_element_table_columns");
   ASSERT_TRUE(columns.count("KZ-A独有"));
@@ -786,9 +805,12 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
     }
   }
   Shoot(*shell, "10b_element_report_last_set");
-  for (const char* type : {"墙",   "梁",   "板",   "柱",     "门",       "窗",       "楼地面",
-                           "天棚", "墙面", "踢脚", "女儿墙", "建筑面积", "平整场地", "散水",
-                           "台阶", "挑檐", "雨篷", "屋面",   "保温层",   "桩"}) {
+  for (const char* type :
+       {"墙", "梁", "板", "柱", "门", "窗", "楼地面", "天棚", "墙面", "踢脚", "女儿墙", "建筑面积",
+        "平整场地", "散水", "台阶", "挑檐", "雨篷", "屋面", "保温层", "桩",
+        // below the ground storey
+        "桩承台", "垫层", "基础梁", "筏板", "集水坑", "独立基础", "大开挖土方", "基槽土方",
+        "基坑土方", "大开挖灰土回填", "基槽灰土回填", "基坑灰土回填", "房心回填"}) {
     EXPECT_TRUE(listed.count(type)) << type << " is in no 构件 report";
     EXPECT_TRUE(booked.count(type)) << type << " is in no exported workbook";
   }

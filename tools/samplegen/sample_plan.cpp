@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "sample_earthwork.h"
 #include "sample_foundations.h"
 #include "sample_grades.h"
 #include "sample_outer_works.h"
@@ -485,7 +486,7 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan) {
     } else if (p.Kind == "reversed") {
       std::swap(e->Points.at(0), e->Points.at(1));
     } else if (e) {
-      ApplyOuterWorksDifference(p, *e);
+      if (!ApplyOuterWorksDifference(p, *e)) ApplyEarthworkDifference(p, *e);
       SettleFoundation(*e);
     }
   }
@@ -493,12 +494,17 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan) {
 }
 
 std::string PlantedReason(const std::string& kind) {
-  static const std::pair<const char*, const char*> reasons[] = {
-      {"thickness", "属性"},       {"type", "属性"},
-      {"material", "属性"},        {"property", "属性"},
-      {"only-in-a", "位置不匹配"}, {"slab-size", "示意图"},
-      {"face-depth", "示意图"},    {"expression", "计算式"},
-      {"work-item", "做法"}};
+  static const std::pair<const char*, const char*> reasons[] = {{"thickness", "属性"},
+                                                                {"type", "属性"},
+                                                                {"material", "属性"},
+                                                                {"property", "属性"},
+                                                                {"only-in-a", "位置不匹配"},
+                                                                {"slab-size", "示意图"},
+                                                                {"face-depth", "示意图"},
+                                                                {"depth", "属性"},
+                                                                {"layer", "-"},
+                                                                {"expression", "计算式"},
+                                                                {"work-item", "做法"}};
   for (const auto& [planted, reason] : reasons)
     if (kind == planted) return reason;
   return "-";
