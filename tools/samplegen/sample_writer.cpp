@@ -967,8 +967,13 @@ std::shared_ptr<zeb::IZEBModel> BuildTakeoffModel(zeb::IZEBEngine& engine,
   auto privateSchema = CreatePrivateSchema(engine);
   WriteElement(*model, *privateSchema, region, kRegionElementID, 0, kRegionEDOID);
 
+  // The axis grids and their auxiliary axes (two ids a floor) take the ids after the region,
+  // the elements the ones after them: an auxiliary axis names its grid's id, so a side that
+  // leaves an element out or draws one more keeps the same grids.
+  std::int32_t gridNext = kRegionEDOID + 1;
+  const bool gridded = !plan.Grid.Bays.empty() && plan.Grid.Depths.size() >= 2;
   std::map<int, std::int32_t> idOfKey;
-  std::int32_t next = kRegionEDOID + 1;
+  std::int32_t next = gridNext + (gridded ? 2 * static_cast<std::int32_t>(plan.Floors.size()) : 0);
   for (const auto& e : plan.Elements) idOfKey[e.Key] = next++;
   const TOutline outline = OutlineOf(plan);
   for (const auto& planned : plan.Elements) {
@@ -979,7 +984,7 @@ std::shared_ptr<zeb::IZEBModel> BuildTakeoffModel(zeb::IZEBEngine& engine,
                  e.ParentKey ? idOfKey.at(e.ParentKey) : 0, idOfKey.at(e.Key), !e.DrawingOf,
                  e.CompositeKey ? idOfKey.at(e.CompositeKey) : 0);
   }
-  WriteAxisGrids(*model, plan, next);
+  WriteAxisGrids(*model, plan, gridNext);
   WriteWorkItems(*model, plan, idOfKey);
   WriteGradeSettings(*model, plan);
   return model;

@@ -179,7 +179,10 @@ TEST_F(EntReportOnSample, TypesAreGroupedByKindAndTheWallsShowThePlantedReasons)
       {"墙", {"墙(Q)"}},
       {"门窗洞", {"门(M)", "窗(C)"}},
       {"板", {"板(B)"}},
-      {"基础", {"桩"}},
+      {"基础", {"基础梁", "筏板", "独立基础", "桩承台", "桩", "垫层", "集水坑"}},
+      {"土方",
+       {"大开挖土方", "基槽土方", "基坑土方", "大开挖灰土回填", "基槽灰土回填", "基坑灰土回填",
+        "房心回填"}},
       {"装修", {"房间(F)", "楼地面(D)", "天棚(P)", "墙面(W)", "踢脚(J)"}},
       // The building's outer works, whose types the system model gives no hot key.
       {"其它", {"建筑面积", "平整场地", "散水", "台阶", "挑檐", "雨篷", "屋面", "保温层"}}};
