@@ -91,8 +91,10 @@ TEST_F(ReportCollect, WorkRowTotalsPerSideEqualTheStoresQuantitiesOnTheChosenRep
   for (const auto& captions : {all, std::vector<std::string>{all[1]}}) {
     SCOPED_TRACE(captions.size());
     // Forget the floor codes of the last run.
-    Project->GetModel()->FindTable("Business", "ProjSetting")->Item(0)->SetAsString(
-        "LastCalcFloorCodes", "");
+    Project->GetModel()
+        ->FindTable("Business", "ProjSetting")
+        ->Item(0)
+        ->SetAsString("LastCalcFloorCodes", "");
     reports.Load();
     reports.Collect(0, captions, nullptr);
     auto [a, b] = RowTotals(reports.GetBillReportRows());
@@ -130,9 +132,10 @@ TEST_F(ReportCollect, ElementTypeRowsCarryTheElementQuantitiesOfBothSides) {
     both += row.CollectedQtyA > 0 && row.CollectedQtyB > 0;
     names.insert(row.QtyName + "/" + row.Unit);
     types.insert(row.ElementTypeName);
-    EXPECT_EQ(row.RowKey, "-1;" + TVPQKeyGenerator::PairKey(EntTypeKey(row.ElementTypeName, true),
-                                                            row.QtyCode) +
-                              ";" + row.QtyCode);
+    EXPECT_EQ(row.RowKey,
+              "-1;" +
+                  TVPQKeyGenerator::PairKey(EntTypeKey(row.ElementTypeName, true), row.QtyCode) +
+                  ";" + row.QtyCode);
   }
   // Every element of the sample stands on a matched floor: nothing is lost or doubled.
   EXPECT_NEAR(a, storeTotal(true), 1e-9);
@@ -142,7 +145,10 @@ TEST_F(ReportCollect, ElementTypeRowsCarryTheElementQuantitiesOfBothSides) {
   for (const auto& name : names)
     EXPECT_TRUE(name == "数量/樘" || name == "数量/根" || name == "长度/m" || name == "面积/m2" ||
                 name == "体积/m3" || name == "块料面积/m2" || name == "模板面积/m2" ||
-                name == "洞口面积/m2" || name == "建筑面积/m2" || name == "水平投影面积/m2")
+                name == "洞口面积/m2" || name == "建筑面积/m2" || name == "水平投影面积/m2" ||
+                // the foundations and earthwork below the ground storey
+                name == "数量/个" || name == "底面积/m2" || name == "底面面积/m2" ||
+                name == "土方体积/m3" || name == "回填体积/m3")
         << name;
   std::string typeList;
   for (const auto& type : types) typeList += type + " ";

@@ -69,10 +69,12 @@ std::string EarthworkFixed3(double value) {
   return text;
 }
 
-// An elevation text the given depth (mm) below the storey's bottom.
+// An elevation text the given depth (mm) below the ground storey's bottom, which lies at 0: a
+// plain number of metres, as one types it. A generic element reads a pit's bottom as a number
+// when it computes its box, and a reference name would not read as one.
 std::string EarthworkBelow(double depth) {
   char text[64];
-  std::snprintf(text, sizeof text, "层底标高-%g", depth / 1000);
+  std::snprintf(text, sizeof text, "%g", -depth / 1000);
   return text;
 }
 
