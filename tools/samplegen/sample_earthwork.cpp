@@ -41,7 +41,7 @@ struct TEarthworkQtyName {
   const char* Name;
   const char* Unit;
 };
-// A backfill keeps its plan quantity, its layers the volume.
+// A backfill keeps its plan quantity, its layers the volume (which its dictionary lists too).
 constexpr TEarthworkQtyName kEarthworkQtyNames[] = {{kMassExcavation, "MJ", "底面积", "m2"},
                                                     {kMassExcavation, "TJ", "土方体积", "m3"},
                                                     {kTrenchEarth, "CD", "长度", "m"},
@@ -49,8 +49,11 @@ constexpr TEarthworkQtyName kEarthworkQtyNames[] = {{kMassExcavation, "MJ", "底
                                                     {kPitEarth, "SL", "数量", "个"},
                                                     {kPitEarth, "TJ", "土方体积", "m3"},
                                                     {kMassBackfill, "MJ", "底面积", "m2"},
+                                                    {kMassBackfill, "TJ", "回填体积", "m3"},
                                                     {kTrenchBackfill, "CD", "长度", "m"},
+                                                    {kTrenchBackfill, "TJ", "回填体积", "m3"},
                                                     {kPitBackfill, "SL", "数量", "个"},
+                                                    {kPitBackfill, "TJ", "回填体积", "m3"},
                                                     {kMassBackfillLayer, "TJ", "回填体积", "m3"},
                                                     {kTrenchBackfillLayer, "TJ", "回填体积", "m3"},
                                                     {kPitBackfillLayer, "TJ", "回填体积", "m3"},
@@ -262,7 +265,10 @@ std::vector<std::string> EarthworkPropertyCodes(int typeID) {
 std::vector<TSampleQuantity> EarthworkQuantitiesOf(const TSampleElement& element,
                                                    const TSamplePlan& plan,
                                                    const TSampleQuantity& main) {
-  if (EarthworkPropertyCodes(element.TypeID).empty()) return {};
+  // A backfill's volume is its layers' (its dictionary lists it all the same).
+  if (EarthworkPropertyCodes(element.TypeID).empty() || element.TypeID == kMassBackfill ||
+      element.TypeID == kTrenchBackfill || element.TypeID == kPitBackfill)
+    return {};
   // A layer's plan is its backfill's; its depth its own.
   const bool layer = element.TypeID == kMassBackfillLayer ||
                      element.TypeID == kTrenchBackfillLayer || element.TypeID == kPitBackfillLayer;

@@ -41,7 +41,8 @@ bool ApplyEarthworkDifference(const TPlanted& planted, TSampleElement& element);
 const TSampleItem* EarthworkItemOf(int typeID);
 // The name and unit of an earthwork quantity; false when the type has no row of that code.
 bool EarthworkQuantityName(int typeID, const std::string& code, TSampleQtyName& name);
-// The codes of the further quantities an earthwork type stores, in order.
+// The codes of the further quantities an earthwork type's dictionary lists, in order (a
+// backfill's include the volume its layers store).
 std::vector<std::string> EarthworkPropertyCodes(int typeID);
 // Those quantities, from main (the shape's quantity) and the element's sizes (a layer's from
 // its backfill's in plan).

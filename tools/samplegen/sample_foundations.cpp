@@ -26,7 +26,9 @@ constexpr double kBeddingReach = 100, kBeddingThickness = 100;
 // Foundation beams 300 x 600 between the caps under the ground storey's walls, their top at
 // the raft's bottom.
 constexpr double kFDBeamWidth = 300, kFDBeamHeight = 600;
-constexpr const char* kFoundationTop = "层底标高-0.7";
+// (A plain elevation in metres, the ground storey lying at 0: the way a build before the beams
+// kept their tops kept their bottoms, and an upgrade turns a bottom back into this top.)
+constexpr const char* kFoundationTop = "-0.7";
 // The raft under the whole frame, 500 beyond the column lines, 400 thick: its top lies 300
 // below the storey's bottom, under the rooms' backfill.
 constexpr double kRaftReach = 500, kRaftThickness = 400;
@@ -56,11 +58,14 @@ struct TFoundationQtyName {
   const char* Unit;
 };
 constexpr TFoundationQtyName kFoundationQtyNames[] = {
-    {kPile, "SL", "数量", "根"},     {kPile, "TJ", "体积", "m3"},
-    {kFDBeam, "CD", "长度", "m"},    {kFDBeam, "TJ", "体积", "m3"},
-    {kRaft, "MJ", "底面面积", "m2"}, {kRaft, "TJ", "体积", "m3"},
-    {kPileCap, "SL", "数量", "个"},  {kPileCapUnit, "TJ", "体积", "m3"},
-    {kBedding, "MJ", "面积", "m2"},  {kBedding, "TJ", "体积", "m3"}};
+    {kPile, "SL", "数量", "根"},        {kPile, "TJ", "体积", "m3"},
+    {kFDBeam, "CD", "长度", "m"},       {kFDBeam, "TJ", "体积", "m3"},
+    {kRaft, "MJ", "底面面积", "m2"},    {kRaft, "TJ", "体积", "m3"},
+    {kPileCap, "SL", "数量", "个"},     {kPileCap, "TJ", "体积", "m3"},
+    {kPileCapUnit, "TJ", "体积", "m3"}, {kIsolatedFD, "SL", "数量", "个"},
+    {kIsolatedFD, "TJ", "体积", "m3"},  {kIsolatedFDUnit, "TJ", "体积", "m3"},
+    {kBedding, "MJ", "面积", "m2"},     {kBedding, "TJ", "体积", "m3"},
+    {kSump, "SL", "数量", "个"}};
 
 std::string FoundationNum(double value) {
   char text[64];
@@ -175,7 +180,8 @@ void AddFoundationBeams(TSamplePlan& plan, int ground,
                 {"EndPtGradChangeHeight", FoundationNum(kFDBeamHeight)},
                 {"AxisOffset", FoundationNum(kFDBeamWidth / 2)},
                 {"StartPtTopElev", kFoundationTop},
-                {"EndPtTopElev", kFoundationTop}};
+                {"EndPtTopElev", kFoundationTop},
+                {"SummaryType", "0"}};
     beam.Mxt = {{"Material", "现浇混凝土"}};
     SettleFoundation(beam);
     plan.Add(std::move(beam));
@@ -362,6 +368,9 @@ bool FoundationQuantityName(int typeID, const std::string& code, TSampleQtyName&
 
 std::vector<std::string> FoundationPropertyCodes(int typeID) {
   switch (typeID) {
+    // A cap or an isolated foundation lists the volume its layers store.
+    case kPileCap:
+    case kIsolatedFD:
     case kPile:
     case kFDBeam:
     case kRaft:

@@ -40,7 +40,8 @@ void SettleFoundation(TSampleElement& element);
 const TSampleItem* FoundationItemOf(int typeID);
 // The name and unit of a foundation quantity; false when the type has no row of that code.
 bool FoundationQuantityName(int typeID, const std::string& code, TSampleQtyName& name);
-// The codes of the further quantities a foundation type stores, in order.
+// The codes of the further quantities a foundation type's dictionary lists, in order (a
+// parent's include those its layers store).
 std::vector<std::string> FoundationPropertyCodes(int typeID);
 // Those quantities, from main (the shape's quantity) and the element's sizes (an earthwork
 // layer's from its backfill's in plan).

@@ -68,6 +68,7 @@ const std::vector<TTypeLayouts>& HistoricLayouts() {
       {"WallFaceFinish", "V1144", {{9024, 1, "V699"}, {9031, 2, "VRBX"}, {9070, 0, "VBefore1192"}}},
       {"Beam", "V1829", {{9091, 0, "V1254"}, {9126, 0, "V1562"}}},
       {"Wall", "V1829", {{9107, 0, "V1360"}, {9126, 0, "V1562"}}},
+      {"FDBeam", "V1144", {{9069, 0, "VBefore1187"}}},
   };
   return layouts;
 }
@@ -109,10 +110,23 @@ std::string TypeCodeOf(zeb::IZEBModel& model, const zeb::IZEBRecord& row) {
   return type ? type->GetAsString("Code") : std::string();
 }
 
-// The value an older build stored in a field the current layout lacks: the element's own
+// The value an older build stored in a field the current layout lacks: a foundation beam's
+// bottom (its top less its section's height, for a top given in metres), the element's own
 // property of that name (the wall face's material), else 0 for the summary type.
 void FillOlderOnlyField(zeb::IZEBModel& model, const std::string& code, const zeb::IZEBRecord& row,
                         zeb::IZEBField& field) {
+  if (code == "FDBeam" &&
+      (field.Name() == "StartPtBottomElev" || field.Name() == "EndPtBottomElev")) {
+    auto geo = model.FindTable("Business", "FDBeam_GEO");
+    auto own = geo ? geo->Locate("ElementID", row.GetValue("ElementID")) : nullptr;
+    const std::string top = field.Name() == "StartPtBottomElev" ? "StartPtTopElev" : "EndPtTopElev";
+    double value = 0;
+    if (own && base::TryStrToFloat(base::Trim(own->GetAsString(top)), value)) {
+      field.SetValue(
+          base::Variant(base::FloatToStr(value - own->GetAsFloat("SectionHeight") / 1000)));
+      return;
+    }
+  }
   for (const char* suffix : {"_GEO", "_MXT"}) {
     auto table = model.FindTable("Business", code + suffix);
     if (!table || !table->HasField(field.Name())) continue;

@@ -49,10 +49,11 @@ constexpr const char* kAxisSideTables[4] = {"TopBay", "BottomBay", "LeftDepth", 
 constexpr int kRegionElementID = 0;
 constexpr int kRegionEDOID = 1;
 
-// Elevations and the axis offset belong to each drawn object (kept in its PropData too); the
-// rest of an element's properties are shared by its drawn objects.
+// Elevations, the axis offset and the summary type belong to each drawn object (kept in its
+// PropData too); the rest of an element's properties are shared by its drawn objects.
 bool IsPrivateField(std::string_view name) {
-  return name.find("Elev") != std::string_view::npos || name == "AxisOffset";
+  return name.find("Elev") != std::string_view::npos || name == "AxisOffset" ||
+         name == "SummaryType";
 }
 
 bool IsComparedProperty(std::string_view name) {
@@ -350,7 +351,8 @@ const std::vector<TTypeInfo>& Types() {
         {"Perimeter", kI},
         {"Area", kI},
         {"StartPtTopElev", kT},
-        {"EndPtTopElev", kT}},
+        {"EndPtTopElev", kT},
+        {"SummaryType", kI}},
        {{"Material", kT}}},
       {48, "RaftFD", "FB", "筏板", {{"Thickness", kI}, {"BottomElev", kT}}, {{"Material", kT}}},
       {55,
