@@ -367,7 +367,10 @@ void WriteWorkItems(zeb::IZEBModel& model, const TSamplePlan& plan,
     auto at = std::find(known.begin(), known.end(), features);
     if (at == known.end()) at = known.insert(known.end(), features);
     const std::size_t number = static_cast<std::size_t>(at - known.begin()) + 1;
-    row.Code = row.Code.substr(0, 9) + std::string(number < 10 ? "00" : number < 100 ? "0" : "") +
+    row.Code = row.Code.substr(0, 9) +
+               std::string(number < 10    ? "00"
+                           : number < 100 ? "0"
+                                          : "") +
                std::to_string(number);
     return row;
   };
