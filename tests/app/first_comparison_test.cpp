@@ -309,7 +309,22 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
       {"门联窗", {{"门联窗", {"计算式"}}}},
       {"墙洞", {}},
       {"阳台", {}},
-      {"压顶", {{"YT-2-压顶", {"属性"}}}}};
+      {"压顶", {{"YT-2-压顶", {"属性"}}}},
+      // Below the ground storey: caps (their layers within them) on beddings, foundation beams,
+      // the raft and its sump (side A only), the gate posts' footings, and the earthwork.
+      {"桩承台", {{"CT-KZ1-0-0", {"属性"}}}},
+      {"垫层", {{"DC-KZ1-0-1", {"属性"}}}},
+      {"基础梁", {{"JL-Q-南1", {"属性"}}}},
+      {"筏板", {{"FB-1", {"属性"}}}},
+      {"集水坑", {{"JSK-1", {"位置不匹配"}}}},
+      {"独立基础", {{"DJ-门柱-东", {"属性"}}}},
+      {"大开挖土方", {{"大开挖-1", {"属性"}}}},
+      {"基槽土方", {{"基槽-南", {"属性"}}}},
+      {"基坑土方", {{"基坑-检查井", {"属性"}}}},
+      {"大开挖灰土回填", {{"大开挖回填-1", {"属性"}}}},
+      {"基槽灰土回填", {{"基槽回填-南", {"属性"}}}},
+      {"基坑灰土回填", {{"基坑回填-检查井", {"属性"}}}},
+      {"房心回填", {{"房心回填-办公室", {"属性"}}}}};
   for (const auto& [type, planted] : outerWorks) EXPECT_EQ(reasons(type), planted) << type;
   Shoot(*shell, "06a_element_table_outer_works");
   (void)reasons("桩");
@@ -320,6 +335,10 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
   Shoot(*shell, "06d_element_table_insulating_wall");
   (void)reasons("门联窗");
   Shoot(*shell, "06e_element_table_door_windows");
+  (void)reasons("桩承台");
+  Shoot(*shell, "06f_element_table_pile_caps");
+  (void)reasons("大开挖灰土回填");
+  Shoot(*shell, "06g_element_table_backfill");
   const auto columns = reasons("柱");
   Shoot(*shell, "07_element_table_columns");
   ASSERT_TRUE(columns.count("KZ-A独有"));
@@ -841,7 +860,10 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
        {"墙", "梁", "板", "柱", "门", "窗", "楼地面", "天棚", "墙面", "踢脚", "女儿墙", "建筑面积",
         "平整场地", "散水", "台阶", "挑檐", "雨篷", "屋面", "保温层", "桩",
         // The fittings (a balcony is in no set: its parts are).
-        "吊顶", "墙裙", "独立柱装修", "门联窗", "墙洞", "压顶", "过梁", "保温墙"}) {
+        "吊顶", "墙裙", "独立柱装修", "门联窗", "墙洞", "压顶", "过梁", "保温墙",
+        // below the ground storey
+        "桩承台", "垫层", "基础梁", "筏板", "集水坑", "独立基础", "大开挖土方", "基槽土方",
+        "基坑土方", "大开挖灰土回填", "基槽灰土回填", "基坑灰土回填", "房心回填"}) {
     EXPECT_TRUE(listed.count(type)) << type << " is in no 构件 report";
     EXPECT_TRUE(booked.count(type)) << type << " is in no exported workbook";
   }

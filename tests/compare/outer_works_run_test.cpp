@@ -1,8 +1,10 @@
 // The sample's outer works (floor areas, the levelled site, aprons, the entrance steps and
-// canopy, wall insulation, the roof and its eave) through a whole comparison run as the
-// program makes it: each type pairs its elements, shows its planted differences with their
-// reasons and nothing else. And over every type of the sample: a side against itself shows
-// nothing, and B against A mirrors A against B.
+// canopy, wall insulation, the roof and its eave) and what lies below the ground storey
+// (piles, caps, beddings, foundation beams, the raft and its sump, the gate posts' footings,
+// excavations and backfills) through a whole comparison run as the program makes it: each
+// type pairs its elements, shows its planted differences with their reasons and nothing else.
+// And over every type of the sample: a side against itself shows nothing, and B against A
+// mirrors A against B.
 
 #include <gtest/gtest.h>
 
@@ -147,6 +149,52 @@ const std::vector<TOuterCase>& OuterCases() {
       {7, "墙洞", "TMXTOpeningEDO", 1, 1, 1, {}},
       {66, "阳台", "TMXTBalconyEDO", 1, 1, 1, {}},
       {70, "压顶", "TMXTCopingEDO", 1, 1, 1, {{"YT-2-压顶", {"属性", "属性"}}}},
+      // Below the ground storey: caps over the piles on their beddings, foundation beams
+      // between them, the raft over them, and the earthwork around them. A layer unit has no
+      // row of its own: the comparison shows it within its cap's or backfill's row, which
+      // carries the layer's planted difference too.
+      {53, "桩承台", "TMXTPileCapEDO", 6, 6, 6, {{"CT-KZ1-0-0[1200*1200*800]", {"属性", "属性"}}}},
+      {83, "承台单元", "TMXTPileCapUnitEDO", 6, 6, 0, {}},
+      {55, "垫层", "TMXTBeddingEDO", 6, 6, 6, {{"DC-KZ1-0-1", {"属性", "属性"}}}},
+      {47, "基础梁", "TMXTFDBeamEDO", 7, 7, 7, {{"JL-Q-南1[300*600 ]", {"属性", "属性"}}}},
+      {48, "筏板", "TMXTRaftFDEDO", 1, 1, 1, {{"FB-1[ 400]", {"属性", "属性"}}}},
+      {40, "大开挖土方", "TMXTExcavatedEarthEDO", 1, 1, 1, {{"大开挖-1", {"属性", "属性"}}}},
+      {41, "基槽土方", "TMXTDitchEarthEDO", 1, 1, 1, {{"基槽-南", {"属性", "属性"}}}},
+      {42, "基坑土方", "TMXTPitEarthEDO", 1, 1, 1, {{"基坑-检查井", {"属性", "属性"}}}},
+      {43,
+       "大开挖灰土回填",
+       "TMXTExcavateEarthBackfillEDO",
+       1,
+       1,
+       1,
+       {{"大开挖回填-1", {"属性", "属性"}}}},
+      {44,
+       "基槽灰土回填",
+       "TMXTDitchEarthBackfillEDO",
+       1,
+       1,
+       1,
+       {{"基槽回填-南", {"属性", "属性"}}}},
+      {45,
+       "基坑灰土回填",
+       "TMXTPitEarthBackfillEDO",
+       1,
+       1,
+       1,
+       {{"基坑回填-检查井", {"属性", "属性"}}}},
+      {87, "大开挖回填单元", "TMXTExcavatedEarthBackfillUnitEDO", 2, 2, 0, {}},
+      {88, "基槽回填单元", "TMXTDitchEarthBackfillUnitEDO", 1, 1, 0, {}},
+      {89, "基坑回填单元", "TMXTPitEarthBackfillUnitEDO", 1, 1, 0, {}},
+      {56, "集水坑", "TMXTSumpEDO", 1, 0, 1, {{"JSK-1", {"位置不匹配", "位置不匹配"}}}},
+      {52,
+       "独立基础",
+       "TMXTIsolatedFDEDO",
+       2,
+       2,
+       2,
+       {{"DJ-门柱-东[1600*1600*600]", {"属性", "属性"}}}},
+      {82, "独基单元", "TMXTIsolatedFDUnitEDO", 4, 4, 0, {}},
+      {46, "房心回填", "TMXTRoomBackfillEDO", 1, 1, 1, {{"房心回填-办公室", {"属性", "属性"}}}},
   };
   return cases;
 }

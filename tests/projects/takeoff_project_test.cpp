@@ -252,10 +252,10 @@ TEST_F(TakeoffProject, GeneratedContainersOpenWithSectionsAndPlantedQuantities) 
     EXPECT_EQ(billB.count("011702006002"), 1u);
     EXPECT_GT(billA.count("011701001001"), 1u);
     EXPECT_EQ(billA.count("011701001001"), billB.count("011701001001"));
-    // Work rows belong to elements: B lacks the rows of the column only A has.
-    EXPECT_EQ(billA.size(), billB.size() + 1);
+    // Work rows belong to elements: B lacks the rows of the column and the sump only A has.
+    EXPECT_EQ(billA.size(), billB.size() + 2);
     EXPECT_EQ(a->GetModel()->FindTable("Business", "ElementNormWorkQtyItem")->Count(),
-              b->GetModel()->FindTable("Business", "ElementNormWorkItem")->Count() + 1);
+              b->GetModel()->FindTable("Business", "ElementNormWorkItem")->Count() + 2);
     auto nm = b->GetModel()->FindTable("Business", "NMElementBQWorkQtyItem");
     EXPECT_GT(nm->Count(), 0);
     // The pricing interface lists every bill item the side books.

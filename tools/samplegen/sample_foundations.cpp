@@ -1,8 +1,13 @@
 #include "sample_foundations.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <set>
 #include <string>
+#include <utility>
 
+#include "sample_earthwork.h"
 #include "sample_type_ids.h"
 
 namespace samplegen {
@@ -14,8 +19,37 @@ namespace {
 constexpr double kPileSide = 400, kPileLength = 12000;
 constexpr const char* kPileHead = "层底标高-1.5";
 
+// Pile caps over the piles: one block 1200 square and 800 deep from the piles' head up to the
+// raft's bottom. Each cap stands on a bedding 100 thick reaching 100 beyond it.
+constexpr double kCapSide = 1200, kCapHeight = 800;
+constexpr double kBeddingReach = 100, kBeddingThickness = 100;
+// Foundation beams 300 x 600 between the caps under the ground storey's walls, their top at
+// the raft's bottom.
+constexpr double kFDBeamWidth = 300, kFDBeamHeight = 600;
+// (A plain elevation in metres, the ground storey lying at 0: the way a build before the beams
+// kept their tops kept their bottoms, and an upgrade turns a bottom back into this top.)
+constexpr const char* kFoundationTop = "-0.7";
+// The raft under the whole frame, 500 beyond the column lines, 400 thick: its top lies 300
+// below the storey's bottom, under the rooms' backfill.
+constexpr double kRaftReach = 500, kRaftThickness = 400;
+// A sump 1500 square in the raft's first bay, its bottom slab 300 thick 1.5 m below the
+// storey's bottom, its sides sloping at 45 degrees; side A only.
+constexpr double kSumpSide = 1500, kSumpSlab = 300;
+constexpr const char* kSumpSlabTop = "层底标高-1.5";
+// The gate posts' isolated foundations 6 m south of the first column line, 2 m either side of
+// the frame's middle: two steps, 1600 and 1000 square, 300 high each, from 1.2 m down.
+constexpr double kGateOffset = 6000, kGateHalfSpan = 2000;
+constexpr double kFootingLow = 1600, kFootingHigh = 1000, kFootingStep = 300;
+constexpr const char* kFootingBottom = "层底标高-1.2";
+
 constexpr TSampleItem kFoundationItems[] = {
-    {kPile, "010301001001", "预制钢筋混凝土方桩", "m3", "TJ", "3-5", "打预制钢筋混凝土方桩"}};
+    {kPile, "010301001001", "预制钢筋混凝土方桩", "m3", "TJ", "3-5", "打预制钢筋混凝土方桩"},
+    {kFDBeam, "010503001001", "基础梁", "m3", "TJ", "5-21", "现浇混凝土基础梁"},
+    {kRaft, "010501004001", "满堂基础", "m3", "TJ", "5-8", "现浇混凝土满堂基础 有梁式"},
+    {kPileCapUnit, "010501005001", "桩承台基础", "m3", "TJ", "5-11", "现浇混凝土桩承台"},
+    {kBedding, "010501001001", "垫层", "m3", "TJ", "5-1", "现浇混凝土垫层"},
+    {kIsolatedFDUnit, "010501003001", "独立基础", "m3", "TJ", "5-5", "现浇混凝土独立基础"},
+    {kSump, "010507007001", "其他构件 集水坑", "个", "SL", "5-30", "现浇混凝土集水坑"}};
 
 struct TFoundationQtyName {
   int TypeID;
@@ -23,8 +57,15 @@ struct TFoundationQtyName {
   const char* Name;
   const char* Unit;
 };
-constexpr TFoundationQtyName kFoundationQtyNames[] = {{kPile, "SL", "数量", "根"},
-                                                      {kPile, "TJ", "体积", "m3"}};
+constexpr TFoundationQtyName kFoundationQtyNames[] = {
+    {kPile, "SL", "数量", "根"},        {kPile, "TJ", "体积", "m3"},
+    {kFDBeam, "CD", "长度", "m"},       {kFDBeam, "TJ", "体积", "m3"},
+    {kRaft, "MJ", "底面面积", "m2"},    {kRaft, "TJ", "体积", "m3"},
+    {kPileCap, "SL", "数量", "个"},     {kPileCap, "TJ", "体积", "m3"},
+    {kPileCapUnit, "TJ", "体积", "m3"}, {kIsolatedFD, "SL", "数量", "个"},
+    {kIsolatedFD, "TJ", "体积", "m3"},  {kIsolatedFDUnit, "TJ", "体积", "m3"},
+    {kBedding, "MJ", "面积", "m2"},     {kBedding, "TJ", "体积", "m3"},
+    {kSump, "SL", "数量", "个"}};
 
 std::string FoundationNum(double value) {
   char text[64];
@@ -41,6 +82,209 @@ std::string FoundationFixed3(double value) {
 double FoundationField(const TSampleElement& element, const char* name) {
   const auto found = element.Geo.find(name);
   return found == element.Geo.end() ? 0 : std::stod(found->second);
+}
+
+TSampleElement FoundationSquare(int type, int floor, const std::string& name, TPoint at,
+                                double half) {
+  TSampleElement e;
+  e.TypeID = type;
+  e.FloorID = floor;
+  e.Name = name;
+  e.Kind = TShapeKind::Face;
+  e.Points = {{at.X - half, at.Y - half},
+              {at.X + half, at.Y - half},
+              {at.X + half, at.Y + half},
+              {at.X - half, at.Y + half}};
+  return e;
+}
+
+// A cap over each pile, made of one layer (the unit carries the section), on its bedding. Side
+// B casts the first cap deeper and lays the second one's bedding thicker.
+void AddPileCaps(TSamplePlan& plan, int ground,
+                 const std::vector<std::pair<std::string, TPoint>>& columns) {
+  for (const auto& [column, at] : columns) {
+    TSampleElement cap;
+    cap.TypeID = kPileCap;
+    cap.FloorID = ground;
+    cap.Name = "CT-" + column;
+    cap.Kind = TShapeKind::Point;
+    cap.Points = {at};
+    // The cap's own sizes are its layers' outer ones, its height their sum.
+    cap.Geo = {{"SectionTypeID", "0"},
+               {"Len", FoundationNum(kCapSide)},
+               {"Width", FoundationNum(kCapSide)},
+               {"BottomElev", kPileHead},
+               {"Height", FoundationNum(kCapHeight)}};
+    cap.Mxt = {{"Material", "现浇混凝土"}};
+    const int capKey = plan.Add(std::move(cap)).Key;
+
+    TSampleElement unit;
+    unit.TypeID = kPileCapUnit;
+    unit.FloorID = ground;
+    unit.Name = "CT-" + column + "-1";
+    unit.Kind = TShapeKind::Point;
+    unit.Points = {at};
+    unit.ParentKey = capKey;
+    unit.Unit = true;
+    unit.Geo = {{"SectionTypeID", "0"},
+                {"SectionWidth", FoundationNum(kCapSide)},
+                {"SectionHeight", FoundationNum(kCapSide)},
+                {"Perimeter", FoundationNum(4 * kCapSide)},
+                {"Area", FoundationNum(kCapSide * kCapSide)},
+                {"BottomElev", "0"},
+                {"Height", FoundationNum(kCapHeight)}};
+    unit.Mxt = {{"Material", "现浇混凝土"}};
+    plan.Add(std::move(unit));
+
+    TSampleElement bedding =
+        FoundationSquare(kBedding, ground, "DC-" + column, at, kCapSide / 2 + kBeddingReach);
+    bedding.Geo = {
+        {"Shape", "2"}, {"Thickness", FoundationNum(kBeddingThickness)}, {"TopElev", kPileHead}};
+    bedding.Mxt = {{"Material", "素混凝土"}};
+    plan.Add(std::move(bedding));
+  }
+  if (columns.empty()) return;
+  const std::string first = columns.front().first;
+  const std::string deeper = FoundationNum(kCapHeight + 200);
+  plan.Planted.push_back(
+      {"property", ground, "CT-" + first, "Height", FoundationNum(kCapHeight), deeper});
+  plan.Planted.push_back(
+      {"layer", ground, "CT-" + first + "-1", "Height", FoundationNum(kCapHeight), deeper});
+  const std::string second = columns.size() > 1 ? columns[1].first : first;
+  plan.Planted.push_back({"property", ground, "DC-" + second, "Thickness",
+                          FoundationNum(kBeddingThickness), FoundationNum(kBeddingThickness + 50)});
+}
+
+// A foundation beam under each ground-storey wall that runs from column to column, drawn from
+// centre to centre as the walls are. Side B makes the first one deeper.
+void AddFoundationBeams(TSamplePlan& plan, int ground,
+                        const std::vector<std::pair<std::string, TPoint>>& columns) {
+  std::set<std::pair<long long, long long>> atColumn;
+  auto spot = [](TPoint p) { return std::make_pair(std::llround(p.X), std::llround(p.Y)); };
+  for (const auto& column : columns) atColumn.insert(spot(column.second));
+  std::vector<std::pair<std::string, std::vector<TPoint>>> walls;
+  for (const auto& e : plan.Elements)
+    if (e.TypeID == kWall && e.FloorID == ground && e.Points.size() == 2 &&
+        atColumn.count(spot(e.Points[0])) && atColumn.count(spot(e.Points[1])))
+      walls.emplace_back(e.Name, e.Points);
+  for (const auto& [wall, points] : walls) {
+    TSampleElement beam;
+    beam.TypeID = kFDBeam;
+    beam.FloorID = ground;
+    beam.Name = "JL-" + wall;
+    beam.Kind = TShapeKind::Line;
+    beam.Points = points;
+    beam.Geo = {{"SectionTypeID", "0"},
+                {"SectionWidth", FoundationNum(kFDBeamWidth)},
+                {"SectionHeight", FoundationNum(kFDBeamHeight)},
+                {"EndPtGradChangeHeight", FoundationNum(kFDBeamHeight)},
+                {"AxisOffset", FoundationNum(kFDBeamWidth / 2)},
+                {"StartPtTopElev", kFoundationTop},
+                {"EndPtTopElev", kFoundationTop},
+                {"SummaryType", "0"}};
+    beam.Mxt = {{"Material", "现浇混凝土"}};
+    SettleFoundation(beam);
+    plan.Add(std::move(beam));
+  }
+  if (!walls.empty())
+    plan.Planted.push_back({"property", ground, "JL-" + walls.front().first, "SectionHeight",
+                            FoundationNum(kFDBeamHeight), FoundationNum(kFDBeamHeight + 100)});
+}
+
+// The raft over the caps and beams, under the whole frame. Side B casts it thicker.
+void AddRaft(TSamplePlan& plan, int ground,
+             const std::vector<std::pair<std::string, TPoint>>& columns) {
+  if (columns.empty()) return;
+  TPoint low = columns.front().second, high = low;
+  for (const auto& column : columns) {
+    low = {std::min(low.X, column.second.X), std::min(low.Y, column.second.Y)};
+    high = {std::max(high.X, column.second.X), std::max(high.Y, column.second.Y)};
+  }
+  TSampleElement raft;
+  raft.TypeID = kRaft;
+  raft.FloorID = ground;
+  raft.Name = "FB-1";
+  raft.Kind = TShapeKind::Face;
+  raft.Points = {{low.X - kRaftReach, low.Y - kRaftReach},
+                 {high.X + kRaftReach, low.Y - kRaftReach},
+                 {high.X + kRaftReach, high.Y + kRaftReach},
+                 {low.X - kRaftReach, high.Y + kRaftReach}};
+  raft.Geo = {{"Thickness", FoundationNum(kRaftThickness)}, {"BottomElev", kFoundationTop}};
+  raft.Mxt = {{"Material", "现浇混凝土"}};
+  const int raftKey = plan.Add(std::move(raft)).Key;
+  plan.Planted.push_back({"property", ground, "FB-1", "Thickness", FoundationNum(kRaftThickness),
+                          FoundationNum(kRaftThickness + 100)});
+
+  // The sump lies in the raft (its parent); side B has none.
+  double nextX = high.X;
+  for (const auto& column : columns)
+    if (column.second.X > low.X) nextX = std::min(nextX, column.second.X);
+  TSampleElement sump;
+  sump.TypeID = kSump;
+  sump.FloorID = ground;
+  sump.Name = "JSK-1";
+  sump.Kind = TShapeKind::Point;
+  sump.Points = {{(low.X + nextX) / 2, (low.Y + high.Y) / 2}};
+  sump.ParentKey = raftKey;
+  sump.Geo = {{"SectionTypeID", "0"},
+              {"SectionWidth", FoundationNum(kSumpSide)},
+              {"SectionHeight", FoundationNum(kSumpSide)},
+              {"SlabTopElev", kSumpSlabTop},
+              {"BottomSlabThick", FoundationNum(kSumpSlab)},
+              {"Angle", "45"},
+              {"Outside", FoundationNum(kSumpSlab)},
+              {"BottomWide", "0"},
+              {"SlopeInput", "0"}};
+  sump.Mxt = {{"Material", "现浇混凝土"}};
+  plan.Add(std::move(sump));
+  plan.Planted.push_back({"only-in-a", ground, "JSK-1", "-", "1", "0"});
+}
+
+// The gate posts' stepped isolated foundations south of the frame, each a parent with its two
+// layers (the lower one first). Side B casts the east one's upper step higher.
+void AddGateFootings(TSamplePlan& plan, int ground, TPoint low, TPoint high) {
+  const double middle = (low.X + high.X) / 2, y = low.Y - kGateOffset;
+  for (const auto& [side, x] : {std::pair<std::string, double>{"西", middle - kGateHalfSpan},
+                                {"东", middle + kGateHalfSpan}}) {
+    TSampleElement footing;
+    footing.TypeID = kIsolatedFD;
+    footing.FloorID = ground;
+    footing.Name = "DJ-门柱-" + side;
+    footing.Kind = TShapeKind::Point;
+    footing.Points = {{x, y}};
+    footing.Geo = {{"SectionTypeID", "0"},
+                   {"Len", FoundationNum(kFootingLow)},
+                   {"Width", FoundationNum(kFootingLow)},
+                   {"BottomElev", kFootingBottom},
+                   {"Height", FoundationNum(2 * kFootingStep)}};
+    footing.Mxt = {{"Material", "现浇混凝土"}};
+    const int footingKey = plan.Add(std::move(footing)).Key;
+    int step = 0;
+    for (double width : {kFootingLow, kFootingHigh}) {
+      TSampleElement layer;
+      layer.TypeID = kIsolatedFDUnit;
+      layer.FloorID = ground;
+      layer.Name = "DJ-门柱-" + side + "-" + std::to_string(step + 1);
+      layer.Kind = TShapeKind::Point;
+      layer.Points = {{x, y}};
+      layer.ParentKey = footingKey;
+      layer.Unit = true;
+      layer.Geo = {{"SectionTypeID", "0"},
+                   {"SectionWidth", FoundationNum(width)},
+                   {"SectionHeight", FoundationNum(width)},
+                   {"Perimeter", FoundationNum(4 * width)},
+                   {"Area", FoundationNum(width * width)},
+                   {"BottomElev", FoundationNum(step * kFootingStep)},
+                   {"Height", FoundationNum(kFootingStep)}};
+      layer.Mxt = {{"Material", "现浇混凝土"}};
+      plan.Add(std::move(layer));
+      ++step;
+    }
+  }
+  plan.Planted.push_back({"property", ground, "DJ-门柱-东", "Height",
+                          FoundationNum(2 * kFootingStep), FoundationNum(2 * kFootingStep + 100)});
+  plan.Planted.push_back({"layer", ground, "DJ-门柱-东-2", "Height", FoundationNum(kFootingStep),
+                          FoundationNum(kFootingStep + 100)});
 }
 
 }  // namespace
@@ -75,9 +319,29 @@ void AddFoundations(TSamplePlan& plan) {
   if (!columns.empty())
     plan.Planted.push_back({"property", ground, "ZH-" + columns.front().first, "Height",
                             FoundationNum(kPileLength), FoundationNum(kPileLength + 3000)});
+  AddPileCaps(plan, ground, columns);
+  AddFoundationBeams(plan, ground, columns);
+  AddRaft(plan, ground, columns);
+  if (columns.empty()) return;
+  TPoint low = columns.front().second, high = low;
+  for (const auto& column : columns) {
+    low = {std::min(low.X, column.second.X), std::min(low.Y, column.second.Y)};
+    high = {std::max(high.X, column.second.X), std::max(high.Y, column.second.Y)};
+  }
+  AddGateFootings(plan, ground, low, high);
+  AddEarthwork(plan, ground, low, high);
 }
 
 void SettleFoundation(TSampleElement& element) {
+  if (element.TypeID == kFDBeam) {
+    // A beam of one section from end to end: its end height follows the section's.
+    const double width = FoundationField(element, "SectionWidth");
+    const double height = FoundationField(element, "SectionHeight");
+    element.Geo["EndPtGradChangeHeight"] = FoundationNum(height);
+    element.Geo["Perimeter"] = FoundationNum(2 * (width + height));
+    element.Geo["Area"] = FoundationNum(width * height);
+    return;
+  }
   if (element.TypeID != kPile) return;
   // The pile's volume and the earth it displaces, both its section times its length (m³).
   const std::string volume = FoundationFixed3(FoundationField(element, "SectionWidth") *
@@ -90,7 +354,7 @@ void SettleFoundation(TSampleElement& element) {
 const TSampleItem* FoundationItemOf(int typeID) {
   for (const auto& item : kFoundationItems)
     if (item.TypeID == typeID) return &item;
-  return nullptr;
+  return EarthworkItemOf(typeID);
 }
 
 bool FoundationQuantityName(int typeID, const std::string& code, TSampleQtyName& name) {
@@ -99,25 +363,58 @@ bool FoundationQuantityName(int typeID, const std::string& code, TSampleQtyName&
       name = {typeID, code, row.Name, row.Unit};
       return true;
     }
-  return false;
+  return EarthworkQuantityName(typeID, code, name);
 }
 
 std::vector<std::string> FoundationPropertyCodes(int typeID) {
-  if (typeID == kPile) return {"TJ"};
-  return {};
+  switch (typeID) {
+    // A cap or an isolated foundation lists the volume its layers store.
+    case kPileCap:
+    case kIsolatedFD:
+    case kPile:
+    case kFDBeam:
+    case kRaft:
+    case kPileCapUnit:
+    case kIsolatedFDUnit:
+    case kBedding:
+      return {"TJ"};
+    default:
+      return EarthworkPropertyCodes(typeID);
+  }
 }
 
 std::vector<TSampleQuantity> FoundationQuantitiesOf(const TSampleElement& element,
+                                                    const TSamplePlan& plan,
                                                     const TSampleQuantity& main) {
-  if (element.TypeID != kPile) return {};
-  // A pile's volume: its square section times its length, per pile counted.
-  const double side = FoundationField(element, "SectionWidth") / 1000;
+  auto times = [&](std::initializer_list<double> factors) {
+    TSampleQuantity q{"TJ", main.Value, main.Expression};
+    for (double factor : factors) {
+      q.Value *= factor;
+      q.Expression += "*" + FoundationFixed3(factor);
+    }
+    return std::vector<TSampleQuantity>{q};
+  };
+  const double width = FoundationField(element, "SectionWidth") / 1000;
   const double depth = FoundationField(element, "SectionHeight") / 1000;
-  const double length = FoundationField(element, "Height") / 1000;
-  const double volume = main.Value * side * depth * length;
-  return {{"TJ", volume,
-           main.Expression + "*" + FoundationFixed3(side) + "*" + FoundationFixed3(depth) + "*" +
-               FoundationFixed3(length)}};
+  switch (element.TypeID) {
+    case kPile:
+      // A pile's volume: its square section times its length, per pile counted.
+      return times({width, depth, FoundationField(element, "Height") / 1000});
+    case kFDBeam:
+      // Its section along its length from centre to centre.
+      return times({width, depth});
+    case kRaft:
+    case kBedding:
+      // The plan area times the thickness.
+      return times({FoundationField(element, "Thickness") / 1000});
+    case kPileCapUnit:
+    case kIsolatedFDUnit:
+      // The layer's section times its height (the cap has no body of its own: its layers
+      // carry its concrete and book it).
+      return times({width, depth, FoundationField(element, "Height") / 1000});
+    default:
+      return EarthworkQuantitiesOf(element, plan, main);
+  }
 }
 
 }  // namespace samplegen

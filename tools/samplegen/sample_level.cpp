@@ -201,10 +201,23 @@ TTypeRow TypeOfRow(zeb::IZEBModel& model, const zeb::IZEBRecord& row) {
   return {element->GetAsInteger("ElementTypeID"), type ? type->GetAsString("Code") : ""};
 }
 
-// The value an older build stored in a field the current layout lacks: the element's own
+// The value an older build stored in a field the current layout lacks: a foundation beam's
+// bottom (its top less its section's height, for a top given in metres), the element's own
 // property of that name (the wall face's material), else 0 for the summary type.
 void FillOlderOnlyField(zeb::IZEBModel& model, const std::string& code, const zeb::IZEBRecord& row,
                         zeb::IZEBField& field) {
+  if (code == "FDBeam" &&
+      (field.Name() == "StartPtBottomElev" || field.Name() == "EndPtBottomElev")) {
+    auto geo = model.FindTable("Business", "FDBeam_GEO");
+    auto own = geo ? geo->Locate("ElementID", row.GetValue("ElementID")) : nullptr;
+    const std::string top = field.Name() == "StartPtBottomElev" ? "StartPtTopElev" : "EndPtTopElev";
+    double value = 0;
+    if (own && base::TryStrToFloat(base::Trim(own->GetAsString(top)), value)) {
+      field.SetValue(
+          base::Variant(base::FloatToStr(value - own->GetAsFloat("SectionHeight") / 1000)));
+      return;
+    }
+  }
   for (const char* suffix : {"_GEO", "_MXT"}) {
     auto table = model.FindTable("Business", code + suffix);
     if (!table || !table->HasField(field.Name())) continue;

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "sample_earthwork.h"
 #include "sample_fittings.h"
 #include "sample_foundations.h"
 #include "sample_grades.h"
@@ -491,7 +492,7 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan) {
     } else if (p.Kind == "reversed") {
       std::swap(e->Points.at(0), e->Points.at(1));
     } else if (e && !ApplyStructureDifference(p, plan)) {
-      ApplyOuterWorksDifference(p, *e);
+      if (!ApplyOuterWorksDifference(p, *e)) ApplyEarthworkDifference(p, *e);
       ApplyFittingDifference(p, *e);
       SettleFoundation(*e);
       SettleFitting(*e);
@@ -501,13 +502,19 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan) {
 }
 
 std::string PlantedReason(const std::string& kind) {
-  static const std::pair<const char*, const char*> reasons[] = {
-      {"thickness", "属性"},       {"type", "属性"},
-      {"material", "属性"},        {"property", "属性"},
-      {"only-in-a", "位置不匹配"}, {"slab-size", "示意图"},
-      {"face-depth", "示意图"},    {"expression", "计算式"},
-      {"layer", "属性"},           {"opening-sill", "计算式"},
-      {"work-item", "做法"}};
+  static const std::pair<const char*, const char*> reasons[] = {{"thickness", "属性"},
+                                                                {"type", "属性"},
+                                                                {"material", "属性"},
+                                                                {"property", "属性"},
+                                                                {"only-in-a", "位置不匹配"},
+                                                                {"slab-size", "示意图"},
+                                                                {"face-depth", "示意图"},
+                                                                {"depth", "属性"},
+                                                                {"layer", "-"},
+                                                                {"wall-layer", "属性"},
+                                                                {"expression", "计算式"},
+                                                                {"opening-sill", "计算式"},
+                                                                {"work-item", "做法"}};
   for (const auto& [planted, reason] : reasons)
     if (kind == planted) return reason;
   return "-";

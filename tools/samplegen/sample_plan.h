@@ -33,6 +33,9 @@ struct TSampleElement {
   // The composite (balcony, stair ...) this element is a part of, written to CompositeEDOPID;
   // 0: none. A part is stored under its composite: give it the same ParentKey.
   int CompositeKey = 0;
+  // A layer unit of its parent (ParentKey): its Element row names the parent's and is marked
+  // as a unit, as the takeoff product keeps the layers of a foundation.
+  bool Unit = false;
   // 0: the element has its own definition; else another drawing of the element of that key
   // (only the drawn object is written; name, properties and work items are the element's).
   int DrawingOf = 0;
@@ -105,13 +108,15 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan);
 // sides: count), "reversed" (a wall B draws from its end to its start, the finishes on it
 // unchanged: Direction 1 and -1), "grade" (the concrete grade of one grade type on one floor:
 // ConcGradeID), "property" (another value of one field of an outer work's or a foundation's
-// geometry row), "face-depth" (an outer work's plan depth, mm), "layer" (an insulating wall's
-// Thickness, its insulating layer growing with it), "opening-sill" (a door-window's window sill,
-// mm). reason: what the comparison's
-// element table says of the planted element (its element row, or its drawn row where the element
-// row says nothing); "-" where the sides book alike or the difference shows elsewhere (a floor's
-// settings).
-// The written sample adds "setting" and "rule" (DescribeSettingsDifferences).
+// geometry row), "face-depth" (an outer work's plan depth, mm), "depth" (an excavation's or
+// backfill's Depth, its bottom lowered by as much), "wall-layer" (an insulating wall's Thickness,
+// its insulating layer growing with it), "layer" (one field of a foundation's or backfill's
+// layer unit's geometry row: the comparison shows a layer within its parent's row, whose own
+// planted difference names the reason), "opening-sill" (a door-window's window sill, mm). reason:
+// what the comparison's element table says of the planted element (its element row, or its drawn
+// row where the element row says nothing); "-" where the sides book alike or the difference shows
+// elsewhere (a floor's settings, a layer's parent). The written sample adds "setting" and "rule"
+// (DescribeSettingsDifferences).
 std::string DescribePlan(const TSamplePlan& plan);
 // The reason of a kind of planted difference, as DescribePlan lists it.
 std::string PlantedReason(const std::string& kind);

@@ -283,7 +283,7 @@ std::vector<TSampleQuantity> PropertyQuantitiesOf(const TSampleElement& element,
     }
     default:
       quantities = OuterWorksQuantitiesOf(element, main, height);
-      if (quantities.empty()) quantities = FoundationQuantitiesOf(element, main);
+      if (quantities.empty()) quantities = FoundationQuantitiesOf(element, plan, main);
       if (quantities.empty()) quantities = StructureQuantitiesOf(element, main, height);
       if (quantities.empty()) quantities = FittingQuantitiesOf(element, plan, main, height);
       break;
@@ -443,7 +443,10 @@ void WriteQuantities(const zeb::IZEBModel& model, const TSamplePlan& plan, bool 
     const std::int32_t elementID = row->ID();
     const std::int32_t floorID = row->GetAsInteger("FloorID");
     const std::int32_t typeID = row->GetAsInteger("ElementTypeID");
-    std::vector<TSampleQuantity> reported{q};
+    // A layer unit's plan quantity is its parent's, which the comparison adds it to: the unit
+    // reports only the quantities of its own layer.
+    std::vector<TSampleQuantity> reported;
+    if (!drawing.Unit) reported.push_back(q);
     for (auto& extra : PropertyQuantitiesOf(drawing, plan, q)) reported.push_back(extra);
     for (const TSampleQuantity& r : reported) {
       for (bool isBill : {true, false}) {

@@ -196,7 +196,7 @@ void AddStructures(TSamplePlan& plan) {
       break;
     }
   if (plan.FindByName(kColdRoomWall))
-    plan.Planted.push_back({"layer", ground, kColdRoomWall, "Thickness",
+    plan.Planted.push_back({"wall-layer", ground, kColdRoomWall, "Thickness",
                             StructureNum(kBlockLayer + kWoolLayer),
                             StructureNum(kBlockLayer + kWoolLayer + 40)});
 }
@@ -212,7 +212,7 @@ bool ApplyStructureDifference(const TPlanted& planted, TSamplePlan& plan) {
     lintel->Geo["Area"] = StructureNum(w * h);
     return true;
   }
-  if (planted.Kind != "layer") return false;
+  if (planted.Kind != "wall-layer") return false;
   TSampleElement* wall = plan.FindByName(planted.Name);
   TSampleElement* layer = nullptr;  // its last layer, the insulation
   for (auto& e : plan.Elements)

@@ -8,7 +8,7 @@
 // norm items it books.
 //
 // Planted on side B (listed in the plan): one lintel deeper ("property": its SectionHeight)
-// and the partition's rock wool thicker ("layer": the wall's Thickness, its insulating layer
+// and the partition's rock wool thicker ("wall-layer": the wall's Thickness, its insulating layer
 // growing with it).
 
 #include <string>
@@ -25,7 +25,7 @@ inline constexpr int kInsulatingWall = 1, kLintel = 12, kInsulatingWallLayer = 8
 // planted differences.
 void AddStructures(TSamplePlan& plan);
 
-// Applies a planted difference of kind "layer", or of kind "property" on a lintel, to side B;
+// Applies a planted difference of kind "wall-layer", or of kind "property" on a lintel, to side B;
 // false for any other.
 bool ApplyStructureDifference(const TPlanted& planted, TSamplePlan& plan);
 

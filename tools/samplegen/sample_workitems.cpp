@@ -388,6 +388,8 @@ void WriteWorkItems(zeb::IZEBModel& model, const TSamplePlan& plan,
       row->SetValue("ConcGradeID", gradeIDs[grade->second]);
     const TSampleQuantity q = QuantityOf(e);
     for (const auto& name : QuantityNamesOf(e.TypeID, q.Code)) {
+      // A layer unit reports no shape quantity of its own (its parent's is the one).
+      if (e.Unit && name.Code == q.Code) continue;
       if (!dictionary.insert({e.TypeID, name.Code}).second) continue;
       for (int kind : kQtyKinds) {
         if (HasQuantity(model, e.TypeID, kind, name.Code)) continue;

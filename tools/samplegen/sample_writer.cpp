@@ -50,15 +50,16 @@ constexpr const char* kAxisSideTables[4] = {"TopBay", "BottomBay", "LeftDepth", 
 constexpr int kRegionElementID = 0;
 constexpr int kRegionEDOID = 1;
 
-// Elevations and the axis offset belong to each drawn object (kept in its PropData too); the
-// rest of an element's properties are shared by its drawn objects.
+// Elevations, the axis offset and the summary type belong to each drawn object (kept in its
+// PropData too); the rest of an element's properties are shared by its drawn objects.
 bool IsPrivateField(std::string_view name) {
-  return name.find("Elev") != std::string_view::npos || name == "AxisOffset";
+  return name.find("Elev") != std::string_view::npos || name == "AxisOffset" ||
+         name == "SummaryType";
 }
 
 bool IsComparedProperty(std::string_view name) {
-  for (std::string_view compared :
-       {"Thickness", "Height", "Material", "ConcreteGrade", "SectionWidth", "SectionHeight"})
+  for (std::string_view compared : {"Thickness", "Height", "Material", "ConcreteGrade",
+                                    "SectionWidth", "SectionHeight", "Depth", "BottomWidth"})
     if (name == compared) return true;
   return false;
 }
@@ -126,8 +127,9 @@ const char* UnitOf(const TFieldInfo& info) {
   const std::string_view name = info.Name;
   if (name.find("Elev") != std::string_view::npos) return "m";
   if (info.Type == TFieldType::Text) return "";
-  for (std::string_view plain : {"Type", "SectionTypeID", "InnerOuterFlag", "NeedCalcWaterProof",
-                                 "BalconyIsClosed", "StepCount", "WinPosition"})
+  for (std::string_view plain :
+       {"Type", "SectionTypeID", "InnerOuterFlag", "NeedCalcWaterProof", "BalconyIsClosed",
+        "StepCount", "WinPosition", "Shape", "SlopeInput"})
     if (name == plain) return "";
   if (name == "Angle" || name == "IncludedAngle") return "度";
   if (name.find("Area") != std::string_view::npos) return "mm2";
@@ -161,6 +163,26 @@ std::vector<TFieldInfo> SkirtGeo() {
   auto fields = WallFinishGeo();
   fields.push_back({"Height", kI});
   return fields;
+}
+
+// Excavations and their backfills: a depth over an evaluated bottom, and the working faces and
+// slopes recorded with them.
+std::vector<TFieldInfo> MassEarthGeo() {
+  return {{"BottomElev", kT}, {"Depth", kI}, {"WorkingFaceWidth", kI}, {"SlopeFactor", kF}};
+}
+
+std::vector<TFieldInfo> TrenchEarthGeo() {
+  return {{"BottomWidth", kI},          {"Depth", kI},
+          {"LeftWorkingFaceWidth", kI}, {"RightWorkingFaceWidth", kI},
+          {"LeftSlopeFactor", kF},      {"RightSlopeFactor", kF},
+          {"AxisOffset", kF},           {"StartPtBottomElev", kT},
+          {"EndPtBottomElev", kT}};
+}
+
+std::vector<TFieldInfo> PitEarthGeo() {
+  return {{"SectionTypeID", kI}, {"SectionWidth", kI}, {"SectionHeight", kI},
+          {"BottomElev", kT},    {"Depth", kI},        {"WorkingFaceWidth", kI},
+          {"SlopeFactor", kF}};
 }
 
 const std::vector<TTypeInfo>& Types() {
@@ -349,6 +371,104 @@ const std::vector<TTypeInfo>& Types() {
         {"TopElev", kT},
         {"Height", kI}},
        {{"Material", kT}, {"Volume", kF}, {"EarthVolume", kF}}},
+      // The foundations over the piles: caps of layer units (a unit's BottomElev is its
+      // offset in mm above the cap's bottom), foundation beams, the raft and the beddings.
+      {53,
+       "PileCap",
+       "CT",
+       "桩承台",
+       {{"SectionTypeID", kI}, {"Len", kI}, {"Width", kI}, {"BottomElev", kT}, {"Height", kI}},
+       {{"Material", kT}}},
+      {83,
+       "PileCapUnit",
+       "CTDY",
+       "承台单元",
+       {{"SectionTypeID", kI},
+        {"SectionWidth", kI},
+        {"SectionHeight", kI},
+        {"Perimeter", kI},
+        {"Area", kI},
+        {"BottomElev", kI},
+        {"Height", kI}},
+       {{"Material", kT}}},
+      {47,
+       "FDBeam",
+       "JCL",
+       "基础梁",
+       {{"SectionTypeID", kI},
+        {"SectionWidth", kI},
+        {"SectionHeight", kI},
+        {"EndPtGradChangeHeight", kI},
+        {"AxisOffset", kF},
+        {"Perimeter", kI},
+        {"Area", kI},
+        {"StartPtTopElev", kT},
+        {"EndPtTopElev", kT},
+        {"SummaryType", kI}},
+       {{"Material", kT}}},
+      {48, "RaftFD", "FB", "筏板", {{"Thickness", kI}, {"BottomElev", kT}}, {{"Material", kT}}},
+      {55,
+       "Bedding",
+       "DC",
+       "垫层",
+       {{"SectionTypeID", kI}, {"Shape", kI}, {"Thickness", kI}, {"TopElev", kT}},
+       {{"Material", kT}}},
+      // The earthwork: excavations with their working faces and slopes, and backfills filled
+      // in layers (a layer keeps only its depth).
+      {40, "ExcavatedEarth", "DKW", "大开挖土方", MassEarthGeo(), {}},
+      {41, "DitchEarth", "JCTF", "基槽土方", TrenchEarthGeo(), {}},
+      {42, "PitEarth", "JKTF", "基坑土方", PitEarthGeo(), {}},
+      {43, "ExcavatedEarthBackfill", "DKWHT", "大开挖灰土回填", MassEarthGeo(), {{"Material", kT}}},
+      {44, "DitchEarthBackfill", "JCHT", "基槽灰土回填", TrenchEarthGeo(), {{"Material", kT}}},
+      {45, "PitEarthBackfill", "JKHT", "基坑灰土回填", PitEarthGeo(), {{"Material", kT}}},
+      {87,
+       "ExcavatedEarthBackfillUnit",
+       "DKWHTDY",
+       "大开挖回填单元",
+       {{"Depth", kF}},
+       {{"Material", kT}}},
+      {88, "DitchEarthBackfillUnit", "JCHTDY", "基槽回填单元", {{"Depth", kF}}, {{"Material", kT}}},
+      {89, "PitEarthBackfillUnit", "JKHTDY", "基坑回填单元", {{"Depth", kF}}, {{"Material", kT}}},
+      {46,
+       "RoomBackfill",
+       "FXHT",
+       "房心回填",
+       {{"Thickness", kI}, {"TopElev", kT}},
+       {{"Material", kT}}},
+      {52,
+       "IsolatedFD",
+       "DJ",
+       "独立基础",
+       {{"SectionTypeID", kI}, {"Len", kI}, {"Width", kI}, {"BottomElev", kT}, {"Height", kI}},
+       {{"Material", kT}}},
+      {82,
+       "IsolatedFDUnit",
+       "DJDY",
+       "独基单元",
+       {{"SectionTypeID", kI},
+        {"SectionWidth", kI},
+        {"SectionHeight", kI},
+        {"Perimeter", kI},
+        {"Area", kI},
+        {"BottomElev", kI},
+        {"Height", kI}},
+       {{"Material", kT}}},
+      // A sump in a raft: a section at a point, its bottom slab's top and thickness and its
+      // sides' slope.
+      {56,
+       "Sump",
+       "JSK",
+       "集水坑",
+       {{"SectionTypeID", kI},
+        {"SectionWidth", kI},
+        {"SectionHeight", kI},
+        {"SlabTopElev", kT},
+        {"BottomSlabThick", kI},
+        {"Angle", kF},
+        {"Outside", kI},
+        {"BottomWide", kI},
+        {"SlopeInput", kI}},
+       {{"Material", kT}}},
       {85, "StairWell", "LTJ", "楼梯井", {}, {}},
       // An area stair and a straight flight (the stair fixture draws them).
       {29, "Stair", "LT", "楼梯", {}, {}},
@@ -661,14 +781,15 @@ base::Variant PropDataOf(zeb::IZEBModel& privateSchema, const TTypeInfo& type,
 
 // The element's definition: its Element, _GEO and _MXT rows.
 void WriteDefinition(zeb::IZEBModel& model, const TSampleElement& e, std::int32_t elementID,
-                     const TTypeInfo& type) {
-  Append(model, "Element",
-         {{"ElementTypeID", e.TypeID},
-          {"FloorID", e.FloorID},
-          {"Description", e.Name},
-          {"UnitFlag", false},
-          {"IsParam", false}},
-         elementID);
+                     const TTypeInfo& type, std::int32_t unitOfElementID) {
+  auto element = Append(model, "Element",
+                        {{"ElementTypeID", e.TypeID},
+                         {"FloorID", e.FloorID},
+                         {"Description", e.Name},
+                         {"UnitFlag", unitOfElementID != 0},
+                         {"IsParam", false}},
+                        elementID);
+  if (unitOfElementID) element->SetValue("ElementPID", unitOfElementID);
   auto geo = Append(model, std::string(type.Code) + "_GEO", {{"ElementID", elementID}});
   for (const auto& [name, text] : e.Geo)
     geo->SetValue(name, ValueOf(text, FieldOf(type.Geo, name, type).Type));
@@ -714,7 +835,9 @@ void WriteElement(zeb::IZEBModel& model, zeb::IZEBModel& privateSchema, const TS
                   bool ownDefinition = true, std::int32_t compositeEDOID = 0) {
   const TTypeInfo* type = TypeOf(e.TypeID);
   if (!type) throw base::Exception("sample model: no type " + std::to_string(e.TypeID));
-  if (ownDefinition) WriteDefinition(model, e, elementID, *type);
+  // A unit's parent drawn object and its parent element share their id (the writer gives
+  // every element one id for both).
+  if (ownDefinition) WriteDefinition(model, e, elementID, *type, e.Unit ? parentEDOID : 0);
   auto edo = Append(model, "ElementDrawObj",
                     {{"ElementID", elementID},
                      {"FloorID", e.FloorID},
@@ -930,8 +1053,13 @@ std::shared_ptr<zeb::IZEBModel> BuildTakeoffModel(zeb::IZEBEngine& engine,
   auto privateSchema = CreatePrivateSchema(engine);
   WriteElement(*model, *privateSchema, region, kRegionElementID, 0, kRegionEDOID);
 
+  // The axis grids and their auxiliary axes (two ids a floor) take the ids after the region,
+  // the elements the ones after them: an auxiliary axis names its grid's id, so a side that
+  // leaves an element out or draws one more keeps the same grids.
+  std::int32_t gridNext = kRegionEDOID + 1;
+  const bool gridded = !plan.Grid.Bays.empty() && plan.Grid.Depths.size() >= 2;
   std::map<int, std::int32_t> idOfKey;
-  std::int32_t next = kRegionEDOID + 1;
+  std::int32_t next = gridNext + (gridded ? 2 * static_cast<std::int32_t>(plan.Floors.size()) : 0);
   for (const auto& e : plan.Elements) idOfKey[e.Key] = next++;
   const TOutline outline = OutlineOf(plan);
   for (const auto& planned : plan.Elements) {
@@ -948,7 +1076,7 @@ std::shared_ptr<zeb::IZEBModel> BuildTakeoffModel(zeb::IZEBEngine& engine,
       row->SetValue("UnitFlag", true);
     }
   }
-  WriteAxisGrids(*model, plan, next);
+  WriteAxisGrids(*model, plan, gridNext);
   WriteWorkItems(*model, plan, idOfKey);
   WriteGradeSettings(*model, plan);
   return model;

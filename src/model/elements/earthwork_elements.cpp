@@ -20,6 +20,7 @@
 #include "geom/solid_shell.h"
 #include "model/core/common_utils.h"
 #include "model/core/edo_class_registry.h"
+#include "model/core/edo_reference_manager.h"
 #include "model/core/edo_validation.h"
 #include "model/core/elevation_checks.h"
 #include "model/core/model_db_utils.h"
@@ -983,6 +984,12 @@ void TMXTBackfillEDO::CalcBox() {
     MXTEarthwork::TopOutline(*this, plan);
   const geom::THVNBox2d box = plan.Box();
   AssignBox({box.X1, box.Y1, bottom, box.X2, box.Y2, top});
+  // A layer's box is its backfill's. Settling the backfill's box settles its layers' too (a
+  // complex element's box flag is theirs), so they take the new box now rather than keep the
+  // one they had before the backfill moved or changed.
+  for (int i = 0; i < SubEDOCount(); ++i)
+    if (TMXTElementDrawObj* sub = GetSubEDO(i); sub && sub->GetRefKind() == erk::Unit)
+      sub->AssignBox(FBox);
 }
 
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTBackfillEDO::Build3DBody(bool forCalc, double) {

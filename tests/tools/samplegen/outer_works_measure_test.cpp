@@ -18,6 +18,7 @@
 #include "model/core/edo_container.h"
 #include "model/core/edo_iterator.h"
 #include "model/elements/element_model_startup.h"
+#include "samplegen/sample_earthwork.h"
 #include "samplegen/sample_fittings.h"
 #include "samplegen/sample_foundations.h"
 #include "samplegen/sample_outer_works.h"
@@ -104,6 +105,26 @@ TEST_F(OuterWorksMeasure, ClassesGiveTheGeneratorsStoredAreasAndVolumes) {
       {samplegen::kColumnFinish, "TJ"},
       {samplegen::kDado, "MJ", "Thickness"},
       {samplegen::kCoping, "TJ"},
+      // The foundations and earthwork below the ground storey: a cap by its layer's body (the
+      // cap itself has none), an excavation by its body without working faces or slopes (the
+      // sample's rules switch neither on), a backfill by its outline and each of its layers by
+      // its slice of the backfill's body.
+      {samplegen::kFDBeam, "TJ"},
+      {samplegen::kRaft, "MJ"},
+      {samplegen::kRaft, "TJ"},
+      {samplegen::kPileCapUnit, "TJ"},
+      {samplegen::kBedding, "MJ"},
+      {samplegen::kBedding, "TJ"},
+      {samplegen::kMassExcavation, "TJ"},
+      {samplegen::kTrenchEarth, "TJ"},
+      {samplegen::kPitEarth, "TJ"},
+      {samplegen::kMassBackfill, "MJ"},
+      {samplegen::kIsolatedFDUnit, "TJ"},
+      {samplegen::kRoomBackfill, "MJ"},
+      {samplegen::kRoomBackfill, "TJ"},
+      {samplegen::kMassBackfillLayer, "TJ"},
+      {samplegen::kTrenchBackfillLayer, "TJ"},
+      {samplegen::kPitBackfillLayer, "TJ"},
   };
   const auto common = samplegen::BuildCommonPlan({});
   std::map<int, int> measured;

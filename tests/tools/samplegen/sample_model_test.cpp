@@ -422,10 +422,23 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
       ASSERT_NE(inA, nullptr) << l.Name;
       EXPECT_EQ(inA->Floor, l.Floor) << l.Name;
       if (l.Kind == "thickness" || l.Kind == "material" || l.Kind == "property" ||
-          l.Kind == "opening-sill") {
+          l.Kind == "opening-sill" || l.Kind == "layer") {
         ASSERT_NE(inB, nullptr) << l.Name;
         EXPECT_EQ(inA->Values.at(l.Field), l.A) << l.Name;
         EXPECT_EQ(inB->Values.at(l.Field), l.B) << l.Name;
+      } else if (l.Kind == "depth") {
+        // Dug deeper from the same top: the depth and the bottom differ, nothing else.
+        ASSERT_NE(inB, nullptr) << l.Name;
+        EXPECT_EQ(inA->Values.at(l.Field), l.A) << l.Name;
+        EXPECT_EQ(inB->Values.at(l.Field), l.B) << l.Name;
+        auto rest = [](std::map<std::string, std::string> values) {
+          for (const char* moved : {"Depth", "BottomElev", "StartPtBottomElev", "EndPtBottomElev"})
+            values.erase(moved);
+          return values;
+        };
+        EXPECT_EQ(rest(inA->Values), rest(inB->Values)) << l.Name;
+        const char* bottom = inA->Values.count("BottomElev") ? "BottomElev" : "StartPtBottomElev";
+        EXPECT_NE(inA->Values.at(bottom), inB->Values.at(bottom)) << l.Name;
       } else if (l.Kind == "type") {
         ASSERT_NE(inB, nullptr) << l.Name;
         EXPECT_EQ(std::to_string(inA->Type), l.A);
@@ -439,7 +452,7 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
         EXPECT_EQ(inB->Values, inA->Values) << l.Name;
         EXPECT_DOUBLE_EQ(PlanDepth(inA->GeoData), std::stod(l.A)) << l.Name;
         EXPECT_DOUBLE_EQ(PlanDepth(inB->GeoData), std::stod(l.B)) << l.Name;
-      } else if (l.Kind == "layer") {
+      } else if (l.Kind == "wall-layer") {
         // An insulating wall as thick as its layers on each side, its insulation the thicker.
         ASSERT_NE(inB, nullptr) << l.Name;
         EXPECT_EQ(inA->Values.at(l.Field), l.A) << l.Name;
@@ -484,7 +497,7 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
       }
     }
     // Every kind on every floor.
-    EXPECT_EQ(kinds.size(), 12u);
+    EXPECT_EQ(kinds.size(), 15u);
     EXPECT_EQ(floors, (std::set<int>{1, 2}));
     // Both floors have their grade settings, equal but the listed one.
     std::set<int> gradeFloors;
