@@ -422,6 +422,31 @@ TEST_F(EntReportOnSample, AFloorsTypedValueOverriddenByAWallStaysInItsRemark) {
   EXPECT_EQ(Cell(remark, floor), "审定值(长度):700");
 }
 
+// 求和 over a wall picked by its name (a text cell) sums its quantity columns, as picking it
+// by a quantity cell does.
+TEST_F(EntReportOnSample, SumOverARowPickedByATextCellGivesItsQuantities) {
+  ClickType("墙(Q)");
+  Frame->ExpandTo(3);
+  const std::int32_t wall = Row(TVPQGridLevel::glElement, "Q-南1");
+  ASSERT_GT(wall, 0);
+  const std::int32_t audited = Qty("长度");
+  const auto sumAfterClickOn = [&](std::int32_t col) {
+    Click(col, wall);
+    EXPECT_EQ(Grid().Row(), wall);
+    Frame->Action("acSumQty")->trigger();
+    const auto* sum = Table().SumWindow();
+    return sum ? sum->Entries() : TVPQSumEntries{};
+  };
+  const TVPQSumEntries byText = sumAfterClickOn(1);
+  ASSERT_FALSE(byText.empty());
+  bool found = false;
+  for (const auto& entry : byText)
+    if (!entry.Value.empty() && std::stod(entry.Value) == std::stod(Cell(audited, wall)))
+      found = true;
+  EXPECT_TRUE(found) << Cell(audited, wall);
+  EXPECT_EQ(sumAfterClickOn(audited), byText);
+}
+
 TEST_F(EntReportOnSample, EnterClosesATypedRemarkAndStoresIt) {
   ClickType("墙(Q)");
   Frame->ExpandTo(3);

@@ -615,6 +615,30 @@ TEST_F(SampleBillTable, TheWorkMismatchFilterKeepsTheOneSidedItemWhole) {
   EXPECT_EQ(ItemRows(table).size(), all.size());
 }
 
+// 求和 over an item picked by a text cell (its name) sums that item's quantity columns, as
+// picking it by a quantity cell does.
+TEST_F(SampleBillTable, SumOverARowPickedByATextCellGivesItsQuantities) {
+  auto& table = Table();
+  const auto items = ItemRows(table);
+  ASSERT_FALSE(items.empty());
+  const std::int32_t item = items.front().Row;
+  const auto sumAfterClickOn = [&](std::int32_t col) {
+    ClickCell(Grid(), col, item);
+    EXPECT_EQ(Grid().Row(), item);
+    Module->Action("acSumQty")->trigger();
+    const auto* sum = table.SumCalculator();
+    return sum ? sum->Entries() : TVPQSumEntries{};
+  };
+  const TVPQSumEntries byText = sumAfterClickOn(bcAudited);
+  ASSERT_FALSE(byText.empty());
+  const auto audited = std::find_if(byText.begin(), byText.end(), [&](const TVPQSumEntry& e) {
+    return e.Caption == Cell(bcAuditQty, 0);
+  });
+  ASSERT_NE(audited, byText.end());
+  EXPECT_DOUBLE_EQ(std::stod(audited->Value), std::stod(Cell(bcAuditQty, item)));
+  EXPECT_EQ(sumAfterClickOn(bcAuditQty), byText);
+}
+
 TEST_F(SampleBillTable, AFloorLevelDifferenceFilterOpensTheItemsToTheirFloors) {
   auto& table = Table();
   table.ExpandTo(7);
