@@ -223,6 +223,7 @@ void TVPQCollectCalc::BuildRelations() {
   mxt::TMXTEDOContainer& elementsA = *FProject->GetProjectA()->GetEDOContainer();
   ShiftContainer(FProject->GetOriginOffset(), elementsA, FProgress);
   std::unique_ptr<TORVACompareResultContainer> results;
+  std::vector<TVPQUnfinishedElement> unfinished;
   try {
     SetText(kRunBuildingRelations);
     auto condition = FProject->GetCompareConditions()->GetPropertyCondition();
@@ -233,7 +234,7 @@ void TVPQCollectCalc::BuildRelations() {
           return std::make_shared<TVPQEDOCompareResult>(std::move(a), condition, pool,
                                                         std::move(b));
         },
-        FProgress, *FFloors);
+        FProgress, *FFloors, &unfinished);
     if (auto* saved = FPool.SavedRelation()) {
       // What each result names is read side by side (reads only), kept in the results' order.
       const auto count = static_cast<std::size_t>(std::max(0, results->Count()));
@@ -253,6 +254,12 @@ void TVPQCollectCalc::BuildRelations() {
     throw;
   }
   ShiftContainer(-FProject->GetOriginOffset(), elementsA, FProgress);
+  // An element a failed floor pair left without a result is in no table: its side's check
+  // list names it and the cause, so that a short result is never taken for a whole one.
+  for (const auto& element : unfinished)
+    if (mxt::TMXTElementDrawObj* edo = element.Adapter->GetEDO())
+      if (mxt::TMXTEDOContainer* container = mxt::TMXTEDOContainer::Of(*edo))
+        container->ReportCheckError(*edo, kMsgElementLeftOutOfTheRun + element.Cause);
   SetText(kRunAnalysing);
   TVPQEDOCompareResult::EvaluateAll(*results, FPool, FProgress);
   RecordRoomFinishes();

@@ -220,6 +220,7 @@ class TRelationRun {
         FResults(std::make_unique<TORVACompareResultContainer>()) {}
 
   std::unique_ptr<TORVACompareResultContainer> Run(const std::vector<std::string>& floorCodes);
+  std::vector<TVPQUnfinishedElement> TakeUnfinished() { return std::move(FUnfinished); }
 
  private:
   // A run of one floor pair beside others: the parent's containers, its own results, no
@@ -334,6 +335,9 @@ class TRelationRun {
   // The floor pairs not yet finished while pairs run side by side; nil otherwise.
   const std::atomic<int>* FPairsLeft = nullptr;
   std::shared_ptr<const std::unordered_map<std::int32_t, std::string>> FFloorCodesB;
+  // The elements of failed floor pairs, with the failure; those still without a result at the
+  // end of the run are the ones it answers.
+  std::vector<TVPQUnfinishedElement> FUnfinished;
 };
 
 int TRelationRun::PassThreads(std::size_t count) const {
@@ -437,6 +441,9 @@ std::unique_ptr<TORVACompareResultContainer> TRelationRun::Run(
 
   RecordUnmatched(FA->GetAdaptersOnFloors(namesA, kDeferredTypes), true, false);
   RecordUnmatched(FB->GetAdaptersOnFloors(namesB, kDeferredTypes), false, false);
+  std::erase_if(FUnfinished, [](const TVPQUnfinishedElement& element) {
+    return element.Adapter->GetRelationIndex() != -1;
+  });
   return std::move(FResults);
 }
 
@@ -495,6 +502,7 @@ void TRelationRun::ConcurrentFloorPairs(
     // A part's keys follow from the parts before it only: each joins as soon as those have,
     // most of them while later pairs still run.
     const std::lock_guard lock(handOver);
+    for (auto& element : task.FUnfinished) FUnfinished.push_back(std::move(element));
     parts[i] = std::move(task.FResults);
     for (; joined < parts.size() && parts[joined]; ++joined) {
       FResults->Append(*parts[joined]);
@@ -504,9 +512,10 @@ void TRelationRun::ConcurrentFloorPairs(
 }
 
 void TRelationRun::FloorPair(const TVPQCompareFloorItem& pair) {
+  TPairLists lists;
   try {
-    const TPairLists lists{FA->GetAdaptersOnFloors(pair.NamesA(), {}),
-                           FB->GetAdaptersOnFloors(pair.NamesB(), {})};
+    lists = {FA->GetAdaptersOnFloors(pair.NamesA(), {}),
+             FB->GetAdaptersOnFloors(pair.NamesB(), {})};
     WarmAdapters(lists.A);
     WarmAdapters(lists.B);
     SameKind(pair, lists);
@@ -515,8 +524,12 @@ void TRelationRun::FloorPair(const TVPQCompareFloorItem& pair) {
     PlanOnly(pair, lists);
     RecordUnmatched(lists.A, true, true);
     RecordUnmatched(lists.B, false, true);
-  } catch (const std::exception&) {
-    // This floor pair ends here; the run goes on with the next.
+  } catch (const std::exception& e) {
+    // This floor pair ends here and the run goes on with the next; its elements are kept to
+    // be named if nothing else gives them a result.
+    for (const auto* list : {&lists.A, &lists.B})
+      for (const auto& adapter : *list)
+        if (Takes(*adapter)) FUnfinished.push_back({adapter, list == &lists.A, e.what()});
   }
 }
 
@@ -588,7 +601,8 @@ void TRelationRun::Rank(IORVAPQEdoAdapter& a, TVPQAdapterList& list, bool byType
     const TVPQAdapterList run(list.begin() + static_cast<std::ptrdiff_t>(begin),
                               list.begin() + static_cast<std::ptrdiff_t>(end));
     const int score = a.OverlapScoreOfList(run);
-    for (const auto& member : run) keyed.push_back({member, a.ShapeDifference(*member) * 10000 + score});
+    for (const auto& member : run)
+      keyed.push_back({member, a.ShapeDifference(*member) * 10000 + score});
     begin = end;
   }
   std::stable_sort(keyed.begin(), keyed.end(), [byType](const TKeyed& x, const TKeyed& y) {
@@ -730,8 +744,7 @@ void TRelationRun::RecordUnmatched(const TVPQAdapterList& list, bool isAudit, bo
   }
 }
 
-void TRelationRun::ChildrenPass(
-    const std::vector<std::shared_ptr<IORVAPQCompareResult>>& results) {
+void TRelationRun::ChildrenPass(const std::vector<std::shared_ptr<IORVAPQCompareResult>>& results) {
   RunPass<TChildLinks>(
       results.size(), [&](std::size_t i) { return FindChildren(*results[i]); },
       [&](std::size_t i, const auto& take) {
@@ -902,9 +915,13 @@ void TRelationRun::WallOpenings(const TVPQAdapterList& a, const TVPQAdapterList&
 
 std::unique_ptr<TORVACompareResultContainer> TVPQEdoRelationBuilder::Build(
     IVPQProject& project, const TVPQCompareResultMaker& makeResult,
-    orva::IORVAProgressBarIntf* progress, const std::vector<std::string>& floorCodes) {
+    orva::IORVAProgressBarIntf* progress, const std::vector<std::string>& floorCodes,
+    std::vector<TVPQUnfinishedElement>* unfinished) {
   InstallOpeningTest();
-  return TRelationRun(project, makeResult, progress).Run(floorCodes);
+  TRelationRun run(project, makeResult, progress);
+  auto results = run.Run(floorCodes);
+  if (unfinished) *unfinished = run.TakeUnfinished();
+  return results;
 }
 
 TVPQRelationStep TVPQEdoRelationBuilder::MakeRelation(const std::shared_ptr<IORVAPQEdoAdapter>& a,

@@ -52,15 +52,27 @@ using TVPQCompareResultMaker = std::function<std::shared_ptr<IORVAPQCompareResul
 // What MakeRelation did.
 enum class TVPQRelationStep { None, Created, AJoinedB, BJoinedA, Merged };
 
+// What a side's check list says of an element a failed floor pair left out, before the cause.
+inline constexpr char kMsgElementLeftOutOfTheRun[] = "对比计算出错，该构件未计入对比结果：";
+
+// An element that a failed floor pair left without any result, with what failed.
+struct TVPQUnfinishedElement {
+  std::shared_ptr<IORVAPQEdoAdapter> Adapter;
+  bool IsAudit = true;
+  std::string Cause;
+};
+
 class TVPQEdoRelationBuilder {
  public:
   // Runs every pass over the floor pairs named by their captions (unknown captions are
   // skipped) and answers the results. A failure inside one floor pair ends only that floor
-  // pair; a failure after all floor pairs goes to the caller. Also installs SameOpening as the
-  // compare items' opening test.
+  // pair; the elements it leaves without a result go into unfinished (when given) with the
+  // failure's message, so that the run can name them. A failure after all floor pairs goes to
+  // the caller. Also installs SameOpening as the compare items' opening test.
   static std::unique_ptr<TORVACompareResultContainer> Build(
       IVPQProject& project, const TVPQCompareResultMaker& makeResult,
-      orva::IORVAProgressBarIntf* progress, const std::vector<std::string>& floorCodes);
+      orva::IORVAProgressBarIntf* progress, const std::vector<std::string>& floorCodes,
+      std::vector<TVPQUnfinishedElement>* unfinished = nullptr);
 
   // Puts a and b into one compare result: a new one when both are unrelated, else the
   // unrelated one joins the other's result, or b's result merges into a's, as far as the

@@ -128,6 +128,30 @@ TEST_F(RelationBuilder, HalvesOfOneElementJoinTheBeamAnotherElementStaysOut) {
   EXPECT_EQ(results->Count(), 2);
 }
 
+// A floor pair whose passes fail ends there and the run goes on; the elements it leaves
+// without a result are answered with the cause, those a later step takes are not.
+TEST_F(RelationBuilder, AFailedFloorPairNamesTheElementsItLeftOut) {
+  auto wallA = Add(Project.A, {0, {0, 0, 6000, 250}, 0, 0, 0, 0, true, 1});
+  wallA->FailsToMatch = true;
+  auto wallB = Add(Project.B, {0, {0, 0, 6000, 250}, 0, 0, 0, 0, true, 1});
+  auto beamA = Add(Project.A, {15, {0, 0, 6000, 250}, 0, 0, 0, 0, true, 2});
+  auto beamB = Add(Project.B, {15, {0, 0, 6000, 250}, 0, 0, 0, 0, true, 2});
+  std::vector<TVPQUnfinishedElement> unfinished;
+  auto results = TVPQEdoRelationBuilder::Build(Project, TVPQEdoRelationBuilder::PlainResult,
+                                               nullptr, {"1+1", "2+2"}, &unfinished);
+  // The second floor pair is whole.
+  ASSERT_NE(beamA->GetRelationIndex(), -1);
+  EXPECT_EQ(beamA->GetRelationIndex(), beamB->GetRelationIndex());
+  // The first left both walls without a result, and says why.
+  EXPECT_EQ(wallA->GetRelationIndex(), -1);
+  ASSERT_EQ(unfinished.size(), 2u);
+  EXPECT_EQ(unfinished[0].Adapter, wallA);
+  EXPECT_TRUE(unfinished[0].IsAudit);
+  EXPECT_EQ(unfinished[1].Adapter, wallB);
+  EXPECT_FALSE(unfinished[1].IsAudit);
+  EXPECT_EQ(unfinished[0].Cause, "damaged outline");
+}
+
 TEST_F(RelationBuilder, UnmatchedOpeningsOfOneSizeShareOneResult) {
   std::vector<std::shared_ptr<TFakeAdapter>> doors;
   for (double x : {0.0, 3000.0, 6000.0})

@@ -64,10 +64,12 @@ class TFakeAdapter : public IORVAPQEdoAdapter {
   bool InArea = true;
   std::int32_t Shape = 0;  // a bedding's Shape
   std::shared_ptr<mxt::TMXTElementDrawObj> EDO;
+  bool FailsToMatch = false;  // its matching raises, as a damaged element may
 
   std::int32_t GetRelationIndex() const override { return FIndex; }
   void SetRelationIndex(std::int32_t value) override { FIndex = value; }
   bool IsMatch(IORVAPQEdoAdapter* other, bool) override {
+    if (FailsToMatch) throw std::runtime_error("damaged outline");
     auto* o = dynamic_cast<TFakeAdapter*>(other);
     return o && o->Type == Type && o->Kind == Kind && Box.Meets(o->Box);
   }
