@@ -420,6 +420,9 @@ TEST_F(EntReportOnSample, AFloorsTypedValueOverriddenByAWallStaysInItsRemark) {
   type(wall, "9");
   EXPECT_NE(Cell(confirm, floor), "700");
   EXPECT_EQ(Cell(remark, floor), "审定值(长度):700");
+  Grid().SetTopRow(floor);
+  Grid().SetLeftCol(confirm);
+  Shoot(*Owner, "ent_report_floor_remark.png");
 }
 
 // 求和 over a wall picked by its name (a text cell) sums its quantity columns, as picking it
