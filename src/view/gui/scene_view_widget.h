@@ -25,8 +25,8 @@ class TGLSceneViewWidget : public QWidget {
   // Whether this display can give the views their context; why not, when it cannot.
   static bool OpenGLAvailable(std::string* why = nullptr);
 
-  // The buffer the view renders (its scene and camera are the caller's). Viewport and DPI
-  // follow the widget; a change of the scene repaints.
+  // The buffer the view renders (its scene and camera are the caller's and outlive the
+  // view). Viewport and DPI follow the widget; a change of the scene repaints.
   view::scene::TGLSceneBuffer& Buffer() { return FBuffer; }
   void SetScene(view::scene::TGLScene* scene, view::scene::TGLCamera* camera);
 

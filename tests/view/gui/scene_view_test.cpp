@@ -230,6 +230,44 @@ TEST_F(SceneViewFixture, AnObjectWhoseLeafIsOutOfViewLightsNothing) {
   EXPECT_FALSE(SceneLit(image, b[0], b[1]));
 }
 
+TEST_F(SceneViewFixture, ALightOfTheSceneLightsALitSurface) {
+  for (bool withLight : {false, true}) {
+    TGLScene scene;
+    auto* camera = scene.Objects().AddChild(std::make_unique<TGLCamera>());
+    camera->CameraStyle = TGLCameraStyle::Orthogonal;
+    camera->DepthOfView = 100000;
+    camera->SetPosition({0, 0, 1000});
+    camera->SetDirection({0, 0, -1});
+    camera->SetUp({0, 1, 0});
+    auto* surface = scene.Objects().AddChild(std::make_unique<TGLDirectOpenGL>());
+    surface->OnRender = [](TGLRenderContext& ctx) {
+      auto& c = *ctx.Canvas;
+      c.PushAttrib(view::gl::GLAttrib::kEnable);
+      c.Enable(view::gl::TGLCap::Lighting);
+      c.Begin(view::gl::TGLPrimitive::Quads);
+      c.Normal(0, 0, 1);
+      c.Vertex(-50, -50);
+      c.Vertex(50, -50);
+      c.Vertex(50, 50);
+      c.Vertex(-50, 50);
+      c.End();
+      c.PopAttrib();
+    };
+    if (withLight)
+      scene.Objects().AddChild(std::make_unique<TGLLightSource>())->SetPosition({0, 0, 500});
+    TGLSceneViewWidget view;
+    view.SetScene(&scene, camera);
+    const QImage image = Shot(view, withLight ? "scene_lit" : "scene_unlit");
+    ASSERT_FALSE(image.isNull());
+    const auto mid = At(view, 0, 0);
+    const QColor c = image.pixelColor(static_cast<int>(mid[0]), static_cast<int>(mid[1]));
+    if (withLight)
+      EXPECT_GT(c.red(), 150) << "lit by the light above";
+    else
+      EXPECT_LT(c.red(), 40) << "only the faint ambient light";
+  }
+}
+
 // Runs in a child process on Qt's offscreen platform (see below).
 TEST(SceneViewNoGL, DISABLED_ShowsItsNoticeAndLives) {
   TGLScene scene;

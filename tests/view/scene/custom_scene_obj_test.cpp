@@ -271,6 +271,48 @@ TEST(SceneTest, UpdateBracketReportsChangesOnceAndCullingSkipsObjectsOutOfView) 
   EXPECT_EQ(RecordFrame(buffer).Rec.Primitives.size(), 1u);
 }
 
+TEST(SceneTest, MaterialsSetColourBlendingAndTheLibrarysTexture) {
+  TGLScene scene;
+  scene.Materials.AddTexture("brick", 7);
+  TGLSceneBuffer buffer;
+  buffer.Scene = &scene;
+  buffer.Camera = AddTopCamera(scene, 0, 0, 1);
+  buffer.Width = kViewW;
+  buffer.Height = kViewH;
+  struct TSeen {
+    bool Blend = false, Texture = false;
+    std::array<float, 4> Color{};
+  };
+  std::vector<TSeen> seen;
+  class TProbe : public TGLCustomSceneObject {
+   public:
+    explicit TProbe(std::vector<TSeen>* log) : FLog(log) {}
+    void BuildList(TGLRenderContext& ctx) override {
+      FLog->push_back({ctx.Canvas->IsEnabled(view::gl::TGLCap::Blend),
+                       ctx.Canvas->IsEnabled(view::gl::TGLCap::Texture2D),
+                       ctx.Canvas->CurrentColor()});
+    }
+
+   private:
+    std::vector<TSeen>* FLog;
+  };
+  auto* glass = scene.Objects().AddChild(std::make_unique<TProbe>(&seen));
+  glass->Material.FrontColor = {0.2f, 0.4f, 0.6f, 0.5f};
+  glass->Material.Blending = TGLBlendingMode::Transparency;
+  auto* wall = scene.Objects().AddChild(std::make_unique<TProbe>(&seen));
+  wall->Material.LibTextureName = "brick";
+  auto* plain = scene.Objects().AddChild(std::make_unique<TProbe>(&seen));
+  plain->Material.LibTextureName = "none such";
+  RecordFrame(buffer);
+  ASSERT_EQ(seen.size(), 3u);
+  // Drawn blended last: the wall, the plain one, then the glass.
+  EXPECT_TRUE(seen[0].Texture);
+  EXPECT_FALSE(seen[0].Blend);
+  EXPECT_FALSE(seen[1].Texture);
+  EXPECT_TRUE(seen[2].Blend);
+  EXPECT_EQ(seen[2].Color, (std::array<float, 4>{0.2f, 0.4f, 0.6f, 0.5f}));
+}
+
 TEST(SceneTest, ChildInsertAtAnIndexAndNamedCameras) {
   TGLScene scene;
   auto* a = scene.Objects().AddChild(std::make_unique<TGLDummyCube>());
