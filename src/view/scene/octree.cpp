@@ -1,6 +1,7 @@
 #include "view/scene/octree.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace view::scene {
 
@@ -52,8 +53,8 @@ void OctreeCollectAll(const TOctreeNode& n, std::vector<TSpacePartitionLeaf*>& o
 }
 
 void OctreeQuery(const TOctreeNode& n, const TFrustum& f, std::vector<TSpacePartitionLeaf*>& out) {
-  if (!f.IntersectsBox(n.Box)) return;
-  if (OctreeBoxWithin(f, n.Box)) {
+  if (n.Parent && !f.IntersectsBox(n.Box)) return;
+  if (n.Parent && OctreeBoxWithin(f, n.Box)) {
     OctreeCollectAll(n, out);
     return;
   }
@@ -123,11 +124,27 @@ void TOctreeSpacePartition::Unfile(TSpacePartitionLeaf* leaf) {
 
 void TOctreeSpacePartition::File(TSpacePartitionLeaf* leaf) {
   const TAABB box = leaf->Box();
+  const bool finite = std::isfinite(box.Min.X) && std::isfinite(box.Min.Y) &&
+                      std::isfinite(box.Min.Z) && std::isfinite(box.Max.X) &&
+                      std::isfinite(box.Max.Y) && std::isfinite(box.Max.Z);
+  if (!finite) {
+    // No bounds can hold a box without finite corners: it is kept out of the nodes, so no
+    // frustum finds it.
+    return;
+  }
+  if (FGrowing && !OctreeBoxInside(box, FBounds)) {
+    // What a growth could not fit stays at the root, whose leaves are always tested one by
+    // one.
+    FRoot->Leaves.push_back(leaf);
+    leaf->FNode = FRoot.get();
+    return;
+  }
   if (!OctreeBoxInside(box, FBounds)) {
     // Grow to fit every leaf, with room to spare so that the next few need no rebuild.
     TAABB all = FBounds;
     for (const auto& l : FLeaves) {
       const TAABB b = l->Box();
+      if (!std::isfinite(b.Min.X + b.Min.Y + b.Min.Z + b.Max.X + b.Max.Y + b.Max.Z)) continue;
       all.Min = {std::min(all.Min.X, b.Min.X), std::min(all.Min.Y, b.Min.Y),
                  std::min(all.Min.Z, b.Min.Z)};
       all.Max = {std::max(all.Max.X, b.Max.X), std::max(all.Max.Y, b.Max.Y),
@@ -172,10 +189,12 @@ void TOctreeSpacePartition::File(TSpacePartitionLeaf* leaf) {
 void TOctreeSpacePartition::Rebuild() {
   FRoot = std::make_unique<TOctreeNode>();
   FRoot->Box = FBounds;
+  FGrowing = true;
   for (const auto& l : FLeaves) {
     l->FNode = nullptr;
     File(l.get());
   }
+  FGrowing = false;
 }
 
 std::vector<TSpacePartitionLeaf*> TOctreeSpacePartition::QueryFrustum(

@@ -76,6 +76,7 @@ class TOctreeSpacePartition {
   TAABB FBounds;
   int FMaxDepth;
   int FThreshold;
+  bool FGrowing = false;
   std::unique_ptr<struct TOctreeNode> FRoot;
   std::vector<std::unique_ptr<TSpacePartitionLeaf>> FLeaves;
 };

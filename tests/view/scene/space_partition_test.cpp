@@ -226,6 +226,20 @@ TEST(OctreeTest, FrustumQueriesEqualABruteForceScanAndTheTreeGrowsToFit) {
   }
   tree.RemoveLeaf(leaves[0]);
   EXPECT_EQ(tree.LeafCount(), 2999);
+  // A box without finite corners is held but never found, and does not stall the tree.
+  const double nan = std::nan("");
+  auto* odd = tree.AddLeaf(std::make_unique<TFixedLeaf>(tree, TAABB{{nan, 0, 0}, {1, 1, 1}}));
+  auto* huge = tree.AddLeaf(std::make_unique<TFixedLeaf>(
+      tree, TAABB{{-1e30, -1e30, 0}, {-1e29, -1e29, 1}}));  // far beyond: the tree grows
+  EXPECT_EQ(tree.LeafCount(), 3001);
+  TGLCamera wide;
+  wide.CameraStyle = TGLCameraStyle::Orthogonal;
+  wide.SceneScale = 1e-27;
+  wide.DepthOfView = 1e31;
+  const auto all =
+      tree.QueryFrustum(TFrustum::FromMatrix(wide.ProjectionMatrix(800, 600) * wide.ViewMatrix()));
+  EXPECT_EQ(std::count(all.begin(), all.end(), odd), 0);
+  EXPECT_EQ(std::count(all.begin(), all.end(), huge), 1);
 }
 
 }  // namespace
