@@ -185,7 +185,9 @@ TGLRenderContext TGLSceneBuffer::MakeContext(TGLCanvas& canvas, bool picking) {
 namespace {
 void RenderSceneFrame(TGLSceneBuffer& buffer, TGLRenderContext& ctx, TGLMatrix& viewMatrix) {
   TGLCanvas& c = *ctx.Canvas;
-  if (!buffer.Scene || !buffer.Camera) return;
+  if (!buffer.Scene) return;
+  buffer.Scene->FreeDeadLists(c, ctx.ListGeneration);
+  if (!buffer.Camera) return;
   buffer.Camera->ApplyProjection(ctx);
   viewMatrix = ctx.BaseViewMatrix;
   c.MatrixMode(TGLMatrixMode::ModelView);

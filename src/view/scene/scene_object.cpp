@@ -84,6 +84,7 @@ std::unique_ptr<TGLBaseSceneObject> TGLBaseSceneObject::Remove(TGLBaseSceneObjec
   if (i < 0) return nullptr;
   std::unique_ptr<TGLBaseSceneObject> out = std::move(FChildren[i]);
   FChildren.erase(FChildren.begin() + i);
+  if (TGLScene* scene = Scene()) out->ReleaseLists(*scene);
   ChildRemoved(out.get());
   out->FParent = nullptr;
   NotifyChange(this);
@@ -141,6 +142,13 @@ TVec3 TGLBaseSceneObject::AbsolutePosition() const {
   const auto p = FParent ? FParent->AbsoluteMatrix().Apply(FPosition.X, FPosition.Y, FPosition.Z)
                          : std::array<double, 3>{FPosition.X, FPosition.Y, FPosition.Z};
   return {p[0], p[1], p[2]};
+}
+
+void TGLBaseSceneObject::ReleaseLists(TGLScene& scene) {
+  if (FListId != 0) scene.ReleaseList(FListId, FListGeneration);
+  FListId = 0;
+  FListValid = false;
+  for (auto& c : FChildren) c->ReleaseLists(scene);
 }
 
 void TGLBaseSceneObject::StructureChanged() {
@@ -298,6 +306,13 @@ void TGLSceneRootObject::NotifyChange(TGLBaseSceneObject*) {
 
 TGLScene::TGLScene() : FRoot(std::make_unique<TGLSceneRootObject>()) {
   FRoot->FScene = this;
+}
+
+void TGLScene::FreeDeadLists(TGLCanvas& canvas, unsigned generation) {
+  if (canvas.Recording()) return;
+  for (const auto& [id, made] : FDeadLists)
+    if (made == generation) canvas.DeleteList(id);
+  FDeadLists.clear();
 }
 
 TGLScene::~TGLScene() {

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "view/gl/gl_canvas.h"
@@ -145,6 +146,8 @@ class TGLBaseSceneObject {
   // A change in the subtree; the parent hears of it and passes it up to the scene.
   virtual void NotifyChange(TGLBaseSceneObject* sender);
   bool ListValid() const { return FListValid; }
+  // Hands the display lists of the subtree to the scene for freeing (the objects leave it).
+  void ReleaseLists(TGLScene& scene);
 
   // ---- drawing ----
   // Drawn only when visible: placement applied, pick name pushed, then DoRender.
@@ -266,7 +269,13 @@ class TGLScene {
   static constexpr int kMaxLights = 8;
   std::vector<TGLLightSource*> Lights();
 
+  // Display lists of objects that left the scene, freed by the next frame of the context
+  // that made them (an older context took its lists with it).
+  void ReleaseList(unsigned id, unsigned generation) { FDeadLists.push_back({id, generation}); }
+  void FreeDeadLists(view::gl::TGLCanvas& canvas, unsigned generation);
+
  private:
+  std::vector<std::pair<unsigned, unsigned>> FDeadLists;
   std::unique_ptr<TGLSceneRootObject> FRoot;
   int FUpdateCount = 0;
   bool FPending = false;

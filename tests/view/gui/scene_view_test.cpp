@@ -175,6 +175,14 @@ TEST_F(SceneViewFixture, LineObjectsLightTheirPixels) {
   const auto edge = At(view, 10, -50), mid = At(view, 10, -30);
   EXPECT_TRUE(SceneLitNear(image, edge[0], edge[1])) << "the outline's edge";
   EXPECT_FALSE(SceneLitNear(image, mid[0], mid[1], 3)) << "the outline's inside";
+
+  // Taken out of the scene (its display list freed with the next frame), it is gone.
+  auto taken = Scene.Objects().Remove(filled);
+  ASSERT_NE(taken, nullptr);
+  QTest::qWait(50);
+  const QImage after = view.GLWidget()->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+  EXPECT_FALSE(SceneLit(after, fillMid[0], fillMid[1]));
+  EXPECT_TRUE(SceneLitNear(after, edge[0], edge[1]));
 }
 
 TEST_F(SceneViewFixture, ArrowsSitInTheLowerLeftCornerAndTurnWithTheView) {
