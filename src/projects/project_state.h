@@ -110,7 +110,7 @@ class TMXTProjectModelState : public orva::TORVAProjectModelState, public IMXTPr
   bool GetFlagG() const { return FFlagG; }
   std::int32_t GetNumber() const { return FNumber; }
   const std::string& GetText() const { return FText; }
-  bool GetIsTopView() const { return FIsTopView; }
+  bool GetIsTopView() const override { return FIsTopView; }
   bool GetChangedByIncrement() const { return FChangedByIncrement; }
   TMXTOffsetSetting GetFrame() const { return FFrame; }
   // The current type with a unit type replaced by its parent.

@@ -37,6 +37,8 @@ class IMXTProjectModelState {
   virtual std::uint8_t GetSubLayer(std::int32_t elementTypeID) const = 0;
   // The floors shown together with the floor (of the other regions); none by default.
   virtual std::vector<std::int32_t> GetDisplayFloors(std::int32_t /*floorID*/) { return {}; }
+  // The views look straight down on the plan; false by default.
+  virtual bool GetIsTopView() const { return false; }
 };
 
 }  // namespace mxt

@@ -289,6 +289,9 @@ void TGLCanvas::Begin(TGLPrimitive kind) {
   prim.First = FRec.VertexTotal();
   prim.Name = FNames.empty() ? -1 : FNames.back();
   prim.LineWidth = FAttr.LineWidth;
+  if (FRec.Projections.empty() || FRec.Projections.back().M != Projection().M)
+    FRec.Projections.push_back(Projection());
+  prim.Projection = static_cast<int>(FRec.Projections.size()) - 1;
   FRec.Primitives.push_back(prim);
   ++FRec.PrimitiveCount[static_cast<int>(kind)];
 }
@@ -429,6 +432,31 @@ void TGLCanvas::PopAttrib() {
 
 void TGLCanvas::BindTexture(unsigned id) {
   if (Issues()) glBindTexture(GL_TEXTURE_2D, id);
+}
+
+void TGLCanvas::LineStipple(int factor, std::uint16_t pattern) {
+  if (Issues()) glLineStipple(factor, pattern);
+}
+
+void TGLCanvas::Light(int index, const std::array<float, 4>& position,
+                      const std::array<float, 4>& diffuse, const std::array<float, 4>& ambient,
+                      const std::array<float, 3>& spotDirection, float spotCutOff) {
+  if (!Issues() || index < 0 || index > 7) return;
+  const GLenum light = GL_LIGHT0 + static_cast<GLenum>(index);
+  glLightfv(light, GL_POSITION, position.data());
+  glLightfv(light, GL_DIFFUSE, diffuse.data());
+  glLightfv(light, GL_AMBIENT, ambient.data());
+  glLightfv(light, GL_SPOT_DIRECTION, spotDirection.data());
+  glLightf(light, GL_SPOT_CUTOFF, spotCutOff);
+}
+
+void TGLCanvas::EnableLight(int index, bool on) {
+  if (!Issues() || index < 0 || index > 7) return;
+  const GLenum light = GL_LIGHT0 + static_cast<GLenum>(index);
+  if (on)
+    glEnable(light);
+  else
+    glDisable(light);
 }
 
 void TGLCanvas::MatrixMode(TGLMatrixMode mode) {

@@ -116,6 +116,7 @@ struct TGLRecordedPrimitive {
   int Count = 0;                               // vertices stored
   int Name = -1;                               // pick name on top of the stack; -1 for none
   float LineWidth = 1;
+  int Projection = 0;  // index into TGLRecording::Projections: the projection it was drawn under
 };
 
 struct TGLRecordedNormal {
@@ -130,6 +131,9 @@ struct TGLRecording {
   std::vector<TGLRecordedPrimitive> Primitives;
   std::array<int, kGLPrimitiveKinds> PrimitiveCount{};  // per issued kind
   std::array<int, kGLPrimitiveKinds> VertexCount{};     // vertices stored per stored kind
+  // The projection matrices current when primitives began (objects drawn in window pixels
+  // load their own), so a recorded render can be brought to the window for picking.
+  std::vector<TGLMatrix> Projections;
 
   int VertexTotal() const { return static_cast<int>(Vertices.size() / 3); }
   std::array<float, 3> Vertex(int i) const {
@@ -182,6 +186,14 @@ class TGLCanvas {
   int AttribDepth() const { return static_cast<int>(FAttrStack.size()); }
 
   void BindTexture(unsigned id);
+  // The dash pattern of stippled lines (takes effect while LineStipple is enabled).
+  void LineStipple(int factor, std::uint16_t pattern);
+  // Light i (0 to 7): position in eye space (w 0 for a direction), colours, and for a spot
+  // its direction and cut-off in degrees (180 for an omni light). Nothing while recording.
+  void Light(int index, const std::array<float, 4>& position, const std::array<float, 4>& diffuse,
+             const std::array<float, 4>& ambient, const std::array<float, 3>& spotDirection,
+             float spotCutOff);
+  void EnableLight(int index, bool on);
 
   void MatrixMode(TGLMatrixMode mode);
   TGLMatrixMode CurrentMatrixMode() const { return FMatrixMode; }

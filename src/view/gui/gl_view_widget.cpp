@@ -38,6 +38,7 @@ void TGLViewWidget::initializeGL() {
       actual.majorVersion() > 2 || (actual.majorVersion() == 2 && actual.minorVersion() >= 1);
   FLegacyContext = context && !context->isOpenGLES() && atLeast21 &&
                    actual.profile() != QSurfaceFormat::CoreProfile;
+  if (OnInitialize) OnInitialize();
 }
 
 void TGLViewWidget::paintGL() {

@@ -22,6 +22,9 @@ class TGLViewWidget : public QOpenGLWidget {
   // The compatibility format the views need (set on the widget before it is shown).
   static QSurfaceFormat ViewFormat();
 
+  // Called inside initializeGL, each time the widget gets a new context (display lists of
+  // the old one are gone).
+  std::function<void()> OnInitialize;
   // Called inside paintGL with the context current, after the clear.
   std::function<void(view::gl::TGLCanvas& canvas, int width, int height)> OnPaint;
 
