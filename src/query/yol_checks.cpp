@@ -230,7 +230,8 @@ std::optional<std::string> ParseFieldPath(std::string_view text) {
 std::string ExpandFileName(std::string_view baseDir, std::string_view name) {
   std::string result = base::NormalizePath(base::Trim(name));
   if (result.empty()) return result;
-  if (result.front() != '/' && result.front() != '%') {
+  // Without a base folder a relative name stays relative to the working folder, not the root.
+  if (result.front() != '/' && result.front() != '%' && !base::IsEmpty(baseDir)) {
     result = base::IncludeTrailingPathDelimiter(base::NormalizePath(baseDir)) + result;
   }
   result = base::NormalizePath(base::ExpandEnvironmentFileName(result));

@@ -67,9 +67,10 @@ bool IsIntegerVariable(const TYOLObject* owner, std::string_view name);
 // A master-reference path "~M.~D.Field" (an optional ":[condition]" after the last member):
 // the field name at its end; nothing when the text is no such path.
 std::optional<std::string> ParseFieldPath(std::string_view text);
-// A script's file name made absolute: relative names are taken inside baseDir, '\' is a
-// separator, "%NAME%" comes from the environment, and "." and ".." are resolved. A name
-// beginning with '/' or '%' is not put inside baseDir. Empty stays empty.
+// A script's file name made absolute: relative names are taken inside baseDir (in the
+// working folder without one), '\' is a separator, "%NAME%" comes from the environment, and
+// "." and ".." are resolved. A name beginning with '/' or '%' is not put inside baseDir.
+// Empty stays empty.
 std::string ExpandFileName(std::string_view baseDir, std::string_view name);
 // A word beginning with '$' outside strings and comments.
 bool HasMacroReference(std::string_view text);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "query/yol_checks.h"
 #include "query/yol_exception.h"
@@ -223,6 +224,8 @@ TEST(YOLNameChecks, FileNamesAreExpandedInsideTheBaseFolder) {
     EXPECT_EQ(YOLParser::ExpandFileName("/work/base", name), expected) << name;
   }
   ::unsetenv("YOL_CHECKS_DIR");
+  EXPECT_EQ(YOLParser::ExpandFileName("", "a.txt"),
+            (std::filesystem::current_path() / "a.txt").lexically_normal().string());
 }
 
 TEST(YOLNameChecks, MacroReferencesOutsideStringsAndComments) {
