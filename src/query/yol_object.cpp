@@ -207,13 +207,13 @@ void TYOLObjectList::ParseItems(std::string_view text, TYOLMapInfos* map, TYOLOb
   if (base::IsEmpty(text)) return;
   const std::string source(text);
   const char separator = GetSeparator();
-  auto addPiece = [&](int start, int end) {  // 1-based, end exclusive
-    std::string piece = base::TrimRight(std::string_view(source).substr(
+  auto addSegment = [&](int start, int end) {  // 1-based, end exclusive
+    std::string segment = base::TrimRight(std::string_view(source).substr(
         static_cast<std::size_t>(start - 1), static_cast<std::size_t>(end - start)));
-    if (base::IsEmpty(piece)) return;
-    Add(Create(cls, this, piece, offset + start - 1, map));
+    if (base::IsEmpty(segment)) return;
+    Add(Create(cls, this, segment, offset + start - 1, map));
   };
-  int pieceStart = 1;
+  int segmentStart = 1;
   if (separator != '\0') {
     zeb::TMirokTextParser parser(source);
     parser.SetParenthesesAsToken(true);
@@ -224,11 +224,11 @@ void TYOLObjectList::ParseItems(std::string_view text, TYOLMapInfos* map, TYOLOb
       if (parser.GetTokenKind() == zeb::TTokenKind::EndOfText) break;
       if (parser.GetTokenKind() != zeb::TTokenKind::Delimiter) continue;
       if (source[static_cast<std::size_t>(parser.GetTokenStart() - 1)] != separator) continue;
-      addPiece(pieceStart, parser.GetTokenStart());
-      pieceStart = parser.GetTokenEnd() + 1;
+      addSegment(segmentStart, parser.GetTokenStart());
+      segmentStart = parser.GetTokenEnd() + 1;
     }
   }
-  addPiece(pieceStart, static_cast<int>(source.size()) + 1);
+  addSegment(segmentStart, static_cast<int>(source.size()) + 1);
 }
 
 std::string TYOLObjectList::JoinText(char separator, int indent) const {

@@ -189,7 +189,7 @@ class TYOLObjectList : public TYOLObject {
   int IndexOf(const TYOLObject* item) const;
 
   // Splits text at the separators outside groups, strings and comments; every non-blank
-  // piece becomes an item of cls (parsed from its own text at its script position).
+  // segment becomes an item of cls (parsed from its own text at its script position).
   void ParseItems(std::string_view text, TYOLMapInfos* map, TYOLObjectClass cls, int offset);
   // The items printed one after another: after a separator on one line with one blank, or
   // each on its own line at the indent.
