@@ -28,7 +28,7 @@ set(ZEB_UNITY_OFF)
 # element bodies took 3.4% more instructions; file by file it is compiled as it always was.
 set(ZEB_UNITY_LIBS base platform ZEBEngine model_core model_geometry model_param
   model_elements compare report edit projects framework ui_grids ui_results ui_setup
-  view_gl samplegen_lib)
+  view_gl samplegen_lib query)
 
 # Batches for <target> (unity build), the files of ZEB_UNITY_SKIP left out.
 function(_zeb_unity target)

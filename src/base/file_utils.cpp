@@ -223,6 +223,31 @@ std::string ExcludeTrailingPathDelimiter(std::string_view path) {
   return result;
 }
 
+std::string ExpandEnvironmentFileName(std::string_view name) {
+  std::string result;
+  result.reserve(name.size());
+  std::size_t pos = 0;
+  while (pos < name.size()) {
+    const std::size_t open = name.find('%', pos);
+    const std::size_t close =
+        open == std::string_view::npos ? std::string_view::npos : name.find('%', open + 1);
+    if (close == std::string_view::npos) break;
+    result.append(name.substr(pos, open - pos));
+    const std::string variable(name.substr(open + 1, close - open - 1));
+    const char* value = variable.empty() ? nullptr : std::getenv(variable.c_str());
+    if (value) {
+      result += value;
+      pos = close + 1;
+    } else {
+      // Not a reference: the first '%' stays and the second may open one.
+      result += '%';
+      pos = open + 1;
+    }
+  }
+  result.append(name.substr(std::min(pos, name.size())));
+  return result;
+}
+
 // --- the file system --------------------------------------------------------------
 
 bool FileExists(const std::string& path) {

@@ -38,6 +38,10 @@ std::string IncludeTrailingPathDelimiter(std::string_view path);
 // Drops trailing '/' but keeps the root "/" whole.
 std::string ExcludeTrailingPathDelimiter(std::string_view path);
 
+// The name with every "%NAME%" replaced by the environment variable NAME; a reference to a
+// variable that is not set stays as written.
+std::string ExpandEnvironmentFileName(std::string_view name);
+
 // --- the file system --------------------------------------------------------------
 
 // A regular file (symbolic links followed); false for folders.

@@ -80,6 +80,22 @@ TEST(FileUtils, PathParts) {
   EXPECT_EQ(NormalizePath("sub\\ProjData.ZEB"), "sub/ProjData.ZEB");
 }
 
+TEST(FileUtils, EnvironmentReferencesInFileNames) {
+  TEnvGuard dir("TAVELORIX_TEST_DIR", "/opt/t");
+  ::unsetenv("TAVELORIX_TEST_UNSET");
+  const std::pair<const char*, const char*> cases[] = {
+      {"%TAVELORIX_TEST_DIR%/a.txt", "/opt/t/a.txt"},
+      {"x/%TAVELORIX_TEST_DIR%%TAVELORIX_TEST_DIR%", "x//opt/t/opt/t"},
+      {"%TAVELORIX_TEST_UNSET%/a.txt", "%TAVELORIX_TEST_UNSET%/a.txt"},
+      {"100%/%TAVELORIX_TEST_DIR%", "100%//opt/t"},
+      {"%%", "%%"},
+      {"plain.txt", "plain.txt"},
+  };
+  for (const auto& [name, expected] : cases) {
+    EXPECT_EQ(ExpandEnvironmentFileName(name), expected) << name;
+  }
+}
+
 TEST(FileUtils, DeleteTreeRemovesEverythingButNeverFollowsLinks) {
   TTestTempFolder temp;
   const std::string outside = temp.Write("outside/keep.txt", "precious");

@@ -1,0 +1,144 @@
+#include "query/yol_keywords.h"
+
+#include <mutex>
+
+#include "base/format.h"
+#include "base/hash.h"
+#include "base/str_utils.h"
+#include "query/yol_exception.h"
+#include "query/yol_expr_statement.h"
+
+namespace query {
+
+namespace {
+
+template <std::size_t N>
+base::TStrKeyHash<int> KeywordHash(const std::array<std::string_view, N>& words, bool indexed) {
+  base::TStrKeyHash<int> hash(2 * N, false, base::TKeyCase::Insensitive);
+  for (std::size_t i = 0; i < N; ++i) hash.Add(words[i], indexed ? static_cast<int>(i) : 0);
+  return hash;
+}
+
+// Built once, on first use, and never changed afterwards.
+struct TKeywordHashes {
+  base::TStrKeyHash<int> Select = KeywordHash(kYOLSelectKeywords, false);
+  base::TStrKeyHash<int> GetTable = KeywordHash(kYOLGetTableKeywords, false);
+  base::TStrKeyHash<int> Statements = KeywordHash(kYOLStatementKeywords, true);
+  base::TStrKeyHash<int> FieldDefProperties = KeywordHash(kYOLFieldDefProperties, false);
+  base::TStrKeyHash<int> SqlReserved = KeywordHash(kYOLSqlReservedWords, false);
+};
+
+const TKeywordHashes& KeywordHashes() {
+  static const TKeywordHashes kHashes;
+  return kHashes;
+}
+
+struct TRegistryEntry {
+  TYOLStatementClass Class = nullptr;
+  bool KeepsComments = false;
+};
+
+struct TStatementRegistry {
+  std::mutex Lock;
+  std::array<TRegistryEntry, kYOLStatementKindCount> Entries{};
+};
+
+TStatementRegistry& RegistryStore() {
+  static TStatementRegistry registry;
+  return registry;
+}
+
+// The registration list runs once, before the registry's first answer.
+TStatementRegistry& FilledRegistry() {
+  static std::once_flag once;
+  std::call_once(once, [] { RegisterYOLStatementClasses(); });
+  return RegistryStore();
+}
+
+}  // namespace
+
+namespace YOLKeywords {
+
+int StatementKind(std::string_view key) {
+  return KeywordHashes().Statements.ValueOf(key, 0);
+}
+
+bool IsSelectKeyword(std::string_view word) {
+  return KeywordHashes().Select.FindNode(word) != nullptr;
+}
+
+bool IsGetTableKeyword(std::string_view word) {
+  return KeywordHashes().GetTable.FindNode(word) != nullptr;
+}
+
+bool IsFieldDefProperty(std::string_view word) {
+  return KeywordHashes().FieldDefProperties.FindNode(word) != nullptr;
+}
+
+bool IsSqlReservedWord(std::string_view word) {
+  return KeywordHashes().SqlReserved.FindNode(word) != nullptr;
+}
+
+int AggregateKindIndex(std::string_view name) {
+  for (std::size_t i = 1; i < kYOLAggregateKinds.size(); ++i) {
+    if (base::SameText(kYOLAggregateKinds[i], name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+}  // namespace YOLKeywords
+
+namespace YOLStatementRegistry {
+
+bool RegisterStatementClass(TYOLStatementClass cls) {
+  const std::unique_ptr<TYOLStatement> probe = cls();
+  const int kind = probe->GetStatementKind();
+  if (kind < 0 || kind >= kYOLStatementKindCount) return false;
+  TStatementRegistry& registry = RegistryStore();
+  std::lock_guard guard(registry.Lock);
+  TRegistryEntry& entry = registry.Entries[static_cast<std::size_t>(kind)];
+  if (entry.Class) return false;
+  entry.Class = cls;
+  entry.KeepsComments = probe->KeepsComments();
+  return true;
+}
+
+TYOLStatementClass StatementClass(int kind) {
+  if (kind < 0 || kind >= kYOLStatementKindCount) return nullptr;
+  TStatementRegistry& registry = FilledRegistry();
+  std::lock_guard guard(registry.Lock);
+  return registry.Entries[static_cast<std::size_t>(kind)].Class;
+}
+
+bool KeepsComments(int kind) {
+  if (kind == 3 || kind == 4) return true;
+  if (kind < 0 || kind >= kYOLStatementKindCount) return false;
+  TStatementRegistry& registry = FilledRegistry();
+  std::lock_guard guard(registry.Lock);
+  return registry.Entries[static_cast<std::size_t>(kind)].KeepsComments;
+}
+
+std::unique_ptr<TYOLStatement> CreateStatement(int kind, TYOLObject* owner, std::string_view text,
+                                               int offset, TYOLMapInfos* map) {
+  const TYOLStatementClass cls = StatementClass(kind);
+  if (!cls) {
+    const std::string_view keyword = kind >= 0 && kind < kYOLStatementKindCount
+                                         ? kYOLStatementKeywords[static_cast<std::size_t>(kind)]
+                                         : std::string_view("?");
+    throw EYOLException(base::Format("YOL语句[%s]暂不支持", {keyword}), offset);
+  }
+  // The making of TYOLObject::Create, kept typed as a statement.
+  std::unique_ptr<TYOLStatement> made = cls();
+  made->SetOwner(owner);
+  made->Initialize(map);
+  if (!text.empty()) made->Parse(text, map, offset);
+  return made;
+}
+
+}  // namespace YOLStatementRegistry
+
+void RegisterYOLStatementClasses() {
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLExprStatement>);
+}
+
+}  // namespace query
