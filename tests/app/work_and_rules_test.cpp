@@ -39,13 +39,17 @@
 #include "compare/results/element_provider.h"
 #include "compare/run_entry.h"
 #include "compare/vpq_project.h"
+#include "engine/model.h"
 #include "engine/record.h"
+#include "engine/schema.h"
+#include "engine/table.h"
 #include "framework/gui/file_dialogs.h"
 #include "framework/gui/gui_test_util.h"
 #include "framework/gui/main_form.h"
 #include "framework/gui/main_form_logic.h"
 #include "framework/gui/project_form.h"
 #include "framework/gui/startup.h"
+#include "framework/sys_model_manager.h"
 #include "model/elements/element_model_startup.h"
 #include "projects/calc_rule_db_info.h"
 #include "projects/container_fixture.h"
@@ -681,6 +685,45 @@ TEST_F(WorkAndRules, TheRulesModulePairsRulesByDescription) {
       EXPECT_EQ(Box.Dialogs().Texts(),
                 std::vector<std::string>{"审核工程没有定额计算规则，不建议定位"});
     }
+  }
+
+  // A type whose record has child types in the system model lists them under its node; a
+  // sub-type shows its own rules.
+  {
+    auto sys = orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile);
+    auto types = sys->FindTable("DB", "ElementTypeDict");
+    auto& fields = types->Schema()->Fields();
+    sys->SetState(zeb::TZEBState::Design);
+    auto parent = fields.Add(zeb::TZEBFieldKind::fkForeignKey, "ParentTypeID");
+    auto props = parent->Props();
+    props.RefTableName = "ElementTypeDict";
+    parent->SetProps(props);
+    sys->SetState(zeb::TZEBState::Ready);
+    types->ByID(19)->SetAsInteger("ParentTypeID", 0);  // 板 under 墙, for the test only
+    {
+      TVPQCalcRuleCompareResultFrm withSubTypes(nullptr, Shell->Logic().Project());
+      QTreeWidgetItem* wall = nullptr;
+      for (QTreeWidgetItemIterator it(withSubTypes.Tree()); *it && !wall; ++it)
+        if ((*it)->parent() && (*it)->text(0) == "墙") wall = *it;
+      ASSERT_NE(wall, nullptr);
+      ASSERT_EQ(wall->childCount(), 1);
+      EXPECT_EQ(wall->child(0)->text(0).toStdString(), "板");
+      withSubTypes.Tree()->setCurrentItem(wall->child(0));
+      withSubTypes.NodeChosen();
+      EXPECT_EQ(RuleRows(withSubTypes), slabs);
+      // 显示差异 keeps 墙 for its own difference and 板 under it.
+      withSubTypes.Action("acShowDiff")->trigger();
+      QApplication::processEvents();
+      wall = nullptr;
+      for (QTreeWidgetItemIterator it(withSubTypes.Tree()); *it && !wall; ++it)
+        if ((*it)->parent() && (*it)->text(0) == "墙") wall = *it;
+      ASSERT_NE(wall, nullptr);
+      EXPECT_EQ(wall->childCount(), 1);
+    }
+    types->ByID(19)->SetNull("ParentTypeID");
+    sys->SetState(zeb::TZEBState::Design);
+    fields.Delete(fields.IndexOf("ParentTypeID"));
+    sys->SetState(zeb::TZEBState::Ready);
   }
 
   // Export: a workbook per tab.

@@ -53,6 +53,7 @@
 #include "framework/gui/ui_service.h"
 #include "framework/gui/welcome_wizard.h"
 #include "framework/sys_model_manager.h"
+#include "framework/usage_client.h"
 
 namespace orva {
 
@@ -883,6 +884,7 @@ void TORVAMainForm::closeEvent(QCloseEvent* event) {
   });
   TORVAUiService::Instance().GetFormCenter().UnregisterForm(this);
   ORVACalculatorFrm::CloseCalculator();
+  ORVAPQCommon::StartUsageClient();
   event->accept();
 }
 

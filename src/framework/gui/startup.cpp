@@ -1,4 +1,5 @@
 #include "framework/gui/startup.h"
+#include "framework/usage_client.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -317,7 +318,7 @@ bool ShouldShowWizard(const std::string& commandLine) {
 }
 
 void StartUp(const std::string& commandLine) {
-  // No usage-statistics client is installed on this system.
+  ORVAPQCommon::StartUsageClient();
   RegisterCursors();
   CreateMainForms();
   RegisterModules();

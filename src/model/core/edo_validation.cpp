@@ -15,6 +15,7 @@
 #include "model/core/box_tree_service.h"
 #include "model/core/check_error_list.h"
 #include "model/core/common_utils.h"
+#include "model/core/edo_cache_data.h"
 #include "model/core/edo_reference_manager.h"
 #include "model/core/element_draw_obj.h"
 #include "model/core/list_wrapper.h"
@@ -332,8 +333,17 @@ std::vector<TMXTElementDrawObj*> GetRelatedEDOs(TMXTElementDrawObj& edo,
                                                 const TMXTEDOCheckContext& context,
                                                 TMXTElementDrawObj* exclude, bool wallGroup) {
   std::vector<TMXTElementDrawObj*> list;
+  // A kept group answers while the element's surroundings stand still; a search leaving an
+  // element out is its own.
+  TMXTModelEdoCacheData* cache = exclude ? nullptr : edo.GetCacheData();
+  if (cache && cache->Filled && cache->WallGroup == wallGroup) return cache->RelatedEDOs;
   if (context.BoxTree && context.EDOTable)
     CollectConnected(edo, list, edo, wallGroup, exclude, context);
+  if (cache) {
+    cache->RelatedEDOs = list;
+    cache->WallGroup = wallGroup;
+    cache->Filled = true;
+  }
   return list;
 }
 

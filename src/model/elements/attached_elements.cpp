@@ -12,6 +12,7 @@
 #include "geom/position.h"
 #include "geom/solid_plane.h"
 #include "model/core/check_error_list.h"
+#include "model/core/edo_cache_data.h"
 #include "model/core/edo_container.h"
 #include "model/core/edo_reference_manager.h"
 #include "model/core/edo_validation.h"
@@ -298,6 +299,44 @@ bool MaterialMatches(const TMXTElementDrawObj& host, const std::string& material
   return false;
 }
 
+// Rooms of this many outline edges or more build their attachments with the walls keeping
+// their connected groups: the same walls are asked for them once per edge otherwise.
+constexpr int kCachedRoomEdges = 50;
+
+int AttachedRoomEdgeCount(TMXTRoomEDO& room) {
+  auto outline = room.GetOutline2d();
+  int edges = 0;
+  for (int i = 0; outline && i < outline->GetCount(); ++i) edges += outline->GetItems(i).Count();
+  return edges;
+}
+
+// Gives every wall, insulating wall and parapet of the room's container a fresh cache for the
+// life of the scope, and takes them back at its end.
+class TAttachedRoomCaches {
+ public:
+  explicit TAttachedRoomCaches(TMXTRoomEDO& room) {
+    auto* container = TMXTEDOContainer::Of(room);
+    if (!container || AttachedRoomEdgeCount(room) < kCachedRoomEdges) return;
+    auto it = container->CreateIteratorByTypes(TMXTElementTypeSet{0, 1, 69}, false);
+    for (it->First(); !it->Eof(); it->Next()) {
+      TMXTElementDrawObj* element = it->Current();
+      if (!element || element->GetCacheData()) continue;
+      FCaches.push_back(std::make_unique<TMXTModelEdoCacheData>());
+      element->SetCacheData(FCaches.back().get());
+      FElements.push_back(element);
+    }
+  }
+  ~TAttachedRoomCaches() {
+    for (TMXTElementDrawObj* element : FElements) element->SetCacheData(nullptr);
+  }
+  TAttachedRoomCaches(const TAttachedRoomCaches&) = delete;
+  TAttachedRoomCaches& operator=(const TAttachedRoomCaches&) = delete;
+
+ private:
+  std::vector<TMXTElementDrawObj*> FElements;
+  std::vector<std::unique_ptr<TMXTModelEdoCacheData>> FCaches;
+};
+
 }  // namespace
 
 TMXTAttachedEDOList::TMXTAttachedEDOList(TMXTElementDrawObj& host, const TMXTElementTypeSet& filter,
@@ -345,7 +384,9 @@ void TMXTAttachedEDOList::Build(const TMXTElementTypeSet& filter) {
   std::vector<std::string> names;
   manager->GetAttachedTableNames(FHost->GetElementTypeID(), filter, names);
   auto* room = dynamic_cast<TMXTRoomEDO*>(FHost);
+  std::optional<TAttachedRoomCaches> caches;
   if (room) {
+    caches.emplace(*room);
     bool found = false;
     FBottom = room->GetBottomElev();
     FTop = room->GetTopLimit(FNothingAbove, room->GetWallHeightBox(found, true));

@@ -977,6 +977,28 @@ void RegisterColumnClasses() {
   RegisterEDOClass(EDOClassOf<TMXTColumnBaseEDO>("TMXTColumnBaseEDO"), kColumnBaseType);
 }
 
+std::vector<std::unique_ptr<TDeferredList>>& GetDeferredLists() {
+  static std::vector<std::unique_ptr<TDeferredList>> lists;
+  return lists;
+}
+
+void FreeDeferredLists() {
+  auto& lists = GetDeferredLists();
+  for (auto& list : lists) {
+    if (!list) continue;
+    for (TMXTElementDrawObj*& element : *list) {
+      if (element) element->SetTag(0);
+      element = nullptr;
+    }
+    list.reset();
+  }
+  lists.clear();
+}
+
+void DropDeferredLists() {
+  GetDeferredLists().clear();
+}
+
 }  // namespace MXTColumnElements
 
 }  // namespace mxt

@@ -202,6 +202,16 @@ class TMXTColumnBaseEDO : public TMXTColumnAccBaseEDO {
 namespace MXTColumnElements {
 // Types 25 to 28.
 void RegisterColumnClasses();
+
+// Element lists handed over to be released later, process-wide (the model views keep such
+// lists while they draw). The lists hold elements they do not own. Window thread only.
+using TDeferredList = std::vector<TMXTElementDrawObj*>;
+std::vector<std::unique_ptr<TDeferredList>>& GetDeferredLists();
+// Clears the tag of every element of every list, frees the lists and empties the outer one.
+void FreeDeferredLists();
+// Frees the lists without touching their elements: at the end of the program the elements
+// they named may be gone already.
+void DropDeferredLists();
 }  // namespace MXTColumnElements
 
 }  // namespace mxt

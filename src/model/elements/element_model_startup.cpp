@@ -115,6 +115,7 @@ void Initialize() {
 
 void Finalize() {
   SetEdgeValuesHook(nullptr);
+  MXTColumnElements::DropDeferredLists();
   MXTRoomElements::SetRoomCollector(nullptr);
   MXTWallElements::UninstallNearestLayerFinder();
   TMXTRoofEDO::SetHostRefitter(nullptr);

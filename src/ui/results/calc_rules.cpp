@@ -7,6 +7,12 @@
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/table.h"
+#include "engine/view.h"
+#include "ui/grids/bound_grid.h"
+#include "ui/grids/db_grid_setting_xml.h"
+#include "ui/grids/grid_control.h"
+#include "ui/grids/grid_setting.h"
+#include "ui/grids/multi_view_linker.h"
 
 namespace vpq {
 
@@ -71,13 +77,6 @@ std::shared_ptr<zeb::IZEBRecord> RuleReferred(const zeb::IZEBDatabase& database,
   return table && !field->IsNull() ? table->ByID(field->GetAsInteger()) : nullptr;
 }
 
-// A rule's text: its own, else the description of the rule item it is set to.
-std::string RuleText(const zeb::IZEBDatabase& database, const zeb::IZEBRecord& rule) {
-  if (rule.Field("CalcRule")) return RuleTextOf(rule, "CalcRule");
-  auto item = RuleReferred(database, rule, "CalcRuleID", "InternalQtyCalcRuleItemDict");
-  return item ? RuleTextOf(*item, "Description") : std::string();
-}
-
 void Pair(TVPQCalcRuleItemRecord& a, const TVPQCalcRuleItemRecord& b) {
   a.SubmitID = b.SubmitID;
   a.SubmitText = b.SubmitText;
@@ -122,29 +121,28 @@ void MergeCodeLists(std::vector<std::string>& a, std::vector<std::string>& b) {
 std::vector<std::string> UsedCodes(const zeb::IZEBDatabase* database, std::int32_t elementType) {
   std::vector<std::string> codes;
   auto table = database ? database->TableByName("QtyCalcRule") : nullptr;
+  // Rows of one description compute one quantity: the first row speaks for them.
+  const bool grouped = table && table->HasField("Description");
+  std::set<std::string> descriptions;
   for (int i = 0; table && i < table->Count(); ++i) {
     auto row = table->Item(i);
     auto qty = row ? RuleReferred(*database, *row, "QtyID", "QtyDict") : nullptr;
-    if (qty && RuleIntOf(*qty, "ElementTypeID") == elementType)
-      AddExprTokens(codes, RuleTextOf(*row, "CalcExpr"));
+    if (!qty || RuleIntOf(*qty, "ElementTypeID") != elementType) continue;
+    if (grouped && !descriptions.insert(RuleTextOf(*row, "Description")).second) continue;
+    AddExprTokens(codes, RuleTextOf(*row, "CalcExpr"));
   }
   return codes;
 }
 
-std::vector<TVPQCalcRule> RulesOf(const zeb::IZEBDatabase* database, std::int32_t elementType,
-                                  const std::vector<std::string>& usedCodes) {
-  std::vector<TVPQCalcRule> rules;
-  auto table = database ? database->TableByName("InternalQtyCalcRule") : nullptr;
-  for (int i = 0; table && i < table->Count(); ++i) {
-    auto row = table->Item(i);
+zeb::TZEBRecordPredicate RuleRowFilter(const zeb::IZEBDatabase* database, std::int32_t elementType,
+                                       std::vector<std::string> usedCodes) {
+  return [database, elementType, codes = std::move(usedCodes)](zeb::IZEBRecord& row) {
     auto internal =
-        row ? RuleReferred(*database, *row, "InternalQtyID", "InternalQtyDict") : nullptr;
-    if (!internal || RuleIntOf(*internal, "SubjectElementTypeID") != elementType) continue;
+        database ? RuleReferred(*database, row, "InternalQtyID", "InternalQtyDict") : nullptr;
+    if (!internal || RuleIntOf(*internal, "SubjectElementTypeID") != elementType) return false;
     const std::string code = RuleTextOf(*internal, "Code");
-    if (code.empty() || !HasCode(usedCodes, code)) continue;
-    rules.push_back({row->ID(), RuleTextOf(*row, "Description"), RuleText(*database, *row)});
-  }
-  return rules;
+    return !code.empty() && HasCode(codes, code);
+  };
 }
 
 void PairRules(TVPQCalcRuleItemList& audit, const TVPQCalcRuleItemList& submit) {
@@ -195,5 +193,67 @@ void CollectDiffs(const TVPQCalcRuleItemList& audit, TVPQCalcRuleItemList& diffs
 }
 
 }  // namespace VPQCalcRules
+
+TVPQCalcRuleGrid::TVPQCalcRuleGrid() : FControl(std::make_unique<grids::TGridControlCore>()) {
+  Rebuild(std::make_unique<grids::TZEBGridSetting>());
+}
+
+TVPQCalcRuleGrid::~TVPQCalcRuleGrid() {
+  Clear();
+}
+
+void TVPQCalcRuleGrid::Rebuild(std::unique_ptr<grids::TZEBGridSetting> setting) {
+  // The linker keeps the setting it bound: grid and linker go with the old setting.
+  if (FGrid) Clear();
+  FControl->SetSource(nullptr);
+  FGrid.reset();
+  FLinker.reset();
+  FSetting = std::move(setting);
+  FLinker = std::make_unique<grids::TZEBMultiViewLinker>();
+  FGrid = std::make_unique<grids::TZEBGridCore>(FControl.get());
+  FControl->SetSource(FGrid.get());
+}
+
+void TVPQCalcRuleGrid::Clear() {
+  FLinker->DetachObservers();
+  FGrid->Clear();
+}
+
+void TVPQCalcRuleGrid::Show(const std::string& settingsFile,
+                            const std::shared_ptr<zeb::IZEBView>& view) {
+  if (settingsFile != FFile) {
+    auto setting = std::make_unique<grids::TZEBGridSetting>();
+    grids::TZEBGridSettingXMLReader::LoadFromFile(settingsFile, *setting);
+    Rebuild(std::move(setting));
+    FFile = settingsFile;
+  }
+  if (!view) {
+    Clear();
+    return;
+  }
+  FLinker->Bind({view}, FSetting.get());
+  FGrid->Bind(FLinker.get(), true);
+}
+
+std::vector<TVPQCalcRule> TVPQCalcRuleGrid::Rules() const {
+  std::vector<TVPQCalcRule> rules;
+  for (int row = FGrid->FirstBodyRow(); row < FControl->RowCount(); ++row) {
+    auto record = FGrid->GetRowRecord(row);
+    if (!record) continue;
+    rules.push_back({record->ID(), FGrid->QueryCellValue(1, row), FGrid->QueryCellValue(2, row)});
+  }
+  return rules;
+}
+
+bool TVPQCalcRuleGrid::RuleTextAttribute(std::int32_t ruleID, grids::TCellAttributes asked,
+                                         grids::TCellAttrInfo& info) const {
+  for (int row = FGrid->FirstBodyRow(); row < FControl->RowCount(); ++row) {
+    auto record = FGrid->GetRowRecord(row);
+    if (!record || record->ID() != ruleID) continue;
+    FGrid->QueryCellAttribute(2, row, asked, info);
+    return true;
+  }
+  return false;
+}
 
 }  // namespace vpq

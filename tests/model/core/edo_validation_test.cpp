@@ -4,6 +4,7 @@
 
 #include "model/core/box_tree_service.h"
 #include "model/core/check_error_list.h"
+#include "model/core/edo_cache_data.h"
 #include "services_fixture.h"
 
 namespace mxt::test {
@@ -38,8 +39,8 @@ class Validation : public ::testing::Test {
     auto& edo = Elements.Add({.ID = id,
                               .Type = 25,
                               .Floor = 1,
-                              .Shape = std::make_unique<TTestPointShape>(
-                                  geom::THVNVector2d(x, y), size, size, 0, 3000)});
+                              .Shape = std::make_unique<TTestPointShape>(geom::THVNVector2d(x, y),
+                                                                         size, size, 0, 3000)});
     BoxTree.Insert(edo.GetBox(), id);
     return edo;
   }
@@ -111,7 +112,7 @@ TEST_F(Validation, CollectsMessagesWithoutRaisingAndKeepsTheInvalidMark) {
 
 TEST_F(Validation, OverlapsOfTheSameKind) {
   auto& a = Column(1, 0, 0);
-  auto& b = Column(2, 300, 0);       // overlaps a by 100 mm
+  auto& b = Column(2, 300, 0);          // overlaps a by 100 mm
   auto& touching = Column(3, -400, 0);  // shares a's left edge
   TMXTElementDrawObj* other = nullptr;
   EXPECT_EQ(Kinds(FindOverlapping(a, Context(), other)), std::vector<int>{0});
@@ -135,7 +136,7 @@ TEST_F(Validation, PlanRelations) {
   auto& s1 = Face(1, 19, Rect(0, 0, 1000, 1000));
   auto& s2 = Face(2, 19, Rect(1000, 0, 2000, 1000));
   auto& s3 = Face(3, 19, Rect(500, 0, 1500, 1000));
-  auto& small = Face(4, 19, Rect(990, 0, 1290, 1000));  // 10 x 1000 = 10000 overlap
+  auto& small = Face(4, 19, Rect(990, 0, 1290, 1000));       // 10 x 1000 = 10000 overlap
   auto& sliver = Face(5, 19, Rect(999.9, 0, 1999.9, 1000));  // 100 mm² overlap
   auto& spiral = Face(6, 21, Rect(0, 0, 1000, 1000));
   EXPECT_FALSE(EDORelation(s1, s2, false, false, false));
@@ -157,12 +158,12 @@ TEST_F(Validation, PlanRelations) {
 
 TEST_F(Validation, ConnectedGroupOfOneKind) {
   auto wall = [&](int id, int type, double x1, double x2) -> TServiceEDO& {
-    auto& edo = Elements.Add({.ID = id,
-                              .Type = type,
-                              .Floor = 1,
-                              .Shape = std::make_unique<TTestLineShape>(
-                                  geom::THVNVector2d(x1, 0), geom::THVNVector2d(x2, 0), 200, 0,
-                                  3000)});
+    auto& edo =
+        Elements.Add({.ID = id,
+                      .Type = type,
+                      .Floor = 1,
+                      .Shape = std::make_unique<TTestLineShape>(
+                          geom::THVNVector2d(x1, 0), geom::THVNVector2d(x2, 0), 200, 0, 3000)});
     BoxTree.Insert(edo.GetBox(), id);
     return edo;
   };
@@ -175,6 +176,19 @@ TEST_F(Validation, ConnectedGroupOfOneKind) {
   EXPECT_EQ(GetRelatedEDOs(a, Context(), nullptr, false), (TList{&b}));
   EXPECT_EQ(GetRelatedEDOs(a, Context(), nullptr, true), (TList{&b, &insulating}));
   EXPECT_EQ(GetRelatedEDOs(a, Context(), &b, false), TList{});
+
+  // While a wall keeps a cache its group is searched once: a wall that comes later is not
+  // seen until the cache goes; a search leaving an element out, or for the other group, is
+  // its own.
+  TMXTModelEdoCacheData cache;
+  a.SetCacheData(&cache);
+  EXPECT_EQ(GetRelatedEDOs(a, Context(), nullptr, true), (TList{&b, &insulating}));
+  auto& later = wall(6, 0, -1000, 100);
+  EXPECT_EQ(GetRelatedEDOs(a, Context(), nullptr, true), (TList{&b, &insulating}));
+  EXPECT_EQ(GetRelatedEDOs(a, Context(), &b, false), TList{&later});
+  EXPECT_EQ(GetRelatedEDOs(a, Context(), nullptr, false), (TList{&b, &later}));
+  a.SetCacheData(nullptr);
+  EXPECT_EQ(GetRelatedEDOs(a, Context(), nullptr, true), (TList{&b, &insulating, &later}));
 }
 
 }  // namespace

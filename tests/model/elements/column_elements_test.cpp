@@ -268,5 +268,30 @@ TEST(ColumnElements, BaseBrickMouldRingsTheSection) {
   EXPECT_NEAR(square->GetOffsetOutline()->Area(), 800.0 * 600, 1e-6);
 }
 
+TEST(ColumnElements, DeferredListsClearTheirElementsTagsWhenFreed) {
+  auto a = MakeColumn<TMXTColumnEDO>({{"TopElev", "3"}, {"BottomElev", "0"}});
+  auto b = MakeColumn<TMXTColumnEDO>({{"TopElev", "3"}, {"BottomElev", "0"}});
+  a->SetTag(5);
+  b->SetTag(7);
+  auto& lists = MXTColumnElements::GetDeferredLists();
+  lists.push_back(std::make_unique<MXTColumnElements::TDeferredList>(
+      MXTColumnElements::TDeferredList{a.get(), nullptr}));
+  lists.push_back(nullptr);
+  lists.push_back(std::make_unique<MXTColumnElements::TDeferredList>(
+      MXTColumnElements::TDeferredList{b.get()}));
+  MXTColumnElements::FreeDeferredLists();
+  EXPECT_TRUE(MXTColumnElements::GetDeferredLists().empty());
+  EXPECT_EQ(a->GetTag(), 0);
+  EXPECT_EQ(b->GetTag(), 0);
+
+  // Dropped at the end of the program, the lists leave their elements alone.
+  a->SetTag(5);
+  lists.push_back(std::make_unique<MXTColumnElements::TDeferredList>(
+      MXTColumnElements::TDeferredList{a.get()}));
+  MXTColumnElements::DropDeferredLists();
+  EXPECT_TRUE(MXTColumnElements::GetDeferredLists().empty());
+  EXPECT_EQ(a->GetTag(), 5);
+}
+
 }  // namespace
 }  // namespace mxt::test

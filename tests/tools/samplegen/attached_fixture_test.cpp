@@ -954,5 +954,44 @@ TEST_F(AttachedFixture, AnInsulatingWallIsJudgedByItsLayerFacingTheRoom) {
   }
 }
 
+// A room of fifty outline edges or more builds its finishes while the walls keep their
+// connected groups: it gets what the same room drawn with four edges gets, and afterwards no
+// wall keeps a cache.
+TEST_F(AttachedFixture, ARoomOfManyEdgesGetsWhatItsPlainTwinGets) {
+  TAttachedPlan plan;
+  plan.Box("甲", 0, 0, 6240, 4240);
+  plan.Room("甲", 120, 120, 6120, 4120);
+  plan.Box("丙", 10000, 0, 16240, 4240);
+  TSampleElement many;
+  many.TypeID = 32;
+  many.Name = "丙";
+  many.Kind = TShapeKind::Face;
+  for (int i = 0; i < 48; ++i) many.Points.push_back({10120 + 6000.0 * i / 48, 120});
+  for (TPoint corner : {TPoint{16120, 120}, TPoint{16120, 4120}, TPoint{10120, 4120}})
+    many.Points.push_back(corner);
+  many.Geo = {{"Thickness", "3000"}, {"TopElev", "层顶标高"}, {"BottomElev", "层底标高"}};
+  plan.Plan.Add(std::move(many));
+  plan.Box("乙", 20000, 0, 23240, 3240);
+  plan.Room("乙", 20120, 120, 23120, 3120);
+  Open(plan);
+  ASSERT_GE(Named("丙").GetOutline2d()->GetItems(0).Count(), 50);
+  for (const char* name : {"甲", "丙"})
+    dynamic_cast<TMXTRoomEDO&>(Named(name)).SetElementRecord(Definition("乙"));
+  // Skirting and wall face finish lengths along each room's walls.
+  auto lengths = [&](int type, const std::string& box) {
+    double total = 0;
+    for (auto* edo : AllOfType(type))
+      if (edo->GetParentEDO()->GetElementRecord()->GetAsString("Description").rfind(box, 0) == 0)
+        total += dynamic_cast<TMXTLineShape*>(edo->GetShape())->GetLine()->Length();
+    return std::round(total);
+  };
+  for (int type : {36, 38}) {
+    SCOPED_TRACE(type);
+    EXPECT_GT(lengths(type, "甲"), 0);
+    EXPECT_EQ(lengths(type, "丙"), lengths(type, "甲"));
+  }
+  for (auto* wall : AllOfType(0)) EXPECT_EQ(wall->GetCacheData(), nullptr);
+}
+
 }  // namespace
 }  // namespace mxt::test

@@ -4,6 +4,10 @@
 #include "ui/results/calc_rules.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "engine/engine.h"
 #include "engine/model.h"
@@ -12,6 +16,7 @@
 #include "engine/table.h"
 #include "platform/engine_loader.h"
 #include "platform/zeb_classes.h"
+#include "ui/grids/grid_types.h"
 #include "ui/results/calc_settings.h"
 
 namespace vpq {
@@ -90,6 +95,137 @@ TEST(CalcRulePairing, UsedCodesAreTheExpressionsTokensOfBothSides) {
   EXPECT_EQ(a, (TCodes{"BMJ", "BTJ"}));
   EXPECT_EQ(b, (TCodes{"BMJ", "BTJ"}));
   EXPECT_TRUE(VPQCalcRules::HasCode(a, "bmj"));
+}
+
+// Two quantity rules of the wall compute its volume (one description): the first one's
+// codes count, the second's do not. The rule grid lays the wall's rules out by a settings file
+// written here: description in column 1, the rule item's text in column 2, red as the file
+// formats that column.
+struct TRuleModel {
+  std::shared_ptr<zeb::IZEBModel> Model = zeb::ZEBEngineUtils::GetEngine("")->CreateModel(false);
+  std::shared_ptr<zeb::IZEBDatabase> Rules;
+
+  TRuleModel() {
+    auto business = Model->CreateDatabase("Business");
+    Rules = Model->CreateDatabase("BQCalcRule");
+    using K = zeb::TZEBFieldKind;
+    using D = zeb::TZEBDataType;
+    auto table = [](zeb::IZEBDatabase& db, const char* name,
+                    std::vector<std::pair<const char*, D>> fields) {
+      auto schema = db.CreateTable(name)->Schema();
+      schema->Fields().Add(K::fkPrimaryKey, "ID");
+      for (auto [field, type] : fields) schema->Fields().Add(K::fkNormalData, field, type);
+    };
+    table(*business, "QtyDict", {{"ElementTypeID", D::dtInteger}});
+    table(*business, "InternalQtyDict",
+          {{"SubjectElementTypeID", D::dtInteger}, {"Code", D::dtShortString}});
+    table(*business, "InternalQtyCalcRuleItemDict", {{"Description", D::dtShortString}});
+    table(*Rules, "QtyCalcRule",
+          {{"QtyID", D::dtInteger}, {"Description", D::dtShortString}, {"CalcExpr", D::dtString}});
+    table(*Rules, "InternalQtyCalcRule",
+          {{"InternalQtyID", D::dtInteger},
+           {"Description", D::dtShortString},
+           {"CalcRuleID", D::dtInteger}});
+    Model->SetState(zeb::TZEBState::Ready);
+    Rows(*business, "QtyDict",
+         {{{"ElementTypeID", 0}}, {{"ElementTypeID", 0}}, {{"ElementTypeID", 5}}});
+    Rows(*business, "InternalQtyDict",
+         {{{"SubjectElementTypeID", 0}, {"Code", "TJ"}},
+          {{"SubjectElementTypeID", 0}, {"Code", "KLTJ"}},
+          {{"SubjectElementTypeID", 0}, {"Code", "KZTJ"}},
+          {{"SubjectElementTypeID", 5}, {"Code", "MJ"}}});
+    Rows(*business, "InternalQtyCalcRuleItemDict",
+         {{{"Description", "L*H*B"}}, {{"Description", "扣梁"}}});
+    Rows(*Rules, "QtyCalcRule",
+         {{{"QtyID", 1}, {"Description", "体积"}, {"CalcExpr", "TJ-KLTJ"}},
+          {{"QtyID", 2}, {"Description", "体积"}, {"CalcExpr", "TJ-KZTJ"}},
+          {{"QtyID", 3}, {"Description", "面积"}, {"CalcExpr", "MJ"}}});
+    Rows(*Rules, "InternalQtyCalcRule",
+         {{{"InternalQtyID", 1}, {"Description", "墙体积计算"}, {"CalcRuleID", 1}},
+          {{"InternalQtyID", 2}, {"Description", "扣梁体积"}, {"CalcRuleID", 2}},
+          {{"InternalQtyID", 3}, {"Description", "扣柱体积"}, {"CalcRuleID", 2}},
+          {{"InternalQtyID", 4}, {"Description", "面积计算"}, {"CalcRuleID", 1}}});
+  }
+  static void Rows(zeb::IZEBDatabase& db, const char* name,
+                   std::vector<std::vector<std::pair<const char*, base::Variant>>> rows) {
+    auto table = db.TableByName(name);
+    for (const auto& values : rows) {
+      auto record = table->NewRecord();
+      for (const auto& [field, value] : values) record->SetValue(field, value);
+      table->Append(record);
+    }
+  }
+};
+
+const char* const kRuleGridFile = R"gsf(<?xml version="1.0" encoding="UTF-8"?>
+<o:GridSetting xmlns:a="attribute" xmlns:c="collection" xmlns:o="object" Version="2.2.4" Name="R">
+  <a:FixedCols>1</a:FixedCols>
+  <c:ColSettings>
+    <o:ColSetting DisplayWidth="25"/><o:ColSetting DisplayWidth="200"/><o:ColSetting DisplayWidth="300"/>
+  </c:ColSettings>
+  <c:TitleRows><o:TitleRow><c:TitleCells>
+    <o:TitleCell Index="1" Caption="规则描述"/><o:TitleCell Index="2" Caption="计算规则"/>
+  </c:TitleCells></o:TitleRow></c:TitleRows>
+  <c:TableSettings><o:TableSetting><c:FieldSettings>
+    <o:FieldSetting Index="0" DisplayExpr="=@RowNo"/>
+    <o:FieldSetting Index="1" EditFieldName="Description"/>
+    <o:FieldSetting Index="2" DisplayExpr="=Concat(',', Business.InternalQtyCalcRuleItemDict.Description[ID = ?CalcRuleID])">
+      <o:CellFormat ForeColor="255"/>
+    </o:FieldSetting>
+  </c:FieldSettings></o:TableSetting></c:TableSettings>
+</o:GridSetting>
+)gsf";
+
+TEST(CalcRuleGrid, UsedCodesTakeOneExpressionPerDescriptionAndTheFileLaysTheRulesOut) {
+  TRuleModel m;
+  using TCodes = std::vector<std::string>;
+  EXPECT_EQ(VPQCalcRules::UsedCodes(m.Rules.get(), 0), (TCodes{"TJ", "KLTJ"}));
+  EXPECT_EQ(VPQCalcRules::UsedCodes(m.Rules.get(), 5), TCodes{"MJ"});
+
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("calc_rule_grid_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string file = (folder / "BQCalcRule.GSF").string();
+  std::ofstream(file) << kRuleGridFile;
+  auto table = m.Rules->TableByName("InternalQtyCalcRule");
+  auto view = table->View("True", VPQCalcRules::RuleRowFilter(
+                                      m.Rules.get(), 0, VPQCalcRules::UsedCodes(m.Rules.get(), 0)));
+  TVPQCalcRuleGrid grid;
+  grid.Show(file, view);
+  const auto rules = grid.Rules();
+  ASSERT_EQ(rules.size(), 2u);
+  EXPECT_EQ(rules[0].ID, 1);
+  EXPECT_EQ(rules[0].Description, "墙体积计算");
+  EXPECT_EQ(rules[0].Text, "L*H*B");
+  EXPECT_EQ(rules[1].Description, "扣梁体积");
+  EXPECT_EQ(rules[1].Text, "扣梁");
+  grids::TCellAttrInfo info;
+  EXPECT_TRUE(grid.RuleTextAttribute(2, grids::ca::kAll, info));
+  EXPECT_EQ(info.FontColor, grids::TColor(255));
+  EXPECT_FALSE(grid.RuleTextAttribute(3, grids::ca::kAll, info));  // 扣柱体积 is not listed
+  // The rows follow the data.
+  table->ByID(1)->SetAsInteger("CalcRuleID", 2);
+  EXPECT_EQ(grid.Rules()[0].Text, "扣梁");
+  grid.Show(file, nullptr);
+  EXPECT_TRUE(grid.Rules().empty());
+  // Another tab's file lays the same rows out again.
+  const std::string other = (folder / "Other.GSF").string();
+  std::ofstream(other) << kRuleGridFile;
+  grid.Show(other, view);
+  grid.Show(file, view);
+  EXPECT_EQ(grid.Rules().size(), 2u);
+
+  // A file that cannot be read is named.
+  TVPQCalcRuleGrid missing;
+  const std::string gone = (folder / "NormCalcRule.GSF").string();
+  try {
+    missing.Show(gone, view);
+    ADD_FAILURE() << "a missing settings file was taken";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find(gone), std::string::npos) << e.what();
+  }
+  grid.Clear();
+  std::filesystem::remove_all(folder);
 }
 
 TEST(CalcSettings, TabCaptionsArePaddedByTheirGbkLength) {

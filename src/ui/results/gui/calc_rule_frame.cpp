@@ -24,6 +24,7 @@
 #include "compare/vpq_project_intf.h"
 #include "engine/model.h"
 #include "engine/record.h"
+#include "engine/record_list.h"
 #include "engine/table.h"
 #include "framework/base_project.h"
 #include "framework/gui/progress_form.h"
@@ -32,6 +33,7 @@
 #include "projects/takeoff_project.h"
 #include "report/grid_excel_export.h"
 #include "ui/grids/cell_source.h"
+#include "ui/grids/db_grid_setting_xml.h"
 #include "ui/grids/gui/view_grid.h"
 #include "ui/results/gui/result_frame_support.h"
 #include "ui/setup/locate_protocol.h"
@@ -255,14 +257,12 @@ void TVPQCalcRuleCompareResultFrm::BuildTree() {
       if (!type || VPQResultFrame::IntField(*type, "ModelUsedFlag") == 2 || type->ID() == 99)
         continue;
       if (auto used = type->Field("MXTUsedFlag"); used && !used->GetAsBoolean()) continue;
-      auto* child = new QTreeWidgetItem(node);
-      child->setText(0, orva::ToQ(type->Field("Description")->GetAsString()));
-      child->setData(0, kTypeRole, type->ID());
-      if (auto image = type->Field("ImageFile"))
-        if (const int icon = FIcons.AddIcon(FIcons.IconFolder() + "/" +
-                                            base::ExtractFileName(image->GetAsString()));
-            icon >= 0)
-          child->setIcon(0, FIcons.Icon(icon));
+      QTreeWidgetItem* typeNode = AddTypeNode(node, *type);
+      // A type with sub-types lists them under it.
+      if (type->HasChildren())
+        if (auto children = type->Children())
+          for (int c = 0; c < children->Count(); ++c)
+            if (auto child = children->Item(c)) AddTypeNode(typeNode, *child);
     }
   }
   if (FTree->topLevelItemCount() > 0) {
@@ -270,6 +270,19 @@ void TVPQCalcRuleCompareResultFrm::BuildTree() {
     first->setExpanded(true);
     FTree->setCurrentItem(first->childCount() > 0 ? first->child(0) : first);
   }
+}
+
+QTreeWidgetItem* TVPQCalcRuleCompareResultFrm::AddTypeNode(QTreeWidgetItem* parent,
+                                                           const zeb::IZEBRecord& type) {
+  auto* node = new QTreeWidgetItem(parent);
+  node->setText(0, orva::ToQ(type.Field("Description")->GetAsString()));
+  node->setData(0, kTypeRole, type.ID());
+  if (auto image = type.Field("ImageFile"))
+    if (const int icon =
+            FIcons.AddIcon(FIcons.IconFolder() + "/" + base::ExtractFileName(image->GetAsString()));
+        icon >= 0)
+      node->setIcon(0, FIcons.Icon(icon));
+  return node;
 }
 
 bool TVPQCalcRuleCompareResultFrm::NormTab() const {
@@ -315,9 +328,24 @@ void TVPQCalcRuleCompareResultFrm::LoadRules() {
   VPQCalcRules::MergeCodeLists(codesA, codesB);
   audit->Clear();
   submit->Clear();
-  for (const auto& rule : VPQCalcRules::RulesOf(dbA.get(), FElementTypeID, codesA))
+  // Each side's rules as the rule settings file of the tab lays them out.
+  const std::string name =
+      NormTab() ? "Config\\CalcRule\\NormCalcRule.GSF" : "Config\\CalcRule\\BQCalcRule.GSF";
+  std::string file = name;
+  try {
+    file = grids::ResolveGridSettingFileName(name, base::GetExePath());
+    ShowRules(FRuleGrids[0], file, dbA, codesA);
+    ShowRules(FRuleGrids[1], file, dbB, codesB);
+  } catch (const std::exception& e) {
+    FRuleGrids[0].Clear();
+    FRuleGrids[1].Clear();
+    // Told once per file: the full comparison loads every type.
+    if (FReportedFiles.insert(file).second)
+      base::ShowPrompt(base::Format("计算规则的网格设置文件[%s]无法读取：%s", {file, e.what()}));
+  }
+  for (const auto& rule : FRuleGrids[0].Rules())
     audit->Add({rule.Description, rule.ID, -1, rule.Text, "", true});
-  for (const auto& rule : VPQCalcRules::RulesOf(dbB.get(), FElementTypeID, codesB))
+  for (const auto& rule : FRuleGrids[1].Rules())
     submit->Add({rule.Description, -1, rule.ID, "", rule.Text, true});
   VPQCalcRules::PairRules(*audit, *submit);
   VPQCalcRules::CollectDiffs(*audit, *diffs);
@@ -325,6 +353,15 @@ void TVPQCalcRuleCompareResultFrm::LoadRules() {
   diffs->IsBill = FTabs->currentIndex() == 0;
   FGrid->SetRowCount(audit->Count() + 1);
   FDiffGrid->SetRowCount(diffs->Count() + 1);
+}
+
+void TVPQCalcRuleCompareResultFrm::ShowRules(TVPQCalcRuleGrid& grid, const std::string& file,
+                                             const std::shared_ptr<zeb::IZEBDatabase>& db,
+                                             const std::vector<std::string>& codes) {
+  auto table = db ? db->TableByName("InternalQtyCalcRule") : nullptr;
+  grid.Show(file, table ? table->View("True",
+                                      VPQCalcRules::RuleRowFilter(db.get(), FElementTypeID, codes))
+                        : nullptr);
 }
 
 void TVPQCalcRuleCompareResultFrm::LoadNode(QTreeWidgetItem* node) {
@@ -411,7 +448,9 @@ void TVPQCalcRuleCompareResultFrm::FilterTreeToDifferences() {
     const auto& diffs = FLists[kDiff];
     auto found =
         diffs.find(ListKey(orva::FromQ(node->text(0)), node->data(0, kTypeRole).toInt(), tab));
-    if (found == diffs.end() || found->second.Count() == 0) delete node;
+    // A type keeps its place while one of its sub-types differs.
+    if ((found == diffs.end() || found->second.Count() == 0) && node->childCount() == 0)
+      delete node;
   }
   for (int g = FTree->topLevelItemCount() - 1; g >= 0; --g)
     if (FTree->topLevelItem(g)->childCount() == 0) delete FTree->takeTopLevelItem(g);
@@ -435,6 +474,9 @@ void TVPQCalcRuleCompareResultFrm::ShowDiff() {
 void TVPQCalcRuleCompareResultFrm::HandleMessage(int message, std::intptr_t, std::intptr_t) {
   if (message == kNoticeBeforeReload) {
     FGrid->setUpdatesEnabled(false);
+    // The hidden grids let go of the sides' tables before the sides are read again.
+    FRuleGrids[0].Clear();
+    FRuleGrids[1].Clear();
   } else if (message == kNoticeFloorsChecked) {
     FGrid->setUpdatesEnabled(true);
     FNeedsFullCompare = true;
@@ -466,10 +508,19 @@ std::string TVPQCalcRuleCompareResultFrm::CellValue(bool diffGrid, int col, int 
 void TVPQCalcRuleCompareResultFrm::CellAttribute(bool diffGrid, int col, int row,
                                                  grids::TCellAttributes asked,
                                                  grids::TCellAttrInfo& info) const {
-  if (row < 1 || !(asked & grids::ca::kBackColor)) return;
+  if (row < 1) return;
   const TVPQCalcRuleItemList* list = CurrentList(diffGrid);
   const TVPQCalcRuleItemRecord* item = list ? list->GetItem(row - 1) : nullptr;
   if (item == nullptr) return;
+  // A rule text cell is formatted as the settings file formats the rule's row; its cells are
+  // never merged.
+  const bool norm = NormTab();
+  const grids::TCellAttributes formats = asked & ~grids::ca::kMergeId;
+  if (col == 2 && !item->AuditText.empty() && !(FBidMode == 4 && norm))
+    FRuleGrids[0].RuleTextAttribute(item->AuditID, formats, info);
+  if (col == 3 && !item->SubmitText.empty() && !(FBidMode == 5 && norm))
+    FRuleGrids[1].RuleTextAttribute(item->SubmitID, formats, info);
+  if (!(asked & grids::ca::kBackColor)) return;
   if (col <= 1)
     info.BackColor = grids::kClInfoBk;
   else if (item->Differs)

@@ -7,9 +7,11 @@
 // and the lists exported, a workbook per tab and a sheet per type. The module reads only.
 
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@ class QTreeWidgetItem;
 namespace zeb {
 class IZEBDatabase;
 class IZEBModel;
+class IZEBRecord;
 }  // namespace zeb
 
 namespace grids {
@@ -92,6 +95,10 @@ class TVPQCalcRuleCompareResultFrm : public TVPQResultModule, public orva::IORVA
   TVPQCalcRuleItemList* List(int which, const std::string& key);
   const TVPQCalcRuleItemList* CurrentList(bool diffGrid) const;
   std::string TakeoffFile(bool sideA) const;
+  QTreeWidgetItem* AddTypeNode(QTreeWidgetItem* parent, const zeb::IZEBRecord& type);
+  void ShowRules(TVPQCalcRuleGrid& grid, const std::string& file,
+                 const std::shared_ptr<zeb::IZEBDatabase>& db,
+                 const std::vector<std::string>& codes);
 
   IVPQProject* FProject;
   std::shared_ptr<orva::IORVABaseProject> FBase;
@@ -111,6 +118,9 @@ class TVPQCalcRuleCompareResultFrm : public TVPQResultModule, public orva::IORVA
   QPushButton* FExport = nullptr;
   std::unique_ptr<grids::IGridCellSource> FCells, FDiffCells;
   orva::TORVAIconsModule FIcons;
+  // The two hidden grids that read each side's rules (0 A, 1 B).
+  std::array<TVPQCalcRuleGrid, 2> FRuleGrids;
+  std::set<std::string> FReportedFiles;
 };
 
 class TORVACalcRuleCompareResultModuleFactory : public IVPQResultModuleFactory {
