@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "sample_column_parts.h"
 #include "sample_earthwork.h"
 #include "sample_fittings.h"
 #include "sample_foundations.h"
@@ -407,6 +408,7 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
     AddFoundations(plan);
     AddStructures(plan);
     AddFittings(plan);
+    AddColumnParts(plan);
     CountSameDoors(plan);
     PlantGradeDifference(plan);
     return plan;
@@ -448,6 +450,7 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
   AddFoundations(plan);
   AddStructures(plan);
   AddFittings(plan);
+  AddColumnParts(plan);
   CountSameDoors(plan);
   PlantGradeDifference(plan);
   return plan;

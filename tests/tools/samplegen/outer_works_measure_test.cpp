@@ -18,6 +18,7 @@
 #include "model/core/edo_container.h"
 #include "model/core/edo_iterator.h"
 #include "model/elements/element_model_startup.h"
+#include "samplegen/sample_column_parts.h"
 #include "samplegen/sample_earthwork.h"
 #include "samplegen/sample_fittings.h"
 #include "samplegen/sample_foundations.h"
@@ -25,6 +26,7 @@
 #include "samplegen/sample_plan.h"
 #include "samplegen/sample_quantities.h"
 #include "samplegen/sample_side.h"
+#include "samplegen/sample_strips.h"
 #include "samplegen/sample_structures.h"
 #include "samplegen/sample_type_ids.h"
 #include "samplegen/sample_writer.h"
@@ -125,6 +127,15 @@ TEST_F(OuterWorksMeasure, ClassesGiveTheGeneratorsStoredAreasAndVolumes) {
       {samplegen::kMassBackfillLayer, "TJ"},
       {samplegen::kTrenchBackfillLayer, "TJ"},
       {samplegen::kPitBackfillLayer, "TJ"},
+      // Each layer of a strip or trench by its section swept along its parent's axis.
+      {samplegen::kStripFDUnit, "TJ"},
+      {samplegen::kTrenchUnit, "TJ"},
+      // The column parts: a pier and a tie column (its teeth too) by their bodies, a cap and a
+      // base by their frustums.
+      {samplegen::kPier, "TJ"},
+      {samplegen::kTieColumn, "TJ"},
+      {samplegen::kColumnCap, "TJ"},
+      {samplegen::kColumnBase, "TJ"},
   };
   const auto common = samplegen::BuildCommonPlan({});
   std::map<int, int> measured;
