@@ -213,6 +213,9 @@ const std::vector<TOuterCase>& OuterCases() {
        1,
        {{"ZM-KZ2-1-1[矩形单倾角柱帽 ]", {"属性", "属性"}}}},
       {28, "柱墩", "TMXTColumnBaseEDO", 2, 2, 2, {{"ZD-KZ1-1-0[棱台形上柱墩 ]", {"属性", "属性"}}}},
+      // A post-cast strip across the roof slab and its beams; the courtyard before the building.
+      {63, "后浇带", "TMXTPostCastStripEDO", 1, 0, 1, {{"HJD-1", {"位置不匹配", "位置不匹配"}}}},
+      {59, "天井", "TMXTCourtyardEDO", 1, 1, 1, {{"天井-前院", {"", "示意图"}}}},
   };
   return cases;
 }

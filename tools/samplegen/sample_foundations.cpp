@@ -9,6 +9,7 @@
 
 #include "sample_column_parts.h"
 #include "sample_earthwork.h"
+#include "sample_post_cast.h"
 #include "sample_strips.h"
 #include "sample_type_ids.h"
 
@@ -368,6 +369,7 @@ const TSampleItem* FoundationItemOf(int typeID) {
     if (item.TypeID == typeID) return &item;
   if (const TSampleItem* strip = StripItemOf(typeID)) return strip;
   if (const TSampleItem* part = ColumnPartItemOf(typeID)) return part;
+  if (const TSampleItem* cast = PostCastItemOf(typeID)) return cast;
   return EarthworkItemOf(typeID);
 }
 
@@ -378,7 +380,7 @@ bool FoundationQuantityName(int typeID, const std::string& code, TSampleQtyName&
       return true;
     }
   return StripQuantityName(typeID, code, name) || ColumnPartQuantityName(typeID, code, name) ||
-         EarthworkQuantityName(typeID, code, name);
+         PostCastQuantityName(typeID, code, name) || EarthworkQuantityName(typeID, code, name);
 }
 
 std::vector<std::string> FoundationPropertyCodes(int typeID) {
@@ -396,6 +398,7 @@ std::vector<std::string> FoundationPropertyCodes(int typeID) {
     default:
       if (auto codes = StripPropertyCodes(typeID); !codes.empty()) return codes;
       if (auto codes = ColumnPartPropertyCodes(typeID); !codes.empty()) return codes;
+      if (auto codes = PostCastPropertyCodes(typeID); !codes.empty()) return codes;
       return EarthworkPropertyCodes(typeID);
   }
 }
@@ -432,6 +435,7 @@ std::vector<TSampleQuantity> FoundationQuantitiesOf(const TSampleElement& elemen
     default:
       if (auto strip = StripQuantitiesOf(element, main); !strip.empty()) return strip;
       if (auto part = ColumnPartQuantitiesOf(element, plan, main); !part.empty()) return part;
+      if (auto cast = PostCastQuantitiesOf(element, plan, main); !cast.empty()) return cast;
       return EarthworkQuantitiesOf(element, plan, main);
   }
 }

@@ -14,6 +14,7 @@
 #include "sample_foundations.h"
 #include "sample_grades.h"
 #include "sample_outer_works.h"
+#include "sample_post_cast.h"
 #include "sample_structures.h"
 #include "sample_type_ids.h"
 
@@ -409,6 +410,7 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
     AddStructures(plan);
     AddFittings(plan);
     AddColumnParts(plan);
+    AddPostCastWorks(plan);
     CountSameDoors(plan);
     PlantGradeDifference(plan);
     return plan;
@@ -451,6 +453,7 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
   AddStructures(plan);
   AddFittings(plan);
   AddColumnParts(plan);
+  AddPostCastWorks(plan);
   CountSameDoors(plan);
   PlantGradeDifference(plan);
   return plan;

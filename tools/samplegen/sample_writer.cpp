@@ -351,6 +351,13 @@ const std::vector<TTypeInfo>& Types() {
       // their element classes read (the samples' outer works carry most of them).
       {58, "FloorArea", "JZMJ", "建筑面积", {{"BottomElev", kT}}, {}},
       {59, "Courtyard", "TJING", "天井", {}, {}},
+      // A post-cast strip: a band of its width along its line.
+      {63,
+       "PostCastStrip",
+       "HJD",
+       "后浇带",
+       {{"Width", kI}},
+       {{"Material", kT}, {"ConcreteGrade", kT}}},
       {60, "SiteLeveling", "PZCD", "平整场地", {}, {}},
       {61, "Apron", "SS", "散水", {}, {{"Material", kT}}},
       {62,

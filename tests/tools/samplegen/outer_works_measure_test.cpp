@@ -24,6 +24,7 @@
 #include "samplegen/sample_foundations.h"
 #include "samplegen/sample_outer_works.h"
 #include "samplegen/sample_plan.h"
+#include "samplegen/sample_post_cast.h"
 #include "samplegen/sample_quantities.h"
 #include "samplegen/sample_side.h"
 #include "samplegen/sample_strips.h"
@@ -136,6 +137,9 @@ TEST_F(OuterWorksMeasure, ClassesGiveTheGeneratorsStoredAreasAndVolumes) {
       {samplegen::kTieColumn, "TJ"},
       {samplegen::kColumnCap, "TJ"},
       {samplegen::kColumnBase, "TJ"},
+      // The post-cast strip by the slab and beams inside its band; the courtyard by its outline.
+      {samplegen::kPostCastStrip, "TJ"},
+      {samplegen::kCourtyard, "MJ"},
   };
   const auto common = samplegen::BuildCommonPlan({});
   std::map<int, int> measured;
@@ -164,7 +168,9 @@ TEST_F(OuterWorksMeasure, ClassesGiveTheGeneratorsStoredAreasAndVolumes) {
         ++measured[m.Type];
       }
   }
-  for (const auto& m : measures) EXPECT_GT(measured[m.Type], 1) << m.Type;
+  // Each type on both sides, but the post-cast strip that side B leaves out.
+  for (const auto& m : measures)
+    EXPECT_GT(measured[m.Type], m.Type == samplegen::kPostCastStrip ? 0 : 1) << m.Type;
 }
 
 }  // namespace
