@@ -324,7 +324,18 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
       {"大开挖灰土回填", {{"大开挖回填-1", {"属性"}}}},
       {"基槽灰土回填", {{"基槽回填-南", {"属性"}}}},
       {"基坑灰土回填", {{"基坑回填-检查井", {"属性"}}}},
-      {"房心回填", {{"房心回填-办公室", {"属性"}}}}};
+      {"房心回填", {{"房心回填-办公室", {"属性"}}}},
+      // The boundary wall's strips and the trench (their layers within them).
+      {"条形基础", {{"TJ-围墙-东", {"属性"}}}},
+      {"地沟", {{"DG-南", {"属性"}}}},
+      // With the columns and walls.
+      {"墙垛", {{"DZ-Q2-0-1x", {"属性"}}}},
+      {"构造柱", {{"GZ-Q2-0-0y", {"属性"}}}},
+      {"柱帽", {{"ZM-KZ2-1-1", {"属性"}}}},
+      {"柱墩", {{"ZD-KZ1-1-0", {"属性"}}}},
+      // The post-cast strip and the courtyard.
+      {"后浇带", {{"HJD-1", {"位置不匹配"}}}},
+      {"天井", {{"天井-前院", {"示意图"}}}}};
   for (const auto& [type, planted] : outerWorks) EXPECT_EQ(reasons(type), planted) << type;
   Shoot(*shell, "06a_element_table_outer_works");
   (void)reasons("桩");
@@ -816,7 +827,8 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
   QApplication::processEvents();
 
   // ---- the 构件 report sets together list every element type of the sample but the rooms and
-  // the balconies (no set holds their types), on screen and in their workbooks ----
+  // the balconies and the courtyard (no set holds their types), on screen and in their workbooks
+  // ----
   std::set<std::string> listed, booked;
   std::vector<QTreeWidgetItem*> sets;
   for (QTreeWidgetItemIterator it(preview->Tree()); *it; ++it) {
@@ -830,9 +842,10 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
     QApplication::processEvents();
     const auto pages = preview->Space()->PageContainer();
     ASSERT_NE(pages, nullptr) << preview->Space()->LastError();
-    // The texts under the "构件类型" heading.
+    // The texts under the "构件类型" heading (a set running onto a further page keeps its
+    // columns there, without the heading).
+    int typeCol = -1;
     for (int p = 0; p < pages->PageCount(); ++p) {
-      int typeCol = -1;
       for (const auto& c : pages->Page(p).Cells)
         if (c.Text == "构件类型") typeCol = c.Col;
       for (const auto& c : pages->Page(p).Cells)
@@ -863,7 +876,11 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
         "吊顶", "墙裙", "独立柱装修", "门联窗", "墙洞", "压顶", "过梁", "保温墙",
         // below the ground storey
         "桩承台", "垫层", "基础梁", "筏板", "集水坑", "独立基础", "大开挖土方", "基槽土方",
-        "基坑土方", "大开挖灰土回填", "基槽灰土回填", "基坑灰土回填", "房心回填"}) {
+        "基坑土方", "大开挖灰土回填", "基槽灰土回填", "基坑灰土回填", "房心回填",
+        // the strips and the trench
+        "条形基础", "地沟",
+        // with the columns and walls
+        "墙垛", "构造柱", "柱帽", "柱墩", "后浇带"}) {
     EXPECT_TRUE(listed.count(type)) << type << " is in no 构件 report";
     EXPECT_TRUE(booked.count(type)) << type << " is in no exported workbook";
   }

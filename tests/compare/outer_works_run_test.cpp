@@ -195,6 +195,27 @@ const std::vector<TOuterCase>& OuterCases() {
        {{"DJ-门柱-东[1600*1600*600]", {"属性", "属性"}}}},
       {82, "独基单元", "TMXTIsolatedFDUnitEDO", 4, 4, 0, {}},
       {46, "房心回填", "TMXTRoomBackfillEDO", 1, 1, 1, {{"房心回填-办公室", {"属性", "属性"}}}},
+      // The boundary wall's strips either side of the gate posts and the trench in the service
+      // ditch, each of layer units that show within their parent's row.
+      {51, "条形基础", "TMXTStripFDEDO", 2, 2, 2, {{"TJ-围墙-东[600*800]", {"属性", "属性"}}}},
+      {81, "条基单元", "TMXTStripFDUnitEDO", 4, 4, 0, {}},
+      {80, "地沟", "TMXTTrenchEDO", 1, 1, 1, {{"DG-南", {"属性", "属性"}}}},
+      {84, "地沟单元", "TMXTTrenchUnitEDO", 4, 4, 0, {}},
+      // With the columns and walls: a pier, a tie column, a cap under the roof slab and two
+      // bases on the raft.
+      {3, "墙垛", "TMXTPierEDO", 1, 1, 1, {{"DZ-Q2-0-1x", {"属性", "属性"}}}},
+      {26, "构造柱", "TMXTTieColumnEDO", 1, 1, 1, {{"GZ-Q2-0-0y[240*240 C20]", {"属性", "属性"}}}},
+      {27,
+       "柱帽",
+       "TMXTColumnCapEDO",
+       1,
+       1,
+       1,
+       {{"ZM-KZ2-1-1[矩形单倾角柱帽 ]", {"属性", "属性"}}}},
+      {28, "柱墩", "TMXTColumnBaseEDO", 2, 2, 2, {{"ZD-KZ1-1-0[棱台形上柱墩 ]", {"属性", "属性"}}}},
+      // A post-cast strip across the roof slab and its beams; the courtyard before the building.
+      {63, "后浇带", "TMXTPostCastStripEDO", 1, 0, 1, {{"HJD-1", {"位置不匹配", "位置不匹配"}}}},
+      {59, "天井", "TMXTCourtyardEDO", 1, 1, 1, {{"天井-前院", {"", "示意图"}}}},
   };
   return cases;
 }

@@ -252,10 +252,11 @@ TEST_F(TakeoffProject, GeneratedContainersOpenWithSectionsAndPlantedQuantities) 
     EXPECT_EQ(billB.count("011702006002"), 1u);
     EXPECT_GT(billA.count("011701001001"), 1u);
     EXPECT_EQ(billA.count("011701001001"), billB.count("011701001001"));
-    // Work rows belong to elements: B lacks the rows of the column and the sump only A has.
-    EXPECT_EQ(billA.size(), billB.size() + 2);
+    // Work rows belong to elements: B lacks the rows of the column, the sump and the post-cast
+    // strip only A has.
+    EXPECT_EQ(billA.size(), billB.size() + 3);
     EXPECT_EQ(a->GetModel()->FindTable("Business", "ElementNormWorkQtyItem")->Count(),
-              b->GetModel()->FindTable("Business", "ElementNormWorkItem")->Count() + 2);
+              b->GetModel()->FindTable("Business", "ElementNormWorkItem")->Count() + 3);
     auto nm = b->GetModel()->FindTable("Business", "NMElementBQWorkQtyItem");
     EXPECT_GT(nm->Count(), 0);
     // The pricing interface lists every bill item the side books.

@@ -7,7 +7,10 @@
 #include <string>
 #include <utility>
 
+#include "sample_column_parts.h"
 #include "sample_earthwork.h"
+#include "sample_post_cast.h"
+#include "sample_strips.h"
 #include "sample_type_ids.h"
 
 namespace samplegen {
@@ -330,9 +333,19 @@ void AddFoundations(TSamplePlan& plan) {
   }
   AddGateFootings(plan, ground, low, high);
   AddEarthwork(plan, ground, low, high);
+  // The boundary wall's strips start at the gate posts' footings; the trench lies in the
+  // service ditch.
+  const TSampleElement* found = plan.FindByName("基槽-南");
+  if (!found) return;
+  const TSampleElement ditch = *found;  // adding elements may move the plan's
+  const double middle = (low.X + high.X) / 2, y = low.Y - kGateOffset;
+  AddStrips(plan, ground, {middle - kGateHalfSpan, y}, {middle + kGateHalfSpan, y}, kFootingLow,
+            ditch.Points.at(0), ditch.Points.at(1), ditch.Geo.at("StartPtBottomElev"));
 }
 
 void SettleFoundation(TSampleElement& element) {
+  SettleStrip(element);
+  SettleColumnPart(element);
   if (element.TypeID == kFDBeam) {
     // A beam of one section from end to end: its end height follows the section's.
     const double width = FoundationField(element, "SectionWidth");
@@ -354,6 +367,9 @@ void SettleFoundation(TSampleElement& element) {
 const TSampleItem* FoundationItemOf(int typeID) {
   for (const auto& item : kFoundationItems)
     if (item.TypeID == typeID) return &item;
+  if (const TSampleItem* strip = StripItemOf(typeID)) return strip;
+  if (const TSampleItem* part = ColumnPartItemOf(typeID)) return part;
+  if (const TSampleItem* cast = PostCastItemOf(typeID)) return cast;
   return EarthworkItemOf(typeID);
 }
 
@@ -363,7 +379,8 @@ bool FoundationQuantityName(int typeID, const std::string& code, TSampleQtyName&
       name = {typeID, code, row.Name, row.Unit};
       return true;
     }
-  return EarthworkQuantityName(typeID, code, name);
+  return StripQuantityName(typeID, code, name) || ColumnPartQuantityName(typeID, code, name) ||
+         PostCastQuantityName(typeID, code, name) || EarthworkQuantityName(typeID, code, name);
 }
 
 std::vector<std::string> FoundationPropertyCodes(int typeID) {
@@ -379,6 +396,9 @@ std::vector<std::string> FoundationPropertyCodes(int typeID) {
     case kBedding:
       return {"TJ"};
     default:
+      if (auto codes = StripPropertyCodes(typeID); !codes.empty()) return codes;
+      if (auto codes = ColumnPartPropertyCodes(typeID); !codes.empty()) return codes;
+      if (auto codes = PostCastPropertyCodes(typeID); !codes.empty()) return codes;
       return EarthworkPropertyCodes(typeID);
   }
 }
@@ -413,6 +433,9 @@ std::vector<TSampleQuantity> FoundationQuantitiesOf(const TSampleElement& elemen
       // carry its concrete and book it).
       return times({width, depth, FoundationField(element, "Height") / 1000});
     default:
+      if (auto strip = StripQuantitiesOf(element, main); !strip.empty()) return strip;
+      if (auto part = ColumnPartQuantitiesOf(element, plan, main); !part.empty()) return part;
+      if (auto cast = PostCastQuantitiesOf(element, plan, main); !cast.empty()) return cast;
       return EarthworkQuantitiesOf(element, plan, main);
   }
 }

@@ -8,11 +8,13 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "sample_column_parts.h"
 #include "sample_earthwork.h"
 #include "sample_fittings.h"
 #include "sample_foundations.h"
 #include "sample_grades.h"
 #include "sample_outer_works.h"
+#include "sample_post_cast.h"
 #include "sample_structures.h"
 #include "sample_type_ids.h"
 
@@ -407,6 +409,8 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
     AddFoundations(plan);
     AddStructures(plan);
     AddFittings(plan);
+    AddColumnParts(plan);
+    AddPostCastWorks(plan);
     CountSameDoors(plan);
     PlantGradeDifference(plan);
     return plan;
@@ -448,6 +452,8 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
   AddFoundations(plan);
   AddStructures(plan);
   AddFittings(plan);
+  AddColumnParts(plan);
+  AddPostCastWorks(plan);
   CountSameDoors(plan);
   PlantGradeDifference(plan);
   return plan;

@@ -58,7 +58,7 @@ bool IsPrivateField(std::string_view name) {
 }
 
 bool IsComparedProperty(std::string_view name) {
-  for (std::string_view compared : {"Thickness", "Height", "Material", "ConcreteGrade",
+  for (std::string_view compared : {"Thickness", "Height", "Height1", "Material", "ConcreteGrade",
                                     "SectionWidth", "SectionHeight", "Depth", "BottomWidth"})
     if (name == compared) return true;
   return false;
@@ -86,6 +86,7 @@ const char* CaptionOf(std::string_view name) {
       {"InsertPtX", "插入点X"},
       {"InsertPtY", "插入点Y"},
       {"Len", "长度"},
+      {"Offset", "偏移"},
       {"Material", "材料"},
       {"NeedCalcWaterProof", "计算防水"},
       {"OpeningArea", "洞口面积"},
@@ -127,9 +128,9 @@ const char* UnitOf(const TFieldInfo& info) {
   const std::string_view name = info.Name;
   if (name.find("Elev") != std::string_view::npos) return "m";
   if (info.Type == TFieldType::Text) return "";
-  for (std::string_view plain :
-       {"Type", "SectionTypeID", "InnerOuterFlag", "NeedCalcWaterProof", "BalconyIsClosed",
-        "StepCount", "WinPosition", "Shape", "SlopeInput"})
+  for (std::string_view plain : {"Type", "SectionTypeID", "InnerOuterFlag", "NeedCalcWaterProof",
+                                 "BalconyIsClosed", "StepCount", "WinPosition", "Shape",
+                                 "SlopeInput", "ColumnCapType", "ColumnBaseType", "IsEdge"})
     if (name == plain) return "";
   if (name == "Angle" || name == "IncludedAngle") return "度";
   if (name.find("Area") != std::string_view::npos) return "mm2";
@@ -183,6 +184,12 @@ std::vector<TFieldInfo> PitEarthGeo() {
   return {{"SectionTypeID", kI}, {"SectionWidth", kI}, {"SectionHeight", kI},
           {"BottomElev", kT},    {"Depth", kI},        {"WorkingFaceWidth", kI},
           {"SlopeFactor", kF}};
+}
+
+// The layer units of strip foundations and trenches.
+std::vector<TFieldInfo> LineUnitGeo() {
+  return {{"SectionTypeID", kI}, {"SectionWidth", kI}, {"SectionHeight", kI}, {"Perimeter", kI},
+          {"Area", kI},          {"BottomElev", kI},   {"Offset", kF}};
 }
 
 const std::vector<TTypeInfo>& Types() {
@@ -344,6 +351,13 @@ const std::vector<TTypeInfo>& Types() {
       // their element classes read (the samples' outer works carry most of them).
       {58, "FloorArea", "JZMJ", "建筑面积", {{"BottomElev", kT}}, {}},
       {59, "Courtyard", "TJING", "天井", {}, {}},
+      // A post-cast strip: a band of its width along its line.
+      {63,
+       "PostCastStrip",
+       "HJD",
+       "后浇带",
+       {{"Width", kI}},
+       {{"Material", kT}, {"ConcreteGrade", kT}}},
       {60, "SiteLeveling", "PZCD", "平整场地", {}, {}},
       {61, "Apron", "SS", "散水", {}, {{"Material", kT}}},
       {62,
@@ -453,6 +467,86 @@ const std::vector<TTypeInfo>& Types() {
         {"BottomElev", kI},
         {"Height", kI}},
        {{"Material", kT}}},
+      // What stands with the columns and walls: a pier against a wall, a tie column in one
+      // (its teeth IndentingWidth deep), a cap under a slab and a base on the raft, the last
+      // two of stacked sections by their kind.
+      {3,
+       "Pier",
+       "DZ",
+       "墙垛",
+       {{"SectionTypeID", kI},
+        {"SectionWidth", kI},
+        {"SectionHeight", kI},
+        {"Len", kF},
+        {"Width", kF},
+        {"TopElev", kT},
+        {"BottomElev", kT}},
+       {{"Material", kT}}},
+      {26,
+       "TieColumn",
+       "GZ",
+       "构造柱",
+       {{"SectionTypeID", kI},
+        {"SectionWidth", kI},
+        {"SectionHeight", kI},
+        {"Perimeter", kI},
+        {"Area", kI},
+        {"Type", kI},
+        {"IndentingWidth", kI},
+        {"IndentingHeight", kI},
+        {"TopElev", kT},
+        {"BottomElev", kT}},
+       {{"Material", kT}, {"ConcreteGrade", kT}}},
+      {27,
+       "ColumnCap",
+       "ZM",
+       "柱帽",
+       {{"ColumnCapType", kI},
+        {"SectionWidth1", kI},
+        {"SectionHeight1", kI},
+        {"SectionWidth2", kI},
+        {"SectionHeight2", kI},
+        {"SectionWidth3", kI},
+        {"SectionHeight3", kI},
+        {"Height1", kI},
+        {"Height2", kI},
+        {"IsEdge", kI},
+        {"TopElev", kT}},
+       {{"Material", kT}}},
+      {28,
+       "ColumnBase",
+       "ZD",
+       "柱墩",
+       {{"ColumnBaseType", kI},
+        {"SectionWidth1", kI},
+        {"SectionHeight1", kI},
+        {"SectionWidth2", kI},
+        {"SectionHeight2", kI},
+        {"Height", kI},
+        {"IsEdge", kI},
+        {"TopElev", kT},
+        {"BottomElev", kT}},
+       {{"Material", kT}}},
+      // Strip foundations and trenches on their axes, of layer units: a unit's section, its
+      // offset in mm above its parent's bottom (BottomElev) and its middle across the axis.
+      {51,
+       "StripFD",
+       "TJJC",
+       "条形基础",
+       {{"Width", kI},
+        {"Height", kI},
+        {"AxisOffset", kF},
+        {"StartPtBottomElev", kT},
+        {"EndPtBottomElev", kT}},
+       {{"Material", kT}}},
+      {81, "StripFDUnit", "TJDY", "条基单元", LineUnitGeo(), {{"Material", kT}}},
+      {80,
+       "Trench",
+       "DG",
+       "地沟",
+       {{"Width", kI}, {"Height", kI}, {"AxisOffset", kF}, {"BottomElev", kT}},
+       {{"Material", kT}}},
+      {84, "TrenchUnit", "DGDY", "地沟单元", LineUnitGeo(), {{"Material", kT}}},
       // A sump in a raft: a section at a point, its bottom slab's top and thickness and its
       // sides' slope.
       {56,

@@ -97,10 +97,16 @@ std::vector<TMXTElementDrawObj*> TMXTPostCastStripEDO::CrossedElements() {
   std::vector<TMXTElementDrawObj*> crossed;
   const auto* own = StripFirstPolygon(*this);
   if (!own) return crossed;
-  for (TMXTElementDrawObj* edo : ElementsInBox(*this, GetBox())) {
+  const TMXTBox3d box = GetBox();
+  for (TMXTElementDrawObj* edo : ElementsInBox(*this, box)) {
     if (edo == this || !kPostCastStripCutTypes.Contains(edo->GetElementTypeID()) ||
         !edo->IsCastInPlace())
       continue;
+    // A member that only meets the strip's storey at its bottom or top plane (the slab and
+    // beams under the storey's floor) belongs to the storey below or above: the strip drawn
+    // there takes it, and taking it here too would count its concrete twice.
+    const TMXTBox3d theirBox = edo->GetBox();
+    if (std::min(theirBox.MaxZ, box.MaxZ) - std::max(theirBox.MinZ, box.MinZ) <= kTol) continue;
     const auto* theirs = StripFirstPolygon(*edo);
     if (!theirs) continue;
     if (geom::ApartOrTouching(geom::THVNPositionFunc2d::PolyPolyPosition(*own, *theirs, kTol)))

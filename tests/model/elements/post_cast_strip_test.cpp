@@ -65,9 +65,11 @@ class PostCastStrips : public TElementsInModel<TStripMaterialValues> {
     auto outline = std::make_unique<geom::THVNMultiPolygon2d>();
     outline->Add(geom::THVNPolygon2d::FromBox({x0, 0, x0 + 6000, 6000}));
     shape->SetOutline(std::move(outline));
-    return Add<TMXTSlabEDO>(
-        19, {{{"TopElev", "6"}, {"Material", material}}, {{"Thickness", 120}}, {{"TopElev", 6000}}},
-        std::move(shape));
+    return Add<TMXTSlabEDO>(19,
+                            {{{"TopElev", "6"}, {"Material", material}},
+                             {{"Thickness", 120}},
+                             {{"TopElev", 6000}, {"Thickness", 120}}},
+                            std::move(shape));
   }
 
   // A 250 x 500 beam along x at y = 3000 from x0, its top at the slab's top.
@@ -117,21 +119,26 @@ TEST_F(PostCastStrips, BodyIsTheCastInPlaceStructureItCrosses) {
   struct TCase {
     const char* Name;
     const char* Material;
-    bool WithSlab;  // a slab is always cast in place
-    double Volume;  // mm³
+    bool WithSlab;   // a slab is always cast in place
+    double Volume;   // mm³
+    int Floor = 11;  // the strip's; the slab and beam lie on floor 11
   };
-  const std::vector<TCase> cases = {// The slab's band and the beam's, their overlap counted once.
-                                    {"cast in place", "现浇混凝土", true,
-                                     800.0 * 6000 * 120 + 800.0 * 250 * 500 - 800.0 * 250 * 120},
-                                    // A precast beam only: the plain band over the floor's 3.0 m.
-                                    {"precast", "预制混凝土", false, 800.0 * 6000 * 3000}};
+  const std::vector<TCase> cases = {
+      // The slab's band and the beam's, their overlap counted once.
+      {"cast in place", "现浇混凝土", true,
+       800.0 * 6000 * 120 + 800.0 * 250 * 500 - 800.0 * 250 * 120},
+      // A precast beam only: the plain band over the floor's 3.0 m.
+      {"precast", "预制混凝土", false, 800.0 * 6000 * 3000},
+      // The storey above meets the slab and beam only at its bottom plane: they are not its
+      // to take (the strip of their own storey takes them), and its band is plain.
+      {"the storey above", "现浇混凝土", true, 800.0 * 6000 * 3000, 10}};
   // Each case far from the others.
   std::vector<TMXTPostCastStripEDO*> strips;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const double x0 = 20000.0 * i;
     if (cases[i].WithSlab) Slab(cases[i].Material, x0);
     Beam(cases[i].Material, x0);
-    strips.push_back(&Strip({x0 + 3000, 0}, {x0 + 3000, 6000}));
+    strips.push_back(&Strip({x0 + 3000, 0}, {x0 + 3000, 6000}, cases[i].Floor));
   }
   Index();
   for (std::size_t i = 0; i < cases.size(); ++i) {

@@ -18,13 +18,16 @@
 #include "model/core/edo_container.h"
 #include "model/core/edo_iterator.h"
 #include "model/elements/element_model_startup.h"
+#include "samplegen/sample_column_parts.h"
 #include "samplegen/sample_earthwork.h"
 #include "samplegen/sample_fittings.h"
 #include "samplegen/sample_foundations.h"
 #include "samplegen/sample_outer_works.h"
 #include "samplegen/sample_plan.h"
+#include "samplegen/sample_post_cast.h"
 #include "samplegen/sample_quantities.h"
 #include "samplegen/sample_side.h"
+#include "samplegen/sample_strips.h"
 #include "samplegen/sample_structures.h"
 #include "samplegen/sample_type_ids.h"
 #include "samplegen/sample_writer.h"
@@ -125,6 +128,18 @@ TEST_F(OuterWorksMeasure, ClassesGiveTheGeneratorsStoredAreasAndVolumes) {
       {samplegen::kMassBackfillLayer, "TJ"},
       {samplegen::kTrenchBackfillLayer, "TJ"},
       {samplegen::kPitBackfillLayer, "TJ"},
+      // Each layer of a strip or trench by its section swept along its parent's axis.
+      {samplegen::kStripFDUnit, "TJ"},
+      {samplegen::kTrenchUnit, "TJ"},
+      // The column parts: a pier and a tie column (its teeth too) by their bodies, a cap and a
+      // base by their frustums.
+      {samplegen::kPier, "TJ"},
+      {samplegen::kTieColumn, "TJ"},
+      {samplegen::kColumnCap, "TJ"},
+      {samplegen::kColumnBase, "TJ"},
+      // The post-cast strip by the slab and beams inside its band; the courtyard by its outline.
+      {samplegen::kPostCastStrip, "TJ"},
+      {samplegen::kCourtyard, "MJ"},
   };
   const auto common = samplegen::BuildCommonPlan({});
   std::map<int, int> measured;
@@ -153,7 +168,9 @@ TEST_F(OuterWorksMeasure, ClassesGiveTheGeneratorsStoredAreasAndVolumes) {
         ++measured[m.Type];
       }
   }
-  for (const auto& m : measures) EXPECT_GT(measured[m.Type], 1) << m.Type;
+  // Each type on both sides, but the post-cast strip that side B leaves out.
+  for (const auto& m : measures)
+    EXPECT_GT(measured[m.Type], m.Type == samplegen::kPostCastStrip ? 0 : 1) << m.Type;
 }
 
 }  // namespace

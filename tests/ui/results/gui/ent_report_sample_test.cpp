@@ -174,23 +174,26 @@ TEST_F(EntReportOnSample, TypesAreGroupedByKindAndTheWallsShowThePlantedReasons)
   }
   // Type names carry the system model's display hot keys.
   const std::vector<std::pair<std::string, Strings>> expected{
-      {"柱", {"柱(Z)"}},
+      // With the columns: a tie column, a cap and the bases on the raft.
+      {"柱", {"柱(Z)", "构造柱", "柱帽", "柱墩"}},
       {"梁", {"梁(L)"}},
-      // The insulated partition, the lintels over the windows and the fittings' openings.
-      {"墙", {"墙(Q)", "保温墙"}},
+      // The insulated partition and a pier, the lintels over the windows and the fittings'
+      // openings.
+      {"墙", {"墙(Q)", "保温墙", "墙垛"}},
       {"门窗洞", {"门(M)", "窗(C)", "门联窗", "墙洞(H)", "过梁(G)"}},
       {"板", {"板(B)"}},
-      {"基础", {"基础梁", "筏板", "独立基础", "桩承台", "桩", "垫层", "集水坑"}},
+      {"基础",
+       {"基础梁", "筏板", "条形基础", "独立基础", "桩承台", "桩", "垫层", "集水坑", "地沟"}},
       {"土方",
        {"大开挖土方", "基槽土方", "基坑土方", "大开挖灰土回填", "基槽灰土回填", "基坑灰土回填",
         "房心回填"}},
       {"装修",
        {"房间(F)", "楼地面(D)", "天棚(P)", "吊顶", "墙面(W)", "墙裙", "踢脚(J)", "独立柱装修"}},
-      // The building's outer works and the balcony with its parapet and coping, most of whose
-      // types the system model gives no hot key.
+      // The building's outer works, the courtyard, the post-cast strip and the balcony with its
+      // parapet and coping, most of whose types the system model gives no hot key.
       {"其它",
-       {"建筑面积", "平整场地", "散水", "台阶", "挑檐", "雨篷", "阳台", "屋面", "保温层",
-        "女儿墙(N)", "压顶"}}};
+       {"建筑面积", "天井", "平整场地", "散水", "台阶", "后浇带", "挑檐", "雨篷", "阳台", "屋面",
+        "保温层", "女儿墙(N)", "压顶"}}};
   EXPECT_EQ(kinds, expected);
   EXPECT_EQ(types, Frame->GetProvider().Groups().size());
 
