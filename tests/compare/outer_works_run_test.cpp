@@ -195,6 +195,22 @@ const std::vector<TOuterCase>& OuterCases() {
        {{"DJ-门柱-东[1600*1600*600]", {"属性", "属性"}}}},
       {82, "独基单元", "TMXTIsolatedFDUnitEDO", 4, 4, 0, {}},
       {46, "房心回填", "TMXTRoomBackfillEDO", 1, 1, 1, {{"房心回填-办公室", {"属性", "属性"}}}},
+      // Ribbons in the upper storey's end walls pair by their type and size: the planted other
+      // height leaves each side's ribbon on a row of its own.
+      {8,
+       "带形窗",
+       "TMXTRibbonWinEDO",
+       1,
+       1,
+       2,
+       {{"带形窗[3000*1500]", {"位置不匹配", "位置不匹配"}}, {"", {"位置不匹配", "位置不匹配"}}}},
+      {9,
+       "带形洞",
+       "TMXTRibbonOpeningEDO",
+       1,
+       1,
+       2,
+       {{"带形洞[3000*900]", {"位置不匹配", "位置不匹配"}}, {"", {"位置不匹配", "位置不匹配"}}}},
   };
   return cases;
 }

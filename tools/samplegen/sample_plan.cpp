@@ -12,6 +12,7 @@
 #include "sample_fittings.h"
 #include "sample_foundations.h"
 #include "sample_grades.h"
+#include "sample_openings.h"
 #include "sample_outer_works.h"
 #include "sample_structures.h"
 #include "sample_type_ids.h"
@@ -407,6 +408,7 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
     AddFoundations(plan);
     AddStructures(plan);
     AddFittings(plan);
+    AddWallOpenings(plan);
     CountSameDoors(plan);
     PlantGradeDifference(plan);
     return plan;
@@ -448,6 +450,7 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
   AddFoundations(plan);
   AddStructures(plan);
   AddFittings(plan);
+  AddWallOpenings(plan);
   CountSameDoors(plan);
   PlantGradeDifference(plan);
   return plan;
@@ -457,7 +460,7 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan) {
   plan.SideB = true;
   for (const TPlanted& p : plan.Planted) {
     TSampleElement* e = plan.FindByName(p.Name);
-    if (!e && p.Kind != "same-doors" && p.Kind != "grade")
+    if (!e && p.Kind != "same-doors" && p.Kind != "grade" && p.Kind != "table-input")
       throw std::logic_error("sample plan: no element " + p.Name);
     if (p.Kind == "thickness") {
       const double t = std::stod(p.B);
@@ -494,8 +497,10 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan) {
     } else if (e && !ApplyStructureDifference(p, plan)) {
       if (!ApplyOuterWorksDifference(p, *e)) ApplyEarthworkDifference(p, *e);
       ApplyFittingDifference(p, *e);
+      ApplyWallOpeningDifference(p, *e);
       SettleFoundation(*e);
       SettleFitting(*e);
+      SettleWallOpening(*e);
     }
   }
   return plan;
@@ -514,6 +519,7 @@ std::string PlantedReason(const std::string& kind) {
                                                                 {"wall-layer", "属性"},
                                                                 {"expression", "计算式"},
                                                                 {"opening-sill", "计算式"},
+                                                                {"opening-size", "位置不匹配"},
                                                                 {"work-item", "做法"}};
   for (const auto& [planted, reason] : reasons)
     if (kind == planted) return reason;
