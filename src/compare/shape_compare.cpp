@@ -7,19 +7,19 @@
 
 #include "base/exception.h"
 #include "base/format.h"
-#include "compare/vpq_project_intf.h"
 #include "base/math_utils.h"
 #include "compare/edo_adapter_intf.h"
+#include "compare/vpq_project_intf.h"
 #include "engine/record.h"
-#include "geom/transform2d.h"
 #include "framework/progress_bar.h"
+#include "geom/transform2d.h"
 #include "model/core/edo_container.h"
 #include "model/core/element_draw_obj.h"
+#include "model/core/model_db_utils.h"
 #include "model/core/shape_intf.h"
 #include "model/elements/edo_transform.h"
 #include "model/elements/stair_elements.h"
 #include "model/geometry/edge_info.h"
-#include "model/core/model_db_utils.h"
 #include "model/geometry/face_shape.h"
 #include "model/geometry/line_shape.h"
 #include "model/geometry/point_shape.h"
@@ -44,7 +44,6 @@ double AngleDifference(double a, double b) {
 void MatchOrientation(const THVNPolygon2d& a, THVNPolygon2d& b) {
   if (a.IsClockwise() != b.IsClockwise()) b.Reverse();
 }
-
 
 // Elements that move with the element they are placed on or belong to.
 bool MovesWithParent(const mxt::TMXTElementDrawObj& edo) {
@@ -173,10 +172,14 @@ void ShiftContainer(const THVNVector2d& offset, mxt::TMXTEDOContainer& container
       progress->ShowText(base::Format("%s(%d/%d)", {kMsgShiftingElements, count, total}));
     }
   }
+  // The elements moved quietly: the box tree follows them, and then the ribbons, which box
+  // themselves with the wall they find in it, box again.
+  container.RetakeBoxes();
+  const mxt::TMXTElementTypeSet ribbons{8, 9};
+  container.RetakeBoxes(&ribbons);
 }
 
-THVNVector2d OriginOffset(const THVNVector2d& originA, const THVNVector2d& originB,
-                          bool isAudit) {
+THVNVector2d OriginOffset(const THVNVector2d& originA, const THVNVector2d& originB, bool isAudit) {
   const THVNVector2d offset = originB - originA;
   return isAudit ? offset : THVNVector2d{-offset.X, -offset.Y};
 }
@@ -239,11 +242,21 @@ bool SameSectionKind(const TVPQSectionKind& a, const TVPQSectionKind& b) {
     if (a.ColumnBaseType && b.ColumnBaseType) {
       auto group = [](int value) {
         switch (value) {
-          case 0: case 5: return 0;
-          case 1: case 4: case 6: return 1;
-          case 2: case 7: return 2;
-          case 3: case 8: return 3;
-          default: return -1;
+          case 0:
+          case 5:
+            return 0;
+          case 1:
+          case 4:
+          case 6:
+            return 1;
+          case 2:
+          case 7:
+            return 2;
+          case 3:
+          case 8:
+            return 3;
+          default:
+            return -1;
         }
       };
       const int ga = group(*a.ColumnBaseType);

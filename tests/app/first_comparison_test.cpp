@@ -310,8 +310,9 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
       {"墙洞", {}},
       {"阳台", {}},
       {"压顶", {{"YT-2-压顶", {"属性"}}}},
-      // Below the ground storey: caps (their layers within them) on beddings, foundation beams,
-      // the raft and its sump (side A only), the gate posts' footings, and the earthwork.
+      // Below the ground storey: caps (their layers within them) on beddings,
+      // foundation beams, the raft and its sump (side A only), the gate posts'
+      // footings, and the earthwork.
       {"桩承台", {{"CT-KZ1-0-0", {"属性"}}}},
       {"垫层", {{"DC-KZ1-0-1", {"属性"}}}},
       {"基础梁", {{"JL-Q-南1", {"属性"}}}},
@@ -335,7 +336,11 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
       {"柱墩", {{"ZD-KZ1-1-0", {"属性"}}}},
       // The post-cast strip and the courtyard.
       {"后浇带", {{"HJD-1", {"位置不匹配"}}}},
-      {"天井", {{"天井-前院", {"示意图"}}}}};
+      {"天井", {{"天井-前院", {"示意图"}}}},
+      // Ribbons pair by their type and size: the planted other height leaves side A's ribbon
+      // and side B's (its side-A caption "-") on rows of their own.
+      {"带形窗", {{"带形窗", {"位置不匹配"}}, {"-", {"位置不匹配"}}}},
+      {"带形洞", {{"带形洞", {"位置不匹配"}}, {"-", {"位置不匹配"}}}}};
   for (const auto& [type, planted] : outerWorks) EXPECT_EQ(reasons(type), planted) << type;
   Shoot(*shell, "06a_element_table_outer_works");
   (void)reasons("桩");
@@ -350,6 +355,8 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
   Shoot(*shell, "06f_element_table_pile_caps");
   (void)reasons("大开挖灰土回填");
   Shoot(*shell, "06g_element_table_backfill");
+  (void)reasons("带形窗");
+  Shoot(*shell, "06h_element_table_ribbon_windows");
   const auto columns = reasons("柱");
   Shoot(*shell, "07_element_table_columns");
   ASSERT_TRUE(columns.count("KZ-A独有"));
@@ -548,7 +555,8 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
       EXPECT_EQ(first[setup::nmTotal], "1");
       EXPECT_EQ(first[setup::nmTrade], "建筑工程");
     }
-    // The sample's dewatering item counted twice, and the safety item still without quantity.
+    // The sample's dewatering item counted twice (typed 3.5 on side A, 4 on side B), and the
+    // safety item still without quantity.
     for (bool sideA : {true, false}) {
       SCOPED_TRACE(sideA ? "审核工程" : "送审工程");
       std::map<std::string, setup::TNMInputRecord> byElement;
@@ -557,9 +565,9 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
       ASSERT_TRUE(byElement.count("其他项目-基坑降水"));
       const auto& twice = byElement.at("其他项目-基坑降水");
       EXPECT_EQ(twice[setup::nmAmount], "2");
-      EXPECT_EQ(twice[setup::nmExpr], "3.5");
-      EXPECT_EQ(twice[setup::nmQty], "3.5");
-      EXPECT_EQ(twice[setup::nmTotal], "7");
+      EXPECT_EQ(twice[setup::nmExpr], sideA ? "3.5" : "4");
+      EXPECT_EQ(twice[setup::nmQty], sideA ? "3.5" : "4");
+      EXPECT_EQ(twice[setup::nmTotal], sideA ? "7" : "8");
       ASSERT_TRUE(byElement.count("其他项目-安全文明施工"));
       const auto& open = byElement.at("其他项目-安全文明施工");
       EXPECT_EQ(open[setup::nmExpr] + open[setup::nmQty] + open[setup::nmTotal], "");
@@ -817,11 +825,14 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
   };
   Shoot(*shell, "15a_direct_summary_table_input");
   // 垂直运输: a measure item in the lump-sum unit counts 1, however many book it; 排水、降水:
-  // 3.5 typed for an element counted twice.
-  for (const auto& [bill, quantity] : {std::pair{"垂直运输", 1.0}, {"排水、降水", 7.0}}) {
+  // typed for an element counted twice, 3.5 on side A and, planted, 4 on side B: the row shows
+  // both and their difference.
+  for (const auto& [bill, quantities] : {std::pair{"垂直运输", std::vector{1.0, 1.0}},
+                                         {"排水、降水", std::vector{7.0, 8.0, -1.0}}}) {
     const auto figures = figuresOf(bill);
-    EXPECT_NE(std::find(figures.begin(), figures.end(), quantity), figures.end())
-        << bill << " shows no " << quantity;
+    for (double quantity : quantities)
+      EXPECT_NE(std::find(figures.begin(), figures.end(), quantity), figures.end())
+          << bill << " shows no " << quantity;
   }
   preview->EntityItemButton()->click();
   QApplication::processEvents();
@@ -880,7 +891,9 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
         // the strips and the trench
         "条形基础", "地沟",
         // with the columns and walls
-        "墙垛", "构造柱", "柱帽", "柱墩", "后浇带"}) {
+        "墙垛", "构造柱", "柱帽", "柱墩", "后浇带",
+        // ribbons
+        "带形窗", "带形洞"}) {
     EXPECT_TRUE(listed.count(type)) << type << " is in no 构件 report";
     EXPECT_TRUE(booked.count(type)) << type << " is in no exported workbook";
   }

@@ -216,6 +216,22 @@ const std::vector<TOuterCase>& OuterCases() {
       // A post-cast strip across the roof slab and its beams; the courtyard before the building.
       {63, "后浇带", "TMXTPostCastStripEDO", 1, 0, 1, {{"HJD-1", {"位置不匹配", "位置不匹配"}}}},
       {59, "天井", "TMXTCourtyardEDO", 1, 1, 1, {{"天井-前院", {"", "示意图"}}}},
+      // Ribbons in the upper storey's end walls pair by their type and size: the planted other
+      // height leaves each side's ribbon on a row of its own.
+      {8,
+       "带形窗",
+       "TMXTRibbonWinEDO",
+       1,
+       1,
+       2,
+       {{"带形窗[3000*1500]", {"位置不匹配", "位置不匹配"}}, {"", {"位置不匹配", "位置不匹配"}}}},
+      {9,
+       "带形洞",
+       "TMXTRibbonOpeningEDO",
+       1,
+       1,
+       2,
+       {{"带形洞[3000*900]", {"位置不匹配", "位置不匹配"}}, {"", {"位置不匹配", "位置不匹配"}}}},
   };
   return cases;
 }

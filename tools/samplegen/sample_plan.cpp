@@ -13,6 +13,7 @@
 #include "sample_fittings.h"
 #include "sample_foundations.h"
 #include "sample_grades.h"
+#include "sample_openings.h"
 #include "sample_outer_works.h"
 #include "sample_post_cast.h"
 #include "sample_structures.h"
@@ -411,6 +412,7 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
     AddFittings(plan);
     AddColumnParts(plan);
     AddPostCastWorks(plan);
+    AddWallOpenings(plan);
     CountSameDoors(plan);
     PlantGradeDifference(plan);
     return plan;
@@ -454,6 +456,7 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
   AddFittings(plan);
   AddColumnParts(plan);
   AddPostCastWorks(plan);
+  AddWallOpenings(plan);
   CountSameDoors(plan);
   PlantGradeDifference(plan);
   return plan;
@@ -463,7 +466,7 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan) {
   plan.SideB = true;
   for (const TPlanted& p : plan.Planted) {
     TSampleElement* e = plan.FindByName(p.Name);
-    if (!e && p.Kind != "same-doors" && p.Kind != "grade")
+    if (!e && p.Kind != "same-doors" && p.Kind != "grade" && p.Kind != "table-input")
       throw std::logic_error("sample plan: no element " + p.Name);
     if (p.Kind == "thickness") {
       const double t = std::stod(p.B);
@@ -500,8 +503,10 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan) {
     } else if (e && !ApplyStructureDifference(p, plan)) {
       if (!ApplyOuterWorksDifference(p, *e)) ApplyEarthworkDifference(p, *e);
       ApplyFittingDifference(p, *e);
+      ApplyWallOpeningDifference(p, *e);
       SettleFoundation(*e);
       SettleFitting(*e);
+      SettleWallOpening(*e);
     }
   }
   return plan;
@@ -520,6 +525,7 @@ std::string PlantedReason(const std::string& kind) {
                                                                 {"wall-layer", "属性"},
                                                                 {"expression", "计算式"},
                                                                 {"opening-sill", "计算式"},
+                                                                {"opening-size", "位置不匹配"},
                                                                 {"work-item", "做法"}};
   for (const auto& [planted, reason] : reasons)
     if (kind == planted) return reason;

@@ -112,11 +112,12 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan);
 // backfill's Depth, its bottom lowered by as much), "wall-layer" (an insulating wall's Thickness,
 // its insulating layer growing with it), "layer" (one field of a foundation's or backfill's
 // layer unit's geometry row: the comparison shows a layer within its parent's row, whose own
-// planted difference names the reason), "opening-sill" (a door-window's window sill, mm). reason:
-// what the comparison's element table says of the planted element (its element row, or its drawn
-// row where the element row says nothing); "-" where the sides book alike or the difference shows
-// elsewhere (a floor's settings, a layer's parent). The written sample adds "setting" and "rule"
-// (DescribeSettingsDifferences).
+// planted difference names the reason), "opening-sill" (a door-window's window sill, mm),
+// "opening-size" (a ribbon's sill or head: openings pair by their type and size, so each side shows
+// its own only). reason: what the comparison's element table says of the planted element (its
+// element row, or its drawn row where the element row says nothing); "-" where the sides book alike
+// or the difference shows elsewhere (a floor's settings, a layer's parent). The written sample adds
+// "setting" and "rule" (DescribeSettingsDifferences).
 std::string DescribePlan(const TSamplePlan& plan);
 // The reason of a kind of planted difference, as DescribePlan lists it.
 std::string PlantedReason(const std::string& kind);

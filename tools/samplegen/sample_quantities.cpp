@@ -18,6 +18,7 @@
 #include "projects/takeoff_project.h"
 #include "sample_fittings.h"
 #include "sample_foundations.h"
+#include "sample_openings.h"
 #include "sample_outer_works.h"
 #include "sample_structures.h"
 #include "sample_type_ids.h"
@@ -114,6 +115,7 @@ TSampleQtyName QuantityNameOf(int typeID, const std::string& code) {
   if (TSampleQtyName below; FoundationQuantityName(typeID, code, below)) return below;
   if (TSampleQtyName member; StructureQuantityName(typeID, code, member)) return member;
   if (TSampleQtyName fitting; FittingQuantityName(typeID, code, fitting)) return fitting;
+  if (TSampleQtyName ribbon; WallOpeningQuantityName(typeID, code, ribbon)) return ribbon;
   for (int type : {typeID, kAnyType})
     for (const auto& row : kQtyNames)
       if (row.TypeID == type && code == row.Code) return {typeID, code, row.Name, row.Unit};
@@ -131,6 +133,8 @@ std::vector<TSampleQtyName> QuantityNamesOf(int typeID, const std::string& mainC
   for (const auto& code : StructurePropertyCodes(typeID))
     if (mainCode != code) names.push_back(QuantityNameOf(typeID, code));
   for (const auto& code : FittingPropertyCodes(typeID))
+    if (mainCode != code) names.push_back(QuantityNameOf(typeID, code));
+  for (const auto& code : WallOpeningPropertyCodes(typeID))
     if (mainCode != code) names.push_back(QuantityNameOf(typeID, code));
   return names;
 }
@@ -191,6 +195,13 @@ std::vector<TCut> OpeningCuts(const TSampleElement& element, int hostKey, const 
     return ((p.X - a.X) * (b.X - a.X) + (p.Y - a.Y) * (b.Y - a.Y)) / length;
   };
   for (const auto& opening : plan.Elements) {
+    // A ribbon along the wall: its stretch of the line between its sill and head.
+    if (double sill = 0, head = 0;
+        opening.ParentKey == hostKey && RibbonHeightsOf(opening, sill, head)) {
+      const double from = alongOf(opening.Points.at(0)), to = alongOf(opening.Points.at(1));
+      cut(std::min(from, to), std::max(from, to), sill, head);
+      continue;
+    }
     if (opening.ParentKey != hostKey || opening.Kind != TShapeKind::Point ||
         !opening.Geo.count("OpeningWidth"))
       continue;
@@ -286,6 +297,7 @@ std::vector<TSampleQuantity> PropertyQuantitiesOf(const TSampleElement& element,
       if (quantities.empty()) quantities = FoundationQuantitiesOf(element, plan, main);
       if (quantities.empty()) quantities = StructureQuantitiesOf(element, main, height);
       if (quantities.empty()) quantities = FittingQuantitiesOf(element, plan, main, height);
+      if (quantities.empty()) quantities = WallOpeningQuantitiesOf(element, main);
       break;
   }
   return quantities;
@@ -297,6 +309,7 @@ const TSampleItem* SampleItemOf(int typeID) {
   if (const TSampleItem* outer = OuterWorksItemOf(typeID)) return outer;
   if (const TSampleItem* member = StructureItemOf(typeID)) return member;
   if (const TSampleItem* fitting = FittingItemOf(typeID)) return fitting;
+  if (const TSampleItem* ribbon = WallOpeningItemOf(typeID)) return ribbon;
   return FoundationItemOf(typeID);
 }
 

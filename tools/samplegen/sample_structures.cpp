@@ -24,7 +24,8 @@ constexpr double kBlockLayer = 200, kWoolLayer = 80, kWallFaceHalf = 120;
 
 constexpr TSampleItem kStructureItems[] = {
     {kLintel, "010503005001", "过梁", "m3", "TJ", "5-22", "现浇过梁"},
-    {kInsulatingWall, "010402001002", "保温复合墙", "m3", "TJ", "4-40", "砌块岩棉复合墙"}};
+    // The wall's volume is its layers': they book it.
+    {kInsulatingWallLayer, "010402001002", "保温复合墙", "m3", "TJ", "4-40", "砌块岩棉复合墙"}};
 
 struct TStructureQtyName {
   int TypeID;
@@ -177,6 +178,7 @@ void AddStructures(TSamplePlan& plan) {
       unit.Kind = TShapeKind::Line;
       unit.Points = {a, b};
       unit.ParentKey = wallKey;
+      unit.Unit = true;
       unit.Geo = {{"Thickness", StructureNum(layer)}};
       unit.Mxt = {{"Material", material}};
       plan.Add(std::move(unit));
@@ -248,6 +250,7 @@ std::vector<std::string> StructurePropertyCodes(int typeID) {
     case kLintel:
     case kInsulatingWallLayer:
       return {"TJ"};
+    // The wall lists the volume its layers store.
     case kInsulatingWall:
       return {"MJ", "TJ"};
     default:
@@ -264,11 +267,11 @@ std::vector<TSampleQuantity> StructureQuantitiesOf(const TSampleElement& element
       return {StructureTimes("TJ", main,
                              {StructureField(element, "SectionWidth") / 1000,
                               StructureField(element, "SectionHeight") / 1000})};
-    // The partition stands the storey high, and so do its layers, each its own thickness.
-    case kInsulatingWall: {
-      const TSampleQuantity area = StructureTimes("MJ", main, {storeyHeight});
-      return {area, StructureTimes("TJ", area, {StructureField(element, "Thickness") / 1000})};
-    }
+    // The partition stands the storey high, and so do its layers, each its own thickness. A
+    // comparison adds a layer's quantities to its wall's of the same code, so the wall stores
+    // its area but not its volume, which its layers store.
+    case kInsulatingWall:
+      return {StructureTimes("MJ", main, {storeyHeight})};
     case kInsulatingWallLayer:
       return {
           StructureTimes("TJ", main, {storeyHeight, StructureField(element, "Thickness") / 1000})};

@@ -5,7 +5,9 @@
 // of two layers, block and rock wool, with a plaster finish on each face. Each with its
 // properties as the takeoff product keeps them, its stored quantities from plain formulas
 // (length times section, length times height, never the element classes) and the bill and
-// norm items it books.
+// norm items it books. The partition's layers are its units, as a foundation's are: a layer
+// stores its own volume and books the wall's items on it, the wall stores its length and
+// area (a comparison adds a unit's quantities to its parent's of the same code).
 //
 // Planted on side B (listed in the plan): one lintel deeper ("property": its SectionHeight)
 // and the partition's rock wool thicker ("wall-layer": the wall's Thickness, its insulating layer
@@ -30,7 +32,7 @@ void AddStructures(TSamplePlan& plan);
 bool ApplyStructureDifference(const TPlanted& planted, TSamplePlan& plan);
 
 // The bill and norm item a structural type books; null for another type or one that books
-// none (the layers book through their wall).
+// none (the wall books through its layers).
 const TSampleItem* StructureItemOf(int typeID);
 // The name and unit of a quantity of a structural type; false when the type has no row of
 // that code.

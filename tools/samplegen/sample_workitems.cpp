@@ -54,6 +54,11 @@ constexpr TExtraItem kItemOfB{"011702006002", "矩形梁模板(清水)", "m2", "
                               "12-32",        "矩形梁 清水模板"};
 constexpr TExtraItem kMeasureItem{"011701001001", "综合脚手架", "项", "1"};
 constexpr int kMeasureCount = 3;
+// The table-input item whose typed quantity side B gives otherwise: its name, and the days
+// each side types.
+constexpr const char* kDewatering = "其他项目-基坑降水";
+constexpr const char* kDewateringDays = "3.5";
+constexpr const char* kDewateringDaysB = "4";
 
 class TTable {
  public:
@@ -314,6 +319,10 @@ void PlantWorkItemDifferences(TSamplePlan& plan) {
   for (const auto* e : columns)
     plan.Planted.push_back(
         {"measure-item", e->FloorID, e->Name, "Code", kMeasureItem.Code, kMeasureItem.Code});
+  // A table-input item typed with another quantity on side B.
+  if (!plan.Floors.empty())
+    plan.Planted.push_back({"table-input", plan.Floors.back().FloorID, kDewatering, "QtyExpr",
+                            kDewateringDays, kDewateringDaysB});
 }
 
 void WriteWorkItems(zeb::IZEBModel& model, const TSamplePlan& plan,
@@ -474,10 +483,13 @@ void WriteWorkItems(zeb::IZEBModel& model, const TSamplePlan& plan,
   for (const TNMItem& item :
        {TNMItem{"其他项目-垂直运输", 1.0, "011703001001", "17-1", "垂直运输", "项", "1", true},
         TNMItem{"其他项目-超高施工", 1.0, "011703001001", "17-1", "垂直运输", "项", "1", true},
-        TNMItem{"其他项目-基坑降水", 2.0, "011706002001", "17-52", "排水、降水", "昼夜", "3.5",
+        TNMItem{kDewatering, 2.0, "011706002001", "17-52", "排水、降水", "昼夜", kDewateringDays,
                 true},
         TNMItem{"其他项目-安全文明施工", 1.0, "011707001001", "17-60", "安全文明施工", "项", "",
                 true}}) {
+    const char* qtyExpr = item.QtyExpr;
+    for (const auto& p : plan.Planted)
+      if (plan.SideB && p.Kind == "table-input" && p.Name == item.Name) qtyExpr = p.B.c_str();
     auto nm = Add(model, "NMElement",
                   {{"ElementTypeID", kOtherType},
                    {"FloorID", ground},
@@ -492,7 +504,7 @@ void WriteWorkItems(zeb::IZEBModel& model, const TSamplePlan& plan,
          {"BQItemType", 0},
          {"Description", item.Description},
          {"Unit", item.Unit},
-         {"QtyExpr", item.QtyExpr},
+         {"QtyExpr", qtyExpr},
          {"TradeID", kBuildingTrade},
          {"MeasureItem", item.Measure}});
     Add(model, "NMElementNormWorkQtyItem",
@@ -502,7 +514,7 @@ void WriteWorkItems(zeb::IZEBModel& model, const TSamplePlan& plan,
          {"NormItemType", 0},
          {"Description", item.Description},
          {"Unit", item.Unit},
-         {"QtyExpr", item.QtyExpr},
+         {"QtyExpr", qtyExpr},
          {"TradeID", kBuildingTrade}});
   }
 }

@@ -12,7 +12,8 @@
 // Planted (listed in the plan): one element whose bill item (with its norm item) side A
 // books and side B books another candidate of the same unit, trade and expression operand
 // instead (kind "work-item"); a "项" measure item on several elements of both sides (kind
-// "measure-item", equal on both sides).
+// "measure-item", equal on both sides); a table-input item whose quantity side B types otherwise
+// (kind "table-input": its QtyExpr).
 
 #include <map>
 #include <string>

@@ -41,7 +41,6 @@ using zeb::TZEBFieldKind;
 
 constexpr int kRegionType = 78;
 constexpr int kAxisGridType = 74, kAuxAxisType = 75;
-constexpr int kWallLayerType = 86;
 // The detail tables of an axis grid's geometry row, by side: top bay, bottom bay, left depth,
 // right depth.
 constexpr const char* kAxisSideTables[4] = {"TopBay", "BottomBay", "LeftDepth", "RightDepth"};
@@ -617,6 +616,27 @@ const std::vector<TTypeInfo>& Types() {
         {"EndPtBottomElev", kT}},
        {{"Material", kT}}},
       {86, "InsulatingWallUnit", "BWQDY", "保温墙单元", {{"Thickness", kI}}, {{"Material", kT}}},
+      // Ribbons along their walls, level or sloped between their own ends.
+      {8,
+       "RibbonWin",
+       "DXC",
+       "带形窗",
+       {{"FrameThickness", kI},
+        {"AxisOffset", kF},
+        {"StartPtTopElev", kT},
+        {"EndPtTopElev", kT},
+        {"StartPtBottomElev", kT},
+        {"EndPtBottomElev", kT}},
+       {{"Material", kT}}},
+      {9,
+       "RibbonOpening",
+       "DXD",
+       "带形洞",
+       {{"StartPtTopElev", kT},
+        {"EndPtTopElev", kT},
+        {"StartPtBottomElev", kT},
+        {"EndPtBottomElev", kT}},
+       {}},
       // The type of the table-input elements (nothing drawn).
       {79, "Other", "QT", "其他", {}, {}},
   };
@@ -1163,12 +1183,6 @@ std::shared_ptr<zeb::IZEBModel> BuildTakeoffModel(zeb::IZEBEngine& engine,
     WriteElement(*model, *privateSchema, e, idOfKey.at(e.DrawingOf ? e.DrawingOf : e.Key),
                  e.ParentKey ? idOfKey.at(e.ParentKey) : 0, idOfKey.at(e.Key), !e.DrawingOf,
                  e.CompositeKey ? idOfKey.at(e.CompositeKey) : 0);
-    if (e.TypeID == kWallLayerType && e.ParentKey) {
-      // A layer of an insulating wall is its wall's unit: its element row names the wall's.
-      auto row = model->FindTable("Business.Element")->ByID(idOfKey.at(e.Key));
-      row->SetValue("ElementPID", idOfKey.at(e.ParentKey));
-      row->SetValue("UnitFlag", true);
-    }
   }
   WriteAxisGrids(*model, plan, gridNext);
   WriteWorkItems(*model, plan, idOfKey);

@@ -802,6 +802,33 @@ void TMXTEDOContainer::UpdateBoxTree(const TMXTEDOChangeInfo& info) {
   }
 }
 
+void TMXTEDOContainer::RetakeBoxes(const TMXTElementTypeSet* types) {
+  auto it = types ? CreateIteratorByTypes(*types, false) : CreateIteratorAll();
+  FBoxTree->BeginUpdate();
+  try {
+    for (it->First(); !it->Eof(); it->Next()) {
+      TMXTElementDrawObj* edo = it->Current();
+      if (!edo || edo->IsDeleted()) continue;
+      edo->SetBoxDirty(true);
+      TMXTBox3d box;
+      try {
+        box = edo->GetBox();
+      } catch (const std::exception&) {
+        // An element whose box does not build was reported when it loaded: its entry stays.
+        continue;
+      }
+      TMXTBox3d known;
+      if (!FBoxTree->Find(edo->GetEDOID(), known) || known == box) continue;
+      FBoxTree->RemoveWithBox(known, edo->GetEDOID());
+      FBoxTree->Insert(box, edo->GetEDOID());
+    }
+  } catch (...) {
+    FBoxTree->EndUpdate();
+    throw;
+  }
+  FBoxTree->EndUpdate();
+}
+
 void TMXTEDOContainer::AddObserver(std::shared_ptr<IMXTEDOContainerObserver> observer) {
   if (!observer) return;
   for (const auto& o : FObservers)

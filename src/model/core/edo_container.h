@@ -88,6 +88,10 @@ class TMXTEDOContainer : public TMXTUpdateAbleObject {
   }
 
   const std::shared_ptr<IMXTEDOBoxTreeService>& GetBoxTreeService() const { return FBoxTree; }
+  // Takes the boxes of the elements of the given types (of every element without) again and
+  // moves their entries in the box tree to them: after elements moved without telling (a
+  // quiet shift), or where a box depends on neighbours the tree did not hold yet.
+  void RetakeBoxes(const TMXTElementTypeSet* types = nullptr);
   const std::shared_ptr<IMXTEDOBoxTreeService>& GetTempBoxTreeService() const {
     return FTempBoxTree;
   }

@@ -90,17 +90,20 @@ TMXTModelWiring::TPinHooks::~TPinHooks() {
   Pins().fetch_sub(1);
 }
 
-TMXTModelWiring::TMXTModelWiring(std::shared_ptr<zeb::IZEBModel> model,
-                                 const TMXTEDOContainer& container,
+TMXTModelWiring::TMXTModelWiring(std::shared_ptr<zeb::IZEBModel> model, TMXTEDOContainer& container,
                                  std::shared_ptr<zeb::IZEBCommandLog> commandLog)
     : TMXTModelWiring(std::move(model), container.GetBoxTreeService(), std::move(commandLog),
                       container.GetTempBoxTreeService()) {
   if (container.GetElevService())
     FElevCalculator = &container.GetElevService()->GetPropExprParserManager();
+  // The container loads its elements before their model is wired, so they find no neighbours
+  // in its box tree then. A ribbon's box takes the width of the wall it finds there (a box
+  // taken at the load would lack it, one taken later have it): now the ribbons box again.
+  const TMXTElementTypeSet ribbons{8, 9};
+  container.RetakeBoxes(&ribbons);
 }
 
-TMXTModelWiring::TMXTModelWiring(std::shared_ptr<zeb::IZEBModel> model,
-                                 const TMXTEDOContainer& container)
+TMXTModelWiring::TMXTModelWiring(std::shared_ptr<zeb::IZEBModel> model, TMXTEDOContainer& container)
     : TMXTModelWiring(model, container, LogSource() && model ? LogSource()(model) : nullptr) {}
 
 void TMXTModelWiring::SetLogSource(TMXTCommandLogResolver source) {

@@ -34,12 +34,13 @@ class TMXTModelWiring {
                   std::shared_ptr<IMXTEDOBoxTreeService> boxTree,
                   std::shared_ptr<zeb::IZEBCommandLog> commandLog,
                   std::shared_ptr<IMXTEDOBoxTreeService> tempBoxTree = nullptr);
-  // The container's box trees for the container's model.
-  TMXTModelWiring(std::shared_ptr<zeb::IZEBModel> model, const TMXTEDOContainer& container,
+  // The container's box trees for the container's model. The container's elements that box
+  // themselves with their neighbours found none while it loaded: they box again (ribbons).
+  TMXTModelWiring(std::shared_ptr<zeb::IZEBModel> model, TMXTEDOContainer& container,
                   std::shared_ptr<zeb::IZEBCommandLog> commandLog);
   // The container's box trees, and the model's log from the log source (none while no
   // source is set).
-  TMXTModelWiring(std::shared_ptr<zeb::IZEBModel> model, const TMXTEDOContainer& container);
+  TMXTModelWiring(std::shared_ptr<zeb::IZEBModel> model, TMXTEDOContainer& container);
   ~TMXTModelWiring();
 
   // Where wirings made without a log take their model's log: the command logger installs

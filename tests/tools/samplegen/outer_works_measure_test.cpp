@@ -15,13 +15,17 @@
 #include "engine/engine.h"
 #include "engine/model.h"
 #include "geom/polygon.h"
+#include "geom/solid_polyhedron.h"
+#include "model/core/box_tree_service.h"
 #include "model/core/edo_container.h"
 #include "model/core/edo_iterator.h"
 #include "model/elements/element_model_startup.h"
+#include "model/elements/opening_elements.h"
 #include "samplegen/sample_column_parts.h"
 #include "samplegen/sample_earthwork.h"
 #include "samplegen/sample_fittings.h"
 #include "samplegen/sample_foundations.h"
+#include "samplegen/sample_openings.h"
 #include "samplegen/sample_outer_works.h"
 #include "samplegen/sample_plan.h"
 #include "samplegen/sample_post_cast.h"
@@ -67,14 +71,25 @@ class OuterWorksMeasure : public ::testing::Test {
   fs::path FFile;
 };
 
-// The stored quantity of a code among an element's quantities (its shape's first).
+// The stored quantity of a code among an element's quantities (its shape's first); for an
+// element that stores none of that code, what its units store of it together (a comparison
+// adds those to their parent's).
 double Stored(const samplegen::TSampleElement& e, const samplegen::TSamplePlan& plan,
               const std::string& code) {
   const auto main = samplegen::QuantityOf(e);
   if (main.Code == code) return main.Value;
   for (const auto& q : samplegen::PropertyQuantitiesOf(e, plan, main))
     if (q.Code == code) return q.Value;
-  return -1;
+  double units = 0;
+  bool found = false;
+  for (const auto& unit : plan.Elements)
+    if (unit.Unit && unit.ParentKey == e.Key)
+      for (const auto& q : samplegen::PropertyQuantitiesOf(unit, plan, samplegen::QuantityOf(unit)))
+        if (q.Code == code) {
+          units += q.Value;
+          found = true;
+        }
+  return found ? units : -1;
 }
 
 // Both sides of the default sample: every outer work whose stored quantity is its plain area
@@ -100,7 +115,7 @@ TEST_F(OuterWorksMeasure, ClassesGiveTheGeneratorsStoredAreasAndVolumes) {
       {samplegen::kPile, "TJ"},
       // Lintels, the insulating wall and each of its layers.
       {samplegen::kLintel, "TJ"},
-      {samplegen::kInsulatingWall, "TJ"},
+      {samplegen::kInsulatingWall, "TJ"},  // its layers' volume
       {samplegen::kInsulatingWallLayer, "TJ"},
       // The fittings.
       {samplegen::kHungCeiling, "MJ"},
@@ -171,6 +186,55 @@ TEST_F(OuterWorksMeasure, ClassesGiveTheGeneratorsStoredAreasAndVolumes) {
   // Each type on both sides, but the post-cast strip that side B leaves out.
   for (const auto& m : measures)
     EXPECT_GT(measured[m.Type], m.Type == samplegen::kPostCastStrip ? 0 : 1) << m.Type;
+}
+
+// Both sides' ribbons: the opening a ribbon leaves in its wall (its body along its own axis, as
+// thick as it is) is the generator's stored opening area, and its box, as the side opens, is
+// taken with its wall (the ribbon's width and the wall's across the wall's axis), as it is when
+// the box is taken again later (after the side's base point moves and back).
+TEST_F(OuterWorksMeasure, RibbonsOpenTheStoredAreaAndBoxWithTheirWallFromTheStart) {
+  const auto common = samplegen::BuildCommonPlan({});
+  std::map<int, int> measured;
+  for (const auto& plan : {common, samplegen::ApplySideBDifferences(common)}) {
+    SCOPED_TRACE(plan.SideB ? "B" : "A");
+    auto drawn = Open(plan);
+    for (const auto& e : plan.Elements) {
+      if (e.TypeID != samplegen::kRibbonWin && e.TypeID != samplegen::kRibbonHole) continue;
+      SCOPED_TRACE(e.Name);
+      ASSERT_EQ(drawn.count(e.Name), 1u);
+      auto* ribbon = dynamic_cast<TMXTRibbonOpeningBaseEDO*>(drawn[e.Name]);
+      ASSERT_NE(ribbon, nullptr);
+      auto body = ribbon->BuildOpeningBody(false);
+      ASSERT_TRUE(body);
+      const double stored = Stored(e, plan, "DKMJ");
+      ASSERT_GT(stored, 0);
+      EXPECT_NEAR(body->GetVolume() / ribbon->GetThickness() / 1e6, stored, 1e-6);
+
+      // The walls run along x or y: the box's extent across the ribbon's axis.
+      const bool alongX = std::fabs(e.Points[1].Y - e.Points[0].Y) < 1;
+      const TMXTBox3d loaded = ribbon->GetBox();
+      ASSERT_NE(ribbon->GetParentEDO(), nullptr);
+      double wallWidth = 0;
+      for (const auto& wall : plan.Elements)
+        if (wall.Key == e.ParentKey) wallWidth = std::stod(wall.Geo.at("Width"));
+      ASSERT_GT(wallWidth, 0);
+      EXPECT_NEAR(alongX ? loaded.MaxY - loaded.MinY : loaded.MaxX - loaded.MinX,
+                  ribbon->GetWidth() + wallWidth, 1e-6);
+      ribbon->SetBoxDirty(true);
+      const TMXTBox3d again = ribbon->GetBox();
+      EXPECT_EQ(std::vector<double>(
+                    {loaded.MinX, loaded.MinY, loaded.MinZ, loaded.MaxX, loaded.MaxY, loaded.MaxZ}),
+                std::vector<double>(
+                    {again.MinX, again.MinY, again.MinZ, again.MaxX, again.MaxY, again.MaxZ}));
+      // The box tree holds the box the ribbon answers.
+      TMXTBox3d indexed;
+      ASSERT_TRUE(FSide->Container().GetBoxTreeService()->Find(ribbon->GetEDOID(), indexed));
+      EXPECT_TRUE(indexed == loaded);
+      ++measured[e.TypeID];
+    }
+  }
+  EXPECT_EQ(measured[samplegen::kRibbonWin], 2);
+  EXPECT_EQ(measured[samplegen::kRibbonHole], 2);
 }
 
 }  // namespace

@@ -422,7 +422,7 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
       ASSERT_NE(inA, nullptr) << l.Name;
       EXPECT_EQ(inA->Floor, l.Floor) << l.Name;
       if (l.Kind == "thickness" || l.Kind == "material" || l.Kind == "property" ||
-          l.Kind == "opening-sill" || l.Kind == "layer") {
+          l.Kind == "opening-sill" || l.Kind == "layer" || l.Kind == "opening-size") {
         ASSERT_NE(inB, nullptr) << l.Name;
         EXPECT_EQ(inA->Values.at(l.Field), l.A) << l.Name;
         EXPECT_EQ(inB->Values.at(l.Field), l.B) << l.Name;
@@ -497,7 +497,7 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
       }
     }
     // Every kind on every floor.
-    EXPECT_EQ(kinds.size(), 15u);
+    EXPECT_EQ(kinds.size(), 16u);
     EXPECT_EQ(floors, (std::set<int>{1, 2}));
     // Both floors have their grade settings, equal but the listed one.
     std::set<int> gradeFloors;

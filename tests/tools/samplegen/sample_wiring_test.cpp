@@ -198,8 +198,9 @@ TEST_F(SampleWiring, BookedWallQuantitiesMeasureTheWallLessItsOpenings) {
     }
     store->Close();
     EXPECT_GT(walls, 10);
-    // Three doors and two windows on floor 1; two windows, a door-window and a hole on floor 2.
-    EXPECT_EQ(opened, 9);
+    // Three doors and two windows on floor 1; two windows, a door-window, a hole, a ribbon
+    // window and a ribbon hole on floor 2.
+    EXPECT_EQ(opened, 11);
     Side.reset();
   }
 }

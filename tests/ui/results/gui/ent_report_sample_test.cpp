@@ -177,10 +177,10 @@ TEST_F(EntReportOnSample, TypesAreGroupedByKindAndTheWallsShowThePlantedReasons)
       // With the columns: a tie column, a cap and the bases on the raft.
       {"柱", {"柱(Z)", "构造柱", "柱帽", "柱墩"}},
       {"梁", {"梁(L)"}},
-      // The insulated partition and a pier, the lintels over the windows and the fittings'
-      // openings.
+      // The insulated partition and a pier, the lintels over the windows, the ribbons and the
+      // fittings' openings.
       {"墙", {"墙(Q)", "保温墙", "墙垛"}},
-      {"门窗洞", {"门(M)", "窗(C)", "门联窗", "墙洞(H)", "过梁(G)"}},
+      {"门窗洞", {"门(M)", "窗(C)", "门联窗", "墙洞(H)", "带形窗", "带形洞", "过梁(G)"}},
       {"板", {"板(B)"}},
       {"基础",
        {"基础梁", "筏板", "条形基础", "独立基础", "桩承台", "桩", "垫层", "集水坑", "地沟"}},
@@ -199,8 +199,9 @@ TEST_F(EntReportOnSample, TypesAreGroupedByKindAndTheWallsShowThePlantedReasons)
 
   // The walls: the thicker wall says 属性 on its element and drawn rows, and so does A's wall
   // opposite B's parapet (the conditions a comparison fills at its first open weigh the
-  // properties of its sheets); the wall of the door-window whose window B sets lower loses
-  // another area (计算式 on its drawn row); the reversed wall and the others have no reason.
+  // properties of its sheets); the wall of the door-window whose window B sets lower, and the
+  // end walls of the ribbons B draws higher, lose another area (计算式 on their drawn rows); the
+  // reversed wall and the others have no reason.
   ClickType("墙(Q)");
   EXPECT_EQ(Table().CurrentEntType(), "墙");
   Frame->ExpandTo(3);
@@ -214,6 +215,8 @@ TEST_F(EntReportOnSample, TypesAreGroupedByKindAndTheWallsShowThePlantedReasons)
             (Strings{"Q-南1[加气混凝土砌块 240 外墙]/Q-南1[加气混凝土砌块 370 外墙]:属性",
                      "Q-南1[加气混凝土砌块 240 外墙]/Q-南1[加气混凝土砌块 370 外墙]:属性",
                      "Q2-0-0x[加气混凝土砌块 240 外墙]/Q2-0-0x[加气混凝土砌块 240 外墙]:计算式",
+                     "Q2-0-0y[加气混凝土砌块 240 外墙]/Q2-0-0y[加气混凝土砌块 240 外墙]:计算式",
+                     "Q2-2-0y[加气混凝土砌块 240 外墙]/Q2-2-0y[加气混凝土砌块 240 外墙]:计算式",
                      "Q-屋面[加气混凝土砌块 200 内墙]/Q-屋面:属性",
                      "Q-屋面[加气混凝土砌块 200 内墙]/Q-屋面:属性"}));
   EXPECT_EQ(Level(Row(TVPQGridLevel::glElement, "Q-南1") + 1), TVPQGridLevel::glEDO);
@@ -510,7 +513,7 @@ TEST_F(EntReportOnSample, ReasonFilterKeepsOnlyItsRows) {
     Strings Kept;
   } cases[] = {
       {"墙", "属性", {"Q-南1", "Q-屋面"}},
-      {"墙", "计算式", {"Q2-0-0x"}},
+      {"墙", "计算式", {"Q2-0-0x", "Q2-0-0y", "Q2-2-0y"}},
       {"柱", "位置不匹配", {"KZ-A独有"}},
       {"墙", "做法", {}},
   };
