@@ -105,6 +105,21 @@ std::shared_ptr<zeb::IZEBModel> LoadModelFile(const std::string& path) {
   return model;
 }
 
+// A side's model loaded from path. Elements that share an id are kept, and the model left in
+// its load state, for the side's open to find and report them; any other refusal raises.
+std::shared_ptr<zeb::IZEBModel> LoadSideModelFile(const std::string& path) {
+  auto engine = zeb::ZEBEngineUtils::GetEngine("");
+  auto model = engine->CreateModel(true);
+  mxt::MXT2008Project::KeepRepeatedElementIDs(*model);
+  engine->GetLoader()->Load(path, *model);
+  try {
+    model->SetState(zeb::TZEBState::Ready);
+  } catch (const std::exception& e) {
+    if (!mxt::MXT2008Project::IsRepeatedElementIDError(e.what())) throw;
+  }
+  return model;
+}
+
 // The file of the member ProjData.ZEB of a working copy; "找不到[ProjData.ZEB]文件" when absent.
 template <class TWorkingCopy>
 std::string ProjDataFileOf(const TWorkingCopy& copy) {
@@ -202,7 +217,7 @@ void LoadRepairedModel(const std::string& path, const std::string& side, TVPQSou
   const std::string member = ProjDataFileOf(*source.FileMgr);
   std::filesystem::copy_file(diagnosis.RepairedModelFile, member,
                              std::filesystem::copy_options::overwrite_existing);
-  source.Model = LoadModelFile(member);
+  source.Model = LoadSideModelFile(member);
 }
 
 // A container opened (above) whose model is loaded; a model that does not read is diagnosed
@@ -211,7 +226,7 @@ TVPQSource OpenSource(const std::string& path, const std::string& side) {
   TVPQSource source;
   source.FileMgr = OpenContainer(path, side);
   try {
-    source.Model = LoadProjData(*source.FileMgr);
+    source.Model = LoadSideModelFile(ProjDataFileOf(*source.FileMgr));
   } catch (...) {
     LoadRepairedModel(path, side, source, std::current_exception());
   }
@@ -224,7 +239,7 @@ void LoadModelOf(const std::string& path, const std::string& side, TVPQSource& s
                  const std::string& file, std::exception_ptr failed) {
   if (!failed) {
     try {
-      source.Model = LoadModelFile(file);
+      source.Model = LoadSideModelFile(file);
       return;
     } catch (...) {
       failed = std::current_exception();
@@ -276,7 +291,7 @@ void OpenSources(const std::string& pathA, const std::string& pathB, TVPQSource&
     std::exception_ptr& failed = i == 0 ? failedA : failedB;
     if (failed) return;
     try {
-      side.Model = LoadModelFile(i == 0 ? fileA : fileB);
+      side.Model = LoadSideModelFile(i == 0 ? fileA : fileB);
     } catch (...) {
       failed = std::current_exception();
     }

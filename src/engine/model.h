@@ -128,6 +128,15 @@ class IZEBModel {
   virtual void SetState(TZEBState state) = 0;
   virtual bool IsReadOnly() const = 0;
   virtual void SetReadOnly(bool readOnly) = 0;
+  // Tables (of any database, names without regard to letter case) whose rows may repeat a
+  // record ID while the model loads: a file saved with two rows of one ID is then read as it
+  // stands, so that the repeats can be found and reported (Item sees every row; ByID and the
+  // references find the first row of an ID). Entering ready state is refused while a repeat
+  // is left: EZEBException "表[<table>]中字段[<key field>]数据不唯一：记录ID[<id>]重复". Deleting
+  // a repeat, or giving it an ID of its own, ends it. Other tables, and every table outside
+  // loading, refuse a repeated ID as always.
+  virtual void SetRepeatedIDTables(std::vector<std::string> tables) = 0;
+  virtual bool KeepsRepeatedIDs(std::string_view table) const = 0;
   // Open for change: data edits are accepted (ready state, not read-only). Elements ask it
   // before follow-up edits and to tell a new element being drawn; while a model loads or
   // is read-only, nothing is new and nothing is written back.

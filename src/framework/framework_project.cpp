@@ -58,6 +58,7 @@ void TORVAProject::Open(const std::string& fileName, bool isNew, bool /*unpack*/
     if (!FModel) {
       auto engine = zeb::ZEBEngineUtils::GetEngine("");
       FModel = engine->CreateModel(true);
+      PrepareModelLoad(*FModel);
       engine->GetLoader()->Load(FFileMgr->FindMemberFile(kProjDataFile).value_or(path), *FModel);
     }
     FModel->SetState(zeb::TZEBState::Ready);

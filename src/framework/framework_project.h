@@ -74,6 +74,8 @@ class TORVAProject : public IORVAProject {
   virtual void BeforeSave() {}
   // A load failure; the derived project decides how it is reported.
   virtual void OnLoadError(std::exception_ptr /*error*/) {}
+  // The model the project's file is about to be loaded into (empty).
+  virtual void PrepareModelLoad(zeb::IZEBModel& /*model*/) {}
   // Drops the model and frees the file manager, which removes the work folder.
   virtual void CloseModels();
 

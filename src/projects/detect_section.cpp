@@ -592,8 +592,9 @@ std::string TDetectOnLoadEdo::GetReport() const {
 // ---- Hooks ----
 
 namespace {
+// Per thread: the two sides of a comparison open on threads of their own.
 std::string& LastDuplicateReport() {
-  static std::string report;
+  thread_local std::string report;
   return report;
 }
 }  // namespace

@@ -198,7 +198,7 @@ class TDetectOnLoadEdo : public TDetectSection {
 };
 
 // Installs both checks as the open's hooks (other hooks are kept). The duplicate check keeps
-// its last report for GetLastDuplicateReport.
+// its last report (of the calling thread) for GetLastDuplicateReport.
 void InstallDetectHooks();
 const std::string& GetLastDuplicateReport();
 

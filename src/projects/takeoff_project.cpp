@@ -292,6 +292,15 @@ void RelaxSchema(zeb::IZEBModel& model) {
   }
 }
 
+void KeepRepeatedElementIDs(zeb::IZEBModel& model) {
+  model.SetRepeatedIDTables({"Element"});
+}
+
+bool IsRepeatedElementIDError(const std::string& text) {
+  return text.find("表[Element]") != std::string::npos &&
+         text.find("字段[ElementID]数据不唯一") != std::string::npos;
+}
+
 }  // namespace MXT2008Project
 
 // ---- TMXT2008Project ----
@@ -339,7 +348,9 @@ bool TMXT2008Project::OpenProject(const std::string& fileName, bool isNew,
                                   const std::string& templateFile, bool loadModels) {
   FOpened = false;
   FOpenError.clear();
+  FDuplicateIDReport.clear();
   bool opened = false;
+  bool checking = false;
   if (isNew) {
     OpenBase(fileName, isNew, unpack, packer, templateFile);
     opened = true;
@@ -347,7 +358,10 @@ bool TMXT2008Project::OpenProject(const std::string& fileName, bool isNew,
     try {
       try {
         OpenBase(fileName, isNew, unpack, packer, templateFile);
-      } catch (...) {
+      } catch (const std::exception& e) {
+        // Elements that share an id are not damage of the container: they are found and
+        // reported by the check after the open (below).
+        if (FModel && MXT2008Project::IsRepeatedElementIDError(e.what())) throw;
         const auto& detect = MXT2008Project::Hooks().DetectBeforeOpen;
         if (!detect) throw;
         bool repaired = false;
@@ -364,23 +378,28 @@ bool TMXT2008Project::OpenProject(const std::string& fileName, bool isNew,
         }
       }
       Step(progress);
-      try {
-        opened = CheckOnOpen(true);
-      } catch (const std::exception& e) {
-        FOpenError = e.what();
-        if (MXT2008Project::Hooks().DetectDuplicateIDs && FModel)
-          MXT2008Project::Hooks().DetectDuplicateIDs(*FModel, kDuplicateIDCaption, fileName,
-                                                     "CheckValidThenUpdateModel");
-        opened = false;
-      }
+      checking = true;
+      opened = CheckOnOpen(true);
     } catch (const std::exception& e) {
       FOpenError = e.what();
       opened = false;
+      // The open check passes on only the refusal of elements that share an id; the load
+      // refuses them the same way.
+      if (FModel && (checking || MXT2008Project::IsRepeatedElementIDError(FOpenError)))
+        DetectDuplicateIDs(fileName);
     }
   }
   FOpened = opened;
   if (opened && loadModels) LoadElementWorld(fileName, isNew, progress, packer);
   return opened;
+}
+
+void TMXT2008Project::DetectDuplicateIDs(const std::string& fileName) {
+  FDuplicateIDReport.clear();
+  if (!MXT2008Project::Hooks().DetectDuplicateIDs) return;
+  MXT2008Project::Hooks().DetectDuplicateIDs(*FModel, kDuplicateIDCaption, fileName,
+                                             "CheckValidThenUpdateModel");
+  FDuplicateIDReport = GetLastDuplicateReport();
 }
 
 void TMXT2008Project::LoadElementWorld(
@@ -522,7 +541,24 @@ std::int32_t TMXT2008Project::GetNormCalcRuleID() const {
   return FModel ? FirstRowID(*FModel, "ProjInfo", "NormCalcRule") : -1;
 }
 
+void TMXT2008Project::PrepareModelLoad(zeb::IZEBModel& model) {
+  MXT2008Project::KeepRepeatedElementIDs(model);
+}
+
 void TMXT2008Project::OnLoadError(std::exception_ptr error) {
+  // Elements that share an id: the model stays as loaded (in its load state) for the check
+  // that reports them; nothing else may use it.
+  if (FModel) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      if (MXT2008Project::IsRepeatedElementIDError(e.what())) {
+        FLoadError = error;
+        return;
+      }
+    } catch (...) {
+    }
+  }
   // A model that did not load at all is refused; one that loaded but broke its own checks
   // (an old project) is relaxed and written back into the work folder.
   if (!FModel || FModel->DatabaseCount() == 0 || !FModel->FindTable(kBusiness, "ProjInfo")) {
@@ -596,9 +632,7 @@ bool TMXT2008Project::CheckOnOpen(bool askUpgrade) {
     return UpgradeIfNeeded(model);
   } catch (const std::exception& e) {
     const std::string text = e.what();
-    if (text.find("表[Element]") != std::string::npos &&
-        text.find("字段[ElementID]数据不唯一") != std::string::npos)
-      throw;
+    if (MXT2008Project::IsRepeatedElementIDError(text)) throw;
     base::ShowPrompt(kMsgOpenProjectFailed, {text});
     FOpenError = text;
     return false;
@@ -758,7 +792,7 @@ std::unique_ptr<TMXT2008Project4VPQ> TMXT2008Project4VPQ::Create(
   }
   if (!opened)
     throw EMXTProjectOpenException(base::Format(kMsgOpenProjectFailed, {fileName}),
-                                   project->GetOpenError());
+                                   project->GetOpenError(), project->GetDuplicateIDReport());
   return project;
 }
 

@@ -163,6 +163,13 @@ int CompareRuleContent(const zeb::IZEBModel& model);
 // constraints of the line-element tables accept null values. Leaves the model in design
 // state.
 void RelaxSchema(zeb::IZEBModel& model);
+// A takeoff file may hold elements that share an ElementID (saved so by a faulty build): its
+// model is read with such rows kept (set before the load), so that the open can find and
+// report them instead of failing on the file; the model then refuses its ready state until
+// they are gone (IZEBModel::SetRepeatedIDTables).
+void KeepRepeatedElementIDs(zeb::IZEBModel& model);
+// Whether text is the model's refusal of elements that share an ElementID.
+bool IsRepeatedElementIDError(const std::string& text);
 }  // namespace MXT2008Project
 
 class TMXT2008Project : public orva::TORVAProject {
@@ -210,6 +217,8 @@ class TMXT2008Project : public orva::TORVAProject {
   // The report of drawn elements that could not be built or prepared in the last open ("" when
   // none failed).
   const std::string& GetEDOLoadReport() const { return FEDOLoadReport; }
+  // The report of elements sharing an ElementID that refused the last open ("" when none).
+  const std::string& GetDuplicateIDReport() const { return FDuplicateIDReport; }
   // The change logs of a project opened for editing; nil in a comparison or while closed.
   TMXTProjIncrementLog* GetIncrementLog() const { return FIncrementLog.get(); }
   // The shell distance tolerance of this project's CADOptions; empty when it sets none.
@@ -222,6 +231,7 @@ class TMXT2008Project : public orva::TORVAProject {
 
  protected:
   void OnLoadError(std::exception_ptr error) override;
+  void PrepareModelLoad(zeb::IZEBModel& model) override;
   void CloseModels() override;
   // Makes the change logs in the work folder, fed by the model and the element container.
   virtual void CreateIncrementLog();
@@ -245,6 +255,8 @@ class TMXT2008Project : public orva::TORVAProject {
                         orva::IORVAProgressBarIntf* progress,
                         const std::shared_ptr<orva::IORVAProjectFileService>& packer);
   bool UpgradeIfNeeded(zeb::IZEBModel& model);
+  // Runs the check for elements that share an id on the model and keeps its report.
+  void DetectDuplicateIDs(const std::string& fileName);
   void RefreshRuleNames(zeb::IZEBModel& model);
   void WriteVersionLog(zeb::IZEBModel& model);
   void ComputeRegionPaths();
@@ -269,6 +281,7 @@ class TMXT2008Project : public orva::TORVAProject {
   std::string FOpenError;
   std::vector<std::pair<std::int32_t, std::string>> FSectionFailures;
   std::string FEDOLoadReport;
+  std::string FDuplicateIDReport;
   std::optional<double> FShellDistEpsilon;
   bool FPublishSettings = true;
 };

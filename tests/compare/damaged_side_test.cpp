@@ -383,3 +383,73 @@ TEST_F(DamagedSide, AModelMemberWhoseRecordsDoNotReadIsNamedWithItsSideFileAndMe
 
 }  // namespace
 }  // namespace vpq
+
+namespace vpq {
+namespace {
+
+// A side holding an element saved twice under one id is refused, naming the side's file and
+// the repeated id, with the report of the check for shared ids: the element (its type, name,
+// region and floor) to be repaired by deleting the repeat, not repaired; no dialog, nothing
+// written to the side. Nothing of the comparison ever sees the side's model with the repeat.
+TEST_F(DamagedSide, AnElementSavedTwiceUnderOneIdRefusesTheSideWithItsReport) {
+  mxt::MXTElementModelStartup::TScope elementModel;
+  mxt::MXTParamModelStartup::TScope paramModel;
+  mxt::InstallDetectHooks();
+  const fs::path output = Generate("sameid");
+  const std::string side = (output / "B.MXT9").string();
+  const std::string bytes = mxt::test::ReadBytes(side);
+  // The two rows of the repeated id, read as the file holds them.
+  std::int32_t id = -1;
+  std::string typeName, name, place;
+  {
+    auto engine = zeb::ZEBEngineUtils::GetEngine("");
+    auto model = engine->CreateModel(false);
+    model->SetRepeatedIDTables({"Element"});
+    engine->GetLoader()->Load((output / "B" / "ProjData.ZEB").string(), *model);
+    auto elements = model->FindTable("Business", "Element");
+    std::map<std::int32_t, int> rows;
+    for (int i = 0; i < elements->Count(); ++i) ++rows[elements->Item(i)->ID()];
+    for (const auto& [key, count] : rows)
+      if (count > 1) {
+        EXPECT_EQ(id, -1) << "one id repeated";
+        EXPECT_EQ(count, 2);
+        id = key;
+      }
+    ASSERT_NE(id, -1);
+    auto element = elements->ByID(id);
+    name = element->GetAsString("Description");
+    typeName = model->FindTable("Business", "ElementTypeDict")
+                   ->ByID(element->GetAsInteger("ElementTypeID"))
+                   ->GetAsString("Description");
+    auto floor = model->FindTable("Business", "Floor")->ByID(element->GetAsInteger("FloorID"));
+    ASSERT_NE(floor, nullptr);
+    auto region = elements->ByID(floor->GetAsInteger("RegionID"));
+    place = (region ? region->GetAsString("Description") : "") + "-" +
+            floor->GetAsString("Description");
+  }
+
+  std::string message;
+  const std::string report = RefusalReport(output, message);
+  EXPECT_TRUE(Dialogs->Texts().empty()) << Dialogs->Texts().front();
+  EXPECT_TRUE(message.starts_with(base::Format(mxt::kMsgOpenProjectFailed, {side}))) << message;
+  EXPECT_NE(
+      message.find(base::Format("表[Element]中字段[ElementID]数据不唯一：记录ID[%d]重复", {id})),
+      std::string::npos)
+      << message;
+  std::vector<std::string> lines = base::SplitString(report, '\n');
+  for (auto& line : lines)
+    if (line.ends_with('\r')) line.pop_back();
+  ASSERT_GE(lines.size(), 7u) << report;
+  EXPECT_EQ(lines[0], std::string("报告名称:") + mxt::kDuplicateIDCaption);
+  EXPECT_EQ(lines[1], "CheckValidThenUpdateModel");
+  EXPECT_TRUE(lines[2].starts_with("日期:")) << lines[2];
+  EXPECT_EQ(lines[3], "检测范围:" + side);
+  EXPECT_EQ(lines[4], "修复结果:");
+  EXPECT_EQ(lines[5], "序号，构件类型，构件名称，区域楼层，修复方式，修复状态");
+  EXPECT_EQ(lines[6], "0:" + typeName + " " + name + " " + place + " 删除重复构件ID 未修复");
+  for (std::size_t i = 7; i < lines.size(); ++i) EXPECT_EQ(lines[i], "") << "one finding";
+  EXPECT_EQ(mxt::test::ReadBytes(side), bytes);
+}
+
+}  // namespace
+}  // namespace vpq

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <string>
+
 #include "base/stream.h"
 #include "engine_fixture.h"
 
@@ -90,6 +94,68 @@ TEST(EngineState, EnteringReadyChecksEveryForeignKey) {
   row->SetAsInteger("FloorID", 5);
   EXPECT_THROW(element->Append(row), EZEBFieldException);
   EXPECT_EQ(element->Count(), 3);
+}
+
+// What a model told to keep repeated ids of a table reads while loading: rows of one id stand
+// as they are, the id finds the first of them, and the model refuses its ready state until
+// the repeat is gone, whichever way it goes. Other tables, and a ready model, refuse repeats.
+TEST(EngineState, RepeatedIdsAreKeptWhileLoadingUntilTheyAreGone) {
+  struct TCase {
+    const char* Name;
+    std::function<void(IZEBTable& element)> End;
+    std::map<std::int32_t, std::string> Left;  // names by id once the repeat is gone
+  };
+  const TCase cases[] = {
+      {"the repeat deleted", [](IZEBTable& t) { t.DeleteAt(2); }, {{10, "A"}, {11, "C"}}},
+      {"the first deleted", [](IZEBTable& t) { t.DeleteAt(0); }, {{10, "B"}, {11, "C"}}},
+      {"the repeat given an id of its own",
+       [](IZEBTable& t) { t.Item(2)->SetID(12); },
+       {{10, "A"}, {11, "C"}, {12, "B"}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto model = BuildingSchema();
+    model->SetRepeatedIDTables({"element"});
+    model->SetState(TZEBState::Load);
+    auto floor = model->FindTable("DB", "Floor");
+    auto element = model->FindTable("DB", "Element");
+    auto item = model->FindTable("DB", "Item");
+    Add(*floor, {{"ID", 1}});
+    Add(*element, {{"ID", 10}, {"FloorID", 1}, {"Name", "A"}});
+    Add(*element, {{"ID", 11}, {"FloorID", 1}, {"Name", "C"}});
+    Add(*element, {{"ID", 10}, {"FloorID", 1}, {"Name", "B"}});
+    Add(*item, {{"ID", 1}, {"ElementID", 10}});
+    EXPECT_EQ(ErrorOf([&] { Add(*floor, {{"ID", 1}}); }), "-1") << "a table not named";
+    ASSERT_EQ(element->Count(), 3);
+    EXPECT_EQ(element->Item(2)->GetAsString("Name"), "B");
+    EXPECT_EQ(element->ByID(10)->GetAsString("Name"), "A");
+    try {
+      model->SetState(TZEBState::Ready);
+      FAIL() << "a repeated id accepted";
+    } catch (const EZEBException& e) {
+      EXPECT_STREQ(e.what(), "表[Element]中字段[ID]数据不唯一：记录ID[10]重复");
+    }
+    EXPECT_EQ(model->State(), TZEBState::Load);
+
+    c.End(*element);
+    ASSERT_NO_THROW(model->SetState(TZEBState::Ready));
+    std::map<std::int32_t, std::string> left;
+    for (int i = 0; i < element->Count(); ++i) {
+      auto row = element->Item(i);
+      ASSERT_NE(element->ByID(row->ID()), nullptr);
+      EXPECT_TRUE(element->ByID(row->ID())->IsSame(*row));
+      left[row->ID()] = row->GetAsString("Name");
+    }
+    EXPECT_EQ(left, c.Left);
+    EXPECT_EQ(item->Item(0)->Ref("~ElementID")->GetAsString("Name"), c.Left.at(10));
+    EXPECT_EQ(ErrorOf([&] { Add(*element, {{"ID", 11}}); }), "-1") << "ready: refused";
+    EXPECT_EQ(element->Count(), static_cast<int>(c.Left.size()));
+  }
+  // Without being told, a loading model refuses a repeat.
+  auto plain = BuildingSchema();
+  plain->SetState(TZEBState::Load);
+  Add(*plain->FindTable("DB", "Element"), {{"ID", 10}});
+  EXPECT_EQ(ErrorOf([&] { Add(*plain->FindTable("DB", "Element"), {{"ID", 10}}); }), "-1");
 }
 
 TEST(EngineState, DeletingAMasterFollowsTheKeysDeleteAction) {

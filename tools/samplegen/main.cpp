@@ -21,7 +21,8 @@
 // --damage writes side B's container damaged: not a zip file, an archive cut short, no model,
 // a model cut short, a drawn element naming a missing element, or a drawn element whose shape
 // does not decode (also a child element's: childshape; and a composite's: compositeshape, a
-// balcony with its parts that only the damaged side B gets).
+// balcony with its parts that only the damaged side B gets), or an element saved twice under
+// one id (sameid).
 // --level a.b --build n writes both sides as build n of data level a.b would have: the level
 // and build in the project information, the level's rule-library version, the bill-spec
 // streams in the level's layout and the three change logs in the container.
@@ -112,7 +113,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: samplegen [--seed N] [--large | --huge] [--shifted] [--template <file>]\n"
                  "                 [--damage notzip|cut|nomodel|badmodel|dangling|shape|childshape|"
-                 "compositeshape]\n"
+                 "compositeshape|sameid]\n"
                  "                 [--level a.b --build n] [--kvt-version v] <output folder>\n"
                  "       samplegen --describe [--seed N] [--large | --huge] [--shifted]\n");
     return 2;

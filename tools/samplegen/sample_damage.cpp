@@ -1,6 +1,9 @@
 #include "sample_damage.h"
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -133,11 +136,106 @@ std::int32_t AddBalcony(zeb::IZEBEngine& engine, zeb::IZEBModel& model) {
   return first;
 }
 
+// The id an element's copy is first written under: no sample reaches it, and its four bytes
+// (EF BE AD 3E) appear nowhere else in a sample's model stream (checked when it is replaced).
+constexpr std::int32_t kStandInID = 0x3EADBEEF;
+
+// A copy of a drawn element's definition (its Element row, its <Code>_GEO and <Code>_MXT rows)
+// under kStandInID, after the originals; the original's id. The element is one of the middle
+// of the table.
+std::int32_t CopyElementUnderStandIn(zeb::IZEBModel& model) {
+  auto elements = model.FindTable("Business", "Element");
+  auto types = model.FindTable("Business", "ElementTypeDict");
+  auto draws = model.FindTable("Business", "ElementDrawObj");
+  if (!elements || !types || !draws) throw std::runtime_error("samplegen: no element tables");
+  std::set<std::int32_t> drawn;
+  for (int i = 0; i < draws->Count(); ++i) drawn.insert(draws->Item(i)->GetAsInteger("ElementID"));
+  for (int i = elements->Count() / 2; i < elements->Count(); ++i) {
+    auto element = elements->Item(i);
+    if (!drawn.count(element->ID())) continue;
+    auto type = types->ByID(element->GetAsInteger("ElementTypeID"));
+    if (!type) continue;
+    const std::string code = type->GetAsString("Code");
+    auto geo = model.FindTable("Business", code + "_GEO");
+    auto mxt = model.FindTable("Business", code + "_MXT");
+    if (!geo || !mxt) continue;
+    auto own = [&](const std::shared_ptr<zeb::IZEBTable>& table) {
+      std::shared_ptr<zeb::IZEBRecord> found;
+      for (int r = 0; r < table->Count(); ++r)
+        if (table->Item(r)->GetAsInteger("ElementID") == element->ID()) found = table->Item(r);
+      return found;
+    };
+    auto geoRow = own(geo), mxtRow = own(mxt);
+    if (!geoRow || !mxtRow) continue;
+    auto copy = elements->NewRecord();
+    copy->Assign(*element);
+    copy->SetID(kStandInID);
+    elements->Append(copy);
+    for (auto [table, row] : {std::pair{geo, geoRow}, std::pair{mxt, mxtRow}}) {
+      auto part = table->NewRecord();
+      part->Assign(*row);
+      part->SetAsInteger("ElementID", kStandInID);
+      table->Append(part);
+    }
+    return element->ID();
+  }
+  throw std::runtime_error("samplegen: no element to repeat");
+}
+
+// The model file's stream with every occurrence of the stand-in id's bytes turned into id's,
+// written back whole. The file is taken apart and put together by its layout: magic (8
+// bytes), u32 format, u64 stored size, u64 stream size, u32 CRC-32 of bytes 0..27 and the
+// body, then the body (the stream in zlib format), all little-endian. expected: how many
+// occurrences the copy leaves in the stream (anything else means the stand-in met other data).
+void RepeatIDInModelFile(const fs::path& file, std::int32_t id, int expected) {
+  const std::string bytes = ReadAll(file);
+  constexpr std::size_t kHead = 32;
+  if (bytes.size() < kHead || bytes.compare(0, 4, "\x89ZEB") != 0)
+    throw std::runtime_error("samplegen: not a model file " + file.string());
+  std::uint64_t streamSize = 0;
+  std::memcpy(&streamSize, bytes.data() + 20, 8);
+  std::string stream(streamSize, '\0');
+  uLongf inflated = static_cast<uLongf>(streamSize);
+  if (uncompress(reinterpret_cast<Bytef*>(stream.data()), &inflated,
+                 reinterpret_cast<const Bytef*>(bytes.data() + kHead),
+                 static_cast<uLong>(bytes.size() - kHead)) != Z_OK ||
+      inflated != streamSize)
+    throw std::runtime_error("samplegen: model stream unreadable " + file.string());
+  char from[4], to[4];
+  std::memcpy(from, &kStandInID, 4);
+  std::memcpy(to, &id, 4);
+  int found = 0;
+  for (std::size_t at = stream.find(std::string_view(from, 4)); at != std::string::npos;
+       at = stream.find(std::string_view(from, 4), at + 4)) {
+    std::memcpy(stream.data() + at, to, 4);
+    ++found;
+  }
+  if (found != expected)
+    throw std::runtime_error("samplegen: the stand-in id occurs " + std::to_string(found) +
+                             " times in " + file.string());
+  uLongf bodySize = compressBound(static_cast<uLong>(stream.size()));
+  std::string body(bodySize, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(body.data()), &bodySize,
+                reinterpret_cast<const Bytef*>(stream.data()), static_cast<uLong>(stream.size()),
+                Z_DEFAULT_COMPRESSION) != Z_OK)
+    throw std::runtime_error("samplegen: cannot deflate " + file.string());
+  body.resize(bodySize);
+  std::string head = bytes.substr(0, kHead);
+  const std::uint64_t stored = body.size();
+  std::memcpy(head.data() + 12, &stored, 8);
+  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(head.data()), 28);
+  crc = crc32(crc, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+  const std::uint32_t crc32Value = static_cast<std::uint32_t>(crc);
+  std::memcpy(head.data() + 28, &crc32Value, 4);
+  WriteAll(file, head + body);
+}
+
 }  // namespace
 
 const std::vector<std::string>& DamageKinds() {
   static const std::vector<std::string> kinds = {
-      "notzip", "cut", "nomodel", "badmodel", "dangling", "shape", "childshape", "compositeshape"};
+      "notzip", "cut",        "nomodel",        "badmodel", "dangling",
+      "shape",  "childshape", "compositeshape", "sameid"};
   return kinds;
 }
 
@@ -189,6 +287,18 @@ void DamageContainer(zeb::IZEBEngine& engine, const std::string& kind, const std
       CutShape(*draws->ByID(balcony));
       CutShape(*draws->ByID(balcony + 1));
     });
+  } else if (kind == "sameid") {
+    // An element saved twice under one id (its Element, _GEO and _MXT rows each twice). The
+    // engine writes no repeated id, so the copy is written under a stand-in id whose bytes are
+    // then overwritten in the file: the Element row's id and key cell and the two ElementIDs.
+    const fs::path modelFile = dir / "ProjData.ZEB";
+    auto model = engine.CreateModel(false);
+    engine.GetLoader()->Load(modelFile.string(), *model);
+    model->SetState(zeb::TZEBState::Load);
+    const std::int32_t id = CopyElementUnderStandIn(*model);
+    SaveModel(engine, *model, modelFile.string());
+    RepeatIDInModelFile(modelFile, id, 4);
+    PackTakeoffContainer(folder, fileName);
   } else {
     throw std::runtime_error("samplegen: unknown damage " + kind);
   }

@@ -596,6 +596,9 @@ class TTable : public IZEBTable, public IZEBPropTable, public std::enable_shared
   static constexpr std::uint8_t kRowLive = 0x01;
   static constexpr std::uint8_t kRowDetached = 0x02;
   static constexpr std::uint8_t kRowMark = 0x04;
+  // A stored row whose ID an earlier row holds (kept only while loading, see
+  // IZEBModel::SetRepeatedIDTables): not in the ID index.
+  static constexpr std::uint8_t kRowRepeatedId = 0x08;
 
   std::uint32_t AllocSlot();
   bool ReadCellInPlace(TCursor& in, std::uint32_t slot, int field, TCellOp op,
@@ -611,6 +614,14 @@ class TTable : public IZEBTable, public IZEBPropTable, public std::enable_shared
   void MarkStored(std::uint32_t slot, int field);
   void IndexAdd(std::uint32_t slot);
   void IndexRemove(std::uint32_t slot);
+  bool IsRepeatedId(std::uint32_t slot) const noexcept { return FRowFlags[slot] & kRowRepeatedId; }
+  // Takes the slot's repeat mark off; the ID index is left to the caller.
+  void EndRepeat(std::uint32_t slot) noexcept;
+  // Takes the slot's ID out of the ID index (a repeat only loses its mark); the next repeat
+  // of that ID, if any, takes its place.
+  void ReleaseId(std::uint32_t slot);
+  // Raises "数据不唯一" when a stored row repeats another's ID.
+  void CheckRepeatedIds() const;
   void OrderInsert(std::uint32_t slot, int index);
   void OrderRemove(std::uint32_t slot);
   void RenumberFrom(int index);
@@ -656,6 +667,8 @@ class TTable : public IZEBTable, public IZEBPropTable, public std::enable_shared
   // their rows without reading positions.
   bool FSlotOrdered = true;
   TIdIndex FIdIndex;
+  // How many stored rows carry kRowRepeatedId.
+  std::size_t FRepeatedIds = 0;
   std::vector<std::unique_ptr<TIntMultiIndex>> FKeyIndexes;
   std::unordered_map<std::uint32_t, std::int64_t> FTags;
   // The object attached to each slot (nil for none), read for every row an element list
@@ -909,6 +922,10 @@ class TModel : public IZEBModel, public std::enable_shared_from_this<TModel> {
   void SetState(TZEBState state) override;
   bool IsReadOnly() const override { return FReadOnly; }
   void SetReadOnly(bool readOnly) override { FReadOnly = readOnly; }
+  void SetRepeatedIDTables(std::vector<std::string> tables) override {
+    FRepeatedIDTables = std::move(tables);
+  }
+  bool KeepsRepeatedIDs(std::string_view table) const override;
   const TZEBModelProps& Props() const override { return FProps; }
   void SetProps(const TZEBModelProps& props) override;
   std::shared_ptr<IZEBExtPropDefs> ExtPropDefs() const override { return FExtProps; }
@@ -973,6 +990,7 @@ class TModel : public IZEBModel, public std::enable_shared_from_this<TModel> {
   std::shared_ptr<TModelAnchor> FAnchor;
   TZEBState FState = TZEBState::Design;
   bool FReadOnly = false;
+  std::vector<std::string> FRepeatedIDTables;
   TZEBModelProps FProps;
   std::shared_ptr<TZEBExtPropDefs> FExtProps;
   std::vector<TZEBConstDef> FConsts;

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "base/format.h"
+#include "base/str_utils.h"
 #include "engine/impl/core.h"
 #include "engine/impl/journal.h"
 #include "engine/impl/view_impl.h"
@@ -230,6 +231,11 @@ void TModel::SetState(TZEBState state) {
     }
   }
   if (state == TZEBState::Ready && FBrackets.empty()) FJournal.clear();
+}
+
+bool TModel::KeepsRepeatedIDs(std::string_view table) const {
+  return std::any_of(FRepeatedIDTables.begin(), FRepeatedIDTables.end(),
+                     [table](const std::string& name) { return base::SameText(name, table); });
 }
 
 void TModel::SetStateRaw(TZEBState state) {

@@ -327,7 +327,7 @@ void TTable::RenumberFrom(int index) {
 }
 
 void TTable::IndexAdd(std::uint32_t slot) {
-  if (FIds[slot] != -1) FIdIndex.Set(FIds[slot], slot);
+  if (FIds[slot] != -1 && !IsRepeatedId(slot)) FIdIndex.Set(FIds[slot], slot);
   for (std::size_t f = 0; f < FKeyIndexes.size(); ++f) {
     if (!FKeyIndexes[f]) continue;
     const TColumn& column = FColumns[f];
@@ -335,8 +335,43 @@ void TTable::IndexAdd(std::uint32_t slot) {
   }
 }
 
+void TTable::EndRepeat(std::uint32_t slot) noexcept {
+  FRowFlags[slot] &= static_cast<std::uint8_t>(~kRowRepeatedId);
+  --FRepeatedIds;
+}
+
+void TTable::ReleaseId(std::uint32_t slot) {
+  const std::int32_t id = FIds[slot];
+  if (id == -1) return;
+  if (IsRepeatedId(slot)) {
+    EndRepeat(slot);
+    return;
+  }
+  FIdIndex.Erase(id);
+  if (FRepeatedIds == 0) return;
+  // The next row of the same ID (in table order) becomes the one the ID finds.
+  for (std::uint32_t other : FOrder)
+    if (other != slot && IsRepeatedId(other) && FIds[other] == id) {
+      EndRepeat(other);
+      FIdIndex.Set(id, other);
+      return;
+    }
+}
+
+void TTable::CheckRepeatedIds() const {
+  if (FRepeatedIds == 0) return;
+  for (std::uint32_t slot : FOrder)
+    if (IsRepeatedId(slot)) {
+      std::string key = FSchema->PrimaryKeyName();
+      if (key.empty()) key = "ID";
+      throw EZEBException(
+          base::Format("表[%s]中字段[%s]数据不唯一：记录ID[%d]重复", {Name(), key, FIds[slot]}),
+          -1);
+    }
+}
+
 void TTable::IndexRemove(std::uint32_t slot) {
-  if (FIds[slot] != -1) FIdIndex.Erase(FIds[slot]);
+  ReleaseId(slot);
   for (std::size_t f = 0; f < FKeyIndexes.size(); ++f) {
     if (!FKeyIndexes[f]) continue;
     const TColumn& column = FColumns[f];
@@ -348,6 +383,8 @@ void TTable::IndexRemove(std::uint32_t slot) {
 void TTable::RebuildIndexes() {
   FIdIndex.Clear();
   FIdIndex.Reserve(FOrder.size());
+  FRepeatedIds = static_cast<std::size_t>(std::count_if(
+      FOrder.begin(), FOrder.end(), [this](std::uint32_t slot) { return IsRepeatedId(slot); }));
   FKeyIndexes.clear();
   FKeyIndexes.resize(FColumns.size());
   const auto& fields = FSchema->FieldList();
@@ -764,6 +801,7 @@ void TTable::CheckRowKeys(std::uint32_t slot) const {
 }
 
 void TTable::CheckReferences() const {
+  CheckRepeatedIds();
   const auto& fields = FSchema->FieldList();
   for (int f = 0; f < static_cast<int>(fields.size()); ++f) {
     const TFieldSchema& schema = *fields[f];
@@ -1058,7 +1096,7 @@ void TTable::WriteId(std::uint32_t slot, std::int32_t id) {
       }
     }
   }
-  FIdIndex.Erase(old);
+  ReleaseId(slot);
   FIds[slot] = id;
   FIdIndex.Set(id, slot);
   FMaxId = std::max(FMaxId, id);
@@ -1105,10 +1143,19 @@ std::shared_ptr<IZEBRecord> TTable::Append(std::shared_ptr<IZEBRecord> record, i
 
 void TTable::AppendSlot(std::uint32_t slot, int index) {
   std::int32_t id = FIds[slot];
+  bool repeated = false;
   if (id == -1) {
     id = NextID();
   } else if (FIdIndex.Find(id) != kNoSlot) {
-    throw EZEBTableException(base::Format("表[%s]中记录ID[%d]重复", {Name(), id}), -1);
+    // A loading model may be told to keep such a row as it stands, to be found and reported.
+    const TModel* model = ModelImpl();
+    repeated = FState == TZEBState::Load && FDatabase && model && model->KeepsRepeatedIDs(Name());
+    if (!repeated)
+      throw EZEBTableException(base::Format("表[%s]中记录ID[%d]重复", {Name(), id}), -1);
+  }
+  if (repeated) {
+    FRowFlags[slot] |= kRowRepeatedId;
+    ++FRepeatedIds;
   }
   if (FState == TZEBState::Ready) {
     CheckRowKeys(slot);
@@ -1349,7 +1396,7 @@ void TTable::RawSetId(std::int32_t oldId, std::int32_t newId) {
   if (FIdIndex.Find(newId) != kNoSlot) {
     throw EZEBTableException(base::Format("表[%s]中记录ID[%d]重复", {Name(), newId}), -1);
   }
-  FIdIndex.Erase(oldId);
+  ReleaseId(slot);
   FIds[slot] = newId;
   FIdIndex.Set(newId, slot);
   FMaxId = std::max(FMaxId, newId);

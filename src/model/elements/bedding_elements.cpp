@@ -65,11 +65,15 @@ bool Unite(TSolid& a, const TSolid& b) {
   return geom::THVNNewPolyBooleanOperator::BooleanOperate(a, b, geom::TBoolOp::Union);
 }
 
-// The flat bedding: the polygon grown by w (the polygon itself when that fails), -t..0.
+// The flat bedding: the polygon grown by w (the polygon itself when that fails, which sets
+// offsetFailed), -t..0.
 TSolid FlatBedding(const geom::THVNPolygon2d& polygon, double w, double t,
-                   geom::THVNMultiPolygon2d& outline) {
+                   geom::THVNMultiPolygon2d& outline, bool& offsetFailed) {
   geom::THVNPolygon2d plan;
-  if (!Grow(polygon, std::vector<double>(polygon.GetEdgeCount(), w), plan)) plan = polygon;
+  if (!Grow(polygon, std::vector<double>(polygon.GetEdgeCount(), w), plan)) {
+    plan = polygon;
+    offsetFailed = true;
+  }
   outline.Add(plan);
   return geom::MakePrism(plan, -t, t, true);
 }
@@ -245,7 +249,10 @@ void TMXTBeddingEDO::CacheProps(IPropValues* propValues) {
   if (thickness != FThickness) {
     FThickness = thickness;
     if (FCached && FShapeKind == TBeddingShape::Fixed3D)
-      if (auto* fixed = dynamic_cast<TMXTFixed3DShape*>(GetShape())) fixed->Rebuild();
+      if (auto* fixed = dynamic_cast<TMXTFixed3DShape*>(GetShape())) {
+        fixed->Rebuild();
+        if (fixed->GetOffsetFailed()) ReportOffsetFailure();
+      }
   }
   const bool fromSection = WidthFromSectionHeight();
   FWidth = fromSection ? BeddingReadInt(*propValues, "SectionHeight")
@@ -515,6 +522,10 @@ std::unique_ptr<TSolid> TMXTBeddingEDO::Build3DBody(bool plain, double) {
     case TBeddingShape::Face:
       return BuildFaceBody(plain);
     case TBeddingShape::Fixed3D: {
+      // A solid rebuilt with an outline left unmoved is counted as built, and listed.
+      if (auto* fixed = dynamic_cast<TMXTFixed3DShape*>(GetShape());
+          fixed && fixed->GetOffsetFailed())
+        ReportOffsetFailure();
       auto solid = MXTFixedSolidElement::GetFixedSolidInfo(*this);
       return solid ? std::move(solid) : OwnSolid(TSolid());
     }
@@ -589,12 +600,14 @@ std::string CheckInfo(const TMXTBeddingFixed3DInfo& info) {
 }
 
 geom::THVNPolyhedron3d BuildBedding(const TMXTBeddingFixed3DInfo& info, std::int32_t t,
-                                    geom::THVNMultiPolygon2d& outline) {
+                                    geom::THVNMultiPolygon2d& outline, bool* offsetFailed) {
+  bool ownFailed = false;
+  bool& failed = offsetFailed ? *offsetFailed : ownFailed;
   if (!CheckInfo(info).empty()) return TSolid();
   geom::THVNPolygon2d polygon = *info.Polygon;
   if (polygon.IsClockwise()) polygon.Reverse();
   const double w = info.Width, h = info.FoundationHeight;
-  if (h <= 0) return FlatBedding(polygon, w, t, outline);
+  if (h <= 0) return FlatBedding(polygon, w, t, outline, failed);
   const std::size_t n = static_cast<std::size_t>(polygon.GetEdgeCount());
   TSolid foundation =
       InsetPrism(polygon, 0, h, {info.TopInsets.begin(), info.TopInsets.begin() + n});
@@ -608,7 +621,11 @@ geom::THVNPolyhedron3d BuildBedding(const TMXTBeddingFixed3DInfo& info, std::int
   }
   geom::THVNPolygon2d p1;
   std::vector<int> map;
-  if (!Grow(polygon, o, p1, &map)) return FlatBedding(polygon, w, t, outline);
+  // The foot that cannot be moved out along the slopes: the flat bedding stands in for it.
+  if (!Grow(polygon, o, p1, &map)) {
+    failed = true;
+    return FlatBedding(polygon, w, t, outline, failed);
+  }
   outline.Add(p1);
   if (static_cast<std::size_t>(p1.GetEdgeCount()) != n) {
     MXTShape::RemapDoubleArray(p, map, info.D1);
@@ -621,7 +638,10 @@ geom::THVNPolyhedron3d BuildBedding(const TMXTBeddingFixed3DInfo& info, std::int
     for (std::size_t i = 0; i < top.size(); ++i)
       if (std::fabs(angles[i] - kHalfPi) > kTol) top[i] += w;
     geom::THVNPolygon2d p2;
-    if (Grow(p1, top, p2) && !Unite(r, geom::MakePrism(p2, h - t, t, true))) return TSolid();
+    if (!Grow(p1, top, p2))
+      failed = true;
+    else if (!Unite(r, geom::MakePrism(p2, h - t, t, true)))
+      return TSolid();
   }
   if (!geom::THVNNewPolyBooleanOperator::BooleanOperate(r, foundation, geom::TBoolOp::Subtract))
     return TSolid();
@@ -630,7 +650,10 @@ geom::THVNPolyhedron3d BuildBedding(const TMXTBeddingFixed3DInfo& info, std::int
     for (std::size_t i = 0; i < side.size(); ++i)
       if (std::fabs(angles[i] - kHalfPi) <= kTol) side[i] = w;
     geom::THVNPolygon2d p3;
-    if (Grow(p1, side, p3) && !Unite(r, geom::MakePrism(p3, -t, t, true))) return TSolid();
+    if (!Grow(p1, side, p3))
+      failed = true;
+    else if (!Unite(r, geom::MakePrism(p3, -t, t, true)))
+      return TSolid();
   }
   if (!geom::THVNNewPolyBooleanOperator::BooleanOperate(r, *info.Solid, geom::TBoolOp::Intersect))
     return TSolid();
@@ -640,7 +663,10 @@ geom::THVNPolyhedron3d BuildBedding(const TMXTBeddingFixed3DInfo& info, std::int
 geom::THVNPolyhedron3d BuildColumnBaseBedding(const TMXTColumnBaseBeddingFixed3DInfo& info,
                                               std::int32_t t,
                                               const TMXTColumnBaseBeddingFixed3DShape& shape,
-                                              geom::THVNMultiPolygon2d& outline) {
+                                              geom::THVNMultiPolygon2d& outline,
+                                              bool* offsetFailed) {
+  bool ownFailed = false;
+  bool& failed = offsetFailed ? *offsetFailed : ownFailed;
   const double w = info.Width, h = info.Height;
   const double bx = info.BottomSize1, by = info.BottomSize2;
   const double tx = info.TopSize1, ty = info.TopSize2;
@@ -670,7 +696,10 @@ geom::THVNPolyhedron3d BuildColumnBaseBedding(const TMXTColumnBaseBeddingFixed3D
       for (std::size_t i = 0; i < inset.size(); ++i)
         if (slopedEdge[i]) inset[i] += w;
       geom::THVNPolygon2d p2;
-      if (Grow(p1, inset, p2) && !Unite(r, geom::MakePrism(p2, h - t, t, true))) return TSolid();
+      if (!Grow(p1, inset, p2))
+        failed = true;
+      else if (!Unite(r, geom::MakePrism(p2, h - t, t, true)))
+        return TSolid();
     }
     if (!geom::THVNNewPolyBooleanOperator::BooleanOperate(r, q, geom::TBoolOp::Subtract))
       return TSolid();
@@ -728,10 +757,15 @@ void RegisterBeddingClasses() {
   MXTElementDrawObj::RegisterEDOClass(
       MXTElementDrawObj::EDOClassOf<TMXTBeddingEDO>("TMXTBeddingEDO"), kBeddingType);
   MXTFixed3D::SetBeddingBuilders(
-      TMXTBeddingFixed3DInfoBuilder::BuildBedding,
+      [](const TMXTBeddingFixed3DInfo& info, std::int32_t t, geom::THVNMultiPolygon2d& outline,
+         bool& offsetFailed) {
+        return TMXTBeddingFixed3DInfoBuilder::BuildBedding(info, t, outline, &offsetFailed);
+      },
       [](const TMXTColumnBaseBeddingFixed3DInfo& info, std::int32_t t,
-         geom::THVNMultiPolygon2d& outline, const TMXTColumnBaseBeddingFixed3DShape& shape) {
-        return TMXTBeddingFixed3DInfoBuilder::BuildColumnBaseBedding(info, t, shape, outline);
+         geom::THVNMultiPolygon2d& outline, const TMXTColumnBaseBeddingFixed3DShape& shape,
+         bool& offsetFailed) {
+        return TMXTBeddingFixed3DInfoBuilder::BuildColumnBaseBedding(info, t, shape, outline,
+                                                                     &offsetFailed);
       });
 }
 

@@ -96,14 +96,19 @@ class TMXTBeddingEDO : public TMXTCustomModelEdo, public IMXTOwnGeometryCheck {
 namespace TMXTBeddingFixed3DInfoBuilder {
 // The bedding round a foundation: its sides follow the foundation's side angles at thickness t,
 // widened by the info's width, kept within the clip solid; the plan outline goes to outline.
-// An info that cannot be built (CheckInfo) gives the empty solid.
+// An info that cannot be built (CheckInfo) gives the empty solid. Where an offset of the
+// plan cannot be formed the outline stays unmoved (a part it would have added is left out)
+// and offsetFailed, when given, is set.
 geom::THVNPolyhedron3d BuildBedding(const TMXTBeddingFixed3DInfo& info, std::int32_t t,
-                                    geom::THVNMultiPolygon2d& outline);
-// The bedding under a column base of kind 5 to 8, placed as the shape is.
+                                    geom::THVNMultiPolygon2d& outline,
+                                    bool* offsetFailed = nullptr);
+// The bedding under a column base of kind 5 to 8, placed as the shape is; offsetFailed as
+// above.
 geom::THVNPolyhedron3d BuildColumnBaseBedding(const TMXTColumnBaseBeddingFixed3DInfo& info,
                                               std::int32_t t,
                                               const TMXTColumnBaseBeddingFixed3DShape& shape,
-                                              geom::THVNMultiPolygon2d& outline);
+                                              geom::THVNMultiPolygon2d& outline,
+                                              bool* offsetFailed = nullptr);
 // What makes a foundation bedding's info unbuildable (empty when it can be built): no
 // polygon, angle or inset lists shorter than its edges, no clip solid.
 std::string CheckInfo(const TMXTBeddingFixed3DInfo& info);

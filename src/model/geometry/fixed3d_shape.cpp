@@ -186,6 +186,7 @@ void TMXTFixed3DShape::Assign(const TMXTShape& source) {
   if (other && other != this) {
     SetBuilt(other->FSolid->Clone(), other->FOwnSection->Clone());
     FInfo = other->FInfo->Clone();
+    FOffsetFailed = other->FOffsetFailed;
   }
   TMXTPointShape::Assign(source);
 }
@@ -231,7 +232,9 @@ void TMXTBeddingFixed3DShape::Rebuild() {
   const std::int32_t thickness = FPropValues ? FPropValues->GetStoredInteger("Thickness") : 0;
   auto solid = std::make_unique<geom::THVNPolyhedron3d>();
   const auto* info = dynamic_cast<const TMXTBeddingFixed3DInfo*>(FInfo.get());
-  if (info && BeddingBuilder()) *solid = BeddingBuilder()(*info, thickness, *section);
+  FOffsetFailed = false;
+  if (info && BeddingBuilder())
+    *solid = BeddingBuilder()(*info, thickness, *section, FOffsetFailed);
   SetBuilt(std::move(solid), std::move(section));
 }
 
@@ -261,7 +264,9 @@ void TMXTColumnBaseBeddingFixed3DShape::Rebuild() {
   const std::int32_t thickness = FPropValues ? FPropValues->GetStoredInteger("Thickness") : 0;
   auto solid = std::make_unique<geom::THVNPolyhedron3d>();
   const auto* info = dynamic_cast<const TMXTColumnBaseBeddingFixed3DInfo*>(FInfo.get());
-  if (info && ColumnBaseBuilder()) *solid = ColumnBaseBuilder()(*info, thickness, *section, *this);
+  FOffsetFailed = false;
+  if (info && ColumnBaseBuilder())
+    *solid = ColumnBaseBuilder()(*info, thickness, *section, *this, FOffsetFailed);
   SetBuilt(std::move(solid), std::move(section));
 }
 

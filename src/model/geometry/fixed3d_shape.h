@@ -99,6 +99,9 @@ class TMXTFixed3DShape : public TMXTPointShape {
   virtual void Rebuild() = 0;
   // The world solid (the caller owns it).
   std::unique_ptr<geom::THVNPolyhedron3d> GetSolidInfo() const { return GetWorldSolid(); }
+  // Whether the last rebuild had to leave an outline unmoved because its offset could not be
+  // formed: the solid then differs from what the info asks for, and its element must say so.
+  bool GetOffsetFailed() const { return FOffsetFailed; }
 
   // Keeps a copy; the attribute slots are rebuilt and the shape notifies.
   void SetSectionPolygon(const geom::THVNMultiPolygon2d* section) override;
@@ -122,6 +125,7 @@ class TMXTFixed3DShape : public TMXTPointShape {
   std::unique_ptr<geom::THVNMultiPolygon2d> FOwnSection;
   std::unique_ptr<geom::THVNPolyhedron3d> FSolid;
   std::unique_ptr<TMXTFixed3DInfo> FInfo;
+  bool FOffsetFailed = false;
 };
 
 class TMXTBeddingFixed3DShape : public TMXTFixed3DShape {
@@ -158,12 +162,15 @@ class TMXTColumnBaseBeddingFixed3DShape : public TMXTFixed3DShape {
 };
 
 namespace MXTFixed3D {
-// The builders fill the section with the bedding's plan outline and answer its solid.
-using TBuildBedding = std::function<geom::THVNPolyhedron3d(
-    const TMXTBeddingFixed3DInfo& info, std::int32_t thickness, geom::THVNMultiPolygon2d& section)>;
+// The builders fill the section with the bedding's plan outline and answer its solid; they set
+// offsetFailed when an outline had to stay unmoved because its offset could not be formed.
+using TBuildBedding =
+    std::function<geom::THVNPolyhedron3d(const TMXTBeddingFixed3DInfo& info, std::int32_t thickness,
+                                         geom::THVNMultiPolygon2d& section, bool& offsetFailed)>;
 using TBuildColumnBaseBedding = std::function<geom::THVNPolyhedron3d(
     const TMXTColumnBaseBeddingFixed3DInfo& info, std::int32_t thickness,
-    geom::THVNMultiPolygon2d& section, const TMXTColumnBaseBeddingFixed3DShape& shape)>;
+    geom::THVNMultiPolygon2d& section, const TMXTColumnBaseBeddingFixed3DShape& shape,
+    bool& offsetFailed)>;
 // Installs the builders (nil restores the ones answering an empty solid).
 void SetBeddingBuilders(TBuildBedding bedding, TBuildColumnBaseBedding columnBase);
 }  // namespace MXTFixed3D

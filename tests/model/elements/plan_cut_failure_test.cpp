@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <numbers>
 #include <string>
 
 #include "geom/polygon.h"
@@ -15,6 +16,7 @@
 #include "model/core/edo_container.h"
 #include "model/core/takeoff_fixture.h"
 #include "model/core/zeb_data_source.h"
+#include "model/elements/bedding_elements.h"
 #include "model/elements/custom_model_element.h"
 #include "model/elements/earthwork_elements.h"
 #include "model/elements/element_test_helpers.h"
@@ -22,6 +24,7 @@
 #include "model/elements/raft_elements.h"
 #include "model/elements/slab_elements.h"
 #include "model/geometry/face_shape.h"
+#include "model/geometry/fixed3d_shape.h"
 #include "model/geometry/point_shape.h"
 #include "model/geometry/shape_test_support.h"
 
@@ -115,25 +118,31 @@ TEST_F(PlanCutFailure, AHoleThePlanCannotBeCutByLeavesNoBodyAndIsListed) {
     }
 }
 
-// A column finish's footprint pushed out by its thickness, and a pit's top grown by its
-// working face: where the offset cannot be formed (pushed in past the middle), the outline
-// stands unmoved and the element is listed once, however often it is asked for.
+// A column finish's footprint pushed out by its thickness, a pit's top grown by its working
+// face and a foundation's flat bedding grown by its width (rebuilt when its thickness is
+// edited): where the offset cannot be formed (pushed in past the middle), the outline stands
+// unmoved and the element is listed once, however often it is asked for.
 TEST_F(PlanCutFailure, AnOutlineLeftUnmovedByItsOffsetIsListed) {
   static geom::THVNMultiPolygon2d section;
   if (section.GetCount() == 0)
     section.Add(geom::THVNPolygon2d::FromBox({-1000, -1000, 1000, 1000}));
+  MXTShape::RegisterFixed3DShapeFactories();
+  MXTBeddingElements::RegisterBeddingClasses();
+  enum class TKind { Finish, Pit, Bedding };
   struct TCase {
     const char* Name;
-    bool Pit;
-    std::int32_t Value;  // the finish's thickness or the pit's working face
+    TKind Kind;
+    std::int32_t Value;  // the finish's thickness, the pit's working face, the bedding's width
     double Width;        // of the outline given, by hand
     bool Listed;
   };
   const TCase cases[] = {
-      {"finish 20 thick", false, 20, 6040, false},
-      {"finish -4000 thick", false, -4000, 6000, true},
-      {"pit working face 300", true, 300, 2600, false},
-      {"pit working face -3000", true, -3000, 2000, true},
+      {"finish 20 thick", TKind::Finish, 20, 6040, false},
+      {"finish -4000 thick", TKind::Finish, -4000, 6000, true},
+      {"pit working face 300", TKind::Pit, 300, 2600, false},
+      {"pit working face -3000", TKind::Pit, -3000, 2000, true},
+      {"bedding 100 wide", TKind::Bedding, 100, 2200, false},
+      {"bedding -1500 wide", TKind::Bedding, -1500, 2000, true},
   };
   int id = 1;
   for (const TCase& c : cases) {
@@ -145,7 +154,33 @@ TEST_F(PlanCutFailure, AnOutlineLeftUnmovedByItsOffsetIsListed) {
     values->ElementRecord = rows.Element;
     double width = 0;
     for (int ask = 0; ask < 2; ++ask) {
-      if (c.Pit) {
+      if (c.Kind == TKind::Bedding) {
+        // A 2000 x 2000 foundation without height: the flat bedding under it.
+        if (!edo) {
+          TMXTBeddingFixed3DInfo info;
+          info.Polygon = std::make_unique<geom::THVNPolygon2d>(
+              geom::THVNPolygon2d::FromBox({0, 0, 2000, 2000}));
+          info.Width = c.Value;
+          info.EdgeAngles.assign(4, std::numbers::pi / 2);
+          info.TopInsets.assign(4, 0);
+          values->Texts = {{"TopElev", "-1.5"}};
+          values->Integers = {{"Shape", 3}, {"Thickness", 100}};
+          auto shape = std::make_unique<TMXTBeddingFixed3DShape>(
+              nullptr, std::make_unique<TMXTBeddingFixed3DInfo>(std::move(info)));
+          shape->SetPropValues(values);
+          auto bedding = std::make_unique<TMXTBeddingEDO>();
+          bedding->SetElementTypeID(kBeddingType);
+          bedding->Create(nullptr, std::move(shape), values);
+          edo = std::move(bedding);
+          // The thickness edited: the shape is rebuilt from its info.
+          values->Integers["Thickness"] = 120;
+          edo->CacheProps(values.get());
+        }
+        ASSERT_NE(edo->Build3DBody(false, 0), nullptr) << c.Name;
+        const auto* fixed = dynamic_cast<const TMXTFixed3DShape*>(edo->GetShape());
+        ASSERT_TRUE(fixed && fixed->GetSection() && fixed->GetSection()->GetCount() > 0) << c.Name;
+        width = fixed->GetSection()->Box().Width();
+      } else if (c.Kind == TKind::Pit) {
         values->Texts = {{"BottomElev", "-2"}};
         values->Integers = {{"Depth", 2000}, {"WorkingFaceWidth", c.Value}};
         auto point = std::make_unique<TMXTPointShape>(&section, geom::THVNVector2d(0, 0));
@@ -180,6 +215,7 @@ TEST_F(PlanCutFailure, AnOutlineLeftUnmovedByItsOffsetIsListed) {
     ASSERT_TRUE(errors.GetInfo(before, info)) << c.Name;
     EXPECT_EQ(info.EDOID, edo->GetEDOID()) << c.Name;
   }
+  MXTFixed3D::SetBeddingBuilders(nullptr, nullptr);
 }
 
 }  // namespace
