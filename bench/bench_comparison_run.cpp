@@ -20,6 +20,10 @@
 
 #include <sys/resource.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -199,6 +203,17 @@ double PeakSinceResetMB() {
     if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
   return -1;
 }
+// The heap's blocks in use (MB), mapped ones included: what closed comparisons still hold
+// shows here as a rise, where a rise of the peak alone is space the heap kept; -1 where the
+// C library does not say.
+double HeapInUseMB() {
+#if defined(__GLIBC__)
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+#else
+  return -1;
+#endif
+}
 // Starts the peak mark again from what the process holds now.
 bool ResetPeakMemory() {
   std::ofstream clear("/proc/self/clear_refs");
@@ -210,12 +225,13 @@ bool ResetPeakMemory() {
 // Comparisons one after the other in one process, as a user works through a day: each opens
 // a fresh copy, runs, saves and closes. Memory a closed comparison leaves behind raises the
 // next one's peak, so the peak of each is measured from its own start. Counters: the first's
-// and the last's peak (MB) and how far the last passes the first (%).
+// and the last's peak (MB), how far the last passes the first (%), and the heap in use once
+// each of the two closed (MB).
 void BM_ComparisonsInTurn(benchmark::State& state) {
   constexpr int kComparisons = 10;
   auto& sample = Sample(static_cast<int>(state.range(0)), false);
   vpq::SetRunThreadCount(static_cast<int>(state.range(1)));
-  double open = 0, run = 0, save = 0, first = 0, last = 0;
+  double open = 0, run = 0, save = 0, first = 0, last = 0, firstInUse = 0, lastInUse = 0;
   TEvaluationTimer timer;
   for (auto _ : state) {
     for (int i = 0; i < kComparisons; ++i) {
@@ -227,12 +243,16 @@ void BM_ComparisonsInTurn(benchmark::State& state) {
       project->Close();
       project.reset();
       (i == 0 ? first : last) = PeakSinceResetMB();
+      (i == 0 ? firstInUse : lastInUse) = HeapInUseMB();
       state.ResumeTiming();
     }
   }
   state.counters["firstPeakMB"] = first;
   state.counters["lastPeakMB"] = last;
   state.counters["growthPct"] = first > 0 ? (last - first) * 100.0 / first : 0;
+  // Heap in use once the first and the last comparison closed.
+  state.counters["firstClosedInUseMB"] = firstInUse;
+  state.counters["lastClosedInUseMB"] = lastInUse;
   state.counters["kept_heap"] = kHeapPolicy;
   vpq::SetRunThreadCount(vpq::kDefaultRunThreadCount);
 }

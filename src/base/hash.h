@@ -218,6 +218,18 @@ class TOrderedHash {
     FUsedSlots = 0;
   }
 
+  // Empties the hash as Clear does but keeps its slot array for the next fill, so that a hash
+  // emptied and filled again once per item of a long run allocates its slots once. A slot
+  // array grown past four times the hinted size goes, as with Clear: one large fill must not
+  // make every later emptying clear that many slots.
+  void ClearForReuse() noexcept {
+    if (FSlots.size() > 4 * CapacityFor(FBucketHint)) {
+      Clear();
+      return;
+    }
+    DeleteNodes();
+  }
+
   // Number of nodes, duplicates included.
   std::size_t Count() const noexcept { return FCount; }
   bool IsEmpty() const noexcept { return FCount == 0; }

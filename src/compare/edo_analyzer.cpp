@@ -430,9 +430,9 @@ std::unique_ptr<TVPQEDOCompareQtyRecordDynArrayWrapper> TVPQEDOAnalyzer::BuildQt
 
 std::span<TVPQEDOCompareQtyRecord> TVPQEDOAnalyzer::BuildQtyCompareRows(
     bool isBill, const TVPQAdapterList& groupA, const TVPQAdapterList& groupB) {
-  TVPQEDOCompareQtyRecordDynArrayWrapper rows(FQtyRows);
-  FillQtyCompare(isBill, groupA, groupB, rows);
-  return std::span(FQtyRows).first(static_cast<std::size_t>(rows.GetCount()));
+  FQtyRowIndex.Restart();
+  FillQtyCompare(isBill, groupA, groupB, FQtyRowIndex);
+  return std::span(FQtyRows).first(static_cast<std::size_t>(FQtyRowIndex.GetCount()));
 }
 
 void TVPQEDOAnalyzer::FillQtyCompare(bool isBill, const TVPQAdapterList& groupA,

@@ -228,8 +228,9 @@ class TVPQEDOAnalyzer {
 
   // Records merged into each row of the build under way.
   std::unordered_map<const void*, std::int32_t> FMerges;
-  // The rows of BuildQtyCompareRows.
+  // The rows of BuildQtyCompareRows and their key index, restarted for every pair.
   std::vector<TVPQEDOCompareQtyRecord> FQtyRows;
+  TVPQEDOCompareQtyRecordDynArrayWrapper FQtyRowIndex{FQtyRows};
   struct TReadAheadRecords;
   std::unique_ptr<TReadAheadRecords> FAhead;
   std::unique_ptr<TReadAheadRecords> FRetired;

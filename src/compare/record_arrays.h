@@ -81,6 +81,13 @@ class TVPQRecordDynArrayWrapper {
     FArray->shrink_to_fit();
     FCapacity = FCount;
   }
+  // Empties the array for the next fill and keeps its room: the records stay in place until
+  // later Adds overwrite them (their texts' buffers reused), and the key hash keeps its
+  // slots. For an array filled afresh many times over, as once per compared pair.
+  void Restart() noexcept {
+    FCount = 0;
+    FKeys.ClearForReuse();
+  }
 
  protected:
   void DoClear() {

@@ -19,18 +19,22 @@ std::atomic<std::size_t> gReserveLimit{0};
 
 }  // namespace
 
-bool KeepFreedHeap(std::size_t keep, std::size_t ownMapping) {
+bool KeepFreedHeap(std::size_t keep, std::size_t ownMapping, int heaps) {
 #if defined(__GLIBC__)
-  if (keep > static_cast<std::size_t>(INT_MAX) || ownMapping > static_cast<std::size_t>(INT_MAX))
+  if (keep > static_cast<std::size_t>(INT_MAX) || ownMapping > static_cast<std::size_t>(INT_MAX) ||
+      heaps < 1)
     return false;
-  // Either setting also stops glibc from moving the thresholds by itself.
+  // Either threshold also stops glibc from moving the thresholds by itself. The heap count
+  // only bounds heaps made from now on: the program sets it before it starts any thread.
   const bool kept = mallopt(M_TRIM_THRESHOLD, static_cast<int>(keep)) == 1 &&
-                    mallopt(M_MMAP_THRESHOLD, static_cast<int>(ownMapping)) == 1;
+                    mallopt(M_MMAP_THRESHOLD, static_cast<int>(ownMapping)) == 1 &&
+                    mallopt(M_ARENA_MAX, heaps) == 1;
   gReserveLimit = kept ? std::min(keep, ownMapping / 4 * 3) : 0;
   return kept;
 #else
   (void)keep;
   (void)ownMapping;
+  (void)heaps;
   return false;
 #endif
 }

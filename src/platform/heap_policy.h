@@ -19,8 +19,19 @@ namespace base {
 inline constexpr std::size_t kKeptFreedHeap = std::size_t{256} << 20;
 inline constexpr std::size_t kOwnMappingSize = std::size_t{32} << 20;
 
+// The heaps threads allocate from. glibc gives threads heaps of their own, up to eight per
+// core, and gives back the free top of no heap but the main one, not even when trimmed (see
+// ReleaseFreedHeap): whatever top a comparison's threads left in their heaps stays resident,
+// and as the next comparison's threads take heaps in another order, each heap in turn grows
+// a top of its own. Ten comparisons of 10,000 elements a side in turn peaked 37-55% above the
+// first; with the main heap and one other, 4% (with four, 9%). The price is threads waiting
+// for each other's allocations in the one shared heap: the run on eight threads took about a
+// tenth longer.
+inline constexpr int kThreadHeaps = 2;
+
 // False when the C library refused a setting (or has none).
-bool KeepFreedHeap(std::size_t keep = kKeptFreedHeap, std::size_t ownMapping = kOwnMappingSize);
+bool KeepFreedHeap(std::size_t keep = kKeptFreedHeap, std::size_t ownMapping = kOwnMappingSize,
+                   int heaps = kThreadHeaps);
 
 // Threads other than the main one take their blocks from heaps that glibc grows by what each
 // request needs: one mprotect call per new page, each taking the process-wide mapping lock
@@ -33,10 +44,12 @@ bool KeepFreedHeap(std::size_t keep = kKeptFreedHeap, std::size_t ownMapping = k
 inline constexpr std::size_t kThreadHeapReserve = std::size_t{24} << 20;
 void ReserveThreadHeap(std::size_t size = kThreadHeapReserve);
 
-// Gives the free memory of every heap back to the system. What a closed comparison freed
-// lies in the heaps of the threads that built it; the next comparison's threads may take
-// other heaps, so memory kept for reuse would add up from one comparison to the next.
-// Called once a comparison is closed; nothing to do elsewhere than on glibc.
+// Gives the free memory of every heap back to the system, save the free tops of the heaps
+// other than the main one, which glibc keeps (the few heaps KeepFreedHeap allows bound what
+// they hold). What a closed comparison freed lies in the heaps of the threads that built it;
+// the next comparison's threads may take other heaps, so memory kept for reuse would add up
+// from one comparison to the next. Called once a comparison is closed; nothing to do
+// elsewhere than on glibc.
 void ReleaseFreedHeap();
 
 }  // namespace base

@@ -159,6 +159,35 @@ TEST(Hash, RandomAddsAndRemovesMatchAReference) {
   EXPECT_EQ(enumerated, order);
 }
 
+// Emptied for reuse and filled again, round after round, some rounds growing the slots far
+// past the hint: no key of an earlier round may be found or enumerated, every key of the
+// round must be, and the values the earlier rounds held are released.
+TEST(Hash, ClearForReuseForgetsEveryEarlierRound) {
+  TStrKeyHash<std::shared_ptr<int>> hash(8);
+  std::weak_ptr<int> earlier;
+  for (int round = 0; round < 6; ++round) {
+    const int keys = round % 2 == 0 ? 3 : 200;  // 200 keys grow the slots past four times 8
+    std::vector<std::string> added;
+    for (int i = 0; i < keys; ++i) {
+      added.push_back("r" + std::to_string(round) + "k" + std::to_string(i));
+      ASSERT_TRUE(hash.Add(added.back(), std::make_shared<int>(i)));
+    }
+    if (round > 0) {
+      EXPECT_TRUE(earlier.expired()) << round;
+      EXPECT_EQ(hash.FindNode("r" + std::to_string(round - 1) + "k0"), nullptr) << round;
+    }
+    ASSERT_EQ(hash.Count(), static_cast<std::size_t>(keys));
+    std::vector<std::string> enumerated;
+    for (const auto& node : hash) enumerated.push_back(node.Key);
+    EXPECT_EQ(enumerated, added) << round;
+    for (int i = 0; i < keys; ++i) ASSERT_EQ(*hash.ValueOf(added[static_cast<std::size_t>(i)]), i);
+    earlier = hash.ValueOf(added.front());
+    hash.ClearForReuse();
+    EXPECT_TRUE(hash.IsEmpty());
+    EXPECT_EQ(hash.FindNode(added.front()), nullptr);
+  }
+}
+
 TEST(Hash, InterfaceValuesAreReleasedByRemoveAndClear) {
   auto a = std::make_shared<int>(1);
   auto b = std::make_shared<int>(2);

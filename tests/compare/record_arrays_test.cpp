@@ -78,6 +78,32 @@ TEST(RecordArrays, ValueArraysIndexByTheirKeyField) {
   EXPECT_EQ(collected.IndexOfKey("12K"), 0);
 }
 
+// Restarted between fills, an array answers only for the fill under way: its count, its
+// keys and its records are the new ones even where an earlier fill was longer.
+TEST(RecordArrays, RestartStartsAFreshFillInTheSameRoom) {
+  std::vector<TVPQEDOCompareQtyRecord> variable;
+  TVPQEDOCompareQtyRecordDynArrayWrapper array(variable);
+  auto row = [](const std::string& key, double audit) {
+    TVPQEDOCompareQtyRecord r;
+    r.QtyKey = key;
+    r.AuditQty = audit;
+    return r;
+  };
+  for (const char* key : {"TJ", "MJ", "CD", "GS"}) array.Add(row(key, 1));
+  const std::int32_t room = array.Capacity();
+  array.Restart();
+  EXPECT_EQ(array.GetCount(), 0);
+  EXPECT_EQ(array.IndexOfKey("TJ"), -1);
+  EXPECT_EQ(array.Add(row("MJ", 2)), 0);
+  EXPECT_EQ(array.Add(row("ZL", 3)), 1);
+  EXPECT_EQ(array.Capacity(), room);
+  EXPECT_EQ(array.IndexOfKey("MJ"), 0);
+  EXPECT_EQ(array.IndexOfKey("ZL"), 1);
+  EXPECT_EQ(array.IndexOfKey("CD"), -1);  // a record of the earlier fill still in the room
+  EXPECT_EQ(array.GetItem(1)->QtyKey, "ZL");
+  EXPECT_EQ(array.GetItem(1)->AuditQty, 3);
+}
+
 TEST(RecordArrays, DeleteKeepsKeysOnTheirRecords) {
   TVPQBillCompareReportQtyRecordDynArrayWrapper array;
   for (const char* key : {"a", "b", "c"}) array.Add(ArrayBill(key));

@@ -17,6 +17,7 @@ TEST(HeapPolicy, FreedMemoryStaysForTheNextModel) {
   GTEST_SKIP() << "the sanitizers' allocators take no malloc settings";
 #endif
   EXPECT_FALSE(base::KeepFreedHeap(std::size_t{1} << 40));
+  EXPECT_FALSE(base::KeepFreedHeap(base::kKeptFreedHeap, base::kOwnMappingSize, 0));
   ASSERT_TRUE(base::KeepFreedHeap());
   constexpr std::size_t kPiece = 1000, kTotal = std::size_t{64} << 20;
   {
