@@ -26,9 +26,11 @@
 #include "framework/framework_test_util.h"
 #include "framework/project_file.h"
 #include "framework/sys_model_manager.h"
+#include "model/elements/element_model_startup.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_elev_info.h"
 #include "model/geometry/shape_factory.h"
+#include "model/param/param_startup.h"
 #include "platform/engine_loader.h"
 #include "projects/calc_rule_db_info.h"
 #include "projects/container_fixture.h"
@@ -44,11 +46,16 @@ using mxt::test::SampleOutput;
 
 class TSampleComparison : public ::testing::Test {
  protected:
+  // The element and parametric classes, as the program starts them: the sample's elevations
+  // are texts ("层底标高+0.9") that only the element model reads as numbers.
   static void SetUpTestSuite() {
-    mxt::TEdgeInfoFactroy::RegisterEdgeInfos();
-    mxt::TFaceElevInfoFactroy::RegisterFaceElevInfos();
-    mxt::MXTShape::RegisterShapeFactories();
+    mxt::MXTElementModelStartup::Initialize();
+    mxt::MXTParamModelStartup::Initialize();
     SampleOutput();
+  }
+  static void TearDownTestSuite() {
+    mxt::MXTParamModelStartup::Finalize();
+    mxt::MXTElementModelStartup::Finalize();
   }
   void SetUp() override {
     orva::TORVASysModelManager::ReleaseInstance();

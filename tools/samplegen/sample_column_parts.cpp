@@ -1,5 +1,7 @@
 #include "sample_column_parts.h"
 
+#include "sample_openings.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -263,8 +265,24 @@ std::vector<TSampleQuantity> ColumnPartQuantitiesOf(const TSampleElement& elemen
             std::max(e.Points[0].Y, e.Points[1].Y) > at.Y)
           wall = &e;
       if (!wall) return {q};
+      // A ribbon in the wall across the column takes its band out of the teeth, as it does
+      // out of the wall.
+      std::vector<std::pair<double, double>> bands;  // mm above the storey's bottom
+      for (const auto& e : plan.Elements) {
+        double sill = 0, head = 0;
+        if (e.ParentKey != wall->Key || e.Points.size() != 2 || !RibbonHeightsOf(e, sill, head))
+          continue;
+        if (std::min(e.Points[0].Y, e.Points[1].Y) < at.Y &&
+            std::max(e.Points[0].Y, e.Points[1].Y) > at.Y)
+          bands.emplace_back(sill * 1000, head * 1000);
+      }
       double toothed = 0;  // mm of teeth height per side
-      for (double z = 0; z + kToothHeight <= storey; z += kToothPitch) toothed += kToothHeight;
+      for (double z = 0; z + kToothHeight <= storey; z += kToothPitch) {
+        double row = kToothHeight;
+        for (const auto& [low, high] : bands)
+          row -= std::max(0.0, std::min(z + kToothHeight, high) - std::max(z, low));
+        toothed += std::max(0.0, row);
+      }
       const double thickness = PartField(*wall, "Thickness");
       const double teeth = 2 * thickness * PartField(element, "IndentingWidth") * toothed / 1e9;
       q.Value += main.Value * teeth;
