@@ -12,9 +12,12 @@
 #include "sample_fittings.h"
 #include "sample_foundations.h"
 #include "sample_grades.h"
+#include "sample_inlays.h"
 #include "sample_outer_works.h"
+#include "sample_stairs.h"
 #include "sample_structures.h"
 #include "sample_type_ids.h"
+#include "sample_vaults.h"
 
 namespace samplegen {
 
@@ -407,6 +410,9 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
     AddFoundations(plan);
     AddStructures(plan);
     AddFittings(plan);
+    AddStairs(plan);
+    AddVaults(plan);
+    AddInlays(plan);
     CountSameDoors(plan);
     PlantGradeDifference(plan);
     return plan;
@@ -448,6 +454,9 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
   AddFoundations(plan);
   AddStructures(plan);
   AddFittings(plan);
+  AddStairs(plan);
+  AddVaults(plan);
+  AddInlays(plan);
   CountSameDoors(plan);
   PlantGradeDifference(plan);
   return plan;
@@ -491,7 +500,8 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan) {
       e->Mxt["Material"] = p.B;
     } else if (p.Kind == "reversed") {
       std::swap(e->Points.at(0), e->Points.at(1));
-    } else if (e && !ApplyStructureDifference(p, plan)) {
+    } else if (e && !ApplyStructureDifference(p, plan) && !ApplyStairDifference(p, plan) &&
+               !ApplyVaultDifference(p, plan) && !ApplyInlayDifference(p, plan)) {
       if (!ApplyOuterWorksDifference(p, *e)) ApplyEarthworkDifference(p, *e);
       ApplyFittingDifference(p, *e);
       SettleFoundation(*e);
@@ -512,6 +522,10 @@ std::string PlantedReason(const std::string& kind) {
                                                                 {"depth", "属性"},
                                                                 {"layer", "-"},
                                                                 {"wall-layer", "属性"},
+                                                                {"stair-flight", "属性"},
+                                                                {"vault-rise", "示意图"},
+                                                                {"member-section", "属性"},
+                                                                {"hole-size", "示意图"},
                                                                 {"expression", "计算式"},
                                                                 {"opening-sill", "计算式"},
                                                                 {"work-item", "做法"}};
