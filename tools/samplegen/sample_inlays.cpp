@@ -130,7 +130,7 @@ void AddInlays(TSamplePlan& plan) {
         Member(kEmbedBeam, ground, "AL-1", {p[0].X + reach, y}, {p[1].X - reach, y}, kEmbedWidth,
                kEmbedDepth, kEmbedTop, kEmbedBottom);
     plan.Add(beam);
-    plan.Planted.push_back({"member-section", ground, "AL-1", "SectionWidth", InlayNum(kEmbedWidth),
+    plan.Planted.push_back({"embed-section", ground, "AL-1", "SectionWidth", InlayNum(kEmbedWidth),
                             InlayNum(kEmbedWidth + 100)});
   }
 
@@ -178,16 +178,21 @@ void AddInlays(TSamplePlan& plan) {
     TSampleElement hole =
         InlaySquare(kSlabHole, ground, "BD-管井", x0, y0, x0 + kShaftSide, y0 + kShaftSide);
     hole.ParentKey = slab.Key;
+    hole.Geo = {
+        {"SectionTypeID", "0"}, {"Width", InlayNum(kShaftSide)}, {"Len", InlayNum(kShaftSide)}};
     plan.Add(std::move(hole));
-    plan.Planted.push_back({"hole-size", ground, "BD-管井", "Width", InlayNum(kShaftSide),
-                            InlayNum(kShaftSide + 200)});
+    plan.Planted.push_back(
+        {"hole-size", ground, "BD-管井", "Len", InlayNum(kShaftSide), InlayNum(kShaftSide + 200)});
+    // Its slab books the larger shaft out.
+    plan.Planted.push_back({"hole-host", ground, slab.Name, "-", "-", "-"});
   }
 }
 
 bool ApplyInlayDifference(const TPlanted& planted, TSamplePlan& plan) {
   TSampleElement* e = plan.FindByName(planted.Name);
   if (!e) return false;
-  if (planted.Kind == "member-section") {
+  if (planted.Kind == "hole-host") return true;
+  if (planted.Kind == "member-section" || planted.Kind == "embed-section") {
     e->Geo[planted.Field] = planted.B;
     const double w = InlayField(*e, "SectionWidth"), h = InlayField(*e, "SectionHeight");
     e->Geo["Perimeter"] = InlayNum(2 * (w + h));
@@ -206,6 +211,7 @@ bool ApplyInlayDifference(const TPlanted& planted, TSamplePlan& plan) {
     const double grow = std::stod(planted.B) - std::stod(planted.A);
     e->Points[1].X += grow;
     e->Points[2].X += grow;
+    e->Geo[planted.Field] = planted.B;
     return true;
   }
   if (planted.Kind == "property" && e->TypeID == kPrecastSlab) {

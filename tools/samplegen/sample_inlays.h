@@ -6,12 +6,14 @@
 // ground-storey slab that carries no ceiling. Each with its properties as the takeoff product
 // keeps them, its stored quantities from plain formulas (length times section, area times
 // thickness; a slab loses its holes' areas) and the bill and norm items it books; the hole
-// books none (its slab books less).
+// books none (its slab books less). A hole is its section: a rectangle Len by Width.
 //
-// Planted on side B (listed in the plan): a deeper tie beam, a deeper link beam and a wider
-// embedded beam ("member-section": the named field of the section, its area and perimeter
-// with it), a thicker cover slab ("property": its Thickness) and a wider hole ("hole-size": its
-// plan width, mm, its slab losing as much more).
+// Planted on side B (listed in the plan): a deeper tie beam and a deeper link beam
+// ("member-section": the named field of the section, its area and perimeter with it), a wider
+// embedded beam ("embed-section": likewise; a plain model element without a body of its own,
+// it pairs by nothing else), a thicker cover slab ("property": its Thickness) and a longer hole
+// ("hole-size": its section's Len and its plan along its first edge, mm; holes pair by their
+// section) whose slab loses as much more ("hole-host").
 
 #include <string>
 #include <vector>
@@ -28,8 +30,8 @@ inline constexpr int kEmbedBeam = 16, kLinkBeam = 17, kTieBeam = 18, kPrecastSla
 // differences.
 void AddInlays(TSamplePlan& plan);
 
-// Applies a planted difference of kind "member-section" or "hole-size", or of kind "property"
-// on a precast slab, to side B; false for any other.
+// Applies a planted difference of kind "member-section", "embed-section", "hole-size" or
+// "hole-host", or of kind "property" on a precast slab, to side B; false for any other.
 bool ApplyInlayDifference(const TPlanted& planted, TSamplePlan& plan);
 
 // The bill and norm item an inlaid type books; null for another type or one that books none.

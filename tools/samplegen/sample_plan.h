@@ -120,14 +120,15 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan);
 // its insulating layer growing with it), "layer" (one field of a foundation's or backfill's
 // layer unit's geometry row: the comparison shows a layer within its parent's row, whose own
 // planted difference names the reason), "opening-sill" (a door-window's window sill, mm),
-// "stair-flight" (a parametric stair's flight thickness: its parameter and its flights'
-// Thickness), "vault-rise" (a vaulted slab's or roof's rise, mm, its top with it),
-// "member-section" (one field of an inlaid beam's section), "hole-size" (a slab hole's plan
-// width, mm). reason:
-// what the comparison's element table says of the planted element (its element row, or its drawn
-// row where the element row says nothing); "-" where the sides book alike or the difference shows
-// elsewhere (a floor's settings, a layer's parent). The written sample adds "setting" and "rule"
-// (DescribeSettingsDifferences).
+// "stair-landing" (a parametric stair's half-landing length, mm: its parameter, that landing
+// and the beam at its edge), "vault-rise" and "vault-cover" (a vaulted slab's and its roof's rise,
+// mm, their tops with it), "member-section" and "embed-section" (one field of an inlaid beam's
+// section), "hole-size" (a slab hole's section length and plan width, mm), "hole-host" (the slab
+// the hole passes through, booking it out). reason: what the comparison's element table says of the
+// planted element (its element row, or its drawn row where the element row says nothing); "-" where
+// the sides book alike or the difference shows elsewhere (a floor's settings, a layer's parent)
+// or under a caption without the name (a slab hole's names its section). The written sample adds
+// "setting" and "rule" (DescribeSettingsDifferences).
 std::string DescribePlan(const TSamplePlan& plan);
 // The reason of a kind of planted difference, as DescribePlan lists it.
 std::string PlantedReason(const std::string& kind);

@@ -1,5 +1,6 @@
 #include "sample_stairs.h"
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <stdexcept>
@@ -22,7 +23,8 @@ constexpr double kStairWidth = 2400, kStairGap = 100, kStairTread = 270, kStairR
                  kStairBeam = 200, kStairBeamDepth = 400;
 // The stair stands this far east of the building and this far up its first depth.
 constexpr double kStairOffsetX = 1500, kStairOffsetY = 500;
-constexpr const char* kStairName = "LT-1";
+// A storey's stair is named after its storey ("LT-1" on the ground storey).
+constexpr const char* kStairPrefix = "LT-";
 
 constexpr TSampleItem kStairItems[] = {
     {kStair, "010506001001", "直形楼梯", "m2", "MJ", "5-46", "现浇整体楼梯 直形"}};
@@ -35,7 +37,8 @@ struct TStairQtyName {
 };
 constexpr TStairQtyName kStairQtyNames[] = {{kStair, "SL", "数量", "个"},
                                             {kStair, "MJ", "水平投影面积", "m2"},
-                                            {kFlight, "MJ", "面积", "m2"}};
+                                            {kFlight, "MJ", "面积", "m2"},
+                                            {kFlight, "TJ", "体积", "m3"}};
 
 std::string StairNum(double value) {
   char text[64];
@@ -79,7 +82,7 @@ std::map<std::string, double> StairParams(const TSampleElement& stair) {
   return params;
 }
 
-std::string StairParamText(int treads, double flightThickness) {
+std::string StairParamText(int treads, double flightThickness, double halfLanding) {
   const std::pair<const char*, double> values[] = {{"LTKD", kStairWidth},
                                                    {"TJKD", kStairGap},
                                                    {"TB1KD", kStairTread},
@@ -90,7 +93,7 @@ std::string StairParamText(int treads, double flightThickness) {
                                                    {"TB2GD", kStairRiser},
                                                    {"TB1HD", flightThickness},
                                                    {"TB2HD", flightThickness},
-                                                   {"PT1CD", kStairLanding},
+                                                   {"PT1CD", halfLanding},
                                                    {"PT2CD", kStairLanding},
                                                    {"BGZCD", 0},
                                                    {"PTB1HD", kStairLandingThickness},
@@ -108,13 +111,17 @@ std::string StairParamText(int treads, double flightThickness) {
   return "+" + std::to_string(kDogLegStair) + "+" + list + "+0,0";
 }
 
+std::string StairNameOf(int floor) {
+  return kStairPrefix + std::to_string(floor);
+}
+
 // A part of the stair at key, its plan points moved from the stair's frame to at.
 TSampleElement StairPart(int type, int floor, int stairKey, int kind, const std::string& part,
                          TShapeKind shape, std::vector<TPoint> points, TPoint at) {
   TSampleElement e;
   e.TypeID = type;
   e.FloorID = floor;
-  e.Name = "楼梯_" + std::string(kStairName) + "_" + part;
+  e.Name = "楼梯_" + StairNameOf(floor) + "_" + part;
   e.Kind = shape;
   for (auto& p : points) p = {p.X + at.X, p.Y + at.Y};
   e.Points = std::move(points);
@@ -168,10 +175,10 @@ void AddStair(TSamplePlan& plan, const TSampleFloor& floor, TPoint at, const std
   TSampleElement stair;
   stair.TypeID = kStair;
   stair.FloorID = floor.FloorID;
-  stair.Name = kStairName;
+  stair.Name = StairNameOf(floor.FloorID);
   stair.Kind = TShapeKind::Point;
   stair.Points = {at};
-  stair.Geo = {{"SectionInfo", StairParamText(treads, kStairFlightThickness)},
+  stair.Geo = {{"SectionInfo", StairParamText(treads, kStairFlightThickness, kStairLanding)},
                {"BottomElev", "层底标高"}};
   const int key = plan.Add(std::move(stair)).Key;
   const int f = floor.FloorID;
@@ -245,24 +252,33 @@ void AddStairs(TSamplePlan& plan) {
   const TPoint at{plan.Extent.X + kStairOffsetX, kStairOffsetY};
   for (auto it = plan.Floors.rbegin(); it != plan.Floors.rend(); ++it)
     AddStair(plan, *it, at, grade);
-  // The ground storey's flights: a thicker waist changes what each measures.
+  // The ground storey's half landing longer: the stair covers more.
   const TSampleFloor& ground = plan.Floors.back();
-  plan.Planted.push_back({"stair-flight", ground.FloorID, kStairName, "TB1HD",
-                          StairNum(kStairFlightThickness), StairNum(kStairFlightThickness + 30)});
+  plan.Planted.push_back({"stair-landing", ground.FloorID, StairNameOf(ground.FloorID), "PT1CD",
+                          StairNum(kStairLanding), StairNum(kStairLanding + 300)});
 }
 
 bool ApplyStairDifference(const TPlanted& planted, TSamplePlan& plan) {
-  if (planted.Kind != "stair-flight") return false;
+  if (planted.Kind != "stair-landing") return false;
   TSampleElement* stair = nullptr;
   for (auto& e : plan.Elements)
     if (e.TypeID == kStair && e.FloorID == planted.FloorID && e.Name == planted.Name) stair = &e;
   if (!stair) throw std::logic_error("sample plan: no stair " + planted.Name);
   const auto params = StairParams(*stair);
-  const double thickness = std::stod(planted.B);
-  stair->Geo["SectionInfo"] = StairParamText(static_cast<int>(params.at("N1")), thickness);
+  const double grow = std::stod(planted.B) - std::stod(planted.A);
+  stair->Geo["SectionInfo"] =
+      StairParamText(static_cast<int>(params.at("N1")), params.at("TB1HD"), std::stod(planted.B));
+  // The half landing reaches further, and the beam at its outer edge with it.
   const int key = stair->Key;
-  for (auto& e : plan.Elements)
-    if (e.TypeID == kFlight && e.ParentKey == key) e.Geo["Thickness"] = StairNum(thickness);
+  for (auto& e : plan.Elements) {
+    if (e.ParentKey != key) continue;
+    if (e.ParamSubID == 3) {
+      e.Points[1].X += grow;
+      e.Points[2].X += grow;
+    } else if (e.ParamSubID == 7) {
+      for (auto& p : e.Points) p.X += grow;
+    }
+  }
   return true;
 }
 
@@ -283,11 +299,23 @@ bool StairQuantityName(int typeID, const std::string& code, TSampleQtyName& name
 
 std::vector<std::string> StairPropertyCodes(int typeID) {
   if (typeID == kStair) return {"MJ"};
+  if (typeID == kFlight) return {"TJ"};
   return {};
 }
 
 std::vector<TSampleQuantity> StairQuantitiesOf(const TSampleElement& element,
                                                const TSampleQuantity& main) {
+  if (element.TypeID == kFlight && element.Points.size() == 4) {
+    // Its waist, as thick across its slope, and the wedge of each step on it.
+    const auto& p = element.Points;
+    const double width = std::hypot(p[1].X - p[0].X, p[1].Y - p[0].Y) / 1000;
+    const double run = std::hypot(p[2].X - p[1].X, p[2].Y - p[1].Y) / 1000;
+    const double rise = std::stod(element.Geo.at("Height")) / 1000;
+    const double step = std::stod(element.Geo.at("StepHeight")) / 1000;
+    const double waist = std::stod(element.Geo.at("Thickness")) / 1000;
+    const double section = run * waist * std::sqrt(1 + rise * rise / (run * run)) + run * step / 2;
+    return {{"TJ", width * section, StairFixed3(width) + "*" + StairFixed3(section)}};
+  }
   if (element.TypeID != kStair) return {};
   // Its plan: the stair's width by its floor landing, its flights' run and its half landing.
   const auto params = StairParams(element);

@@ -9,8 +9,9 @@
 // flights' plan area, the landings' and beams' as slabs' and beams') and the bill and norm items it
 // books.
 //
-// Planted on side B (listed in the plan): the ground storey's flights thicker ("stair-flight":
-// the stair's flight thickness parameters and both flights' Thickness).
+// Planted on side B (listed in the plan): the ground storey's half landing longer
+// ("stair-landing": the stair's PT1CD, its half landing and the beam at its outer edge moved
+// with it).
 
 #include <string>
 #include <vector>
@@ -25,7 +26,7 @@ inline constexpr int kStair = 29, kFlight = 30;
 // Draws a stair on every storey of plan (east of its extent) and lists its planted difference.
 void AddStairs(TSamplePlan& plan);
 
-// Applies a planted difference of kind "stair-flight" to side B; false for any other.
+// Applies a planted difference of kind "stair-landing" to side B; false for any other.
 bool ApplyStairDifference(const TPlanted& planted, TSamplePlan& plan);
 
 // The bill and norm item a stair type books; null for another type or one that books none

@@ -94,15 +94,15 @@ void AddVaults(TSamplePlan& plan) {
     }
     plan.Add(std::move(e));
   }
-  // A steeper vault changes what the slab holds and what the roof covers.
+  // A steeper vault changes what the slab holds; the roof on it books its plan as before.
   plan.Planted.push_back({"vault-rise", top.FloorID, kVaultSlab, "ArchRise", VaultNum(kVaultRise),
                           VaultNum(kVaultRise + 150)});
-  plan.Planted.push_back({"vault-rise", top.FloorID, kVaultCover, "ArchRise", VaultNum(kVaultRise),
+  plan.Planted.push_back({"vault-cover", top.FloorID, kVaultCover, "ArchRise", VaultNum(kVaultRise),
                           VaultNum(kVaultRise + 150)});
 }
 
 bool ApplyVaultDifference(const TPlanted& planted, TSamplePlan& plan) {
-  if (planted.Kind != "vault-rise") return false;
+  if (planted.Kind != "vault-rise" && planted.Kind != "vault-cover") return false;
   TSampleElement* e = plan.FindByName(planted.Name);
   if (!e) throw std::logic_error("sample plan: no vault " + planted.Name);
   e->ArchRise = std::stod(planted.B);

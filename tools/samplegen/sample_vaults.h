@@ -7,7 +7,7 @@
 // the underside's arc times its length); the roof stores its plan area as every roof does.
 //
 // Planted on side B (listed in the plan): the vault rises higher, slab and roof alike
-// ("vault-rise": their ArchRise, their tops with it).
+// ("vault-rise" on the slab, "vault-cover" on the roof: their ArchRise, their tops with it).
 
 #include <string>
 #include <vector>
@@ -21,7 +21,8 @@ namespace samplegen {
 // the planted difference.
 void AddVaults(TSamplePlan& plan);
 
-// Applies a planted difference of kind "vault-rise" to side B; false for any other.
+// Applies a planted difference of kind "vault-rise" or "vault-cover" to side B; false for any
+// other.
 bool ApplyVaultDifference(const TPlanted& planted, TSamplePlan& plan);
 
 // The volume ("TJ") and formwork ("MB") of a slab under a vault (ArchRise > 0); empty for

@@ -537,12 +537,13 @@ const std::vector<TTypeInfo>& Types() {
        {{"Material", kT}}},
       {86, "InsulatingWallUnit", "BWQDY", "保温墙单元", {{"Thickness", kI}}, {{"Material", kT}}},
       // Members inlaid in others: beams of a section along a line, hanging from their tops;
-      // a precast slab under its top; a slab hole, its slab's thickness deep.
+      // a precast slab under its top; a slab hole, its slab's thickness deep, by its section
+      // (a rectangle Len along its first edge by Width).
       {16, "EmbedBeam", "AL", "暗梁", BeamGeo(), {{"Material", kT}}},
       {17, "LinkBeam", "LL", "连梁", BeamGeo(), {{"Material", kT}}},
       {18, "TieBeam", "QL", "圈梁", BeamGeo(), {{"Material", kT}}},
       {20, "PrecastSlab", "YB", "预制板", {{"Thickness", kI}, {"TopElev", kT}}, {{"Material", kT}}},
-      {24, "SlabHole", "BD", "板洞", {}, {}},
+      {24, "SlabHole", "BD", "板洞", {{"SectionTypeID", kI}, {"Width", kI}, {"Len", kI}}, {}},
       // The type of the table-input elements (nothing drawn).
       {79, "Other", "QT", "其他", {}, {}},
   };

@@ -474,16 +474,22 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
             }
           EXPECT_EQ(std::to_string(layers), side == &a ? l.A : l.B) << l.Name;
         }
-      } else if (l.Kind == "member-section") {
+      } else if (l.Kind == "member-section" || l.Kind == "embed-section") {
         ASSERT_NE(inB, nullptr) << l.Name;
         EXPECT_EQ(inA->Values.at(l.Field), l.A) << l.Name;
         EXPECT_EQ(inB->Values.at(l.Field), l.B) << l.Name;
-      } else if (l.Kind == "hole-size") {
+      } else if (l.Kind == "hole-host") {
+        // Its rows stand; it books the larger hole out.
         ASSERT_NE(inB, nullptr) << l.Name;
         EXPECT_EQ(inB->Values, inA->Values) << l.Name;
+        EXPECT_EQ(inB->GeoData.size(), inA->GeoData.size()) << l.Name;
+      } else if (l.Kind == "hole-size") {
+        ASSERT_NE(inB, nullptr) << l.Name;
+        EXPECT_EQ(inA->Values.at(l.Field), l.A) << l.Name;
+        EXPECT_EQ(inB->Values.at(l.Field), l.B) << l.Name;
         EXPECT_DOUBLE_EQ(PlanWidth(inA->GeoData), std::stod(l.A)) << l.Name;
         EXPECT_DOUBLE_EQ(PlanWidth(inB->GeoData), std::stod(l.B)) << l.Name;
-      } else if (l.Kind == "vault-rise") {
+      } else if (l.Kind == "vault-rise" || l.Kind == "vault-cover") {
         // Another curved top: its crown, nothing else of its rows.
         ASSERT_NE(inB, nullptr) << l.Name;
         EXPECT_NE(inB->GeoData, inA->GeoData) << l.Name;
@@ -493,20 +499,19 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
         };
         EXPECT_EQ(rest(inA->Values), rest(inB->Values)) << l.Name;
         EXPECT_NE(inA->Values.at("TopElev"), inB->Values.at("TopElev")) << l.Name;
-      } else if (l.Kind == "stair-flight") {
-        // The stair's parameter text and both its flights' thickness.
+      } else if (l.Kind == "stair-landing") {
+        // The stair's parameter text, its half landing and the beam at its edge.
         ASSERT_NE(inB, nullptr) << l.Name;
-        EXPECT_NE(inA->Values.at("SectionInfo"), inB->Values.at("SectionInfo")) << l.Name;
         EXPECT_NE(inA->Values.at("SectionInfo").find(l.Field + "=" + l.A), std::string::npos);
         EXPECT_NE(inB->Values.at("SectionInfo").find(l.Field + "=" + l.B), std::string::npos);
-        int flights = 0;
-        for (const auto& s : b)
-          if (s.Type == 30 && s.Floor == l.Floor) {
-            ++flights;
-            EXPECT_EQ(s.Values.at("Thickness"), l.B) << s.Name;
-            planted.insert(s.Name);
-          }
-        EXPECT_EQ(flights, 2);
+        for (const char* part : {"楼梯_LT-1_平台板1", "楼梯_LT-1_梯梁3"}) {
+          const TStored* partA = StoredByName(a, part);
+          const TStored* partB = StoredByName(b, part);
+          ASSERT_TRUE(partA && partB) << part;
+          EXPECT_EQ(partA->Values, partB->Values) << part;
+          EXPECT_NE(partA->GeoData, partB->GeoData) << part;
+          planted.insert(part);
+        }
       } else if (l.Kind == "only-in-a") {
         EXPECT_EQ(inB, nullptr) << l.Name;
       } else if (l.Kind == "split") {
@@ -538,7 +543,7 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
       }
     }
     // Every kind on every floor.
-    EXPECT_EQ(kinds.size(), 19u);
+    EXPECT_EQ(kinds.size(), 22u);
     EXPECT_EQ(floors, (std::set<int>{1, 2}));
     // Both floors have their grade settings, equal but the listed one.
     std::set<int> gradeFloors;
