@@ -53,6 +53,7 @@
 #include "framework/gui/startup.h"
 #include "framework/gui/welcome_wizard.h"
 #include "model/elements/element_model_startup.h"
+#include "model/param/param_startup.h"
 #include "projects/calc_rule_db_info.h"
 #include "projects/container_fixture.h"
 #include "report/gui/report_preview_page.h"
@@ -144,6 +145,8 @@ class FirstComparison : public ::testing::Test {
   Strings Prompts() const { return Box.Dialogs().Texts(); }
 
   mxt::MXTElementModelStartup::TScope ElementModel;
+  // As the program starts: a stair with parts loads as the parametric stair.
+  mxt::MXTParamModelStartup::TScope ParamModel;
   mutable orva::test::TGuiSandbox Box;
   std::string A = Box / "src/A.MXT9", B = Box / "src/B.MXT9";
 };
@@ -324,7 +327,16 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
       {"大开挖灰土回填", {{"大开挖回填-1", {"属性"}}}},
       {"基槽灰土回填", {{"基槽回填-南", {"属性"}}}},
       {"基坑灰土回填", {{"基坑回填-检查井", {"属性"}}}},
-      {"房心回填", {{"房心回填-办公室", {"属性"}}}}};
+      {"房心回填", {{"房心回填-办公室", {"属性"}}}},
+      // The stairs (their parts within them) and the members inlaid on the ground storey: a
+      // changed embedded beam or slab hole stands on each side alone, the B row's side-A
+      // caption "-".
+      {"楼梯", {{"LT-1", {"计算式"}}}},
+      {"暗梁", {{"AL-1", {"位置不匹配"}}, {"-", {"位置不匹配"}}}},
+      {"连梁", {{"LL-1", {"属性"}}}},
+      {"圈梁", {{"QL-1", {"属性"}}}},
+      {"预制板", {{"YB-检查井", {"属性"}}}},
+      {"板洞", {{"板洞", {"位置不匹配"}}, {"-", {"位置不匹配"}}}}};
   for (const auto& [type, planted] : outerWorks) EXPECT_EQ(reasons(type), planted) << type;
   Shoot(*shell, "06a_element_table_outer_works");
   (void)reasons("桩");
@@ -339,6 +351,10 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
   Shoot(*shell, "06f_element_table_pile_caps");
   (void)reasons("大开挖灰土回填");
   Shoot(*shell, "06g_element_table_backfill");
+  (void)reasons("楼梯");
+  Shoot(*shell, "06h_element_table_stairs");
+  (void)reasons("板洞");
+  Shoot(*shell, "06i_element_table_slab_holes");
   const auto columns = reasons("柱");
   Shoot(*shell, "07_element_table_columns");
   ASSERT_TRUE(columns.count("KZ-A独有"));
@@ -830,9 +846,10 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
     QApplication::processEvents();
     const auto pages = preview->Space()->PageContainer();
     ASSERT_NE(pages, nullptr) << preview->Space()->LastError();
-    // The texts under the "构件类型" heading.
+    // The texts under the "构件类型" heading; a page that goes on with the table keeps the
+    // column the heading gave it.
+    int typeCol = -1;
     for (int p = 0; p < pages->PageCount(); ++p) {
-      int typeCol = -1;
       for (const auto& c : pages->Page(p).Cells)
         if (c.Text == "构件类型") typeCol = c.Col;
       for (const auto& c : pages->Page(p).Cells)
@@ -863,7 +880,10 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
         "吊顶", "墙裙", "独立柱装修", "门联窗", "墙洞", "压顶", "过梁", "保温墙",
         // below the ground storey
         "桩承台", "垫层", "基础梁", "筏板", "集水坑", "独立基础", "大开挖土方", "基槽土方",
-        "基坑土方", "大开挖灰土回填", "基槽灰土回填", "基坑灰土回填", "房心回填"}) {
+        "基坑土方", "大开挖灰土回填", "基槽灰土回填", "基坑灰土回填", "房心回填",
+        // the stairs (their parts within them) and the inlaid members (no set holds the
+        // embedded beam's type; a slab hole books none)
+        "楼梯", "连梁", "圈梁", "预制板"}) {
     EXPECT_TRUE(listed.count(type)) << type << " is in no 构件 report";
     EXPECT_TRUE(booked.count(type)) << type << " is in no exported workbook";
   }
