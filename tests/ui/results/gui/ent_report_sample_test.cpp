@@ -175,15 +175,19 @@ TEST_F(EntReportOnSample, TypesAreGroupedByKindAndTheWallsShowThePlantedReasons)
   // Type names carry the system model's display hot keys.
   const std::vector<std::pair<std::string, Strings>> expected{
       {"柱", {"柱(Z)"}},
-      {"梁", {"梁(L)"}},
+      // The embedded, link and tie beams inlaid on the ground storey.
+      {"梁", {"梁(L)", "暗梁", "连梁", "圈梁"}},
       // The insulated partition, the lintels over the windows and the fittings' openings.
       {"墙", {"墙(Q)", "保温墙"}},
       {"门窗洞", {"门(M)", "窗(C)", "门联窗", "墙洞(H)", "过梁(G)"}},
-      {"板", {"板(B)"}},
+      // The pit's precast cover and the shaft through a slab.
+      {"板", {"板(B)", "预制板", "板洞"}},
       {"基础", {"基础梁", "筏板", "独立基础", "桩承台", "桩", "垫层", "集水坑"}},
       {"土方",
        {"大开挖土方", "基槽土方", "基坑土方", "大开挖灰土回填", "基槽灰土回填", "基坑灰土回填",
         "房心回填"}},
+      // The parametric stairs (their flights, landings and beams within them).
+      {"楼梯", {"楼梯(T)"}},
       {"装修",
        {"房间(F)", "楼地面(D)", "天棚(P)", "吊顶", "墙面(W)", "墙裙", "踢脚(J)", "独立柱装修"}},
       // The building's outer works and the balcony with its parapet and coping, most of whose
