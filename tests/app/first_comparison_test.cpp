@@ -53,6 +53,7 @@
 #include "framework/gui/startup.h"
 #include "framework/gui/welcome_wizard.h"
 #include "model/elements/element_model_startup.h"
+#include "model/param/param_startup.h"
 #include "projects/calc_rule_db_info.h"
 #include "projects/container_fixture.h"
 #include "report/gui/report_preview_page.h"
@@ -144,6 +145,8 @@ class FirstComparison : public ::testing::Test {
   Strings Prompts() const { return Box.Dialogs().Texts(); }
 
   mxt::MXTElementModelStartup::TScope ElementModel;
+  // As the program starts: a stair with parts loads as the parametric stair.
+  mxt::MXTParamModelStartup::TScope ParamModel;
   mutable orva::test::TGuiSandbox Box;
   std::string A = Box / "src/A.MXT9", B = Box / "src/B.MXT9";
 };
@@ -337,10 +340,19 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
       // The post-cast strip and the courtyard.
       {"后浇带", {{"HJD-1", {"位置不匹配"}}}},
       {"天井", {{"天井-前院", {"示意图"}}}},
-      // Ribbons pair by their type and size: the planted other height leaves side A's ribbon
-      // and side B's (its side-A caption "-") on rows of their own.
+      // Ribbons pair by their type and size: the planted other height leaves side A's
+      // ribbon and side B's (its side-A caption "-") on rows of their own.
       {"带形窗", {{"带形窗", {"位置不匹配"}}, {"-", {"位置不匹配"}}}},
-      {"带形洞", {{"带形洞", {"位置不匹配"}}, {"-", {"位置不匹配"}}}}};
+      {"带形洞", {{"带形洞", {"位置不匹配"}}, {"-", {"位置不匹配"}}}},
+      // The stairs (their parts within them) and the members inlaid on the ground storey: a
+      // changed embedded beam or slab hole stands on each side alone, the B row's side-A
+      // caption "-".
+      {"楼梯", {{"LT-1", {"计算式"}}}},
+      {"暗梁", {{"AL-1", {"位置不匹配"}}, {"-", {"位置不匹配"}}}},
+      {"连梁", {{"LL-1", {"属性"}}}},
+      {"圈梁", {{"QL-1", {"属性"}}}},
+      {"预制板", {{"YB-检查井", {"属性"}}}},
+      {"板洞", {{"板洞", {"位置不匹配"}}, {"-", {"位置不匹配"}}}}};
   for (const auto& [type, planted] : outerWorks) EXPECT_EQ(reasons(type), planted) << type;
   Shoot(*shell, "06a_element_table_outer_works");
   (void)reasons("桩");
@@ -357,6 +369,10 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
   Shoot(*shell, "06g_element_table_backfill");
   (void)reasons("带形窗");
   Shoot(*shell, "06h_element_table_ribbon_windows");
+  (void)reasons("楼梯");
+  Shoot(*shell, "06i_element_table_stairs");
+  (void)reasons("板洞");
+  Shoot(*shell, "06j_element_table_slab_holes");
   const auto columns = reasons("柱");
   Shoot(*shell, "07_element_table_columns");
   ASSERT_TRUE(columns.count("KZ-A独有"));
@@ -893,7 +909,10 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
         // with the columns and walls
         "墙垛", "构造柱", "柱帽", "柱墩", "后浇带",
         // ribbons
-        "带形窗", "带形洞"}) {
+        "带形窗", "带形洞",
+        // the stairs (their parts within them) and the inlaid members (no set holds the
+        // embedded beam's type; a slab hole books none)
+        "楼梯", "连梁", "圈梁", "预制板"}) {
     EXPECT_TRUE(listed.count(type)) << type << " is in no 构件 report";
     EXPECT_TRUE(booked.count(type)) << type << " is in no exported workbook";
   }

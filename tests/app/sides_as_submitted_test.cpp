@@ -46,6 +46,7 @@
 #include "framework/gui/startup.h"
 #include "framework/project_file_mgr.h"
 #include "model/elements/element_model_startup.h"
+#include "model/param/param_startup.h"
 #include "platform/engine_loader.h"
 #include "platform/model_stream.h"
 #include "projects/calc_rule_db_info.h"
@@ -242,6 +243,8 @@ class SidesAsSubmitted : public ::testing::Test {
   }
 
   mxt::MXTElementModelStartup::TScope ElementModel;
+  // As the program starts: a stair with parts loads as the parametric stair.
+  mxt::MXTParamModelStartup::TScope ParamModel;
   mutable orva::test::TGuiSandbox Box;
   std::string A = Box / "src/A.MXT9", B = Box / "src/B.MXT9";
   orva::TORVAMainForm* Shell = nullptr;

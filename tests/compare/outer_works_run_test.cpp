@@ -119,7 +119,7 @@ const std::vector<TOuterCase>& OuterCases() {
       {62, "台阶", "TMXTFootStepEDO", 1, 1, 1, {{"台阶-入口", {"属性", "属性"}}}},
       {64, "挑檐", "TMXTEaveEDO", 1, 1, 1, {{"挑檐-北", {"属性", "属性"}}}},
       {65, "雨篷", "TMXTCanopyEDO", 1, 1, 1, {{"雨篷-入口", {"", "示意图"}}}},
-      {67, "屋面", "TMXTRoofEDO", 1, 1, 1, {{"屋面", {"", "示意图"}}}},
+      {67, "屋面", "TMXTRoofEDO", 2, 2, 2, {{"屋面", {"", "示意图"}}}},
       {68, "保温层", "TMXTInsulatingLayerEDO", 4, 4, 4, {{"保温层-1-0", {"属性", "属性"}}}},
       // The foundations under the building: a pile under each ground-storey column.
       {54, "桩", "TMXTPileEDO", 6, 6, 6, {{"ZH-KZ1-0-0", {"属性", "属性"}}}},
@@ -232,6 +232,32 @@ const std::vector<TOuterCase>& OuterCases() {
        1,
        2,
        {{"带形洞[3000*900]", {"位置不匹配", "位置不匹配"}}, {"", {"位置不匹配", "位置不匹配"}}}},
+      // A parametric stair on each storey; its flights are parts the element table shows
+      // within it (its landings and beams too): the ground one's longer half landing changes
+      // what it covers. The vault over the top one shows with the slabs and roofs.
+      {29, "楼梯", "TMXTStairEDO", 2, 2, 2, {{"LT-1", {"", "计算式"}}}},
+      {30, "梯段", "TMXTFlightEDO", 4, 4, 0, {}},
+      // The members inlaid on the ground storey, the pit's cover and the slab's shaft. An
+      // embedded beam has no body of its own and a slab hole pairs by its section: changed,
+      // each stands on its side alone (the B row's side-A caption is empty).
+      {16,
+       "暗梁",
+       "TMXTEmbedBeamEDO",
+       1,
+       1,
+       2,
+       {{"AL-1", {"位置不匹配", "位置不匹配"}}, {"", {"位置不匹配", "位置不匹配"}}}},
+      {17, "连梁", "TMXTLinkBeamEDO", 1, 1, 1, {{"LL-1[240*500 ]", {"属性", "属性"}}}},
+      {18, "圈梁", "TMXTTieBeamEDO", 1, 1, 1, {{"QL-1[240*240 ]", {"属性", "属性"}}}},
+      {20, "预制板", "TMXTPrecastSlabEDO", 1, 1, 1, {{"YB-检查井", {"属性", "属性"}}}},
+      {24,
+       "板洞",
+       "TMXTSlabHoleEDO",
+       1,
+       1,
+       2,
+       {{"板洞[矩形: B*H 800*800]", {"位置不匹配", "位置不匹配"}},
+        {"", {"位置不匹配", "位置不匹配"}}}},
   };
   return cases;
 }

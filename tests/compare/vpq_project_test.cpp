@@ -9,6 +9,7 @@
 #include <cctype>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "base/dialogs.h"
@@ -354,12 +355,20 @@ TEST_F(VPQProject, FloorPairsAreMatchedSavedAndReadBackAndConditionsAnswer) {
   ASSERT_NE(conditions, nullptr);
   auto rows = project->GetModel()->FindTable("Business", "ElementPropertyCompareCondition");
   ASSERT_GT(rows->Count(), 0);
+  // A section's text follows its section type's row (a parametric stair has none).
+  std::map<std::string, bool> sectionTypes;
+  for (int i = 0; i < rows->Count(); ++i)
+    if (rows->Item(i)->GetAsString("Code") == "SectionTypeID")
+      sectionTypes[rows->Item(i)->GetAsString("ElementTypeID")] =
+          rows->Item(i)->GetAsBoolean("NeedCompare");
   for (int i = 0; i < rows->Count(); ++i) {
     auto row = rows->Item(i);
-    EXPECT_EQ(conditions->NeedCompareProperty(std::stoi(row->GetAsString("ElementTypeID")),
-                                              row->GetAsString("Code")),
-              row->GetAsBoolean("NeedCompare"))
-        << row->GetAsString("Code");
+    const std::string type = row->GetAsString("ElementTypeID");
+    const bool expected = row->GetAsString("Code") != "SectionInfo"
+                              ? row->GetAsBoolean("NeedCompare")
+                              : sectionTypes.count(type) && sectionTypes.at(type);
+    EXPECT_EQ(conditions->NeedCompareProperty(std::stoi(type), row->GetAsString("Code")), expected)
+        << type << " " << row->GetAsString("Code");
   }
   EXPECT_FALSE(conditions->NeedCompareProperty(-7, "NoSuchProperty"));
 

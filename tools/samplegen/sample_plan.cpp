@@ -13,11 +13,14 @@
 #include "sample_fittings.h"
 #include "sample_foundations.h"
 #include "sample_grades.h"
+#include "sample_inlays.h"
 #include "sample_openings.h"
 #include "sample_outer_works.h"
 #include "sample_post_cast.h"
+#include "sample_stairs.h"
 #include "sample_structures.h"
 #include "sample_type_ids.h"
+#include "sample_vaults.h"
 
 namespace samplegen {
 
@@ -413,6 +416,9 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
     AddColumnParts(plan);
     AddPostCastWorks(plan);
     AddWallOpenings(plan);
+    AddStairs(plan);
+    AddVaults(plan);
+    AddInlays(plan);
     CountSameDoors(plan);
     PlantGradeDifference(plan);
     return plan;
@@ -457,6 +463,9 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
   AddColumnParts(plan);
   AddPostCastWorks(plan);
   AddWallOpenings(plan);
+  AddStairs(plan);
+  AddVaults(plan);
+  AddInlays(plan);
   CountSameDoors(plan);
   PlantGradeDifference(plan);
   return plan;
@@ -500,7 +509,8 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan) {
       e->Mxt["Material"] = p.B;
     } else if (p.Kind == "reversed") {
       std::swap(e->Points.at(0), e->Points.at(1));
-    } else if (e && !ApplyStructureDifference(p, plan)) {
+    } else if (e && !ApplyStructureDifference(p, plan) && !ApplyStairDifference(p, plan) &&
+               !ApplyVaultDifference(p, plan) && !ApplyInlayDifference(p, plan)) {
       if (!ApplyOuterWorksDifference(p, *e)) ApplyEarthworkDifference(p, *e);
       ApplyFittingDifference(p, *e);
       ApplyWallOpeningDifference(p, *e);
@@ -523,6 +533,12 @@ std::string PlantedReason(const std::string& kind) {
                                                                 {"depth", "属性"},
                                                                 {"layer", "-"},
                                                                 {"wall-layer", "属性"},
+                                                                {"stair-landing", "计算式"},
+                                                                {"vault-rise", "计算式"},
+                                                                {"member-section", "属性"},
+                                                                {"embed-section", "位置不匹配"},
+                                                                {"hole-size", "-"},
+                                                                {"hole-host", "计算式"},
                                                                 {"expression", "计算式"},
                                                                 {"opening-sill", "计算式"},
                                                                 {"opening-size", "位置不匹配"},

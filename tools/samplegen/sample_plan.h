@@ -36,6 +36,13 @@ struct TSampleElement {
   // A layer unit of its parent (ParentKey): its Element row names the parent's and is marked
   // as a unit, as the takeoff product keeps the layers of a foundation.
   bool Unit = false;
+  // A part of the parametric element CompositeKey, of this kind (its Element row's ParamSubID,
+  // naming the composite's row in ElementParamPID); -1: none.
+  int ParamSubID = -1;
+  // A face whose top is a barrel vault: ArchRise (mm) over the span between its first and
+  // third edges, its crown over the line through the outline's middle along its first edge,
+  // springing at ArchBase (mm, absolute); 0: a flat top.
+  double ArchRise = 0, ArchBase = 0;
   // 0: the element has its own definition; else another drawing of the element of that key
   // (only the drawn object is written; name, properties and work items are the element's).
   int DrawingOf = 0;
@@ -113,11 +120,16 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan);
 // its insulating layer growing with it), "layer" (one field of a foundation's or backfill's
 // layer unit's geometry row: the comparison shows a layer within its parent's row, whose own
 // planted difference names the reason), "opening-sill" (a door-window's window sill, mm),
-// "opening-size" (a ribbon's sill or head: openings pair by their type and size, so each side shows
-// its own only). reason: what the comparison's element table says of the planted element (its
-// element row, or its drawn row where the element row says nothing); "-" where the sides book alike
-// or the difference shows elsewhere (a floor's settings, a layer's parent). The written sample adds
-// "setting" and "rule" (DescribeSettingsDifferences).
+// "opening-size" (a ribbon's sill or head: openings pair by their type and size, so each side
+// shows its own only), "stair-landing" (a parametric stair's half-landing length, mm: its
+// parameter, that landing and the beam at its edge), "vault-rise" and "vault-cover" (a vaulted
+// slab's and its roof's rise, mm, their tops with it), "member-section" and "embed-section" (one
+// field of an inlaid beam's section), "hole-size" (a slab hole's section length and plan width,
+// mm), "hole-host" (the slab the hole passes through, booking it out). reason: what the
+// comparison's element table says of the planted element (its element row, or its drawn row where
+// the element row says nothing); "-" where the sides book alike or the difference shows elsewhere
+// (a floor's settings, a layer's parent) or under a caption without the name (a slab hole's names
+// its section). The written sample adds "setting" and "rule" (DescribeSettingsDifferences).
 std::string DescribePlan(const TSamplePlan& plan);
 // The reason of a kind of planted difference, as DescribePlan lists it.
 std::string PlantedReason(const std::string& kind);

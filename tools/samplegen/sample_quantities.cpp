@@ -18,10 +18,13 @@
 #include "projects/takeoff_project.h"
 #include "sample_fittings.h"
 #include "sample_foundations.h"
+#include "sample_inlays.h"
 #include "sample_openings.h"
 #include "sample_outer_works.h"
+#include "sample_stairs.h"
 #include "sample_structures.h"
 #include "sample_type_ids.h"
+#include "sample_vaults.h"
 
 namespace samplegen {
 
@@ -116,6 +119,8 @@ TSampleQtyName QuantityNameOf(int typeID, const std::string& code) {
   if (TSampleQtyName member; StructureQuantityName(typeID, code, member)) return member;
   if (TSampleQtyName fitting; FittingQuantityName(typeID, code, fitting)) return fitting;
   if (TSampleQtyName ribbon; WallOpeningQuantityName(typeID, code, ribbon)) return ribbon;
+  if (TSampleQtyName stair; StairQuantityName(typeID, code, stair)) return stair;
+  if (TSampleQtyName inlay; InlayQuantityName(typeID, code, inlay)) return inlay;
   for (int type : {typeID, kAnyType})
     for (const auto& row : kQtyNames)
       if (row.TypeID == type && code == row.Code) return {typeID, code, row.Name, row.Unit};
@@ -133,6 +138,10 @@ std::vector<TSampleQtyName> QuantityNamesOf(int typeID, const std::string& mainC
   for (const auto& code : StructurePropertyCodes(typeID))
     if (mainCode != code) names.push_back(QuantityNameOf(typeID, code));
   for (const auto& code : FittingPropertyCodes(typeID))
+    if (mainCode != code) names.push_back(QuantityNameOf(typeID, code));
+  for (const auto& code : StairPropertyCodes(typeID))
+    if (mainCode != code) names.push_back(QuantityNameOf(typeID, code));
+  for (const auto& code : InlayPropertyCodes(typeID))
     if (mainCode != code) names.push_back(QuantityNameOf(typeID, code));
   for (const auto& code : WallOpeningPropertyCodes(typeID))
     if (mainCode != code) names.push_back(QuantityNameOf(typeID, code));
@@ -264,8 +273,21 @@ std::vector<TSampleQuantity> PropertyQuantitiesOf(const TSampleElement& element,
       quantities.push_back(Times("MB", main, {2 * (width + depth), height}));
       break;
     case kSlab:
-      quantities.push_back(Times("TJ", main, {Millimetres(element, "Thickness") / 1000}));
-      quantities.push_back(Times("MB", main, {1}));
+      // A vault holds the ring under its arc, not its plan times its thickness.
+      if (element.ArchRise > 0) {
+        quantities = VaultQuantitiesOf(element);
+        break;
+      }
+      {
+        // A slab loses the holes through it.
+        TSampleQuantity area = main;
+        if (const double holes = HoleAreaOf(plan, element.Key); holes > 0) {
+          area.Value -= holes;
+          area.Expression += "-" + Fixed3(holes);
+        }
+        quantities.push_back(Times("TJ", area, {Millimetres(element, "Thickness") / 1000}));
+        quantities.push_back(Times("MB", area, {1}));
+      }
       break;
     case kDoor:
     case kWindow:
@@ -298,6 +320,8 @@ std::vector<TSampleQuantity> PropertyQuantitiesOf(const TSampleElement& element,
       if (quantities.empty()) quantities = StructureQuantitiesOf(element, main, height);
       if (quantities.empty()) quantities = FittingQuantitiesOf(element, plan, main, height);
       if (quantities.empty()) quantities = WallOpeningQuantitiesOf(element, main);
+      if (quantities.empty()) quantities = StairQuantitiesOf(element, main);
+      if (quantities.empty()) quantities = InlayQuantitiesOf(element, main);
       break;
   }
   return quantities;
@@ -310,6 +334,8 @@ const TSampleItem* SampleItemOf(int typeID) {
   if (const TSampleItem* member = StructureItemOf(typeID)) return member;
   if (const TSampleItem* fitting = FittingItemOf(typeID)) return fitting;
   if (const TSampleItem* ribbon = WallOpeningItemOf(typeID)) return ribbon;
+  if (const TSampleItem* stair = StairItemOf(typeID)) return stair;
+  if (const TSampleItem* inlay = InlayItemOf(typeID)) return inlay;
   return FoundationItemOf(typeID);
 }
 

@@ -26,6 +26,7 @@
 #include "geom/curve.h"
 #include "geom/polygon.h"
 #include "model/core/common_utils.h"
+#include "model/geometry/face_elev_info.h"
 #include "model/geometry/face_shape.h"
 #include "model/geometry/line_shape.h"
 #include "model/geometry/point_shape.h"
@@ -113,7 +114,7 @@ const char* CaptionOf(std::string_view name) {
   return "";
 }
 
-enum class TFieldType { Int, Float, Text };
+enum class TFieldType { Int, Float, Text, Blob };
 
 struct TFieldInfo {
   const char* Name;
@@ -126,7 +127,7 @@ struct TFieldInfo {
 const char* UnitOf(const TFieldInfo& info) {
   const std::string_view name = info.Name;
   if (name.find("Elev") != std::string_view::npos) return "m";
-  if (info.Type == TFieldType::Text) return "";
+  if (info.Type == TFieldType::Text || info.Type == TFieldType::Blob) return "";
   for (std::string_view plain : {"Type", "SectionTypeID", "InnerOuterFlag", "NeedCalcWaterProof",
                                  "BalconyIsClosed", "StepCount", "WinPosition", "Shape",
                                  "SlopeInput", "ColumnCapType", "ColumnBaseType", "IsEdge"})
@@ -145,7 +146,8 @@ struct TTypeInfo {
   std::vector<TFieldInfo> Mxt;
 };
 
-constexpr TFieldType kI = TFieldType::Int, kF = TFieldType::Float, kT = TFieldType::Text;
+constexpr TFieldType kI = TFieldType::Int, kF = TFieldType::Float, kT = TFieldType::Text,
+                     kB = TFieldType::Blob;
 
 // Wall face finishes and skirtings: a band along one face of the host wall.
 std::vector<TFieldInfo> WallFinishGeo() {
@@ -163,6 +165,16 @@ std::vector<TFieldInfo> SkirtGeo() {
   auto fields = WallFinishGeo();
   fields.push_back({"Height", kI});
   return fields;
+}
+
+// Beams inlaid in rafts and walls: a section along a line from its tops down.
+std::vector<TFieldInfo> BeamGeo() {
+  return {{"SectionTypeID", kI},  {"SectionWidth", kI},
+          {"SectionHeight", kI},  {"EndPtGradChangeHeight", kI},
+          {"AxisOffset", kF},     {"Perimeter", kI},
+          {"Area", kI},           {"StartPtTopElev", kT},
+          {"EndPtTopElev", kT},   {"StartPtBottomElev", kT},
+          {"EndPtBottomElev", kT}};
 }
 
 // Excavations and their backfills: a depth over an evaluated bottom, and the working faces and
@@ -563,8 +575,9 @@ const std::vector<TTypeInfo>& Types() {
         {"SlopeInput", kI}},
        {{"Material", kT}}},
       {85, "StairWell", "LTJ", "楼梯井", {}, {}},
-      // An area stair and a straight flight (the stair fixture draws them).
-      {29, "Stair", "LT", "楼梯", {}, {}},
+      // An area stair and a straight flight (the stair fixture draws them); a parametric
+      // stair keeps its parameter text and its bottom, from which its parts are placed.
+      {29, "Stair", "LT", "楼梯", {{"SectionInfo", kB}, {"BottomElev", kT}}, {}},
       {30,
        "Flight",
        "TD",
@@ -637,6 +650,14 @@ const std::vector<TTypeInfo>& Types() {
         {"StartPtBottomElev", kT},
         {"EndPtBottomElev", kT}},
        {}},
+      // Members inlaid in others: beams of a section along a line, hanging from their tops;
+      // a precast slab under its top; a slab hole, its slab's thickness deep, by its section
+      // (a rectangle Len along its first edge by Width).
+      {16, "EmbedBeam", "AL", "暗梁", BeamGeo(), {{"Material", kT}}},
+      {17, "LinkBeam", "LL", "连梁", BeamGeo(), {{"Material", kT}}},
+      {18, "TieBeam", "QL", "圈梁", BeamGeo(), {{"Material", kT}}},
+      {20, "PrecastSlab", "YB", "预制板", {{"Thickness", kI}, {"TopElev", kT}}, {{"Material", kT}}},
+      {24, "SlabHole", "BD", "板洞", {{"SectionTypeID", kI}, {"Width", kI}, {"Len", kI}}, {}},
       // The type of the table-input elements (nothing drawn).
       {79, "Other", "QT", "其他", {}, {}},
   };
@@ -655,6 +676,8 @@ zeb::TZEBDataType DataTypeOf(TFieldType type) {
       return TZEBDataType::dtInteger;
     case TFieldType::Float:
       return TZEBDataType::dtFloat;
+    case TFieldType::Blob:
+      return TZEBDataType::dtBlob;
     case TFieldType::Text:
       break;
   }
@@ -667,6 +690,8 @@ base::Variant ValueOf(const std::string& text, TFieldType type) {
       return base::Variant(static_cast<std::int32_t>(std::lround(std::stod(text))));
     case TFieldType::Float:
       return base::Variant(std::stod(text));
+    case TFieldType::Blob:
+      return mxt::MXTCommonUtils::TextToBlobDefault(text);
     case TFieldType::Text:
       break;
   }
@@ -776,6 +801,7 @@ void CreateSchema(zeb::IZEBModel& model) {
       .Caption("名称")
       .Ref("ElementPID", "Element")
       .Ref("ElementParamPID", "Element")
+      .Data("ParamSubID", kInt)
       .Data("UnitFlag", kBool)
       .Data("IsParam", kBool)
       .Data("Postfix", kText);
@@ -865,6 +891,22 @@ std::string ShapeBytes(const TSampleElement& e) {
       outline->Add(std::move(polygon));
       mxt::TMXTFaceShape shape;
       shape.SetOutline(std::move(outline));
+      if (e.ArchRise > 0 && e.Points.size() == 4) {
+        // The vault's crown runs along the first edge, over the outline's middle.
+        const auto& p = e.Points;
+        const geom::THVNLine2d axis({(p[3].X + p[0].X) / 2, (p[3].Y + p[0].Y) / 2},
+                                    {(p[1].X + p[2].X) / 2, (p[1].Y + p[2].Y) / 2});
+        // The models are made by kind from the registry the element model fills at start-up.
+        static const bool registered = (mxt::TFaceElevInfoFactroy::RegisterFaceElevInfos(), true);
+        (void)registered;
+        shape.SetElevKind(mxt::fek::Arch);
+        auto& arch = static_cast<mxt::TMXTArchElevInfo&>(shape.GetFaceElevInfo());
+        arch.SetAxis(&axis);
+        arch.SetByRadius(false);
+        arch.SetSpanOrRadius(std::hypot(p[2].X - p[1].X, p[2].Y - p[1].Y));
+        arch.SetRise(e.ArchRise);
+        arch.SetBaseElev(e.ArchBase);
+      }
       shape.SaveToStream(stream);
       break;
     }
@@ -1183,6 +1225,15 @@ std::shared_ptr<zeb::IZEBModel> BuildTakeoffModel(zeb::IZEBEngine& engine,
     WriteElement(*model, *privateSchema, e, idOfKey.at(e.DrawingOf ? e.DrawingOf : e.Key),
                  e.ParentKey ? idOfKey.at(e.ParentKey) : 0, idOfKey.at(e.Key), !e.DrawingOf,
                  e.CompositeKey ? idOfKey.at(e.CompositeKey) : 0);
+    if (e.ParamSubID >= 0 && e.CompositeKey && !e.DrawingOf) {
+      // A part of a parametric element: its row names the element's and its kind; the
+      // element's row is marked parametric.
+      auto elements = model->FindTable("Business.Element");
+      auto row = elements->ByID(idOfKey.at(e.Key));
+      row->SetValue("ElementParamPID", idOfKey.at(e.CompositeKey));
+      row->SetValue("ParamSubID", e.ParamSubID);
+      elements->ByID(idOfKey.at(e.CompositeKey))->SetValue("IsParam", true);
+    }
   }
   WriteAxisGrids(*model, plan, gridNext);
   WriteWorkItems(*model, plan, idOfKey);

@@ -50,6 +50,7 @@
 #include "model/geometry/line_shape.h"
 #include "model/geometry/point_shape.h"
 #include "model/geometry/shape_factory.h"
+#include "model/param/param_startup.h"
 #include "platform/model_stream.h"
 #include "platform/zeb_classes.h"
 #include "samplegen/sample_compare.h"
@@ -168,7 +169,10 @@ std::vector<TStored> StoredElements(zeb::IZEBModel& model) {
       for (int f = 0; f < it->second->FieldCount(); ++f) {
         auto field = it->second->Field(f);
         if (field->Name() != "ID" && field->Name() != "ElementID")
-          s.Values[field->Name()] = field->IsNull() ? "" : field->GetValue().AsString();
+          s.Values[field->Name()] = field->IsNull() ? ""
+                                    : field->GetValue().Type() == base::VarType::Bytes
+                                        ? field->GetValue().AsBytes()
+                                        : field->GetValue().AsString();
       }
     }
     stored.push_back(std::move(s));
@@ -290,7 +294,11 @@ void OpenSide(TSide& side, const fs::path& file, bool isMain) {
 
 class SampleModel : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { mxt::MXTElementModelStartup::Initialize(); }
+  static void SetUpTestSuite() {
+    mxt::MXTElementModelStartup::Initialize();
+    // As the program starts: a stair with parts loads as the parametric stair.
+    mxt::MXTParamModelStartup::Initialize();
+  }
   static void TearDownTestSuite() {
     for (const auto& folder : Generated()) fs::remove_all(folder);
   }
@@ -466,6 +474,44 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
             }
           EXPECT_EQ(std::to_string(layers), side == &a ? l.A : l.B) << l.Name;
         }
+      } else if (l.Kind == "member-section" || l.Kind == "embed-section") {
+        ASSERT_NE(inB, nullptr) << l.Name;
+        EXPECT_EQ(inA->Values.at(l.Field), l.A) << l.Name;
+        EXPECT_EQ(inB->Values.at(l.Field), l.B) << l.Name;
+      } else if (l.Kind == "hole-host") {
+        // Its rows stand; it books the larger hole out.
+        ASSERT_NE(inB, nullptr) << l.Name;
+        EXPECT_EQ(inB->Values, inA->Values) << l.Name;
+        EXPECT_EQ(inB->GeoData.size(), inA->GeoData.size()) << l.Name;
+      } else if (l.Kind == "hole-size") {
+        ASSERT_NE(inB, nullptr) << l.Name;
+        EXPECT_EQ(inA->Values.at(l.Field), l.A) << l.Name;
+        EXPECT_EQ(inB->Values.at(l.Field), l.B) << l.Name;
+        EXPECT_DOUBLE_EQ(PlanWidth(inA->GeoData), std::stod(l.A)) << l.Name;
+        EXPECT_DOUBLE_EQ(PlanWidth(inB->GeoData), std::stod(l.B)) << l.Name;
+      } else if (l.Kind == "vault-rise" || l.Kind == "vault-cover") {
+        // Another curved top: its crown, nothing else of its rows.
+        ASSERT_NE(inB, nullptr) << l.Name;
+        EXPECT_NE(inB->GeoData, inA->GeoData) << l.Name;
+        auto rest = [](std::map<std::string, std::string> values) {
+          values.erase("TopElev");
+          return values;
+        };
+        EXPECT_EQ(rest(inA->Values), rest(inB->Values)) << l.Name;
+        EXPECT_NE(inA->Values.at("TopElev"), inB->Values.at("TopElev")) << l.Name;
+      } else if (l.Kind == "stair-landing") {
+        // The stair's parameter text, its half landing and the beam at its edge.
+        ASSERT_NE(inB, nullptr) << l.Name;
+        EXPECT_NE(inA->Values.at("SectionInfo").find(l.Field + "=" + l.A), std::string::npos);
+        EXPECT_NE(inB->Values.at("SectionInfo").find(l.Field + "=" + l.B), std::string::npos);
+        for (const char* part : {"楼梯_LT-1_平台板1", "楼梯_LT-1_梯梁3"}) {
+          const TStored* partA = StoredByName(a, part);
+          const TStored* partB = StoredByName(b, part);
+          ASSERT_TRUE(partA && partB) << part;
+          EXPECT_EQ(partA->Values, partB->Values) << part;
+          EXPECT_NE(partA->GeoData, partB->GeoData) << part;
+          planted.insert(part);
+        }
       } else if (l.Kind == "only-in-a") {
         EXPECT_EQ(inB, nullptr) << l.Name;
       } else if (l.Kind == "split") {
@@ -497,7 +543,7 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
       }
     }
     // Every kind on every floor.
-    EXPECT_EQ(kinds.size(), 16u);
+    EXPECT_EQ(kinds.size(), 23u);
     EXPECT_EQ(floors, (std::set<int>{1, 2}));
     // Both floors have their grade settings, equal but the listed one.
     std::set<int> gradeFloors;
@@ -629,11 +675,13 @@ TEST_F(SampleModel, BothSidesLoadWithEveryElementBoxedAtItsHeights) {
     for (TMXTElementDrawObj* edo : side->All()) {
       const TMXTBox3d box = edo->GetBox();
       const std::string name = edo->GetElementRecord()->GetAsString("Description");
-      // The region, axis grids and auxiliary axes are plan marks without height.
+      // The region, axis grids and auxiliary axes are plan marks without height; an embedded
+      // beam is a plain model element, boxed by its bare axis.
       const int type = edo->GetElementTypeID();
       const bool region = type == 78 || type == 74 || type == 75;
-      EXPECT_TRUE(box.MaxX - box.MinX > 1 && box.MaxY - box.MinY > 1 &&
-                  (region || box.MaxZ - box.MinZ > 1))
+      const bool axial = type == 16;
+      EXPECT_TRUE(axial || (box.MaxX - box.MinX > 1 && box.MaxY - box.MinY > 1 &&
+                            (region || box.MaxZ - box.MinZ > 1)))
           << name << ": " << box.MinX << " " << box.MinY << " " << box.MinZ << " / " << box.MaxX
           << " " << box.MaxY << " " << box.MaxZ;
       TMXTBox3d found;
@@ -705,8 +753,9 @@ TEST_F(SampleModel, LargePairLoadsSideBySide) {
     for (TMXTElementDrawObj* edo : side->All()) {
       const TMXTBox3d box = edo->GetBox();
       const int type = edo->GetElementTypeID();
-      ASSERT_TRUE(box.MaxX - box.MinX > 1 && box.MaxY - box.MinY > 1 &&
-                  (type == 78 || type == 74 || type == 75 || box.MaxZ - box.MinZ > 1))
+      const bool axial = type == 16;  // a plain model element, boxed by its axis
+      ASSERT_TRUE(axial || (box.MaxX - box.MinX > 1 && box.MaxY - box.MinY > 1 &&
+                            (type == 78 || type == 74 || type == 75 || box.MaxZ - box.MinZ > 1)))
           << edo->GetElementRecord()->GetAsString("Description");
     }
   }
@@ -758,10 +807,11 @@ TEST_F(SampleModel, VolumesOfNamedElements) {
     EXPECT_NEAR(Volume((*side)["Q1-0-0y"], false), 240 * (bay * 3600 - 1000.0 * 2100), 1);
     // The middle south wall less its window (1500 x 1500 above a 900 sill).
     EXPECT_NEAR(Volume((*side)["Q1-1-0x"], false), 240 * (bay * 3600 - 1500.0 * 1500), 1);
-    // The slab of floor 1 over both bays less a quarter of each corner column and half of
-    // the two middle ones.
+    // The slab of floor 1 over both bays less a quarter of each corner column, half of the
+    // two middle ones and its pipe shaft (800 square, 1000 by 800 on side B).
+    const double shaft = side == &a ? 800.0 * 800 : 1000.0 * 800;
     EXPECT_NEAR(Volume((*side)["B-1"], false),
-                120 * (2 * bay * bay - 4 * 250.0 * 250 - 2 * 500.0 * 250), 1);
+                120 * (2 * bay * bay - 4 * 250.0 * 250 - 2 * 500.0 * 250 - shaft), 1);
   }
   // The planted thicker wall: its door takes a deeper cut.
   EXPECT_NEAR(Volume(a["Q-南1"], false), 240 * (bay * 3600 - 1000.0 * 2100), 1);

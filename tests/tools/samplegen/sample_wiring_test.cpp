@@ -38,6 +38,7 @@
 #include "model/geometry/line_shape.h"
 #include "model/geometry/point_shape.h"
 #include "model/param/element_section_builder.h"
+#include "model/param/param_startup.h"
 #include "platform/command_log.h"
 #include "platform/zeb_classes.h"
 #include "projects/qty_store.h"
@@ -93,6 +94,8 @@ class SampleWiring : public ::testing::Test {
     // process and the first registration of a type wins, so the type is looked for after
     // the built-in classes are in, whichever test ran first.
     MXTElementModelStartup::Initialize();
+    // As the program starts: a stair with parts loads as the parametric stair.
+    MXTParamModelStartup::Initialize();
     for (int id = 0; id < 125 && CompositeType < 0; ++id)
       if (!MXTElementDrawObj::EDOClassOfType(id)) CompositeType = id;
     ASSERT_GE(CompositeType, 0);
@@ -132,7 +135,8 @@ TEST_F(SampleWiring, EveryReferenceNameElevationHasItsValue) {
       const double top = bottom + floor->GetAsFloat("Height") * 1000;
       for (int f = 0; f < geo->FieldCount(); ++f) {
         auto field = geo->Field(f);
-        if (field->IsNull()) continue;
+        // A parametric element's parameter text is no elevation.
+        if (field->IsNull() || field->GetValue().Type() == base::VarType::Bytes) continue;
         const std::string text = field->GetValue().AsString();
         for (const auto& [name, level] :
              {std::pair{"层顶标高", top}, std::pair{"层底标高", bottom}}) {
