@@ -24,10 +24,11 @@ inline constexpr std::size_t kOwnMappingSize = std::size_t{32} << 20;
 // ReleaseFreedHeap): whatever top a comparison's threads left in their heaps stays resident,
 // and as the next comparison's threads take heaps in another order, each heap in turn grows
 // a top of its own. Ten comparisons of 10,000 elements a side in turn peaked 37-55% above the
-// first; with the main heap and one other, 4% (with four, 9%). The price is threads waiting
-// for each other's allocations in the one shared heap: the run on eight threads took about a
-// tenth longer.
-inline constexpr int kThreadHeaps = 2;
+// first; with the main heap and one other, 4% (with four, 9%). But threads sharing two heaps
+// wait for each other's allocations: the 100,000-element run on eight threads took 30 s
+// instead of 20. Speed wins until the comparison allocates less: every worker keeps a heap of
+// its own (the count bounds nothing on machines of up to eight cores).
+inline constexpr int kThreadHeaps = 64;
 
 // False when the C library refused a setting (or has none).
 bool KeepFreedHeap(std::size_t keep = kKeptFreedHeap, std::size_t ownMapping = kOwnMappingSize,
