@@ -44,6 +44,14 @@ bool ColourNear(const QImage& image, const geom::THVNCoordTrans& trans, geom::TH
   return false;
 }
 
+// Kept for looking at: in ZEB_SCREENSHOT_DIR, else the test's temporary folder.
+void SaveShot(const QImage& image, const char* name) {
+  const char* folder = std::getenv("ZEB_SCREENSHOT_DIR");
+  const std::string path =
+      (folder ? std::string(folder) : ::testing::TempDir()) + "/" + std::string(name);
+  image.save(QString::fromStdString(path));
+}
+
 class QtDrawDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -72,9 +80,7 @@ class QtDrawDeviceTest : public ::testing::Test {
 
 TEST_F(QtDrawDeviceTest, PaintsEveryKind) {
   const QImage image = Paint();
-  const char* folder = std::getenv("ZEB_SCREENSHOT_DIR");
-  image.save(QString::fromStdString(std::string(folder ? folder : ::testing::TempDir().c_str()) +
-                                    "/vector_drawing_kinds.png"));
+  SaveShot(image, "vector_drawing_kinds.png");
   const geom::THVNCoordTrans trans = FitTrans(FDrawing, kRect, kMargin);
   EXPECT_EQ(image.pixelColor(2, 2), QColor(240, 240, 240));                     // background
   EXPECT_TRUE(ColourNear(image, trans, {40, 50}, QColor(192, 192, 192), 0));    // hatch
@@ -100,7 +106,9 @@ TEST_F(QtDrawDeviceTest, PaintsEveryKind) {
 
 TEST_F(QtDrawDeviceTest, SelectionIsBlueAndHighlightUndoesItself) {
   FDrawing.SelSet().Add(FDrawing.GetItem(2));  // the line
+  FDrawing.SelSet().Add(FDrawing.GetItem(1));  // the text
   const QImage selected = Paint();
+  SaveShot(selected, "vector_drawing_selected.png");
   const geom::THVNCoordTrans trans = FitTrans(FDrawing, kRect, kMargin);
   EXPECT_TRUE(ColourNear(selected, trans, {100, 0}, QColor(0, 0, 255)));
   EXPECT_FALSE(ColourNear(selected, trans, {100, 0}, QColor(0, 170, 0)));
