@@ -228,7 +228,7 @@ TVectorDrawing::~TVectorDrawing() {
 
 int TVectorDrawing::AddItem(std::unique_ptr<TVectorDrawingItem> item) {
   if (IndexOfID(item->ID()) < 0) {
-    if (item->ID() >= FNextID) FNextID = item->ID() + 1;
+    if (item->ID() >= FNextID) FNextID = item->ID() == INT32_MAX ? INT32_MAX : item->ID() + 1;
   } else {
     item->FID = NewID();
   }

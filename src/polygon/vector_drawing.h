@@ -8,6 +8,7 @@
 // Item kinds are made through a registry filled by RegisterVectorItemClasses at start-up;
 // the first registration of a type code wins.
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -304,7 +305,8 @@ class TVectorDrawing {
   TVectorDrawingItem* GetItem(int index) const { return FItems.at(index).get(); }
   int IndexOfID(std::int32_t id) const;
   int IndexOf(const TVectorDrawingItem* item) const;
-  std::int32_t NewID() { return FNextID++; }
+  // The ID counter stops at the top of the range instead of wrapping into used IDs.
+  std::int32_t NewID() { return FNextID < INT32_MAX ? FNextID++ : FNextID; }
   void RecalcNextID();
   std::int32_t NextID() const { return FNextID; }
   void SetNextID(std::int32_t value) { FNextID = value; }

@@ -65,7 +65,7 @@ TVectorDrawingItem* TVectorDrawingItem::Clone(TVectorDrawing& target) const {
     copy->FID = target.NewID();
   } else {
     copy->FID = FID;
-    if (FID >= target.NextID()) target.SetNextID(FID + 1);
+    if (FID >= target.NextID()) target.SetNextID(FID == INT32_MAX ? INT32_MAX : FID + 1);
   }
   copy->FOnDelete = FOnDelete;
   TVectorDrawingItem* added = copy.get();

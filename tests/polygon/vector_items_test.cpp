@@ -200,5 +200,31 @@ TEST(VectorItems, SetLayerRefusesAForeignLayer) {
   EXPECT_EQ(scope.Dialogs->Texts(), std::vector<std::string>{"指定的图层不存在"});
 }
 
+TEST(VectorItems, CoordSnapshotsPutGeometryBack) {
+  testing::TDrawingTestScope scope;
+  TVectorDrawing drawing;
+  testing::FillEveryKind(drawing);
+  for (int i = 0; i < drawing.GetItemCount(); ++i) {
+    TVectorDrawingItem& item = *drawing.GetItem(i);
+    SCOPED_TRACE(item.ID());
+    const std::unique_ptr<TVDICoordData> snapshot = item.GetCoordData();
+    EXPECT_EQ(snapshot->ID, item.ID());
+    const THVNVector2d first = item.GetHandle(0);
+    // Another item's geometry, then this one's again.
+    const int other = (i + 1) % drawing.GetItemCount();
+    if (drawing.GetItem(other)->ItemType() == item.ItemType()) continue;
+    item.SetCoordData(*drawing.GetItem(other)->GetCoordData());  // of another kind: ignored
+    EXPECT_EQ(item.GetHandle(0), first);
+    item.SetCoordData(*snapshot);
+    EXPECT_EQ(item.GetHandle(0), first);
+  }
+  auto& point = dynamic_cast<TVectorPoint&>(*drawing.GetItem(0));
+  const std::unique_ptr<TVDICoordData> at = point.GetCoordData();
+  point.SetInsertPt({500, 500});
+  point.SetCoordData(*at);
+  EXPECT_EQ(point.InsertPt(), THVNVector2d(10, 10));
+  EXPECT_EQ(point.Box().X1, 7);
+}
+
 }  // namespace
 }  // namespace vde

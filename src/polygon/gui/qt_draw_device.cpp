@@ -196,7 +196,8 @@ void TQtDrawDevice::DrawPolyline(const geom::THVNCoordTrans& trans, const geom::
 void TQtDrawDevice::DrawText(const geom::THVNCoordTrans& trans, const TVDTextSpec& text,
                              bool wrapped) {
   const double height = trans.WorldToDevice(std::fabs(text.Height == 0 ? 1 : text.Height));
-  if (height < 1) return;  // too small to read
+  // Too small to read, or so large that no line of it fits any window.
+  if (!(height >= 1) || height > 32767) return;
   QFont font(QString::fromStdString(text.FontName));
   font.setPixelSize(std::max(1, static_cast<int>(std::lround(height))));
   font.setBold((text.FontStyle & 1) != 0);
