@@ -86,7 +86,13 @@ TEST(VectorBinary, ReadsVersion11) {
 TEST(VectorBinary, ReadsVersion15) {
   testing::TDrawingTestScope scope;
   TVectorDrawing drawing;
+  int added = 0, changes = 0;
+  drawing.SetOnItemAdded([&](std::int32_t) { ++added; });
+  drawing.SetOnChange([&] { ++changes; });
   ASSERT_TRUE(drawing.LoadFromFile(testing::PolygonFixture("drawing_v15.yvd")));
+  EXPECT_EQ(added, 0);    // loaded items are not announced one by one
+  EXPECT_EQ(changes, 1);  // the load's bracket ends once
+  EXPECT_EQ(drawing.NextID(), 8);
   ASSERT_EQ(drawing.GetItemCount(), 3);
   const TVectorPoint& point = ItemAs<TVectorPoint>(drawing, 0);
   EXPECT_EQ(point.BlockTypeID(), 11);
