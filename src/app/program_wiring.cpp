@@ -40,10 +40,20 @@
 #ifdef TAVELORIX_VIEW_GUI
 #include "view/gui/view_wiring.h"
 #endif
+#ifdef TAVELORIX_POLYGON_GUI
+#include "polygon/gui/qt_draw_device.h"
+#include "polygon/vector_drawing.h"
+#endif
 
 namespace app {
 
 void InstallProgramWiring() {
+#ifdef TAVELORIX_POLYGON_GUI
+  // Vector drawings read and make their item kinds through the registry; text outlines
+  // measure with the fonts the drawings are painted in.
+  vde::RegisterVectorItemClasses();
+  vde::gui::InstallQtVectorTextMeasurer();
+#endif
 #ifdef TAVELORIX_VIEW_GUI
   // Texts of the model views: the shape-font folders, filled text, and its release whenever
   // the main form closes a project.
