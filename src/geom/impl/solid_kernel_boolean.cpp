@@ -11,10 +11,13 @@
 // one fails.
 
 // Interval arithmetic relies on the rounding mode it sets; keep the compiler from folding
-// floating-point operations across those changes.
+// floating-point operations across those changes. Clang (the fuzz build) knows neither
+// pragma; the kernel guards its rounding there itself.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC optimize("rounding-math")
 // The kernel's lazy constructions trip a false maybe-uninitialized warning when inlined.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/connected_components.h>
