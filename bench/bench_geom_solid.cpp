@@ -224,6 +224,43 @@ BENCHMARK(BM_RoundPrismsNearlyCoincident)
     ->Arg(2)
     ->Unit(benchmark::kMillisecond);
 
+// Barrel vaults over a stair well (3 m span, 6 m long, 120 mm thick): two of different
+// rises tested for overlap, as the pairing of two sides' vault slabs does (vault:0), and a
+// covering laid on a vault less that vault, as a roof deducts the slab under it (vault:1).
+// Every facet of one vault lies near many of the other's, which made the snapping before
+// the Boolean cost seconds per pair when it converted each vertex's exact coordinates anew.
+THVNPolyhedron3d BarrelVault(double rise, double offset, double thickness) {
+  constexpr double kSpan = 3000, kLength = 6000, kSpring = 3000;
+  THVNPolygon2d plan;
+  for (const THVNVector2d& p : {THVNVector2d{0, 0}, THVNVector2d{kLength, 0},
+                                THVNVector2d{kLength, kSpan}, THVNVector2d{0, kSpan}})
+    plan.AddLinePoint(p);
+  THVNMultiPolygon2d outline;
+  outline.Add(plan);
+  const double radius = (kSpan * kSpan / 4 + rise * rise) / (2 * rise);
+  const THVNLine2d axis({0, kSpan / 2}, {kLength, kSpan / 2});
+  return MakeArchShell(outline, axis, thickness, kSpring + rise - radius, radius, offset, false);
+}
+
+void BM_BarrelVaults(benchmark::State& state) {
+  const bool cover = state.range(0) == 1;
+  const THVNPolyhedron3d slab = BarrelVault(750, 0, 120);
+  const THVNPolyhedron3d other = cover ? BarrelVault(750, 120, 30) : BarrelVault(900, 0, 120);
+  int failed = 0;
+  for (auto _ : state) {
+    if (!cover) {
+      failed += !slab.IsIntersectant(other, false);
+      continue;
+    }
+    THVNPolyhedron3d roof = other;
+    failed += !THVNNewPolyBooleanOperator::BooleanOperate(roof, slab, TBoolOp::Subtract, 1);
+    benchmark::DoNotOptimize(roof.GetVolume());
+  }
+  state.counters["failed"] = failed;
+  state.counters["faces"] = slab.FaceCount() + other.FaceCount();
+}
+BENCHMARK(BM_BarrelVaults)->ArgName("vault")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // One turned wall less one opening flush with both its faces, through the kernel alone: the
 // kernel's cost of a single cut, without the chain's growing mesh.
 void BM_KernelFlushCut(benchmark::State& state) {

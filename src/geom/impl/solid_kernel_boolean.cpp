@@ -29,6 +29,7 @@
 #include <CGAL/boost/graph/helpers.h>
 #include <CGAL/intersections.h>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <map>
@@ -218,7 +219,9 @@ double TriangleDistance2(const double p[3], const double a[3], const double b[3]
   auto sub = [](const double* x, const double* y, double* r) {
     r[0] = x[0] - y[0], r[1] = x[1] - y[1], r[2] = x[2] - y[2];
   };
-  auto dot = [](const double* x, const double* y) { return x[0] * y[0] + x[1] * y[1] + x[2] * y[2]; };
+  auto dot = [](const double* x, const double* y) {
+    return x[0] * y[0] + x[1] * y[1] + x[2] * y[2];
+  };
   double ab[3], ac[3], ap[3], bp[3], cp[3];
   sub(b, a, ab), sub(c, a, ac), sub(p, a, ap);
   auto dist2 = [&](const double* q) {
@@ -359,27 +362,63 @@ bool SnapToPlanes(Mesh& mesh, const Mesh& target, double tol) {
     planes.push_back(pl);
   }
   // The vertices of each face of `mesh` (triangles of one source face), and the faces of
-  // each vertex.
+  // each vertex, by position: the test below looks them up for many planes of each vertex.
+  std::size_t vertexSlots = 0;
+  for (Mesh::Vertex_index u : mesh.vertices())
+    vertexSlots = std::max(vertexSlots, static_cast<std::size_t>(u) + 1);
   auto [source, hasSource] = mesh.property_map<FaceIndex, int>(kSourceName);
-  std::map<int, std::vector<Mesh::Vertex_index>> faceVertices;
-  std::map<Mesh::Vertex_index, std::vector<int>> facesAt;
+  std::map<int, std::size_t> faceSlot;
+  std::vector<std::vector<Mesh::Vertex_index>> faceVertices;
+  std::vector<std::vector<std::size_t>> facesAt(vertexSlots);
   int loose = -2;
   for (FaceIndex f : mesh.faces()) {
     int id = hasSource && source[f] >= 0 ? source[f] : loose--;
-    auto& list = faceVertices[id];
+    const auto [slot, added] = faceSlot.try_emplace(id, faceVertices.size());
+    if (added) faceVertices.emplace_back();
+    auto& list = faceVertices[slot->second];
     for (Mesh::Vertex_index u : CGAL::vertices_around_face(mesh.halfedge(f), mesh)) {
       if (std::find(list.begin(), list.end(), u) != list.end()) continue;
       list.push_back(u);
-      facesAt[u].push_back(id);
+      facesAt[static_cast<std::size_t>(u)].push_back(slot->second);
     }
   }
+  // The vertices' coordinates as doubles, kept between uses: a face of many vertices (the
+  // end of a faceted vault) lies near the planes of many target triangles, and converting
+  // each lazy coordinate anew costs allocations every time. The conversion depends only on
+  // the coordinate's current approximation, so a kept value stands while that is unchanged
+  // (computing a vertex's exact value narrows it); one whose conversion narrowed it is not
+  // kept.
+  struct TPlain {
+    double Bounds[6];
+    double C[3];
+    bool Kept = false;
+  };
+  std::vector<TPlain> plain(vertexSlots);
+  auto boundsOf = [&](Mesh::Vertex_index u, double b[6]) {
+    const auto& a = mesh.point(u).approx();
+    b[0] = a.x().inf(), b[1] = a.x().sup(), b[2] = a.y().inf(), b[3] = a.y().sup(),
+    b[4] = a.z().inf(), b[5] = a.z().sup();
+  };
+  auto coordinatesOf = [&](Mesh::Vertex_index u) -> const double* {
+    TPlain& c = plain[static_cast<std::size_t>(u)];
+    double before[6];
+    boundsOf(u, before);
+    if (c.Kept && std::equal(before, before + 6, c.Bounds)) return c.C;
+    const K::Point_3& q = mesh.point(u);
+    c.C[0] = CGAL::to_double(q.x());
+    c.C[1] = CGAL::to_double(q.y());
+    c.C[2] = CGAL::to_double(q.z());
+    boundsOf(u, c.Bounds);
+    c.Kept = std::equal(before, before + 6, c.Bounds);
+    return c.C;
+  };
   auto faceNear = [&](Mesh::Vertex_index v, const TPlane& pl) {
-    for (int id : facesAt[v]) {
+    for (std::size_t face : facesAt[static_cast<std::size_t>(v)]) {
       bool all = true;
-      for (Mesh::Vertex_index u : faceVertices[id]) {
-        const K::Point_3& q = mesh.point(u);
-        all = all && std::fabs(pl.N[0] * CGAL::to_double(q.x()) + pl.N[1] * CGAL::to_double(q.y()) +
-                               pl.N[2] * CGAL::to_double(q.z()) - pl.D) <= tol;
+      for (Mesh::Vertex_index u : faceVertices[face]) {
+        if (!all) break;
+        const double* c = coordinatesOf(u);
+        all = std::fabs(pl.N[0] * c[0] + pl.N[1] * c[1] + pl.N[2] * c[2] - pl.D) <= tol;
       }
       if (all) return true;
     }
@@ -436,7 +475,10 @@ bool SnapToPlanes(Mesh& mesh, const Mesh& target, double tol) {
       chosenD.push_back(&pl);
     }
     if (chosen.empty()) continue;
-    if (p != start) mesh.point(v) = K::Point_3(K::FT(p.x()), K::FT(p.y()), K::FT(p.z()));
+    if (p != start) {
+      mesh.point(v) = K::Point_3(K::FT(p.x()), K::FT(p.y()), K::FT(p.z()));
+      plain[static_cast<std::size_t>(v)].Kept = false;
+    }
     moved = true;
   }
   return moved;
