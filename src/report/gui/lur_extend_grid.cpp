@@ -274,7 +274,9 @@ void TLURCustomExtendGrid::FitColumnsFrom(int first) {
                         cell->Format().LeftMargin + cell->Format().RightMargin + 6;
       widest = std::max(widest, width);
     }
-    if (widest > ColWidth(col)) FCore.ColWidthChanged(col, widest), SetColWidth(col, widest);
+    if (widest <= ColWidth(col)) continue;
+    FCore.ColWidthChanged(col, widest);
+    SetColWidth(col, widest);
   }
   FCore.SetHeaderClickArmed(true);
 }
