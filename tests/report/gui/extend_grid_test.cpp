@@ -7,6 +7,9 @@
 
 #include "report/extend_grid_fakes.h"
 #include "report/gui/test_app.h"
+#include "report/lur_engine.h"
+#include "report/lur_mxt_data_source.h"
+#include "report/lur_page_extend_report.h"
 
 namespace {
 
@@ -115,6 +118,66 @@ TEST_F(ExtendGrid, ATreeReportCannotBeSorted) {
   grid.Rebuild(nullptr);
   EXPECT_EQ(grid.RowCount(), 5);
   EXPECT_EQ(grid.CellAt(1, 1), nullptr);
+}
+
+// Four wall items as a report data source.
+class TExtendGridWalls : public lur::TBaseData {
+ public:
+  TExtendGridWalls() : TBaseData(nullptr, nullptr) { BuildFields(); }
+  int RowCount() const override { return 4; }
+  void BuildFields() override {
+    FFields.push_back(std::make_unique<lur::TReportField>("Name", lur::kLURTypeText, "名称"));
+    FFields.push_back(std::make_unique<lur::TReportField>("Qty", lur::kLURTypeFloat, "工程量"));
+  }
+  base::Variant GetCellValue(int row, int column) const override {
+    static const char* names[] = {"砖墙", "砌块墙", "混凝土墙", "女儿墙"};
+    static const double qty[] = {35.5, 120, 8.25, 9};
+    return column == 0 ? base::Variant(names[row]) : base::Variant(qty[row]);
+  }
+};
+
+TEST(ExtendGridOnAPage, ABuiltReportPageShowsAndSortsByItsNumbers) {
+  QApplication& app = report_gui_test::App();
+  (void)app;
+  auto engine = lur::LUREngineUtils::GetEngine("");
+  auto store = engine->CreateDataStore();
+  store->Add(
+      std::make_shared<lur::TLURMXTDataSource>(std::make_unique<TExtendGridWalls>(), "Walls"),
+      "Walls");
+  auto meta = engine->CreateMetaData();
+  meta->LoadFromString(R"X(<LURReport version="1" dataSource="Walls">
+  <Page rowsPerPage="50" width="200"/>
+  <Matrix rows="2" cols="2">
+    <Column index="0" width="30"/><Column index="1" width="20"/>
+    <Cell row="0" col="0" text="项目名称" align="center" bold="1"/>
+    <Cell row="0" col="1" text="工程量" align="center" bold="1"/>
+    <Cell row="1" col="0" text="=Walls.Name" expand="list"/>
+    <Cell row="1" col="1" text="=Qty" rowParent="1,0" align="right"><Format index="0" value="0.00"/></Cell>
+  </Matrix>
+</LURReport>)X",
+                       "walls.lur");
+  auto builder = engine->CreatePageBuilder();
+  builder->SetDataStore(store);
+  builder->SetTemplate(meta);
+  builder->SetParameters(engine->CreateParameters());
+  auto pages = builder->CreatePageContainer();
+  ASSERT_TRUE(builder->Build(*pages));
+  ASSERT_EQ(pages->PageCount(), 1);
+
+  TLURExtendGrid grid;
+  grid.resize(360, 200);
+  grid.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+  grid.Rebuild(std::make_shared<lur::TLURPageExtendReport>(pages->Page(0), 1, 4));
+  EXPECT_EQ(grid.RowCount(), 5);
+  EXPECT_EQ(grid.ShownText(2, 1), "35.50");
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.CellRect(2, 0).center());
+  std::string names;
+  for (int row = 1; row < grid.RowCount(); ++row) names += grid.CellAt(1, row)->DisplayText() + " ";
+  EXPECT_EQ(names, "混凝土墙 女儿墙 砖墙 砌块墙 ");
+  grid.viewport()->repaint();
+  if (const char* dir = std::getenv("KVT_SHOT_DIR"))
+    grid.grab().save(QString::fromUtf8(dir) + "/extend_grid_page.png");
 }
 
 }  // namespace
