@@ -13,7 +13,6 @@
 #include "compare/compare_data_pool.h"
 #include "compare/confirm_value_loader.h"
 #include "compare/edo_compare_result.h"
-#include "compare/lump_sum.h"
 #include "compare/match_keys.h"
 #include "compare/parallel_floors.h"
 #include "compare/report_rules.h"
@@ -24,6 +23,7 @@
 #include "engine/record.h"
 #include "engine/table.h"
 #include "framework/progress_bar.h"
+#include "projects/lump_sum.h"
 #include "projects/takeoff_project.h"
 
 namespace vpq {

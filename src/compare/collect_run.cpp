@@ -16,7 +16,6 @@
 #include "compare/edo_compare_result.h"
 #include "compare/edo_relation_builder.h"
 #include "compare/floor_pairs.h"
-#include "compare/lump_sum.h"
 #include "compare/match_keys.h"
 #include "compare/need_compare.h"
 #include "compare/parallel_floors.h"
@@ -32,6 +31,7 @@
 #include "engine/table.h"
 #include "framework/progress_bar.h"
 #include "model/core/edo_container.h"
+#include "projects/lump_sum.h"
 #include "projects/takeoff_project.h"
 
 namespace vpq {

@@ -10,7 +10,6 @@
 #include "compare/compare_qty_store.h"
 #include "compare/edo_analyzer.h"
 #include "compare/floor_pairs.h"
-#include "compare/lump_sum.h"
 #include "compare/reason_analyzers.h"
 #include "compare/report_rules.h"
 #include "compare/vpq_project.h"
@@ -18,6 +17,7 @@
 #include "engine/record.h"
 #include "engine/table.h"
 #include "framework/sys_model_manager.h"
+#include "projects/lump_sum.h"
 
 namespace vpq {
 

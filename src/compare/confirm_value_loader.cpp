@@ -6,12 +6,12 @@
 #include "base/format.h"
 #include "base/str_utils.h"
 #include "compare/compare_data_pool.h"
-#include "compare/lump_sum.h"
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/record_list.h"
 #include "engine/table.h"
 #include "engine/xir_literal.h"
+#include "projects/lump_sum.h"
 
 namespace vpq {
 

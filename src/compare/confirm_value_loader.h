@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "compare/lump_sum.h"
+#include "projects/lump_sum.h"
 
 namespace zeb {
 class IZEBModel;

@@ -8,7 +8,6 @@
 #include "base/format.h"
 #include "base/math_utils.h"
 #include "base/str_utils.h"
-#include "compare/lump_sum.h"
 #include "compare/match_keys.h"
 #include "compare/parallel_floors.h"
 #include "compare/reason_analysis.h"
@@ -18,6 +17,7 @@
 #include "engine/record.h"
 #include "engine/table.h"
 #include "engine/view.h"
+#include "projects/lump_sum.h"
 #include "projects/qty_store.h"
 #include "projects/takeoff_project.h"
 

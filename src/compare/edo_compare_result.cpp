@@ -15,7 +15,6 @@
 #include "compare/compare_data_pool.h"
 #include "compare/edo_analyzer.h"
 #include "compare/floor_pairs.h"
-#include "compare/lump_sum.h"
 #include "compare/match_keys.h"
 #include "compare/parallel_floors.h"
 #include "compare/reason_analysis.h"
@@ -26,6 +25,7 @@
 #include "compare/work_reason.h"
 #include "compare/work_row_kinds.h"
 #include "framework/progress_bar.h"
+#include "projects/lump_sum.h"
 
 namespace vpq {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "compare/floor_relation_info.h"
-#include "compare/lump_sum.h"
 #include "compare/record_arrays.h"
+#include "projects/lump_sum.h"
 #include "report/vpq_report_data.h"
 
 namespace zeb {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "compare/compare_data_pool.h"
-#include "compare/lump_sum.h"
 #include "compare/parallel_floors.h"
 #include "compare/shipped_models.h"
 #include "framework/framework_test_util.h"
+#include "projects/lump_sum.h"
 #include "recorded_progress.h"
 
 namespace vpq {

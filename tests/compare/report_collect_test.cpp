@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <set>
 
-#include "compare/lump_sum.h"
 #include "compare/match_keys.h"
 #include "compare/report_data_pool.h"
 #include "compare/sample_comparison.h"
 #include "engine/record.h"
 #include "engine/table.h"
+#include "projects/lump_sum.h"
 #include "projects/qty_store.h"
 #include "projects/takeoff_project.h"
 

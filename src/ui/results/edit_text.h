@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "compare/lump_sum.h"
+#include "projects/lump_sum.h"
 #include "ui/results/result_rows.h"
 
 namespace grids {
