@@ -5,6 +5,7 @@
 
 #include "engine/engine.h"
 #include "platform/engine_loader.h"
+#include "platform/expr_functions.h"
 #include "query/yol_exception.h"
 #include "query/yol_sql_transfer.h"
 
@@ -22,6 +23,23 @@ int TransferFixtureType(const std::string& name) {
   return it == kTypes.end() ? 0 : it->second;
 }
 
+// A function whose result is a table ("Rows") and one a script defines ("Total"): their
+// arguments are written differently.
+class TTransferFixtureFunction : public zeb::TXIRCustomFunction {
+ public:
+  TTransferFixtureFunction(std::string name, std::string category, int resultType)
+      : FName(std::move(name)), FCategory(std::move(category)), FResultType(resultType) {}
+  std::string GetName() const override { return FName; }
+  std::string GetCategory() const override { return FCategory; }
+  int GetResultType() const override { return FResultType; }
+  int CheckParams(zeb::IXIRArguments&) override { return 1; }
+
+ private:
+  std::string FName;
+  std::string FCategory;
+  int FResultType;
+};
+
 struct TTransferRun {
   std::string Sql;
   std::string Error;
@@ -30,8 +48,14 @@ struct TTransferRun {
 // Parses text with the fixture's names and translates its root in mode.
 TTransferRun TransferText(const std::string& text,
                           TYOLTransferMode mode = TYOLTransferMode::Condition) {
-  static std::shared_ptr<zeb::IXIREngine> engine =
-      zeb::ZEBEngineUtils::GetEngine("")->CreateExpressionEngine();
+  static std::shared_ptr<zeb::IXIREngine> engine = [] {
+    auto created = zeb::ZEBEngineUtils::GetEngine("")->CreateExpressionEngine();
+    created->GetFunctionCenter()->RegisterFunction(
+        std::make_shared<TTransferFixtureFunction>("Rows", "表函数", zeb::kXIRTypeTable));
+    created->GetFunctionCenter()->RegisterFunction(
+        std::make_shared<TTransferFixtureFunction>("Total", "YOL自定义函数", 13));
+    return created;
+  }();
   std::shared_ptr<zeb::IXIRParser> parser = engine->CreateParser();
   parser->Parse(text, [](zeb::IXIRIdentifierNode& node, int& type) {
     type = TransferFixtureType(node.Name());
@@ -111,6 +135,17 @@ TEST(YOLSqlTransfer, OperatorsBooleansAndParentheses) {
     EXPECT_EQ(run.Error, "") << c.Text;
     EXPECT_EQ(run.Sql, c.Sql) << c.Text;
   }
+}
+
+TEST(YOLSqlTransfer, TableFunctionsTakeOnlyNamesAndConstants) {
+  constexpr auto kValue = TYOLTransferMode::Value;
+  EXPECT_EQ(TransferText("Rows(NullInteger, a, 'x')", kValue).Sql, "ROWS(NULL, a, 'x')");
+  EXPECT_EQ(TransferText("f1(NullInteger)", kValue).Sql, "F1(CAST(NULL AS INT))");
+  for (const char* text : {"Rows(a + 1)", "Rows(f1(a))", "Rows(-a)"})
+    EXPECT_EQ(TransferText(text, kValue).Error, "函数[Rows]调用错误，参数不能是表达式") << text;
+  // A script function's Boolean result is a bit value.
+  EXPECT_EQ(TransferText("Total(a)", TYOLTransferMode::Condition).Sql, "dbo.TOTAL(a) = 1");
+  EXPECT_EQ(TransferText("Total(a)", kValue).Sql, "dbo.TOTAL(a)");
 }
 
 TEST(YOLSqlTransfer, ListVariablesAreNotComparedWithNull) {
