@@ -4,28 +4,15 @@
 
 #include "base/format.h"
 #include "query/yol_exception.h"
+#include "query/yol_keywords.h"
+#include "query/yol_macro_ref.h"
 
 namespace query {
 
 namespace {
 
-constexpr std::array<std::string_view, 49> kSqlReservedWords = {
-    "APPLICATION",  "FETCH",      "OPTCCVAL",    "CALL",      "FETCHBUFFER", "OPTION",   "CLOSE",
-    "FOUND",        "QUERYTIME",  "CONCURRENCY", "GET",       "READONLY",    "CONNECT",  "HOST",
-    "SCROLLOPTION", "CONNECTION", "IMMEDIATE",   "SECTION",   "CUR_BROWSE",  "INCLUDE",  "SQLCA",
-    "CUR_STANDARD", "INDICATOR",  "SQLDA",       "CURRENT",   "KEYSET",      "SQLERROR", "CURSOR",
-    "LOCKCC",       "SQLWARNING", "CURSORTYPE",  "LOGINTIME", "USER",        "DESCRIBE", "MIXED",
-    "USING",        "DESCRIPTOR", "NOT",         "WHENEVER",  "DISCONNECT",  "OF",       "WORK",
-    "DYNAMIC",      "OPEN",       "Identity",    "FORWARD",   "OPTCC",       "ADD",      "PRINT"};
-
 // The category the script language gives the functions a script defines.
 constexpr std::string_view kSqlScriptFunctionCategory = "YOL自定义函数";
-
-const std::set<std::string, TYOLTextLess>& SqlReservedWords() {
-  static const std::set<std::string, TYOLTextLess> words(kSqlReservedWords.begin(),
-                                                         kSqlReservedWords.end());
-  return words;
-}
 
 // A source "( ... )" is a node of its own; the translator writes its own parentheses.
 zeb::IXIRNode& SqlUnwrapParens(zeb::IXIRNode& node) {
@@ -64,12 +51,14 @@ std::string SqlQuoted(std::string_view text) {
 
 // A text of the form Name[Condition].Exist: an existence test, which is a predicate.
 bool SqlIsExistMacro(std::string_view text) {
-  std::size_t open = text.find('[');
-  std::size_t close = text.rfind(']');
-  if (open == std::string_view::npos || open == 0 || close == std::string_view::npos ||
-      close < open || close + 1 >= text.size() || text[close + 1] != '.')
+  std::string name;
+  std::string condition;
+  int aggregate = 0;
+  try {
+    return SplitMacroRef(text, name, condition, 1, aggregate) && aggregate == 6;
+  } catch (const EYOLException&) {
     return false;
-  return base::SameText(base::Trim(text.substr(close + 2)), "Exist");
+  }
 }
 
 bool SqlIsScriptFunctionNode(const zeb::IXIRNode& node) {
@@ -341,7 +330,7 @@ std::string TranslateCondition(TYOLTransferContext& context) {
 }
 
 std::string BracketName(std::string_view name) {
-  if (SqlReservedWords().count(name)) return "[" + std::string(name) + "]";
+  if (YOLKeywords::IsSqlReservedWord(name)) return "[" + std::string(name) + "]";
   return std::string(name);
 }
 

@@ -16,9 +16,9 @@ namespace {
 // "NullList" the empty list of the script language.
 int TransferFixtureType(const std::string& name) {
   static const std::map<std::string, int, TYOLTextLess> kTypes = {
-      {"@n", 10}, {"@L", 20},   {"@d", 14},   {"a", 10},    {"b", 10},      {"c", 10},
-      {"f", 11},  {"s", 12},    {"d", 14},    {"flag", 13}, {"ok", 13},     {"x", 10},
-      {"y", 10},  {"user", 12}, {"Open", 12}, {"@s", 12},   {"NullList", 2}};
+      {"@n", 10}, {"@L", 20}, {"@d", 14},   {"a", 10},    {"b", 10},  {"c", 10},
+      {"f", 11},  {"s", 12},  {"d", 14},    {"flag", 13}, {"ok", 13}, {"X[a > 1].Exist", 13},
+      {"x", 10},  {"y", 10},  {"user", 12}, {"Open", 12}, {"@s", 12}, {"NullList", 2}};
   auto it = kTypes.find(name);
   return it == kTypes.end() ? 0 : it->second;
 }
@@ -127,6 +127,8 @@ TEST(YOLSqlTransfer, OperatorsBooleansAndParentheses) {
       {"f1()", kValue, "F1()"},
       // Reserved words are bracketed in any letter case.
       {"user = 'x'", kCondition, "[user] = 'x'"},
+      // An existence macro is a predicate; any other name of a Boolean is a bit value.
+      {"X[a > 1].Exist and flag", kCondition, "X[a > 1].Exist AND flag = 1"},
       {"Open = s", kCondition, "[Open] = s"},
       {"@s = 'x'", kCondition, "@s = 'x'"},
   };
