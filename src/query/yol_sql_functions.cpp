@@ -52,8 +52,8 @@ std::string SqlArg(zeb::IXIRFunctionNode& node, TYOLTransferContext& context, in
   return TranslateExpr(context, *node.Arg(index), mode);
 }
 
-constexpr TYOLTransferMode kAsIs = TYOLTransferMode::AsItComes;
-constexpr TYOLTransferMode kValue = TYOLTransferMode::Value;
+constexpr TYOLTransferMode kSqlAsIs = TYOLTransferMode::AsItComes;
+constexpr TYOLTransferMode kSqlValue = TYOLTransferMode::Value;
 
 // Arguments first..count-1 of node, each in mode, left to right.
 TSqlArgs SqlArgs(zeb::IXIRFunctionNode& node, TYOLTransferContext& context, int count,
@@ -93,50 +93,50 @@ struct TSqlSimpleForm {
 };
 
 constexpr std::array<TSqlSimpleForm, 42> kSqlSimpleForms = {{
-    {"Pos", "CHARINDEX(CAST(%s AS VARCHAR(255)), %s, 1)", 2, kAsIs},
-    {"Copy", "SUBSTRING(%s, %s, %s)", 3, kAsIs},
-    {"Length", "LEN(%s)", 1, kAsIs},
-    {"UpperCase", "UPPER(%s)", 1, kAsIs},
-    {"LowerCase", "LOWER(%s)", 1, kAsIs},
-    {"Identity", "IDENTITY(INT, %s, %s)", 2, kAsIs},
-    {"ObjectID", "OBJECT_ID(%s)", 1, kAsIs},
-    {"CastBoolean", "CAST(%s AS BIT)", 1, kValue},
-    {"CastCurrency", "CAST(%s AS MONEY)", 1, kValue},
-    {"CastDatetime", "CAST(%s AS DATETIME)", 1, kValue},
-    {"CastFloat", "CAST(%s AS FLOAT)", 1, kValue},
-    {"IntToStr", "CAST(%s AS VARCHAR(255))", 1, kAsIs},
-    {"Today", "DATEADD(DAY, 0, DATEDIFF(DAY, 0, GETDATE()))", 0, kAsIs},
-    {"Now", "GETDATE()", 0, kAsIs},
-    {"YearOf", "YEAR(%s)", 1, kAsIs},
-    {"MonthOf", "MONTH(%s)", 1, kAsIs},
-    {"DayOf", "DAY(%s)", 1, kAsIs},
+    {"Pos", "CHARINDEX(CAST(%s AS VARCHAR(255)), %s, 1)", 2, kSqlAsIs},
+    {"Copy", "SUBSTRING(%s, %s, %s)", 3, kSqlAsIs},
+    {"Length", "LEN(%s)", 1, kSqlAsIs},
+    {"UpperCase", "UPPER(%s)", 1, kSqlAsIs},
+    {"LowerCase", "LOWER(%s)", 1, kSqlAsIs},
+    {"Identity", "IDENTITY(INT, %s, %s)", 2, kSqlAsIs},
+    {"ObjectID", "OBJECT_ID(%s)", 1, kSqlAsIs},
+    {"CastBoolean", "CAST(%s AS BIT)", 1, kSqlValue},
+    {"CastCurrency", "CAST(%s AS MONEY)", 1, kSqlValue},
+    {"CastDatetime", "CAST(%s AS DATETIME)", 1, kSqlValue},
+    {"CastFloat", "CAST(%s AS FLOAT)", 1, kSqlValue},
+    {"IntToStr", "CAST(%s AS VARCHAR(255))", 1, kSqlAsIs},
+    {"Today", "DATEADD(DAY, 0, DATEDIFF(DAY, 0, GETDATE()))", 0, kSqlAsIs},
+    {"Now", "GETDATE()", 0, kSqlAsIs},
+    {"YearOf", "YEAR(%s)", 1, kSqlAsIs},
+    {"MonthOf", "MONTH(%s)", 1, kSqlAsIs},
+    {"DayOf", "DAY(%s)", 1, kSqlAsIs},
     {"EncodeDate",
      "DATEADD(DAY, %2:s-DAY(0), DATEADD(MONTH, %1:s-MONTH(0), DATEADD(YEAR, %0:s-YEAR(0), 0)))", 3,
-     kAsIs},
-    {"YearsBetween", "DATEDIFF(YEAR, %s, %s)", 2, kAsIs},
-    {"MonthsBetween", "DATEDIFF(MONTH, %s, %s)", 2, kAsIs},
-    {"DaysBetween", "DATEDIFF(DAY, %s, %s)", 2, kAsIs},
-    {"WeeksBetween", "DATEDIFF(WEEK, %s, %s)", 2, kAsIs},
-    {"HoursBetween", "DATEDIFF(HOUR, %s, %s)", 2, kAsIs},
-    {"MinutesBetween", "DATEDIFF(MINUTE, %s, %s)", 2, kAsIs},
-    {"SecondsBetween", "DATEDIFF(SECOND, %s, %s)", 2, kAsIs},
-    {"MilliSecondsBetween", "DATEDIFF(MILLISECOND, %s, %s)", 2, kAsIs},
-    {"DayOfWeek", "DATEPART(DW, %s)", 1, kAsIs},
-    {"IsNull", "(%s) IS NULL", 1, kAsIs},
-    {"Round", "Round(%s, 0)", 1, kAsIs},
-    {"FRound", "Round(%s, %s)", 2, kAsIs},
-    {"NullOrEqual", "((%0:s IS NULL) OR (%0:s = %1:s))", 2, kValue},
-    {"NullOrNotEqual", "((%0:s IS NULL) OR (%0:s <> %1:s))", 2, kValue},
-    {"NullOrGreaterThan", "((%0:s IS NULL) OR (%0:s > %1:s))", 2, kValue},
-    {"NullOrGreaterEqual", "((%0:s IS NULL) OR (%0:s >= %1:s))", 2, kValue},
-    {"NullOrLessThan", "((%0:s IS NULL) OR (%0:s < %1:s))", 2, kValue},
-    {"NullOrLessEqual", "((%0:s IS NULL) OR (%0:s <= %1:s))", 2, kValue},
-    {"IsSubStr", "(CHARINDEX(%0:s, %1:s, 1) > 0)", 2, kAsIs},
-    {"ContainText", "(CHARINDEX(%1:s, %0:s, 1) > 0)", 2, kAsIs},
-    {"NullOrInList", "((%0:s IS NULL) OR (%0:s IN %1:s))", 2, kValue},
-    {"NullOrNotInList", "((%0:s IS NULL) OR NOT (%0:s IN %1:s))", 2, kValue},
-    {"Average", "AVG(%s)", 1, kAsIs},
-    {"RowCount", "@@ROWCOUNT", 0, kAsIs},
+     kSqlAsIs},
+    {"YearsBetween", "DATEDIFF(YEAR, %s, %s)", 2, kSqlAsIs},
+    {"MonthsBetween", "DATEDIFF(MONTH, %s, %s)", 2, kSqlAsIs},
+    {"DaysBetween", "DATEDIFF(DAY, %s, %s)", 2, kSqlAsIs},
+    {"WeeksBetween", "DATEDIFF(WEEK, %s, %s)", 2, kSqlAsIs},
+    {"HoursBetween", "DATEDIFF(HOUR, %s, %s)", 2, kSqlAsIs},
+    {"MinutesBetween", "DATEDIFF(MINUTE, %s, %s)", 2, kSqlAsIs},
+    {"SecondsBetween", "DATEDIFF(SECOND, %s, %s)", 2, kSqlAsIs},
+    {"MilliSecondsBetween", "DATEDIFF(MILLISECOND, %s, %s)", 2, kSqlAsIs},
+    {"DayOfWeek", "DATEPART(DW, %s)", 1, kSqlAsIs},
+    {"IsNull", "(%s) IS NULL", 1, kSqlAsIs},
+    {"Round", "Round(%s, 0)", 1, kSqlAsIs},
+    {"FRound", "Round(%s, %s)", 2, kSqlAsIs},
+    {"NullOrEqual", "((%0:s IS NULL) OR (%0:s = %1:s))", 2, kSqlValue},
+    {"NullOrNotEqual", "((%0:s IS NULL) OR (%0:s <> %1:s))", 2, kSqlValue},
+    {"NullOrGreaterThan", "((%0:s IS NULL) OR (%0:s > %1:s))", 2, kSqlValue},
+    {"NullOrGreaterEqual", "((%0:s IS NULL) OR (%0:s >= %1:s))", 2, kSqlValue},
+    {"NullOrLessThan", "((%0:s IS NULL) OR (%0:s < %1:s))", 2, kSqlValue},
+    {"NullOrLessEqual", "((%0:s IS NULL) OR (%0:s <= %1:s))", 2, kSqlValue},
+    {"IsSubStr", "(CHARINDEX(%0:s, %1:s, 1) > 0)", 2, kSqlAsIs},
+    {"ContainText", "(CHARINDEX(%1:s, %0:s, 1) > 0)", 2, kSqlAsIs},
+    {"NullOrInList", "((%0:s IS NULL) OR (%0:s IN %1:s))", 2, kSqlValue},
+    {"NullOrNotInList", "((%0:s IS NULL) OR NOT (%0:s IN %1:s))", 2, kSqlValue},
+    {"Average", "AVG(%s)", 1, kSqlAsIs},
+    {"RowCount", "@@ROWCOUNT", 0, kSqlAsIs},
 }};
 
 const TSqlSimpleForm* SqlSimpleForm(std::string_view name) {
@@ -155,22 +155,22 @@ std::string SqlIIF(zeb::IXIRFunctionNode& node, TYOLTransferContext& context) {
   int count = node.ArgCount();
   for (int i = 1; i < count; ++i) {
     if (i % 2 == 1)
-      sql += " THEN " + SqlArg(node, context, i, kValue);
+      sql += " THEN " + SqlArg(node, context, i, kSqlValue);
     else if (i < count - 1)
       sql += " WHEN " + SqlArg(node, context, i, TYOLTransferMode::Condition);
     else
-      sql += " ELSE " + SqlArg(node, context, i, kValue);
+      sql += " ELSE " + SqlArg(node, context, i, kSqlValue);
   }
   return sql + " END";
 }
 
 std::string SqlMaxMin(zeb::IXIRFunctionNode& node, TYOLTransferContext& context, bool max) {
   if (node.ArgCount() == 1)
-    return SqlFormat(max ? "MAX(%s)" : "MIN(%s)", SqlArgs(node, context, 1, kAsIs));
+    return SqlFormat(max ? "MAX(%s)" : "MIN(%s)", SqlArgs(node, context, 1, kSqlAsIs));
   if (node.ArgCount() == 2)
     return SqlFormat(max ? "CASE WHEN %0:s >= %1:s THEN %0:s ELSE %1:s END"
                          : "CASE WHEN %0:s <= %1:s THEN %0:s ELSE %1:s END",
-                     SqlArgs(node, context, 2, kAsIs));
+                     SqlArgs(node, context, 2, kSqlAsIs));
   SqlFunctionFail(max ? "MAX函数参数错误" : "MIN函数参数错误");
 }
 
@@ -183,13 +183,13 @@ std::string SqlMin(zeb::IXIRFunctionNode& node, TYOLTransferContext& context) {
 }
 
 std::string SqlCastDecimal(zeb::IXIRFunctionNode& node, TYOLTransferContext& context) {
-  std::string value = SqlArg(node, context, 0, kValue);
+  std::string value = SqlArg(node, context, 0, kSqlValue);
   if (node.ArgCount() < 2) return base::Format("CAST(%s AS DECIMAL(18, 0))", {value});
   return base::Format("CAST(%s AS DECIMAL(18, %d))", {value, SqlIntegerArg(node, 1)});
 }
 
 std::string SqlCastInteger(zeb::IXIRFunctionNode& node, TYOLTransferContext& context) {
-  std::string value = SqlArg(node, context, 0, kValue);
+  std::string value = SqlArg(node, context, 0, kSqlValue);
   if (node.ArgCount() < 2) return base::Format("CAST(%s AS INT)", {value});
   std::int64_t size = SqlIntegerArg(node, 1);
   switch (size) {
@@ -208,7 +208,7 @@ std::string SqlCastInteger(zeb::IXIRFunctionNode& node, TYOLTransferContext& con
 }
 
 std::string SqlCastString(zeb::IXIRFunctionNode& node, TYOLTransferContext& context) {
-  std::string value = SqlArg(node, context, 0, kValue);
+  std::string value = SqlArg(node, context, 0, kSqlValue);
   if (node.ArgCount() < 2) return base::Format("CAST(%s AS VARCHAR(255))", {value});
   return base::Format("CAST(%s AS VARCHAR(%d))", {value, SqlIntegerArg(node, 1)});
 }
@@ -218,7 +218,7 @@ std::string SqlJoinedArgs(zeb::IXIRFunctionNode& node, TYOLTransferContext& cont
   std::string sql;
   for (int i = 0; i < node.ArgCount(); ++i) {
     if (i) sql += separator;
-    sql += SqlArg(node, context, i, kValue);
+    sql += SqlArg(node, context, i, kSqlValue);
   }
   return sql;
 }
@@ -272,14 +272,14 @@ std::string SqlIncDate(zeb::IXIRFunctionNode& node, TYOLTransferContext& context
   for (const auto& [name, part] : kUnits)
     if (base::SameText(name, node.Text())) unit = part;
   // The number is translated before the date, as it is written first.
-  std::string number = SqlArg(node, context, 1, kAsIs);
-  std::string date = SqlArg(node, context, 0, kAsIs);
+  std::string number = SqlArg(node, context, 1, kSqlAsIs);
+  std::string date = SqlArg(node, context, 0, kSqlAsIs);
   return base::Format("DATEADD(%s, %s, %s)", {unit, number, date});
 }
 
 std::string SqlRand(zeb::IXIRFunctionNode& node, TYOLTransferContext& context) {
   if (node.ArgCount() == 0) return "RAND()";
-  if (node.ArgCount() == 1) return "RAND(" + SqlArg(node, context, 0, kAsIs) + ")";
+  if (node.ArgCount() == 1) return "RAND(" + SqlArg(node, context, 0, kSqlAsIs) + ")";
   SqlFunctionFail("Rand函数参数个数不匹配");
 }
 
@@ -291,7 +291,7 @@ bool SqlIsNullConstant(const zeb::IXIRNode& node) {
 std::string SqlNullOrSubstr(zeb::IXIRFunctionNode& node, TYOLTransferContext& context,
                             std::string_view pattern) {
   if (node.ArgCount() > 0 && SqlIsNullConstant(*node.Arg(0))) return "1=1";
-  return SqlFormat(pattern, SqlArgs(node, context, 2, kAsIs));
+  return SqlFormat(pattern, SqlArgs(node, context, 2, kSqlAsIs));
 }
 
 std::string SqlNullOrIsSubstr(zeb::IXIRFunctionNode& node, TYOLTransferContext& context) {
@@ -308,7 +308,7 @@ std::string SqlNullOrInclude(zeb::IXIRFunctionNode& node, TYOLTransferContext& c
   zeb::IXIRNode* list = node.Arg(0);
   while (list->Kind() == zeb::kXIRParenNode && list->ChildCount() == 1) list = list->Child(0);
   if (list->DataType() == 2) return "(1=1)";
-  TSqlArgs args = SqlArgs(node, context, 2, kValue);
+  TSqlArgs args = SqlArgs(node, context, 2, kSqlValue);
   if (list->Kind() == zeb::kXIRIdentifierNode && context.Variables.count(list->Text())) {
     args.push_back(list->Text());
     return SqlFormat(include ? "(NOT EXISTS(SELECT TOP 1 * FROM %2:s) OR (%1:s IN %0:s))"
@@ -335,14 +335,14 @@ std::string SqlFetchStatus(zeb::IXIRFunctionNode&, TYOLTransferContext&) {
 }
 
 std::string SqlDiv(zeb::IXIRBinaryOperatorNode& node, TYOLTransferContext& context) {
-  std::string left = TranslateExpr(context, *node.Left(), kAsIs);
-  std::string right = TranslateExpr(context, *node.Right(), kAsIs);
+  std::string left = TranslateExpr(context, *node.Left(), kSqlAsIs);
+  std::string right = TranslateExpr(context, *node.Right(), kSqlAsIs);
   return base::Format("CONVERT(INT, %s/%s)", {left, right});
 }
 
 std::string SqlMod(zeb::IXIRBinaryOperatorNode& node, TYOLTransferContext& context) {
-  std::string left = TranslateExpr(context, *node.Left(), kAsIs);
-  std::string right = TranslateExpr(context, *node.Right(), kAsIs);
+  std::string left = TranslateExpr(context, *node.Left(), kSqlAsIs);
+  std::string right = TranslateExpr(context, *node.Right(), kSqlAsIs);
   return left + "%" + right;
 }
 
