@@ -1,0 +1,113 @@
+#pragma once
+
+// Writes one expression of the script language (a condition or a value, already parsed by
+// the expression engine) as Transact-SQL text. Nothing here runs that text, so it must be
+// exact: Booleans become BIT values or predicates as their place needs, parentheses follow
+// the operators' priorities, typed nulls, lists and list variables get their SQL forms and
+// every function or operator with a translation of its own is handed to it.
+//
+// All failures raise EYOLException; the translator reports position 1.
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "base/str_utils.h"
+#include "engine/xir.h"
+
+namespace query {
+
+// How a Boolean result is wanted.
+enum class TYOLTransferMode : std::uint8_t {
+  Value = 0,      // a BIT value
+  Condition = 1,  // a predicate
+  AsItComes = 2   // no conversion
+};
+
+struct TYOLTextLess {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const {
+    return base::CompareText(a, b) < 0;
+  }
+};
+
+struct TYOLTransferContext;
+
+// Writes an identifier that is no declared variable (a field reference or a condition
+// macro). Returns false to keep the text the engine gives.
+using TYOLIdentifierTransfer = std::function<bool(TYOLTransferContext& context,
+                                                  zeb::IXIRIdentifierNode& node, std::string& sql)>;
+
+// The state of one translated condition.
+struct TYOLTransferContext {
+  // The parsed condition or value; its root is what TranslateCondition writes.
+  zeb::IXIRNode* Condition = nullptr;
+  // Declared variables ("@x", ":x") with their data type codes.
+  std::map<std::string, int, TYOLTextLess> Variables;
+  // Names of the objects (functions, temporary tables) the script creates.
+  std::set<std::string, TYOLTextLess> ScriptObjects;
+  TYOLTransferMode Mode = TYOLTransferMode::Condition;
+  // When not empty, replaced by every new translation of the condition.
+  std::string LastSql;
+  // Field references and condition macros; without it a name is written as it stands,
+  // in brackets when it is a reserved word.
+  TYOLIdentifierTransfer OnIdentifier;
+
+  bool IsListVariable(std::string_view name) const;
+};
+
+// Translates node in mode; simpleArgs is set for the arguments of a function whose result
+// is a table: every such argument must be a constant or a name.
+std::string TranslateExpr(TYOLTransferContext& context, zeb::IXIRNode& node, TYOLTransferMode mode,
+                          bool simpleArgs = false);
+// Translates the operand node of the operator node owner, with the mode its place needs and
+// parentheses by priority.
+std::string TranslateOperand(TYOLTransferContext& context, zeb::IXIRNode& owner,
+                             zeb::IXIRNode& node);
+// Translates the context's condition in its mode (and keeps it in LastSql when that is used).
+std::string TranslateCondition(TYOLTransferContext& context);
+
+// The name in brackets when it is a reserved word of the dialect (any letter case), else as
+// given.
+std::string BracketName(std::string_view name);
+
+// A translation of one function or operator. Each override answers for the node kind it
+// applies to; the others give empty text.
+class TYOLFunctionTransfer {
+ public:
+  virtual ~TYOLFunctionTransfer() = default;
+  virtual std::string TransferFunction(zeb::IXIRFunctionNode& node,
+                                       TYOLTransferContext& context) const;
+  virtual std::string TransferUnaryOperator(zeb::IXIRUnaryOperatorNode& node,
+                                            TYOLTransferContext& context) const;
+  virtual std::string TransferBinaryOperator(zeb::IXIRBinaryOperatorNode& node,
+                                             TYOLTransferContext& context) const;
+};
+
+// The process's translations by function or operator name (letter case ignored), filled
+// with the built-in ones on first use.
+class TYOLFuncionClassCenter {
+ public:
+  static TYOLFuncionClassCenter& Instance();
+  void Register(std::string_view name, const TYOLFunctionTransfer* transfer);
+  // nullptr when the name has no translation.
+  const TYOLFunctionTransfer* Find(std::string_view name) const;
+  std::size_t Count() const { return FItems.size(); }
+
+ private:
+  TYOLFuncionClassCenter();
+  std::map<std::string, const TYOLFunctionTransfer*, TYOLTextLess> FItems;
+};
+
+void RegisterFunctionTransfer(std::string_view name, const TYOLFunctionTransfer* transfer);
+
+// Looks the node's name up and, when it has a translation, writes it into sql and answers
+// true; else sql is empty and the answer false.
+bool TryFunctionTransfer(zeb::IXIRNode& node, TYOLTransferContext& context, std::string& sql);
+
+// Registers the built-in function translations (called once by the registry).
+void RegisterBuiltInFunctionTransfers(TYOLFuncionClassCenter& center);
+
+}  // namespace query
