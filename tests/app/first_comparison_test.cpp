@@ -918,7 +918,9 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
         "带形窗", "带形洞",
         // the stairs (their parts within them) and the inlaid members (no set holds the
         // embedded beam's type; a slab hole books none)
-        "楼梯", "连梁", "圈梁", "预制板"}) {
+        "楼梯", "连梁", "圈梁", "预制板",
+        // the spiral stair (a stair well books none)
+        "螺旋梯段", "螺旋板"}) {
     EXPECT_TRUE(listed.count(type)) << type << " is in no 构件 report";
     EXPECT_TRUE(booked.count(type)) << type << " is in no exported workbook";
   }

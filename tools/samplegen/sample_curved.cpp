@@ -179,7 +179,7 @@ void AddSpiralStair(TSamplePlan& plan, const std::string& grade) {
   slab.Geo["BottomElev"] = "层底标高";
   plan.Add(std::move(slab));
   plan.Planted.push_back({"property", top.FloorID, ramp, "Thickness", CurvedNum(kSpiralThickness),
-                          CurvedNum(kSpiralThickness + 30)});
+                          CurvedNum(kSpiralThickness + 20)});
 }
 
 }  // namespace
