@@ -34,6 +34,7 @@ namespace vpq {
 namespace {
 
 constexpr int kSkippedType = 77;
+constexpr int kAdapterSpiralSlab = 21;
 constexpr double kRoomBoxReach = 1000;
 constexpr double kAllElevations = 2147483647;
 
@@ -242,6 +243,16 @@ bool TVPQEdoAdapter::SameKindAndOverlapping(IORVAPQEdoAdapter* other, bool planO
   if (!other || !FEDO || !other->GetEDO() || !SameSection(*this, *other)) return false;
   const int type = GetElementTypeID();
   if (type == mxt::ett::Room || type == mxt::ett::FloorFinish) planOnly = true;
+  if (type == kAdapterSpiralSlab) {
+    // The element model relates a spiral slab to nothing (its placement is never checked
+    // against others), yet the two sides' drawings of one ramp still cover each other: they
+    // pair when their bands overlap in plan and, unless in plan only, their heights meet.
+    mxt::TMXTElementDrawObj& that = *other->GetEDO();
+    if (!mxt::MXTEDOValidation::OutlinesOverlap(*FEDO, that)) return false;
+    if (planOnly) return true;
+    const mxt::TMXTBox3d a = FEDO->GetBox(), b = that.GetBox();
+    return !a.IsUnset() && !b.IsUnset() && b.MinZ <= a.MaxZ && b.MaxZ >= a.MinZ;
+  }
   return mxt::MXTEDOValidation::EDORelation(*FEDO, *other->GetEDO(), false, planOnly, false);
 }
 

@@ -298,7 +298,7 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
       {"台阶", {{"台阶-入口", {"属性"}}}},
       {"挑檐", {{"挑檐-北", {"属性"}}}},
       {"雨篷", {{"雨篷-入口", {"示意图"}}}},
-      {"屋面", {{"屋面", {"示意图"}}}},
+      {"屋面", {{"屋面", {"示意图"}}, {"屋面-弧形", {"示意图"}}}},
       {"保温层", {{"保温层-1-0", {"属性"}}}},
       // The piles under the ground storey's columns.
       {"桩", {{"ZH-KZ1-0-0", {"属性"}}}},
@@ -352,7 +352,11 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
       {"连梁", {{"LL-1", {"属性"}}}},
       {"圈梁", {{"QL-1", {"属性"}}}},
       {"预制板", {{"YB-检查井", {"属性"}}}},
-      {"板洞", {{"板洞", {"位置不匹配"}}, {"-", {"位置不匹配"}}}}};
+      {"板洞", {{"板洞", {"位置不匹配"}}, {"-", {"位置不匹配"}}}},
+      // The upper storey's stair well and the spiral stair beyond the north-west corner.
+      {"楼梯井", {{"楼梯井-2", {"示意图"}}}},
+      {"螺旋梯段", {{"LXTD-1", {"属性"}}}},
+      {"螺旋板", {{"LXB-2", {"属性"}}}}};
   for (const auto& [type, planted] : outerWorks) EXPECT_EQ(reasons(type), planted) << type;
   Shoot(*shell, "06a_element_table_outer_works");
   (void)reasons("桩");
@@ -373,6 +377,8 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
   Shoot(*shell, "06i_element_table_stairs");
   (void)reasons("板洞");
   Shoot(*shell, "06j_element_table_slab_holes");
+  (void)reasons("螺旋梯段");
+  Shoot(*shell, "06k_element_table_spiral_flights");
   const auto columns = reasons("柱");
   Shoot(*shell, "07_element_table_columns");
   ASSERT_TRUE(columns.count("KZ-A独有"));
@@ -912,7 +918,9 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
         "带形窗", "带形洞",
         // the stairs (their parts within them) and the inlaid members (no set holds the
         // embedded beam's type; a slab hole books none)
-        "楼梯", "连梁", "圈梁", "预制板"}) {
+        "楼梯", "连梁", "圈梁", "预制板",
+        // the spiral stair (a stair well books none)
+        "螺旋梯段", "螺旋板"}) {
     EXPECT_TRUE(listed.count(type)) << type << " is in no 构件 report";
     EXPECT_TRUE(booked.count(type)) << type << " is in no exported workbook";
   }

@@ -83,6 +83,12 @@ TEST(EdoAdapter, SameKindTable) {
          return FaceElement(0, 0, 900, 900, 55, {{"SectionTypeID", 2}});
        },
        false},
+      // The element model relates a spiral slab to nothing; the sides' drawings of one ramp
+      // still pair where their bands overlap.
+      {"spiral slabs overlapping", [] { return FaceElement(0, 0, 900, 900, 21); },
+       [] { return FaceElement(300, 300, 1200, 1200, 21); }, true},
+      {"spiral slabs apart", [] { return FaceElement(0, 0, 900, 900, 21); },
+       [] { return FaceElement(3000, 0, 3900, 900, 21); }, false},
   };
   for (const Case& c : cases) {
     auto a = c.A(), b = c.B();

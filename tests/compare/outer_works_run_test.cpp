@@ -119,7 +119,13 @@ const std::vector<TOuterCase>& OuterCases() {
       {62, "台阶", "TMXTFootStepEDO", 1, 1, 1, {{"台阶-入口", {"属性", "属性"}}}},
       {64, "挑檐", "TMXTEaveEDO", 1, 1, 1, {{"挑檐-北", {"属性", "属性"}}}},
       {65, "雨篷", "TMXTCanopyEDO", 1, 1, 1, {{"雨篷-入口", {"", "示意图"}}}},
-      {67, "屋面", "TMXTRoofEDO", 2, 2, 2, {{"屋面", {"", "示意图"}}}},
+      {67,
+       "屋面",
+       "TMXTRoofEDO",
+       3,
+       3,
+       3,
+       {{"屋面", {"", "示意图"}}, {"屋面-弧形", {"", "示意图"}}}},
       {68, "保温层", "TMXTInsulatingLayerEDO", 4, 4, 4, {{"保温层-1-0", {"属性", "属性"}}}},
       // The foundations under the building: a pile under each ground-storey column.
       {54, "桩", "TMXTPileEDO", 6, 6, 6, {{"ZH-KZ1-0-0", {"属性", "属性"}}}},
@@ -258,6 +264,12 @@ const std::vector<TOuterCase>& OuterCases() {
        2,
        {{"板洞[矩形: B*H 800*800]", {"位置不匹配", "位置不匹配"}},
         {"", {"位置不匹配", "位置不匹配"}}}},
+      // The well the upper storey's stair climbs through, deeper on side B; the spiral stair
+      // beyond the north-west corner: its flight thicker, its ramp of another concrete. The
+      // curved bay's slab and roof show with the slabs and roofs.
+      {85, "楼梯井", "TMXTStairWellEDO", 1, 1, 1, {{"楼梯井-2", {"", "示意图"}}}},
+      {31, "螺旋梯段", "TMXTSpiralFlightEDO", 1, 1, 1, {{"LXTD-1", {"属性", "属性"}}}},
+      {21, "螺旋板", "TMXTSpiralSlabEDO", 1, 1, 1, {{"LXB-2", {"属性", "属性"}}}},
   };
   return cases;
 }

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "sample_column_parts.h"
+#include "sample_curved.h"
 #include "sample_earthwork.h"
 #include "sample_fittings.h"
 #include "sample_foundations.h"
@@ -419,6 +420,7 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
     AddStairs(plan);
     AddVaults(plan);
     AddInlays(plan);
+    AddCurvedWorks(plan);
     CountSameDoors(plan);
     PlantGradeDifference(plan);
     return plan;
@@ -466,6 +468,7 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
   AddStairs(plan);
   AddVaults(plan);
   AddInlays(plan);
+  AddCurvedWorks(plan);
   CountSameDoors(plan);
   PlantGradeDifference(plan);
   return plan;
@@ -510,7 +513,8 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan) {
     } else if (p.Kind == "reversed") {
       std::swap(e->Points.at(0), e->Points.at(1));
     } else if (e && !ApplyStructureDifference(p, plan) && !ApplyStairDifference(p, plan) &&
-               !ApplyVaultDifference(p, plan) && !ApplyInlayDifference(p, plan)) {
+               !ApplyVaultDifference(p, plan) && !ApplyInlayDifference(p, plan) &&
+               !ApplyCurvedDifference(p, plan)) {
       if (!ApplyOuterWorksDifference(p, *e)) ApplyEarthworkDifference(p, *e);
       ApplyFittingDifference(p, *e);
       ApplyWallOpeningDifference(p, *e);
@@ -535,6 +539,7 @@ std::string PlantedReason(const std::string& kind) {
                                                                 {"wall-layer", "属性"},
                                                                 {"stair-landing", "计算式"},
                                                                 {"vault-rise", "计算式"},
+                                                                {"arc-radius", "示意图"},
                                                                 {"member-section", "属性"},
                                                                 {"embed-section", "位置不匹配"},
                                                                 {"hole-size", "-"},

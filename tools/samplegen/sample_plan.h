@@ -21,6 +21,14 @@ struct TPoint {
   double X = 0, Y = 0;
 };
 
+// An arc edge of a face outline, from its vertex to the next: its radius (mm), turning
+// counter-clockwise about its centre when Ccw, the shorter way round unless Major.
+struct TSampleArc {
+  double Radius = 0;
+  bool Ccw = true;
+  bool Major = false;
+};
+
 struct TSampleElement {
   int Key = 0;  // stable within the plan; parents refer to it
   int TypeID = 0;
@@ -28,8 +36,10 @@ struct TSampleElement {
   std::string Name;
   TShapeKind Kind = TShapeKind::Point;
   std::vector<TPoint> Points;  // point: insertion; line: start, end; face: outline
-  double Angle = 0;            // point shapes, radians
-  int ParentKey = 0;           // 0: top level
+  // A face's arc edges by the index of the vertex they start at; every other edge is straight.
+  std::map<int, TSampleArc> Arcs = {};
+  double Angle = 0;   // point shapes, radians
+  int ParentKey = 0;  // 0: top level
   // The composite (balcony, stair ...) this element is a part of, written to CompositeEDOPID;
   // 0: none. A part is stored under its composite: give it the same ParentKey.
   int CompositeKey = 0;
@@ -125,7 +135,8 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan);
 // parameter, that landing and the beam at its edge), "vault-rise" and "vault-cover" (a vaulted
 // slab's and its roof's rise, mm, their tops with it), "member-section" and "embed-section" (one
 // field of an inlaid beam's section), "hole-size" (a slab hole's section length and plan width,
-// mm), "hole-host" (the slab the hole passes through, booking it out). reason: what the
+// mm), "hole-host" (the slab the hole passes through, booking it out), "arc-radius" (the radius
+// of a face's arc edges, mm: the same chord, another bulge). reason: what the
 // comparison's element table says of the planted element (its element row, or its drawn row where
 // the element row says nothing); "-" where the sides book alike or the difference shows elsewhere
 // (a floor's settings, a layer's parent) or under a caption without the name (a slab hole's names

@@ -16,6 +16,7 @@
 #include "engine/table.h"
 #include "projects/qty_store.h"
 #include "projects/takeoff_project.h"
+#include "sample_curved.h"
 #include "sample_fittings.h"
 #include "sample_foundations.h"
 #include "sample_inlays.h"
@@ -106,7 +107,8 @@ TSampleQuantity QuantityOf(const TSampleElement& element) {
         const auto& b = p[(i + 1) % p.size()];
         twice += a.X * b.Y - b.X * a.Y;
       }
-      const double area = std::abs(twice) / 2 / 1e6;
+      // An arc edge adds the segment between it and its chord (or takes it out).
+      const double area = std::abs(twice / 2 + ArcSegmentsArea(element)) / 1e6;
       return {"MJ", area, Fixed3(area)};
     }
   }
@@ -121,6 +123,7 @@ TSampleQtyName QuantityNameOf(int typeID, const std::string& code) {
   if (TSampleQtyName ribbon; WallOpeningQuantityName(typeID, code, ribbon)) return ribbon;
   if (TSampleQtyName stair; StairQuantityName(typeID, code, stair)) return stair;
   if (TSampleQtyName inlay; InlayQuantityName(typeID, code, inlay)) return inlay;
+  if (TSampleQtyName curved; CurvedQuantityName(typeID, code, curved)) return curved;
   for (int type : {typeID, kAnyType})
     for (const auto& row : kQtyNames)
       if (row.TypeID == type && code == row.Code) return {typeID, code, row.Name, row.Unit};
@@ -142,6 +145,8 @@ std::vector<TSampleQtyName> QuantityNamesOf(int typeID, const std::string& mainC
   for (const auto& code : StairPropertyCodes(typeID))
     if (mainCode != code) names.push_back(QuantityNameOf(typeID, code));
   for (const auto& code : InlayPropertyCodes(typeID))
+    if (mainCode != code) names.push_back(QuantityNameOf(typeID, code));
+  for (const auto& code : CurvedPropertyCodes(typeID))
     if (mainCode != code) names.push_back(QuantityNameOf(typeID, code));
   for (const auto& code : WallOpeningPropertyCodes(typeID))
     if (mainCode != code) names.push_back(QuantityNameOf(typeID, code));
@@ -322,6 +327,7 @@ std::vector<TSampleQuantity> PropertyQuantitiesOf(const TSampleElement& element,
       if (quantities.empty()) quantities = WallOpeningQuantitiesOf(element, main);
       if (quantities.empty()) quantities = StairQuantitiesOf(element, main);
       if (quantities.empty()) quantities = InlayQuantitiesOf(element, main);
+      if (quantities.empty()) quantities = CurvedQuantitiesOf(element, main);
       break;
   }
   return quantities;
@@ -336,6 +342,7 @@ const TSampleItem* SampleItemOf(int typeID) {
   if (const TSampleItem* ribbon = WallOpeningItemOf(typeID)) return ribbon;
   if (const TSampleItem* stair = StairItemOf(typeID)) return stair;
   if (const TSampleItem* inlay = InlayItemOf(typeID)) return inlay;
+  if (const TSampleItem* curved = CurvedItemOf(typeID)) return curved;
   return FoundationItemOf(typeID);
 }
 

@@ -73,6 +73,7 @@ const char* CaptionOf(std::string_view name) {
       {"AxisOffset", "轴线偏移"},
       {"BottomElev", "底标高"},
       {"CenterAxisOffset", "中心线距左墙皮距离"},
+      {"ClockWise", "顺时针"},
       {"ConcreteGrade", "砼标号"},
       {"EndPtBottomElev", "终点底标高"},
       {"EndPtGradChangeHeight", "终点变坡高度"},
@@ -84,6 +85,7 @@ const char* CaptionOf(std::string_view name) {
       {"IncludedAngle", "夹角"},
       {"InnerOuterFlag", "内外墙标志"},
       {"InsertPtX", "插入点X"},
+      {"InternalRadius", "内半径"},
       {"InsertPtY", "插入点Y"},
       {"Len", "长度"},
       {"Offset", "偏移"},
@@ -99,7 +101,9 @@ const char* CaptionOf(std::string_view name) {
       {"StartPtBottomElev", "起点底标高"},
       {"StartPtLenInWall", "起点伸入墙内长度"},
       {"StartPtTopElev", "起点顶标高"},
+      {"SpiralAngle", "旋转角度"},
       {"StartRadius", "起点半径"},
+      {"StepHeight", "踏步高度"},
       {"Thickness", "厚度"},
       {"TopElev", "顶标高"},
       {"Type", "类型"},
@@ -128,11 +132,12 @@ const char* UnitOf(const TFieldInfo& info) {
   const std::string_view name = info.Name;
   if (name.find("Elev") != std::string_view::npos) return "m";
   if (info.Type == TFieldType::Text || info.Type == TFieldType::Blob) return "";
-  for (std::string_view plain : {"Type", "SectionTypeID", "InnerOuterFlag", "NeedCalcWaterProof",
-                                 "BalconyIsClosed", "StepCount", "WinPosition", "Shape",
-                                 "SlopeInput", "ColumnCapType", "ColumnBaseType", "IsEdge"})
+  for (std::string_view plain :
+       {"Type", "SectionTypeID", "InnerOuterFlag", "NeedCalcWaterProof", "BalconyIsClosed",
+        "StepCount", "WinPosition", "Shape", "SlopeInput", "ColumnCapType", "ColumnBaseType",
+        "IsEdge", "ClockWise"})
     if (name == plain) return "";
-  if (name == "Angle" || name == "IncludedAngle") return "度";
+  if (name == "Angle" || name == "IncludedAngle" || name == "SpiralAngle") return "度";
   if (name.find("Area") != std::string_view::npos) return "mm2";
   return "mm";
 }
@@ -362,6 +367,33 @@ const std::vector<TTypeInfo>& Types() {
       // their element classes read (the samples' outer works carry most of them).
       {58, "FloorArea", "JZMJ", "建筑面积", {{"BottomElev", kT}}, {}},
       {59, "Courtyard", "TJING", "天井", {}, {}},
+      // The spiral slab and flight: a band of its width about a centre sweeping its angle,
+      // climbing between its elevations.
+      {21,
+       "SpiralSlab",
+       "LXB",
+       "螺旋板",
+       {{"Width", kI},
+        {"InternalRadius", kI},
+        {"SpiralAngle", kF},
+        {"ClockWise", kI},
+        {"Thickness", kI},
+        {"TopElev", kT},
+        {"BottomElev", kT}},
+       {{"Material", kT}, {"ConcreteGrade", kT}}},
+      {31,
+       "SpiralFlight",
+       "LXTD",
+       "螺旋梯段",
+       {{"Width", kI},
+        {"InternalRadius", kI},
+        {"SpiralAngle", kF},
+        {"ClockWise", kI},
+        {"StepHeight", kI},
+        {"Thickness", kI},
+        {"Height", kI},
+        {"BottomElev", kT}},
+       {{"Material", kT}, {"ConcreteGrade", kT}}},
       // A post-cast strip: a band of its width along its line.
       {63,
        "PostCastStrip",
@@ -886,7 +918,20 @@ std::string ShapeBytes(const TSampleElement& e) {
     }
     case TShapeKind::Face: {
       auto polygon = std::make_unique<geom::THVNPolygon2d>();
-      for (const auto& p : e.Points) polygon->AddLinePoint({p.X, p.Y});
+      for (std::size_t i = 0; i < e.Points.size(); ++i) {
+        const geom::THVNVector2d p{e.Points[i].X, e.Points[i].Y};
+        const auto arc = e.Arcs.find(static_cast<int>(i));
+        if (arc == e.Arcs.end()) {
+          polygon->AddLinePoint(p);
+          continue;
+        }
+        const TSampleArc& a = arc->second;
+        using geom::THVNArcType;
+        polygon->AddArcPoint(p,
+                             a.Ccw ? (a.Major ? THVNArcType::CCWMajor : THVNArcType::CCW)
+                                   : (a.Major ? THVNArcType::CWMajor : THVNArcType::CW),
+                             a.Radius);
+      }
       auto outline = std::make_unique<geom::THVNMultiPolygon2d>();
       outline->Add(std::move(polygon));
       mxt::TMXTFaceShape shape;

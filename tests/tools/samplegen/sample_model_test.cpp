@@ -499,6 +499,11 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
         };
         EXPECT_EQ(rest(inA->Values), rest(inB->Values)) << l.Name;
         EXPECT_NE(inA->Values.at("TopElev"), inB->Values.at("TopElev")) << l.Name;
+      } else if (l.Kind == "arc-radius") {
+        // Another arc over the same chord: its outline only.
+        ASSERT_NE(inB, nullptr) << l.Name;
+        EXPECT_EQ(inA->Values, inB->Values) << l.Name;
+        EXPECT_NE(inA->GeoData, inB->GeoData) << l.Name;
       } else if (l.Kind == "stair-landing") {
         // The stair's parameter text, its half landing and the beam at its edge.
         ASSERT_NE(inB, nullptr) << l.Name;
@@ -543,7 +548,7 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
       }
     }
     // Every kind on every floor.
-    EXPECT_EQ(kinds.size(), 23u);
+    EXPECT_EQ(kinds.size(), 24u);
     EXPECT_EQ(floors, (std::set<int>{1, 2}));
     // Both floors have their grade settings, equal but the listed one.
     std::set<int> gradeFloors;

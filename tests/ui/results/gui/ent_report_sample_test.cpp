@@ -182,15 +182,16 @@ TEST_F(EntReportOnSample, TypesAreGroupedByKindAndTheWallsShowThePlantedReasons)
       // fittings' openings.
       {"墙", {"墙(Q)", "保温墙", "墙垛"}},
       {"门窗洞", {"门(M)", "窗(C)", "门联窗", "墙洞(H)", "带形窗", "带形洞", "过梁(G)"}},
-      // The pit's precast cover and the shaft through a slab.
-      {"板", {"板(B)", "预制板", "板洞"}},
+      // The pit's precast cover, the spiral ramp and the shaft through a slab.
+      {"板", {"板(B)", "预制板", "螺旋板", "板洞"}},
       {"基础",
        {"基础梁", "筏板", "条形基础", "独立基础", "桩承台", "桩", "垫层", "集水坑", "地沟"}},
       {"土方",
        {"大开挖土方", "基槽土方", "基坑土方", "大开挖灰土回填", "基槽灰土回填", "基坑灰土回填",
         "房心回填"}},
-      // The parametric stairs (their flights, landings and beams within them).
-      {"楼梯", {"楼梯(T)"}},
+      // The parametric stairs (their flights, landings and beams within them), the spiral
+      // flight and the wells the stairs climb through.
+      {"楼梯", {"楼梯(T)", "螺旋梯段", "楼梯井"}},
       {"装修",
        {"房间(F)", "楼地面(D)", "天棚(P)", "吊顶", "墙面(W)", "墙裙", "踢脚(J)", "独立柱装修"}},
       // The building's outer works, the courtyard, the post-cast strip and the balcony with its
