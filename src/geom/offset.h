@@ -29,8 +29,8 @@
 // built as a region instead: the strips the edges sweep and the corner pieces the rules
 // above would give (a corner beside an arc the distance passes through is rounded: no
 // moved edge stands there to mitre with), added to the source outward or taken from it
-// inward; the largest part is returned. That result is checked too; where it fails as well, or the distances
-// differ, the offset answers false rather than a wrong outline.
+// inward; the largest part is returned. That result is checked too; where it fails as
+// well, or the distances differ, the offset answers false rather than a wrong outline.
 
 #include <memory>
 #include <vector>
