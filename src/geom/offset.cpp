@@ -333,7 +333,7 @@ bool THVNOffsetPolygon::RegionBands(const THVNPolygon2d& ccw, const std::vector<
   int n = ccw.Count();
   std::vector<TSeg> src(n);
   std::vector<TSeg> moved(n);
-  std::vector<char> hasStrip(n, 0);
+  std::vector<char> hasStrip(n, 0), throughCentre(n, 0);
   std::vector<detail::TTaggedRing> band;
   for (int k = 0; k < n; ++k) {
     src[k] = ccw.EdgeSeg(k);
@@ -358,6 +358,7 @@ bool THVNOffsetPolygon::RegionBands(const THVNPolygon2d& ccw, const std::vector<
         moved[k] = TSeg::ArcAbout(a.C, ma, mb, a.Sweep > 0);
         if (moved[k].Arc) {
           hasStrip[k] = 1;
+          throughCentre[k] = 1;
           band.push_back(
               CcwRing({TSeg::Line(a.C, ma), moved[k], TSeg::Line(mb, a.C)}, {-1, k, -1}, FTol));
         }
@@ -365,7 +366,11 @@ bool THVNOffsetPolygon::RegionBands(const THVNPolygon2d& ccw, const std::vector<
     }
   }
   // Corner pieces where neighbouring strips open apart: outward at convex corners, inward
-  // at concave ones; the mitre, or where it reaches too far an arc about the corner.
+  // at concave ones; the mitre, or where it reaches too far an arc about the corner. Next to
+  // an arc the distance passes through there is no moved edge to mitre with: the arc has
+  // vanished, and the far ends of its normals only bound its swept sector. A mitre with
+  // them cuts a wedge deep into what lies at the distance from the outline; the corner
+  // keeps the distance instead, an arc about it.
   for (int k = 0; k < n; ++k) {
     int next = (k + 1) % n;
     if (!hasStrip[k] || !hasStrip[next]) continue;
@@ -380,7 +385,8 @@ bool THVNOffsetPolygon::RegionBands(const THVNPolygon2d& ccw, const std::vector<
     if (found)
       j = (h.Count == 1 || h.Pts[0].DistanceTo(ref) <= h.Pts[1].DistanceTo(ref)) ? h.Pts[0]
                                                                                  : h.Pts[1];
-    if (found && !FArcCorners && j.DistanceTo(v) <= kMitreLimit * std::max({ra, rb, FTol})) {
+    const bool mitre = !FArcCorners && !throughCentre[k] && !throughCentre[next];
+    if (found && mitre && j.DistanceTo(v) <= kMitreLimit * std::max({ra, rb, FTol})) {
       band.push_back(
           CcwRing({TSeg::Line(v, a.B), a.WithEnds(a.B, j), b.WithEnds(j, b.A), TSeg::Line(b.A, v)},
                   {-1, k, next, -1}, FTol));

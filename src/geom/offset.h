@@ -27,9 +27,10 @@
 // into). Where the corner rules above cannot give such an outline (an offset edge running
 // into a far part of the outline) and every edge has the same distance, the offset is
 // built as a region instead: the strips the edges sweep and the corner pieces the rules
-// above would give, added to the source outward or taken from it inward; the largest part
-// is returned. That result is checked too; where it fails as well, or the distances
-// differ, the offset answers false rather than a wrong outline.
+// above would give (a corner beside an arc the distance passes through is rounded: no
+// moved edge stands there to mitre with), added to the source outward or taken from it
+// inward; the largest part is returned. That result is checked too; where it fails as
+// well, or the distances differ, the offset answers false rather than a wrong outline.
 
 #include <memory>
 #include <vector>

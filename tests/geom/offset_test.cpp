@@ -232,5 +232,96 @@ TEST(PlaneOffset, ReportedOneDistanceOffsetsAnswerInAnyFrame) {
       }
 }
 
+// The reported outline moved inward by 134.55, worked by hand. Its edges: a line P0-P1, two
+// arcs bulging outward (radii 36.68 and 74.73, each near a half circle) P1-P2 and P2-P3, and
+// lines P3-P4 and P4-P0. The outline runs counter-clockwise and turns right at P1, P2 and P3:
+// these are concave corners. Both arcs are smaller than the distance: moved inward they pass
+// through their centres and vanish, so the moved lines 0, 3 and 4 remain and their mitres
+// make a triangle T0 T1 T2. Its corner T1, where lines 0 and 3 meet, lies only 99.17 from
+// P2: the triangle holds points nearer the outline than the distance. What lies at the
+// distance or more from the outline is the triangle less the circles of radius 134.55 about
+// the concave corners (the arcs' nearest points to the triangle are their ends, the corners;
+// the circle about P1 misses it). Along line 0 from T0 the boundary meets the circle about
+// P2 at A, follows it to B, where it meets the circle about P3, follows that to C on line 3,
+// and goes on along line 3 to T2 and line 4 back to T0. The mitre rule adds nothing: the
+// only mitre of moved edges that remain is T1, inside that boundary's cut. Area: the
+// polygon T0 A B C T2 less the two circle segments cut off by the chords AB and BC.
+double InwardOffsetOfReportedOutlineByHand() {
+  const double d = 134.55;
+  const THVNVector2d p[] = {{594.12, 763.74},
+                            {1012.68, 1039.07},
+                            {1037.89, 1107.96},
+                            {1069.23, 1254.1},
+                            {860.51, 2025.81}};
+  struct TLine {
+    THVNVector2d At, Dir;
+  };
+  // Edge a-b moved by d to its left (inward on a counter-clockwise outline).
+  auto moved = [&](THVNVector2d a, THVNVector2d b) {
+    const THVNVector2d u = (b - a) * (1 / (b - a).Length());
+    return TLine{a + THVNVector2d{-u.Y, u.X} * d, u};
+  };
+  auto meet = [](const TLine& l, const TLine& m) {
+    const double t = (m.At - l.At).CrossProduct(m.Dir) / l.Dir.CrossProduct(m.Dir);
+    return l.At + l.Dir * t;
+  };
+  // The two points of line l at the distance from c, along the line's direction.
+  auto onCircle = [&](const TLine& l, THVNVector2d c, bool second) {
+    const THVNVector2d w = l.At - c;
+    const double b = w.InnerProduct(l.Dir), disc = b * b - (w.InnerProduct(w) - d * d);
+    return l.At + l.Dir * (-b + (second ? 1 : -1) * std::sqrt(disc));
+  };
+  const TLine l0 = moved(p[0], p[1]), l3 = moved(p[3], p[4]), l4 = moved(p[4], p[0]);
+  const THVNVector2d t0 = meet(l4, l0), t2 = meet(l3, l4);
+  EXPECT_NEAR(meet(l0, l3).DistanceTo(p[2]), 99.166, 1e-3);  // T1, nearer than the distance
+  const THVNVector2d a = onCircle(l0, p[2], false), c = onCircle(l3, p[3], true);
+  // The circles about P2 and P3 cross at two points; B is the one on the inner (left) side of
+  // P2-P3.
+  const THVNVector2d mid = p[2].MiddlePoint(p[3]),
+                     along = (p[3] - p[2]) * (1 / (p[3] - p[2]).Length());
+  const double half = p[2].DistanceTo(p[3]) / 2;
+  const THVNVector2d b = mid + THVNVector2d{-along.Y, along.X} * std::sqrt(d * d - half * half);
+  const THVNVector2d ring[] = {t0, a, b, c, t2};
+  double area = 0;
+  for (int i = 0; i < 5; ++i) area += ring[i].CrossProduct(ring[(i + 1) % 5]) / 2;
+  auto segment = [&](THVNVector2d x, THVNVector2d y) {
+    const double angle = 2 * std::asin(x.DistanceTo(y) / (2 * d));
+    return d * d / 2 * (angle - std::sin(angle));
+  };
+  return area - segment(a, b) - segment(b, c);
+}
+
+// The reported inward offset by 134.55 answers the area worked by hand, in both forms, with
+// the corners mitred or rounded, in any frame (within the tolerance times the perimeter).
+TEST(PlaneOffset, ReportedInwardOffsetAnswersTheAreaWorkedByHand) {
+  const double byHand = InwardOffsetOfReportedOutlineByHand();
+  EXPECT_NEAR(byHand, 25867.1128, 1e-3);
+  const double angles[] = {0, 0.7, 2.9, -1.3};
+  const THVNVector2d moves[] = {{0, 0}, {-51234.5, 70321.25}, {480000, 310000}};
+  for (double angle : angles)
+    for (const THVNVector2d& by : moves) {
+      THVNPolygon2d p;
+      p.LoadFromString(
+          "(594.12,763.74,0,None),(1012.68,1039.07,36.67980868065876,CCW),"
+          "(1037.89,1107.96,74.7340766900137,CCW),(1069.23,1254.1,0,None),(860.51,2025.81,0,None)");
+      for (int i = 0; i < p.Count(); ++i) p.Vertex(i).Pt = p.Vertex(i).Pt.Rotate(angle) + by;
+      const std::string frame = "at " + std::to_string(angle) + " moved " + std::to_string(by.X);
+      for (bool arcCorners : {false, true}) {
+        THVNPolygon2d result;
+        std::vector<int> map;
+        ASSERT_TRUE(
+            THVNOffsetFunc2d::Offset(p, std::vector<double>(5, -134.55), result, map, arcCorners))
+            << frame << " arc corners " << arcCorners;
+        EXPECT_NEAR(result.Area(), byHand, kTolerance * result.Perimeter())
+            << frame << " arc corners " << arcCorners;
+        EXPECT_EQ(static_cast<int>(map.size()), result.Count()) << frame;
+      }
+      THVNMultiPolygon2d result;
+      ASSERT_TRUE(THVNOffsetFunc2d::Offset(Multi({p}), -134.55, result)) << frame;
+      ASSERT_EQ(result.GetCount(), 1) << frame;
+      EXPECT_NEAR(result.Area(), byHand, kTolerance * result.GetItems(0).Perimeter()) << frame;
+    }
+}
+
 }  // namespace
 }  // namespace geom

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "geom/openings_walls.h"
@@ -277,16 +279,45 @@ TEST_P(Repro, WallMinusOpeningsMeetingAtACornerHasTheHandComputedFaces) {
 // few used to fail: rounding a result tilted the triangles of a face snapped flush, leaving
 // faces of no width, and corners passing along an edge at a layer's middle height kept the
 // plane path from reading a result the kernel then refused to cut further.
+//
+// On the exact path each wall takes a quarter of a second: the openings flush with the
+// wall's faces make every predicate on their shared planes degenerate, so the kernel's
+// interval filters fail and it evaluates them in exact rationals (two thirds of the time
+// goes to rational arithmetic and its allocations), on exact meshes carried from cut to cut.
+// The walls are independent, so they are cut on several threads (the program builds
+// element bodies on worker threads too); every wall is still checked.
 TEST_P(Repro, SevenOpeningWallsGiveTheHandComputedVolume) {
   const auto& walls = test::OpeningsWalls();
+  struct TOutcome {
+    int FailedCut = -1;  // the first opening whose subtraction answered false
+    double Volume = 0;
+    bool Closed = false;
+  };
+  std::vector<TOutcome> outcomes(walls.size());
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i; (i = next++) < walls.size();) {
+      const test::TOpeningsWall& w = walls[i];
+      THVNPolyhedron3d body = w.Wall;
+      TOutcome& o = outcomes[i];
+      for (std::size_t k = 0; k < w.Cuts.size() && o.FailedCut < 0; ++k)
+        if (!THVNNewPolyBooleanOperator::BooleanOperate(body, w.Cuts[k], TBoolOp::Subtract))
+          o.FailedCut = static_cast<int>(k);
+      o.Volume = body.GetVolume();
+      o.Closed = body.IsClosed();
+    }
+  };
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
   for (std::size_t i = 0; i < walls.size(); ++i) {
-    const test::TOpeningsWall& w = walls[i];
-    THVNPolyhedron3d body = w.Wall;
-    for (std::size_t k = 0; k < w.Cuts.size(); ++k)
-      ASSERT_TRUE(THVNNewPolyBooleanOperator::BooleanOperate(body, w.Cuts[k], TBoolOp::Subtract))
-          << "wall " << i << " opening " << k;
-    EXPECT_NEAR(body.GetVolume(), w.Volume, 1e-9 * w.Volume + 1) << "wall " << i;
-    EXPECT_TRUE(body.IsClosed()) << "wall " << i;
+    const TOutcome& o = outcomes[i];
+    EXPECT_EQ(o.FailedCut, -1) << "wall " << i;
+    if (o.FailedCut >= 0) continue;
+    EXPECT_NEAR(o.Volume, walls[i].Volume, 1e-9 * walls[i].Volume + 1) << "wall " << i;
+    EXPECT_TRUE(o.Closed) << "wall " << i;
   }
 }
 

@@ -65,14 +65,25 @@ bool Unite(TSolid& a, const TSolid& b) {
   return geom::THVNNewPolyBooleanOperator::BooleanOperate(a, b, geom::TBoolOp::Union);
 }
 
-// The flat bedding: the polygon grown by w (the polygon itself when that fails, which sets
-// offsetFailed), -t..0.
+// An outline left unmoved: noted unless the build has failed outright.
+void NoteUnmoved(TFixed3DBuild& status) {
+  if (status == TFixed3DBuild::Built) status = TFixed3DBuild::OffsetUnmoved;
+}
+
+// The empty solid of a build that failed, so noted.
+TSolid BuildFailed(TFixed3DBuild& status) {
+  status = TFixed3DBuild::Failed;
+  return TSolid();
+}
+
+// The flat bedding: the polygon grown by w (the polygon itself when that fails, which is
+// noted), -t..0.
 TSolid FlatBedding(const geom::THVNPolygon2d& polygon, double w, double t,
-                   geom::THVNMultiPolygon2d& outline, bool& offsetFailed) {
+                   geom::THVNMultiPolygon2d& outline, TFixed3DBuild& status) {
   geom::THVNPolygon2d plan;
   if (!Grow(polygon, std::vector<double>(polygon.GetEdgeCount(), w), plan)) {
     plan = polygon;
-    offsetFailed = true;
+    NoteUnmoved(status);
   }
   outline.Add(plan);
   return geom::MakePrism(plan, -t, t, true);
@@ -251,7 +262,7 @@ void TMXTBeddingEDO::CacheProps(IPropValues* propValues) {
     if (FCached && FShapeKind == TBeddingShape::Fixed3D)
       if (auto* fixed = dynamic_cast<TMXTFixed3DShape*>(GetShape())) {
         fixed->Rebuild();
-        if (fixed->GetOffsetFailed()) ReportOffsetFailure();
+        ReportFixedBuild(*fixed);
       }
   }
   const bool fromSection = WidthFromSectionHeight();
@@ -503,6 +514,14 @@ std::unique_ptr<TSolid> TMXTBeddingEDO::BuildFaceBody(bool plain) {
   return body;
 }
 
+void TMXTBeddingEDO::ReportFixedBuild(const TMXTFixed3DShape& fixed) const {
+  if (fixed.GetOffsetFailed()) ReportOffsetFailure();
+  if (!fixed.GetBuildFailed()) return;
+  auto& self = const_cast<TMXTBeddingEDO&>(*this);
+  if (TMXTEDOContainer* container = TMXTEDOContainer::Of(self))
+    container->ReportCheckError(self, kMsgBeddingNotBuilt);
+}
+
 std::unique_ptr<TSolid> TMXTBeddingEDO::Build3DBody(bool plain, double) {
   switch (FShapeKind) {
     case TBeddingShape::Point: {
@@ -522,10 +541,12 @@ std::unique_ptr<TSolid> TMXTBeddingEDO::Build3DBody(bool plain, double) {
     case TBeddingShape::Face:
       return BuildFaceBody(plain);
     case TBeddingShape::Fixed3D: {
-      // A solid rebuilt with an outline left unmoved is counted as built, and listed.
-      if (auto* fixed = dynamic_cast<TMXTFixed3DShape*>(GetShape());
-          fixed && fixed->GetOffsetFailed())
-        ReportOffsetFailure();
+      // A solid rebuilt with an outline left unmoved is counted as built, and listed; one
+      // that could not be built is no body at all, and listed.
+      if (auto* fixed = dynamic_cast<TMXTFixed3DShape*>(GetShape())) {
+        ReportFixedBuild(*fixed);
+        if (fixed->GetBuildFailed()) return nullptr;
+      }
       auto solid = MXTFixedSolidElement::GetFixedSolidInfo(*this);
       return solid ? std::move(solid) : OwnSolid(TSolid());
     }
@@ -600,17 +621,20 @@ std::string CheckInfo(const TMXTBeddingFixed3DInfo& info) {
 }
 
 geom::THVNPolyhedron3d BuildBedding(const TMXTBeddingFixed3DInfo& info, std::int32_t t,
-                                    geom::THVNMultiPolygon2d& outline, bool* offsetFailed) {
-  bool ownFailed = false;
-  bool& failed = offsetFailed ? *offsetFailed : ownFailed;
+                                    geom::THVNMultiPolygon2d& outline, TFixed3DBuild* status) {
+  TFixed3DBuild ownStatus = TFixed3DBuild::Built;
+  TFixed3DBuild& state = status ? *status : ownStatus;
+  // An info that cannot be built is the element's own check fault (CheckOwnValidity).
   if (!CheckInfo(info).empty()) return TSolid();
   geom::THVNPolygon2d polygon = *info.Polygon;
   if (polygon.IsClockwise()) polygon.Reverse();
   const double w = info.Width, h = info.FoundationHeight;
-  if (h <= 0) return FlatBedding(polygon, w, t, outline, failed);
+  if (h <= 0) return FlatBedding(polygon, w, t, outline, state);
   const std::size_t n = static_cast<std::size_t>(polygon.GetEdgeCount());
   TSolid foundation =
       InsetPrism(polygon, 0, h, {info.TopInsets.begin(), info.TopInsets.begin() + n});
+  // Without the foundation nothing would be taken out of the bedding round it.
+  if (foundation.IsEmpty()) return BuildFailed(state);
   std::vector<double> o(n), p(n), angles(info.EdgeAngles.begin(), info.EdgeAngles.begin() + n);
   for (std::size_t i = 0; i < n; ++i) {
     const double theta = angles[i];
@@ -623,8 +647,8 @@ geom::THVNPolyhedron3d BuildBedding(const TMXTBeddingFixed3DInfo& info, std::int
   std::vector<int> map;
   // The foot that cannot be moved out along the slopes: the flat bedding stands in for it.
   if (!Grow(polygon, o, p1, &map)) {
-    failed = true;
-    return FlatBedding(polygon, w, t, outline, failed);
+    NoteUnmoved(state);
+    return FlatBedding(polygon, w, t, outline, state);
   }
   outline.Add(p1);
   if (static_cast<std::size_t>(p1.GetEdgeCount()) != n) {
@@ -632,31 +656,31 @@ geom::THVNPolyhedron3d BuildBedding(const TMXTBeddingFixed3DInfo& info, std::int
     MXTShape::RemapDoubleArray(angles, map, info.D2);
   }
   TSolid r = InsetPrism(p1, -t, h + t, p);
-  if (r.IsEmpty()) return TSolid();
+  if (r.IsEmpty()) return BuildFailed(state);
   if (w > 0) {
     std::vector<double> top = p;
     for (std::size_t i = 0; i < top.size(); ++i)
       if (std::fabs(angles[i] - kHalfPi) > kTol) top[i] += w;
     geom::THVNPolygon2d p2;
     if (!Grow(p1, top, p2))
-      failed = true;
+      NoteUnmoved(state);
     else if (!Unite(r, geom::MakePrism(p2, h - t, t, true)))
-      return TSolid();
+      return BuildFailed(state);
   }
   if (!geom::THVNNewPolyBooleanOperator::BooleanOperate(r, foundation, geom::TBoolOp::Subtract))
-    return TSolid();
+    return BuildFailed(state);
   if (w > 0) {
     std::vector<double> side(angles.size(), 0.0);
     for (std::size_t i = 0; i < side.size(); ++i)
       if (std::fabs(angles[i] - kHalfPi) <= kTol) side[i] = w;
     geom::THVNPolygon2d p3;
     if (!Grow(p1, side, p3))
-      failed = true;
+      NoteUnmoved(state);
     else if (!Unite(r, geom::MakePrism(p3, -t, t, true)))
-      return TSolid();
+      return BuildFailed(state);
   }
   if (!geom::THVNNewPolyBooleanOperator::BooleanOperate(r, *info.Solid, geom::TBoolOp::Intersect))
-    return TSolid();
+    return BuildFailed(state);
   return r;
 }
 
@@ -664,9 +688,9 @@ geom::THVNPolyhedron3d BuildColumnBaseBedding(const TMXTColumnBaseBeddingFixed3D
                                               std::int32_t t,
                                               const TMXTColumnBaseBeddingFixed3DShape& shape,
                                               geom::THVNMultiPolygon2d& outline,
-                                              bool* offsetFailed) {
-  bool ownFailed = false;
-  bool& failed = offsetFailed ? *offsetFailed : ownFailed;
+                                              TFixed3DBuild* status) {
+  TFixed3DBuild ownStatus = TFixed3DBuild::Built;
+  TFixed3DBuild& state = status ? *status : ownStatus;
   const double w = info.Width, h = info.Height;
   const double bx = info.BottomSize1, by = info.BottomSize2;
   const double tx = info.TopSize1, ty = info.TopSize2;
@@ -687,22 +711,24 @@ geom::THVNPolyhedron3d BuildColumnBaseBedding(const TMXTColumnBaseBeddingFixed3D
   auto sloped = [&](const geom::THVNPolygon2d& plan, std::vector<double> d, std::vector<double> o,
                     std::vector<double> inset, const std::vector<bool>& slopedEdge) -> TSolid {
     TSolid q = InsetPrism(plan, 0, h, d);
+    if (h > 0 && q.IsEmpty()) return BuildFailed(state);
+    // The foot moved out along the slopes has no stand-in: without it nothing is built.
     geom::THVNPolygon2d p1;
-    if (!Grow(plan, o, p1)) return TSolid();
+    if (!Grow(plan, o, p1)) return BuildFailed(state);
     outline.Add(p1);
     TSolid r = InsetPrism(p1, -t, h + t, inset);
-    if (r.IsEmpty()) return TSolid();
+    if (r.IsEmpty()) return BuildFailed(state);
     if (w > 0) {
       for (std::size_t i = 0; i < inset.size(); ++i)
         if (slopedEdge[i]) inset[i] += w;
       geom::THVNPolygon2d p2;
       if (!Grow(p1, inset, p2))
-        failed = true;
+        NoteUnmoved(state);
       else if (!Unite(r, geom::MakePrism(p2, h - t, t, true)))
-        return TSolid();
+        return BuildFailed(state);
     }
     if (!geom::THVNNewPolyBooleanOperator::BooleanOperate(r, q, geom::TBoolOp::Subtract))
-      return TSolid();
+      return BuildFailed(state);
     return r;
   };
   switch (info.Kind) {
@@ -745,7 +771,7 @@ geom::THVNPolyhedron3d BuildColumnBaseBedding(const TMXTColumnBaseBeddingFixed3D
   if (info.Solid && !info.Solid->IsEmpty() &&
       !geom::THVNNewPolyBooleanOperator::BooleanOperate(solid, *info.Solid,
                                                         geom::TBoolOp::Intersect))
-    return TSolid();
+    return BuildFailed(state);
   return solid;
 }
 
@@ -758,14 +784,14 @@ void RegisterBeddingClasses() {
       MXTElementDrawObj::EDOClassOf<TMXTBeddingEDO>("TMXTBeddingEDO"), kBeddingType);
   MXTFixed3D::SetBeddingBuilders(
       [](const TMXTBeddingFixed3DInfo& info, std::int32_t t, geom::THVNMultiPolygon2d& outline,
-         bool& offsetFailed) {
-        return TMXTBeddingFixed3DInfoBuilder::BuildBedding(info, t, outline, &offsetFailed);
+         TFixed3DBuild& status) {
+        return TMXTBeddingFixed3DInfoBuilder::BuildBedding(info, t, outline, &status);
       },
       [](const TMXTColumnBaseBeddingFixed3DInfo& info, std::int32_t t,
          geom::THVNMultiPolygon2d& outline, const TMXTColumnBaseBeddingFixed3DShape& shape,
-         bool& offsetFailed) {
+         TFixed3DBuild& status) {
         return TMXTBeddingFixed3DInfoBuilder::BuildColumnBaseBedding(info, t, shape, outline,
-                                                                     &offsetFailed);
+                                                                     &status);
       });
 }
 

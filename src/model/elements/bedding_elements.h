@@ -18,6 +18,7 @@
 #include "model/core/edo_validation.h"
 #include "model/elements/custom_model_element.h"
 #include "model/elements/raft_elements.h"
+#include "model/geometry/fixed3d_shape.h"
 
 namespace geom {
 class THVNMultiPolygon2d;
@@ -35,6 +36,9 @@ inline constexpr char kMsgBeddingWidthEmpty[] = "宽度不能设成空值";
 // Our wording: a slope that cannot be built (the edge number counts from 1).
 inline constexpr char kMsgBeddingSlopeNotBuilt[] =
     "垫层第%d条边的边坡（类型4）在倾斜顶面下无法生成";
+// Our wording: a fixed-3D bedding whose solid could not be built (an offset without a stand-in
+// or a solid operation failed); its quantity is missing, not nothing.
+inline constexpr char kMsgBeddingNotBuilt[] = "垫层实体运算失败，实体未生成，工程量未计入";
 
 enum class TBeddingShape : std::uint8_t { Point = 0, Line = 1, Face = 2, Fixed3D = 3 };
 
@@ -81,6 +85,9 @@ class TMXTBeddingEDO : public TMXTCustomModelEdo, public IMXTOwnGeometryCheck {
  private:
   bool WidthFromSectionHeight() const;
   std::unique_ptr<geom::THVNPolyhedron3d> BuildFaceBody(bool plain);
+  // Lists how the fixed-3D shape's last rebuild fell short: an outline left unmoved, or a
+  // solid not built.
+  void ReportFixedBuild(const TMXTFixed3DShape& fixed) const;
 
   TBeddingShape FShapeKind = TBeddingShape::Point;
   double FTop = 0;
@@ -98,17 +105,18 @@ namespace TMXTBeddingFixed3DInfoBuilder {
 // widened by the info's width, kept within the clip solid; the plan outline goes to outline.
 // An info that cannot be built (CheckInfo) gives the empty solid. Where an offset of the
 // plan cannot be formed the outline stays unmoved (a part it would have added is left out)
-// and offsetFailed, when given, is set.
+// and status, when given, says so; where a solid operation fails the solid is empty and
+// status says the build failed.
 geom::THVNPolyhedron3d BuildBedding(const TMXTBeddingFixed3DInfo& info, std::int32_t t,
                                     geom::THVNMultiPolygon2d& outline,
-                                    bool* offsetFailed = nullptr);
-// The bedding under a column base of kind 5 to 8, placed as the shape is; offsetFailed as
-// above.
+                                    TFixed3DBuild* status = nullptr);
+// The bedding under a column base of kind 5 to 8, placed as the shape is; status as above, a
+// sloped foot that cannot be moved out along its slopes failing the build.
 geom::THVNPolyhedron3d BuildColumnBaseBedding(const TMXTColumnBaseBeddingFixed3DInfo& info,
                                               std::int32_t t,
                                               const TMXTColumnBaseBeddingFixed3DShape& shape,
                                               geom::THVNMultiPolygon2d& outline,
-                                              bool* offsetFailed = nullptr);
+                                              TFixed3DBuild* status = nullptr);
 // What makes a foundation bedding's info unbuildable (empty when it can be built): no
 // polygon, angle or inset lists shorter than its edges, no clip solid.
 std::string CheckInfo(const TMXTBeddingFixed3DInfo& info);

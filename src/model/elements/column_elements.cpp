@@ -112,6 +112,17 @@ void TMXTCustomColumnEDO::CalcBox() {
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomColumnEDO::BuildPlainBody(bool flag) const {
   auto outline = GetOutline2d();
   if (!outline || outline->GetCount() == 0) return nullptr;
+  // Asked for by an element that deducts it, the column stands 1 mm proud of its outline, so
+  // that faces lying on the column's sides are cut through cleanly rather than left as a
+  // sheet of no thickness; the stored quantities of the deducting elements carry that
+  // millimetre. An outline that cannot be grown stands in as it is, and the column is listed.
+  if (flag) {
+    geom::THVNMultiPolygon2d grown;
+    if (geom::THVNOffsetFunc2d::Offset(*outline, 1, grown) && grown.GetCount() > 0)
+      *outline = std::move(grown);
+    else
+      ReportOffsetFailure();
+  }
   // A column whose top lies below its bottom still shows between the two.
   const double bottom = std::min(FTopElev, FBottomElev);
   return OwnSolid(geom::MakePrism(*outline, bottom, std::fabs(FTopElev - FBottomElev), flag));

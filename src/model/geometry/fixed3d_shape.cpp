@@ -186,7 +186,7 @@ void TMXTFixed3DShape::Assign(const TMXTShape& source) {
   if (other && other != this) {
     SetBuilt(other->FSolid->Clone(), other->FOwnSection->Clone());
     FInfo = other->FInfo->Clone();
-    FOffsetFailed = other->FOffsetFailed;
+    FBuild = other->FBuild;
   }
   TMXTPointShape::Assign(source);
 }
@@ -232,9 +232,8 @@ void TMXTBeddingFixed3DShape::Rebuild() {
   const std::int32_t thickness = FPropValues ? FPropValues->GetStoredInteger("Thickness") : 0;
   auto solid = std::make_unique<geom::THVNPolyhedron3d>();
   const auto* info = dynamic_cast<const TMXTBeddingFixed3DInfo*>(FInfo.get());
-  FOffsetFailed = false;
-  if (info && BeddingBuilder())
-    *solid = BeddingBuilder()(*info, thickness, *section, FOffsetFailed);
+  FBuild = TFixed3DBuild::Built;
+  if (info && BeddingBuilder()) *solid = BeddingBuilder()(*info, thickness, *section, FBuild);
   SetBuilt(std::move(solid), std::move(section));
 }
 
@@ -264,9 +263,9 @@ void TMXTColumnBaseBeddingFixed3DShape::Rebuild() {
   const std::int32_t thickness = FPropValues ? FPropValues->GetStoredInteger("Thickness") : 0;
   auto solid = std::make_unique<geom::THVNPolyhedron3d>();
   const auto* info = dynamic_cast<const TMXTColumnBaseBeddingFixed3DInfo*>(FInfo.get());
-  FOffsetFailed = false;
+  FBuild = TFixed3DBuild::Built;
   if (info && ColumnBaseBuilder())
-    *solid = ColumnBaseBuilder()(*info, thickness, *section, *this, FOffsetFailed);
+    *solid = ColumnBaseBuilder()(*info, thickness, *section, *this, FBuild);
   SetBuilt(std::move(solid), std::move(section));
 }
 

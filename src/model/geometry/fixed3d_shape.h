@@ -25,6 +25,12 @@
 
 namespace mxt {
 
+// How the last rebuild of a fixed-3D solid went: built as its info asks; built with an
+// outline left unmoved because its offset could not be formed (the solid then differs from
+// what the info asks for); or not built, because a solid operation or an offset without a
+// stand-in failed (the solid is then empty and counts for nothing).
+enum class TFixed3DBuild : std::uint8_t { Built, OffsetUnmoved, Failed };
+
 // The parameters of a bedding solid, read and written byte for byte; the bedding builder
 // (bedding_elements.h) gives them their meaning.
 class TMXTFixed3DInfo {
@@ -101,7 +107,9 @@ class TMXTFixed3DShape : public TMXTPointShape {
   std::unique_ptr<geom::THVNPolyhedron3d> GetSolidInfo() const { return GetWorldSolid(); }
   // Whether the last rebuild had to leave an outline unmoved because its offset could not be
   // formed: the solid then differs from what the info asks for, and its element must say so.
-  bool GetOffsetFailed() const { return FOffsetFailed; }
+  bool GetOffsetFailed() const { return FBuild == TFixed3DBuild::OffsetUnmoved; }
+  // Whether the last rebuild could not build the solid at all: its element has no true body.
+  bool GetBuildFailed() const { return FBuild == TFixed3DBuild::Failed; }
 
   // Keeps a copy; the attribute slots are rebuilt and the shape notifies.
   void SetSectionPolygon(const geom::THVNMultiPolygon2d* section) override;
@@ -125,7 +133,7 @@ class TMXTFixed3DShape : public TMXTPointShape {
   std::unique_ptr<geom::THVNMultiPolygon2d> FOwnSection;
   std::unique_ptr<geom::THVNPolyhedron3d> FSolid;
   std::unique_ptr<TMXTFixed3DInfo> FInfo;
-  bool FOffsetFailed = false;
+  TFixed3DBuild FBuild = TFixed3DBuild::Built;
 };
 
 class TMXTBeddingFixed3DShape : public TMXTFixed3DShape {
@@ -162,15 +170,15 @@ class TMXTColumnBaseBeddingFixed3DShape : public TMXTFixed3DShape {
 };
 
 namespace MXTFixed3D {
-// The builders fill the section with the bedding's plan outline and answer its solid; they set
-// offsetFailed when an outline had to stay unmoved because its offset could not be formed.
+// The builders fill the section with the bedding's plan outline, answer its solid and say in
+// status how the build went.
 using TBuildBedding =
     std::function<geom::THVNPolyhedron3d(const TMXTBeddingFixed3DInfo& info, std::int32_t thickness,
-                                         geom::THVNMultiPolygon2d& section, bool& offsetFailed)>;
+                                         geom::THVNMultiPolygon2d& section, TFixed3DBuild& status)>;
 using TBuildColumnBaseBedding = std::function<geom::THVNPolyhedron3d(
     const TMXTColumnBaseBeddingFixed3DInfo& info, std::int32_t thickness,
     geom::THVNMultiPolygon2d& section, const TMXTColumnBaseBeddingFixed3DShape& shape,
-    bool& offsetFailed)>;
+    TFixed3DBuild& status)>;
 // Installs the builders (nil restores the ones answering an empty solid).
 void SetBeddingBuilders(TBuildBedding bedding, TBuildColumnBaseBedding columnBase);
 }  // namespace MXTFixed3D

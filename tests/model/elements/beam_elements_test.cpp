@@ -104,8 +104,9 @@ TEST(BeamElements, BottomsHangTheSectionSquareToTheAxis) {
 }
 
 TEST(BeamElements, BodiesHaveTheirHandComputedVolumes) {
-  // A 250 x 500 beam between two 500 x 500 columns at 6000 centres: 5500 x 250 x 500 once
-  // the columns are taken out.
+  // A 250 x 500 beam between two 500 x 500 columns at 6000 centres. A column deducted from
+  // another element stands 1 mm proud of its sides, so each takes 251 of the beam's length:
+  // (6000 - 2 * 251) x 250 x 500 once the columns are taken out.
   auto beam = MakeBeam<TMXTBeamEDO>({});
   auto body = beam->Build3DBody(false, 0);
   ASSERT_NE(body, nullptr);
@@ -124,7 +125,7 @@ TEST(BeamElements, BodiesHaveTheirHandComputedVolumes) {
     ASSERT_TRUE(geom::THVNNewPolyBooleanOperator::BooleanOperate(
         *body, *column.Build3DBody(true, 0), geom::TBoolOp::Subtract, 1));
   }
-  EXPECT_NEAR(body->GetVolume() / 1e9, 0.6875, 1e-9);
+  EXPECT_NEAR(body->GetVolume() / 1e9, (6000.0 - 2 * 251) * 250 * 500 / 1e9, 1e-9);
 
   // A sloping beam: its vertical depth is the scaled one, its top the evaluated one.
   auto sloped = MakeBeam<TMXTBeamEDO>({.Length = 3000, .Height = 600, .EndTop = "4"});

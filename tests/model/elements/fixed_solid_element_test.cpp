@@ -43,7 +43,8 @@ TEST(FixedSolidElement, BoxAndRebuildComeFromTheFixedSolid) {
 
   // A rebuild goes through the bedding builder; the solid follows it.
   MXTFixed3D::SetBeddingBuilders(
-      [](const TMXTBeddingFixed3DInfo&, std::int32_t thickness, THVNMultiPolygon2d& out, bool&) {
+      [](const TMXTBeddingFixed3DInfo&, std::int32_t thickness, THVNMultiPolygon2d& out,
+         TFixed3DBuild&) {
         out.Add(THVNPolygon2d::FromRect({0, 0}, 500, 500));
         return geom::MakePrism(out, -thickness, thickness);
       },

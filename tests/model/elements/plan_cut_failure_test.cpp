@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <numbers>
 #include <string>
 
 #include "geom/polygon.h"
+#include "geom/solid_constructors.h"
 #include "geom/solid_polyhedron.h"
 #include "model/core/check_error_list.h"
 #include "model/core/edo_container.h"
@@ -214,6 +216,92 @@ TEST_F(PlanCutFailure, AnOutlineLeftUnmovedByItsOffsetIsListed) {
     TEDOInfo info;
     ASSERT_TRUE(errors.GetInfo(before, info)) << c.Name;
     EXPECT_EQ(info.EDOID, edo->GetEDOID()) << c.Name;
+  }
+  MXTFixed3D::SetBeddingBuilders(nullptr, nullptr);
+}
+
+// A fixed-3D bedding rebuilt when its thickness is edited: where a solid operation fails, or
+// the sloped foot under a column base cannot be moved out along its slopes (there is no
+// unmoved stand-in for it), no body is built and the bedding is listed with its reason,
+// rather than counted as an empty solid.
+TEST_F(PlanCutFailure, ABeddingWhoseSolidCannotBeBuiltHasNoBodyAndIsListed) {
+  MXTShape::RegisterFixed3DShapeFactories();
+  MXTBeddingElements::RegisterBeddingClasses();
+  struct TCase {
+    const char* Name;
+    bool UnderColumnBase;
+    double TopInset;         // the foundation's sides at the top (foundation beddings)
+    std::int32_t Thickness;  // edited to, which rebuilds the solid
+    bool Built;
+  };
+  const TCase cases[] = {
+      {"foundation with sloped sides", false, 250, 120, true},
+      // Insets past the middle of the 2000 x 2000 foundation: it has no solid to take out.
+      {"foundation narrowed to nothing", false, 1500, 120, false},
+      {"sloped column base", true, 0, 120, true},
+      // Negative thickness moves the 600 x 400 foot in by more than half its width.
+      {"sloped column base, foot moved past its middle", true, 0, -5000, false},
+  };
+  int id = 1;
+  for (const TCase& c : cases) {
+    const int before = Container->GetCheckErrors().Count();
+    const TElementRows rows = AddElement(*Model, 200 + id, 19, 1, "D" + std::to_string(id));
+    ++id;
+    auto values = std::make_shared<TPlanCutValues>();
+    values->EDO = rows.EDO;
+    values->ElementRecord = rows.Element;
+    values->Texts = {{"TopElev", "-1.5"}};
+    values->Integers = {{"Shape", 3}, {"Thickness", 100}};
+    std::unique_ptr<TMXTFixed3DShape> shape;
+    if (c.UnderColumnBase) {
+      // Kind 7: 900 x 700 at the bottom, 600 x 400 at the top, 300 high.
+      auto info = std::make_unique<TMXTColumnBaseBeddingFixed3DInfo>();
+      info->Kind = 7;
+      info->BottomSize1 = 900;
+      info->BottomSize2 = 700;
+      info->TopSize1 = 600;
+      info->TopSize2 = 400;
+      info->Height = 300;
+      info->Width = 100;
+      shape = std::make_unique<TMXTColumnBaseBeddingFixed3DShape>(nullptr, std::move(info));
+    } else {
+      TMXTBeddingFixed3DInfo info;
+      info.Polygon =
+          std::make_unique<geom::THVNPolygon2d>(geom::THVNPolygon2d::FromBox({0, 0, 2000, 2000}));
+      info.FoundationHeight = 500;
+      info.Width = 100;
+      info.EdgeAngles.assign(4, std::atan2(500.0, 250.0));
+      info.TopInsets.assign(4, c.TopInset);
+      info.Solid = std::make_unique<geom::THVNPolyhedron3d>(
+          geom::MakePrism(geom::THVNPolygon2d::FromBox({-5000, -5000, 7000, 7000}), -5000, 10000));
+      shape = std::make_unique<TMXTBeddingFixed3DShape>(
+          nullptr, std::make_unique<TMXTBeddingFixed3DInfo>(std::move(info)));
+    }
+    shape->SetPropValues(values);
+    TMXTBeddingEDO bedding;
+    bedding.SetElementTypeID(kBeddingType);
+    bedding.Create(nullptr, std::move(shape), values);
+    values->Integers["Thickness"] = c.Thickness;
+    bedding.CacheProps(values.get());
+    const auto* fixed = dynamic_cast<const TMXTFixed3DShape*>(bedding.GetShape());
+    ASSERT_NE(fixed, nullptr) << c.Name;
+    EXPECT_EQ(fixed->GetBuildFailed(), !c.Built) << c.Name;
+    for (int ask = 0; ask < 2; ++ask) {
+      auto body = bedding.Build3DBody(false, 0);
+      if (c.Built) {
+        ASSERT_NE(body, nullptr) << c.Name;
+        EXPECT_GT(body->GetVolume(), 0) << c.Name;
+      } else {
+        EXPECT_EQ(body, nullptr) << c.Name;
+      }
+    }
+    auto& errors = Container->GetCheckErrors();
+    ASSERT_EQ(errors.Count(), before + (c.Built ? 0 : 1)) << c.Name;
+    if (c.Built) continue;
+    EXPECT_EQ(errors.GetMessage(before), kMsgBeddingNotBuilt) << c.Name;
+    TEDOInfo info;
+    ASSERT_TRUE(errors.GetInfo(before, info)) << c.Name;
+    EXPECT_EQ(info.EDOID, bedding.GetEDOID()) << c.Name;
   }
   MXTFixed3D::SetBeddingBuilders(nullptr, nullptr);
 }

@@ -126,7 +126,7 @@ TEST_F(Fixed3DShapeTest, RebuildGoesThroughTheInstalledBuilder) {
   std::int32_t seenThickness = -1;
   MXTFixed3D::SetBeddingBuilders(
       [&](const TMXTBeddingFixed3DInfo&, std::int32_t thickness, THVNMultiPolygon2d& section,
-          bool&) {
+          TFixed3DBuild&) {
         seenThickness = thickness;
         section.Add(THVNPolygon2d::FromRect({0, 0}, 500, 500));
         return geom::MakePrism(section, -thickness, thickness);

@@ -176,6 +176,8 @@ TEST_F(OuterWorksMeasure, ClassesGiveTheGeneratorsStoredAreasAndVolumes) {
           auto outline = edo.GetOutline2d();
           ASSERT_TRUE(outline);
           own = outline->Area() / 1e6;
+        } else if (m.Type == samplegen::kTieColumn) {
+          own = OwnVolume(edo) / 1e9;
         } else {
           own = Volume(edo, true) / 1e9;
         }

@@ -775,7 +775,9 @@ TEST_F(SampleModel, LargePairLoadsSideBySide) {
 
 // Volumes of named elements of the small building against hand-computed values (bay b,
 // floor 1 from 0 to 3600): a column on its own, a beam less the columns at its ends, walls
-// less their door or window, a slab less the columns it covers.
+// less their door or window, a slab less the columns it covers. A column's plain body, the
+// one other elements deduct, stands 1 mm proud of its outline on every side; its own
+// quantity is taken from its body as it stands.
 TEST_F(SampleModel, VolumesOfNamedElements) {
   const fs::path out = GenerateSample("volumes", "--seed 2");
   TSide a, b;
@@ -783,7 +785,8 @@ TEST_F(SampleModel, VolumesOfNamedElements) {
   OpenSide(b, out / "B/ProjData.ZEB", false);
   const double bay = a["Q1-0-0y"].GetPropValues()->GetFloat("Len");
   for (TSide* side : {&a, &b}) {
-    EXPECT_NEAR(Volume((*side)["KZ1-0-0"], true), 500.0 * 500 * 3600, 1);
+    EXPECT_NEAR(OwnVolume((*side)["KZ1-0-0"]), 500.0 * 500 * 3600, 1);
+    EXPECT_NEAR(Volume((*side)["KZ1-0-0"], true), (500.0 + 2 * 1) * (500 + 2 * 1) * 3600, 1);
     EXPECT_NEAR(Volume((*side)["KL1-0-0y"], true), 250.0 * 600 * bay, 1);
     EXPECT_NEAR(Volume((*side)["Q1-0-0y"], true), 240.0 * 3600 * bay, 1);
     EXPECT_NEAR(Volume((*side)["B-1"], true), 120.0 * 2 * bay * bay, 1);
@@ -806,8 +809,9 @@ TEST_F(SampleModel, VolumesOfNamedElements) {
   ASSERT_TRUE(slabLoses.Contains(25) && !slabLoses.Contains(15));
   ASSERT_TRUE(beamLoses.Contains(25) && !beamLoses.Contains(19));
   for (TSide* side : {&a, &b}) {
-    // The beam over the west wall between the 500 columns at its ends.
-    EXPECT_NEAR(Volume((*side)["KL1-0-0y"], false), 250.0 * 600 * (bay - 500), 1);
+    // The beam over the west wall between the 500 columns at its ends, each taking half its
+    // width and the millimetre it stands proud: 250 + 1 of the beam's length.
+    EXPECT_NEAR(Volume((*side)["KL1-0-0y"], false), 250.0 * 600 * (bay - 2 * (250 + 1)), 1);
     // The west wall of floor 1 less its door (1000 x 2100) in the middle.
     EXPECT_NEAR(Volume((*side)["Q1-0-0y"], false), 240 * (bay * 3600 - 1000.0 * 2100), 1);
     // The middle south wall less its window (1500 x 1500 above a 900 sill).

@@ -32,4 +32,12 @@ inline double Volume(TMXTElementDrawObj& edo, bool plain) {
   return body ? body->GetVolume() : -1;
 }
 
+// The element's own solid as its own quantity takes it, before its deductions: not the
+// plain body other elements deduct, which for a column stands 1 mm proud of its outline.
+inline double OwnVolume(TMXTElementDrawObj& edo) {
+  auto* model = dynamic_cast<TMXTCustomModelEdo*>(&edo);
+  auto body = model ? model->Build3DBody(false, 0) : nullptr;
+  return body ? body->GetVolume() : -1;
+}
+
 }  // namespace mxt::test
