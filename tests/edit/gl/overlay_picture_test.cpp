@@ -84,6 +84,21 @@ TEST(DynamicInputOverlay, RubberLineDimensionAndBoxesOverTheHost) {
     EXPECT_TRUE(c.red() > 220 && c.green() > 220 && c.blue() > 220)
         << box->objectName().toStdString();
   }
+
+  // Tab in the second box goes back to the first; typing into a box is never overwritten by
+  // the next drawing.
+  widget.activateWindow();
+  two->setFocus();
+  QApplication::processEvents();
+  QTest::keyClick(two, Qt::Key_Tab);
+  EXPECT_EQ(widget.focusWidget(), one);
+  one->clear();
+  QTest::keyClicks(one, "1500");
+  frame.AddLine({0, 0, 0}, {3000, 0, 0}, 2, 0, 0, 0, 0);
+  frame.Refresh();
+  QTest::qWait(50);
+  EXPECT_EQ(one->text().toStdString(), "1500");
+  EXPECT_TRUE(frame.FirstTyped());
 }
 
 }  // namespace
