@@ -27,7 +27,7 @@ set(ZEB_UNITY_OFF)
 # tree's query called std::vector's push_back out of line, through another library's copy), and
 # element bodies took 3.4% more instructions; file by file it is compiled as it always was.
 set(ZEB_UNITY_LIBS base platform ZEBEngine model_core model_geometry model_param
-  model_elements compare report edit projects framework ui_grids ui_results ui_setup
+  model_elements compare report edit_log edit projects framework ui_grids ui_results ui_setup
   view_gl samplegen_lib query)
 
 # Batches for <target> (unity build), the files of ZEB_UNITY_SKIP left out.

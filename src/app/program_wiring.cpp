@@ -3,7 +3,7 @@
 #include "framework/gui/startup.h"
 #ifdef TAVELORIX_COMPARE
 #include "compare/vpq_project.h"
-#include "edit/command_logger.h"
+#include "edit/log/command_logger.h"
 #include "framework/gui/main_form.h"
 #include "projects/detect_section.h"
 #include "projects/project_upgrader.h"

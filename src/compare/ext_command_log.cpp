@@ -5,7 +5,7 @@
 #include "base/exception.h"
 #include "base/file_utils.h"
 #include "base/format.h"
-#include "edit/command_logger.h"
+#include "edit/log/command_logger.h"
 #include "engine/command.h"
 #include "engine/engine.h"
 #include "engine/model.h"

@@ -6,7 +6,7 @@
 #include "base/file_utils.h"
 #include "base/format.h"
 #include "base/str_utils.h"
-#include "edit/command_logger.h"
+#include "edit/log/command_logger.h"
 #include "engine/engine.h"
 #include "engine/model.h"
 #include "engine/record.h"

@@ -6,7 +6,7 @@
 #include <random>
 
 #include "base/file_utils.h"
-#include "edit/command_logger.h"
+#include "edit/log/command_logger.h"
 #include "engine/command.h"
 #include "engine/engine_fixture.h"
 #include "framework/work_folders.h"

@@ -23,7 +23,7 @@
 #include "compare/floor_relation_info.h"
 #include "compare/shape_compare.h"
 #include "compare/side_messages.h"
-#include "edit/command_logger.h"
+#include "edit/log/command_logger.h"
 #include "engine/record.h"
 #include "engine/schema.h"
 #include "engine/table.h"

@@ -19,6 +19,8 @@
 #include "base/format.h"
 #include "compare/vpq_project.h"
 #include "compare/vpq_project_intf.h"
+#include "edit/gui/auto_snap_setting_form.h"
+#include "framework/gui/dialog_service.h"
 #include "framework/gui/icons_module.h"
 #include "framework/gui/menu_service.h"
 #include "framework/gui/module_registry.h"
@@ -174,8 +176,9 @@ void TVPQCompareResultPage::CreateActions(int pageId) {
   FSnapAction->setToolTip(orva::ToQ(kCaptionAutoSnap));
   QObject::connect(FCalcAction, &QAction::triggered, [this] { CalcQuantity(); });
   QObject::connect(FRefreshAction, &QAction::triggered, [this] { RefreshProjects(); });
-  // The snap-point settings dialog comes with the model-editing forms; until then the
-  // command does nothing.
+  QObject::connect(FSnapAction, &QAction::triggered, [this] {
+    orva::ORVAGuard::Run([this] { mxt::ExecuteAutoSnapSetting(FForm); });
+  });
   FForm->addActions({FCalcAction, FRefreshAction});
   if (auto* icons = orva::ORVAIconsDM::IconsModule())
     icons->AssignActionImages({FCalcAction, FRefreshAction, FSnapAction});
@@ -188,7 +191,9 @@ void TVPQCompareResultPage::CreateActions(int pageId) {
   menu->addAction(FRefreshAction);
   if (FMenuService != nullptr) {
     FMenuService->MergeMenu(FForm, pageId);
-    FMenuService->AddItem(FSnapAction, "miTools|misMeasure", kCaptionAutoSnap, pageId);
+    // At the end of the tools menu: a path below it ("miTools|misMeasure", a separator) has no
+    // items of its own, and an item the path does not find is made but never shown.
+    FMenuService->AddItem(FSnapAction, "miTools", kCaptionAutoSnap, pageId);
   }
 
   auto* window = qobject_cast<QMainWindow*>(FForm->window());

@@ -1,4 +1,4 @@
-#include "edit/command_logger.h"
+#include "edit/log/command_logger.h"
 
 #include <gtest/gtest.h>
 
