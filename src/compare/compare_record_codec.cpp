@@ -119,6 +119,19 @@ void ByteAsInt(TReader& io, std::uint8_t& value) {
   value = static_cast<std::uint8_t>(word & 0xFF);
 }
 
+// Texts go through one name for both directions; a row text is read as a string first.
+void Text(TWriter& io, const std::string& text) {
+  io.Text(text);
+}
+void Text(TReader& io, std::string& text) {
+  io.Text(text);
+}
+void Text(TReader& io, TVPQRowText& text) {
+  std::string read;
+  io.Text(read);
+  text = std::move(read);
+}
+
 // The stored form of each record, in stored order. R is the record or a const record.
 template <class IO, class R>
 void VisitEDOCompareQty(IO& io, R& r) {
@@ -127,43 +140,43 @@ void VisitEDOCompareQty(IO& io, R& r) {
   io.Int(r.Field3);
   io.Flag(r.IsBill);
   io.Int(r.FloorID);
-  io.Text(r.FloorKey);
-  io.Text(r.FloorTextA);
-  io.Text(r.FloorTextB);
+  Text(io, r.FloorKey);
+  Text(io, r.FloorTextA);
+  Text(io, r.FloorTextB);
   io.Int(r.FloorOrder);
   io.Int(r.Field10);
-  io.Text(r.ElementTypeName);
+  Text(io, r.ElementTypeName);
   io.Int(r.ElementTypeID);
   io.Int(r.Field13);
   io.Flag(r.Field14);
   io.Flag(r.Field15);
   io.Flag(r.IsOpening);
   io.Flag(r.Field17);
-  io.Text(r.ReasonText);
-  io.Text(r.Key);
-  io.Text(r.Remark);
-  io.Text(r.QtyKey);
-  io.Text(r.QtyName);
-  io.Text(r.QtyUnit);
+  Text(io, r.ReasonText);
+  Text(io, r.Key);
+  Text(io, r.Remark);
+  Text(io, r.QtyKey);
+  Text(io, r.QtyName);
+  Text(io, r.QtyUnit);
   io.Int(r.QtyID);
   io.Flag(r.QtyAdds);
-  io.Text(r.RowKey);
+  Text(io, r.RowKey);
   io.Int(r.MarkColor);
-  io.Text(r.ConfirmKey);
+  Text(io, r.ConfirmKey);
   io.Double(r.ConfirmedQty);
   io.Flag(r.IsConfirmed);
-  io.Text(r.EDOIDsA);
+  Text(io, r.EDOIDsA);
   io.Double(r.AuditQty);
-  io.Text(r.EDOTextsA);
+  Text(io, r.EDOTextsA);
   io.Int(r.ElementIDA);
-  io.Text(r.ElementNameA);
-  io.Text(r.CaptionA);
-  io.Text(r.EDOIDsB);
+  Text(io, r.ElementNameA);
+  Text(io, r.CaptionA);
+  Text(io, r.EDOIDsB);
   io.Double(r.SubmittedQty);
-  io.Text(r.EDOTextsB);
+  Text(io, r.EDOTextsB);
   io.Int(r.ElementIDB);
-  io.Text(r.ElementNameB);
-  io.Text(r.CaptionB);
+  Text(io, r.ElementNameB);
+  Text(io, r.CaptionB);
   io.Int(r.SortNoA);
   io.Int(r.SortNoB);
 }
@@ -175,53 +188,53 @@ void VisitEDOCompareBQWorkQty(IO& io, R& r) {
   io.Flag(r.IsNMItem);
   io.Int(r.DBID);
   io.Int(r.DBItemID);
-  io.Text(r.Code);
-  io.Text(r.Description);
+  Text(io, r.Code);
+  Text(io, r.Description);
   ByteAsInt(io, r.BQItemType);
-  io.Text(r.Item9);
-  io.Text(r.Features);
-  io.Text(r.Item11);
-  io.Text(r.ItemKeyText);
+  Text(io, r.Item9);
+  Text(io, r.Features);
+  Text(io, r.Item11);
+  Text(io, r.ItemKeyText);
   io.Flag(r.IsMeasureItem);
   io.Int(r.Item14);
-  io.Text(r.Item15);
+  Text(io, r.Item15);
   io.Int(r.FloorID);
-  io.Text(r.FloorKey);
-  io.Text(r.FloorTextA);
-  io.Text(r.FloorTextB);
+  Text(io, r.FloorKey);
+  Text(io, r.FloorTextA);
+  Text(io, r.FloorTextB);
   io.Int(r.FloorOrder);
   io.Int(r.Item21);
   io.Int(r.ItemRef);
   io.Int(r.ElementTypeID);
   io.Flag(r.Item24);
   io.Flag(r.Item25);
-  io.Text(r.Item26);
-  io.Text(r.ReasonText);
+  Text(io, r.Item26);
+  Text(io, r.ReasonText);
   io.Flag(r.Item28);
   io.Flag(r.Item29);
   io.Flag(r.Item30);
-  io.Text(r.Key);
-  io.Text(r.Remark);
-  io.Text(r.Attachment);
-  io.Text(r.Unit);
-  io.Text(r.Item35);
+  Text(io, r.Key);
+  Text(io, r.Remark);
+  Text(io, r.Attachment);
+  Text(io, r.Unit);
+  Text(io, r.Item35);
   io.Int(r.MarkColor);
-  io.Text(r.Item37);
+  Text(io, r.Item37);
   io.Double(r.ConfirmedQty);
   io.Flag(r.IsConfirmed);
-  io.Text(r.EDOIDsA);
+  Text(io, r.EDOIDsA);
   io.Double(r.AuditQty);
-  io.Text(r.EDOTextsA);
-  io.Text(r.Item43);
-  io.Text(r.Item44);
-  io.Text(r.Item45);
+  Text(io, r.EDOTextsA);
+  Text(io, r.Item43);
+  Text(io, r.Item44);
+  Text(io, r.Item45);
   io.Int(r.WorkItemIDA);
-  io.Text(r.EDOIDsB);
+  Text(io, r.EDOIDsB);
   io.Double(r.SubmittedQty);
-  io.Text(r.EDOTextsB);
-  io.Text(r.Item50);
-  io.Text(r.Item51);
-  io.Text(r.Item52);
+  Text(io, r.EDOTextsB);
+  Text(io, r.Item50);
+  Text(io, r.Item51);
+  Text(io, r.Item52);
   io.Int(r.WorkItemIDB);
   io.Int(r.SortNoA);
   io.Int(r.SortNoB);
@@ -235,50 +248,50 @@ void VisitEDOCompareWorkQty(IO& io, R& r) {
   io.Int(r.WorkQtyItemID);
   io.Int(r.DBID);
   io.Int(r.DBItemID);
-  io.Text(r.Code);
-  io.Text(r.Description);
+  Text(io, r.Code);
+  Text(io, r.Description);
   io.Int(r.NormItemType);
-  io.Text(r.Item10);
+  Text(io, r.Item10);
   io.Flag(r.IsMeasureItem);
   io.Int(r.Item12);
-  io.Text(r.Item13);
-  io.Text(r.ItemKeyText);
+  Text(io, r.Item13);
+  Text(io, r.ItemKeyText);
   io.Int(r.FloorID);
-  io.Text(r.FloorKey);
-  io.Text(r.FloorTextA);
-  io.Text(r.FloorTextB);
+  Text(io, r.FloorKey);
+  Text(io, r.FloorTextA);
+  Text(io, r.FloorTextB);
   io.Int(r.FloorOrder);
   io.Int(r.Item20);
   io.Int(r.ItemRef);
   io.Int(r.ElementTypeID);
   io.Flag(r.Item23);
   io.Flag(r.Item24);
-  io.Text(r.Item25);
-  io.Text(r.ReasonText);
+  Text(io, r.Item25);
+  Text(io, r.ReasonText);
   io.Flag(r.Item27);
   io.Flag(r.Item28);
   io.Flag(r.Item29);
-  io.Text(r.Key);
-  io.Text(r.Remark);
-  io.Text(r.Attachment);
-  io.Text(r.Unit);
-  io.Text(r.Item34);
+  Text(io, r.Key);
+  Text(io, r.Remark);
+  Text(io, r.Attachment);
+  Text(io, r.Unit);
+  Text(io, r.Item34);
   io.Int(r.MarkColor);
-  io.Text(r.Item36);
+  Text(io, r.Item36);
   io.Double(r.ConfirmedQty);
   io.Flag(r.IsConfirmed);
-  io.Text(r.EDOIDsA);
+  Text(io, r.EDOIDsA);
   io.Double(r.AuditQty);
-  io.Text(r.EDOTextsA);
-  io.Text(r.Item42);
-  io.Text(r.Item43);
-  io.Text(r.Item44);
-  io.Text(r.EDOIDsB);
+  Text(io, r.EDOTextsA);
+  Text(io, r.Item42);
+  Text(io, r.Item43);
+  Text(io, r.Item44);
+  Text(io, r.EDOIDsB);
   io.Double(r.SubmittedQty);
-  io.Text(r.EDOTextsB);
-  io.Text(r.Item48);
-  io.Text(r.Item49);
-  io.Text(r.Item50);
+  Text(io, r.EDOTextsB);
+  Text(io, r.Item48);
+  Text(io, r.Item49);
+  Text(io, r.Item50);
   io.Int(r.SortNoA);
   io.Int(r.SortNoB);
 }
@@ -290,12 +303,12 @@ void VisitBillCompareReportQty(IO& io, R& r) {
   io.Int(r.DBItemID);
   ByteAsInt(io, r.BQItemType);
   io.Int(r.ReportNo);
-  io.Text(r.MergedKey);
+  Text(io, r.MergedKey);
   io.Flag(r.IsMeasureItem);
-  io.Text(r.Description);
-  io.Text(r.FullCode);
-  io.Text(r.UnitText);
-  io.Text(r.Features);
+  Text(io, r.Description);
+  Text(io, r.FullCode);
+  Text(io, r.UnitText);
+  Text(io, r.Features);
   io.Double(r.AuditQty);
   io.Double(r.SubmittedQty);
   io.Double(r.CollectedQtyA);
@@ -309,11 +322,11 @@ void VisitNormCompareReportQty(IO& io, R& r) {
   io.Int(r.DBItemID);
   ByteAsInt(io, r.NormItemType);
   io.Int(r.ReportNo);
-  io.Text(r.MergedKey);
+  Text(io, r.MergedKey);
   io.Flag(r.IsMeasureItem);
-  io.Text(r.Description);
-  io.Text(r.Code);
-  io.Text(r.UnitText);
+  Text(io, r.Description);
+  Text(io, r.Code);
+  Text(io, r.UnitText);
   io.Double(r.AuditQty);
   io.Double(r.SubmittedQty);
   io.Double(r.CollectedQtyA);
@@ -325,39 +338,39 @@ template <class IO, class R>
 void VisitEntTypeOriginalReportQty(IO& io, R& r) {
   io.Int(r.GroupIndex);
   io.Flag(r.IsBill);
-  io.Text(r.ElementTypeName);
+  Text(io, r.ElementTypeName);
   io.Int(r.ElementTypeID);
-  io.Text(r.FloorKey);
+  Text(io, r.FloorKey);
   io.Int(r.FloorOrder);
-  io.Text(r.Text1);
+  Text(io, r.Text1);
   io.Int(r.Int1);
   io.Int(r.FloorID);
-  io.Text(r.QtyKey);
-  io.Text(r.QtyName);
-  io.Text(r.QtyUnit);
+  Text(io, r.QtyKey);
+  Text(io, r.QtyName);
+  Text(io, r.QtyUnit);
   io.Int(r.QtyID);
   io.Flag(r.QtyAdds);
-  io.Text(r.QtyKey2);
-  io.Text(r.QtyName2);
+  Text(io, r.QtyKey2);
+  Text(io, r.QtyName2);
   io.Double(r.AuditQty);
   io.Double(r.SubmittedQty);
 }
 
 template <class IO, class R>
 void VisitEntCompareReportQty(IO& io, R& r) {
-  io.Text(r.RowKey);
+  Text(io, r.RowKey);
   io.Flag(r.IsBill);
   io.Flag(r.Field3);
   io.Int(r.Field4);
   io.Int(r.GroupNo);
   io.Int(r.Field6);
-  io.Text(r.ElementTypeName);
+  Text(io, r.ElementTypeName);
   io.Int(r.ElementTypeID);
-  io.Text(r.QtyCode);
-  io.Text(r.QtyName);
-  io.Text(r.Field11);
-  io.Text(r.Field12);
-  io.Text(r.Unit);
+  Text(io, r.QtyCode);
+  Text(io, r.QtyName);
+  Text(io, r.Field11);
+  Text(io, r.Field12);
+  Text(io, r.Unit);
   io.Int(r.QtyOrder);
   io.Flag(r.QtyAdds);
   io.Double(r.AuditQty);
@@ -415,10 +428,10 @@ std::size_t CompareRecordFixedSize() {
   return size;
 }
 
-#define VPQ_COMPARE_INSTANTIATE(Record)                                          \
-  template std::vector<std::uint8_t> EncodeCompareRecord<Record>(const Record&); \
+#define VPQ_COMPARE_INSTANTIATE(Record)                                                   \
+  template std::vector<std::uint8_t> EncodeCompareRecord<Record>(const Record&);          \
   template void EncodeCompareRecordTo<Record>(const Record&, std::vector<std::uint8_t>&); \
-  template Record DecodeCompareRecord<Record>(std::span<const std::uint8_t>);    \
+  template Record DecodeCompareRecord<Record>(std::span<const std::uint8_t>);             \
   template std::size_t CompareRecordFixedSize<Record>();
 VPQ_COMPARE_INSTANTIATE(TVPQEDOCompareQtyRecord)
 VPQ_COMPARE_INSTANTIATE(TVPQEDOCompareBQWorkQtyRecord)

@@ -9,10 +9,15 @@
 // without a name of their own are filled by the comparison and carried unchanged; they are
 // named after their position (FieldN in a numbered record, ItemN after the stored item,
 // IntN / FlagN / TextN counted within the record otherwise).
+//
+// The drawn-element and element rows, which the result tree keeps a few of per drawn element,
+// hold their texts as row texts (compare/row_text.h): a pointer each, shared by copies.
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "compare/row_text.h"
 
 namespace vpq {
 
@@ -25,46 +30,46 @@ struct TVPQEDOCompareQtyRecord {
   std::int32_t Field3 = 0;
   bool IsBill = false;
   std::int32_t FloorID = 0;
-  std::string FloorKey;
-  std::string FloorTextA;
-  std::string FloorTextB;
+  TVPQRowText FloorKey;
+  TVPQRowText FloorTextA;
+  TVPQRowText FloorTextB;
   std::int32_t FloorOrder = 0;
   std::int32_t Field10 = 0;
-  std::string ElementTypeName;
+  TVPQRowText ElementTypeName;
   std::int32_t ElementTypeID = 0;
   std::int32_t Field13 = 0;
   bool Field14 = false;
   bool Field15 = false;
   bool IsOpening = false;
   bool Field17 = false;
-  std::string ReasonText;
-  std::string Key;
-  std::string Remark;
-  std::string QtyKey;
-  std::string QtyName;
-  std::string QtyUnit;
+  TVPQRowText ReasonText;
+  TVPQRowText Key;
+  TVPQRowText Remark;
+  TVPQRowText QtyKey;
+  TVPQRowText QtyName;
+  TVPQRowText QtyUnit;
   std::int32_t QtyID = 0;
   bool QtyAdds = false;
-  std::string RowKey;
+  TVPQRowText RowKey;
   std::int32_t MarkColor = 0;
-  std::string ConfirmKey;
+  TVPQRowText ConfirmKey;
   double ConfirmedQty = 0;
   bool IsConfirmed = false;
-  std::string EDOIDsA;
+  TVPQRowText EDOIDsA;
   double AuditQty = 0;
-  std::string EDOTextsA;
+  TVPQRowText EDOTextsA;
   std::int32_t ElementIDA = 0;
-  std::string ElementNameA;
-  std::string CaptionA;
-  std::string EDOIDsB;
+  TVPQRowText ElementNameA;
+  TVPQRowText CaptionA;
+  TVPQRowText EDOIDsB;
   double SubmittedQty = 0;
-  std::string EDOTextsB;
+  TVPQRowText EDOTextsB;
   std::int32_t ElementIDB = 0;
-  std::string ElementNameB;
-  std::string CaptionB;
+  TVPQRowText ElementNameB;
+  TVPQRowText CaptionB;
   std::int32_t SortNoA = 0;
   std::int32_t SortNoB = 0;
-  std::string Field45;  // not stored
+  TVPQRowText Field45;  // not stored
   bool operator==(const TVPQEDOCompareQtyRecord&) const = default;
 };
 
@@ -76,30 +81,30 @@ struct TVPQElementCompareQtyRecord {
   bool Flag1 = false;
   bool Flag2 = false;
   bool Flag3 = false;
-  std::string Text1;
-  std::string Key;
-  std::string Remark;
-  std::string QtyKey;
-  std::string QtyName;
-  std::string QtyUnit;
+  TVPQRowText Text1;
+  TVPQRowText Key;
+  TVPQRowText Remark;
+  TVPQRowText QtyKey;
+  TVPQRowText QtyName;
+  TVPQRowText QtyUnit;
   std::int32_t QtyID = 0;
   bool QtyAdds = false;
-  std::string RowKey;
+  TVPQRowText RowKey;
   std::int32_t MarkColor = 0;
-  std::string ConfirmKey;
+  TVPQRowText ConfirmKey;
   double ConfirmedQty = 0;
   bool IsConfirmed = false;
-  std::string ElementNameA;
-  std::string CaptionA;
-  std::string ElementIDA;
+  TVPQRowText ElementNameA;
+  TVPQRowText CaptionA;
+  TVPQRowText ElementIDA;
   double AuditQty = 0;
-  std::string ElementNameB;
-  std::string CaptionB;
-  std::string ElementIDB;
+  TVPQRowText ElementNameB;
+  TVPQRowText CaptionB;
+  TVPQRowText ElementIDB;
   double SubmittedQty = 0;
   std::int32_t SortNoA = 0;
   std::int32_t SortNoB = 0;
-  std::string Text2;
+  TVPQRowText Text2;
   bool operator==(const TVPQElementCompareQtyRecord&) const = default;
 };
 

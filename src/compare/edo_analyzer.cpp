@@ -461,6 +461,12 @@ void TVPQEDOAnalyzer::FillQtyCompare(bool isBill, const TVPQAdapterList& groupA,
   side(groupB, false);
 }
 
+const TVPQRowText& TVPQEDOAnalyzer::SharedText(const std::string& text) {
+  auto it = FSharedTexts.find(text);
+  if (it == FSharedTexts.end()) it = FSharedTexts.emplace(text, TVPQRowText(text)).first;
+  return it->second;
+}
+
 void TVPQEDOAnalyzer::AddReportQty(TVPQEDOCompareQtyRecordDynArrayWrapper& rows, bool sameType,
                                    bool isAudit, const std::string& suffix, std::int32_t multiplier,
                                    std::int32_t type,
@@ -475,9 +481,9 @@ void TVPQEDOAnalyzer::AddReportQty(TVPQEDOCompareQtyRecordDynArrayWrapper& rows,
     const std::int32_t index = rows.IndexOfKey(key);
     if (index < 0) {
       TVPQEDOCompareQtyRecord row;
-      row.QtyKey = key;
-      row.QtyName = entry->Description;
-      row.QtyUnit = record.Text2;
+      row.QtyKey = SharedText(key);
+      row.QtyName = SharedText(entry->Description);
+      row.QtyUnit = SharedText(record.Text2);
       row.QtyID = entry->ElementTypeID * 1000 + entry->QtyID;
       if (!isAudit && !sameType) row.QtyID += kOtherTypeOffset;
       row.QtyAdds = entry->SumFlag;

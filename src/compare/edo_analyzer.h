@@ -228,6 +228,9 @@ class TVPQEDOAnalyzer {
 
   // Records merged into each row of the build under way.
   std::unordered_map<const void*, std::int32_t> FMerges;
+  // One shared row text per quantity code, name and unit: every pair repeats the same few.
+  const TVPQRowText& SharedText(const std::string& text);
+  std::unordered_map<std::string, TVPQRowText> FSharedTexts;
   // The rows of BuildQtyCompareRows and their key index, restarted for every pair.
   std::vector<TVPQEDOCompareQtyRecord> FQtyRows;
   TVPQEDOCompareQtyRecordDynArrayWrapper FQtyRowIndex{FQtyRows};

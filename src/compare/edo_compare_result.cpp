@@ -522,12 +522,14 @@ void TVPQEDOCompareResult::FillEDORecords(TEvaluation& run, bool isBill, bool al
   const std::string idsA = EDOIDsText(a.get()), idsB = EDOIDsText(b.get());
   const std::string edoKey = TVPQKeyGenerator::EDOKey(idsA, idsB, isBill);
   const std::int32_t type = reference ? reference->GetElementTypeID() : -1;
-  // Texts of the pair are the same on every quantity row: made once, copied into each.
-  const std::string typeName = reference ? reference->GetElementTypeDescription() : std::string();
-  const std::string axisA = AxisTexts(a.get()), axisB = AxisTexts(b.get());
+  // Texts of the pair are the same on every quantity row: made once, shared by each.
+  const TVPQRowText typeName(reference ? reference->GetElementTypeDescription() : std::string());
+  const TVPQRowText axisA(AxisTexts(a.get())), axisB(AxisTexts(b.get()));
   const std::int32_t elementA = GetElementID(a.get()), elementB = GetElementID(b.get());
-  const std::string nameA = GetNameText(a.get()), nameB = GetNameText(b.get());
-  const std::string captionA = GetInfoText(a.get()), captionB = GetInfoText(b.get());
+  const TVPQRowText nameA(GetNameText(a.get())), nameB(GetNameText(b.get()));
+  const TVPQRowText captionA(GetInfoText(a.get())), captionB(GetInfoText(b.get()));
+  const TVPQRowText reasonText(reason), key(edoKey), textIdsA(idsA), textIdsB(idsB);
+  const TVPQRowText floorKey(floor.Key), floorTextA(floor.Info.TextA), floorTextB(floor.Info.TextB);
   for (auto& r : records) {
     r.AuditQty = base::FRound(r.AuditQty, 4);
     r.SubmittedQty = base::FRound(r.SubmittedQty, 4);
@@ -536,30 +538,30 @@ void TVPQEDOCompareResult::FillEDORecords(TEvaluation& run, bool isBill, bool al
     r.Field14 = true;
     r.Field15 = false;
     r.IsOpening = (type >= 4 && type <= 9) || type == 24;
-    r.FloorKey = floor.Key;
+    r.FloorKey = floorKey;
     r.FloorID = floor.Info.ID;
     r.FloorOrder = floor.Info.Order;
-    r.FloorTextA = floor.Info.TextA;
-    r.FloorTextB = floor.Info.TextB;
+    r.FloorTextA = floorTextA;
+    r.FloorTextB = floorTextB;
     r.SortNoA = startA;
     r.SortNoB = startB;
     r.ElementTypeName = typeName;
     r.ElementTypeID = type;
     r.Field13 = type;
     r.Field17 = allSameQtyExpr;
-    r.ReasonText = reason;
-    r.Key = edoKey;
+    r.ReasonText = reasonText;
+    r.Key = key;
     r.RowKey = TVPQKeyGenerator::PairKey(edoKey, r.QtyKey);
     r.MarkColor = 0;
     r.ConfirmKey = r.RowKey;
     r.ConfirmedQty = r.AuditQty;
     r.IsConfirmed = false;
-    r.EDOIDsA = idsA;
+    r.EDOIDsA = textIdsA;
     r.EDOTextsA = axisA;
     r.ElementIDA = elementA;
     r.ElementNameA = nameA;
     r.CaptionA = captionA;
-    r.EDOIDsB = idsB;
+    r.EDOIDsB = textIdsB;
     r.EDOTextsB = axisB;
     r.ElementIDB = elementB;
     r.ElementNameB = nameB;

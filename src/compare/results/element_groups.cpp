@@ -44,8 +44,9 @@ void CopyCommon(const TVPQEDORecord& edo, TVPQGroupRecord<R>& out) {
   out.Attachment.clear();
 }
 
-template <class R>
-void SetKeys(TVPQGroupRecord<R>& out, std::string rowKey) {
+// The row key comes as a string or as the row text of a row that has it already (shared).
+template <class R, class TKey>
+void SetKeys(TVPQGroupRecord<R>& out, TKey rowKey) {
   out.Rec.RowKey = TVPQKeyGenerator::PairKey(rowKey, out.Rec.QtyKey);
   out.Rec.ConfirmKey = out.Rec.RowKey;
   out.Rec.Key = std::move(rowKey);
@@ -137,11 +138,11 @@ int CompareEDOTie(const TVPQEDOCompareReportQtys* a, const TVPQEDOCompareReportQ
   const auto* ra = FirstMatching(a, qtyName);
   const auto* rb = FirstMatching(b, qtyName);
   const std::string empty;
-  const auto& aa = ra ? ra->Rec.EDOIDsA : empty;
-  const auto& ab = rb ? rb->Rec.EDOIDsA : empty;
+  const auto& aa = ra ? ra->Rec.EDOIDsA.str() : empty;
+  const auto& ab = rb ? rb->Rec.EDOIDsA.str() : empty;
   if (int r = aa.compare(ab)) return r < 0 ? -1 : 1;
-  const auto& ba = ra ? ra->Rec.EDOIDsB : empty;
-  const auto& bb = rb ? rb->Rec.EDOIDsB : empty;
+  const auto& ba = ra ? ra->Rec.EDOIDsB.str() : empty;
+  const auto& bb = rb ? rb->Rec.EDOIDsB.str() : empty;
   const int r = ba.compare(bb);
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
@@ -164,7 +165,7 @@ int CompareName(const std::string& a, const std::string& b) {
 template <class G>
 std::string KeyOf(const G& group) {
   const auto* first = group.GetFirstRecord();
-  return first ? first->Rec.Key : std::string();
+  return first ? std::string(first->Rec.Key) : std::string();
 }
 
 // A hidden group hides its subtree; a shown one takes its own row and its children's.
@@ -244,10 +245,9 @@ namespace {
 // Whether two drawn-element rows give the same element texts and keys (their quantity apart).
 bool SameElementFields(const TVPQEDOCompareQtyRecord& a, const TVPQEDOCompareQtyRecord& b) {
   return a.IsBill == b.IsBill && a.ElementTypeID == b.ElementTypeID &&
-         a.ElementIDA == b.ElementIDA && a.ElementIDB == b.ElementIDB &&
-         a.SortNoA == b.SortNoA && a.SortNoB == b.SortNoB && a.FloorKey == b.FloorKey &&
-         a.ElementNameA == b.ElementNameA && a.ElementNameB == b.ElementNameB &&
-         a.CaptionA == b.CaptionA && a.CaptionB == b.CaptionB;
+         a.ElementIDA == b.ElementIDA && a.ElementIDB == b.ElementIDB && a.SortNoA == b.SortNoA &&
+         a.SortNoB == b.SortNoB && a.FloorKey == b.FloorKey && a.ElementNameA == b.ElementNameA &&
+         a.ElementNameB == b.ElementNameB && a.CaptionA == b.CaptionA && a.CaptionB == b.CaptionB;
 }
 
 }  // namespace
@@ -496,10 +496,10 @@ int CompareElementGroupsByName(const TVPQElementCompareReportQtys* a,
   const auto* ra = a->GetFirstRecord();
   const auto* rb = b->GetFirstRecord();
   const std::string empty;
-  const auto& a1 = ra ? ra->Rec.ElementNameA : empty;
-  const auto& b1 = ra ? ra->Rec.ElementNameB : empty;
-  const auto& a2 = rb ? rb->Rec.ElementNameA : empty;
-  const auto& b2 = rb ? rb->Rec.ElementNameB : empty;
+  const auto& a1 = ra ? ra->Rec.ElementNameA.str() : empty;
+  const auto& b1 = ra ? ra->Rec.ElementNameB.str() : empty;
+  const auto& a2 = rb ? rb->Rec.ElementNameA.str() : empty;
+  const auto& b2 = rb ? rb->Rec.ElementNameB.str() : empty;
   // Classes: 0 both names, 1 audit name only, 2 no name at all, 3 submitted name only.
   auto cls = [](const std::string& an, const std::string& bn) {
     if (!an.empty()) return bn.empty() ? 1 : 0;

@@ -38,8 +38,8 @@ struct TVPQGroupRecord {
   R Rec;
   bool QtyVisible = true;
   bool WorkMatched = false;
-  std::string Reason;
-  std::string Attachment;
+  TVPQRowText Reason;
+  TVPQRowText Attachment;
 };
 using TVPQEDORecord = TVPQGroupRecord<TVPQEDOCompareQtyRecord>;
 using TVPQElementRecord = TVPQGroupRecord<TVPQElementCompareQtyRecord>;

@@ -238,7 +238,10 @@ void TVPQEntReportQtyGridSumDataProvider::LoadRemarks() {
               ? static_cast<TVPQEntTypeRecord*>(it->second.Target)
               : static_cast<TVPQEntTypeCompareReportQtys*>(it->second.Target)->GetFirstRecord();
       if (!target) continue;
-      (isRemark ? target->Rec.Remark : target->Attachment) = row->GetAsString("Value");
+      if (isRemark)
+        target->Rec.Remark = row->GetAsString("Value");
+      else
+        target->Attachment = row->GetAsString("Value");
     }
   };
   load("SumEntTypeRemark", true);

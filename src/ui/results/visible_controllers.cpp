@@ -144,7 +144,7 @@ void TVPQReasonVisibleController::ApplyToGroups(TVPQEntReportQtyGridProvider& pr
   if (!root || ReasonText == kNoReasonFilter) return;
   auto reasonOf = [](const auto& group) {
     const auto* first = group.GetFirstRecord();
-    return first ? first->Reason : std::string();
+    return first ? first->Reason.str() : std::string();
   };
   if (!root->Visible) return;
   bool allFloorsHidden = true;
