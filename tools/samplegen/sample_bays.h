@@ -1,8 +1,9 @@
 #pragma once
 
-// Recesses and bays of the envelope: a parametric swing (bay) window in the north facade of
-// every storey above the ground one, an alcove in a wall of the same storeys and a roof light
-// in the top storey's slab, on both sides.
+// Recesses and bays of the envelope, on both sides: on each storey a parametric swing (bay)
+// window in the first facade wall that holds nothing but its insulation (the default sample's
+// ground storey's north wall) and an alcove near the start of the first wall clear of other
+// elements there; a roof light in the top storey's slab.
 //
 // The swing window is the takeoff product's rectangular one (parametric type 179): an
 // insertion point on the wall's line with its parameter text and its height above the floor,
