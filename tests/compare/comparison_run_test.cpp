@@ -255,7 +255,10 @@ TEST_F(ComparisonRun, PlantedDifferencesShowWithTheirReasons) {
 // 1.5 x 1.5; floor 2 (3.0 m, counted twice) seven such walls with two windows, a door-window
 // (a door 0.9 x 2.4 beside a window 1.5 wide from 0.9 up, from 0.6 in B) and a hole 1.0 x 2.1,
 // a ribbon window 3.0 x 1.5 and a ribbon hole 3.0 x 0.9 (each 0.3 higher in B) in its end walls,
-// and a low wall 8.4 x 1.1 x 0.2. B draws Q-南1 (a door in it) 0.37 thick. The office's four wall
+// and a low wall 8.4 x 1.1 x 0.2. The ground storey's north wall holds a swing window's opening
+// 1.8 x 1.8 from 0.6 up; each storey's first cross wall with room for it an alcove 0.6 x 1.2,
+// 0.12 deep (the upper one 0.06 in B), which takes its volume only. B draws Q-南1 (a door in it)
+// 0.37 thick. The office's four wall
 // finishes (3.96 m each, up to 3.6) lose the two windows and the door of its walls; its skirting
 // (0.15) runs under a window only. The ground storey's insulated partition has a plain
 // finish on each face (3.96 m, up to 3.6).
@@ -263,16 +266,18 @@ TEST_F(ComparisonRun, WallsAndTheirFinishesAreMeasuredLessTheirOpenings) {
   RunAll();
   const double doorWin = 0.9 * 2.4 + 1.5 * 1.5;
   const double ribbons = 3.0 * 1.5 + 3.0 * 0.9;
-  const double wallA = (7 * 4.2 * 3.6 - 3 * 1.0 * 2.1 - 2 * 1.5 * 1.5) * 0.24 +
-                       2 * ((7 * 4.2 * 3.0 - 2 * 1.5 * 1.5 - doorWin - 1.0 * 2.1 - ribbons) * 0.24 +
-                            8.4 * 1.1 * 0.2);
+  const double alcove = 0.6 * 1.2 * 0.12;
+  const double wallA = (7 * 4.2 * 3.6 - 3 * 1.0 * 2.1 - 2 * 1.5 * 1.5 - 1.8 * 1.8) * 0.24 - alcove +
+                       2 * ((7 * 4.2 * 3.0 - 2 * 1.5 * 1.5 - doorWin - 1.0 * 2.1 - ribbons) * 0.24 -
+                            alcove + 8.4 * 1.1 * 0.2);
   const double southWall = 4.2 * 3.6 - 1.0 * 2.1;
   const struct {
     const char* Code;
     double Audit, Submitted;
   } bills[] = {
       {"010402001001", wallA,
-       wallA + southWall * (0.37 - 0.24) - 2 * 1.5 * 0.3 * 0.24 - 2 * 2 * 3.0 * 0.3 * 0.24},
+       wallA + southWall * (0.37 - 0.24) - 2 * 1.5 * 0.3 * 0.24 - 2 * 2 * 3.0 * 0.3 * 0.24 +
+           alcove},  // the upper alcove half as deep, on the floor counted twice
       {"011201001001", 6 * 3.96 * 3.6 - 2 * 1.5 * 1.5 - 1.0 * 2.1,
        6 * 3.96 * 3.6 - 2 * 1.5 * 1.5 - 1.0 * 2.1},
       {"011105001001", 3.96 * 0.15, 3.96 * 0.15},

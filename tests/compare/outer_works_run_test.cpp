@@ -223,19 +223,20 @@ const std::vector<TOuterCase>& OuterCases() {
       {63, "后浇带", "TMXTPostCastStripEDO", 1, 0, 1, {{"HJD-1", {"位置不匹配", "位置不匹配"}}}},
       {59, "天井", "TMXTCourtyardEDO", 1, 1, 1, {{"天井-前院", {"", "示意图"}}}},
       // Ribbons in the upper storey's end walls pair by their type and size: the planted other
-      // height leaves each side's ribbon on a row of its own.
+      // height leaves each side's ribbon on a row of its own. The swing window's three panes and
+      // its opening are counted with them and shown within the window.
       {8,
        "带形窗",
        "TMXTRibbonWinEDO",
-       1,
-       1,
+       4,
+       4,
        2,
        {{"带形窗[3000*1500]", {"位置不匹配", "位置不匹配"}}, {"", {"位置不匹配", "位置不匹配"}}}},
       {9,
        "带形洞",
        "TMXTRibbonOpeningEDO",
-       1,
-       1,
+       2,
+       2,
        2,
        {{"带形洞[3000*900]", {"位置不匹配", "位置不匹配"}}, {"", {"位置不匹配", "位置不匹配"}}}},
       // A parametric stair on each storey; its flights are parts the element table shows
@@ -270,6 +271,12 @@ const std::vector<TOuterCase>& OuterCases() {
       {85, "楼梯井", "TMXTStairWellEDO", 1, 1, 1, {{"楼梯井-2", {"", "示意图"}}}},
       {31, "螺旋梯段", "TMXTSpiralFlightEDO", 1, 1, 1, {{"LXTD-1", {"属性", "属性"}}}},
       {21, "螺旋板", "TMXTSpiralSlabEDO", 1, 1, 1, {{"LXB-2", {"属性", "属性"}}}},
+      // A swing window in the ground storey's north wall, 200 deeper in B: its parts are shown
+      // within it. An alcove on each storey, the upper one shallower in B; a roof light in the top
+      // slab, longer in B.
+      {10, "飘窗", "TMXTSwingWinEDO", 1, 1, 1, {{"PC-1", {"", "计算式"}}}},
+      {13, "壁龛", "TMXTAlcoveEDO", 2, 2, 2, {{"BK-2", {"属性", "属性"}}}},
+      {14, "天窗", "TMXTRooflightEDO", 1, 1, 1, {{"TC-1", {"", "示意图"}}}},
   };
   return cases;
 }

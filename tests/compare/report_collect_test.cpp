@@ -144,8 +144,9 @@ TEST_F(ReportCollect, ElementTypeRowsCarryTheElementQuantitiesOfBothSides) {
   // Names and units from the quantity dictionary, element types by their names.
   for (const auto& name : names)
     EXPECT_TRUE(name == "数量/樘" || name == "数量/根" || name == "长度/m" || name == "面积/m2" ||
-                name == "体积/m3" || name == "块料面积/m2" || name == "模板面积/m2" ||
-                name == "洞口面积/m2" || name == "建筑面积/m2" || name == "水平投影面积/m2" ||
+                name == "体积/m3" || name == "砼体积/m3" || name == "块料面积/m2" ||
+                name == "模板面积/m2" || name == "洞口面积/m2" || name == "建筑面积/m2" ||
+                name == "水平投影面积/m2" ||
                 // the foundations and earthwork below the ground storey
                 name == "数量/个" || name == "底面积/m2" || name == "底面面积/m2" ||
                 name == "土方体积/m3" || name == "回填体积/m3")

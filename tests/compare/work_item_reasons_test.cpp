@@ -140,7 +140,9 @@ TEST_F(WorkItemReasons, PlantedBillRowsGetTheirReasonsAndTheOtherSidesCandidates
        "位置不匹配"},
       {"B-2",
        kSlab,
-       {{"010505001001", 2 * 8.4 * 4.2 * 0.12, 2 * 9.0 * 4.2 * 0.12, "示意图", false, ""}},
+       // Less its roof light, 1.2 x 0.9 in A and 1.5 x 0.9 in B.
+       {{"010505001001", 2 * (8.4 * 4.2 - 1.2 * 0.9) * 0.12, 2 * (9.0 * 4.2 - 1.5 * 0.9) * 0.12,
+         "示意图", false, ""}},
        ""},
       // A lump-sum measure item on both sides counts 1 each.
       {"KZ1-0-0",

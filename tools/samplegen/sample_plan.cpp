@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "sample_bays.h"
 #include "sample_column_parts.h"
 #include "sample_curved.h"
 #include "sample_earthwork.h"
@@ -421,6 +422,7 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
     AddVaults(plan);
     AddInlays(plan);
     AddCurvedWorks(plan);
+    AddBays(plan);
     CountSameDoors(plan);
     PlantGradeDifference(plan);
     return plan;
@@ -469,6 +471,7 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
   AddVaults(plan);
   AddInlays(plan);
   AddCurvedWorks(plan);
+  AddBays(plan);
   CountSameDoors(plan);
   PlantGradeDifference(plan);
   return plan;
@@ -514,7 +517,7 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan) {
       std::swap(e->Points.at(0), e->Points.at(1));
     } else if (e && !ApplyStructureDifference(p, plan) && !ApplyStairDifference(p, plan) &&
                !ApplyVaultDifference(p, plan) && !ApplyInlayDifference(p, plan) &&
-               !ApplyCurvedDifference(p, plan)) {
+               !ApplyCurvedDifference(p, plan) && !ApplyBayDifference(p, plan)) {
       if (!ApplyOuterWorksDifference(p, *e)) ApplyEarthworkDifference(p, *e);
       ApplyFittingDifference(p, *e);
       ApplyWallOpeningDifference(p, *e);
@@ -547,6 +550,9 @@ std::string PlantedReason(const std::string& kind) {
                                                                 {"expression", "计算式"},
                                                                 {"opening-sill", "计算式"},
                                                                 {"opening-size", "位置不匹配"},
+                                                                {"bay-depth", "计算式"},
+                                                                {"recess-depth", "属性"},
+                                                                {"light-size", "示意图"},
                                                                 {"work-item", "做法"}};
   for (const auto& [planted, reason] : reasons)
     if (kind == planted) return reason;

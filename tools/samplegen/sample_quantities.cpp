@@ -16,6 +16,7 @@
 #include "engine/table.h"
 #include "projects/qty_store.h"
 #include "projects/takeoff_project.h"
+#include "sample_bays.h"
 #include "sample_curved.h"
 #include "sample_fittings.h"
 #include "sample_foundations.h"
@@ -124,6 +125,7 @@ TSampleQtyName QuantityNameOf(int typeID, const std::string& code) {
   if (TSampleQtyName stair; StairQuantityName(typeID, code, stair)) return stair;
   if (TSampleQtyName inlay; InlayQuantityName(typeID, code, inlay)) return inlay;
   if (TSampleQtyName curved; CurvedQuantityName(typeID, code, curved)) return curved;
+  if (TSampleQtyName bay; BayQuantityName(typeID, code, bay)) return bay;
   for (int type : {typeID, kAnyType})
     for (const auto& row : kQtyNames)
       if (row.TypeID == type && code == row.Code) return {typeID, code, row.Name, row.Unit};
@@ -149,6 +151,8 @@ std::vector<TSampleQtyName> QuantityNamesOf(int typeID, const std::string& mainC
   for (const auto& code : CurvedPropertyCodes(typeID))
     if (mainCode != code) names.push_back(QuantityNameOf(typeID, code));
   for (const auto& code : WallOpeningPropertyCodes(typeID))
+    if (mainCode != code) names.push_back(QuantityNameOf(typeID, code));
+  for (const auto& code : BayPropertyCodes(typeID))
     if (mainCode != code) names.push_back(QuantityNameOf(typeID, code));
   return names;
 }
@@ -232,6 +236,12 @@ std::vector<TCut> OpeningCuts(const TSampleElement& element, int hostKey, const 
     const double sill = Millimetres(opening, "AboveFloorHeight") / 1000;
     cut(along - half, along + half, sill, sill + head);
   }
+  // A bay window's opening through the wall (an alcove goes only partway: its wall's volume).
+  for (const TBayCut& bay : BayCutsIn(plan, hostKey))
+    if (bay.Depth == 0) {
+      const double from = alongOf(bay.From), to = alongOf(bay.To);
+      cut(std::min(from, to), std::max(from, to), bay.Sill, bay.Head);
+    }
   return cuts;
 }
 
@@ -265,8 +275,17 @@ std::vector<TSampleQuantity> PropertyQuantitiesOf(const TSampleElement& element,
       const auto cuts = OpeningCuts(element, element.Key, plan, top);
       const TSampleQuantity area = Less(Times("MJ", main, {top}), cuts);
       if (element.TypeID == kWall) quantities.push_back(area);
-      quantities.push_back(cuts.empty() ? Times("TJ", main, {thickness, top})
-                                        : Times("TJ", area, {thickness}));
+      TSampleQuantity volume =
+          cuts.empty() ? Times("TJ", main, {thickness, top}) : Times("TJ", area, {thickness});
+      for (const TBayCut& alcove : BayCutsIn(plan, element.Key))
+        if (alcove.Depth > 0) {
+          const double width =
+              std::hypot(alcove.To.X - alcove.From.X, alcove.To.Y - alcove.From.Y) / 1000;
+          const double recess = width * (alcove.Head - alcove.Sill) * alcove.Depth / 1000;
+          volume.Value -= recess;
+          volume.Expression += "-" + Fixed3(recess);
+        }
+      quantities.push_back(volume);
       break;
     }
     case kBeam:
@@ -286,7 +305,8 @@ std::vector<TSampleQuantity> PropertyQuantitiesOf(const TSampleElement& element,
       {
         // A slab loses the holes through it.
         TSampleQuantity area = main;
-        if (const double holes = HoleAreaOf(plan, element.Key); holes > 0) {
+        if (const double holes = HoleAreaOf(plan, element.Key) + RoofLightAreaOf(plan, element.Key);
+            holes > 0) {
           area.Value -= holes;
           area.Expression += "-" + Fixed3(holes);
         }
@@ -324,6 +344,7 @@ std::vector<TSampleQuantity> PropertyQuantitiesOf(const TSampleElement& element,
       if (quantities.empty()) quantities = FoundationQuantitiesOf(element, plan, main);
       if (quantities.empty()) quantities = StructureQuantitiesOf(element, main, height);
       if (quantities.empty()) quantities = FittingQuantitiesOf(element, plan, main, height);
+      if (quantities.empty()) quantities = BayQuantitiesOf(element, plan, main);
       if (quantities.empty()) quantities = WallOpeningQuantitiesOf(element, main);
       if (quantities.empty()) quantities = StairQuantitiesOf(element, main);
       if (quantities.empty()) quantities = InlayQuantitiesOf(element, main);
@@ -343,6 +364,7 @@ const TSampleItem* SampleItemOf(int typeID) {
   if (const TSampleItem* stair = StairItemOf(typeID)) return stair;
   if (const TSampleItem* inlay = InlayItemOf(typeID)) return inlay;
   if (const TSampleItem* curved = CurvedItemOf(typeID)) return curved;
+  if (const TSampleItem* bay = BayItemOf(typeID)) return bay;
   return FoundationItemOf(typeID);
 }
 

@@ -690,6 +690,21 @@ const std::vector<TTypeInfo>& Types() {
       {18, "TieBeam", "QL", "圈梁", BeamGeo(), {{"Material", kT}}},
       {20, "PrecastSlab", "YB", "预制板", {{"Thickness", kI}, {"TopElev", kT}}, {{"Material", kT}}},
       {24, "SlabHole", "BD", "板洞", {{"SectionTypeID", kI}, {"Width", kI}, {"Len", kI}}, {}},
+      // A parametric swing window keeps its parameter text and its height above the floor,
+      // from which its parts are placed; an alcove is sized as an opening and recessed by its
+      // depth; a roof light is framed in its slab.
+      {10, "SwingWin", "PC", "飘窗", {{"SectionInfo", kB}, {"AboveFloorHeight", kF}}, {}},
+      {13,
+       "Alcove",
+       "BK",
+       "壁龛",
+       {{"SectionTypeID", kI},
+        {"SectionWidth", kI},
+        {"SectionHeight", kI},
+        {"AboveFloorHeight", kF},
+        {"Depth", kI}},
+       {{"Material", kT}}},
+      {14, "RoofLight", "TC", "天窗", {{"FrameThickness", kI}}, {{"Material", kT}}},
       // The type of the table-input elements (nothing drawn).
       {79, "Other", "QT", "其他", {}, {}},
   };

@@ -101,6 +101,9 @@ TMXTModelWiring::TMXTModelWiring(std::shared_ptr<zeb::IZEBModel> model, TMXTEDOC
   // taken at the load would lack it, one taken later have it): now the ribbons box again.
   const TMXTElementTypeSet ribbons{8, 9};
   container.RetakeBoxes(&ribbons);
+  // A swing window's box holds its parts', among them ribbons: it boxes again after them.
+  const TMXTElementTypeSet swingWindows{ett::SwingWin};
+  container.RetakeBoxes(&swingWindows);
 }
 
 TMXTModelWiring::TMXTModelWiring(std::shared_ptr<zeb::IZEBModel> model, TMXTEDOContainer& container)

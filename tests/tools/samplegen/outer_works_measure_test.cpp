@@ -201,7 +201,10 @@ TEST_F(OuterWorksMeasure, RibbonsOpenTheStoredAreaAndBoxWithTheirWallFromTheStar
     SCOPED_TRACE(plan.SideB ? "B" : "A");
     auto drawn = Open(plan);
     for (const auto& e : plan.Elements) {
-      if (e.TypeID != samplegen::kRibbonWin && e.TypeID != samplegen::kRibbonHole) continue;
+      // A swing window's panes and opening are its parts (measured with it).
+      if ((e.TypeID != samplegen::kRibbonWin && e.TypeID != samplegen::kRibbonHole) ||
+          e.CompositeKey)
+        continue;
       SCOPED_TRACE(e.Name);
       ASSERT_EQ(drawn.count(e.Name), 1u);
       auto* ribbon = dynamic_cast<TMXTRibbonOpeningBaseEDO*>(drawn[e.Name]);

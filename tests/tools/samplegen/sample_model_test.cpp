@@ -430,7 +430,8 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
       ASSERT_NE(inA, nullptr) << l.Name;
       EXPECT_EQ(inA->Floor, l.Floor) << l.Name;
       if (l.Kind == "thickness" || l.Kind == "material" || l.Kind == "property" ||
-          l.Kind == "opening-sill" || l.Kind == "layer" || l.Kind == "opening-size") {
+          l.Kind == "opening-sill" || l.Kind == "layer" || l.Kind == "opening-size" ||
+          l.Kind == "recess-depth") {
         ASSERT_NE(inB, nullptr) << l.Name;
         EXPECT_EQ(inA->Values.at(l.Field), l.A) << l.Name;
         EXPECT_EQ(inB->Values.at(l.Field), l.B) << l.Name;
@@ -451,7 +452,7 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
         ASSERT_NE(inB, nullptr) << l.Name;
         EXPECT_EQ(std::to_string(inA->Type), l.A);
         EXPECT_EQ(std::to_string(inB->Type), l.B);
-      } else if (l.Kind == "slab-size") {
+      } else if (l.Kind == "slab-size" || l.Kind == "light-size") {
         ASSERT_NE(inB, nullptr) << l.Name;
         EXPECT_DOUBLE_EQ(PlanWidth(inA->GeoData), std::stod(l.A)) << l.Name;
         EXPECT_DOUBLE_EQ(PlanWidth(inB->GeoData), std::stod(l.B)) << l.Name;
@@ -517,6 +518,20 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
           EXPECT_NE(partA->GeoData, partB->GeoData) << part;
           planted.insert(part);
         }
+      } else if (l.Kind == "bay-depth") {
+        // The swing window's parameter text, and its slabs and side panes reaching further.
+        ASSERT_NE(inB, nullptr) << l.Name;
+        EXPECT_NE(inA->Values.at("SectionInfo").find(l.Field + "=" + l.A), std::string::npos);
+        EXPECT_NE(inB->Values.at("SectionInfo").find(l.Field + "=" + l.B), std::string::npos);
+        for (const char* part : {"顶板", "底板", "窗"}) {
+          const std::string name = "飘窗_" + l.Name + "_" + part;
+          const TStored* partA = StoredByName(a, name);
+          const TStored* partB = StoredByName(b, name);
+          ASSERT_TRUE(partA && partB) << name;
+          EXPECT_EQ(partA->Values, partB->Values) << name;
+          EXPECT_NE(partA->GeoData, partB->GeoData) << name;
+          planted.insert(name);
+        }
       } else if (l.Kind == "only-in-a") {
         EXPECT_EQ(inB, nullptr) << l.Name;
       } else if (l.Kind == "split") {
@@ -548,7 +563,7 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
       }
     }
     // Every kind on every floor.
-    EXPECT_EQ(kinds.size(), 24u);
+    EXPECT_EQ(kinds.size(), 27u);
     EXPECT_EQ(floors, (std::set<int>{1, 2}));
     // Both floors have their grade settings, equal but the listed one.
     std::set<int> gradeFloors;
@@ -812,8 +827,10 @@ TEST_F(SampleModel, VolumesOfNamedElements) {
     // The beam over the west wall between the 500 columns at its ends, each taking half its
     // width and the millimetre it stands proud: 250 + 1 of the beam's length.
     EXPECT_NEAR(Volume((*side)["KL1-0-0y"], false), 250.0 * 600 * (bay - 2 * (250 + 1)), 1);
-    // The west wall of floor 1 less its door (1000 x 2100) in the middle.
-    EXPECT_NEAR(Volume((*side)["Q1-0-0y"], false), 240 * (bay * 3600 - 1000.0 * 2100), 1);
+    // The west wall of floor 1 less its door (1000 x 2100) in the middle and the alcove near its
+    // start (600 x 1200, 120 deep).
+    EXPECT_NEAR(Volume((*side)["Q1-0-0y"], false),
+                240 * (bay * 3600 - 1000.0 * 2100) - 600.0 * 1200 * 120, 1);
     // The middle south wall less its window (1500 x 1500 above a 900 sill).
     EXPECT_NEAR(Volume((*side)["Q1-1-0x"], false), 240 * (bay * 3600 - 1500.0 * 1500), 1);
     // The slab of floor 1 over both bays less a quarter of each corner column, half of the

@@ -42,6 +42,8 @@
 #include "platform/command_log.h"
 #include "platform/zeb_classes.h"
 #include "projects/qty_store.h"
+#include "samplegen/sample_bays.h"
+#include "samplegen/sample_fittings.h"
 #include "samplegen/sample_quantities.h"
 #include "samplegen/sample_side.h"
 #include "tools/samplegen/sample_test_support.h"
@@ -155,26 +157,32 @@ TEST_F(SampleWiring, EveryReferenceNameElevationHasItsValue) {
   }
 }
 
-// Every wall with doors or windows loses exactly their openings through its thickness.
+// Every wall with doors, windows or holes loses exactly their openings through its thickness,
+// and an alcove's recess.
 TEST_F(SampleWiring, EveryWallLosesItsOpeningsWithTheShippedDictionaries) {
   Open("A");
   int walls = 0;
   for (TMXTElementDrawObj* wall : AllEdos(Side->Container())) {
     if (wall->GetElementTypeID() != kWall) continue;
-    double openings = 0;
+    const double thickness = wall->GetPropValues()->GetFloat("Thickness");
+    double openings = 0;  // the volume they take
     int doors = 0;
     for (int i = 0; i < wall->SubEDOCount(); ++i) {
       TMXTElementDrawObj* sub = wall->GetSubEDO(i);
-      if (!sub || (sub->GetElementTypeID() != kDoor && sub->GetElementTypeID() != kWindow))
+      if (!sub) continue;
+      const auto& values = sub->GetPropValues();
+      // An alcove takes its recess only.
+      if (sub->GetElementTypeID() == samplegen::kAlcove)
+        openings += values->GetFloat("SectionWidth") * values->GetFloat("SectionHeight") *
+                    values->GetFloat("Depth");
+      if (sub->GetElementTypeID() != kDoor && sub->GetElementTypeID() != kWindow &&
+          sub->GetElementTypeID() != samplegen::kWallOpening)
         continue;
       doors += sub->GetElementTypeID() == kDoor;
-      openings += sub->GetPropValues()->GetFloat("OpeningWidth") *
-                  sub->GetPropValues()->GetFloat("OpeningHeight");
+      openings += thickness * values->GetFloat("OpeningWidth") * values->GetFloat("OpeningHeight");
     }
     if (openings == 0) continue;
-    const double thickness = wall->GetPropValues()->GetFloat("Thickness");
-    EXPECT_NEAR(Volume(*wall, true) - Volume(*wall, false), thickness * openings, 1)
-        << NameOf(*wall);
+    EXPECT_NEAR(Volume(*wall, true) - Volume(*wall, false), openings, 1) << NameOf(*wall);
     walls += doors > 0;
   }
   EXPECT_GE(walls, 3);
@@ -196,15 +204,23 @@ TEST_F(SampleWiring, BookedWallQuantitiesMeasureTheWallLessItsOpenings) {
       const double volume = Volume(*wall, false) / 1e9;
       const double thickness = wall->GetPropValues()->GetFloat("Thickness") / 1000;
       EXPECT_NEAR(booked["TJ"], volume, 1e-6) << NameOf(*wall);
-      EXPECT_NEAR(booked["MJ"] * thickness, volume, 1e-6) << NameOf(*wall);
+      // An alcove takes from the volume, not from the face.
+      double recess = 0;
+      for (int i = 0; i < wall->SubEDOCount(); ++i)
+        if (TMXTElementDrawObj* sub = wall->GetSubEDO(i);
+            sub && sub->GetElementTypeID() == samplegen::kAlcove)
+          recess += sub->GetPropValues()->GetFloat("SectionWidth") *
+                    sub->GetPropValues()->GetFloat("SectionHeight") *
+                    sub->GetPropValues()->GetFloat("Depth") / 1e9;
+      EXPECT_NEAR(booked["MJ"] * thickness, volume + recess, 1e-6) << NameOf(*wall);
       ++walls;
       opened += Volume(*wall, true) / 1e9 - volume > 0.1;
     }
     store->Close();
     EXPECT_GT(walls, 10);
-    // Three doors and two windows on floor 1; two windows, a door-window, a hole, a ribbon
-    // window and a ribbon hole on floor 2.
-    EXPECT_EQ(opened, 11);
+    // Three doors, two windows and a swing window's opening on floor 1; two windows, a
+    // door-window, a hole, a ribbon window and a ribbon hole on floor 2.
+    EXPECT_EQ(opened, 12);
     Side.reset();
   }
 }

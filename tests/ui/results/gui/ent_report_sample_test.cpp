@@ -181,7 +181,9 @@ TEST_F(EntReportOnSample, TypesAreGroupedByKindAndTheWallsShowThePlantedReasons)
       // The insulated partition and a pier, the lintels over the windows, the ribbons and the
       // fittings' openings.
       {"墙", {"墙(Q)", "保温墙", "墙垛"}},
-      {"门窗洞", {"门(M)", "窗(C)", "门联窗", "墙洞(H)", "带形窗", "带形洞", "过梁(G)"}},
+      {"门窗洞",
+       {"门(M)", "窗(C)", "门联窗", "墙洞(H)", "带形窗", "带形洞", "飘窗", "过梁(G)", "壁龛",
+        "天窗"}},
       // The pit's precast cover, the spiral ramp and the shaft through a slab.
       {"板", {"板(B)", "预制板", "螺旋板", "板洞"}},
       {"基础",
@@ -205,8 +207,9 @@ TEST_F(EntReportOnSample, TypesAreGroupedByKindAndTheWallsShowThePlantedReasons)
   // The walls: the thicker wall says 属性 on its element and drawn rows, and so does A's wall
   // opposite B's parapet (the conditions a comparison fills at its first open weigh the
   // properties of its sheets); the wall of the door-window whose window B sets lower, and the
-  // end walls of the ribbons B draws higher, lose another area (计算式 on their drawn rows); the
-  // reversed wall and the others have no reason.
+  // end walls of the ribbons B draws higher, lose another area, the wall of the alcove B draws
+  // shallower another volume (计算式 on their drawn rows); the reversed wall and the others have
+  // no reason.
   ClickType("墙(Q)");
   EXPECT_EQ(Table().CurrentEntType(), "墙");
   Frame->ExpandTo(3);
@@ -221,6 +224,7 @@ TEST_F(EntReportOnSample, TypesAreGroupedByKindAndTheWallsShowThePlantedReasons)
                      "Q-南1[加气混凝土砌块 240 外墙]/Q-南1[加气混凝土砌块 370 外墙]:属性",
                      "Q2-0-0x[加气混凝土砌块 240 外墙]/Q2-0-0x[加气混凝土砌块 240 外墙]:计算式",
                      "Q2-0-0y[加气混凝土砌块 240 外墙]/Q2-0-0y[加气混凝土砌块 240 外墙]:计算式",
+                     "Q2-1-0y[加气混凝土砌块 240 内墙]/Q2-1-0y[加气混凝土砌块 240 内墙]:计算式",
                      "Q2-2-0y[加气混凝土砌块 240 外墙]/Q2-2-0y[加气混凝土砌块 240 外墙]:计算式",
                      "Q-屋面[加气混凝土砌块 200 内墙]/Q-屋面:属性",
                      "Q-屋面[加气混凝土砌块 200 内墙]/Q-屋面:属性"}));
@@ -518,7 +522,7 @@ TEST_F(EntReportOnSample, ReasonFilterKeepsOnlyItsRows) {
     Strings Kept;
   } cases[] = {
       {"墙", "属性", {"Q-南1", "Q-屋面"}},
-      {"墙", "计算式", {"Q2-0-0x", "Q2-0-0y", "Q2-2-0y"}},
+      {"墙", "计算式", {"Q2-0-0x", "Q2-0-0y", "Q2-1-0y", "Q2-2-0y"}},
       {"柱", "位置不匹配", {"KZ-A独有"}},
       {"墙", "做法", {}},
   };
