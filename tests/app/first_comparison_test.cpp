@@ -356,7 +356,12 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
       // The upper storey's stair well and the spiral stair beyond the north-west corner.
       {"楼梯井", {{"楼梯井-2", {"示意图"}}}},
       {"螺旋梯段", {{"LXTD-1", {"属性"}}}},
-      {"螺旋板", {{"LXB-2", {"属性"}}}}};
+      {"螺旋板", {{"LXB-2", {"属性"}}}},
+      // The swing window in the ground storey's north wall (its parts within it), an alcove on
+      // each storey and the roof light in the top slab.
+      {"飘窗", {{"PC-1", {"计算式"}}}},
+      {"壁龛", {{"BK-2", {"属性"}}}},
+      {"天窗", {{"TC-1", {"示意图"}}}}};
   for (const auto& [type, planted] : outerWorks) EXPECT_EQ(reasons(type), planted) << type;
   Shoot(*shell, "06a_element_table_outer_works");
   (void)reasons("桩");
@@ -920,7 +925,9 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
         // embedded beam's type; a slab hole books none)
         "楼梯", "连梁", "圈梁", "预制板",
         // the spiral stair (a stair well books none)
-        "螺旋梯段", "螺旋板"}) {
+        "螺旋梯段", "螺旋板",
+        // the swing window and the alcoves
+        "飘窗", "壁龛"}) {
     EXPECT_TRUE(listed.count(type)) << type << " is in no 构件 report";
     EXPECT_TRUE(booked.count(type)) << type << " is in no exported workbook";
   }
