@@ -33,67 +33,13 @@
 #include "samplegen/sample_side.h"
 #include "samplegen/sample_type_ids.h"
 #include "samplegen/sample_writer.h"
+#include "tools/samplegen/sample_measure_fixture.h"
 #include "tools/samplegen/sample_test_support.h"
 
 namespace mxt::test {
 namespace {
 
-namespace fs = std::filesystem;
-
-class BaysMeasure : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    MXTElementModelStartup::Initialize();
-    FParams = std::make_unique<MXTParamModelStartup::TScope>();
-  }
-  static void TearDownTestSuite() { FParams.reset(); }
-  void SetUp() override { ::ZEBCreateEngine(&FEngine); }
-  void TearDown() override {
-    FSide.reset();
-    fs::remove(FFile);
-  }
-  // Writes and opens the plan; its drawn elements in the order of their drawn rows, which is
-  // the plan's.
-  std::vector<TMXTElementDrawObj*> Open(const samplegen::TSamplePlan& plan) {
-    FFile = fs::temp_directory_path() / ("zeb_bays_measure_" + std::to_string(getpid()) + ".ZEB");
-    auto model = samplegen::BuildTakeoffModel(
-        *FEngine, (BinDir() / "data" / "MXT" / "ProjData.ZEB").string(), plan);
-    samplegen::SaveModel(*FEngine, *model, FFile.string());
-    FSide = std::make_unique<samplegen::TSampleSide>(
-        *FEngine, FFile.string(), (BinDir() / "data" / "SysInfo.ZEB").string(), false);
-    std::map<std::int32_t, TMXTElementDrawObj*> byID;
-    auto it = FSide->Container().CreateIteratorAll();
-    for (it->First(); !it->Eof(); it->Next())
-      if (TMXTElementDrawObj* edo = it->Current(); edo && !edo->IsDeleted())
-        byID[edo->GetEDOID()] = edo;
-    std::vector<TMXTElementDrawObj*> drawn;
-    for (const auto& [id, edo] : byID) drawn.push_back(edo);
-    return drawn;
-  }
-  // The drawn element of a plan element: the n-th drawing of its name on its floor.
-  static TMXTElementDrawObj* BayDrawingOf(const std::vector<TMXTElementDrawObj*>& drawn,
-                                          const samplegen::TSampleElement& e, int n) {
-    for (TMXTElementDrawObj* edo : drawn)
-      if (edo->GetFloorID() == e.FloorID && NameOf(*edo) == e.Name && n-- == 0) return edo;
-    return nullptr;
-  }
-
-  static std::unique_ptr<MXTParamModelStartup::TScope> FParams;
-  std::shared_ptr<zeb::IZEBEngine> FEngine;
-  std::unique_ptr<samplegen::TSampleSide> FSide;
-  fs::path FFile;
-};
-
-std::unique_ptr<MXTParamModelStartup::TScope> BaysMeasure::FParams;
-
-double BayStored(const samplegen::TSampleElement& e, const samplegen::TSamplePlan& plan,
-                 const std::string& code) {
-  const auto main = samplegen::QuantityOf(e);
-  if (main.Code == code) return main.Value;
-  for (const auto& q : samplegen::PropertyQuantitiesOf(e, plan, main))
-    if (q.Code == code) return q.Value;
-  return -1;
-}
+class BaysMeasure : public TSampleMeasureTest {};
 
 // Both sides of the default sample: each swing window's slabs (m³, their takeoff bodies, which
 // also sum to the window's own concrete), a pane's and the opening's area (its length times
@@ -123,34 +69,34 @@ TEST_F(BaysMeasure, ClassesGiveTheGeneratorsStoredFigures) {
                                               });
       const bool host = hosts.count(e.Key) > 0;
       if (!part && !host && e.TypeID != samplegen::kRoofLight) continue;
-      TMXTElementDrawObj* edo = BayDrawingOf(drawn, e, n);
+      TMXTElementDrawObj* edo = DrawingOf(drawn, e, n);
       ASSERT_NE(edo, nullptr);
       ASSERT_EQ(edo->GetElementTypeID(), e.TypeID);
       if (e.TypeID == samplegen::kSlab) {
         const double volume = Volume(*edo, true) / 1e9;
-        EXPECT_NEAR(volume, BayStored(e, plan, "TJ"), 1e-6);
+        EXPECT_NEAR(volume, Stored(e, plan, "TJ"), 1e-6);
         slabsOf[e.CompositeKey] += volume;
         ++measured["slab"];
       } else if (part) {
         // A pane or the opening: its length times its height between its elevations.
         const TMXTBox3d box = edo->GetBox();
         const double height = (box.MaxZ - box.MinZ) / 1000;
-        EXPECT_NEAR(BayStored(e, plan, "CD") * height, BayStored(e, plan, "DKMJ"), 1e-6);
+        EXPECT_NEAR(Stored(e, plan, "CD") * height, Stored(e, plan, "DKMJ"), 1e-6);
         ++measured[e.TypeID == samplegen::kRibbonWin ? "pane" : "opening"];
       } else if (host) {
-        const double stored = BayStored(e, plan, "TJ");
+        const double stored = Stored(e, plan, "TJ");
         EXPECT_NEAR(Volume(*edo, false) / 1e9, stored, 1e-6);
         ++measured["wall"];
       } else {
         auto outline = edo->GetOutline2d();
         ASSERT_TRUE(outline);
-        EXPECT_NEAR(outline->Area() / 1e6, BayStored(e, plan, "MJ"), 1e-6);
+        EXPECT_NEAR(outline->Area() / 1e6, Stored(e, plan, "MJ"), 1e-6);
         ++measured["light"];
       }
     }
     for (const auto& e : plan.Elements) {
       if (e.TypeID != samplegen::kSwingWin) continue;
-      EXPECT_NEAR(slabsOf[e.Key], BayStored(e, plan, "TJ"), 1e-6) << e.Name;
+      EXPECT_NEAR(slabsOf[e.Key], Stored(e, plan, "TJ"), 1e-6) << e.Name;
     }
   }
   for (const char* kind : {"slab", "pane", "opening", "wall", "light"})

@@ -32,67 +32,13 @@
 #include "samplegen/sample_stairs.h"
 #include "samplegen/sample_type_ids.h"
 #include "samplegen/sample_writer.h"
+#include "tools/samplegen/sample_measure_fixture.h"
 #include "tools/samplegen/sample_test_support.h"
 
 namespace mxt::test {
 namespace {
 
-namespace fs = std::filesystem;
-
-class StairsMeasure : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    MXTElementModelStartup::Initialize();
-    FParams = std::make_unique<MXTParamModelStartup::TScope>();
-  }
-  static void TearDownTestSuite() { FParams.reset(); }
-  void SetUp() override { ::ZEBCreateEngine(&FEngine); }
-  void TearDown() override {
-    FSide.reset();
-    fs::remove(FFile);
-  }
-  // Writes and opens the plan; its drawn elements in the order of their drawn rows, which is
-  // the plan's.
-  std::vector<TMXTElementDrawObj*> Open(const samplegen::TSamplePlan& plan) {
-    FFile = fs::temp_directory_path() / ("zeb_stairs_measure_" + std::to_string(getpid()) + ".ZEB");
-    auto model = samplegen::BuildTakeoffModel(
-        *FEngine, (BinDir() / "data" / "MXT" / "ProjData.ZEB").string(), plan);
-    samplegen::SaveModel(*FEngine, *model, FFile.string());
-    FSide = std::make_unique<samplegen::TSampleSide>(
-        *FEngine, FFile.string(), (BinDir() / "data" / "SysInfo.ZEB").string(), false);
-    std::map<std::int32_t, TMXTElementDrawObj*> byID;
-    auto it = FSide->Container().CreateIteratorAll();
-    for (it->First(); !it->Eof(); it->Next())
-      if (TMXTElementDrawObj* edo = it->Current(); edo && !edo->IsDeleted())
-        byID[edo->GetEDOID()] = edo;
-    std::vector<TMXTElementDrawObj*> drawn;
-    for (const auto& [id, edo] : byID) drawn.push_back(edo);
-    return drawn;
-  }
-  // The drawn element of a plan element: the n-th drawing of its name on its floor.
-  static TMXTElementDrawObj* DrawingOf(const std::vector<TMXTElementDrawObj*>& drawn,
-                                       const samplegen::TSampleElement& e, int n) {
-    for (TMXTElementDrawObj* edo : drawn)
-      if (edo->GetFloorID() == e.FloorID && NameOf(*edo) == e.Name && n-- == 0) return edo;
-    return nullptr;
-  }
-
-  static std::unique_ptr<MXTParamModelStartup::TScope> FParams;
-  std::shared_ptr<zeb::IZEBEngine> FEngine;
-  std::unique_ptr<samplegen::TSampleSide> FSide;
-  fs::path FFile;
-};
-
-std::unique_ptr<MXTParamModelStartup::TScope> StairsMeasure::FParams;
-
-double StairStored(const samplegen::TSampleElement& e, const samplegen::TSamplePlan& plan,
-                   const std::string& code) {
-  const auto main = samplegen::QuantityOf(e);
-  if (main.Code == code) return main.Value;
-  for (const auto& q : samplegen::PropertyQuantitiesOf(e, plan, main))
-    if (q.Code == code) return q.Value;
-  return -1;
-}
+class StairsMeasure : public TSampleMeasureTest {};
 
 // Both sides of the default sample: every flight's plan area (m², its outline), every
 // landing's and stair beam's volume and the vault's (m³, the takeoff body) agree with the
@@ -116,16 +62,16 @@ TEST_F(StairsMeasure, ClassesGiveTheGeneratorsStoredAreasAndVolumes) {
       if (e.TypeID == samplegen::kFlight) {
         auto outline = edo->GetOutline2d();
         ASSERT_TRUE(outline);
-        EXPECT_NEAR(outline->Area() / 1e6, StairStored(e, plan, "MJ"), 1e-6);
+        EXPECT_NEAR(outline->Area() / 1e6, Stored(e, plan, "MJ"), 1e-6);
         kind = "flight";
       } else if (e.TypeID == samplegen::kSlab && part) {
-        EXPECT_NEAR(Volume(*edo, true) / 1e9, StairStored(e, plan, "TJ"), 1e-6);
+        EXPECT_NEAR(Volume(*edo, true) / 1e9, Stored(e, plan, "TJ"), 1e-6);
         kind = "landing";
       } else if (e.TypeID == samplegen::kBeam) {
-        EXPECT_NEAR(Volume(*edo, true) / 1e9, StairStored(e, plan, "TJ"), 1e-6);
+        EXPECT_NEAR(Volume(*edo, true) / 1e9, Stored(e, plan, "TJ"), 1e-6);
         kind = "beam";
       } else if (e.TypeID == samplegen::kSlab) {
-        const double stored = StairStored(e, plan, "TJ");
+        const double stored = Stored(e, plan, "TJ");
         EXPECT_NEAR(Volume(*edo, true) / 1e9, stored, stored * 0.01);
         kind = "vault";
       } else {
@@ -215,9 +161,9 @@ TEST_F(StairsMeasure, InlaidMembersAndTheShaftGiveTheGeneratorsStoredFigures) {
       if (e.TypeID == samplegen::kSlabHole) {
         auto outline = edo->GetOutline2d();
         ASSERT_TRUE(outline);
-        EXPECT_NEAR(outline->Area() / 1e6, StairStored(e, plan, "MJ"), 1e-6);
+        EXPECT_NEAR(outline->Area() / 1e6, Stored(e, plan, "MJ"), 1e-6);
       } else {
-        EXPECT_NEAR(Volume(*edo, true) / 1e9, StairStored(e, plan, "TJ"), 1e-6);
+        EXPECT_NEAR(Volume(*edo, true) / 1e9, Stored(e, plan, "TJ"), 1e-6);
       }
       ++measured[e.TypeID];
     }
