@@ -40,17 +40,11 @@ constexpr TSampleItem kSwingBayItems[] = {
     {kSwingWin, "010807007001", "塑钢飘(凸)窗", "樘", "SL", "8-80", "塑钢飘窗安装"},
     {kRoofLight, "010807005001", "金属天窗", "m2", "MJ", "8-96", "铝合金天窗安装"}};
 
-struct TBayQtyName {
-  int TypeID;
-  const char* Code;
-  const char* Name;
-  const char* Unit;
-};
-constexpr TBayQtyName kSwingBayQtyNames[] = {{kSwingWin, "SL", "数量", "樘"},
-                                             {kSwingWin, "TJ", "砼体积", "m3"},
-                                             {kAlcove, "SL", "数量", "个"},
-                                             {kAlcove, "TJ", "体积", "m3"},
-                                             {kRoofLight, "MJ", "面积", "m2"}};
+constexpr TSampleQtyNameRow kSwingBayQtyNames[] = {{kSwingWin, "SL", "数量", "樘"},
+                                                   {kSwingWin, "TJ", "砼体积", "m3"},
+                                                   {kAlcove, "SL", "数量", "个"},
+                                                   {kAlcove, "TJ", "体积", "m3"},
+                                                   {kRoofLight, "MJ", "面积", "m2"}};
 
 std::string BayNum(double value) {
   char text[64];
@@ -440,18 +434,11 @@ double RoofLightAreaOf(const TSamplePlan& plan, int slabKey) {
 }
 
 const TSampleItem* BayItemOf(int typeID) {
-  for (const auto& item : kSwingBayItems)
-    if (item.TypeID == typeID) return &item;
-  return nullptr;
+  return FindSampleItem(kSwingBayItems, typeID);
 }
 
 bool BayQuantityName(int typeID, const std::string& code, TSampleQtyName& name) {
-  for (const auto& row : kSwingBayQtyNames)
-    if (row.TypeID == typeID && code == row.Code) {
-      name = {typeID, code, row.Name, row.Unit};
-      return true;
-    }
-  return false;
+  return FindSampleQtyName(kSwingBayQtyNames, typeID, code, name);
 }
 
 std::vector<std::string> BayPropertyCodes(int typeID) {

@@ -34,13 +34,7 @@ constexpr TSampleItem kColumnPartItems[] = {
     {kColumnCap, "010505002001", "无梁板 柱帽", "m3", "TJ", "5-34", "现浇混凝土柱帽"},
     {kColumnBase, "010501004002", "满堂基础 柱墩", "m3", "TJ", "5-9", "现浇混凝土柱墩"}};
 
-struct TColumnPartQtyName {
-  int TypeID;
-  const char* Code;
-  const char* Name;
-  const char* Unit;
-};
-constexpr TColumnPartQtyName kColumnPartQtyNames[] = {
+constexpr TSampleQtyNameRow kColumnPartQtyNames[] = {
     {kPier, "SL", "数量", "个"},       {kPier, "TJ", "体积", "m3"},
     {kTieColumn, "SL", "数量", "根"},  {kTieColumn, "TJ", "体积", "m3"},
     {kColumnCap, "SL", "数量", "个"},  {kColumnCap, "TJ", "体积", "m3"},
@@ -210,18 +204,11 @@ void SettleColumnPart(TSampleElement& element) {
 }
 
 const TSampleItem* ColumnPartItemOf(int typeID) {
-  for (const auto& item : kColumnPartItems)
-    if (item.TypeID == typeID) return &item;
-  return nullptr;
+  return FindSampleItem(kColumnPartItems, typeID);
 }
 
 bool ColumnPartQuantityName(int typeID, const std::string& code, TSampleQtyName& name) {
-  for (const auto& row : kColumnPartQtyNames)
-    if (row.TypeID == typeID && code == row.Code) {
-      name = {typeID, code, row.Name, row.Unit};
-      return true;
-    }
-  return false;
+  return FindSampleQtyName(kColumnPartQtyNames, typeID, code, name);
 }
 
 std::vector<std::string> ColumnPartPropertyCodes(int typeID) {

@@ -32,17 +32,11 @@ constexpr TSampleItem kCurvedItems[] = {
     {kSpiralSlab, "010505010001", "其他板", "m3", "TJ", "5-33", "现浇螺旋板"},
     {kSpiralFlight, "010506002001", "弧形楼梯", "m2", "MJ", "5-47", "现浇整体楼梯 弧形"}};
 
-struct TCurvedQtyName {
-  int TypeID;
-  const char* Code;
-  const char* Name;
-  const char* Unit;
-};
-constexpr TCurvedQtyName kCurvedQtyNames[] = {{kSpiralSlab, "MJ", "面积", "m2"},
-                                              {kSpiralSlab, "TJ", "体积", "m3"},
-                                              {kSpiralFlight, "MJ", "水平投影面积", "m2"},
-                                              {kSpiralFlight, "TJ", "体积", "m3"},
-                                              {kStairWell, "MJ", "面积", "m2"}};
+constexpr TSampleQtyNameRow kCurvedQtyNames[] = {{kSpiralSlab, "MJ", "面积", "m2"},
+                                                 {kSpiralSlab, "TJ", "体积", "m3"},
+                                                 {kSpiralFlight, "MJ", "水平投影面积", "m2"},
+                                                 {kSpiralFlight, "TJ", "体积", "m3"},
+                                                 {kStairWell, "MJ", "面积", "m2"}};
 
 std::string CurvedNum(double value) {
   char text[64];
@@ -221,18 +215,11 @@ double ArcSegmentsArea(const TSampleElement& element) {
 }
 
 const TSampleItem* CurvedItemOf(int typeID) {
-  for (const auto& item : kCurvedItems)
-    if (item.TypeID == typeID) return &item;
-  return nullptr;
+  return FindSampleItem(kCurvedItems, typeID);
 }
 
 bool CurvedQuantityName(int typeID, const std::string& code, TSampleQtyName& name) {
-  for (const auto& row : kCurvedQtyNames)
-    if (row.TypeID == typeID && code == row.Code) {
-      name = {typeID, code, row.Name, row.Unit};
-      return true;
-    }
-  return false;
+  return FindSampleQtyName(kCurvedQtyNames, typeID, code, name);
 }
 
 std::vector<std::string> CurvedPropertyCodes(int typeID) {

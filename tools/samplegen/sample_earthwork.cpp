@@ -35,14 +35,8 @@ constexpr TSampleItem kEarthworkItems[] = {
     {kPitBackfillLayer, "010103001003", "回填方 基坑回填", "m3", "TJ", "1-45", "回填土 夯填"},
     {kRoomBackfill, "010103001004", "回填方 房心回填", "m3", "TJ", "1-46", "房心回填土 夯填"}};
 
-struct TEarthworkQtyName {
-  int TypeID;
-  const char* Code;
-  const char* Name;
-  const char* Unit;
-};
 // A backfill keeps its plan quantity, its layers the volume (which its dictionary lists too).
-constexpr TEarthworkQtyName kEarthworkQtyNames[] = {{kMassExcavation, "MJ", "底面积", "m2"},
+constexpr TSampleQtyNameRow kEarthworkQtyNames[] = {{kMassExcavation, "MJ", "底面积", "m2"},
                                                     {kMassExcavation, "TJ", "土方体积", "m3"},
                                                     {kTrenchEarth, "CD", "长度", "m"},
                                                     {kTrenchEarth, "TJ", "土方体积", "m3"},
@@ -242,18 +236,11 @@ bool ApplyEarthworkDifference(const TPlanted& planted, TSampleElement& element) 
 }
 
 const TSampleItem* EarthworkItemOf(int typeID) {
-  for (const auto& item : kEarthworkItems)
-    if (item.TypeID == typeID) return &item;
-  return nullptr;
+  return FindSampleItem(kEarthworkItems, typeID);
 }
 
 bool EarthworkQuantityName(int typeID, const std::string& code, TSampleQtyName& name) {
-  for (const auto& row : kEarthworkQtyNames)
-    if (row.TypeID == typeID && code == row.Code) {
-      name = {typeID, code, row.Name, row.Unit};
-      return true;
-    }
-  return false;
+  return FindSampleQtyName(kEarthworkQtyNames, typeID, code, name);
 }
 
 std::vector<std::string> EarthworkPropertyCodes(int typeID) {

@@ -31,13 +31,7 @@ constexpr TSampleItem kFittingItems[] = {
     {kDado, "011204003001", "块料墙面", "m2", "MJ", "12-45", "瓷砖墙裙"},
     {kCoping, "010507005001", "扶手、压顶", "m3", "TJ", "5-60", "现浇压顶"}};
 
-struct TFittingQtyName {
-  int TypeID;
-  const char* Code;
-  const char* Name;
-  const char* Unit;
-};
-constexpr TFittingQtyName kFittingQtyNames[] = {
+constexpr TSampleQtyNameRow kFittingQtyNames[] = {
     {kDoorWin, "SL", "数量", "樘"},      {kDoorWin, "DKMJ", "洞口面积", "m2"},
     {kWallOpening, "SL", "数量", "个"},  {kWallOpening, "DKMJ", "洞口面积", "m2"},
     {kHungCeiling, "MJ", "面积", "m2"},  {kDado, "CD", "长度", "m"},
@@ -325,18 +319,11 @@ void SettleFitting(TSampleElement& element) {
 }
 
 const TSampleItem* FittingItemOf(int typeID) {
-  for (const auto& item : kFittingItems)
-    if (item.TypeID == typeID) return &item;
-  return nullptr;
+  return FindSampleItem(kFittingItems, typeID);
 }
 
 bool FittingQuantityName(int typeID, const std::string& code, TSampleQtyName& name) {
-  for (const auto& row : kFittingQtyNames)
-    if (row.TypeID == typeID && code == row.Code) {
-      name = {typeID, code, row.Name, row.Unit};
-      return true;
-    }
-  return false;
+  return FindSampleQtyName(kFittingQtyNames, typeID, code, name);
 }
 
 std::vector<std::string> FittingPropertyCodes(int typeID) {

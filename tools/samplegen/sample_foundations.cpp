@@ -54,13 +54,7 @@ constexpr TSampleItem kFoundationItems[] = {
     {kIsolatedFDUnit, "010501003001", "独立基础", "m3", "TJ", "5-5", "现浇混凝土独立基础"},
     {kSump, "010507007001", "其他构件 集水坑", "个", "SL", "5-30", "现浇混凝土集水坑"}};
 
-struct TFoundationQtyName {
-  int TypeID;
-  const char* Code;
-  const char* Name;
-  const char* Unit;
-};
-constexpr TFoundationQtyName kFoundationQtyNames[] = {
+constexpr TSampleQtyNameRow kFoundationQtyNames[] = {
     {kPile, "SL", "数量", "根"},        {kPile, "TJ", "体积", "m3"},
     {kFDBeam, "CD", "长度", "m"},       {kFDBeam, "TJ", "体积", "m3"},
     {kRaft, "MJ", "底面面积", "m2"},    {kRaft, "TJ", "体积", "m3"},
@@ -365,8 +359,7 @@ void SettleFoundation(TSampleElement& element) {
 }
 
 const TSampleItem* FoundationItemOf(int typeID) {
-  for (const auto& item : kFoundationItems)
-    if (item.TypeID == typeID) return &item;
+  if (const TSampleItem* own = FindSampleItem(kFoundationItems, typeID)) return own;
   if (const TSampleItem* strip = StripItemOf(typeID)) return strip;
   if (const TSampleItem* part = ColumnPartItemOf(typeID)) return part;
   if (const TSampleItem* cast = PostCastItemOf(typeID)) return cast;
@@ -374,12 +367,8 @@ const TSampleItem* FoundationItemOf(int typeID) {
 }
 
 bool FoundationQuantityName(int typeID, const std::string& code, TSampleQtyName& name) {
-  for (const auto& row : kFoundationQtyNames)
-    if (row.TypeID == typeID && code == row.Code) {
-      name = {typeID, code, row.Name, row.Unit};
-      return true;
-    }
-  return StripQuantityName(typeID, code, name) || ColumnPartQuantityName(typeID, code, name) ||
+  return FindSampleQtyName(kFoundationQtyNames, typeID, code, name) ||
+         StripQuantityName(typeID, code, name) || ColumnPartQuantityName(typeID, code, name) ||
          PostCastQuantityName(typeID, code, name) || EarthworkQuantityName(typeID, code, name);
 }
 

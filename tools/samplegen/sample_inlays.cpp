@@ -30,13 +30,7 @@ constexpr TSampleItem kInlayItems[] = {
     {kTieBeam, "010503004001", "圈梁", "m3", "TJ", "5-21", "现浇圈梁"},
     {kPrecastSlab, "010512001001", "预制平板", "m3", "TJ", "5-150", "预制混凝土盖板"}};
 
-struct TInlayQtyName {
-  int TypeID;
-  const char* Code;
-  const char* Name;
-  const char* Unit;
-};
-constexpr TInlayQtyName kInlayQtyNames[] = {
+constexpr TSampleQtyNameRow kInlayQtyNames[] = {
     {kEmbedBeam, "CD", "长度", "m"},    {kEmbedBeam, "TJ", "体积", "m3"},
     {kLinkBeam, "CD", "长度", "m"},     {kLinkBeam, "TJ", "体积", "m3"},
     {kTieBeam, "CD", "长度", "m"},      {kTieBeam, "TJ", "体积", "m3"},
@@ -222,18 +216,11 @@ bool ApplyInlayDifference(const TPlanted& planted, TSamplePlan& plan) {
 }
 
 const TSampleItem* InlayItemOf(int typeID) {
-  for (const auto& item : kInlayItems)
-    if (item.TypeID == typeID) return &item;
-  return nullptr;
+  return FindSampleItem(kInlayItems, typeID);
 }
 
 bool InlayQuantityName(int typeID, const std::string& code, TSampleQtyName& name) {
-  for (const auto& row : kInlayQtyNames)
-    if (row.TypeID == typeID && code == row.Code) {
-      name = {typeID, code, row.Name, row.Unit};
-      return true;
-    }
-  return false;
+  return FindSampleQtyName(kInlayQtyNames, typeID, code, name);
 }
 
 std::vector<std::string> InlayPropertyCodes(int typeID) {

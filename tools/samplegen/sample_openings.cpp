@@ -21,16 +21,10 @@ constexpr double kWindowSill = 900, kWindowHead = 2400, kHoleSill = 1500, kHoleH
 constexpr TSampleItem kWallOpeningItems[] = {
     {kRibbonWin, "010807001002", "带形塑钢窗", "m2", "DKMJ", "8-75", "带形塑钢窗安装"}};
 
-struct TWallOpeningQtyName {
-  int TypeID;
-  const char* Code;
-  const char* Name;
-  const char* Unit;
-};
-constexpr TWallOpeningQtyName kWallOpeningQtyNames[] = {{kRibbonWin, "CD", "长度", "m"},
-                                                        {kRibbonWin, "DKMJ", "洞口面积", "m2"},
-                                                        {kRibbonHole, "CD", "长度", "m"},
-                                                        {kRibbonHole, "DKMJ", "洞口面积", "m2"}};
+constexpr TSampleQtyNameRow kWallOpeningQtyNames[] = {{kRibbonWin, "CD", "长度", "m"},
+                                                      {kRibbonWin, "DKMJ", "洞口面积", "m2"},
+                                                      {kRibbonHole, "CD", "长度", "m"},
+                                                      {kRibbonHole, "DKMJ", "洞口面积", "m2"}};
 
 std::string RibbonNum(double value) {
   char text[64];
@@ -148,18 +142,11 @@ bool RibbonHeightsOf(const TSampleElement& ribbon, double& sill, double& head) {
 }
 
 const TSampleItem* WallOpeningItemOf(int typeID) {
-  for (const auto& item : kWallOpeningItems)
-    if (item.TypeID == typeID) return &item;
-  return nullptr;
+  return FindSampleItem(kWallOpeningItems, typeID);
 }
 
 bool WallOpeningQuantityName(int typeID, const std::string& code, TSampleQtyName& name) {
-  for (const auto& row : kWallOpeningQtyNames)
-    if (row.TypeID == typeID && code == row.Code) {
-      name = {typeID, code, row.Name, row.Unit};
-      return true;
-    }
-  return false;
+  return FindSampleQtyName(kWallOpeningQtyNames, typeID, code, name);
 }
 
 std::vector<std::string> WallOpeningPropertyCodes(int typeID) {

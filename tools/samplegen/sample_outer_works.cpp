@@ -26,13 +26,7 @@ constexpr TSampleItem kOuterItems[] = {
     {kRoof, "010902001001", "屋面卷材防水", "m2", "MJ", "9-30", "改性沥青卷材防水"},
     {kInsulatingLayer, "011001003001", "保温隔热墙面", "m2", "MJ", "10-62", "墙面保温板"}};
 
-struct TOuterQtyName {
-  int TypeID;
-  const char* Code;
-  const char* Name;
-  const char* Unit;
-};
-constexpr TOuterQtyName kOuterQtyNames[] = {
+constexpr TSampleQtyNameRow kOuterQtyNames[] = {
     {kFloorArea, "MJ", "建筑面积", "m2"},  {kSiteLeveling, "MJ", "面积", "m2"},
     {kApron, "MJ", "面积", "m2"},          {kFootStep, "MJ", "水平投影面积", "m2"},
     {kFootStep, "TJ", "体积", "m3"},       {kEave, "MJ", "面积", "m2"},
@@ -198,18 +192,11 @@ bool ApplyOuterWorksDifference(const TPlanted& planted, TSampleElement& element)
 }
 
 const TSampleItem* OuterWorksItemOf(int typeID) {
-  for (const auto& item : kOuterItems)
-    if (item.TypeID == typeID) return &item;
-  return nullptr;
+  return FindSampleItem(kOuterItems, typeID);
 }
 
 bool OuterWorksQuantityName(int typeID, const std::string& code, TSampleQtyName& name) {
-  for (const auto& row : kOuterQtyNames)
-    if (row.TypeID == typeID && code == row.Code) {
-      name = {typeID, code, row.Name, row.Unit};
-      return true;
-    }
-  return false;
+  return FindSampleQtyName(kOuterQtyNames, typeID, code, name);
 }
 
 std::vector<std::string> OuterWorksPropertyCodes(int typeID) {

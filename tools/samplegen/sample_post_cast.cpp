@@ -24,15 +24,9 @@ constexpr double kYardNear = 1200, kYardDepth = 1400;
 constexpr TSampleItem kPostCastItems[] = {
     {kPostCastStrip, "010508001001", "后浇带", "m3", "TJ", "5-40", "现浇混凝土后浇带"}};
 
-struct TPostCastQtyName {
-  int TypeID;
-  const char* Code;
-  const char* Name;
-  const char* Unit;
-};
-constexpr TPostCastQtyName kPostCastQtyNames[] = {{kPostCastStrip, "CD", "长度", "m"},
-                                                  {kPostCastStrip, "TJ", "体积", "m3"},
-                                                  {kCourtyard, "MJ", "面积", "m2"}};
+constexpr TSampleQtyNameRow kPostCastQtyNames[] = {{kPostCastStrip, "CD", "长度", "m"},
+                                                   {kPostCastStrip, "TJ", "体积", "m3"},
+                                                   {kCourtyard, "MJ", "面积", "m2"}};
 
 std::string PostCastNum(double value) {
   char text[64];
@@ -157,18 +151,11 @@ void AddPostCastWorks(TSamplePlan& plan) {
 }
 
 const TSampleItem* PostCastItemOf(int typeID) {
-  for (const auto& item : kPostCastItems)
-    if (item.TypeID == typeID) return &item;
-  return nullptr;
+  return FindSampleItem(kPostCastItems, typeID);
 }
 
 bool PostCastQuantityName(int typeID, const std::string& code, TSampleQtyName& name) {
-  for (const auto& row : kPostCastQtyNames)
-    if (row.TypeID == typeID && code == row.Code) {
-      name = {typeID, code, row.Name, row.Unit};
-      return true;
-    }
-  return false;
+  return FindSampleQtyName(kPostCastQtyNames, typeID, code, name);
 }
 
 std::vector<std::string> PostCastPropertyCodes(int typeID) {

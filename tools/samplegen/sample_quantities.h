@@ -8,6 +8,7 @@
 // sizes, so equal elements have equal quantities on both sides wherever they are drawn; each
 // report quantity carries its unit.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,30 @@ struct TSampleItem {
   const char* NormDescription;
 };
 const TSampleItem* SampleItemOf(int typeID);
+
+// A family's tables: the items its types book and the names of its types' quantities.
+struct TSampleQtyNameRow {
+  int TypeID;
+  const char* Code;
+  const char* Name;
+  const char* Unit;
+};
+template <std::size_t N>
+const TSampleItem* FindSampleItem(const TSampleItem (&items)[N], int typeID) {
+  for (const auto& item : items)
+    if (item.TypeID == typeID) return &item;
+  return nullptr;
+}
+template <std::size_t N>
+bool FindSampleQtyName(const TSampleQtyNameRow (&rows)[N], int typeID, const std::string& code,
+                       TSampleQtyName& name) {
+  for (const auto& row : rows)
+    if (row.TypeID == typeID && code == row.Code) {
+      name = {typeID, code, row.Name, row.Unit};
+      return true;
+    }
+  return false;
+}
 
 // Plants on the common plan one line element whose quantity side B computes with another
 // expression (kind "expression": field the quantity code, A and B the expressions).

@@ -29,16 +29,10 @@ constexpr const char* kStairPrefix = "LT-";
 constexpr TSampleItem kStairItems[] = {
     {kStair, "010506001001", "直形楼梯", "m2", "MJ", "5-46", "现浇整体楼梯 直形"}};
 
-struct TStairQtyName {
-  int TypeID;
-  const char* Code;
-  const char* Name;
-  const char* Unit;
-};
-constexpr TStairQtyName kStairQtyNames[] = {{kStair, "SL", "数量", "个"},
-                                            {kStair, "MJ", "水平投影面积", "m2"},
-                                            {kFlight, "MJ", "面积", "m2"},
-                                            {kFlight, "TJ", "体积", "m3"}};
+constexpr TSampleQtyNameRow kStairQtyNames[] = {{kStair, "SL", "数量", "个"},
+                                                {kStair, "MJ", "水平投影面积", "m2"},
+                                                {kFlight, "MJ", "面积", "m2"},
+                                                {kFlight, "TJ", "体积", "m3"}};
 
 std::string StairNum(double value) {
   char text[64];
@@ -283,18 +277,11 @@ bool ApplyStairDifference(const TPlanted& planted, TSamplePlan& plan) {
 }
 
 const TSampleItem* StairItemOf(int typeID) {
-  for (const auto& item : kStairItems)
-    if (item.TypeID == typeID) return &item;
-  return nullptr;
+  return FindSampleItem(kStairItems, typeID);
 }
 
 bool StairQuantityName(int typeID, const std::string& code, TSampleQtyName& name) {
-  for (const auto& row : kStairQtyNames)
-    if (row.TypeID == typeID && code == row.Code) {
-      name = {typeID, code, row.Name, row.Unit};
-      return true;
-    }
-  return false;
+  return FindSampleQtyName(kStairQtyNames, typeID, code, name);
 }
 
 std::vector<std::string> StairPropertyCodes(int typeID) {

@@ -24,13 +24,7 @@ constexpr TSampleItem kStripItems[] = {
     {kStripFDUnit, "010501002001", "带形基础", "m3", "TJ", "5-4", "现浇混凝土带形基础"},
     {kTrenchUnit, "010507003001", "电缆沟、地沟", "m3", "TJ", "5-32", "现浇混凝土地沟"}};
 
-struct TStripQtyName {
-  int TypeID;
-  const char* Code;
-  const char* Name;
-  const char* Unit;
-};
-constexpr TStripQtyName kStripQtyNames[] = {
+constexpr TSampleQtyNameRow kStripQtyNames[] = {
     {kStripFD, "CD", "长度", "m"},      {kStripFD, "TJ", "体积", "m3"},
     {kStripFDUnit, "TJ", "体积", "m3"}, {kTrench, "CD", "长度", "m"},
     {kTrench, "TJ", "体积", "m3"},      {kTrenchUnit, "TJ", "体积", "m3"}};
@@ -143,18 +137,11 @@ void SettleStrip(TSampleElement& element) {
 }
 
 const TSampleItem* StripItemOf(int typeID) {
-  for (const auto& item : kStripItems)
-    if (item.TypeID == typeID) return &item;
-  return nullptr;
+  return FindSampleItem(kStripItems, typeID);
 }
 
 bool StripQuantityName(int typeID, const std::string& code, TSampleQtyName& name) {
-  for (const auto& row : kStripQtyNames)
-    if (row.TypeID == typeID && code == row.Code) {
-      name = {typeID, code, row.Name, row.Unit};
-      return true;
-    }
-  return false;
+  return FindSampleQtyName(kStripQtyNames, typeID, code, name);
 }
 
 std::vector<std::string> StripPropertyCodes(int typeID) {

@@ -27,13 +27,7 @@ constexpr TSampleItem kStructureItems[] = {
     // The wall's volume is its layers': they book it.
     {kInsulatingWallLayer, "010402001002", "保温复合墙", "m3", "TJ", "4-40", "砌块岩棉复合墙"}};
 
-struct TStructureQtyName {
-  int TypeID;
-  const char* Code;
-  const char* Name;
-  const char* Unit;
-};
-constexpr TStructureQtyName kStructureQtyNames[] = {{kLintel, "CD", "长度", "m"},
+constexpr TSampleQtyNameRow kStructureQtyNames[] = {{kLintel, "CD", "长度", "m"},
                                                     {kLintel, "TJ", "体积", "m3"},
                                                     {kInsulatingWall, "CD", "长度", "m"},
                                                     {kInsulatingWall, "MJ", "面积", "m2"},
@@ -231,18 +225,11 @@ bool ApplyStructureDifference(const TPlanted& planted, TSamplePlan& plan) {
 }
 
 const TSampleItem* StructureItemOf(int typeID) {
-  for (const auto& item : kStructureItems)
-    if (item.TypeID == typeID) return &item;
-  return nullptr;
+  return FindSampleItem(kStructureItems, typeID);
 }
 
 bool StructureQuantityName(int typeID, const std::string& code, TSampleQtyName& name) {
-  for (const auto& row : kStructureQtyNames)
-    if (row.TypeID == typeID && code == row.Code) {
-      name = {typeID, code, row.Name, row.Unit};
-      return true;
-    }
-  return false;
+  return FindSampleQtyName(kStructureQtyNames, typeID, code, name);
 }
 
 std::vector<std::string> StructurePropertyCodes(int typeID) {
