@@ -1,4 +1,5 @@
 #include "sample_bays.h"
+#include "sample_text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -46,25 +47,6 @@ constexpr TSampleQtyNameRow kSwingBayQtyNames[] = {{kSwingWin, "SL", "数量", "
                                                    {kAlcove, "TJ", "体积", "m3"},
                                                    {kRoofLight, "MJ", "面积", "m2"}};
 
-std::string BayNum(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.0f", value);
-  return text;
-}
-
-std::string BayFixed3(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.3f", value);
-  return text;
-}
-
-// An absolute elevation in metres, given in millimetres, as the window writes its parts'.
-std::string BayMetres(double millimetres) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.15g", millimetres / 1000);
-  return text;
-}
-
 double BayGeo(const TSampleElement& e, const char* field) {
   const auto found = e.Geo.find(field);
   return found == e.Geo.end() ? 0 : std::stod(found->second);
@@ -110,7 +92,7 @@ std::string BayParamText(double depth) {
                                                    {"X6", kSwingBayTopOverhang}};
   std::string list;
   for (const auto& [name, value] : values)
-    list += (list.empty() ? "" : ";") + std::string(name) + "=" + BayNum(value);
+    list += (list.empty() ? "" : ";") + std::string(name) + "=" + WholeText(value);
   return "+" + std::to_string(kSwingBayForm) + "+" + list + "+0,0";
 }
 
@@ -189,14 +171,14 @@ void PlaceBayParts(TSamplePlan& plan, const TSampleElement& window, const std::s
   TSampleElement top =
       BayPart(kSlab, f, key, kSwingBayTopSlab, window.Name, "顶板", TShapeKind::Face,
               BaySlabOutline(depth, params.at("X4"), params.at("X6")), at, window.Angle);
-  top.Geo = {{"Thickness", BayNum(params.at("H2"))},
-             {"TopElev", BayMetres(paneTop + params.at("H2"))}};
+  top.Geo = {{"Thickness", WholeText(params.at("H2"))},
+             {"TopElev", MetresText(paneTop + params.at("H2"))}};
   top.Mxt = {{"Material", "现浇混凝土"}, {"ConcreteGrade", grade}};
   plan.Add(std::move(top));
   TSampleElement floorSlab =
       BayPart(kSlab, f, key, kSwingBayBottomSlab, window.Name, "底板", TShapeKind::Face,
               BaySlabOutline(depth, params.at("X1"), params.at("X3")), at, window.Angle);
-  floorSlab.Geo = {{"Thickness", BayNum(params.at("H1"))}, {"TopElev", BayMetres(floorTop)}};
+  floorSlab.Geo = {{"Thickness", WholeText(params.at("H1"))}, {"TopElev", MetresText(floorTop)}};
   floorSlab.Mxt = {{"Material", "现浇混凝土"}, {"ConcreteGrade", grade}};
   plan.Add(std::move(floorSlab));
 
@@ -207,11 +189,11 @@ void PlaceBayParts(TSamplePlan& plan, const TSampleElement& window, const std::s
   for (const auto& line : panes) {
     TSampleElement pane = BayPart(kRibbonWin, f, key, kSwingBayPane, window.Name, "窗",
                                   TShapeKind::Line, line, at, window.Angle);
-    pane.Geo = {{"FrameThickness", BayNum(kSwingBayFrame)},
-                {"StartPtBottomElev", BayMetres(floorTop + params.at("ZG"))},
-                {"EndPtBottomElev", BayMetres(floorTop + params.at("ZG"))},
-                {"StartPtTopElev", BayMetres(paneTop)},
-                {"EndPtTopElev", BayMetres(paneTop)}};
+    pane.Geo = {{"FrameThickness", WholeText(kSwingBayFrame)},
+                {"StartPtBottomElev", MetresText(floorTop + params.at("ZG"))},
+                {"EndPtBottomElev", MetresText(floorTop + params.at("ZG"))},
+                {"StartPtTopElev", MetresText(paneTop)},
+                {"EndPtTopElev", MetresText(paneTop)}};
     pane.Mxt = {{"Material", "塑钢"}};
     pane.DrawingOf = first;
     const int added = plan.Add(std::move(pane)).Key;
@@ -220,10 +202,10 @@ void PlaceBayParts(TSamplePlan& plan, const TSampleElement& window, const std::s
 
   TSampleElement opening = BayPart(kRibbonHole, f, key, kSwingBayOpening, window.Name, "洞口",
                                    TShapeKind::Line, {{-dk, 0}, {dk, 0}}, at, window.Angle);
-  opening.Geo = {{"StartPtBottomElev", BayMetres(floorTop)},
-                 {"EndPtBottomElev", BayMetres(floorTop)},
-                 {"StartPtTopElev", BayMetres(floorTop + params.at("DG"))},
-                 {"EndPtTopElev", BayMetres(floorTop + params.at("DG"))}};
+  opening.Geo = {{"StartPtBottomElev", MetresText(floorTop)},
+                 {"EndPtBottomElev", MetresText(floorTop)},
+                 {"StartPtTopElev", MetresText(floorTop + params.at("DG"))},
+                 {"EndPtTopElev", MetresText(floorTop + params.at("DG"))}};
   plan.Add(std::move(opening));
 }
 
@@ -289,14 +271,14 @@ void AddBays(TSamplePlan& plan) {
                         (wall->Points[0].Y + wall->Points[1].Y) / 2}};
       window.Angle = angle;
       window.Geo = {{"SectionInfo", BayParamText(kSwingBayDepth)},
-                    {"AboveFloorHeight", BayNum(kSwingBayAbove)}};
+                    {"AboveFloorHeight", WholeText(kSwingBayAbove)}};
       taken.insert(wall->Name);  // the wall pointer goes stale as the plan grows
       const TSampleElement added = plan.Add(std::move(window));
       PlaceBayParts(plan, added, grade);
       if (!bayPlanted) {
         bayPlanted = true;
-        plan.Planted.push_back({"bay-depth", f, added.Name, "CK", BayNum(kSwingBayDepth),
-                                BayNum(kSwingBayDepth + 200)});
+        plan.Planted.push_back({"bay-depth", f, added.Name, "CK", WholeText(kSwingBayDepth),
+                                WholeText(kSwingBayDepth + 200)});
       }
       break;
     }
@@ -324,17 +306,17 @@ void AddBays(TSamplePlan& plan) {
       alcove.Angle = std::atan2(b.Y - a.Y, b.X - a.X);
       alcove.ParentKey = wall->Key;
       alcove.Geo = {{"SectionTypeID", "0"},
-                    {"SectionWidth", BayNum(kAlcoveWidth)},
-                    {"SectionHeight", BayNum(kAlcoveHeight)},
-                    {"AboveFloorHeight", BayNum(kAlcoveAbove)},
-                    {"Depth", BayNum(kAlcoveDepth)}};
+                    {"SectionWidth", WholeText(kAlcoveWidth)},
+                    {"SectionHeight", WholeText(kAlcoveHeight)},
+                    {"AboveFloorHeight", WholeText(kAlcoveAbove)},
+                    {"Depth", WholeText(kAlcoveDepth)}};
       alcove.Mxt = {{"Material", "加气混凝土砌块"}};
       taken.insert(wall->Name);
       const std::string name = plan.Add(std::move(alcove)).Name;
       if (!alcovePlanted) {
         alcovePlanted = true;
-        plan.Planted.push_back(
-            {"recess-depth", f, name, "Depth", BayNum(kAlcoveDepth), BayNum(kAlcoveDepth / 2)});
+        plan.Planted.push_back({"recess-depth", f, name, "Depth", WholeText(kAlcoveDepth),
+                                WholeText(kAlcoveDepth / 2)});
       }
       break;
     }
@@ -360,11 +342,11 @@ void AddBays(TSamplePlan& plan) {
                   {x0 + kLightLength, y0 + kLightWidth},
                   {x0, y0 + kLightWidth}};
   light.ParentKey = host->Key;
-  light.Geo = {{"FrameThickness", BayNum(kLightFrame)}};
+  light.Geo = {{"FrameThickness", WholeText(kLightFrame)}};
   light.Mxt = {{"Material", "铝合金"}};
   plan.Add(std::move(light));
   plan.Planted.push_back(
-      {"light-size", top, "TC-1", "-", BayNum(kLightLength), BayNum(kLightLength + 300)});
+      {"light-size", top, "TC-1", "-", WholeText(kLightLength), WholeText(kLightLength + 300)});
 }
 
 bool ApplyBayDifference(const TPlanted& planted, TSamplePlan& plan) {
@@ -458,14 +440,14 @@ std::vector<TSampleQuantity> BayQuantitiesOf(const TSampleElement& element, cons
       const double bottom = (p.at("CC") + p.at("X2") + p.at("X3")) / 1000 *
                             (p.at("CK") + p.at("X1")) / 1000 * p.at("H1") / 1000;
       return {{"TJ", main.Value * (top + bottom),
-               main.Expression + "*(" + BayFixed3(top) + "+" + BayFixed3(bottom) + ")"}};
+               main.Expression + "*(" + Fixed3Text(top) + "+" + Fixed3Text(bottom) + ")"}};
     }
     case kAlcove: {
       const double w = BayGeo(element, "SectionWidth") / 1000;
       const double h = BayGeo(element, "SectionHeight") / 1000;
       const double d = BayGeo(element, "Depth") / 1000;
       return {{"TJ", main.Value * w * h * d,
-               main.Expression + "*" + BayFixed3(w) + "*" + BayFixed3(h) + "*" + BayFixed3(d)}};
+               main.Expression + "*" + Fixed3Text(w) + "*" + Fixed3Text(h) + "*" + Fixed3Text(d)}};
     }
     case kRibbonWin:
     case kRibbonHole: {
@@ -474,7 +456,7 @@ std::vector<TSampleQuantity> BayQuantitiesOf(const TSampleElement& element, cons
       if (!IsBayPart(plan, element)) return {};
       const double height =
           BayGeo(element, "StartPtTopElev") - BayGeo(element, "StartPtBottomElev");
-      return {{"DKMJ", main.Value * height, main.Expression + "*" + BayFixed3(height)}};
+      return {{"DKMJ", main.Value * height, main.Expression + "*" + Fixed3Text(height)}};
     }
     default:
       return {};

@@ -1,4 +1,5 @@
 #include "sample_column_parts.h"
+#include "sample_text.h"
 
 #include "sample_openings.h"
 
@@ -39,18 +40,6 @@ constexpr TSampleQtyNameRow kColumnPartQtyNames[] = {
     {kTieColumn, "SL", "数量", "根"},  {kTieColumn, "TJ", "体积", "m3"},
     {kColumnCap, "SL", "数量", "个"},  {kColumnCap, "TJ", "体积", "m3"},
     {kColumnBase, "SL", "数量", "个"}, {kColumnBase, "TJ", "体积", "m3"}};
-
-std::string PartNum(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.0f", value);
-  return text;
-}
-
-std::string PartFixed3(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.3f", value);
-  return text;
-}
 
 double PartField(const TSampleElement& element, const char* name) {
   const auto found = element.Geo.find(name);
@@ -104,11 +93,11 @@ void AddColumnParts(TSamplePlan& plan) {
     const TPoint a = wall->Points.at(0);
     TSampleElement tie = PartAt(kTieColumn, upper, "GZ-" + wall->Name, {a.X, a.Y + depth / 4});
     tie.Geo = {{"SectionTypeID", "0"},
-               {"SectionWidth", PartNum(kTieSide)},
-               {"SectionHeight", PartNum(kTieSide)},
+               {"SectionWidth", WholeText(kTieSide)},
+               {"SectionHeight", WholeText(kTieSide)},
                {"Type", "0"},
-               {"IndentingWidth", PartNum(kToothDepth)},
-               {"IndentingHeight", PartNum(kToothHeight)},
+               {"IndentingWidth", WholeText(kToothDepth)},
+               {"IndentingHeight", WholeText(kToothHeight)},
                {"TopElev", kPartFloorTop},
                {"BottomElev", kPartFloorBottom}};
     tie.Mxt = {{"Material", "现浇混凝土"}, {"ConcreteGrade", "C20"}};
@@ -116,7 +105,7 @@ void AddColumnParts(TSamplePlan& plan) {
     const std::string name = tie.Name;
     plan.Add(std::move(tie));
     plan.Planted.push_back(
-        {"property", upper, name, "SectionHeight", PartNum(kTieSide), PartNum(kTieSide + 60)});
+        {"property", upper, name, "SectionHeight", WholeText(kTieSide), WholeText(kTieSide + 60)});
   }
 
   // The pier against the outer face of the upper storey's first north wall, in its middle.
@@ -127,17 +116,17 @@ void AddColumnParts(TSamplePlan& plan) {
         PartAt(kPier, upper, "DZ-" + wall->Name, {(a.X + b.X) / 2, (a.Y + b.Y) / 2 + out});
     pier.ParentKey = wall->Key;
     pier.Geo = {{"SectionTypeID", "0"},
-                {"SectionWidth", PartNum(kPierAlong)},
-                {"SectionHeight", PartNum(kPierOut)},
-                {"Width", PartNum(kPierOut)},
+                {"SectionWidth", WholeText(kPierAlong)},
+                {"SectionHeight", WholeText(kPierOut)},
+                {"Width", WholeText(kPierOut)},
                 {"TopElev", kPartFloorTop},
                 {"BottomElev", kPartFloorBottom}};
     pier.Mxt = {{"Material", "加气混凝土砌块"}};
     SettleColumnPart(pier);
     const std::string name = pier.Name;
     plan.Add(std::move(pier));
-    plan.Planted.push_back(
-        {"property", upper, name, "SectionWidth", PartNum(kPierAlong), PartNum(kPierAlong + 130)});
+    plan.Planted.push_back({"property", upper, name, "SectionWidth", WholeText(kPierAlong),
+                            WholeText(kPierAlong + 130)});
   }
 
   // The cap over the upper storey's north middle column, at the roof slab's edge: an edge cap
@@ -148,11 +137,11 @@ void AddColumnParts(TSamplePlan& plan) {
     cap.Geo = {{"ColumnCapType", "0"},
                {"SectionWidth1", "0"},
                {"SectionHeight1", "0"},
-               {"SectionWidth2", PartNum(kCapTop)},
-               {"SectionHeight2", PartNum(kCapTop)},
-               {"SectionWidth3", PartNum(side)},
-               {"SectionHeight3", PartNum(side)},
-               {"Height1", PartNum(kCapDepth)},
+               {"SectionWidth2", WholeText(kCapTop)},
+               {"SectionHeight2", WholeText(kCapTop)},
+               {"SectionWidth3", WholeText(side)},
+               {"SectionHeight3", WholeText(side)},
+               {"Height1", WholeText(kCapDepth)},
                {"Height2", "0"},
                {"IsEdge", "1"},
                {"TopElev", kCapTopElev}};
@@ -160,7 +149,7 @@ void AddColumnParts(TSamplePlan& plan) {
     const std::string name = cap.Name;
     plan.Add(std::move(cap));
     plan.Planted.push_back(
-        {"property", upper, name, "Height1", PartNum(kCapDepth), PartNum(kCapDepth + 100)});
+        {"property", upper, name, "Height1", WholeText(kCapDepth), WholeText(kCapDepth + 100)});
   }
 
   // A base on the raft's top under each middle column of the ground storey.
@@ -175,11 +164,11 @@ void AddColumnParts(TSamplePlan& plan) {
     if (!column) continue;
     TSampleElement base = PartAt(kColumnBase, ground, "ZD-" + column->Name, column->Points.at(0));
     base.Geo = {{"ColumnBaseType", "2"},
-                {"SectionWidth1", PartNum(kBaseLow)},
-                {"SectionHeight1", PartNum(kBaseLow)},
-                {"SectionWidth2", PartNum(kBaseHigh)},
-                {"SectionHeight2", PartNum(kBaseHigh)},
-                {"Height", PartNum(kBaseHeight)},
+                {"SectionWidth1", WholeText(kBaseLow)},
+                {"SectionHeight1", WholeText(kBaseLow)},
+                {"SectionWidth2", WholeText(kBaseHigh)},
+                {"SectionHeight2", WholeText(kBaseHigh)},
+                {"Height", WholeText(kBaseHeight)},
                 {"IsEdge", "0"},
                 {"BottomElev", top}};
     base.Mxt = {{"Material", "现浇混凝土"}};
@@ -187,19 +176,19 @@ void AddColumnParts(TSamplePlan& plan) {
     plan.Add(std::move(base));
   }
   if (!first.empty())
-    plan.Planted.push_back(
-        {"property", ground, first, "Height", PartNum(kBaseHeight), PartNum(kBaseHeight + 100)});
+    plan.Planted.push_back({"property", ground, first, "Height", WholeText(kBaseHeight),
+                            WholeText(kBaseHeight + 100)});
 }
 
 void SettleColumnPart(TSampleElement& element) {
   const double width = PartField(element, "SectionWidth");
   const double height = PartField(element, "SectionHeight");
   if (element.TypeID == kTieColumn) {
-    element.Geo["Perimeter"] = PartNum(2 * (width + height));
-    element.Geo["Area"] = PartNum(width * height);
+    element.Geo["Perimeter"] = WholeText(2 * (width + height));
+    element.Geo["Area"] = WholeText(width * height);
   } else if (element.TypeID == kPier) {
     // Its length along the wall is its section's width.
-    element.Geo["Len"] = PartNum(width);
+    element.Geo["Len"] = WholeText(width);
   }
 }
 
@@ -223,7 +212,7 @@ std::vector<TSampleQuantity> ColumnPartQuantitiesOf(const TSampleElement& elemen
   TSampleQuantity q{"TJ", main.Value, main.Expression};
   auto times = [&q](double factor) {
     q.Value *= factor;
-    q.Expression += "*" + PartFixed3(factor);
+    q.Expression += "*" + Fixed3Text(factor);
   };
   const double width = PartField(element, "SectionWidth");
   const double height = PartField(element, "SectionHeight");
@@ -273,9 +262,9 @@ std::vector<TSampleQuantity> ColumnPartQuantitiesOf(const TSampleElement& elemen
       const double thickness = PartField(*wall, "Thickness");
       const double teeth = 2 * thickness * PartField(element, "IndentingWidth") * toothed / 1e9;
       q.Value += main.Value * teeth;
-      q.Expression += "+2*" + PartFixed3(thickness / 1000) + "*" +
-                      PartFixed3(PartField(element, "IndentingWidth") / 1000) + "*" +
-                      PartFixed3(toothed / 1000);
+      q.Expression += "+2*" + Fixed3Text(thickness / 1000) + "*" +
+                      Fixed3Text(PartField(element, "IndentingWidth") / 1000) + "*" +
+                      Fixed3Text(toothed / 1000);
       return {q};
     }
     case kColumnCap: {

@@ -1,4 +1,5 @@
 #include "sample_curved.h"
+#include "sample_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,18 +38,6 @@ constexpr TSampleQtyNameRow kCurvedQtyNames[] = {{kSpiralSlab, "MJ", "面积", "
                                                  {kSpiralFlight, "MJ", "水平投影面积", "m2"},
                                                  {kSpiralFlight, "TJ", "体积", "m3"},
                                                  {kStairWell, "MJ", "面积", "m2"}};
-
-std::string CurvedNum(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.0f", value);
-  return text;
-}
-
-std::string CurvedFixed3(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.3f", value);
-  return text;
-}
 
 double CurvedField(const TSampleElement& element, const char* name) {
   const auto found = element.Geo.find(name);
@@ -103,8 +92,8 @@ void AddStairWells(TSamplePlan& plan) {
   const int top = plan.Floors.front().FloorID;
   if (const TSampleElement* well = plan.FindByName("楼梯井-" + std::to_string(top)))
     plan.Planted.push_back({"face-depth", top, well->Name, "Depth",
-                            CurvedNum(well->Points[2].Y - well->Points[0].Y),
-                            CurvedNum(well->Points[2].Y - well->Points[0].Y + 400)});
+                            WholeText(well->Points[2].Y - well->Points[0].Y),
+                            WholeText(well->Points[2].Y - well->Points[0].Y + 400)});
 }
 
 // The bay's outline: the straight part from the wall face out, its outer edge an arc about a
@@ -121,7 +110,7 @@ void AddCurvedBay(TSamplePlan& plan, const std::string& grade) {
   const int ground = plan.Floors.back().FloorID;
   TSampleElement slab = CurvedFace(kSlab, ground, "B-弧形", BayOutline());
   slab.Arcs[2] = {kBayRadius, true, false};
-  slab.Geo = {{"Thickness", CurvedNum(kBaySlab)}, {"TopElev", "层顶标高"}};
+  slab.Geo = {{"Thickness", WholeText(kBaySlab)}, {"TopElev", "层顶标高"}};
   slab.Mxt = {{"Material", kCurvedConcrete}, {"ConcreteGrade", grade}};
   plan.Add(std::move(slab));
   TSampleElement roof = CurvedFace(kRoofType, ground, "屋面-弧形", BayOutline());
@@ -131,7 +120,7 @@ void AddCurvedBay(TSamplePlan& plan, const std::string& grade) {
   plan.Add(std::move(roof));
   for (const char* name : {"B-弧形", "屋面-弧形"})
     plan.Planted.push_back(
-        {"arc-radius", ground, name, "Radius", CurvedNum(kBayRadius), CurvedNum(kBayRadiusB)});
+        {"arc-radius", ground, name, "Radius", WholeText(kBayRadius), WholeText(kBayRadiusB)});
 }
 
 // A spiral about centre: its insertion point, from which the band its parameters give is
@@ -144,11 +133,11 @@ TSampleElement Spiral(int type, int floor, const std::string& name, TPoint centr
   e.Name = name;
   e.Kind = TShapeKind::Point;
   e.Points = {centre};
-  e.Geo = {{"Width", CurvedNum(kSpiralWidth)},
-           {"InternalRadius", CurvedNum(kSpiralInner)},
-           {"SpiralAngle", CurvedNum(kSpiralSweep)},
+  e.Geo = {{"Width", WholeText(kSpiralWidth)},
+           {"InternalRadius", WholeText(kSpiralInner)},
+           {"SpiralAngle", WholeText(kSpiralSweep)},
            {"ClockWise", "0"},
-           {"Thickness", CurvedNum(kSpiralThickness)}};
+           {"Thickness", WholeText(kSpiralThickness)}};
   e.Mxt = {{"Material", kCurvedConcrete}, {"ConcreteGrade", grade}};
   return e;
 }
@@ -159,12 +148,12 @@ void AddSpiralStair(TSamplePlan& plan, const std::string& grade) {
   const TPoint centre{-kSpiralOff, north + kSpiralOff};
   const TSampleFloor& ground = plan.Floors.back();
   TSampleElement flight = Spiral(kSpiralFlight, ground.FloorID, "LXTD-1", centre, grade);
-  flight.Geo["StepHeight"] = CurvedNum(kSpiralStep);
-  flight.Geo["Height"] = CurvedNum(ground.Height * 1000);
+  flight.Geo["StepHeight"] = WholeText(kSpiralStep);
+  flight.Geo["Height"] = WholeText(ground.Height * 1000);
   flight.Geo["BottomElev"] = "层底标高";
   plan.Add(std::move(flight));
   plan.Planted.push_back({"property", ground.FloorID, "LXTD-1", "Thickness",
-                          CurvedNum(kSpiralThickness), CurvedNum(kSpiralThickness + 30)});
+                          WholeText(kSpiralThickness), WholeText(kSpiralThickness + 30)});
   const TSampleFloor& top = plan.Floors.front();
   if (top.FloorID == ground.FloorID) return;
   const std::string ramp = "LXB-" + std::to_string(top.FloorID);
@@ -172,8 +161,8 @@ void AddSpiralStair(TSamplePlan& plan, const std::string& grade) {
   slab.Geo["TopElev"] = "层顶标高";
   slab.Geo["BottomElev"] = "层底标高";
   plan.Add(std::move(slab));
-  plan.Planted.push_back({"property", top.FloorID, ramp, "Thickness", CurvedNum(kSpiralThickness),
-                          CurvedNum(kSpiralThickness + 20)});
+  plan.Planted.push_back({"property", top.FloorID, ramp, "Thickness", WholeText(kSpiralThickness),
+                          WholeText(kSpiralThickness + 20)});
 }
 
 }  // namespace
@@ -236,12 +225,12 @@ std::vector<TSampleQuantity> CurvedQuantitiesOf(const TSampleElement& element,
   const double outer = inner + CurvedField(element, "Width") / 1000;
   const double sweep = CurvedField(element, "SpiralAngle") * std::numbers::pi / 180;
   const double area = sweep / 2 * (outer * outer - inner * inner);
-  const TSampleQuantity plan{"MJ", area, CurvedFixed3(area)};
+  const TSampleQuantity plan{"MJ", area, Fixed3Text(area)};
   const double thickness = CurvedField(element, "Thickness");
   if (element.TypeID == kSpiralSlab) {
     // The ramp keeps its thickness plumb under its sloping top: its plan times its thickness.
     const double t = thickness / 1000;
-    return {plan, {"TJ", area * t, plan.Expression + "*" + CurvedFixed3(t)}};
+    return {plan, {"TJ", area * t, plan.Expression + "*" + Fixed3Text(t)}};
   }
   // n steps of equal rise h over equal shares of the band; below the line of their inner
   // corners the waist, thickness t plumb, down to the flight's bottom. Per share of the band,
@@ -253,7 +242,7 @@ std::vector<TSampleQuantity> CurvedQuantitiesOf(const TSampleElement& element,
   const double h = height / n;
   const double under = thickness / h < n ? h * (n - thickness / h) * (n - thickness / h) / 2 : 0;
   const double mean = (h * n * (n + 1) / 2 - under) / n / 1000;  // m, over the band
-  return {plan, {"TJ", area * mean, plan.Expression + "*" + CurvedFixed3(mean)}};
+  return {plan, {"TJ", area * mean, plan.Expression + "*" + Fixed3Text(mean)}};
 }
 
 }  // namespace samplegen

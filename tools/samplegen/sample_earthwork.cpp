@@ -1,4 +1,5 @@
 #include "sample_earthwork.h"
+#include "sample_text.h"
 
 #include <cstdio>
 #include <map>
@@ -54,18 +55,6 @@ constexpr TSampleQtyNameRow kEarthworkQtyNames[] = {{kMassExcavation, "MJ", "底
                                                     {kRoomBackfill, "MJ", "面积", "m2"},
                                                     {kRoomBackfill, "TJ", "回填体积", "m3"}};
 
-std::string EarthworkNum(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.0f", value);
-  return text;
-}
-
-std::string EarthworkFixed3(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.3f", value);
-  return text;
-}
-
 // An elevation text the given depth (mm) below the ground storey's bottom, which lies at 0: a
 // plain number of metres, as one types it. A generic element reads a pit's bottom as a number
 // when it computes its box, and a reference name would not read as one.
@@ -102,7 +91,7 @@ void AddEarthworkLayers(TSamplePlan& plan, const TSampleElement& backfill, int l
                          backfill.Kind, backfill.Points);
     layer.ParentKey = parent;
     layer.Unit = true;
-    layer.Geo = {{"Depth", EarthworkNum(depths[i])}};
+    layer.Geo = {{"Depth", WholeText(depths[i])}};
     layer.Mxt = {{"Material", fill}};
     plan.Add(std::move(layer));
   }
@@ -123,9 +112,9 @@ void AddEarthwork(TSamplePlan& plan, int ground, TPoint low, TPoint high) {
                                    {high.X + kMassReach, high.Y + kMassReach},
                                    {low.X - kMassReach, high.Y + kMassReach}};
   const std::map<std::string, std::string> mass = {{"BottomElev", EarthworkBelow(kMassDepth)},
-                                                   {"Depth", EarthworkNum(kMassDepth)},
-                                                   {"WorkingFaceWidth", EarthworkNum(kWorkingFace)},
-                                                   {"SlopeFactor", EarthworkFixed3(kSlope)}};
+                                                   {"Depth", WholeText(kMassDepth)},
+                                                   {"WorkingFaceWidth", WholeText(kWorkingFace)},
+                                                   {"SlopeFactor", Fixed3Text(kSlope)}};
   TSampleElement dig = EarthworkElement(kMassExcavation, ground, "大开挖-1", TShapeKind::Face, pit);
   dig.Geo = mass;
   plan.Add(std::move(dig));
@@ -141,13 +130,13 @@ void AddEarthwork(TSamplePlan& plan, int ground, TPoint low, TPoint high) {
   const double y = low.Y - kTrenchOffset;
   const std::vector<TPoint> axis = {{low.X - kTrenchReach, y}, {high.X + kTrenchReach, y}};
   const std::map<std::string, std::string> trench = {
-      {"BottomWidth", EarthworkNum(kTrenchWidth)},
-      {"Depth", EarthworkNum(kTrenchDepth)},
+      {"BottomWidth", WholeText(kTrenchWidth)},
+      {"Depth", WholeText(kTrenchDepth)},
       {"LeftWorkingFaceWidth", "0"},
       {"RightWorkingFaceWidth", "0"},
       {"LeftSlopeFactor", "0"},
       {"RightSlopeFactor", "0"},
-      {"AxisOffset", EarthworkNum(kTrenchWidth / 2)},
+      {"AxisOffset", WholeText(kTrenchWidth / 2)},
       {"StartPtBottomElev", EarthworkBelow(kTrenchDepth)},
       {"EndPtBottomElev", EarthworkBelow(kTrenchDepth)}};
   TSampleElement ditch = EarthworkElement(kTrenchEarth, ground, "基槽-南", TShapeKind::Line, axis);
@@ -162,14 +151,13 @@ void AddEarthwork(TSamplePlan& plan, int ground, TPoint low, TPoint high) {
                      "素土");
 
   // The inspection pit at the trench's east end: a square section at a point.
-  const std::map<std::string, std::string> square = {
-      {"SectionTypeID", "0"},
-      {"SectionWidth", EarthworkNum(kPitSide)},
-      {"SectionHeight", EarthworkNum(kPitSide)},
-      {"BottomElev", EarthworkBelow(kPitDepth)},
-      {"Depth", EarthworkNum(kPitDepth)},
-      {"WorkingFaceWidth", EarthworkNum(kWorkingFace)},
-      {"SlopeFactor", EarthworkFixed3(kSlope)}};
+  const std::map<std::string, std::string> square = {{"SectionTypeID", "0"},
+                                                     {"SectionWidth", WholeText(kPitSide)},
+                                                     {"SectionHeight", WholeText(kPitSide)},
+                                                     {"BottomElev", EarthworkBelow(kPitDepth)},
+                                                     {"Depth", WholeText(kPitDepth)},
+                                                     {"WorkingFaceWidth", WholeText(kWorkingFace)},
+                                                     {"SlopeFactor", Fixed3Text(kSlope)}};
   const TPoint chamber{high.X + kTrenchReach, y};
   TSampleElement hole =
       EarthworkElement(kPitEarth, ground, "基坑-检查井", TShapeKind::Point, {chamber});
@@ -190,33 +178,33 @@ void AddEarthwork(TSamplePlan& plan, int ground, TPoint low, TPoint high) {
     TSampleElement fill =
         EarthworkElement(kRoomBackfill, ground, "房心回填-" + name, TShapeKind::Face, room.Points);
     fill.ParentKey = room.Key;
-    fill.Geo = {{"Thickness", EarthworkNum(kRoomFill)}, {"TopElev", kRoomFillTop}};
+    fill.Geo = {{"Thickness", WholeText(kRoomFill)}, {"TopElev", kRoomFillTop}};
     fill.Mxt = {{"Material", "素土"}};
     plan.Add(std::move(fill));
   }
   if (!rooms.empty())
     plan.Planted.push_back({"property", ground, "房心回填-" + rooms.front().first, "Thickness",
-                            EarthworkNum(kRoomFill), EarthworkNum(kRoomFill + 50)});
+                            WholeText(kRoomFill), WholeText(kRoomFill + 50)});
 
   // Side B digs deeper under the foundations and fills the extra depth into the lowest
   // layer, widens the trench, enlarges the pit and refills both 200 deeper.
   auto deeper = [&](const std::string& name, double depth) {
     plan.Planted.push_back(
-        {"depth", ground, name, "Depth", EarthworkNum(depth), EarthworkNum(depth + kDeeper)});
+        {"depth", ground, name, "Depth", WholeText(depth), WholeText(depth + kDeeper)});
   };
   auto thicker = [&](const std::string& name, double depth) {
     plan.Planted.push_back(
-        {"layer", ground, name, "Depth", EarthworkNum(depth), EarthworkNum(depth + kDeeper)});
+        {"layer", ground, name, "Depth", WholeText(depth), WholeText(depth + kDeeper)});
   };
   deeper("大开挖-1", kMassDepth);
   deeper("大开挖回填-1", kMassDepth);
   thicker("大开挖回填-1-2", kMassLayer);
-  plan.Planted.push_back({"property", ground, "基槽-南", "BottomWidth", EarthworkNum(kTrenchWidth),
-                          EarthworkNum(kTrenchWidth + 200)});
+  plan.Planted.push_back({"property", ground, "基槽-南", "BottomWidth", WholeText(kTrenchWidth),
+                          WholeText(kTrenchWidth + 200)});
   deeper("基槽回填-南", kTrenchDepth);
   thicker("基槽回填-南-1", kTrenchDepth);
-  plan.Planted.push_back({"property", ground, "基坑-检查井", "SectionWidth", EarthworkNum(kPitSide),
-                          EarthworkNum(kPitSide + 300)});
+  plan.Planted.push_back({"property", ground, "基坑-检查井", "SectionWidth", WholeText(kPitSide),
+                          WholeText(kPitSide + 300)});
   deeper("基坑回填-检查井", kPitDepth);
   thicker("基坑回填-检查井-1", kPitDepth);
 }
@@ -267,7 +255,7 @@ std::vector<TSampleQuantity> EarthworkQuantitiesOf(const TSampleElement& element
     TSampleQuantity q{"TJ", main.Value, main.Expression};
     const double thickness = EarthworkField(element, "Thickness") / 1000;
     q.Value *= thickness;
-    q.Expression += "*" + EarthworkFixed3(thickness);
+    q.Expression += "*" + Fixed3Text(thickness);
     return {q};
   }
   switch (element.Kind) {
@@ -286,7 +274,7 @@ std::vector<TSampleQuantity> EarthworkQuantitiesOf(const TSampleElement& element
   TSampleQuantity q{"TJ", main.Value, main.Expression};
   for (double factor : factors) {
     q.Value *= factor;
-    q.Expression += "*" + EarthworkFixed3(factor);
+    q.Expression += "*" + Fixed3Text(factor);
   }
   return {q};
 }

@@ -1,4 +1,5 @@
 #include "sample_fittings.h"
+#include "sample_text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -40,18 +41,6 @@ constexpr TSampleQtyNameRow kFittingQtyNames[] = {
     {kBalcony, "MJ", "面积", "m2"},      {kCoping, "CD", "长度", "m"},
     {kCoping, "TJ", "体积", "m3"}};
 
-std::string FitNum(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.0f", value);
-  return text;
-}
-
-std::string FitFixed3(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.3f", value);
-  return text;
-}
-
 // An elevation text: the storey's bottom with an offset in millimetres, written in metres.
 std::string FittingAboveBottom(double offsetMm) {
   char text[64];
@@ -70,7 +59,7 @@ TSampleQuantity FitTimes(const char* code, const TSampleQuantity& main,
   TSampleQuantity q{code, main.Value, main.Expression};
   for (double factor : factors) {
     q.Value *= factor;
-    q.Expression += "*" + FitFixed3(factor);
+    q.Expression += "*" + Fixed3Text(factor);
   }
   return q;
 }
@@ -123,7 +112,7 @@ void AddRoomFittings(TSamplePlan& plan, TSampleElement room, bool& planted) {
   hung.Name = "吊顶-" + room.Name;
   hung.Kind = TShapeKind::Face;
   hung.Points = room.Points;
-  hung.Geo = {{"AboveFloorHeight", FitNum(StoreyOf(plan, room.FloorID) - kHungBelowTop)}};
+  hung.Geo = {{"AboveFloorHeight", WholeText(StoreyOf(plan, room.FloorID) - kHungBelowTop)}};
   hung.Mxt = {{"Material", "纸面石膏板"}};
   const TSampleElement* face = nullptr;
   int seen = 0;
@@ -137,7 +126,7 @@ void AddRoomFittings(TSamplePlan& plan, TSampleElement room, bool& planted) {
     dado.Key = 0;
     dado.TypeID = kDado;
     dado.Name = "墙裙-" + room.Name;
-    dado.Geo["Height"] = FitNum(kDadoHeight);
+    dado.Geo["Height"] = WholeText(kDadoHeight);
     dado.Mxt = {{"Material", "瓷砖"}};
     SettleFitting(dado);
   }
@@ -149,10 +138,10 @@ void AddRoomFittings(TSamplePlan& plan, TSampleElement room, bool& planted) {
   // Side B leaves the hung ceiling 300 short of the room's south wall.
   const double depth = room.Points[2].Y - room.Points[0].Y;
   plan.Planted.push_back(
-      {"face-depth", room.FloorID, hungName, "Depth", FitNum(depth), FitNum(depth - 300)});
+      {"face-depth", room.FloorID, hungName, "Depth", WholeText(depth), WholeText(depth - 300)});
   if (face)
-    plan.Planted.push_back({"property", room.FloorID, dadoName, "Height", FitNum(kDadoHeight),
-                            FitNum(kDadoHeight + 300)});
+    plan.Planted.push_back({"property", room.FloorID, dadoName, "Height", WholeText(kDadoHeight),
+                            WholeText(kDadoHeight + 300)});
 }
 
 // A balcony in front of the wall (its outer face on the south): the composite over its
@@ -173,7 +162,7 @@ void AddBalcony(TSamplePlan& plan, const TSampleElement& wall, const std::string
   slab.TypeID = kSlab;
   slab.Name = "YT-" + tag + "-板";
   slab.ParentKey = slab.CompositeKey = key;
-  slab.Geo = {{"Thickness", FitNum(kBalconySlab)}, {"TopElev", kFitFloorBottom}};
+  slab.Geo = {{"Thickness", WholeText(kBalconySlab)}, {"TopElev", kFitFloorBottom}};
   slab.Mxt = {{"Material", "现浇混凝土"}, {"ConcreteGrade", "C30"}};
   const std::string slabName = slab.Name;
   plan.Add(std::move(slab));
@@ -186,13 +175,13 @@ void AddBalcony(TSamplePlan& plan, const TSampleElement& wall, const std::string
   const double half = kBalconyParapet / 2;
   parapet.Points = {{x0, y0 + half}, {x1, y0 + half}};
   parapet.Geo = {{"SectionTypeID", "0"},
-                 {"SectionWidth", FitNum(kBalconyParapet)},
-                 {"SectionHeight", FitNum(kBalconyParapetHeight)},
-                 {"Thickness", FitNum(kBalconyParapet)},
-                 {"Height", FitNum(kBalconyParapetHeight)},
-                 {"AxisOffset", FitNum(half)},
-                 {"Width", FitNum(kBalconyParapet)},
-                 {"Len", FitNum(kBalconyWidth)},
+                 {"SectionWidth", WholeText(kBalconyParapet)},
+                 {"SectionHeight", WholeText(kBalconyParapetHeight)},
+                 {"Thickness", WholeText(kBalconyParapet)},
+                 {"Height", WholeText(kBalconyParapetHeight)},
+                 {"AxisOffset", WholeText(half)},
+                 {"Width", WholeText(kBalconyParapet)},
+                 {"Len", WholeText(kBalconyWidth)},
                  {"StartPtTopElev", FittingAboveBottom(kBalconyParapetHeight)},
                  {"EndPtTopElev", FittingAboveBottom(kBalconyParapetHeight)},
                  {"StartPtBottomElev", kFitFloorBottom},
@@ -205,19 +194,19 @@ void AddBalcony(TSamplePlan& plan, const TSampleElement& wall, const std::string
   coping.ParentKey = coping.CompositeKey = 0;
   const std::string copingTop = FittingAboveBottom(kBalconyParapetHeight + kCopingHeight);
   coping.Geo = {{"SectionTypeID", "0"},
-                {"SectionWidth", FitNum(kBalconyParapet)},
-                {"SectionHeight", FitNum(kCopingHeight)},
-                {"AxisOffset", FitNum(half)},
+                {"SectionWidth", WholeText(kBalconyParapet)},
+                {"SectionHeight", WholeText(kCopingHeight)},
+                {"AxisOffset", WholeText(half)},
                 {"StartPtTopElev", copingTop},
                 {"EndPtTopElev", copingTop}};
   const std::string copingName = coping.Name;
   plan.Add(std::move(parapet));
   plan.Add(std::move(coping));
   if (!plant) return;
-  plan.Planted.push_back({"property", wall.FloorID, slabName, "Thickness", FitNum(kBalconySlab),
-                          FitNum(kBalconySlab + 20)});
+  plan.Planted.push_back({"property", wall.FloorID, slabName, "Thickness", WholeText(kBalconySlab),
+                          WholeText(kBalconySlab + 20)});
   plan.Planted.push_back({"property", wall.FloorID, copingName, "SectionHeight",
-                          FitNum(kCopingHeight), FitNum(kCopingHeight + 50)});
+                          WholeText(kCopingHeight), WholeText(kCopingHeight + 50)});
 }
 
 }  // namespace
@@ -247,7 +236,7 @@ void AddFittings(TSamplePlan& plan) {
       TSampleElement finish = Hosted(kColumnFinish, *column, "柱面-" + columnName);
       finish.Kind = TShapeKind::Point;
       finish.Points = column->Points;
-      finish.Geo = {{"Thickness", FitNum(kColumnPlaster)},
+      finish.Geo = {{"Thickness", WholeText(kColumnPlaster)},
                     {"TopElev", kFitFloorTop},
                     {"BottomElev", kFitFloorBottom}};
       finish.Mxt = {{"Material", "水泥砂浆"}};
@@ -255,8 +244,8 @@ void AddFittings(TSamplePlan& plan) {
       plan.Add(std::move(finish));
       if (!columnPlanted) {
         columnPlanted = true;
-        plan.Planted.push_back({"property", f, finishName, "Thickness", FitNum(kColumnPlaster),
-                                FitNum(kColumnPlaster + 10)});
+        plan.Planted.push_back({"property", f, finishName, "Thickness", WholeText(kColumnPlaster),
+                                WholeText(kColumnPlaster + 10)});
       }
     }
 
@@ -269,12 +258,12 @@ void AddFittings(TSamplePlan& plan) {
         door.Angle = std::atan2(wall->Points[1].Y - wall->Points[0].Y,
                                 wall->Points[1].X - wall->Points[0].X);
         door.Geo = {{"SectionTypeID", "0"},
-                    {"OpeningWidth", FitNum(kDoorWinDoor + kDoorWinWindow)},
-                    {"OpeningHeight", FitNum(kDoorWinHeight)},
-                    {"OpeningArea", FitNum((kDoorWinDoor + kDoorWinWindow) * kDoorWinHeight)},
-                    {"WinWidth", FitNum(kDoorWinWindow)},
+                    {"OpeningWidth", WholeText(kDoorWinDoor + kDoorWinWindow)},
+                    {"OpeningHeight", WholeText(kDoorWinHeight)},
+                    {"OpeningArea", WholeText((kDoorWinDoor + kDoorWinWindow) * kDoorWinHeight)},
+                    {"WinWidth", WholeText(kDoorWinWindow)},
                     {"DoorAboveFloorHeight", "0"},
-                    {"WinAboveFloorHeight", FitNum(kDoorWinSill)},
+                    {"WinAboveFloorHeight", WholeText(kDoorWinSill)},
                     {"WinPosition", "0"},
                     {"FrameThickness", "60"},
                     {"FrameOffset", "0"}};
@@ -284,7 +273,7 @@ void AddFittings(TSamplePlan& plan) {
         AddBalcony(plan, host, tag, !doorWinPlanted);
         if (!doorWinPlanted)
           plan.Planted.push_back({"opening-sill", f, door.Name, "WinAboveFloorHeight",
-                                  FitNum(kDoorWinSill), FitNum(kDoorWinSill - 300)});
+                                  WholeText(kDoorWinSill), WholeText(kDoorWinSill - 300)});
         doorWinPlanted = true;
       }
 
@@ -353,8 +342,8 @@ std::vector<TSampleQuantity> FittingQuantitiesOf(const TSampleElement& element,
       const double door = FitField(element, "OpeningWidth") / 1000 - window;
       const double sill = FitField(element, "WinAboveFloorHeight") / 1000;
       return {{"DKMJ", main.Value * (door * height + window * (height - sill)),
-               main.Expression + "*(" + FitFixed3(door) + "*" + FitFixed3(height) + "+" +
-                   FitFixed3(window) + "*" + FitFixed3(height - sill) + ")"}};
+               main.Expression + "*(" + Fixed3Text(door) + "*" + Fixed3Text(height) + "+" +
+                   Fixed3Text(window) + "*" + Fixed3Text(height - sill) + ")"}};
     }
     case kWallOpening:
       return {FitTimes(

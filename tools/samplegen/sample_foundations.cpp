@@ -1,4 +1,5 @@
 #include "sample_foundations.h"
+#include "sample_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,18 +65,6 @@ constexpr TSampleQtyNameRow kFoundationQtyNames[] = {
     {kBedding, "MJ", "面积", "m2"},     {kBedding, "TJ", "体积", "m3"},
     {kSump, "SL", "数量", "个"}};
 
-std::string FoundationNum(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.0f", value);
-  return text;
-}
-
-std::string FoundationFixed3(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.3f", value);
-  return text;
-}
-
 double FoundationField(const TSampleElement& element, const char* name) {
   const auto found = element.Geo.find(name);
   return found == element.Geo.end() ? 0 : std::stod(found->second);
@@ -108,10 +97,10 @@ void AddPileCaps(TSamplePlan& plan, int ground,
     cap.Points = {at};
     // The cap's own sizes are its layers' outer ones, its height their sum.
     cap.Geo = {{"SectionTypeID", "0"},
-               {"Len", FoundationNum(kCapSide)},
-               {"Width", FoundationNum(kCapSide)},
+               {"Len", WholeText(kCapSide)},
+               {"Width", WholeText(kCapSide)},
                {"BottomElev", kPileHead},
-               {"Height", FoundationNum(kCapHeight)}};
+               {"Height", WholeText(kCapHeight)}};
     cap.Mxt = {{"Material", "现浇混凝土"}};
     const int capKey = plan.Add(std::move(cap)).Key;
 
@@ -124,32 +113,32 @@ void AddPileCaps(TSamplePlan& plan, int ground,
     unit.ParentKey = capKey;
     unit.Unit = true;
     unit.Geo = {{"SectionTypeID", "0"},
-                {"SectionWidth", FoundationNum(kCapSide)},
-                {"SectionHeight", FoundationNum(kCapSide)},
-                {"Perimeter", FoundationNum(4 * kCapSide)},
-                {"Area", FoundationNum(kCapSide * kCapSide)},
+                {"SectionWidth", WholeText(kCapSide)},
+                {"SectionHeight", WholeText(kCapSide)},
+                {"Perimeter", WholeText(4 * kCapSide)},
+                {"Area", WholeText(kCapSide * kCapSide)},
                 {"BottomElev", "0"},
-                {"Height", FoundationNum(kCapHeight)}};
+                {"Height", WholeText(kCapHeight)}};
     unit.Mxt = {{"Material", "现浇混凝土"}};
     plan.Add(std::move(unit));
 
     TSampleElement bedding =
         FoundationSquare(kBedding, ground, "DC-" + column, at, kCapSide / 2 + kBeddingReach);
     bedding.Geo = {
-        {"Shape", "2"}, {"Thickness", FoundationNum(kBeddingThickness)}, {"TopElev", kPileHead}};
+        {"Shape", "2"}, {"Thickness", WholeText(kBeddingThickness)}, {"TopElev", kPileHead}};
     bedding.Mxt = {{"Material", "素混凝土"}};
     plan.Add(std::move(bedding));
   }
   if (columns.empty()) return;
   const std::string first = columns.front().first;
-  const std::string deeper = FoundationNum(kCapHeight + 200);
+  const std::string deeper = WholeText(kCapHeight + 200);
   plan.Planted.push_back(
-      {"property", ground, "CT-" + first, "Height", FoundationNum(kCapHeight), deeper});
+      {"property", ground, "CT-" + first, "Height", WholeText(kCapHeight), deeper});
   plan.Planted.push_back(
-      {"layer", ground, "CT-" + first + "-1", "Height", FoundationNum(kCapHeight), deeper});
+      {"layer", ground, "CT-" + first + "-1", "Height", WholeText(kCapHeight), deeper});
   const std::string second = columns.size() > 1 ? columns[1].first : first;
   plan.Planted.push_back({"property", ground, "DC-" + second, "Thickness",
-                          FoundationNum(kBeddingThickness), FoundationNum(kBeddingThickness + 50)});
+                          WholeText(kBeddingThickness), WholeText(kBeddingThickness + 50)});
 }
 
 // A foundation beam under each ground-storey wall that runs from column to column, drawn from
@@ -172,10 +161,10 @@ void AddFoundationBeams(TSamplePlan& plan, int ground,
     beam.Kind = TShapeKind::Line;
     beam.Points = points;
     beam.Geo = {{"SectionTypeID", "0"},
-                {"SectionWidth", FoundationNum(kFDBeamWidth)},
-                {"SectionHeight", FoundationNum(kFDBeamHeight)},
-                {"EndPtGradChangeHeight", FoundationNum(kFDBeamHeight)},
-                {"AxisOffset", FoundationNum(kFDBeamWidth / 2)},
+                {"SectionWidth", WholeText(kFDBeamWidth)},
+                {"SectionHeight", WholeText(kFDBeamHeight)},
+                {"EndPtGradChangeHeight", WholeText(kFDBeamHeight)},
+                {"AxisOffset", WholeText(kFDBeamWidth / 2)},
                 {"StartPtTopElev", kFoundationTop},
                 {"EndPtTopElev", kFoundationTop},
                 {"SummaryType", "0"}};
@@ -185,7 +174,7 @@ void AddFoundationBeams(TSamplePlan& plan, int ground,
   }
   if (!walls.empty())
     plan.Planted.push_back({"property", ground, "JL-" + walls.front().first, "SectionHeight",
-                            FoundationNum(kFDBeamHeight), FoundationNum(kFDBeamHeight + 100)});
+                            WholeText(kFDBeamHeight), WholeText(kFDBeamHeight + 100)});
 }
 
 // The raft over the caps and beams, under the whole frame. Side B casts it thicker.
@@ -206,11 +195,11 @@ void AddRaft(TSamplePlan& plan, int ground,
                  {high.X + kRaftReach, low.Y - kRaftReach},
                  {high.X + kRaftReach, high.Y + kRaftReach},
                  {low.X - kRaftReach, high.Y + kRaftReach}};
-  raft.Geo = {{"Thickness", FoundationNum(kRaftThickness)}, {"BottomElev", kFoundationTop}};
+  raft.Geo = {{"Thickness", WholeText(kRaftThickness)}, {"BottomElev", kFoundationTop}};
   raft.Mxt = {{"Material", "现浇混凝土"}};
   const int raftKey = plan.Add(std::move(raft)).Key;
-  plan.Planted.push_back({"property", ground, "FB-1", "Thickness", FoundationNum(kRaftThickness),
-                          FoundationNum(kRaftThickness + 100)});
+  plan.Planted.push_back({"property", ground, "FB-1", "Thickness", WholeText(kRaftThickness),
+                          WholeText(kRaftThickness + 100)});
 
   // The sump lies in the raft (its parent); side B has none.
   double nextX = high.X;
@@ -224,12 +213,12 @@ void AddRaft(TSamplePlan& plan, int ground,
   sump.Points = {{(low.X + nextX) / 2, (low.Y + high.Y) / 2}};
   sump.ParentKey = raftKey;
   sump.Geo = {{"SectionTypeID", "0"},
-              {"SectionWidth", FoundationNum(kSumpSide)},
-              {"SectionHeight", FoundationNum(kSumpSide)},
+              {"SectionWidth", WholeText(kSumpSide)},
+              {"SectionHeight", WholeText(kSumpSide)},
               {"SlabTopElev", kSumpSlabTop},
-              {"BottomSlabThick", FoundationNum(kSumpSlab)},
+              {"BottomSlabThick", WholeText(kSumpSlab)},
               {"Angle", "45"},
-              {"Outside", FoundationNum(kSumpSlab)},
+              {"Outside", WholeText(kSumpSlab)},
               {"BottomWide", "0"},
               {"SlopeInput", "0"}};
   sump.Mxt = {{"Material", "现浇混凝土"}};
@@ -250,10 +239,10 @@ void AddGateFootings(TSamplePlan& plan, int ground, TPoint low, TPoint high) {
     footing.Kind = TShapeKind::Point;
     footing.Points = {{x, y}};
     footing.Geo = {{"SectionTypeID", "0"},
-                   {"Len", FoundationNum(kFootingLow)},
-                   {"Width", FoundationNum(kFootingLow)},
+                   {"Len", WholeText(kFootingLow)},
+                   {"Width", WholeText(kFootingLow)},
                    {"BottomElev", kFootingBottom},
-                   {"Height", FoundationNum(2 * kFootingStep)}};
+                   {"Height", WholeText(2 * kFootingStep)}};
     footing.Mxt = {{"Material", "现浇混凝土"}};
     const int footingKey = plan.Add(std::move(footing)).Key;
     int step = 0;
@@ -267,21 +256,21 @@ void AddGateFootings(TSamplePlan& plan, int ground, TPoint low, TPoint high) {
       layer.ParentKey = footingKey;
       layer.Unit = true;
       layer.Geo = {{"SectionTypeID", "0"},
-                   {"SectionWidth", FoundationNum(width)},
-                   {"SectionHeight", FoundationNum(width)},
-                   {"Perimeter", FoundationNum(4 * width)},
-                   {"Area", FoundationNum(width * width)},
-                   {"BottomElev", FoundationNum(step * kFootingStep)},
-                   {"Height", FoundationNum(kFootingStep)}};
+                   {"SectionWidth", WholeText(width)},
+                   {"SectionHeight", WholeText(width)},
+                   {"Perimeter", WholeText(4 * width)},
+                   {"Area", WholeText(width * width)},
+                   {"BottomElev", WholeText(step * kFootingStep)},
+                   {"Height", WholeText(kFootingStep)}};
       layer.Mxt = {{"Material", "现浇混凝土"}};
       plan.Add(std::move(layer));
       ++step;
     }
   }
-  plan.Planted.push_back({"property", ground, "DJ-门柱-东", "Height",
-                          FoundationNum(2 * kFootingStep), FoundationNum(2 * kFootingStep + 100)});
-  plan.Planted.push_back({"layer", ground, "DJ-门柱-东-2", "Height", FoundationNum(kFootingStep),
-                          FoundationNum(kFootingStep + 100)});
+  plan.Planted.push_back({"property", ground, "DJ-门柱-东", "Height", WholeText(2 * kFootingStep),
+                          WholeText(2 * kFootingStep + 100)});
+  plan.Planted.push_back({"layer", ground, "DJ-门柱-东-2", "Height", WholeText(kFootingStep),
+                          WholeText(kFootingStep + 100)});
 }
 
 }  // namespace
@@ -302,12 +291,12 @@ void AddFoundations(TSamplePlan& plan) {
     pile.Kind = TShapeKind::Point;
     pile.Points = {at};
     pile.Geo = {{"SectionTypeID", "0"},
-                {"SectionWidth", FoundationNum(kPileSide)},
-                {"SectionHeight", FoundationNum(kPileSide)},
-                {"Perimeter", FoundationNum(4 * kPileSide)},
-                {"Area", FoundationNum(kPileSide * kPileSide)},
+                {"SectionWidth", WholeText(kPileSide)},
+                {"SectionHeight", WholeText(kPileSide)},
+                {"Perimeter", WholeText(4 * kPileSide)},
+                {"Area", WholeText(kPileSide * kPileSide)},
                 {"TopElev", kPileHead},
-                {"Height", FoundationNum(kPileLength)}};
+                {"Height", WholeText(kPileLength)}};
     pile.Mxt = {{"Material", "预制混凝土"}};
     SettleFoundation(pile);
     plan.Add(std::move(pile));
@@ -315,7 +304,7 @@ void AddFoundations(TSamplePlan& plan) {
   // A longer pile changes its volume and one property: the comparison explains both.
   if (!columns.empty())
     plan.Planted.push_back({"property", ground, "ZH-" + columns.front().first, "Height",
-                            FoundationNum(kPileLength), FoundationNum(kPileLength + 3000)});
+                            WholeText(kPileLength), WholeText(kPileLength + 3000)});
   AddPileCaps(plan, ground, columns);
   AddFoundationBeams(plan, ground, columns);
   AddRaft(plan, ground, columns);
@@ -344,16 +333,16 @@ void SettleFoundation(TSampleElement& element) {
     // A beam of one section from end to end: its end height follows the section's.
     const double width = FoundationField(element, "SectionWidth");
     const double height = FoundationField(element, "SectionHeight");
-    element.Geo["EndPtGradChangeHeight"] = FoundationNum(height);
-    element.Geo["Perimeter"] = FoundationNum(2 * (width + height));
-    element.Geo["Area"] = FoundationNum(width * height);
+    element.Geo["EndPtGradChangeHeight"] = WholeText(height);
+    element.Geo["Perimeter"] = WholeText(2 * (width + height));
+    element.Geo["Area"] = WholeText(width * height);
     return;
   }
   if (element.TypeID != kPile) return;
   // The pile's volume and the earth it displaces, both its section times its length (m³).
-  const std::string volume = FoundationFixed3(FoundationField(element, "SectionWidth") *
-                                              FoundationField(element, "SectionHeight") *
-                                              FoundationField(element, "Height") / 1e9);
+  const std::string volume = Fixed3Text(FoundationField(element, "SectionWidth") *
+                                        FoundationField(element, "SectionHeight") *
+                                        FoundationField(element, "Height") / 1e9);
   element.Mxt["Volume"] = volume;
   element.Mxt["EarthVolume"] = volume;
 }
@@ -399,7 +388,7 @@ std::vector<TSampleQuantity> FoundationQuantitiesOf(const TSampleElement& elemen
     TSampleQuantity q{"TJ", main.Value, main.Expression};
     for (double factor : factors) {
       q.Value *= factor;
-      q.Expression += "*" + FoundationFixed3(factor);
+      q.Expression += "*" + Fixed3Text(factor);
     }
     return std::vector<TSampleQuantity>{q};
   };

@@ -1,4 +1,5 @@
 #include "sample_inlays.h"
+#include "sample_text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -37,18 +38,6 @@ constexpr TSampleQtyNameRow kInlayQtyNames[] = {
     {kPrecastSlab, "MJ", "面积", "m2"}, {kPrecastSlab, "TJ", "体积", "m3"},
     {kSlabHole, "MJ", "面积", "m2"}};
 
-std::string InlayNum(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.0f", value);
-  return text;
-}
-
-std::string InlayFixed3(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.3f", value);
-  return text;
-}
-
 std::string InlayAboveBottom(double millimetres) {
   char text[64];
   std::snprintf(text, sizeof text, "层底标高+%g", millimetres / 1000);
@@ -71,12 +60,12 @@ TSampleElement Member(int type, int floor, const std::string& name, TPoint a, TP
   e.Kind = TShapeKind::Line;
   e.Points = {a, b};
   e.Geo = {{"SectionTypeID", "0"},
-           {"SectionWidth", InlayNum(width)},
-           {"SectionHeight", InlayNum(depth)},
-           {"EndPtGradChangeHeight", InlayNum(depth)},
-           {"AxisOffset", InlayNum(width / 2)},
-           {"Perimeter", InlayNum(2 * (width + depth))},
-           {"Area", InlayNum(width * depth)},
+           {"SectionWidth", WholeText(width)},
+           {"SectionHeight", WholeText(depth)},
+           {"EndPtGradChangeHeight", WholeText(depth)},
+           {"AxisOffset", WholeText(width / 2)},
+           {"Perimeter", WholeText(2 * (width + depth))},
+           {"Area", WholeText(width * depth)},
            {"StartPtTopElev", top},
            {"EndPtTopElev", top},
            {"StartPtBottomElev", bottom},
@@ -105,8 +94,8 @@ void AddWallBeam(TSamplePlan& plan, int type, const std::string& wallName, const
       Member(type, wall->FloorID, name, wall->Points.at(0), wall->Points.at(1), width, depth,
              InlayAboveBottom(top), InlayAboveBottom(top - depth));
   plan.Add(beam);
-  plan.Planted.push_back({"member-section", beam.FloorID, name, "SectionHeight", InlayNum(depth),
-                          InlayNum(depth + 60)});
+  plan.Planted.push_back({"member-section", beam.FloorID, name, "SectionHeight", WholeText(depth),
+                          WholeText(depth + 60)});
 }
 
 }  // namespace
@@ -124,8 +113,8 @@ void AddInlays(TSamplePlan& plan) {
         Member(kEmbedBeam, ground, "AL-1", {p[0].X + reach, y}, {p[1].X - reach, y}, kEmbedWidth,
                kEmbedDepth, kEmbedTop, kEmbedBottom);
     plan.Add(beam);
-    plan.Planted.push_back({"embed-section", ground, "AL-1", "SectionWidth", InlayNum(kEmbedWidth),
-                            InlayNum(kEmbedWidth + 100)});
+    plan.Planted.push_back({"embed-section", ground, "AL-1", "SectionWidth", WholeText(kEmbedWidth),
+                            WholeText(kEmbedWidth + 100)});
   }
 
   // On the first and the last cross wall of the first bay row, each over its door.
@@ -146,11 +135,11 @@ void AddInlays(TSamplePlan& plan) {
       const double half = kCoverSide / 2;
       TSampleElement cover = InlaySquare(kPrecastSlab, ground, "YB-检查井", c.X - half, c.Y - half,
                                          c.X + half, c.Y + half);
-      cover.Geo = {{"Thickness", InlayNum(kCoverThickness)}, {"TopElev", "层底标高"}};
+      cover.Geo = {{"Thickness", WholeText(kCoverThickness)}, {"TopElev", "层底标高"}};
       cover.Mxt = {{"Material", "预制混凝土"}};
       plan.Add(std::move(cover));
       plan.Planted.push_back({"property", ground, "YB-检查井", "Thickness",
-                              InlayNum(kCoverThickness), InlayNum(kCoverThickness + 20)});
+                              WholeText(kCoverThickness), WholeText(kCoverThickness + 20)});
       break;
     }
 
@@ -173,10 +162,10 @@ void AddInlays(TSamplePlan& plan) {
         InlaySquare(kSlabHole, ground, "BD-管井", x0, y0, x0 + kShaftSide, y0 + kShaftSide);
     hole.ParentKey = slab.Key;
     hole.Geo = {
-        {"SectionTypeID", "0"}, {"Width", InlayNum(kShaftSide)}, {"Len", InlayNum(kShaftSide)}};
+        {"SectionTypeID", "0"}, {"Width", WholeText(kShaftSide)}, {"Len", WholeText(kShaftSide)}};
     plan.Add(std::move(hole));
-    plan.Planted.push_back(
-        {"hole-size", ground, "BD-管井", "Len", InlayNum(kShaftSide), InlayNum(kShaftSide + 200)});
+    plan.Planted.push_back({"hole-size", ground, "BD-管井", "Len", WholeText(kShaftSide),
+                            WholeText(kShaftSide + 200)});
     // Its slab books the larger shaft out.
     plan.Planted.push_back({"hole-host", ground, slab.Name, "-", "-", "-"});
   }
@@ -189,10 +178,10 @@ bool ApplyInlayDifference(const TPlanted& planted, TSamplePlan& plan) {
   if (planted.Kind == "member-section" || planted.Kind == "embed-section") {
     e->Geo[planted.Field] = planted.B;
     const double w = InlayField(*e, "SectionWidth"), h = InlayField(*e, "SectionHeight");
-    e->Geo["Perimeter"] = InlayNum(2 * (w + h));
-    e->Geo["Area"] = InlayNum(w * h);
-    e->Geo["AxisOffset"] = InlayNum(w / 2);
-    e->Geo["EndPtGradChangeHeight"] = InlayNum(h);
+    e->Geo["Perimeter"] = WholeText(2 * (w + h));
+    e->Geo["Area"] = WholeText(w * h);
+    e->Geo["AxisOffset"] = WholeText(w / 2);
+    e->Geo["EndPtGradChangeHeight"] = WholeText(h);
     if (planted.Field == "SectionHeight" && e->Geo["StartPtTopElev"].rfind("层底标高+", 0) == 0) {
       // The beam keeps its top: its bottom goes down with its depth.
       const double top =
@@ -256,7 +245,7 @@ std::vector<TSampleQuantity> InlayQuantitiesOf(const TSampleElement& element,
   TSampleQuantity q{"TJ", main.Value, main.Expression};
   for (double factor : factors) {
     q.Value *= factor;
-    q.Expression += "*" + InlayFixed3(factor);
+    q.Expression += "*" + Fixed3Text(factor);
   }
   return {q};
 }

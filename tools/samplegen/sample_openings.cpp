@@ -1,4 +1,5 @@
 #include "sample_openings.h"
+#include "sample_text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -25,18 +26,6 @@ constexpr TSampleQtyNameRow kWallOpeningQtyNames[] = {{kRibbonWin, "CD", "长度
                                                       {kRibbonWin, "DKMJ", "洞口面积", "m2"},
                                                       {kRibbonHole, "CD", "长度", "m"},
                                                       {kRibbonHole, "DKMJ", "洞口面积", "m2"}};
-
-std::string RibbonNum(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.0f", value);
-  return text;
-}
-
-std::string RibbonFixed3(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.3f", value);
-  return text;
-}
 
 // An elevation text: the storey's bottom with an offset in millimetres, written in metres.
 std::string RibbonAboveBottom(double offsetMm) {
@@ -72,8 +61,8 @@ TSampleElement RibbonIn(int type, const TSampleElement& wall, const std::string&
   e.Geo = {{"StartPtBottomElev", RibbonAboveBottom(sill)},
            {"StartPtTopElev", RibbonAboveBottom(head)}};
   if (type == kRibbonWin) {
-    e.Geo["FrameThickness"] = RibbonNum(kRibbonFrame);
-    e.Geo["AxisOffset"] = RibbonNum(kRibbonFrame / 2);
+    e.Geo["FrameThickness"] = WholeText(kRibbonFrame);
+    e.Geo["AxisOffset"] = WholeText(kRibbonFrame / 2);
     e.Mxt = {{"Material", "塑钢"}};
   }
   SettleWallOpening(e);
@@ -160,7 +149,7 @@ std::vector<TSampleQuantity> WallOpeningQuantitiesOf(const TSampleElement& eleme
   // Level at both ends: its length times its height.
   const double height =
       RibbonOffsetOf(element, "StartPtTopElev") - RibbonOffsetOf(element, "StartPtBottomElev");
-  return {{"DKMJ", main.Value * height, main.Expression + "*" + RibbonFixed3(height)}};
+  return {{"DKMJ", main.Value * height, main.Expression + "*" + Fixed3Text(height)}};
 }
 
 }  // namespace samplegen

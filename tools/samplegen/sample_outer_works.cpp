@@ -1,4 +1,5 @@
 #include "sample_outer_works.h"
+#include "sample_text.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -35,19 +36,6 @@ constexpr TSampleQtyNameRow kOuterQtyNames[] = {
     {kInsulatingLayer, "CD", "长度", "m"}, {kInsulatingLayer, "MJ", "面积", "m2"},
     {kInsulatingLayer, "TJ", "体积", "m3"}};
 
-std::string OuterFixed3(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.3f", value);
-  return text;
-}
-
-// Millimetres as the planted list writes them.
-std::string OuterFixed(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.0f", value);
-  return text;
-}
-
 TSampleElement OuterFace(int type, int floor, const std::string& name, double x1, double y1,
                          double x2, double y2) {
   TSampleElement e;
@@ -72,7 +60,7 @@ double Field(const TSampleElement& element, const char* name) {
 
 // main times one factor, the factor's text appended as the quantity files write it.
 TSampleQuantity Scaled(const char* code, const TSampleQuantity& main, double factor) {
-  return {code, main.Value * factor, main.Expression + "*" + OuterFixed3(factor)};
+  return {code, main.Value * factor, main.Expression + "*" + Fixed3Text(factor)};
 }
 
 }  // namespace
@@ -164,12 +152,12 @@ void AddOuterWorks(TSamplePlan& plan) {
   // Each changes what the element measures: a comparison explains differences of quantities.
   // None leaves an element out: the auxiliary axes name their grid's element id, which would
   // then differ between the sides.
-  plan.Planted.push_back({"face-depth", ground, "散水-南", "Depth", OuterFixed(kApronWidth),
-                          OuterFixed(kApronWidth + 200)});
-  plan.Planted.push_back({"face-depth", top, "屋面", "Depth", OuterFixed(y1 + 2 * kWallHalf),
-                          OuterFixed(y1 + 2 * kWallHalf + kEaveDepth)});
-  plan.Planted.push_back({"face-depth", ground, "雨篷-入口", "Depth", OuterFixed(kEntranceDepth),
-                          OuterFixed(kEntranceDepth + 300)});
+  plan.Planted.push_back({"face-depth", ground, "散水-南", "Depth", WholeText(kApronWidth),
+                          WholeText(kApronWidth + 200)});
+  plan.Planted.push_back({"face-depth", top, "屋面", "Depth", WholeText(y1 + 2 * kWallHalf),
+                          WholeText(y1 + 2 * kWallHalf + kEaveDepth)});
+  plan.Planted.push_back({"face-depth", ground, "雨篷-入口", "Depth", WholeText(kEntranceDepth),
+                          WholeText(kEntranceDepth + 300)});
   plan.Planted.push_back({"property", top, "挑檐-北", "Thickness", "120", "150"});
   plan.Planted.push_back(
       {"property", ground, "保温层-" + std::to_string(ground) + "-0", "Thickness", "50", "80"});

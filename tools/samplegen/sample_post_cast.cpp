@@ -1,4 +1,5 @@
 #include "sample_post_cast.h"
+#include "sample_text.h"
 
 #include <algorithm>
 #include <array>
@@ -27,18 +28,6 @@ constexpr TSampleItem kPostCastItems[] = {
 constexpr TSampleQtyNameRow kPostCastQtyNames[] = {{kPostCastStrip, "CD", "长度", "m"},
                                                    {kPostCastStrip, "TJ", "体积", "m3"},
                                                    {kCourtyard, "MJ", "面积", "m2"}};
-
-std::string PostCastNum(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.0f", value);
-  return text;
-}
-
-std::string PostCastFixed3(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.3f", value);
-  return text;
-}
 
 double PostCastField(const TSampleElement& element, const char* name) {
   const auto found = element.Geo.find(name);
@@ -130,7 +119,7 @@ void AddPostCastWorks(TSamplePlan& plan) {
   strip.Name = "HJD-1";
   strip.Kind = TShapeKind::Line;
   strip.Points = {{x, 0}, {x, depth}};
-  strip.Geo = {{"Width", PostCastNum(kStripBand)}};
+  strip.Geo = {{"Width", WholeText(kStripBand)}};
   strip.Mxt = {{"Material", kExpansiveConcrete}, {"ConcreteGrade", "C35"}};
   plan.Add(std::move(strip));
   // The contractor's side has not drawn it.
@@ -146,8 +135,8 @@ void AddPostCastWorks(TSamplePlan& plan) {
   const double near = -kYardNear, far = near - kYardDepth;
   yard.Points = {{0, far}, {length, far}, {length, near}, {0, near}};
   plan.Add(std::move(yard));
-  plan.Planted.push_back({"face-depth", ground, "天井-前院", "Depth", PostCastNum(kYardDepth),
-                          PostCastNum(kYardDepth + 400)});
+  plan.Planted.push_back({"face-depth", ground, "天井-前院", "Depth", WholeText(kYardDepth),
+                          WholeText(kYardDepth + 400)});
 }
 
 const TSampleItem* PostCastItemOf(int typeID) {
@@ -173,7 +162,7 @@ std::vector<TSampleQuantity> PostCastQuantitiesOf(const TSampleElement& element,
   // The members' parts inside the band, where a beam runs under a slab counted once.
   (void)main;
   const double volume = UnionVolume(CrossedMembers(element, plan, storey)) / 1e9;
-  return {{"TJ", volume, PostCastFixed3(volume)}};
+  return {{"TJ", volume, Fixed3Text(volume)}};
 }
 
 }  // namespace samplegen

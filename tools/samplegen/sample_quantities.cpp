@@ -1,4 +1,5 @@
 #include "sample_quantities.h"
+#include "sample_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,12 +85,6 @@ constexpr std::pair<int, const char*> kPropertyCodes[] = {
     {kSlab, "MB"},           {kDoor, "DKMJ"},  {kWindow, "DKMJ"}, {kFloorFinish, "KLMJ"},
     {kWallFaceFinish, "MJ"}, {kSkirting, "MJ"}};
 
-std::string Fixed3(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.3f", value);
-  return text;
-}
-
 }  // namespace
 
 TSampleQuantity QuantityOf(const TSampleElement& element) {
@@ -99,7 +94,7 @@ TSampleQuantity QuantityOf(const TSampleElement& element) {
       return {"SL", 1, "1"};
     case TShapeKind::Line: {
       const double length = p.size() < 2 ? 0 : std::hypot(p[1].X - p[0].X, p[1].Y - p[0].Y) / 1000;
-      return {"CD", length, Fixed3(length)};
+      return {"CD", length, Fixed3Text(length)};
     }
     case TShapeKind::Face: {
       double twice = 0;
@@ -110,7 +105,7 @@ TSampleQuantity QuantityOf(const TSampleElement& element) {
       }
       // An arc edge adds the segment between it and its chord (or takes it out).
       const double area = std::abs(twice / 2 + ArcSegmentsArea(element)) / 1e6;
-      return {"MJ", area, Fixed3(area)};
+      return {"MJ", area, Fixed3Text(area)};
     }
   }
   return {};
@@ -182,7 +177,7 @@ TSampleQuantity Times(const char* code, const TSampleQuantity& main,
     q.Expression = "(" + q.Expression + ")";
   for (double factor : factors) {
     q.Value *= factor;
-    q.Expression += "*" + Fixed3(factor);
+    q.Expression += "*" + Fixed3Text(factor);
   }
   return q;
 }
@@ -249,7 +244,7 @@ std::vector<TCut> OpeningCuts(const TSampleElement& element, int hostKey, const 
 TSampleQuantity Less(TSampleQuantity area, const std::vector<TCut>& cuts) {
   for (const TCut& cut : cuts) {
     area.Value -= cut.Width * cut.Height;
-    area.Expression += "-" + Fixed3(cut.Width) + "*" + Fixed3(cut.Height);
+    area.Expression += "-" + Fixed3Text(cut.Width) + "*" + Fixed3Text(cut.Height);
   }
   return area;
 }
@@ -283,7 +278,7 @@ std::vector<TSampleQuantity> PropertyQuantitiesOf(const TSampleElement& element,
               std::hypot(alcove.To.X - alcove.From.X, alcove.To.Y - alcove.From.Y) / 1000;
           const double recess = width * (alcove.Head - alcove.Sill) * alcove.Depth / 1000;
           volume.Value -= recess;
-          volume.Expression += "-" + Fixed3(recess);
+          volume.Expression += "-" + Fixed3Text(recess);
         }
       quantities.push_back(volume);
       break;
@@ -308,7 +303,7 @@ std::vector<TSampleQuantity> PropertyQuantitiesOf(const TSampleElement& element,
         if (const double holes = HoleAreaOf(plan, element.Key) + RoofLightAreaOf(plan, element.Key);
             holes > 0) {
           area.Value -= holes;
-          area.Expression += "-" + Fixed3(holes);
+          area.Expression += "-" + Fixed3Text(holes);
         }
         quantities.push_back(Times("TJ", area, {Millimetres(element, "Thickness") / 1000}));
         quantities.push_back(Times("MB", area, {1}));

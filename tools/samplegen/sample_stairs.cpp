@@ -1,4 +1,5 @@
 #include "sample_stairs.h"
+#include "sample_text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -33,25 +34,6 @@ constexpr TSampleQtyNameRow kStairQtyNames[] = {{kStair, "SL", "数量", "个"},
                                                 {kStair, "MJ", "水平投影面积", "m2"},
                                                 {kFlight, "MJ", "面积", "m2"},
                                                 {kFlight, "TJ", "体积", "m3"}};
-
-std::string StairNum(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.0f", value);
-  return text;
-}
-
-std::string StairFixed3(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.3f", value);
-  return text;
-}
-
-// An absolute elevation in metres, given in millimetres, as the stair writes its parts'.
-std::string StairMetres(double millimetres) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.15g", millimetres / 1000);
-  return text;
-}
 
 // The named values of a stair's parameter text ("polygon+type+name=value;...+base point").
 std::map<std::string, double> StairParams(const TSampleElement& stair) {
@@ -101,7 +83,7 @@ std::string StairParamText(int treads, double flightThickness, double halfLandin
                                                    {"LGZCD", 0}};
   std::string list;
   for (const auto& [name, value] : values)
-    list += (list.empty() ? "" : ";") + std::string(name) + "=" + StairNum(value);
+    list += (list.empty() ? "" : ";") + std::string(name) + "=" + WholeText(value);
   return "+" + std::to_string(kDogLegStair) + "+" + list + "+0,0";
 }
 
@@ -125,25 +107,25 @@ TSampleElement StairPart(int type, int floor, int stairKey, int kind, const std:
 }
 
 std::map<std::string, std::string> FlightGeo(double rise, double bottom, double thickness) {
-  return {{"Height", StairNum(rise)},
-          {"StepHeight", StairNum(kStairRiser)},
-          {"Thickness", StairNum(thickness)},
-          {"BottomElev", StairMetres(bottom)}};
+  return {{"Height", WholeText(rise)},
+          {"StepHeight", WholeText(kStairRiser)},
+          {"Thickness", WholeText(thickness)},
+          {"BottomElev", MetresText(bottom)}};
 }
 
 std::map<std::string, std::string> StairBeamGeo(double top) {
   return {{"SectionTypeID", "0"},
-          {"SectionWidth", StairNum(kStairBeam)},
-          {"SectionHeight", StairNum(kStairBeamDepth)},
-          {"EndPtGradChangeHeight", StairNum(kStairBeamDepth)},
-          {"AxisOffset", StairNum(kStairBeam / 2)},
-          {"Perimeter", StairNum(2 * (kStairBeam + kStairBeamDepth))},
-          {"Area", StairNum(kStairBeam * kStairBeamDepth)},
-          {"Width", StairNum(kStairBeam)},
-          {"StartPtTopElev", StairMetres(top)},
-          {"EndPtTopElev", StairMetres(top)},
-          {"StartPtBottomElev", StairMetres(top - kStairBeamDepth)},
-          {"EndPtBottomElev", StairMetres(top - kStairBeamDepth)}};
+          {"SectionWidth", WholeText(kStairBeam)},
+          {"SectionHeight", WholeText(kStairBeamDepth)},
+          {"EndPtGradChangeHeight", WholeText(kStairBeamDepth)},
+          {"AxisOffset", WholeText(kStairBeam / 2)},
+          {"Perimeter", WholeText(2 * (kStairBeam + kStairBeamDepth))},
+          {"Area", WholeText(kStairBeam * kStairBeamDepth)},
+          {"Width", WholeText(kStairBeam)},
+          {"StartPtTopElev", MetresText(top)},
+          {"EndPtTopElev", MetresText(top)},
+          {"StartPtBottomElev", MetresText(top - kStairBeamDepth)},
+          {"EndPtBottomElev", MetresText(top - kStairBeamDepth)}};
 }
 
 std::string StairGrade(const TSamplePlan& plan) {
@@ -216,8 +198,8 @@ void AddStair(TSamplePlan& plan, const TSampleFloor& floor, TPoint at, const std
   for (const auto& landing : landings) {
     TSampleElement e =
         StairPart(kSlab, f, key, landing.Kind, landing.Part, TShapeKind::Face, landing.Points, at);
-    e.Geo = {{"Thickness", StairNum(kStairLandingThickness)},
-             {"TopElev", StairMetres(landing.Top)}};
+    e.Geo = {{"Thickness", WholeText(kStairLandingThickness)},
+             {"TopElev", MetresText(landing.Top)}};
     e.Mxt = {{"Material", "现浇混凝土"}, {"ConcreteGrade", grade}};
     plan.Add(std::move(e));
   }
@@ -249,7 +231,7 @@ void AddStairs(TSamplePlan& plan) {
   // The ground storey's half landing longer: the stair covers more.
   const TSampleFloor& ground = plan.Floors.back();
   plan.Planted.push_back({"stair-landing", ground.FloorID, StairNameOf(ground.FloorID), "PT1CD",
-                          StairNum(kStairLanding), StairNum(kStairLanding + 300)});
+                          WholeText(kStairLanding), WholeText(kStairLanding + 300)});
 }
 
 bool ApplyStairDifference(const TPlanted& planted, TSamplePlan& plan) {
@@ -301,7 +283,7 @@ std::vector<TSampleQuantity> StairQuantitiesOf(const TSampleElement& element,
     const double step = std::stod(element.Geo.at("StepHeight")) / 1000;
     const double waist = std::stod(element.Geo.at("Thickness")) / 1000;
     const double section = run * waist * std::sqrt(1 + rise * rise / (run * run)) + run * step / 2;
-    return {{"TJ", width * section, StairFixed3(width) + "*" + StairFixed3(section)}};
+    return {{"TJ", width * section, Fixed3Text(width) + "*" + Fixed3Text(section)}};
   }
   if (element.TypeID != kStair) return {};
   // Its plan: the stair's width by its floor landing, its flights' run and its half landing.
@@ -310,7 +292,7 @@ std::vector<TSampleQuantity> StairQuantitiesOf(const TSampleElement& element,
   const double length =
       (params.at("PT2CD") + params.at("N2") * params.at("TB2KD") + params.at("PT1CD")) / 1000;
   TSampleQuantity area{"MJ", main.Value * width * length,
-                       main.Expression + "*" + StairFixed3(width) + "*" + StairFixed3(length)};
+                       main.Expression + "*" + Fixed3Text(width) + "*" + Fixed3Text(length)};
   return {area};
 }
 

@@ -1,4 +1,5 @@
 #include "sample_strips.h"
+#include "sample_text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -28,18 +29,6 @@ constexpr TSampleQtyNameRow kStripQtyNames[] = {
     {kStripFD, "CD", "长度", "m"},      {kStripFD, "TJ", "体积", "m3"},
     {kStripFDUnit, "TJ", "体积", "m3"}, {kTrench, "CD", "长度", "m"},
     {kTrench, "TJ", "体积", "m3"},      {kTrenchUnit, "TJ", "体积", "m3"}};
-
-std::string StripNum(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.0f", value);
-  return text;
-}
-
-std::string StripFixed3(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.3f", value);
-  return text;
-}
 
 double StripField(const TSampleElement& element, const char* name) {
   const auto found = element.Geo.find(name);
@@ -76,10 +65,10 @@ void AddLayered(TSamplePlan& plan, int type, int unitType, int ground, const std
     unit.ParentKey = parentKey;
     unit.Unit = true;
     unit.Geo = {{"SectionTypeID", "0"},
-                {"SectionWidth", StripNum(layer.Width)},
-                {"SectionHeight", StripNum(layer.Height)},
-                {"BottomElev", StripNum(layer.Bottom)},
-                {"Offset", StripNum(layer.Offset)}};
+                {"SectionWidth", WholeText(layer.Width)},
+                {"SectionHeight", WholeText(layer.Height)},
+                {"BottomElev", WholeText(layer.Bottom)},
+                {"Offset", WholeText(layer.Offset)}};
     unit.Mxt = {{"Material", "现浇混凝土"}};
     SettleStrip(unit);
     plan.Add(std::move(unit));
@@ -93,9 +82,9 @@ void AddStrips(TSamplePlan& plan, int ground, TPoint gateWest, TPoint gateEast, 
   const double reach = footingWidth / 2;
   const std::vector<TStripLayer> steps = {{kStripLow, kStripStep, 0, 0},
                                           {kStripHigh, kStripStep, kStripStep, 0}};
-  const std::map<std::string, std::string> strip = {{"Width", StripNum(kStripLow)},
-                                                    {"Height", StripNum(2 * kStripStep)},
-                                                    {"AxisOffset", StripNum(kStripLow / 2)},
+  const std::map<std::string, std::string> strip = {{"Width", WholeText(kStripLow)},
+                                                    {"Height", WholeText(2 * kStripStep)},
+                                                    {"AxisOffset", WholeText(kStripLow / 2)},
                                                     {"StartPtBottomElev", kStripBottom},
                                                     {"EndPtBottomElev", kStripBottom}};
   // Each strip drawn from its outer end towards its gate post.
@@ -105,35 +94,35 @@ void AddStrips(TSamplePlan& plan, int ground, TPoint gateWest, TPoint gateEast, 
   AddLayered(plan, kStripFD, kStripFDUnit, ground, "TJ-围墙-东",
              {{gateEast.X + reach + kStripRun, gateEast.Y}, {gateEast.X + reach, gateEast.Y}},
              strip, steps);
-  plan.Planted.push_back({"property", ground, "TJ-围墙-东", "Height", StripNum(2 * kStripStep),
-                          StripNum(2 * kStripStep + 100)});
-  plan.Planted.push_back({"layer", ground, "TJ-围墙-东-2", "SectionHeight", StripNum(kStripStep),
-                          StripNum(kStripStep + 100)});
+  plan.Planted.push_back({"property", ground, "TJ-围墙-东", "Height", WholeText(2 * kStripStep),
+                          WholeText(2 * kStripStep + 100)});
+  plan.Planted.push_back({"layer", ground, "TJ-围墙-东-2", "SectionHeight", WholeText(kStripStep),
+                          WholeText(kStripStep + 100)});
 
   // The trench's walls stand on its slab at its edges, its cover on them.
   const double wallMiddle = kDuctWidth / 2 - kDuctWall / 2;
   const double height = kDuctSlab + kDuctWallHeight + kDuctCover;
   AddLayered(plan, kTrench, kTrenchUnit, ground, "DG-南", {ditchStart, ditchEnd},
-             {{"Width", StripNum(kDuctWidth)},
-              {"Height", StripNum(height)},
-              {"AxisOffset", StripNum(kDuctWidth / 2)},
+             {{"Width", WholeText(kDuctWidth)},
+              {"Height", WholeText(height)},
+              {"AxisOffset", WholeText(kDuctWidth / 2)},
               {"BottomElev", ditchBottom}},
              {{kDuctWidth, kDuctSlab, 0, 0},
               {kDuctWall, kDuctWallHeight, kDuctSlab, -wallMiddle},
               {kDuctWall, kDuctWallHeight, kDuctSlab, wallMiddle},
               {kDuctWidth, kDuctCover, kDuctSlab + kDuctWallHeight, 0}});
   plan.Planted.push_back(
-      {"property", ground, "DG-南", "Height", StripNum(height), StripNum(height + 20)});
-  plan.Planted.push_back({"layer", ground, "DG-南-4", "SectionHeight", StripNum(kDuctCover),
-                          StripNum(kDuctCover + 20)});
+      {"property", ground, "DG-南", "Height", WholeText(height), WholeText(height + 20)});
+  plan.Planted.push_back({"layer", ground, "DG-南-4", "SectionHeight", WholeText(kDuctCover),
+                          WholeText(kDuctCover + 20)});
 }
 
 void SettleStrip(TSampleElement& element) {
   if (element.TypeID != kStripFDUnit && element.TypeID != kTrenchUnit) return;
   const double width = StripField(element, "SectionWidth");
   const double height = StripField(element, "SectionHeight");
-  element.Geo["Perimeter"] = StripNum(2 * (width + height));
-  element.Geo["Area"] = StripNum(width * height);
+  element.Geo["Perimeter"] = WholeText(2 * (width + height));
+  element.Geo["Area"] = WholeText(width * height);
 }
 
 const TSampleItem* StripItemOf(int typeID) {
@@ -158,7 +147,7 @@ std::vector<TSampleQuantity> StripQuantitiesOf(const TSampleElement& element,
   for (double factor :
        {StripField(element, "SectionWidth") / 1000, StripField(element, "SectionHeight") / 1000}) {
     q.Value *= factor;
-    q.Expression += "*" + StripFixed3(factor);
+    q.Expression += "*" + Fixed3Text(factor);
   }
   return {q};
 }

@@ -1,4 +1,5 @@
 #include "sample_structures.h"
+#include "sample_text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -35,18 +36,6 @@ constexpr TSampleQtyNameRow kStructureQtyNames[] = {{kLintel, "CD", "长度", "m
                                                     {kInsulatingWallLayer, "CD", "长度", "m"},
                                                     {kInsulatingWallLayer, "TJ", "体积", "m3"}};
 
-std::string StructureNum(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.0f", value);
-  return text;
-}
-
-std::string StructureFixed3(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.3f", value);
-  return text;
-}
-
 double StructureField(const TSampleElement& element, const char* name) {
   const auto found = element.Geo.find(name);
   return found == element.Geo.end() ? 0 : std::stod(found->second);
@@ -65,7 +54,7 @@ TSampleQuantity StructureTimes(const char* code, const TSampleQuantity& main,
   TSampleQuantity q{code, main.Value, main.Expression};
   for (double factor : factors) {
     q.Value *= factor;
-    q.Expression += "*" + StructureFixed3(factor);
+    q.Expression += "*" + Fixed3Text(factor);
   }
   return q;
 }
@@ -89,16 +78,16 @@ TSampleElement LintelOver(const TSampleElement& window, const TSampleElement& wa
   lintel.Points = {{at.X - c * half, at.Y - s * half}, {at.X + c * half, at.Y + s * half}};
   lintel.ParentKey = window.Key;
   lintel.Geo = {{"SectionTypeID", "0"},
-                {"SectionWidth", StructureNum(thickness)},
-                {"SectionHeight", StructureNum(kLintelDepth)},
-                {"Perimeter", StructureNum(2 * (thickness + kLintelDepth))},
-                {"Area", StructureNum(thickness * kLintelDepth)},
-                {"StartPtLenInWall", StructureNum(kLintelBearing)},
-                {"EndPtLenInWall", StructureNum(kLintelBearing)},
-                {"WallWidth", StructureNum(thickness)},
-                {"OpeningWidth", StructureNum(width)},
+                {"SectionWidth", WholeText(thickness)},
+                {"SectionHeight", WholeText(kLintelDepth)},
+                {"Perimeter", WholeText(2 * (thickness + kLintelDepth))},
+                {"Area", WholeText(thickness * kLintelDepth)},
+                {"StartPtLenInWall", WholeText(kLintelBearing)},
+                {"EndPtLenInWall", WholeText(kLintelBearing)},
+                {"WallWidth", WholeText(thickness)},
+                {"OpeningWidth", WholeText(width)},
                 // Its axis on the wall's: half the wall from the wall's left face.
-                {"CenterAxisOffset", StructureNum(thickness / 2)},
+                {"CenterAxisOffset", WholeText(thickness / 2)},
                 {"TopElev", AboveBottom(head + kLintelDepth)}};
   lintel.Mxt = {{"Material", "现浇混凝土"}, {"ConcreteGrade", "C20"}};
   return lintel;
@@ -106,8 +95,8 @@ TSampleElement LintelOver(const TSampleElement& window, const TSampleElement& wa
 
 // The geometry row of a wall standing from the storey's bottom to its top.
 std::map<std::string, std::string> StoreyWallGeo(double thickness, double length) {
-  return {{"Thickness", StructureNum(thickness)},    {"AxisOffset", StructureNum(thickness / 2)},
-          {"Width", StructureNum(thickness)},        {"Len", StructureNum(length)},
+  return {{"Thickness", WholeText(thickness)},       {"AxisOffset", WholeText(thickness / 2)},
+          {"Width", WholeText(thickness)},           {"Len", WholeText(length)},
           {"StartPtTopElev", kStructFloorTop},       {"EndPtTopElev", kStructFloorTop},
           {"StartPtBottomElev", kStructFloorBottom}, {"EndPtBottomElev", kStructFloorBottom}};
 }
@@ -173,7 +162,7 @@ void AddStructures(TSamplePlan& plan) {
       unit.Points = {a, b};
       unit.ParentKey = wallKey;
       unit.Unit = true;
-      unit.Geo = {{"Thickness", StructureNum(layer)}};
+      unit.Geo = {{"Thickness", WholeText(layer)}};
       unit.Mxt = {{"Material", material}};
       plan.Add(std::move(unit));
     }
@@ -188,13 +177,13 @@ void AddStructures(TSamplePlan& plan) {
   for (const auto& e : plan.Elements)
     if (e.TypeID == kLintel) {
       plan.Planted.push_back({"property", e.FloorID, e.Name, "SectionHeight",
-                              StructureNum(kLintelDepth), StructureNum(kLintelDepth + 60)});
+                              WholeText(kLintelDepth), WholeText(kLintelDepth + 60)});
       break;
     }
   if (plan.FindByName(kColdRoomWall))
     plan.Planted.push_back({"wall-layer", ground, kColdRoomWall, "Thickness",
-                            StructureNum(kBlockLayer + kWoolLayer),
-                            StructureNum(kBlockLayer + kWoolLayer + 40)});
+                            WholeText(kBlockLayer + kWoolLayer),
+                            WholeText(kBlockLayer + kWoolLayer + 40)});
 }
 
 bool ApplyStructureDifference(const TPlanted& planted, TSamplePlan& plan) {
@@ -204,8 +193,8 @@ bool ApplyStructureDifference(const TPlanted& planted, TSamplePlan& plan) {
     lintel->Geo[planted.Field] = planted.B;
     const double w = StructureField(*lintel, "SectionWidth");
     const double h = StructureField(*lintel, "SectionHeight");
-    lintel->Geo["Perimeter"] = StructureNum(2 * (w + h));
-    lintel->Geo["Area"] = StructureNum(w * h);
+    lintel->Geo["Perimeter"] = WholeText(2 * (w + h));
+    lintel->Geo["Area"] = WholeText(w * h);
     return true;
   }
   if (planted.Kind != "wall-layer") return false;
@@ -216,11 +205,11 @@ bool ApplyStructureDifference(const TPlanted& planted, TSamplePlan& plan) {
   if (!layer) throw std::logic_error("sample plan: no layer in " + planted.Name);
   // The wall is as thick as its layers: it grows with its insulation, about its middle.
   const double grow = std::stod(planted.B) - std::stod(planted.A);
-  layer->Geo["Thickness"] = StructureNum(StructureField(*layer, "Thickness") + grow);
+  layer->Geo["Thickness"] = WholeText(StructureField(*layer, "Thickness") + grow);
   const double thickness = StructureField(*wall, "Thickness") + grow;
-  wall->Geo["Thickness"] = StructureNum(thickness);
-  wall->Geo["Width"] = StructureNum(thickness);
-  wall->Geo["AxisOffset"] = StructureNum(thickness / 2);
+  wall->Geo["Thickness"] = WholeText(thickness);
+  wall->Geo["Width"] = WholeText(thickness);
+  wall->Geo["AxisOffset"] = WholeText(thickness / 2);
   return true;
 }
 

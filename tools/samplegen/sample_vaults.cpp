@@ -1,4 +1,5 @@
 #include "sample_vaults.h"
+#include "sample_text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -20,18 +21,6 @@ constexpr double kVaultOverEnd = 400, kVaultOverSide = 300, kVaultRise = 750, kV
 constexpr double kVaultStairLength = 5200, kVaultStairWidth = 2400;
 constexpr const char* kVaultSlab = "B-拱-楼梯间";
 constexpr const char* kVaultCover = "屋面-拱-楼梯间";
-
-std::string VaultNum(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.0f", value);
-  return text;
-}
-
-std::string VaultFixed3(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.3f", value);
-  return text;
-}
 
 // The crown above the storey's top, as the takeoff product writes a top elevation.
 std::string VaultTop(double rise) {
@@ -87,7 +76,7 @@ void AddVaults(TSamplePlan& plan) {
     e.ArchBase = springing;
     e.Geo = {{"TopElev", VaultTop(kVaultRise)}};
     if (type == kSlab) {
-      e.Geo["Thickness"] = VaultNum(kVaultThickness);
+      e.Geo["Thickness"] = WholeText(kVaultThickness);
       e.Mxt = {{"Material", "现浇混凝土"}, {"ConcreteGrade", grade}};
     } else {
       e.Mxt = {{"Material", "改性沥青卷材"}};
@@ -95,10 +84,10 @@ void AddVaults(TSamplePlan& plan) {
     plan.Add(std::move(e));
   }
   // A steeper vault changes what the slab holds; the roof on it books its plan as before.
-  plan.Planted.push_back({"vault-rise", top.FloorID, kVaultSlab, "ArchRise", VaultNum(kVaultRise),
-                          VaultNum(kVaultRise + 150)});
-  plan.Planted.push_back({"vault-cover", top.FloorID, kVaultCover, "ArchRise", VaultNum(kVaultRise),
-                          VaultNum(kVaultRise + 150)});
+  plan.Planted.push_back({"vault-rise", top.FloorID, kVaultSlab, "ArchRise", WholeText(kVaultRise),
+                          WholeText(kVaultRise + 150)});
+  plan.Planted.push_back({"vault-cover", top.FloorID, kVaultCover, "ArchRise",
+                          WholeText(kVaultRise), WholeText(kVaultRise + 150)});
 }
 
 bool ApplyVaultDifference(const TPlanted& planted, TSamplePlan& plan) {
@@ -121,8 +110,8 @@ std::vector<TSampleQuantity> VaultQuantitiesOf(const TSampleElement& element) {
   // underside's arc over the same chord.
   const double section = UnderArc(r, a) - UnderArc(inner, a);
   const double underside = 2 * inner * std::asin(a / inner);
-  return {{"TJ", length * section, VaultFixed3(length) + "*" + VaultFixed3(section)},
-          {"MB", length * underside, VaultFixed3(length) + "*" + VaultFixed3(underside)}};
+  return {{"TJ", length * section, Fixed3Text(length) + "*" + Fixed3Text(section)},
+          {"MB", length * underside, Fixed3Text(length) + "*" + Fixed3Text(underside)}};
 }
 
 }  // namespace samplegen
