@@ -7,14 +7,6 @@
 
 namespace mxt {
 
-namespace {
-
-std::string CalcEditText(const QString& text) {
-  return text.toStdString();
-}
-
-}  // namespace
-
 TCalcEdit::TCalcEdit(QWidget* parent) : QLineEdit(parent) {}
 
 std::string TCalcEdit::Evaluate() {
@@ -22,12 +14,12 @@ std::string TCalcEdit::Evaluate() {
 }
 
 std::string TCalcEdit::GetExprText() const {
-  return CalcEditText(text());
+  return orva::FromQ(text());
 }
 
 void TCalcEdit::SetExprText(const std::string& value) {
   setText(orva::ToQ(value));
-  FExprText = CalcEditText(text());
+  FExprText = orva::FromQ(text());
 }
 
 void TCalcEdit::focusInEvent(QFocusEvent* event) {
@@ -36,14 +28,14 @@ void TCalcEdit::focusInEvent(QFocusEvent* event) {
 }
 
 void TCalcEdit::focusOutEvent(QFocusEvent* event) {
-  FExprText = CalcEditText(text());
+  FExprText = orva::FromQ(text());
   setText(orva::ToQ(FCalc.Evaluate(FExprText)));
   QLineEdit::focusOutEvent(event);
 }
 
 void TCalcEdit::keyReleaseEvent(QKeyEvent* event) {
   QLineEdit::keyReleaseEvent(event);
-  FExprText = CalcEditText(text());
+  FExprText = orva::FromQ(text());
 }
 
 TCalcComboBox::TCalcComboBox(QWidget* parent) : QComboBox(parent) {
@@ -59,21 +51,21 @@ std::string TCalcComboBox::Evaluate() {
 }
 
 std::string TCalcComboBox::GetExprText() const {
-  return CalcEditText(currentText());
+  return orva::FromQ(currentText());
 }
 
 void TCalcComboBox::SetExprText(const std::string& value) {
   setEditText(orva::ToQ(value));
-  FExprText = CalcEditText(currentText());
+  FExprText = orva::FromQ(currentText());
 }
 
 void TCalcComboBox::SetItemIndex(int index) {
   setCurrentIndex(index);
-  if (index >= 0 && index < count()) FExprText = CalcEditText(itemText(index));
+  if (index >= 0 && index < count()) FExprText = orva::FromQ(itemText(index));
 }
 
 void TCalcComboBox::ShowResult() {
-  FExprText = CalcEditText(currentText());
+  FExprText = orva::FromQ(currentText());
   setEditText(orva::ToQ(FCalc.Evaluate(FExprText)));
 }
 
@@ -94,7 +86,7 @@ void TCalcComboBox::focusOutEvent(QFocusEvent* event) {
 
 void TCalcComboBox::keyReleaseEvent(QKeyEvent* event) {
   QComboBox::keyReleaseEvent(event);
-  FExprText = CalcEditText(currentText());
+  FExprText = orva::FromQ(currentText());
 }
 
 }  // namespace mxt
