@@ -172,14 +172,10 @@ void ShiftContainer(const THVNVector2d& offset, mxt::TMXTEDOContainer& container
       progress->ShowText(base::Format("%s(%d/%d)", {kMsgShiftingElements, count, total}));
     }
   }
-  // The elements moved quietly: the box tree follows them, and then the ribbons, which box
-  // themselves with the wall they find in it, box again, and after them the swing windows,
-  // whose parts include ribbons.
+  // The elements moved quietly: the box tree follows them, and then the boxes that depend on
+  // neighbours found in it are taken again.
   container.RetakeBoxes();
-  const mxt::TMXTElementTypeSet ribbons{8, 9};
-  container.RetakeBoxes(&ribbons);
-  const mxt::TMXTElementTypeSet swingWindows{mxt::ett::SwingWin};
-  container.RetakeBoxes(&swingWindows);
+  container.RetakeNeighbourBoxes();
 }
 
 THVNVector2d OriginOffset(const THVNVector2d& originA, const THVNVector2d& originB, bool isAudit) {

@@ -22,6 +22,7 @@
 #include "model/core/edo_class_registry.h"
 #include "model/core/edo_prop_values.h"
 #include "model/core/edo_reference_manager.h"
+#include "model/core/element_types.h"
 #include "model/core/elevation_checks.h"
 #include "model/core/elevation_service.h"
 #include "model/core/model_db_utils.h"
@@ -800,6 +801,13 @@ void TMXTEDOContainer::UpdateBoxTree(const TMXTEDOChangeInfo& info) {
     FBoxTree->RemoveWithBox(known, id);
     FBoxTree->Insert(box, id);
   }
+}
+
+void TMXTEDOContainer::RetakeNeighbourBoxes() {
+  const TMXTElementTypeSet ribbons{ett::RibbonWin, ett::RibbonOpening};
+  RetakeBoxes(&ribbons);
+  const TMXTElementTypeSet swingWindows{ett::SwingWin};
+  RetakeBoxes(&swingWindows);
 }
 
 void TMXTEDOContainer::RetakeBoxes(const TMXTElementTypeSet* types) {

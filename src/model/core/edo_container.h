@@ -92,6 +92,10 @@ class TMXTEDOContainer : public TMXTUpdateAbleObject {
   // moves their entries in the box tree to them: after elements moved without telling (a
   // quiet shift), or where a box depends on neighbours the tree did not hold yet.
   void RetakeBoxes(const TMXTElementTypeSet* types = nullptr);
+  // Retakes the boxes that depend on neighbours in the box tree, in the order they depend on
+  // each other: the ribbons (a ribbon boxes with the wall it finds there), then the swing
+  // windows (a swing window's box holds its parts', among them ribbons).
+  void RetakeNeighbourBoxes();
   const std::shared_ptr<IMXTEDOBoxTreeService>& GetTempBoxTreeService() const {
     return FTempBoxTree;
   }

@@ -98,12 +98,8 @@ TMXTModelWiring::TMXTModelWiring(std::shared_ptr<zeb::IZEBModel> model, TMXTEDOC
     FElevCalculator = &container.GetElevService()->GetPropExprParserManager();
   // The container loads its elements before their model is wired, so they find no neighbours
   // in its box tree then. A ribbon's box takes the width of the wall it finds there (a box
-  // taken at the load would lack it, one taken later have it): now the ribbons box again.
-  const TMXTElementTypeSet ribbons{8, 9};
-  container.RetakeBoxes(&ribbons);
-  // A swing window's box holds its parts', among them ribbons: it boxes again after them.
-  const TMXTElementTypeSet swingWindows{ett::SwingWin};
-  container.RetakeBoxes(&swingWindows);
+  // taken at the load would lack it, one taken later have it): now such boxes are taken again.
+  container.RetakeNeighbourBoxes();
 }
 
 TMXTModelWiring::TMXTModelWiring(std::shared_ptr<zeb::IZEBModel> model, TMXTEDOContainer& container)
