@@ -13,6 +13,8 @@ namespace query {
 namespace {
 
 constexpr int kIfStatementKind = 10;
+constexpr int kIfLineComment = 3;
+constexpr int kIfRangeComment = 4;
 
 // Groups and Begin..End / Try..End blocks read whole, comments skipped.
 zeb::TMirokTextParser IfTokenizer(std::string_view text) {
@@ -91,9 +93,11 @@ std::string TYOLIfThenBlock::GetText(int indent) const {
   const std::string indentText = zeb::ZEBUtils::Spaces(indent);
   std::string body = FStatements->GetText(indent + 2);
   const int count = FStatements->Count();
-  // A lone If in a body is wrapped too, so an Else after it cannot be read as its own.
-  if (count > 1 ||
-      (count == 1 && FStatements->Statement(0)->GetStatementKind() == kIfStatementKind)) {
+  // A lone If in a body is wrapped too, so an Else after it cannot be read as its own, and
+  // so is a lone comment, which the ";" after the If would otherwise join.
+  const int single = count == 1 ? FStatements->Statement(0)->GetStatementKind() : -1;
+  if (count > 1 || single == kIfStatementKind || single == kIfLineComment ||
+      single == kIfRangeComment) {
     body = indentText + "BEGIN\r\n" + body + "\r\n" + indentText + "END";
   }
   if (FCondition->Text().empty()) return body;

@@ -382,7 +382,10 @@ std::string TYOLStatements::GetText(int indent) const {
     const int p = previous->GetStatementKind();
     const int kind = current.GetStatementKind();
     std::string separator;
-    if (p == kParserKindLineComment || p == kParserKindRangeComment) {
+    if (ParserIsTrailingComment(current)) {
+      // A trailing comment stays on the line of the code before it, whatever that code is.
+      separator = "";
+    } else if (p == kParserKindLineComment || p == kParserKindRangeComment) {
       const bool big = (b >= 2 && YOLParser::IsBigStatement(*Statement(b - 2))) ||
                        YOLParser::IsBigStatement(current);
       separator = beforeTrailing && big ? blankLine : newLine;

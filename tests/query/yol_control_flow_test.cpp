@@ -56,6 +56,10 @@ TEST(YOLControlFlow, PrintsBlocksAndBodies) {
       {"try @a := 1 except raise 'bad' end",
        "TRY\r\n  @a := 1;\r\nEXCEPT\r\n  RAISE 'bad';\r\nEND;"},
       {"RAISE", "RAISE ;"},
+      // A comment alone in a body is wrapped, and one inside a condition is dropped, so the
+      // print reads back the same.
+      {"IF @a THEN // 说明\r\n", "IF @a THEN\r\nBEGIN\r\n  // 说明\r\nEND;"},
+      {"IF @a // why\r\nTHEN @b := 1", "IF @a THEN\r\n  @b := 1;"},
   };
   for (const TCase& c : cases) {
     EXPECT_EQ(FlowPrinted(c.Script), c.Printed) << c.Script;

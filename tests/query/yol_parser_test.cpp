@@ -104,6 +104,7 @@ TEST(YOLParser, PrintsWithSeparatorsAndBlankLines) {
       {"@a := 1; // c\r\nIF @a THEN @b := 1", "@a := 1; // c\r\n\r\nIF @a THEN\r\n  @b := 1;"},
       {"@a := 1;\r\n// 结尾", "@a := 1;\r\n\r\n// 结尾"},
       {"/* head */\r\n@a := 1", "/*head*/\r\n@a := 1;"},
+      {"/* a */ // b\r\n@a := 1", "/*a*/ // b\r\n@a := 1;"},
       // A statement that is only a Begin..End block is flattened into the list.
       {"BEGIN @a := 1; BEGIN @b := 2 END END; @c := 3", "@a := 1;\r\n@b := 2;\r\n@c := 3;"},
       {"BEGIN END; @c := 3", "@c := 3;"},
