@@ -223,8 +223,8 @@ void CheckExpression(const TYOLObject& node, std::string_view text, const std::s
     const std::shared_ptr<zeb::IXIRFunctionCenter> functions = engine->GetFunctionCenter();
     std::vector<zeb::IXIRNode*> unbound;
     parser->WalkNodes([&unbound](zeb::IXIRNode& walked) {
-      auto* call = dynamic_cast<zeb::IXIRFunctionNode*>(&walked);
-      if (call && !call->Function()) unbound.push_back(&walked);
+      if (walked.Kind() != zeb::kXIRFunctionNode) return;
+      if (!static_cast<zeb::IXIRFunctionNode&>(walked).Function()) unbound.push_back(&walked);
     });
     for (zeb::IXIRNode* call : unbound) EngineCheckCall(node, *call, info, *functions);
     return;

@@ -331,7 +331,10 @@ void TYOLAssignVarStatement::Parse(std::string_view text, TYOLMapInfos* map, int
     }
   }
   parser.NextToken();
-  if (parser.GetTokenKind() == zeb::TTokenKind::EndOfText) return;
+  // An assignment of nothing would glue the next keyword of a body to its ":=".
+  if (parser.GetTokenKind() == zeb::TTokenKind::EndOfText) {
+    YOLParser::RaiseError("赋值语句缺表达式", offset + parser.GetTokenStart() - 1);
+  }
   const int exprStart = parser.GetTokenStart();
   FExpr->Parse(text.substr(static_cast<std::size_t>(exprStart - 1)), map, offset + exprStart - 1);
 }

@@ -67,6 +67,21 @@ int ParserTokenEnd(const zeb::TMirokTextParser& parser) {
   return parser.GetTokenEnd();
 }
 
+// A clause word of If, loops or Try cannot start a statement: in a body it would end the
+// clause before it when the body is read again.
+void ParserRefuseClauseWord(std::string_view text, int offset) {
+  zeb::TMirokTextParser parser{std::string(text)};
+  parser.SetSkipComments(true);
+  const std::string word = parser.NextToken();
+  if (parser.GetTokenKind() != zeb::TTokenKind::Word) return;
+  for (const std::string_view clause : {"Then", "Else", "Do", "Except"}) {
+    if (base::SameText(word, clause)) {
+      YOLParser::RaiseErrorFmt("非法YOL语句[%s]", {base::Trim(text)},
+                               offset + parser.GetTokenStart() - 1);
+    }
+  }
+}
+
 std::string ParserReadFile(const std::string& fileName) {
   std::ifstream in(fileName, std::ios::binary);
   std::ostringstream text;
@@ -158,6 +173,21 @@ bool IsWholeBlock(std::string_view text, int& start, int& end) {
   return parser.GetTokenKind() == zeb::TTokenKind::EndOfText;
 }
 
+int FindStrayEnd(std::string_view text) {
+  if (base::PosIgnoreCase("end", text) == 0) return 0;
+  zeb::TMirokTextParser parser{std::string(text)};
+  parser.SetBlocks(true);
+  parser.SetSkipComments(true);
+  for (parser.NextToken(); parser.GetTokenKind() != zeb::TTokenKind::EndOfText;
+       parser.NextToken()) {
+    if (parser.GetTokenKind() == zeb::TTokenKind::Word &&
+        base::SameText(parser.GetToken(), "End")) {
+      return parser.GetTokenStart();
+    }
+  }
+  return 0;
+}
+
 bool HasCodeBeforeOnLine(std::string_view text, int position) {
   for (int i = std::min(position - 1, static_cast<int>(text.size())); i >= 1; --i) {
     const auto c = static_cast<unsigned char>(text[static_cast<std::size_t>(i - 1)]);
@@ -214,8 +244,9 @@ std::string StripComments(std::string_view text) {
   if (text.find('/') == std::string_view::npos && text.find('{') == std::string_view::npos) {
     return std::string(text);
   }
+  // Groups are read whole as the splitter reads them, so what it took for one group stays one.
   zeb::TMirokTextParser parser{std::string(text)};
-  parser.SetParenthesesAsToken(false);
+  parser.SetParenthesesAsToken(true);
   parser.SetBracketsAsToken(true);
   parser.SetSkipComments(false);
   std::string result;
@@ -291,6 +322,13 @@ void TYOLParser::ParseInto(std::string_view text, TYOLStatements& statements, in
 void TYOLParser::ParseStatements(std::string_view text, TYOLStatements& statements,
                                  TYOLMapInfos* map, int offset) {
   const TParserNestingGuard guard(offset);
+  // A body is printed inside BEGIN and END, where an End that closes nothing would close the
+  // body itself.
+  if (statements.Owner()) {
+    if (const int stray = YOLParser::FindStrayEnd(text)) {
+      YOLParser::RaiseError("多余的End", offset + stray - 1);
+    }
+  }
   const int size = static_cast<int>(text.size());
   for (const TYOLLineScope& span : YOLParser::SplitScript(text, offset)) {
     const int from = std::min(span.StartPos, size + 1);
@@ -308,8 +346,11 @@ void TYOLParser::ParseStatements(std::string_view text, TYOLStatements& statemen
       continue;
     }
     const int kind = Classify(statementText);
+    if (kind == 0) ParserRefuseClauseWord(statementText, offset + span.StartPos - 1);
     std::string cleaned(statementText);
     if (!YOLStatementRegistry::KeepsComments(kind)) cleaned = YOLParser::StripComments(cleaned);
+    // An empty statement in a body prints as nothing and would not come back: it is left out.
+    if (kind == 0 && statements.Owner() && base::IsEmpty(cleaned)) continue;
     std::unique_ptr<TYOLStatement> statement = YOLStatementRegistry::CreateStatement(
         kind, &statements, cleaned, offset + span.StartPos - 1, map);
     if (auto* comment = dynamic_cast<TYOLCommentStatement*>(statement.get())) {

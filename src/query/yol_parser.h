@@ -130,13 +130,15 @@ std::vector<TYOLLineScope> SplitScript(std::string_view text, int offset = 1);
 // text is exactly one Begin..End block; start and end are the first and last non-blank
 // positions of its body in text (end < start for an empty body).
 bool IsWholeBlock(std::string_view text, int& start, int& end);
+// The position of the first End word that closes no Begin or Try block; 0 when there is none.
+int FindStrayEnd(std::string_view text);
 // Something other than blanks stands before position on its line.
 bool HasCodeBeforeOnLine(std::string_view text, int position);
 // The characters of code 32 or less just before position.
 int CountBlanksBefore(std::string_view text, int position);
 // Printed with a blank line before and after it.
 bool IsBigStatement(const TYOLStatement& statement);
-// text with its line and block comments cut out. A line comment leaves its line break and a
+// text with its line and block comments outside groups cut out. A line comment leaves its line break and a
 // block comment between two words a blank, so the words around never run together.
 std::string StripComments(std::string_view text);
 // An included file's full name: name taken inside baseDir (the working folder without one),

@@ -56,6 +56,7 @@ TEST(YOLControlFlow, PrintsBlocksAndBodies) {
       {"try @a := 1 except raise 'bad' end",
        "TRY\r\n  @a := 1;\r\nEXCEPT\r\n  RAISE 'bad';\r\nEND;"},
       {"RAISE", "RAISE ;"},
+      {"WHILE @a DO BEGIN @x := 1;; END", "WHILE @a DO\r\nBEGIN\r\n  @x := 1;\r\nEND;"},
       // A comment alone in a body is wrapped, and one inside a condition is dropped, so the
       // print reads back the same.
       {"IF @a THEN // 说明\r\n", "IF @a THEN\r\nBEGIN\r\n  // 说明\r\nEND;"},
@@ -116,6 +117,10 @@ TEST(YOLControlFlow, ParseErrorsWithTheirPositions) {
       {"FOR @i := 1 TO 2 @x := 1", "缺Do子句", 1},
       {"FOR @i := 1 TO DO @x := 1", "缺结束条件", 1},
       {"FOR @i := 1 TO 2 DO BEGIN @x := 1 END @y", "End语句缺分号", 38},
+      // A body is printed inside BEGIN and END: a stray End or a statement starting with a
+      // clause word would read differently there.
+      {"WHILE @a DO @x := 1 end", "多余的End", 21},
+      {"IF @a THEN BEGIN ELSE END", "非法YOL语句[ELSE]", 18},
       {"TRY @a := 1 END", "Try语句缺Except子句", 1},
       {"TRY @a := 1 EXCEPT @b := 2 END @c", "Try语句End子句后面必须是分号", 31},
   };
@@ -137,6 +142,8 @@ TEST(YOLControlFlow, ErrorsOfStatementsMadeDirectly) {
        "缺赋值号:=", 6},
       {[] { TYOLObject::Create<TYOLAssignVarStatement>(nullptr, "@x", 1, nullptr); },
        "缺赋值号:=", 3},
+      {[] { TYOLObject::Create<TYOLAssignVarStatement>(nullptr, "@x :=  ", 1, nullptr); },
+       "赋值语句缺表达式", 8},
       {[] { TYOLObject::Create<TYOLTryExceptStatement>(nullptr, "TRY @a EXCEPT @b", 5, nullptr); },
        "Try语句缺End子句", 5},
       {[] { TYOLObject::Create<TYOLRaiseStatement>(nullptr, "THROW 1", 1, nullptr); },

@@ -20,7 +20,9 @@ std::shared_ptr<zeb::IXIRFunction> EngineBound(const std::string& text) {
   parser->Compile(text, options);
   std::shared_ptr<zeb::IXIRFunction> bound;
   parser->WalkNodes([&bound](zeb::IXIRNode& node) {
-    if (auto* call = dynamic_cast<zeb::IXIRFunctionNode*>(&node)) bound = call->Function();
+    if (node.Kind() == zeb::kXIRFunctionNode) {
+      bound = static_cast<zeb::IXIRFunctionNode&>(node).Function();
+    }
   });
   return bound;
 }
@@ -49,7 +51,6 @@ TEST(YOLExprEngine, ScriptExpressionsCheckOnTheLanguagesEngine) {
       "@x := Identity(1, 1) + ObjectID('T')",
       "WHILE @i < 10 and not CursorExists('c') DO @i := @i + 1",
       "@s := Pos('混凝土', @name) > 0",
-      "@x := ",
       "RAISE",
   };
   for (const char* script : good) {
