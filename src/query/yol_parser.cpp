@@ -329,34 +329,56 @@ void TYOLParser::ParseStatements(std::string_view text, TYOLStatements& statemen
       YOLParser::RaiseError("多余的End", offset + stray - 1);
     }
   }
-  const int size = static_cast<int>(text.size());
-  for (const TYOLLineScope& span : YOLParser::SplitScript(text, offset)) {
+  // A statement that is only a Begin..End block stands for the statements of its body. The
+  // blocks are opened on a stack of their own, so the print of a body (always inside BEGIN and
+  // END) nests no deeper than the script it came from.
+  struct TBlockText {
+    std::string_view Text;
+    int Offset;
+    std::vector<TYOLLineScope> Spans;
+    std::size_t Next;
+  };
+  std::vector<TBlockText> blocks;
+  blocks.push_back({text, offset, YOLParser::SplitScript(text, offset), 0});
+  while (!blocks.empty()) {
+    TBlockText& block = blocks.back();
+    if (block.Next == block.Spans.size()) {
+      blocks.pop_back();
+      continue;
+    }
+    const TYOLLineScope span = block.Spans[block.Next++];
+    const std::string_view blockText = block.Text;
+    const int blockOffset = block.Offset;
+    const int size = static_cast<int>(blockText.size());
     const int from = std::min(span.StartPos, size + 1);
     const int length = std::max(std::min(span.EndPos, size + 1) - from, 0);
     const std::string_view statementText =
-        text.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(length));
+        blockText.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(length));
     int bodyStart = 0;
     int bodyEnd = 0;
     if (YOLParser::IsWholeBlock(statementText, bodyStart, bodyEnd)) {
-      // A statement that is only a Begin..End block stands for the statements of its body.
+      const int bodyOffset = blockOffset + span.StartPos + bodyStart - 2;
+      if (static_cast<int>(blocks.size()) >= kYOLMaxNesting) {
+        YOLParser::RaiseErrorFmt("语句嵌套过深，最多%d层", {kYOLMaxNesting}, bodyOffset);
+      }
       const std::string_view body =
           statementText.substr(static_cast<std::size_t>(bodyStart - 1),
                                static_cast<std::size_t>(std::max(bodyEnd - bodyStart + 1, 0)));
-      ParseStatements(body, statements, map, offset + span.StartPos + bodyStart - 2);
+      blocks.push_back({body, bodyOffset, YOLParser::SplitScript(body, bodyOffset), 0});
       continue;
     }
     const int kind = Classify(statementText);
-    if (kind == 0) ParserRefuseClauseWord(statementText, offset + span.StartPos - 1);
+    if (kind == 0) ParserRefuseClauseWord(statementText, blockOffset + span.StartPos - 1);
     std::string cleaned(statementText);
     if (!YOLStatementRegistry::KeepsComments(kind)) cleaned = YOLParser::StripComments(cleaned);
     // An empty statement in a body prints as nothing and would not come back: it is left out.
     if (kind == 0 && statements.Owner() && base::IsEmpty(cleaned)) continue;
     std::unique_ptr<TYOLStatement> statement = YOLStatementRegistry::CreateStatement(
-        kind, &statements, cleaned, offset + span.StartPos - 1, map);
+        kind, &statements, cleaned, blockOffset + span.StartPos - 1, map);
     if (auto* comment = dynamic_cast<TYOLCommentStatement*>(statement.get())) {
-      comment->SetTrailing(YOLParser::HasCodeBeforeOnLine(text, span.StartPos));
+      comment->SetTrailing(YOLParser::HasCodeBeforeOnLine(blockText, span.StartPos));
       if (comment->Trailing()) {
-        comment->SetTrailingIndent(YOLParser::CountBlanksBefore(text, span.StartPos));
+        comment->SetTrailingIndent(YOLParser::CountBlanksBefore(blockText, span.StartPos));
       }
     }
     statements.Add(std::move(statement));

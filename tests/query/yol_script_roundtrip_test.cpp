@@ -53,9 +53,10 @@ TEST(YOLScriptRoundTrip, DeepNestingIsHandledOrRefusedWithoutOverflow) {
     bool Accepted;
   };
   const TCase cases[] = {
-      {"IF @a THEN ", "", 90, true},
-      {"WHILE @a DO ", "", 90, true},
-      {"TRY ", " EXCEPT @e := 1 END", 90, true},
+      {"IF @a THEN ", "", 199, true},
+      {"WHILE @a DO ", "", 150, true},
+      {"TRY ", " EXCEPT @e := 1 END", 150, true},
+      {"BEGIN ", " END", 150, true},
       {"IF @a THEN ", "", 1000, false},
       {"WHILE @a DO BEGIN ", " END", 1000, false},
       {"TRY ", " EXCEPT @e := 1 END", 1000, false},
