@@ -68,7 +68,7 @@ void TYOLLoopStatement::ParseBody(std::string_view text, zeb::TMirokTextParser& 
   if (parser.GetTokenKind() == zeb::TTokenKind::BeginBlock) {
     const std::string block = parser.GetToken();
     // A Begin the text never closes is no block.
-    if (block.size() < 8 || !base::SameText(block.substr(block.size() - 3), "End")) {
+    if (!YOLParser::IsClosedBlock(block)) {
       YOLParser::RaiseErrorFmt("非法YOL语句[%s]", {base::Trim(text)},
                                offset + parser.GetTokenStart() - 1);
     }

@@ -159,10 +159,7 @@ bool IsWholeBlock(std::string_view text, int& start, int& end) {
   parser.SetSkipComments(false);
   parser.NextToken();
   if (parser.GetTokenKind() != zeb::TTokenKind::BeginBlock) return false;
-  // An unclosed Begin runs to the end of the text: it is no block.
-  const std::string token = parser.GetToken();
-  std::string tail = token.size() >= 3 ? token.substr(token.size() - 3) : std::string();
-  if (!base::SameText(tail, "End")) return false;
+  if (!IsClosedBlock(parser.GetToken())) return false;
   parser.GetBlockBody(start, end);
   if (start == 0) {
     // An empty body: start just behind "Begin", end before it.
@@ -186,6 +183,12 @@ int FindStrayEnd(std::string_view text) {
     }
   }
   return 0;
+}
+
+bool IsClosedBlock(std::string_view token) {
+  if (token.size() < 8 || !base::SameText(token.substr(token.size() - 3), "End")) return false;
+  const auto before = static_cast<unsigned char>(token[token.size() - 4]);
+  return before <= 32 || zeb::DefaultDelimiters()[before];
 }
 
 bool HasCodeBeforeOnLine(std::string_view text, int position) {

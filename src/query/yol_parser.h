@@ -130,6 +130,8 @@ std::vector<TYOLLineScope> SplitScript(std::string_view text, int offset = 1);
 // text is exactly one Begin..End block; start and end are the first and last non-blank
 // positions of its body in text (end < start for an empty body).
 bool IsWholeBlock(std::string_view text, int& start, int& end);
+// A Begin..End or Try..End token that its End closes; one the text left open runs to the end.
+bool IsClosedBlock(std::string_view token);
 // The position of the first End word that closes no Begin or Try block; 0 when there is none.
 int FindStrayEnd(std::string_view text);
 // Something other than blanks stands before position on its line.
@@ -138,8 +140,8 @@ bool HasCodeBeforeOnLine(std::string_view text, int position);
 int CountBlanksBefore(std::string_view text, int position);
 // Printed with a blank line before and after it.
 bool IsBigStatement(const TYOLStatement& statement);
-// text with its line and block comments outside groups cut out. A line comment leaves its line break and a
-// block comment between two words a blank, so the words around never run together.
+// text with its line and block comments outside groups cut out. A line comment leaves its line
+// break and a block comment between two words a blank, so the words around never run together.
 std::string StripComments(std::string_view text);
 // An included file's full name: name taken inside baseDir (the working folder without one),
 // environment references expanded, normalised with symbolic links resolved. Empty when the

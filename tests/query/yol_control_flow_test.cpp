@@ -146,6 +146,12 @@ TEST(YOLControlFlow, ErrorsOfStatementsMadeDirectly) {
        "赋值语句缺表达式", 8},
       {[] { TYOLObject::Create<TYOLTryExceptStatement>(nullptr, "TRY @a EXCEPT @b", 5, nullptr); },
        "Try语句缺End子句", 5},
+      // A Begin the text leaves open is no body, even when a word at the end ends in "end".
+      {[] {
+         TYOLObject::Create<TYOLWhileStatement>(nullptr, "WHILE @a DO BEGIN @x := legend", 1,
+                                                nullptr);
+       },
+       "非法YOL语句[WHILE @a DO BEGIN @x := legend]", 13},
       {[] { TYOLObject::Create<TYOLRaiseStatement>(nullptr, "THROW 1", 1, nullptr); },
        "非法YOL语句[THROW 1]", 1},
       {[] { TYOLObject::Create<TYOLIfThenStatement>(nullptr, "WHEN a", 1, nullptr); },
