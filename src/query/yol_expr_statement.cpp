@@ -5,6 +5,7 @@
 #include "base/str_utils.h"
 #include "platform/zeb_utils.h"
 #include "query/yol_checks.h"
+#include "query/yol_parser.h"
 #include "query/yol_var_code.h"
 
 namespace query {
@@ -38,7 +39,9 @@ bool TYOLExprStatement::UsesMacros() const {
 
 void TYOLExprStatement::Parse(std::string_view text, TYOLMapInfos* map, int offset) {
   TYOLStatement::Parse(text, map, offset);
-  SetText(text);
+  // An expression keeps no comment: printed on one line with what follows it, a line comment
+  // would swallow the rest.
+  SetText(YOLParser::StripComments(text));
 }
 
 std::string TYOLExprStatement::GetText(int indent) const {

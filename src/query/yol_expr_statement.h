@@ -25,6 +25,9 @@ class TYOLExprStatement : public TYOLStatement {
   void ApplyConstants(const TYOLConstants& outerConsts, TYOLConstants& consts) override;
   void RenameVariables(const TYOLNameMap& nameMap) override;
   bool UsesMacros() const override;
+  // The expression checked on the language's expression engine (an empty one passes).
+  void Check(const std::string& context, TYOLFunctionModel* model,
+             const TYOLMapInfos* map) const override;
   void Parse(std::string_view text, TYOLMapInfos* map, int offset) override;
   std::string GetText(int indent) const override;
   void Assign(const TYOLObject& source) override;

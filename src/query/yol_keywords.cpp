@@ -5,8 +5,13 @@
 #include "base/format.h"
 #include "base/hash.h"
 #include "base/str_utils.h"
+#include "query/yol_comment_statement.h"
 #include "query/yol_exception.h"
 #include "query/yol_expr_statement.h"
+#include "query/yol_if_statement.h"
+#include "query/yol_loop_statements.h"
+#include "query/yol_parser.h"
+#include "query/yol_try_statement.h"
 
 namespace query {
 
@@ -139,6 +144,18 @@ std::unique_ptr<TYOLStatement> CreateStatement(int kind, TYOLObject* owner, std:
 
 void RegisterYOLStatementClasses() {
   YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLExprStatement>);
+  // Scripts, comments and control flow.
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLIncludeStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLLineCommentStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLRangeCommentStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLAssignVarStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLIfThenStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLWhileStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLForStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLBreakStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLContinueStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLTryExceptStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLRaiseStatement>);
 }
 
 }  // namespace query

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "base/format.h"
 #include "base/str_utils.h"
 #include "platform/text_parser.h"
 #include "platform/zeb_utils.h"
@@ -297,6 +298,29 @@ void TYOLObjectList::Clear() {
 }
 
 // ---- statements ---------------------------------------------------------------------------
+
+void TYOLFixedStatement::Parse(std::string_view text, TYOLMapInfos* map, int offset) {
+  TYOLStatement::Parse(text, map, offset);
+  zeb::TMirokTextParser parser{std::string(text)};
+  parser.SetParenthesesAsToken(false);
+  parser.SetBracketsAsToken(false);
+  parser.SetSkipComments(true);
+  const std::string word = parser.NextToken();
+  const std::string keyword = GetKeyword();
+  if (!base::SameText(word, keyword)) {
+    throw EYOLException(base::Format("非法YOL语句[%s]", {base::Trim(text)}),
+                        offset + parser.GetTokenStart() - 1);
+  }
+  const int behind = offset + parser.GetTokenEnd();
+  parser.NextToken();
+  if (parser.GetTokenKind() != zeb::TTokenKind::EndOfText) {
+    throw EYOLException(keyword + "语句后缺分号", behind);
+  }
+}
+
+std::string TYOLFixedStatement::GetText(int indent) const {
+  return zeb::ZEBUtils::Spaces(indent) + GetKeyword();
+}
 
 std::unique_ptr<TYOLTokens> TYOLStatement::CreateHeaderTokens(std::string_view, int) const {
   return nullptr;

@@ -228,6 +228,10 @@ class TYOLStatement : public TYOLObject {
 class TYOLFixedStatement : public TYOLStatement {
  public:
   virtual std::string GetKeyword() const = 0;
+  // The keyword alone: another word raises "非法YOL语句[%s]", anything behind it the keyword
+  // + "语句后缺分号" just after the keyword.
+  void Parse(std::string_view text, TYOLMapInfos* map, int offset) override;
+  std::string GetText(int indent) const override;
 };
 
 // One trimmed text.

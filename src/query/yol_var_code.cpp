@@ -1,16 +1,14 @@
 #include "query/yol_var_code.h"
 
 #include <memory>
-#include <mutex>
 
 #include "base/format.h"
 #include "base/str_utils.h"
-#include "engine/engine.h"
 #include "engine/xir.h"
-#include "platform/engine_loader.h"
 #include "platform/expr_data.h"
 #include "platform/text_parser.h"
 #include "query/yol_exception.h"
+#include "query/yol_parser.h"
 
 namespace query::TYOLVarCodeAnalyzer {
 
@@ -26,14 +24,10 @@ zeb::TMirokTextParser VarCodeParser(std::string_view text, char wordPrefix) {
   return parser;
 }
 
-// The scans parse with an engine of their own, holding the built-in functions only: a name
-// it does not know is a function of the script or of the language.
+// The scans parse with the language's engine: a name it does not know is a function of the
+// script, while the language's own functions (Rand, TableExists, ...) are known.
 std::shared_ptr<zeb::IXIREngine> VarCodeEngine() {
-  static std::once_flag once;
-  static std::shared_ptr<zeb::IXIREngine> engine;
-  std::call_once(once,
-                 [] { engine = zeb::ZEBEngineUtils::GetEngine("")->CreateExpressionEngine(); });
-  return engine;
+  return TYOLParser::GetExpressionEngine();
 }
 
 }  // namespace

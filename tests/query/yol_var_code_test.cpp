@@ -62,6 +62,8 @@ TEST(YOLVarCode, OnlyFunctionsTheEngineDoesNotKnowAreCollected) {
       {"Abs(Sum(@a))", {"Abs"}},
       {"foo(1) + FOO(2) + [Qty]", {"foo"}},
       {"'Bar(1)' + @x", {}},
+      // The language's own functions are no script functions.
+      {"Rand() + RowCount() + Mine(1)", {"Mine"}},
   };
   for (const auto& [text, expected] : cases) {
     TYOLNameSet names;
