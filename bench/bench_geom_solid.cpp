@@ -279,6 +279,42 @@ void BM_KernelFlushCut(benchmark::State& state) {
 }
 BENCHMARK(BM_KernelFlushCut)->Unit(benchmark::kMillisecond)->Iterations(200);
 
+// The last opening of a wall with seven, through the kernel alone, on the exact mesh the six
+// before it left: one Boolean of a building-size element once the mesh has grown and its
+// corners carry the long exact numbers of earlier cuts (the time per iteration is the time
+// per Boolean). Most of it is rational arithmetic in the kernel's degenerate predicates on
+// flush faces, its check of both operands for self-intersections near their meeting, and
+// the first exact evaluation of each lazy number. 24 walls are cut to six openings before
+// timing.
+void BM_KernelSeventhCut(benchmark::State& state) {
+  const std::vector<TOpeningsWall>& walls = OpeningsWalls();
+  SetPrismBooleans(false);
+  std::vector<THVNPolyhedron3d> sixCuts;
+  for (std::size_t i = 0; i < 24 && i < walls.size(); ++i) {
+    THVNPolyhedron3d body = walls[i].Wall;
+    bool ok = true;
+    for (std::size_t k = 0; k + 1 < walls[i].Cuts.size(); ++k)
+      ok = THVNNewPolyBooleanOperator::BooleanOperate(body, walls[i].Cuts[k], TBoolOp::Subtract) &&
+           ok;
+    if (ok) sixCuts.push_back(std::move(body));
+  }
+  std::size_t i = 0;
+  int failed = 0, faces = 0;
+  for (auto _ : state) {
+    const std::size_t w = i++ % sixCuts.size();
+    THVNPolyhedron3d body = sixCuts[w];
+    if (!THVNNewPolyBooleanOperator::BooleanOperate(body, walls[w].Cuts.back(), TBoolOp::Subtract))
+      ++failed;
+    faces += body.FaceCount();
+    benchmark::DoNotOptimize(body.GetVolume());
+  }
+  state.counters["walls"] = static_cast<double>(sixCuts.size());
+  state.counters["failed"] = failed;
+  state.counters["faces"] = benchmark::Counter(faces, benchmark::Counter::kAvgIterations);
+  SetPrismBooleans(true);
+}
+BENCHMARK(BM_KernelSeventhCut)->Unit(benchmark::kMillisecond)->Iterations(48);
+
 // The fast path against the kernel, case by case: the 200 walls with seven openings, and
 // random chains of cuts between random prisms (turned rectangles, polygons, circles, bands
 // along arcs, around a few centres so that they overlap, touch, sit flush or a hair apart,

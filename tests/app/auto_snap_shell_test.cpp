@@ -44,9 +44,7 @@ TEST(AutoSnapShell, TicksConfirmedWithOkAreKeptAndCancelKeepsThem) {
   orva::test::TGuiSandbox box;
   const auto& sample = mxt::test::SampleOutput();
   const std::string kvt = (sample.ContainerFile("A").parent_path() / "Sample.KVT").string();
-  orva::test::WriteAll(box / "config/HKEY_LOCAL_MACHINE.ini",
-                       mxt::test::ReadBytes(sample.RuleSettings()));
-  mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+  mxt::test::InstallSampleRules(box);
   app::InstallProgramWiring();
   orva::KVT::StartUp("/opt/kvt/tavelorix-kvt " + kvt);
   orva::TORVAMainForm* shell = orva::KVT::MainForm();

@@ -43,9 +43,7 @@ TEST(CompareShell, OpensTheSampleComparisonNamedOnTheCommandLine) {
   orva::test::TGuiSandbox box;
   const auto& sample = mxt::test::SampleOutput();
   const std::string kvt = (sample.ContainerFile("A").parent_path() / "Sample.KVT").string();
-  orva::test::WriteAll(box / "config/HKEY_LOCAL_MACHINE.ini",
-                       mxt::test::ReadBytes(sample.RuleSettings()));
-  mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+  mxt::test::InstallSampleRules(box);
   orva::KVT::SetProjectClass(orva::ORVAProjectClass<TVPQProject>());
 
   orva::KVT::StartUp("/opt/kvt/tavelorix-kvt " + kvt);
@@ -80,9 +78,7 @@ TEST(CompareShell, ResultToolbarKeepsItsPlaceAcrossRestarts) {
   orva::test::TGuiSandbox box;
   const auto& sample = mxt::test::SampleOutput();
   const std::string kvt = (sample.ContainerFile("A").parent_path() / "Sample.KVT").string();
-  orva::test::WriteAll(box / "config/HKEY_LOCAL_MACHINE.ini",
-                       mxt::test::ReadBytes(sample.RuleSettings()));
-  mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+  mxt::test::InstallSampleRules(box);
   for (int start = 0; start < 3; ++start) {
     app::InstallProgramWiring();
     orva::KVT::StartUp("/opt/kvt/tavelorix-kvt " + kvt);
@@ -142,10 +138,7 @@ TEST(CompareShell, ResultToolbarKeepsItsPlaceAcrossRestarts) {
 TEST(CompareShell, ARefusedSideShowsTheReportOfItsUnbuiltElements) {
   mxt::MXTElementModelStartup::TScope elementModel;
   orva::test::TGuiSandbox box;
-  const auto& sample = mxt::test::SampleOutput();
-  orva::test::WriteAll(box / "config/HKEY_LOCAL_MACHINE.ini",
-                       mxt::test::ReadBytes(sample.RuleSettings()));
-  mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+  mxt::test::InstallSampleRules(box);
   const std::filesystem::path output = box / "damaged";
   const std::filesystem::path generator =
       std::filesystem::read_symlink("/proc/self/exe").parent_path() / "samplegen";
@@ -218,9 +211,7 @@ TEST(CompareShell, ARefusedQuantityPartIsNamedWithItsSideAndFile) {
   mxt::MXTElementModelStartup::TScope elementModel;
   orva::test::TGuiSandbox box;
   const auto& sample = mxt::test::SampleOutput();
-  orva::test::WriteAll(box / "config/HKEY_LOCAL_MACHINE.ini",
-                       mxt::test::ReadBytes(sample.RuleSettings()));
-  mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+  mxt::test::InstallSampleRules(box);
   const std::string folder = box / "B", a = box / "A.MXT9", b = box / "B.MXT9";
   fs::copy(sample.ContainerFile("B").parent_path() / "B", folder);
   std::string part = mxt::test::ReadBytes(folder + "/ProjData_ 1.Qty");
@@ -289,9 +280,7 @@ TEST(CompareShell, OlderSidesOpenUpgradedAndTheirFilesStayAsTheyWere) {
                          output.string() + " >/dev/null")
                             .c_str()),
             0);
-  orva::test::WriteAll(box / "config/HKEY_LOCAL_MACHINE.ini",
-                       mxt::test::ReadBytes(output / "config" / "HKEY_LOCAL_MACHINE.ini"));
-  mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+  mxt::test::InstallSampleRules(box, output / "config" / "HKEY_LOCAL_MACHINE.ini");
   base::TZipFile rules;
   for (const char* member : {"11.zeb", "12.zeb"})
     rules.AddFile((bin / "data" / "MXT" / "ProjData.ZEB").string(), member);

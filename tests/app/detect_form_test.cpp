@@ -38,10 +38,7 @@ namespace fs = std::filesystem;
 TEST(DetectForm, ACutSideIsExplainedWithItsHelpPageBeforeTheOpenIsRefused) {
   MXTElementModelStartup::TScope elementModel;
   orva::test::TGuiSandbox box;
-  const auto& sample = test::SampleOutput();
-  orva::test::WriteAll(box / "config/HKEY_LOCAL_MACHINE.ini",
-                       test::ReadBytes(sample.RuleSettings()));
-  TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+  test::InstallSampleRules(box);
   const fs::path output = box / "damaged";
   const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
   ASSERT_EQ(std::system(

@@ -110,9 +110,7 @@ void PressOkAfterFirstRun(bool& ended, int tries = 3000) {
 class FirstComparison : public ::testing::Test {
  protected:
   void SetUp() override {
-    orva::test::WriteAll(Box / "config/HKEY_LOCAL_MACHINE.ini",
-                         mxt::test::ReadBytes(mxt::test::SampleOutput().RuleSettings()));
-    mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+    mxt::test::InstallSampleRules(Box);
     fs::create_directories(Box / "src");
     fs::copy_file(mxt::test::SampleOutput().ContainerFile("A"), A);
     fs::copy_file(mxt::test::SampleOutput().ContainerFile("B"), B);

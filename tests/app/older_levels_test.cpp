@@ -112,9 +112,7 @@ class OlderLevels : public ::testing::TestWithParam<TOlderLevel> {
     const std::string command = (bin / "samplegen").string() + " --level " + level.Level +
                                 " --build " + level.Build + " " + Output.string() + " >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    orva::test::WriteAll(Box / "config/HKEY_LOCAL_MACHINE.ini",
-                         mxt::test::ReadBytes(Output / "config" / "HKEY_LOCAL_MACHINE.ini"));
-    mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+    mxt::test::InstallSampleRules(Box, Output / "config" / "HKEY_LOCAL_MACHINE.ini");
     // The rule templates the sides are upgraded to, as the program's rules archive holds them.
     base::TZipFile rules;
     for (const char* member : {"11.zeb", "12.zeb"})

@@ -51,9 +51,7 @@ TEST(SharedIdSide, NewWithASideWhoseElementsShareAnIdShowsTheirReport) {
   const std::string command =
       (bin / "samplegen").string() + " --damage sameid " + output.string() + " >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  orva::test::WriteAll(box / "config/HKEY_LOCAL_MACHINE.ini",
-                       mxt::test::ReadBytes(output / "config" / "HKEY_LOCAL_MACHINE.ini"));
-  mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+  mxt::test::InstallSampleRules(box, output / "config" / "HKEY_LOCAL_MACHINE.ini");
   app::InstallProgramWiring();
   orva::KVT::SetAppWizard(&orva::ORVAAppWizardFrm::ShowAppWizard);
   const std::string a = (output / "A.MXT9").string(), b = (output / "B.MXT9").string();

@@ -164,9 +164,7 @@ void TypeAndPaste(grids::TMirokViewGrid& grid, std::int32_t col, std::int32_t ro
 class SidesAsSubmitted : public ::testing::Test {
  protected:
   void SetUp() override {
-    orva::test::WriteAll(Box / "config/HKEY_LOCAL_MACHINE.ini",
-                         mxt::test::ReadBytes(mxt::test::SampleOutput().RuleSettings()));
-    mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+    mxt::test::InstallSampleRules(Box);
     fs::create_directories(Box / "src");
     fs::copy_file(mxt::test::SampleOutput().ContainerFile("A"), A);
     fs::copy_file(mxt::test::SampleOutput().ContainerFile("B"), B);

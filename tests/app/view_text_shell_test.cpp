@@ -40,9 +40,7 @@ TEST(ViewTextShell, ClosingAComparisonReleasesFilledTextAndTheNextTextInitialise
   orva::test::TGuiSandbox box;
   const auto& sample = mxt::test::SampleOutput();
   const std::string kvt = (sample.ContainerFile("A").parent_path() / "Sample.KVT").string();
-  orva::test::WriteAll(box / "config/HKEY_LOCAL_MACHINE.ini",
-                       mxt::test::ReadBytes(sample.RuleSettings()));
-  mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+  mxt::test::InstallSampleRules(box);
   app::InstallProgramWiring();
   engine::ResetInstance();
   // The wiring gives the shipped fonts and Qt's filled text.

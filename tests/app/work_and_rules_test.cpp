@@ -132,9 +132,7 @@ std::vector<TWorkRowSeen> WorkRows(const TVPQWorkModeFrame& frame, bool sideA) {
 class WorkAndRules : public ::testing::Test {
  protected:
   void SetUp() override {
-    orva::test::WriteAll(Box / "config/HKEY_LOCAL_MACHINE.ini",
-                         mxt::test::ReadBytes(mxt::test::SampleOutput().RuleSettings()));
-    mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+    mxt::test::InstallSampleRules(Box);
     fs::create_directories(Box / "src");
     fs::copy_file(mxt::test::SampleOutput().ContainerFile("A"), A);
     fs::copy_file(mxt::test::SampleOutput().ContainerFile("B"), B);

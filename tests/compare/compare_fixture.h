@@ -118,22 +118,10 @@ class TNamedElements {
 class SampleComparison : public ::testing::Test {
  protected:
   // The element and parametric classes, as the program starts them.
-  static void SetUpTestSuite() {
-    mxt::MXTElementModelStartup::Initialize();
-    mxt::MXTParamModelStartup::Initialize();
-    mxt::test::SampleOutput();
-  }
-  static void TearDownTestSuite() {
-    mxt::MXTParamModelStartup::Finalize();
-    mxt::MXTElementModelStartup::Finalize();
-  }
+  static void SetUpTestSuite() { mxt::test::StartSampleClasses(); }
+  static void TearDownTestSuite() { mxt::test::StopSampleClasses(); }
   void SetUp() override {
-    orva::TORVASysModelManager::ReleaseInstance();
-    orva::TORVASysModelManager::InstallSysModels();
-    orva::test::WriteAll(Box / "config/HKEY_LOCAL_MACHINE.ini",
-                         mxt::test::ReadBytes(mxt::test::SampleOutput().RuleSettings()));
-    mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
-    base::SetDialogService(Dialogs);
+    mxt::test::StartSampleSides(Box, Dialogs);
     const std::filesystem::path kvt =
         mxt::test::SampleOutput().ContainerFile("A").parent_path() / "Sample.KVT";
     std::filesystem::copy_file(kvt, Box / "S.KVT");
@@ -143,9 +131,7 @@ class SampleComparison : public ::testing::Test {
   void TearDown() override {
     if (Project) Project->Close();
     Project.reset();
-    mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
-    base::SetDialogService(nullptr);
-    orva::TORVASysModelManager::ReleaseInstance();
+    mxt::test::StopSampleSides();
   }
 
   orva::test::TSandbox Box;

@@ -48,28 +48,10 @@ class TSampleComparison : public ::testing::Test {
  protected:
   // The element and parametric classes, as the program starts them: the sample's elevations
   // are texts ("层底标高+0.9") that only the element model reads as numbers.
-  static void SetUpTestSuite() {
-    mxt::MXTElementModelStartup::Initialize();
-    mxt::MXTParamModelStartup::Initialize();
-    SampleOutput();
-  }
-  static void TearDownTestSuite() {
-    mxt::MXTParamModelStartup::Finalize();
-    mxt::MXTElementModelStartup::Finalize();
-  }
-  void SetUp() override {
-    orva::TORVASysModelManager::ReleaseInstance();
-    orva::TORVASysModelManager::InstallSysModels();
-    orva::test::WriteAll(Box / "config/HKEY_LOCAL_MACHINE.ini",
-                         mxt::test::ReadBytes(SampleOutput().RuleSettings()));
-    mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
-    base::SetDialogService(Dialogs);
-  }
-  void TearDown() override {
-    mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
-    base::SetDialogService(nullptr);
-    orva::TORVASysModelManager::ReleaseInstance();
-  }
+  static void SetUpTestSuite() { mxt::test::StartSampleClasses(); }
+  static void TearDownTestSuite() { mxt::test::StopSampleClasses(); }
+  void SetUp() override { mxt::test::StartSampleSides(Box, Dialogs); }
+  void TearDown() override { mxt::test::StopSampleSides(); }
 
   using TStoreEdit = std::function<void(mxt::TMXTEDOQtyManager&, zeb::IZEBModel&)>;
 

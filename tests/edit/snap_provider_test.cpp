@@ -190,30 +190,16 @@ TEST(SnapProvider, AdjustShiftsOnlyTheAdjustedPoint) {
 // The generated sample's side A opened as a comparison opens it.
 class SnapOnSample : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    mxt::MXTElementModelStartup::Initialize();
-    mxt::MXTParamModelStartup::Initialize();
-    mxt::test::SampleOutput();
-  }
-  static void TearDownTestSuite() {
-    mxt::MXTParamModelStartup::Finalize();
-    mxt::MXTElementModelStartup::Finalize();
-  }
+  static void SetUpTestSuite() { mxt::test::StartSampleClasses(); }
+  static void TearDownTestSuite() { mxt::test::StopSampleClasses(); }
   void SetUp() override {
-    orva::TORVASysModelManager::ReleaseInstance();
-    orva::TORVASysModelManager::InstallSysModels();
-    orva::test::WriteAll(Box / "config/HKEY_LOCAL_MACHINE.ini",
-                         mxt::test::ReadBytes(mxt::test::SampleOutput().RuleSettings()));
-    mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
-    base::SetDialogService(Dialogs);
+    mxt::test::StartSampleSides(Box, Dialogs);
     std::filesystem::copy_file(mxt::test::SampleOutput().ContainerFile("A"), Box / "A.MXT9");
     Project = mxt::TMXT2008Project4VPQ::Create(Box / "A.MXT9", nullptr, nullptr, false);
   }
   void TearDown() override {
     Project.reset();
-    mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
-    base::SetDialogService(nullptr);
-    orva::TORVASysModelManager::ReleaseInstance();
+    mxt::test::StopSampleSides();
   }
 
   orva::test::TSandbox Box;

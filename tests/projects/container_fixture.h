@@ -13,14 +13,20 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
+#include "base/dialogs.h"
 #include "base/variant.h"
 #include "base/zip_file.h"
 #include "engine/engine.h"
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/table.h"
+#include "framework/sys_model_manager.h"
 #include "model/core/takeoff_fixture.h"
+#include "model/elements/element_model_startup.h"
+#include "model/param/param_startup.h"
+#include "projects/calc_rule_db_info.h"
 #include "projects/qty_store.h"
 
 namespace mxt::test {
@@ -79,6 +85,45 @@ inline std::string ReadBytes(const fs::path& file) {
 inline void WriteBytes(const fs::path& file, const std::string& bytes) {
   fs::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// The rules a generator's samples were calculated with, announced in a sandbox's machine
+// settings (box / "config"); the rule-library service is dropped, so that its next look-up
+// reads them.
+template <class TBox>
+void InstallSampleRules(const TBox& box, const fs::path& settings = SampleOutput().RuleSettings()) {
+  WriteBytes(box / "config/HKEY_LOCAL_MACHINE.ini", ReadBytes(settings));
+  TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+}
+
+// A test's start on the sample's sides as the program opens them: the system models
+// installed anew, the sample's rules announced, dialogs answered by dialogs. StopSampleSides
+// undoes it.
+template <class TBox>
+void StartSampleSides(const TBox& box, std::shared_ptr<base::IDialogService> dialogs) {
+  orva::TORVASysModelManager::ReleaseInstance();
+  orva::TORVASysModelManager::InstallSysModels();
+  InstallSampleRules(box);
+  base::SetDialogService(std::move(dialogs));
+}
+
+inline void StopSampleSides() {
+  TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+  base::SetDialogService(nullptr);
+  orva::TORVASysModelManager::ReleaseInstance();
+}
+
+// The element and parametric classes a suite on the sample's sides needs, and the
+// generator's output, made once; StopSampleClasses stops the classes.
+inline void StartSampleClasses() {
+  MXTElementModelStartup::Initialize();
+  MXTParamModelStartup::Initialize();
+  SampleOutput();
+}
+
+inline void StopSampleClasses() {
+  MXTParamModelStartup::Finalize();
+  MXTElementModelStartup::Finalize();
 }
 
 // An empty pricing interface model as a file's bytes.

@@ -182,9 +182,7 @@ TEST_F(TakeoffProject, GeneratedContainersOpenWithSectionsAndPlantedQuantities) 
   fs::copy_file(SampleOutput().ContainerFile("B"), fileB);
   const std::string bytesA = ReadBytes(fileA);
   // The rules the samples were calculated with, as installed.
-  orva::test::WriteAll(Box / "config/HKEY_LOCAL_MACHINE.ini",
-                       ReadBytes(SampleOutput().RuleSettings()));
-  TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+  InstallSampleRules(Box);
   {
     Project a = Open(fileA, true);
     Project b = Open(fileB, true);
@@ -713,9 +711,7 @@ TEST_F(TakeoffProject, OlderLevelSamplesCarryTheLevelTheirStreamsAndTheChangeLog
   // Against the rules the samples were calculated with, as installed, the rule content of an
   // older level is older (so an open of the current level would upgrade it too); the current
   // sample's is the same.
-  orva::test::WriteAll(Box / "config/HKEY_LOCAL_MACHINE.ini",
-                       ReadBytes(SampleOutput().RuleSettings()));
-  TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+  InstallSampleRules(Box);
   EXPECT_EQ(MXT2008Project::CompareRuleContent(*LoadSampleModel("A")), 0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Level);
@@ -777,9 +773,7 @@ namespace {
 TEST_F(TakeoffProject, AnEditingProjectKeepsChangeLogsAndAComparisonSideNone) {
   const std::string file = Box / "A.MXT9";
   fs::copy_file(SampleOutput().ContainerFile("A"), file);
-  orva::test::WriteAll(Box / "config/HKEY_LOCAL_MACHINE.ini",
-                       ReadBytes(SampleOutput().RuleSettings()));
-  TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+  InstallSampleRules(Box);
   {
     TMXT2008Project editing;
     ASSERT_TRUE(editing.OpenProject(file, false, nullptr, true, nullptr, "", true))

@@ -76,9 +76,7 @@ class SampleAnalysis : public ::testing::Test {
   void SetUp() override {
     const auto& sample = mxt::test::SampleOutput();
     const std::string kvt = (sample.ContainerFile("A").parent_path() / "Sample.KVT").string();
-    orva::test::WriteAll(Box / "config/HKEY_LOCAL_MACHINE.ini",
-                         mxt::test::ReadBytes(sample.RuleSettings()));
-    mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+    mxt::test::InstallSampleRules(Box);
     orva::KVT::SetProjectClass(orva::ORVAProjectClass<TVPQProject>());
     VPQResultPage::RegisterFactories();
     orva::KVT::StartUp("/opt/kvt/tavelorix-kvt " + kvt);

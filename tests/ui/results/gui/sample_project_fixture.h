@@ -31,9 +31,7 @@ class SampleProject : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto& sample = mxt::test::SampleOutput();
-    orva::test::WriteAll(Box / "config/HKEY_LOCAL_MACHINE.ini",
-                         mxt::test::ReadBytes(sample.RuleSettings()));
-    mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+    mxt::test::InstallSampleRules(Box);
     std::filesystem::copy_file(sample.ContainerFile("A").parent_path() / "Sample.KVT",
                                Box / "S.KVT");
     Project = std::make_shared<TVPQProject>();

@@ -84,9 +84,7 @@ void AnswerFileDialogs(std::deque<std::string> answers) {
 class SetupForms : public ::testing::Test {
  protected:
   void SetUp() override {
-    orva::test::WriteAll(Box / "config/HKEY_LOCAL_MACHINE.ini",
-                         mxt::test::ReadBytes(mxt::test::SampleOutput().RuleSettings()));
-    mxt::TMXTCalcRuleDBInfoService::SetInstance(nullptr);
+    mxt::test::InstallSampleRules(Box);
     orva::KVT::SetProjectClass(orva::ORVAProjectClass<vpq::TVPQProject>());
     // Copies of the two sample sides in a folder of the test's own.
     fs::create_directories(Box / "src");
