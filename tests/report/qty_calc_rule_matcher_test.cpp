@@ -12,6 +12,7 @@
 #include "engine/engine.h"
 #include "engine/model.h"
 #include "engine/record.h"
+#include "engine/schema.h"
 #include "engine/table.h"
 #include "model/core/edo_container.h"
 #include "model/core/edo_iterator.h"
