@@ -302,6 +302,8 @@ void TClassifiedEDOQtyTable::Build(std::int32_t elementType, bool isBill, bool s
   FType = elementType;
   FIsBill = isBill;
   FMaxQtyCount = 0;
+  // The settings may have changed since the last build: the ranges are read again.
+  FRanges.clear();
   FSlabChildren = true;
   if (elementType == kClassifiedSlabType) {
     FSlabChildren = false;
@@ -449,14 +451,13 @@ std::string TClassifiedEDOQtyTable::TermText(const zeb::IZEBRecord& term,
       if (def && !def->GetValue().empty()) unit = def->GetValue();
     }
     const double value = field && !field->IsNull() ? edo.GetPropValues()->GetFloat(column) : 0;
-    TQtyGroupRecords ranges;
-    if (auto table = FBusiness->TableByName("QtyRangeSettings")) {
-      const std::int32_t id = term.ID();
-      for (int i = 0; i < table->Count(); ++i)
-        if (auto row = table->Item(i); row->GetAsInteger("QtyGroupSettingID") == id)
-          ranges.push_back(row);
-    }
-    return ClassifiedRangeText(ranges, value, unit);
+    auto [found, added] = FRanges.try_emplace(term.ID());
+    if (added)
+      if (auto table = FBusiness->TableByName("QtyRangeSettings"))
+        for (int i = 0; i < table->Count(); ++i)
+          if (auto row = table->Item(i); row->GetAsInteger("QtyGroupSettingID") == term.ID())
+            found->second.push_back(row);
+    return ClassifiedRangeText(found->second, value, unit);
   }
   if (caption == "形状（直/弧）") return FixedTermText("形状（直/弧）", edo, known);
   if (caption == "截面") return FixedTermText("截面", edo, known);
@@ -510,11 +511,14 @@ std::string TClassifiedEDOQtyTable::FixedTermText(const std::string& column,
   }
   if (column == "FloorID") {
     const std::string floorText = floor ? floor->GetAsString("Description") : std::string();
-    int regions = 0;
-    if (auto elements = FBusiness->TableByName("Element"))
-      for (int i = 0; i < elements->Count() && regions < 2; ++i)
-        if (elements->Item(i)->GetAsInteger("ElementTypeID") == kClassifiedRegionType) ++regions;
-    if (regions > 1)
+    if (FRegionCount < 0) {
+      FRegionCount = 0;
+      if (auto elements = FBusiness->TableByName("Element"))
+        for (int i = 0; i < elements->Count(); ++i)
+          if (elements->Item(i)->GetAsInteger("ElementTypeID") == kClassifiedRegionType)
+            ++FRegionCount;
+    }
+    if (FRegionCount > 1)
       if (auto region = regionRow())
         return base::Format("%s(%s)", {region->GetAsString("Description"), floorText});
     return floorText;

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -127,6 +128,8 @@ class TClassifiedEDOQtyTable {
   int FTermCount = 0;
   int FMaxQtyCount = 0;
   bool FRoomsMarked = false;
+  int FRegionCount = -1;                             // region elements of the project, counted once
+  std::map<std::int32_t, TQtyGroupRecords> FRanges;  // per term id, read once per build
 };
 
 }  // namespace lur
