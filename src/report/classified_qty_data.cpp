@@ -12,6 +12,7 @@
 #include "engine/schema.h"
 #include "engine/table.h"
 #include "geom/curve.h"
+#include "geom/intersect.h"
 #include "geom/polygon.h"
 #include "geom/solid_plane.h"
 #include "model/core/common_utils.h"
@@ -39,6 +40,7 @@ constexpr std::int32_t kClassifiedRoomType = 32;
 constexpr std::int32_t kClassifiedWallType = 0;
 constexpr std::int32_t kClassifiedColumnType = 25;
 constexpr std::int32_t kClassifiedRegionType = 78;
+constexpr std::int32_t kClassifiedSpiralFlightType = 31;
 
 constexpr const char* kClassifiedTableName = "ClassifiedEDOQtyTempTable";
 
@@ -78,21 +80,6 @@ std::string ClassifiedVisibleFlagField(const zeb::IZEBField& field) {
       !base::SameText(base::Trim(attributes.substr(0, eq)), "VisibleFlag"))
     return {};
   return base::Trim(attributes.substr(eq + 1));
-}
-
-std::string ParamColumnKind(std::int32_t id) {
-  auto in = [id](std::initializer_list<std::pair<int, int>> ranges) {
-    for (const auto& [low, high] : ranges)
-      if (id >= low && id <= high) return true;
-    return false;
-  };
-  if (in({{25, 25}, {79, 81}, {126, 129}, {135, 135}, {147, 147}})) return "参数化(L-形)";
-  if (in({{26, 26}, {98, 98}, {100, 102}, {104, 106}, {130, 133}})) return "参数化(T-形)";
-  if (in({{92, 92}, {134, 134}})) return "参数化(十字形)";
-  if (in({{93, 96}})) return "参数化(Z-形)";
-  if (in({{107, 107}})) return "参数化(一字型)";
-  if (in({{118, 125}, {163, 163}, {168, 169}})) return "参数化(端柱)";
-  return "参数化(其他)";
 }
 
 }  // namespace
@@ -169,6 +156,21 @@ TClassifiedQtyReader ClassifiedQtyReaderOf(mxt::TMXTEDOQtyManager& store) {
     }
     return values;
   };
+}
+
+std::string ClassifiedParamColumnKind(std::int32_t id) {
+  auto in = [id](std::initializer_list<std::pair<int, int>> ranges) {
+    for (const auto& [low, high] : ranges)
+      if (id >= low && id <= high) return true;
+    return false;
+  };
+  if (in({{25, 25}, {79, 81}, {126, 129}, {135, 135}, {147, 147}})) return "参数化(L-形)";
+  if (in({{26, 26}, {98, 98}, {100, 102}, {104, 106}, {130, 133}})) return "参数化(T-形)";
+  if (in({{92, 92}, {134, 134}})) return "参数化(十字形)";
+  if (in({{93, 96}})) return "参数化(Z-形)";
+  if (in({{107, 107}})) return "参数化(一字型)";
+  if (in({{118, 125}, {163, 163}, {168, 169}})) return "参数化(端柱)";
+  return "参数化(其他)";
 }
 
 bool IsClassifiedUnitType(std::int32_t type) {
@@ -584,7 +586,7 @@ std::string TClassifiedEDOQtyTable::FixedTermText(const std::string& column,
         case 3: {
           const std::string info =
               props->HasField("SectionInfo") ? props->GetString("SectionInfo") : std::string();
-          return ParamColumnKind(mxt::MXTCommonUtils::ParseSectionInfo(info).Id);
+          return ClassifiedParamColumnKind(mxt::MXTCommonUtils::ParseSectionInfo(info).Id);
         }
         default:
           break;
@@ -624,6 +626,35 @@ std::string TClassifiedEDOQtyTable::FixedTermText(const std::string& column,
     if (type != kClassifiedWallType && type != kClassifiedColumnType) return "-";
     const auto high = FQty ? FQty(FIsBill, edo.GetEDOID(), "CGMBMJ", false) : std::vector<double>{};
     return !high.empty() && high.front() != 0 ? "超高" : "不超高";
+  }
+  if (column == "IsColumnStyle") {
+    if (type != kClassifiedSpiralFlightType) return "-";
+    // The flight's outer edge is its arc of largest radius; a column on it carries the stair.
+    auto* shape = edo.GetShape();
+    const auto* outline = shape ? shape->GetOutline() : nullptr;
+    std::unique_ptr<geom::THVNCustomLine2d> outer;
+    double radius = 0;
+    for (int i = 0; outline && i < outline->GetEdgeCount(); ++i) {
+      auto edge = outline->GetEdge(i);
+      auto* arc = dynamic_cast<const geom::THVNArc2d*>(edge.get());
+      if (arc && (!outer || arc->Radius() > radius + 1e-5)) {
+        radius = arc->Radius();
+        outer = std::move(edge);
+      }
+    }
+    if (outer && FContainer) {
+      auto it = FContainer->CreateIteratorAll();
+      for (it->First(); !it->Eof(); it->Next()) {
+        auto* column = it->Current();
+        if (!column || column->IsDeleted() || column->GetElementTypeID() != kClassifiedColumnType)
+          continue;
+        auto* columnShape = column->GetShape();
+        const auto* columnOutline = columnShape ? columnShape->GetOutline() : nullptr;
+        if (columnOutline && !geom::THVNIntersectFunc2d::Intersect(*outer, *columnOutline).empty())
+          return "柱式旋转";
+      }
+    }
+    return "无柱螺旋梯";
   }
   if (column == "SummaryType")
     return props && props->HasField(column) ? props->GetString(column) : "";

@@ -74,6 +74,8 @@ TClassifiedQtyReader ClassifiedQtyReaderOf(mxt::TMXTEDOQtyManager& store);
 
 // The element types whose members are listed under them, and the sort key of a member row.
 bool IsClassifiedUnitType(std::int32_t elementType);
+// The kind a parametric column's section id names ("参数化(L-形)" ...).
+std::string ClassifiedParamColumnKind(std::int32_t sectionID);
 bool IsClassifiedCompositeType(std::int32_t elementType);
 std::int32_t ClassifiedChildSortKey(std::int32_t elementType);
 

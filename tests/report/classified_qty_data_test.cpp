@@ -199,6 +199,31 @@ class ClassifiedRows : public ::testing::Test {
                   {"EndPtBottomElev", "层底标高"}};
     finish.Mxt = {{"Material", "混合砂浆"}};
     plan.Add(std::move(finish));
+    // Columns of three section kinds, a rectangular slab and one with an arc edge.
+    for (const auto& [name, section] : std::vector<std::pair<const char*, const char*>>{
+             {"柱0", "0"}, {"柱1", "1"}, {"柱2", "2"}}) {
+      TSampleElement column;
+      column.TypeID = 25;
+      column.Name = name;
+      column.Points = {{10000, 2000.0 * (section[0] - '0')}};
+      column.Geo = {{"SectionTypeID", section}, {"SectionWidth", "500"}, {"SectionHeight", "500"},
+                    {"Perimeter", "2000"},      {"Area", "250000"},      {"TopElev", "层顶标高"},
+                    {"BottomElev", "层底标高"}};
+      column.Mxt = {{"Material", "现浇混凝土"}, {"ConcreteGrade", "C30"}};
+      plan.Add(std::move(column));
+    }
+    for (const char* name : {"板", "弧板"}) {
+      TSampleElement slab;
+      slab.TypeID = 19;
+      slab.Name = name;
+      slab.Kind = TShapeKind::Face;
+      const double y = std::string(name) == "板" ? 12000 : 16000;
+      slab.Points = {{0, y}, {4000, y}, {4000, y + 3000}, {0, y + 3000}};
+      if (std::string(name) == "弧板") slab.Arcs[1] = {3000, true, false};
+      slab.Geo = {{"Thickness", "120"}, {"TopElev", "层顶标高"}};
+      slab.Mxt = {{"Material", "现浇混凝土"}, {"ConcreteGrade", "C30"}};
+      plan.Add(std::move(slab));
+    }
     FFile = fs::temp_directory_path() / ("zeb_classified_" + std::to_string(getpid()) + ".ZEB");
     auto model = samplegen::BuildTakeoffModel(
         *FEngine, (bin / "data" / "CalcRules" / "12.zeb").string(), plan);
@@ -335,6 +360,77 @@ TEST_F(ClassifiedRows, WallFacesUnderAWallOnlyWhenAsked) {
   EXPECT_EQ(table.Table()->Item(0)->GetAsString("ElementDescription"), "墙面A");
   EXPECT_EQ(table.Table()->Item(0)->GetAsFloat("QtyValue"), 7.0);
   shown->Delete(*added);
+}
+
+TEST_F(ClassifiedRows, TermTexts) {
+  auto business = FSide->Model()->DatabaseByName("Business");
+  TQtyGroupRecordList settings(business, 1);
+  // Over-height formwork: the wall has some, the column none.
+  TClassifiedEDOQtyTable table(settings, business,
+                               [](bool, std::int32_t edo, const std::string& code, bool internal) {
+                                 if (internal || code != "CGMBMJ") return std::vector<double>{};
+                                 if (edo == Named("墙A")->GetEDOID())
+                                   return std::vector<double>{2.5, 0};
+                                 if (edo == Named("柱0")->GetEDOID())
+                                   return std::vector<double>{0, 2.5};
+                                 return std::vector<double>{};
+                               });
+  table.SetEDOList({}, &FSide->Container());
+  // A scratch term row for each case.
+  std::shared_ptr<zeb::IZEBEngine> engine;
+  ::ZEBCreateEngine(&engine);
+  auto model = engine->CreateModel(false);
+  auto schema = model->CreateDatabase("Terms")->CreateTable("QtyGroupSetting")->Schema();
+  schema->Fields().Add(zeb::TZEBFieldKind::fkPrimaryKey, "QtyGroupSettingID",
+                       TZEBDataType::dtInteger);
+  for (const char* field : {"GroupTerm", "GroupFieldName"})
+    schema->Fields().Add(zeb::TZEBFieldKind::fkNormalData, field, TZEBDataType::dtShortString);
+  schema->Fields().Add(zeb::TZEBFieldKind::fkNormalData, "HasRangeSet", TZEBDataType::dtBoolean);
+  model->SetState(zeb::TZEBState::Ready);
+  auto terms = model->FindTable("Terms", "QtyGroupSetting");
+  struct TCase {
+    const char* Element;
+    const char* Term;
+    const char* Field;
+    const char* Text;
+  };
+  const std::vector<TCase> cases{
+      {"柱0", "截面", "SectionTypeID", "矩形柱"},
+      {"柱1", "截面", "SectionTypeID", "圆形柱"},
+      {"柱2", "柱类型", "ColumnType", "异形柱"},
+      {"墙A", "截面", "SectionTypeID", "-"},
+      {"墙A", "超高", "IsOverHigh", "超高"},
+      {"柱0", "超高", "IsOverHigh", "不超高"},
+      {"板", "超高", "IsOverHigh", "-"},
+      {"板", "板形", "SlabPolyType", "矩形板"},
+      {"弧板", "板形", "SlabPolyType", "弧形板"},
+      {"墙A", "板形", "SlabPolyType", "-"},
+      {"板", "坡度", "SlabIsHorizon", "平板"},
+      {"墙A", "形状（直/弧）", "EDOShape", "直形"},
+      {"墙A", "材料", "Material", "现浇混凝土"},
+      {"墙A", "名称", "Description", "墙A"},
+      {"墙面A", "名称", "Description", "墙面A(墙A)"},
+      {"墙A", "玻璃", "GlassLayer", "-"},
+      {"墙A", "旋转", "IsColumnStyle", "-"},
+  };
+  for (const auto& c : cases) {
+    auto term = terms->NewRecord();
+    term->SetAsString("GroupTerm", c.Term);
+    term->SetAsString("GroupFieldName", c.Field);
+    term->SetAsBoolean("HasRangeSet", false);
+    term = terms->Append(term);
+    EXPECT_EQ(table.TermText(*term, *Named(c.Element)), c.Text) << c.Element << " " << c.Field;
+  }
+}
+
+TEST(ClassifiedColumnKinds, ParametricSectionIds) {
+  const std::vector<std::pair<int, const char*>> kinds{
+      {25, "参数化(L-形)"},    {81, "参数化(L-形)"},  {147, "参数化(L-形)"},
+      {26, "参数化(T-形)"},    {133, "参数化(T-形)"}, {92, "参数化(十字形)"},
+      {134, "参数化(十字形)"}, {93, "参数化(Z-形)"},  {96, "参数化(Z-形)"},
+      {107, "参数化(一字型)"}, {118, "参数化(端柱)"}, {169, "参数化(端柱)"},
+      {97, "参数化(其他)"},    {-1, "参数化(其他)"}};
+  for (const auto& [id, kind] : kinds) EXPECT_EQ(ClassifiedParamColumnKind(id), kind) << id;
 }
 
 }  // namespace
