@@ -516,7 +516,14 @@ TEST(RuleTemplate, ShippedTemplatesAreWholeLibraries) {
       }
       EXPECT_EQ(settings, 19) << library;
     }
-    EXPECT_EQ(model->FindTable("Business", "QtyRangeSettings")->Count(), 0);
+    // The size ranges the library ships belong to its own classification terms.
+    auto ranges = model->FindTable("Business", "QtyRangeSettings");
+    auto terms = model->FindTable("Business", "QtyGroupSetting");
+    for (int i = 0; i < ranges->Count(); ++i) {
+      auto term = terms->ByID(ranges->Item(i)->GetAsInteger("QtyGroupSettingID"));
+      ASSERT_TRUE(term);
+      EXPECT_TRUE(term->GetAsBoolean("HasRangeSet")) << term->GetAsString("GroupTerm");
+    }
   }
 }
 

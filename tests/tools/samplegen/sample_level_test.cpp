@@ -84,7 +84,7 @@ TEST(SampleLevel, OlderLibraryUpgradesToTheCurrentSample) {
   const auto lines = Differences(*older, *templ);
   for (const char* line :
        {"Business QtyDict Description", "Business QtyDict Unit", "Business TypeDict Level",
-        "Business QtyGroupSetting ID", "BQCalcRule MXTWallCalcSettings DeductMethod",
+        "Business QtyGroupSetting QtyGroupSettingID", "BQCalcRule MXTWallCalcSettings DeductMethod",
         "NormCalcRule MXTSlabCalcSettings JointMethod"})
     EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
 
@@ -96,7 +96,7 @@ TEST(SampleLevel, OlderLibraryUpgradesToTheCurrentSample) {
   // The dictionaries and the element data end as the current level writes them.
   for (const auto& [table, fields] : std::vector<std::pair<const char*, std::vector<const char*>>>{
            {"QtyDict", {"ElementTypeID", "QtyType", "Code", "Description", "Unit"}},
-           {"QtyGroupSetting", {"ElementTypeID", "Description"}},
+           {"QtyGroupSetting", {"ElementTypeID", "GroupTerm", "GroupFieldName"}},
            {"MaterialDict", {"ElementTypeID", "Description", "Kind"}},
            {"Wall_GEO", {"ElementID", "Type"}}})
     EXPECT_EQ(Rows(*older, "Business", table, fields), Rows(*current, "Business", table, fields))
