@@ -144,10 +144,12 @@ TEST_F(WorkItemReasons, PlantedBillRowsGetTheirReasonsAndTheOtherSidesCandidates
        {{"010505001001", 2 * (8.4 * 4.2 - 1.2 * 0.9) * 0.12, 2 * (9.0 * 4.2 - 1.5 * 0.9) * 0.12,
          "示意图", false, ""}},
        ""},
-      // A lump-sum measure item on both sides counts 1 each.
+      // A lump-sum measure item on both sides counts 1 each. The column stands on its pile
+      // cap: it reaches down to the bottom of the cap's bedding (1.5 m below the storey's
+      // bottom, 0.1 thick), 3.6 + 1.6 m high.
       {"KZ1-0-0",
        kColumn,
-       {{"010502001001", 0.5 * 0.5 * 3.6, 0.5 * 0.5 * 3.6, "", false, ""},
+       {{"010502001001", 0.5 * 0.5 * (3.6 + 1.6), 0.5 * 0.5 * (3.6 + 1.6), "", false, ""},
         {"011701001001", 1, 1, "", false, ""}},
        ""},
       // A wall without door or window: its whole volume.

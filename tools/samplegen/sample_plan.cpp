@@ -20,6 +20,7 @@
 #include "sample_outer_works.h"
 #include "sample_post_cast.h"
 #include "sample_stairs.h"
+#include "sample_standing.h"
 #include "sample_structures.h"
 #include "sample_type_ids.h"
 #include "sample_vaults.h"
@@ -425,6 +426,7 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
     AddBays(plan);
     CountSameDoors(plan);
     PlantGradeDifference(plan);
+    StandColumnsOnFoundations(plan);
     return plan;
   }
 
@@ -474,6 +476,7 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
   AddBays(plan);
   CountSameDoors(plan);
   PlantGradeDifference(plan);
+  StandColumnsOnFoundations(plan);
   return plan;
 }
 
@@ -517,7 +520,8 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan) {
       std::swap(e->Points.at(0), e->Points.at(1));
     } else if (e && !ApplyStructureDifference(p, plan) && !ApplyStairDifference(p, plan) &&
                !ApplyVaultDifference(p, plan) && !ApplyInlayDifference(p, plan) &&
-               !ApplyCurvedDifference(p, plan) && !ApplyBayDifference(p, plan)) {
+               !ApplyCurvedDifference(p, plan) && !ApplyBayDifference(p, plan) &&
+               !ApplyStandingDifference(p)) {
       if (!ApplyOuterWorksDifference(p, *e)) ApplyEarthworkDifference(p, *e);
       ApplyFittingDifference(p, *e);
       ApplyWallOpeningDifference(p, *e);
@@ -553,7 +557,8 @@ std::string PlantedReason(const std::string& kind) {
                                                                 {"bay-depth", "计算式"},
                                                                 {"recess-depth", "属性"},
                                                                 {"light-size", "示意图"},
-                                                                {"work-item", "做法"}};
+                                                                {"work-item", "做法"},
+                                                                {"standing", "计算式"}};
   for (const auto& [planted, reason] : reasons)
     if (kind == planted) return reason;
   return "-";

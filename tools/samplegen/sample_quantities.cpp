@@ -25,6 +25,7 @@
 #include "sample_openings.h"
 #include "sample_outer_works.h"
 #include "sample_stairs.h"
+#include "sample_standing.h"
 #include "sample_structures.h"
 #include "sample_type_ids.h"
 #include "sample_vaults.h"
@@ -287,10 +288,13 @@ std::vector<TSampleQuantity> PropertyQuantitiesOf(const TSampleElement& element,
       quantities.push_back(Times("TJ", main, {width, depth}));
       quantities.push_back(Times("MB", main, {width + 2 * depth}));
       break;
-    case kColumn:
-      quantities.push_back(Times("TJ", main, {width, depth, height}));
-      quantities.push_back(Times("MB", main, {2 * (width + depth), height}));
+    case kColumn: {
+      // From its bottom to its top: a column standing on a foundation reaches down to it.
+      const double tall = StandingColumnHeight(plan, element);
+      quantities.push_back(Times("TJ", main, {width, depth, tall}));
+      quantities.push_back(Times("MB", main, {2 * (width + depth), tall}));
       break;
+    }
     case kSlab:
       // A vault holds the ring under its arc, not its plan times its thickness.
       if (element.ArchRise > 0) {

@@ -155,6 +155,9 @@ TEST_F(OuterWorksMeasure, ClassesGiveTheGeneratorsStoredAreasAndVolumes) {
       // The post-cast strip by the slab and beams inside its band; the courtyard by its outline.
       {samplegen::kPostCastStrip, "TJ"},
       {samplegen::kCourtyard, "MJ"},
+      // Every column by its own body: a ground-storey one from the bottom of the bedding under
+      // its pile cap (the lowest foundation holding it, side B's thicker one lower) up.
+      {samplegen::kColumn, "TJ"},
   };
   const auto common = samplegen::BuildCommonPlan({});
   std::map<int, int> measured;
@@ -176,7 +179,7 @@ TEST_F(OuterWorksMeasure, ClassesGiveTheGeneratorsStoredAreasAndVolumes) {
           auto outline = edo.GetOutline2d();
           ASSERT_TRUE(outline);
           own = outline->Area() / 1e6;
-        } else if (m.Type == samplegen::kTieColumn) {
+        } else if (m.Type == samplegen::kTieColumn || m.Type == samplegen::kColumn) {
           own = OwnVolume(edo) / 1e9;
         } else {
           own = Volume(edo, true) / 1e9;

@@ -558,12 +558,19 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
         const auto* lineB = MXTShapeKinds::AsLineShape(shapeB.get())->GetLine();
         EXPECT_TRUE(lineA->StartPt().IsEqualTo(lineB->EndPt())) << l.Name;
         EXPECT_TRUE(lineA->EndPt().IsEqualTo(lineB->StartPt())) << l.Name;
+      } else if (l.Kind == "standing") {
+        // A column on the foundation whose own planted difference moves its bottom: the
+        // column's rows are equal, both standing on the foundation.
+        ASSERT_NE(inB, nullptr) << l.Name;
+        EXPECT_EQ(inB->Values, inA->Values) << l.Name;
+        EXPECT_EQ(inA->Values.at(l.Field), "基础底标高") << l.Name;
+        EXPECT_NE(l.A, l.B) << l.Name;
       } else {
         ADD_FAILURE() << "unknown kind " << l.Kind;
       }
     }
     // Every kind on every floor.
-    EXPECT_EQ(kinds.size(), 27u);
+    EXPECT_EQ(kinds.size(), 28u);
     EXPECT_EQ(floors, (std::set<int>{1, 2}));
     // Both floors have their grade settings, equal but the listed one.
     std::set<int> gradeFloors;
@@ -800,8 +807,11 @@ TEST_F(SampleModel, VolumesOfNamedElements) {
   OpenSide(b, out / "B/ProjData.ZEB", false);
   const double bay = a["Q1-0-0y"].GetPropValues()->GetFloat("Len");
   for (TSide* side : {&a, &b}) {
-    EXPECT_NEAR(OwnVolume((*side)["KZ1-0-0"]), 500.0 * 500 * 3600, 1);
-    EXPECT_NEAR(Volume((*side)["KZ1-0-0"], true), (500.0 + 2 * 1) * (500 + 2 * 1) * 3600, 1);
+    // The column stands on its pile cap: from the bottom of the cap's bedding (1500 below the
+    // floor, 100 thick) up, 3600 + 1600 high.
+    EXPECT_NEAR(OwnVolume((*side)["KZ1-0-0"]), 500.0 * 500 * (3600 + 1600), 1);
+    EXPECT_NEAR(Volume((*side)["KZ1-0-0"], true), (500.0 + 2 * 1) * (500 + 2 * 1) * (3600 + 1600),
+                1);
     EXPECT_NEAR(Volume((*side)["KL1-0-0y"], true), 250.0 * 600 * bay, 1);
     EXPECT_NEAR(Volume((*side)["Q1-0-0y"], true), 240.0 * 3600 * bay, 1);
     EXPECT_NEAR(Volume((*side)["B-1"], true), 120.0 * 2 * bay * bay, 1);

@@ -228,8 +228,10 @@ TEST_F(SampleWiring, BookedWallQuantitiesMeasureTheWallLessItsOpenings) {
 // The thicker wall B plants (370 for 240) books and builds its band less its door through
 // the extra 130 mm: in the default sample a bay of 4.2 m on a storey of 3.6 m, so
 // (4.2 x 3.6 - 1.0 x 2.1) x 0.13 m3; every wall of both samples books what its body
-// measures. Every 500 x 500 column builds 0.25 m2 times its storey
-// height.
+// measures. Every 500 x 500 column builds and books 0.25 m2 times its height: its storey's, or,
+// standing on a pile cap on the ground storey, its storey's and the 1.6 m down to the bottom of
+// the cap's bedding (1.5 m below the storey's bottom, 0.1 thick; side B lays the one under
+// KZ1-0-1 0.15 thick).
 TEST_F(SampleWiring, ThePlantedWallAndTheColumnsBuildWhatTheSampleMeasures) {
   for (const fs::path* sample : {&DefaultSample(), &Sample()}) {
     SCOPED_TRACE(sample->string());
@@ -241,7 +243,7 @@ TEST_F(SampleWiring, ThePlantedWallAndTheColumnsBuildWhatTheSampleMeasures) {
       auto store = mxt::TMXTEDOQtyManagerFactory::CreateForBuild(samplegen::kSampleSoftwareVersion);
       store->Open((*sample / side / "ProjData.Qty").string());
       auto floors = Side->Model()->FindTable("Business.Floor");
-      int columns = 0;
+      int columns = 0, standing = 0;
       for (TMXTElementDrawObj* edo : AllEdos(Side->Container())) {
         if (edo->GetElementTypeID() == kWall) {
           std::map<std::string, double> booked;
@@ -271,12 +273,21 @@ TEST_F(SampleWiring, ThePlantedWallAndTheColumnsBuildWhatTheSampleMeasures) {
         auto floor = floors->ByID(edo->GetFloorID());
         ASSERT_NE(floor, nullptr);
         EXPECT_NE(dynamic_cast<TMXTColumnEDO*>(edo), nullptr);
-        EXPECT_NEAR(Volume(*edo, false) / 1e9, 0.25 * floor->GetAsFloat("Height"), 1e-9)
-            << NameOf(*edo);
+        double height = floor->GetAsFloat("Height");
+        if (edo->GetPropValues()->GetStoredString("BottomElev") == "基础底标高") {
+          height += std::string(side) == "B" && NameOf(*edo) == "KZ1-0-1" ? 1.65 : 1.6;
+          ++standing;
+        }
+        EXPECT_NEAR(Volume(*edo, false) / 1e9, 0.25 * height, 1e-9) << NameOf(*edo);
+        double booked = -1;
+        for (const auto& r : store->GetReportQty(true, edo->GetEDOID()))
+          if (r.Code == "TJ") booked = r.Quantity;
+        EXPECT_NEAR(booked, 0.25 * height, 1e-6) << NameOf(*edo);
         ++columns;
       }
       store->Close();
       EXPECT_GT(columns, 10);
+      EXPECT_GE(standing, 6);
       Side.reset();
     }
     ASSERT_EQ(thickWall.size(), 2u);
