@@ -121,7 +121,27 @@ std::shared_ptr<IORVAPQEdoAdapter> BestForStraight(const mxt::TMXTLineShape& sha
   return nullptr;
 }
 
+bool SlopedFace(const IORVAPQEdoAdapter& x) {
+  auto face = x.GetEDO() ? mxt::MXTShapeKinds::AsFaceShape(x.GetEDO()->GetShape()) : nullptr;
+  return face && !face->IsFlatTop();
+}
+
+bool HasAxis(const IORVAPQEdoAdapter& x) {
+  return AxisOf(x) != nullptr;
+}
+
 }  // namespace
+
+bool MayOverlay(IORVAPQEdoAdapter& adapter, IORVAPQEdoAdapter& candidate) {
+  switch (adapter.GetShapeKind()) {
+    case 1:
+      return HasAxis(adapter) && HasAxis(candidate);
+    case 2:
+      return SlopedFace(adapter) && SlopedFace(candidate);
+    default:
+      return false;
+  }
+}
 
 bool IsOverlapped(IORVAPQEdoAdapter* a, IORVAPQEdoAdapter* b) {
   if (!a || !b) return false;
@@ -160,15 +180,11 @@ std::shared_ptr<IORVAPQEdoAdapter> FindBestOverlay(IORVAPQEdoAdapter* adapter,
 
 std::shared_ptr<IORVAPQEdoAdapter> FindBestFace(IORVAPQEdoAdapter& adapter,
                                                 const TVPQAdapterList& candidates) {
-  auto sloped = [](const IORVAPQEdoAdapter& x) {
-    auto face = x.GetEDO() ? mxt::MXTShapeKinds::AsFaceShape(x.GetEDO()->GetShape()) : nullptr;
-    return face && !face->IsFlatTop();
-  };
-  if (!sloped(adapter)) return nullptr;
+  if (!SlopedFace(adapter)) return nullptr;
   std::shared_ptr<IORVAPQEdoAdapter> best;
   int bestScore = -1;
   for (const auto& c : candidates) {
-    if (!c || !sloped(*c)) continue;
+    if (!c || !SlopedFace(*c)) continue;
     const int score = adapter.OverlapScore(*c);
     if (score > bestScore) {
       best = c;

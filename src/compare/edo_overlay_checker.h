@@ -27,6 +27,11 @@ bool IsOverlappedEDO(mxt::TMXTElementDrawObj* a, mxt::TMXTElementDrawObj* b);
 bool SolidsIntersect(mxt::TMXTElementDrawObj& a, mxt::TMXTElementDrawObj& b, bool touch,
                      int bodyOption);
 
+// Whether FindBestOverlay could pick the candidate for the adapter, going by shapes alone:
+// a sloped face among sloped faces, a line element among line elements. A candidate it
+// could never pick needs no solid test.
+bool MayOverlay(IORVAPQEdoAdapter& adapter, IORVAPQEdoAdapter& candidate);
+
 // By the adapter's shape kind: FindBestLine or FindBestFace; nil otherwise.
 std::shared_ptr<IORVAPQEdoAdapter> FindBestOverlay(IORVAPQEdoAdapter* adapter,
                                                    const TVPQAdapterList& candidates);

@@ -577,6 +577,7 @@ void TRelationRun::SameKind(const TVPQCompareFloorItem& pair, const TPairLists& 
         TVPQAdapterList overlapping;
         for (const auto& b : found.OverlayCandidates)
           if (Takes(*b) && OnFloorsB(*b, floorsB) && SameSection(*a, *b) &&
+              TVPQEDOOverlayChecker::MayOverlay(*a, *b) &&
               TVPQEDOOverlayChecker::IsOverlapped(a.get(), b.get()))
             overlapping.push_back(b);
         if (auto best = TVPQEDOOverlayChecker::FindBestOverlay(a.get(), overlapping);

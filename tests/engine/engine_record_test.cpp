@@ -281,6 +281,39 @@ TEST(EngineRecord, ConcurrentReadersOfAnUnchangingModelAgree) {
   for (double result : results) EXPECT_EQ(result, expected);
 }
 
+// Handles reuse the memory of dropped ones thread by thread: handles made on one thread and
+// dropped on another, or outliving the thread that made them, still read their own rows.
+TEST(EngineRecord, HandlesMadeAndDroppedOnDifferentThreadsReadTheirRows) {
+  auto model = Building();
+  auto element = model->FindTable("DB", "Element");
+  const int base = element->Count();
+  for (int i = 0; i < 600; ++i) Add(*element, {{"FloorID", 1}, {"Qty", i * 1.0}});
+  std::vector<std::shared_ptr<IZEBRecord>> made[4];
+  {
+    std::vector<std::thread> makers;
+    for (int t = 0; t < 4; ++t)
+      makers.emplace_back([&, t] {
+        // Made and dropped at once first, so the thread keeps blocks it then hands out again.
+        for (int i = 0; i < 1000; ++i) (void)element->Item(base + i % 600);
+        for (int i = t; i < 600; i += 4) made[t].push_back(element->Item(base + i));
+      });
+    for (auto& thread : makers) thread.join();
+  }
+  // The makers have ended: their handles still read, and die on other threads.
+  std::vector<std::thread> droppers;
+  for (int t = 0; t < 4; ++t)
+    droppers.emplace_back([&, t] {
+      auto& list = made[(t + 1) % 4];
+      for (int k = 0; k < 50; ++k)
+        for (int i = 0; i < 600; i += 7) (void)element->Item(base + i);
+      for (const auto& record : list)
+        if (record->GetAsFloat("Qty") != record->Index() - base) ADD_FAILURE() << record->ID();
+      list.clear();
+    });
+  for (auto& thread : droppers) thread.join();
+  EXPECT_EQ(element->Item(base + 599)->GetAsFloat("Qty"), 599.0);
+}
+
 // Database notices: the field subscription hears which field changed ("" for records), the
 // plain one the same notices without it, and neither after unsubscribing.
 TEST(EngineRecord, DatabaseNoticesNameTheChangedField) {

@@ -11,6 +11,7 @@
 #include "engine/impl/core.h"
 #include "engine/impl/file_hooks.h"
 #include "engine/impl/journal.h"
+#include "engine/impl/record_blocks.h"
 #include "engine/impl/view_impl.h"
 #include "engine/impl/xir_table.h"
 
@@ -280,8 +281,9 @@ void TTable::FreeDetached(std::uint32_t slot, std::uint32_t gen) noexcept {
 }
 
 std::shared_ptr<TRecord> TTable::Handle(std::uint32_t slot) const {
-  return std::make_shared<TRecord>(std::const_pointer_cast<TTable>(shared_from_this()), slot,
-                                   FGens[slot], false);
+  return std::allocate_shared<TRecord>(TRecordAllocator<TRecord>(),
+                                       std::const_pointer_cast<TTable>(shared_from_this()), slot,
+                                       FGens[slot], false);
 }
 
 void TTable::ForEachNested(int field, const std::function<void(TTable&)>& fn) const {

@@ -7,6 +7,7 @@
 #include "base/str_utils.h"
 #include "engine/impl/core.h"
 #include "engine/impl/journal.h"
+#include "engine/impl/record_blocks.h"
 #include "engine/impl/view_impl.h"
 
 namespace zeb::detail {
@@ -203,7 +204,8 @@ std::shared_ptr<IZEBRecordList> TTable::Select(const std::string& filter) const 
     auto self = std::const_pointer_cast<TTable>(shared_from_this());
     for (std::uint32_t slot : narrowed ? candidates : FOrder) {
       if (exact || fast->Test(*this, slot)) {
-        items.push_back(std::make_shared<TRecord>(self, slot, FGens[slot], false));
+        items.push_back(std::allocate_shared<TRecord>(TRecordAllocator<TRecord>(), self, slot,
+                                                      FGens[slot], false));
       }
     }
     return std::make_shared<TZEBRecordList>(std::move(items));

@@ -253,6 +253,9 @@ bool OutlinesOverlap(const TMXTElementDrawObj& a, const TMXTElementDrawObj& b) {
   const int typeB = b.GetElementTypeID();
   const geom::THVNPolygon2d& pa = oa->GetItems(0);
   const geom::THVNPolygon2d& pb = ob->GetItems(0);
+  // Outlines apart at the check's tolerance neither overlap nor lie in each other's holes;
+  // most candidates a box tree hands over are such neighbours.
+  if (!pa.Box().Intersects(pb.Box(), kCheckTol)) return false;
   using geom::THVNPositionFunc2d;
   // An element lying in the other's hole does not overlap it.
   if (!KeepsOwnHoles(typeB))
@@ -266,6 +269,9 @@ bool OutlinesOverlap(const TMXTElementDrawObj& a, const TMXTElementDrawObj& b) {
   // The position at the check's tolerance is found once: it answers both tests below.
   const geom::TPolyPosition position = THVNPositionFunc2d::PolyPolyPosition(pa, pb, kCheckTol);
   if (position == geom::TPolyPosition::Equal) return true;
+  // Outlines that only touch or lie apart never overlap, whatever area their common part
+  // measures: the clip is left out for them (walls meeting end to end are most pairs).
+  if (!Overlaps(position)) return false;
   bool ok = true;
   const double area = geom::THVNIntersectFunc2d::IntPolygonArea(pa, pb, kCheckTol, &ok);
   // An overlap that cannot be measured is left to the position tests.
