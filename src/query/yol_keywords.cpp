@@ -11,6 +11,8 @@
 #include "query/yol_if_statement.h"
 #include "query/yol_loop_statements.h"
 #include "query/yol_parser.h"
+#include "query/yol_select_statement.h"
+#include "query/yol_table_statements.h"
 #include "query/yol_try_statement.h"
 
 namespace query {
@@ -156,6 +158,11 @@ void RegisterYOLStatementClasses() {
   YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLContinueStatement>);
   YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLTryExceptStatement>);
   YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLRaiseStatement>);
+  // Statements that read and change tables.
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLSelectStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLInsertStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLUpdateStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLDeleteStatement>);
 }
 
 }  // namespace query
