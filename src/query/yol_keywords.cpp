@@ -8,6 +8,7 @@
 #include "query/yol_comment_statement.h"
 #include "query/yol_exception.h"
 #include "query/yol_expr_statement.h"
+#include "query/yol_field_defs.h"
 #include "query/yol_if_statement.h"
 #include "query/yol_loop_statements.h"
 #include "query/yol_parser.h"
@@ -163,6 +164,9 @@ void RegisterYOLStatementClasses() {
   YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLInsertStatement>);
   YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLUpdateStatement>);
   YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLDeleteStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLCreateFieldStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLDropFieldStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLAlterFieldStatement>);
 }
 
 }  // namespace query
