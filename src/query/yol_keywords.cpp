@@ -13,6 +13,7 @@
 #include "query/yol_loop_statements.h"
 #include "query/yol_parser.h"
 #include "query/yol_select_statement.h"
+#include "query/yol_table_defs.h"
 #include "query/yol_table_statements.h"
 #include "query/yol_try_statement.h"
 
@@ -167,6 +168,9 @@ void RegisterYOLStatementClasses() {
   YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLCreateFieldStatement>);
   YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLDropFieldStatement>);
   YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLAlterFieldStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLCreateDatabaseStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLCreateTableStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLDropTableStatement>);
 }
 
 }  // namespace query
