@@ -10,6 +10,7 @@
 #include "query/yol_expr_statement.h"
 #include "query/yol_field_defs.h"
 #include "query/yol_if_statement.h"
+#include "query/yol_index_view_statements.h"
 #include "query/yol_loop_statements.h"
 #include "query/yol_parser.h"
 #include "query/yol_select_statement.h"
@@ -171,6 +172,11 @@ void RegisterYOLStatementClasses() {
   YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLCreateDatabaseStatement>);
   YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLCreateTableStatement>);
   YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLDropTableStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLCreateIndexStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLDropIndexStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLDeclareViewStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLCreateViewStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLDropViewStatement>);
 }
 
 }  // namespace query

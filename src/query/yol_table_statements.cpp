@@ -111,7 +111,10 @@ void TYOLTableStatement::CollectFunctions(TYOLNameSet& names) const {
 
 void TYOLTableStatement::Check(const std::string&, TYOLFunctionModel*,
                                const TYOLMapInfos* map) const {
-  YOLParser::CheckTableName(FTableName, GetPosition(map, "TableName"), true, true, false, false);
+  // A statement that never named its table reports at its own start.
+  const int position = GetPosition(map, "TableName");
+  YOLParser::CheckTableName(FTableName, position ? position : GetPosition(map), true, true, false,
+                            false);
 }
 
 void TYOLTableStatement::Assign(const TYOLObject& source) {
