@@ -74,7 +74,11 @@ TEST(YOLSelectEngineTie, PrintedSelectsAndUpdatesMeanWhatTheOriginalsMean) {
       "select S from T group by S order by S",
       "select ID, I * 2 AS Twice, S, I + ID AS Sum, ID AS Again, ID * 100 + I AS Code from T "
       "where IsNull(S) = False order by ID",
+      // Long enough to print on several lines.
+      "select ID AS FirstIdentifierColumn, I AS SecondIntegerColumn, S AS ThirdStringColumn, "
+      "ID + I AS FourthSumColumn from T where ID > 1 order by ThirdStringColumn, ID desc",
   };
+  bool multiLine = false;
   for (const char* text : selects) {
     SCOPED_TRACE(text);
     const std::string printed = EngineTiePrinted(text);
@@ -82,7 +86,9 @@ TEST(YOLSelectEngineTie, PrintedSelectsAndUpdatesMeanWhatTheOriginalsMean) {
     const std::string expected = EngineTieDump(*model->ExecuteSQL(text));
     EXPECT_FALSE(expected.empty());
     EXPECT_EQ(EngineTieDump(*model->ExecuteSQL(printed)), expected) << printed;
+    multiLine = multiLine || printed.find("\r\n") != std::string::npos;
   }
+  EXPECT_TRUE(multiLine);
   const char* updates[] = {
       "update T set I = I + 1, S = 'x' where ID > 2",
       "Update T Set S = S + 'where' Where I = 4",
