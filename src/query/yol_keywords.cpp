@@ -8,9 +8,14 @@
 #include "query/yol_comment_statement.h"
 #include "query/yol_exception.h"
 #include "query/yol_expr_statement.h"
+#include "query/yol_field_defs.h"
 #include "query/yol_if_statement.h"
+#include "query/yol_index_view_statements.h"
 #include "query/yol_loop_statements.h"
 #include "query/yol_parser.h"
+#include "query/yol_select_statement.h"
+#include "query/yol_table_defs.h"
+#include "query/yol_table_statements.h"
 #include "query/yol_try_statement.h"
 
 namespace query {
@@ -156,6 +161,22 @@ void RegisterYOLStatementClasses() {
   YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLContinueStatement>);
   YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLTryExceptStatement>);
   YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLRaiseStatement>);
+  // Statements that read and change tables.
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLSelectStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLInsertStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLUpdateStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLDeleteStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLCreateFieldStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLDropFieldStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLAlterFieldStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLCreateDatabaseStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLCreateTableStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLDropTableStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLCreateIndexStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLDropIndexStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLDeclareViewStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLCreateViewStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLDropViewStatement>);
 }
 
 }  // namespace query

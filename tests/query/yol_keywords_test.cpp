@@ -114,12 +114,13 @@ TEST(YOLStatementRegistry, RegisteredKindsAreMadeAndOthersRefusedClearly) {
   EXPECT_EQ(expr->Text(), "a + 1");
   EXPECT_EQ(expr->GetPosition(&map), 22);
 
-  // Select has a kind but no class yet: it classifies, and making it says so.
-  EXPECT_EQ(YOLStatementRegistry::StatementClass(6), nullptr);
+  // A rule statement has a kind but no class yet: it classifies, and making it says so.
+  EXPECT_EQ(YOLStatementRegistry::StatementClass(40), nullptr);
   EXPECT_EQ(KeywordsFailure([] {
-              YOLStatementRegistry::CreateStatement(6, nullptr, "select * from T", 5, nullptr);
+              YOLStatementRegistry::CreateStatement(40, nullptr, "create constraint rule R", 5,
+                                                    nullptr);
             }),
-            std::make_pair(std::string("YOL语句[Select]暂不支持"), 5));
+            std::make_pair(std::string("YOL语句[Create Constraint Rule]暂不支持"), 5));
 
   // The first class of a kind keeps it.
   EXPECT_FALSE(
