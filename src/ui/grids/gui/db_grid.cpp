@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "base/dialogs.h"
+#include "base/exception.h"
 #include "ui/grids/db_grid_filter.h"
 #include "ui/grids/db_grid_layout.h"
 #include "ui/grids/field_setting.h"
@@ -46,8 +47,16 @@ class TZEBDBGrid::TCore : public TZEBDBGridCore {
   bool InputFilterCondition(const std::string& caption, TZEBCustomFieldSetting& column,
                             std::string& text, std::string& displayText) override {
     // The query dialog builds the condition where it is installed; else a one-line input.
-    if (const TZEBGridQueryDialog& dialog = GridQueryDialog())
-      return dialog(column, column.GetTable(), displayText, text);
+    if (const TZEBGridQueryDialog& dialog = GridQueryDialog()) {
+      // A condition the dialog cannot read back is told, and the cell keeps it: an error must
+      // not leave through the button's click.
+      try {
+        return dialog(column, column.GetTable(), displayText, text);
+      } catch (const base::Exception& error) {
+        ShowPrompt(error.Message());
+        return false;
+      }
+    }
     bool ok = false;
     const QString answer =
         QInputDialog::getText(FGrid.window(), QString::fromStdString(caption), QString(),
