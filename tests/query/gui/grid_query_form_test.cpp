@@ -286,6 +286,8 @@ TEST(GridQueryForm, TheButtonOpensThePageOfTheColumnFilledFromTheCell) {
     auto* endDate = form.findChild<QDateEdit*>("dtpEndDate");
     EXPECT_TRUE(endDate->isEnabled());
     endDate->setDate(QDate(2011, 2, 5));
+    if (const char* path = std::getenv("ZEB_QUERY_FORM_DATE_SCREENSHOT"))
+      form.grab().save(QString::fromUtf8(path));
     QTest::mouseClick(form.findChild<QPushButton*>("btnOK"), Qt::LeftButton);
   });
   EXPECT_EQ(f.Condition(4), "@ <= \"2011-02-05\"");
