@@ -1,6 +1,11 @@
 #include "app/program_wiring.h"
 
 #include "framework/gui/startup.h"
+#include "query/yol_grid_query_cond.h"
+#ifdef TAVELORIX_QUERY_GUI
+#include "query/gui/grid_query_form.h"
+#endif
+#include "ui/grids/db_grid_filter.h"
 #ifdef TAVELORIX_COMPARE
 #include "compare/vpq_project.h"
 #include "edit/log/command_logger.h"
@@ -48,6 +53,16 @@
 namespace app {
 
 void InstallProgramWiring() {
+  // A database grid's filter cell takes a value or an "@" condition of the query language.
+  grids::SetGridQueryCondition(std::make_shared<query::TYOLGridQueryCondition>());
+#ifdef TAVELORIX_QUERY_GUI
+  grids::SetGridQueryDialog([](grids::TZEBCustomFieldSetting& column,
+                               std::shared_ptr<zeb::IZEBTable> source, std::string& displayText,
+                               std::string& text) {
+    return query::gui::TZEBDBGridQueryForm::Execute(column, std::move(source), displayText, text,
+                                                    false);
+  });
+#endif
 #ifdef TAVELORIX_POLYGON_GUI
   // Vector drawings read and make their item kinds through the registry; text outlines
   // measure with the fonts the drawings are painted in.

@@ -4,8 +4,15 @@
 // that satisfy a condition (Length[Floor = 1].Sum). Name[Condition] alone is the macro
 // without a statistic.
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "query/yol_ref_infos.h"
+#include "query/yol_sql_transfer.h"
 
 namespace query {
 
@@ -16,26 +23,6 @@ namespace query {
 bool SplitMacroRef(std::string_view text, std::string& name, std::string& condition, int position,
                    int& aggregate);
 
-}  // namespace query
-
-#include <functional>
-#include <memory>
-#include <utility>
-#include <vector>
-
-namespace query {
-
-// One master reference of a condition: a chain of foreign keys read at its end.
-struct TYOLMasterRefParserInfo {
-  std::string Name;
-  std::vector<std::string> FieldNames;  // the foreign-key field of each hop, first hop first
-  std::vector<bool> InnerJoins;         // per hop: the hop must exist
-  std::vector<std::string> MasterTables;
-  std::vector<std::string> MasterKeys;
-  std::string TargetField;
-};
-using TYOLMasterRefParserInfoDynArray = std::vector<TYOLMasterRefParserInfo>;
-
 // One join of a macro's query: the hop of one level that one or more references share.
 struct TYOLMasterRefCompileInfo {
   std::string FieldName;
@@ -43,8 +30,8 @@ struct TYOLMasterRefCompileInfo {
   std::string OwnerTable;
   std::string MasterTable;
   std::string MasterKey;
-  std::vector<std::string> Fields;              // fields needed from the joined table
-  std::vector<std::vector<std::string>> Paths;  // the hop names that led here
+  std::vector<std::string> Fields;  // fields needed from the joined table
+  TStringTwoDimDynArray Paths;      // the hop names that led here
 };
 
 class TYOLMasterRefCompileInfos {
@@ -59,10 +46,9 @@ class TYOLMasterRefCompileInfos {
   std::vector<std::unique_ptr<TYOLMasterRefCompileInfo>> FItems;
 };
 
-// The tables a macro's query joins: (table name, alias) in the order they were joined.
-using TYOLMacroJoins = std::vector<std::pair<std::string, std::string>>;
-// Translates the macro's condition with the joins its query made; nullptr: no condition.
-using TYOLMacroCondition = std::function<std::string(const TYOLMacroJoins& joins)>;
+// Translates a macro's condition inside its query, given the tables the query joined;
+// empty text: no condition.
+using TYOLMacroCondition = std::function<std::string(TYOLTableRelationMap& joins)>;
 
 // The correlated subquery of a condition macro on tableName.fieldName with the statistic
 // aggregate (index in kYOLAggregateKinds): alias "MT_" + aliasNo, joins along the master
@@ -71,5 +57,37 @@ using TYOLMacroCondition = std::function<std::string(const TYOLMacroJoins& joins
 std::string BuildMacroQuery(std::string_view tableName, std::string_view fieldName, int aggregate,
                             int aliasNo, const TYOLMasterRefParserInfoDynArray& masterRefs,
                             const TYOLMacroCondition& condition);
+
+// The identifier callback of the translator: True and False become 1 and 0; a name not
+// beginning with ":" is a condition macro or else a field reference. Other nodes keep text.
+void TranslateIdentifier(TYOLTransferContext& context, zeb::IXIRNode& node, std::string& sql);
+// Writes the identifier node as a condition macro's subquery; false when it is no macro.
+// Raises for an unknown statistic or field.
+bool TranslateMacro(TYOLTransferContext& context, zeb::IXIRIdentifierNode& node, std::string& sql);
+// Writes a field reference (sql in: the name as written; out: its SQL). Raises "非法变量%s"
+// for a name no table resolves.
+void TranslateReference(TYOLTransferContext& context, std::string& sql);
+
+struct TYOLResolvedReference {
+  std::string Text;  // the reference's SQL (the text as given when asked by var info)
+  TYOLVarInfo VarInfo;
+  std::string TablePrefix;
+};
+// Resolves text (a field path, optionally behind a table name or alias and ".") against
+// table, whose alias is alias. Raises "非法变量%s" when nothing resolves it.
+TYOLResolvedReference ResolveReference(TYOLTransferContext& context,
+                                       const std::shared_ptr<zeb::IZEBTable>& table,
+                                       std::string_view alias, std::string_view text,
+                                       TYOLTableRelationMap* relationMap, bool byVarInfo);
+// The var info of path on table; asks the context's resolver when the table has none.
+void ResolveVarInfo(const TYOLTransferContext& context,
+                    const std::shared_ptr<zeb::IZEBTable>& table, std::string_view path,
+                    TYOLVarInfo& varInfo);
+
+enum class TYOLVarInfoClass : std::uint8_t { Neither, SingleValue, Path };
+// A field read from a one-record table (or a lone foreign key) is a single value; a path
+// through foreign keys is a path; a field of the query's own table neither.
+TYOLVarInfoClass ClassifyVarInfo(const TYOLTransferContext& context, const TYOLVarInfo& varInfo,
+                                 bool outerReference);
 
 }  // namespace query

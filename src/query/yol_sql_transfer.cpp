@@ -6,6 +6,7 @@
 #include "query/yol_exception.h"
 #include "query/yol_keywords.h"
 #include "query/yol_macro_ref.h"
+#include "query/yol_object.h"
 
 namespace query {
 
@@ -223,21 +224,7 @@ std::string SqlTranslateLeaf(TYOLTransferContext& context, zeb::IXIRNode& node, 
     return text.empty() ? "(NULL)" : "(" + text + ")";
   }
   return node.Print([&context](zeb::IXIRNode& printed, std::string& text) {
-    if (printed.Kind() == zeb::kXIRConstantNode) {
-      if (base::SameText(printed.Text(), "True"))
-        text = "1";
-      else if (base::SameText(printed.Text(), "False"))
-        text = "0";
-      return;
-    }
-    if (printed.Kind() != zeb::kXIRIdentifierNode || base::StartsText(":", printed.Text())) return;
-    auto& identifier = static_cast<zeb::IXIRIdentifierNode&>(printed);
-    std::string sql;
-    if (context.OnIdentifier && context.OnIdentifier(context, identifier, sql)) {
-      text = sql;
-    } else if (!context.Variables.count(identifier.Name())) {
-      text = BracketName(identifier.Name());
-    }
+    TranslateIdentifier(context, printed, text);
   });
 }
 
@@ -320,6 +307,22 @@ std::string TranslateOperand(TYOLTransferContext& context, zeb::IXIRNode& owner,
     wrap = !logical;
   }
   return wrap ? "(" + sql + ")" : sql;
+}
+
+int TYOLTransferContext::ErrorPosition() const {
+  int position = Statement ? Statement->GetPosition(MapInfos) : 0;
+  return position > 0 ? position : 1;
+}
+
+std::string TranslateCondition(TYOLTransferContext& conditionContext,
+                               TYOLTableRelationMap* relationMap,
+                               TYOLTableRelationMap* outerRelationMap, std::string_view outerAlias,
+                               std::string_view mainAlias) {
+  conditionContext.RelationMap = relationMap;
+  conditionContext.OuterRelationMap = outerRelationMap;
+  conditionContext.MainAlias = std::string(mainAlias);
+  conditionContext.OuterAlias = std::string(outerAlias);
+  return TranslateCondition(conditionContext);
 }
 
 std::string TranslateCondition(TYOLTransferContext& context) {

@@ -15,7 +15,9 @@
 #include <string_view>
 
 #include "base/str_utils.h"
+#include "engine/model.h"
 #include "engine/xir.h"
+#include "query/yol_ref_infos.h"
 
 namespace query {
 
@@ -34,28 +36,59 @@ struct TYOLTextLess {
 };
 
 struct TYOLTransferContext;
+class TYOLObject;
+class TYOLMapInfos;
 
-// Writes an identifier that is no declared variable (a field reference or a condition
-// macro). Returns false to keep the text the engine gives.
-using TYOLIdentifierTransfer = std::function<bool(TYOLTransferContext& context,
-                                                  zeb::IXIRIdentifierNode& node, std::string& sql)>;
+// Asked for a field path that the table cannot resolve: fills varInfo when it knows the name.
+using TYOLResolveVariable =
+    std::function<void(const std::shared_ptr<zeb::IZEBDatabase>& database,
+                       std::string_view tableName, TYOLVarInfo& varInfo, std::string_view path)>;
 
-// The state of one translated condition.
+// The state of one translated condition. The context of a condition macro's own condition
+// hangs on the macro's identifier node as its user data.
 struct TYOLTransferContext {
+  // The statement the condition belongs to and the positions of its parse: where errors
+  // point. Without a statement errors point at 1.
+  const TYOLObject* Statement = nullptr;
+  const TYOLMapInfos* MapInfos = nullptr;
   // The parsed condition or value; its root is what TranslateCondition writes.
   zeb::IXIRNode* Condition = nullptr;
+  // Finds tables by name.
+  std::shared_ptr<zeb::IZEBDatabase> Database;
   // Declared variables ("@x", ":x") with their data type codes.
   std::map<std::string, int, TYOLTextLess> Variables;
-  // Names of the objects (functions, temporary tables) the script creates.
+  // Names of the objects (functions, temporary tables) the script creates; a temporary
+  // table the script made, by its name without "#".
   std::set<std::string, TYOLTextLess> ScriptObjects;
+  std::map<std::string, std::shared_ptr<zeb::IZEBTable>, TYOLTextLess> ScriptTables;
+  // Table variables of this condition and of the script's scope.
+  std::map<std::string, std::shared_ptr<zeb::IZEBTable>, TYOLTextLess> TableVariables;
+  std::map<std::string, std::shared_ptr<zeb::IZEBTable>, TYOLTextLess> ScopeTableVariables;
   TYOLTransferMode Mode = TYOLTransferMode::Condition;
   // When not empty, replaced by every new translation of the condition.
   std::string LastSql;
-  // Field references and condition macros; without it a name is written as it stands,
-  // in brackets when it is a reserved word.
-  TYOLIdentifierTransfer OnIdentifier;
+  // The table whose fields plain names are, and the enclosing query's table ("?" names).
+  std::string MainTableName;
+  std::shared_ptr<zeb::IZEBTable> MainTable;
+  std::shared_ptr<zeb::IZEBTable> OuterTable;
+  // n of the aliases MT_n and MT_n_Join_k of this condition's macros.
+  int AliasNo = 0;
+  // Tables joined for this condition and for the enclosing query (not owned).
+  TYOLTableRelationMap* RelationMap = nullptr;
+  TYOLTableRelationMap* OuterRelationMap = nullptr;
+  std::string MainAlias;
+  std::string OuterAlias;
+  // References through foreign keys (and fields of other tables) become subqueries.
+  bool MainRefsAsSubqueries = false;
+  bool OuterRefsAsSubqueries = false;
+  TYOLMasterRefParserInfoDynArray MasterRefs;
+  // Plain field references met while translating.
+  TYOLRefParserInfoDynArray References;
+  TYOLResolveVariable OnResolveVariable;
 
   bool IsListVariable(std::string_view name) const;
+  // The statement's position, 1 without one.
+  int ErrorPosition() const;
 };
 
 // Translates node in mode; simpleArgs is set for the arguments of a function whose result
@@ -68,6 +101,12 @@ std::string TranslateOperand(TYOLTransferContext& context, zeb::IXIRNode& owner,
                              zeb::IXIRNode& node);
 // Translates the context's condition in its mode (and keeps it in LastSql when that is used).
 std::string TranslateCondition(TYOLTransferContext& context);
+// Translates a macro's condition inside the macro's query: its relation maps and aliases
+// are set first.
+std::string TranslateCondition(TYOLTransferContext& conditionContext,
+                               TYOLTableRelationMap* relationMap,
+                               TYOLTableRelationMap* outerRelationMap, std::string_view outerAlias,
+                               std::string_view mainAlias);
 
 // The name in brackets when it is a reserved word of the dialect (any letter case), else as
 // given.

@@ -53,8 +53,8 @@ TEST(YOLMacroRef, UnknownStatisticIsRaisedAtThePosition) {
 
 TEST(YOLMacroRef, QueriesOfEachStatisticWithoutJoins) {
   auto condition = [](const char* sql) {
-    return [sql](const TYOLMacroJoins& joins) {
-      EXPECT_TRUE(joins.empty());
+    return [sql](TYOLTableRelationMap& joins) {
+      EXPECT_EQ(joins.Count(), 0);
       return std::string(sql);
     };
   };
@@ -96,10 +96,11 @@ TEST(YOLMacroRef, JoinsFollowMasterReferencesLevelByLevel) {
   infos.Build("Beam", refs, 2);
   EXPECT_EQ(infos.Count(), 0);
 
-  TYOLMacroJoins seen;
+  std::vector<std::pair<std::string, std::string>> seen;
   EXPECT_EQ(BuildMacroQuery("Beam", "Code", 5, 3, refs,
-                            [&seen](const TYOLMacroJoins& joins) {
-                              seen = joins;
+                            [&seen](TYOLTableRelationMap& joins) {
+                              for (int i = 0; i < joins.Count(); ++i)
+                                seen.emplace_back(joins.Items(i).TableName, joins.Items(i).Alias);
                               return std::string();
                             }),
             " ISNULL((SELECT COUNT(MT_3.Code) AS MT_3_Code_COUNT FROM Beam AS MT_3 "
@@ -107,10 +108,10 @@ TEST(YOLMacroRef, JoinsFollowMasterReferencesLevelByLevel) {
             " LEFT JOIN ElemType AS MT_3_Join_2 ON MT_3.TypeID = MT_3_Join_2.ID "
             " INNER JOIN Building AS MT_3_Join_3 ON MT_3_Join_1.BuildingID = MT_3_Join_3.ID "
             " LEFT JOIN Material AS MT_3_Join_4 ON MT_3_Join_2.MaterialID = MT_3_Join_4.ID ), 0) ");
-  EXPECT_EQ(seen, (TYOLMacroJoins{{"Floor", "MT_3_Join_1"},
-                                  {"ElemType", "MT_3_Join_2"},
-                                  {"Building", "MT_3_Join_3"},
-                                  {"Material", "MT_3_Join_4"}}));
+  EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::string>>{{"Floor", "MT_3_Join_1"},
+                                                                    {"ElemType", "MT_3_Join_2"},
+                                                                    {"Building", "MT_3_Join_3"},
+                                                                    {"Material", "MT_3_Join_4"}}));
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ class YOLSqlMeaning : public ::testing::Test {
     return ids;
   }
 
-  static std::string Translate(const std::string& condition) {
+  std::string Translate(const std::string& condition) const {
     static std::shared_ptr<zeb::IXIREngine> engine =
         zeb::ZEBEngineUtils::GetEngine("")->CreateExpressionEngine();
     std::shared_ptr<zeb::IXIRParser> parser = engine->CreateParser();
@@ -127,6 +127,7 @@ class YOLSqlMeaning : public ::testing::Test {
       type = it == kTypes.end() ? 0 : it->second;
     });
     TYOLTransferContext context;
+    context.MainTable = FModel->FindTable("DB", "T");
     return TranslateExpr(context, *parser->Root(), TYOLTransferMode::Condition);
   }
 

@@ -4,6 +4,9 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/model.h"
+#include "engine/schema.h"
+#include "engine/table.h"
 #include "platform/engine_loader.h"
 #include "platform/expr_functions.h"
 #include "query/yol_exception.h"
@@ -17,7 +20,7 @@ namespace {
 int TransferFixtureType(const std::string& name) {
   static const std::map<std::string, int, TYOLTextLess> kTypes = {
       {"@n", 10}, {"@L", 20}, {"@d", 14},   {"a", 10},    {"b", 10},  {"c", 10},
-      {"f", 11},  {"s", 12},  {"d", 14},    {"flag", 13}, {"ok", 13}, {"X[a > 1].Exist", 13},
+      {"f", 11},  {"s", 12},  {"d", 14},    {"flag", 13}, {"ok", 13}, {"a[a > 1].Exist", 13},
       {"x", 10},  {"y", 10},  {"user", 12}, {"Open", 12}, {"@s", 12}, {"NullList", 2}};
   auto it = kTypes.find(name);
   return it == kTypes.end() ? 0 : it->second;
@@ -40,6 +43,28 @@ class TTransferFixtureFunction : public zeb::TXIRCustomFunction {
   int FResultType;
 };
 
+// The table the fixture's names are fields of.
+std::shared_ptr<zeb::IZEBTable> TransferFixtureTable() {
+  static std::shared_ptr<zeb::IZEBModel> model = [] {
+    std::shared_ptr<zeb::IZEBEngine> engine;
+    ::ZEBCreateEngine(&engine);
+    auto created = engine->CreateModel(false);
+    auto& fields = created->CreateDatabase("DB")->CreateTable("T")->Schema()->Fields();
+    fields.Add(zeb::TZEBFieldKind::fkPrimaryKey, "ID");
+    const std::pair<const char*, zeb::TZEBDataType> kFields[] = {
+        {"a", zeb::TZEBDataType::dtInteger},        {"b", zeb::TZEBDataType::dtInteger},
+        {"c", zeb::TZEBDataType::dtInteger},        {"x", zeb::TZEBDataType::dtInteger},
+        {"y", zeb::TZEBDataType::dtInteger},        {"f", zeb::TZEBDataType::dtFloat},
+        {"s", zeb::TZEBDataType::dtShortString},    {"user", zeb::TZEBDataType::dtShortString},
+        {"Open", zeb::TZEBDataType::dtShortString}, {"d", zeb::TZEBDataType::dtDateTime},
+        {"flag", zeb::TZEBDataType::dtBoolean},     {"ok", zeb::TZEBDataType::dtBoolean}};
+    for (const auto& [name, type] : kFields)
+      fields.Add(zeb::TZEBFieldKind::fkNormalData, name, type);
+    return created;
+  }();
+  return model->FindTable("DB", "T");
+}
+
 struct TTransferRun {
   std::string Sql;
   std::string Error;
@@ -61,6 +86,8 @@ TTransferRun TransferText(const std::string& text,
     type = TransferFixtureType(node.Name());
   });
   TYOLTransferContext context;
+  context.MainTable = TransferFixtureTable();
+  context.MainTableName = "T";
   context.Variables = {{"@n", 10}, {"@L", 20}, {"@d", 14}, {"@s", 12}};
   context.ScriptObjects.insert("MyFunc");
   TTransferRun run;
@@ -128,7 +155,8 @@ TEST(YOLSqlTransfer, OperatorsBooleansAndParentheses) {
       // Reserved words are bracketed in any letter case.
       {"user = 'x'", kCondition, "[user] = 'x'"},
       // An existence macro is a predicate; any other name of a Boolean is a bit value.
-      {"X[a > 1].Exist and flag", kCondition, "X[a > 1].Exist AND flag = 1"},
+      {"a[a > 1].Exist and flag", kCondition,
+       " EXISTS(SELECT TOP 1 MT_0.a AS MT_0_a_EXIST FROM T AS MT_0 )  AND flag = 1"},
       {"Open = s", kCondition, "[Open] = s"},
       {"@s = 'x'", kCondition, "@s = 'x'"},
   };

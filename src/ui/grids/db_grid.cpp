@@ -948,10 +948,14 @@ void TZEBDBGridCore::EditButtonClick(std::int32_t col, std::int32_t row) {
     return;
   }
   if (!FFilter || !FFilter->CanFilterColumn(col)) return;
+  TZEBCustomFieldSetting* column = GetFilterFieldSetting(MapCol(col));
+  if (!column) return;
   std::string text = FFilter->GetConditionText(col);
+  std::string displayText;
   const std::string caption = FSetting->Layout().TitleRows().GetColumnCaption(MapCol(col));
   // A cancelled input keeps the stored condition.
-  if (InputFilterCondition(caption, text)) FFilter->SetCondition(col, text, text);
+  if (InputFilterCondition(caption, *column, text, displayText))
+    FFilter->SetCondition(col, text, displayText);
 }
 
 std::int32_t TZEBDBGridCore::QueryRowLevel(std::int32_t row) {

@@ -284,8 +284,11 @@ class TZEBDBGridCore : public TZEBDBCustomGridCore,
                std::int32_t col, std::int32_t row) override;
 
  protected:
-  // Asks for a filter condition; false when cancelled (the headless grid always cancels).
-  virtual bool InputFilterCondition(const std::string& /*caption*/, std::string& /*text*/) {
+  // Asks for the condition of column's filter cell (text in: the cell's condition; out: the
+  // new one and its display text); false when cancelled (the headless grid always cancels).
+  virtual bool InputFilterCondition(const std::string& /*caption*/,
+                                    TZEBCustomFieldSetting& /*column*/, std::string& /*text*/,
+                                    std::string& /*displayText*/) {
     return false;
   }
   int ClientWidth() const override { return FClientWidth; }

@@ -1,7 +1,5 @@
 #include "ui/grids/db_grid_filter.h"
 
-#include <cctype>
-
 #include "base/format.h"
 #include "base/str_utils.h"
 #include "engine/engine.h"
@@ -9,14 +7,10 @@
 #include "engine/record.h"
 #include "engine/schema.h"
 #include "engine/table.h"
-#include "engine/xir_literal.h"
 #include "platform/engine_loader.h"
-#include "platform/zeb_exception.h"
 #include "ui/grids/field_setting.h"
 
 namespace grids {
-
-const char* const kMsgBadFilterCondition = "非法过滤条件[%s]";
 
 namespace {
 
@@ -30,63 +24,15 @@ std::string ColumnExpression(const TZEBCustomFieldSetting& setting) {
   return text;
 }
 
-bool IsPlainName(const std::string& text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (!(std::isalnum(u) || c == '_' || u >= 0x80)) return false;
-  }
-  return true;
-}
-
-// The stand-in: "Field op value" with the value a number or a quoted text.
-class TZEBPlainQueryCondition : public IZEBGridQueryCondition {
+// Until the query language installs its conditions no column can filter: a condition that
+// cannot be read must not be guessed at.
+class TZEBNoQueryCondition : public IZEBGridQueryCondition {
  public:
-  void CheckCondition(const TZEBCustomFieldSetting& column,
-                      const std::string& text) const override {
-    GetFilterText(column, text);
+  void CheckCondition(const TZEBCustomFieldSetting&, const std::string&) const override {}
+  std::string GetFilterText(const TZEBCustomFieldSetting&, const std::string&) const override {
+    return {};
   }
-
-  std::string GetFilterText(const TZEBCustomFieldSetting& column,
-                            const std::string& text) const override {
-    const std::string trimmed = base::Trim(text);
-    if (trimmed.empty()) return {};
-    const std::string field = ColumnExpression(column);
-    static const char* const kOps[] = {"<>", "<=", ">=", "=", "<", ">"};
-    std::string op;
-    std::string rest;
-    for (const char* candidate : kOps) {
-      const std::string o = candidate;
-      if (trimmed.compare(0, o.size(), o) == 0) {
-        op = o;
-        rest = trimmed.substr(o.size());
-        break;
-      }
-    }
-    if (op.empty() && trimmed.size() > 4 && base::SameText(trimmed.substr(0, 4), "like") &&
-        trimmed[4] == ' ') {
-      op = "like";
-      rest = trimmed.substr(4);
-    }
-    const std::string value = base::Trim(rest);
-    // A value that starts with another operator sign is a mistyped operator ("=>5", "<<3"),
-    // not a text to compare with.
-    const bool misTyped =
-        op != "like" && !value.empty() && (value[0] == '<' || value[0] == '>' || value[0] == '=');
-    if (op.empty() || value.empty() || misTyped || !CanFilter(column))
-      throw zeb::EZEBException(base::Format(kMsgBadFilterCondition, {trimmed}), -1);
-    double number = 0;
-    // A number stays a number so that it compares as one; any other text is quoted.
-    const std::string literal =
-        op != "like" && base::TryStrToFloat(value, number) ? value : zeb::QuoteText(value);
-    return base::Format("%s %s %s", {field, op, literal});
-  }
-
-  bool CanFilter(const TZEBCustomFieldSetting& column) const override {
-    std::shared_ptr<zeb::IZEBTable> table = column.GetTable();
-    const std::string name = ColumnExpression(column);
-    return table && IsPlainName(name) && table->HasField(name);
-  }
+  bool CanFilter(const TZEBCustomFieldSetting&) const override { return false; }
 };
 
 std::shared_ptr<IZEBGridQueryCondition>& InstalledQueryCondition() {
@@ -101,10 +47,25 @@ void SetGridQueryCondition(std::shared_ptr<IZEBGridQueryCondition> condition) {
 }
 
 const IZEBGridQueryCondition& GridQueryCondition() {
-  static const TZEBPlainQueryCondition standIn;
+  static const TZEBNoQueryCondition none;
   const auto& installed = InstalledQueryCondition();
   if (installed) return *installed;
-  return standIn;
+  return none;
+}
+
+namespace {
+TZEBGridQueryDialog& InstalledQueryDialog() {
+  static TZEBGridQueryDialog installed;
+  return installed;
+}
+}  // namespace
+
+void SetGridQueryDialog(TZEBGridQueryDialog dialog) {
+  InstalledQueryDialog() = std::move(dialog);
+}
+
+const TZEBGridQueryDialog& GridQueryDialog() {
+  return InstalledQueryDialog();
 }
 
 TZEBGridFilterDataSource::~TZEBGridFilterDataSource() = default;
@@ -192,8 +153,9 @@ void TZEBGridFilterDataSource::SetCondition(int col, const std::string& conditio
                                             const std::string& displayText) {
   if (!FModel || !CanFilterColumn(col) || base::SameText(condition, GetConditionText(col))) return;
   if (FGrid.IsFilterEditorShown()) {
-    FGrid.PutFilterEditorText(condition);
+    // The editor may hand its new text on at once: its display text must be waiting by then.
     FWaitingDisplay = displayText;
+    FGrid.PutFilterEditorText(condition);
     return;
   }
   FGrid.ApplyFilterCondition(col, condition);
@@ -207,9 +169,12 @@ void TZEBGridFilterDataSource::SetConditionFromEditor(int col, const std::string
   if (!CanFilterColumn(col)) return;
   if (TZEBCustomFieldSetting* setting = FGrid.GetFilterFieldSetting(FGrid.MapFilterCol(col)))
     GridQueryCondition().CheckCondition(*setting, text);
-  FGrid.ApplyFilterCondition(col, text);
-  Store(col, text, FWaitingDisplay);
+  // Applying reloads the grid, which may close the editor and come back here: the display
+  // text is taken first, and this call stores last.
+  const std::string display = std::move(FWaitingDisplay);
   FWaitingDisplay.clear();
+  FGrid.ApplyFilterCondition(col, text);
+  Store(col, text, display);
 }
 
 std::string TZEBGridFilterDataSource::BuildFilterText(int kind, int col,

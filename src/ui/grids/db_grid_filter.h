@@ -5,6 +5,7 @@
 // "Field<i>" per column setting) so that they survive reloads, and are joined into one filter
 // of the first band's view by the query condition (below).
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,13 +14,12 @@ namespace zeb {
 class IZEBModel;
 class IZEBRecord;
 class IZEBField;
+class IZEBTable;
 }  // namespace zeb
 
 namespace grids {
 
 class TZEBCustomFieldSetting;
-
-extern const char* const kMsgBadFilterCondition;  // "非法过滤条件[%s]"
 
 // What the filter store asks of its grid.
 class IZEBFilterGrid {
@@ -38,8 +38,7 @@ class IZEBFilterGrid {
 };
 
 // What turns the text of a filter cell into a filter of the column's table. The query
-// language installs its own at start-up; until then a stand-in takes a plain condition
-// "op value" (=, <>, <, >, <=, >=, like) on a column that reads one field of its table.
+// language installs its conditions at start-up; until then no column can filter.
 class IZEBGridQueryCondition {
  public:
   virtual ~IZEBGridQueryCondition() = default;
@@ -55,9 +54,18 @@ class IZEBGridQueryCondition {
   virtual bool CanFilter(const TZEBCustomFieldSetting& column) const = 0;
 };
 
-// The one the grids use; nil puts the stand-in back.
+// The one the grids use; nil takes it away.
 void SetGridQueryCondition(std::shared_ptr<IZEBGridQueryCondition> condition);
 const IZEBGridQueryCondition& GridQueryCondition();
+
+// The dialog in which the user builds a filter cell's condition (the query language installs
+// it at start-up): source is the table the grid shows, text the cell's condition in and the
+// new one out, displayText the cell's text for it. False: cancelled, nothing changes.
+using TZEBGridQueryDialog =
+    std::function<bool(TZEBCustomFieldSetting& column, std::shared_ptr<zeb::IZEBTable> source,
+                       std::string& displayText, std::string& text)>;
+void SetGridQueryDialog(TZEBGridQueryDialog dialog);
+const TZEBGridQueryDialog& GridQueryDialog();
 
 class TZEBGridFilterDataSource {
  public:

@@ -9,6 +9,7 @@
 #include "base/str_utils.h"
 #include "db_grid_rows_fixture.h"
 #include "platform/zeb_exception.h"
+#include "query/yol_grid_query_cond.h"
 #include "ui/grids/grid_control.h"
 #include "ui/grids/grid_sort.h"
 
@@ -24,9 +25,13 @@ class TInputGrid : public TZEBDBGridCore {
   std::string Caption;
 
  protected:
-  bool InputFilterCondition(const std::string& caption, std::string& text) override {
+  bool InputFilterCondition(const std::string& caption, TZEBCustomFieldSetting&, std::string& text,
+                            std::string& displayText) override {
     Caption = caption;
-    if (Accept) text = Answer;
+    if (Accept) {
+      text = Answer;
+      displayText = "shown " + Answer;
+    }
     return Accept;
   }
 };
@@ -575,7 +580,16 @@ TEST(DBGrid, TitleAndFilterCellsOfAFixedColumnMergeIntoOneBlock) {
   EXPECT_EQ(other.BackColor, f.Grid.GetFilterFieldSetting(1)->CellFormat().GetBackColor());
 }
 
+// The query language's conditions, installed for one test as the program installs them.
+struct TQueryConditionScope {
+  TQueryConditionScope() {
+    SetGridQueryCondition(std::make_shared<query::TYOLGridQueryCondition>());
+  }
+  ~TQueryConditionScope() { SetGridQueryCondition(nullptr); }
+};
+
 TEST(DBGrid, FilterRowsFilterTheFirstView) {
+  TQueryConditionScope conditions;
   TGridFixture f(false);
   f.UseGridLayout(TTwoViewFixture::LayoutText({Band({}, {})}, true));
   f.Grid.SetDataSource(f.Ds);
@@ -584,71 +598,41 @@ TEST(DBGrid, FilterRowsFilterTheFirstView) {
   ASSERT_NE(filter, nullptr);
   EXPECT_TRUE(filter->CanFilterColumn(1));
   EXPECT_FALSE(f.Grid.IsReadOnlyCell(1, 1));
-  std::string text = "> 100";
+  std::string text = "@ > 100";
   EXPECT_TRUE(f.Grid.QueryEditHide(1, 1, text));
   EXPECT_EQ(f.Column(0), (Strings{"名称", "", "M2"}));
-  EXPECT_EQ(f.Grid.QueryCellValue(1, 1), "> 100");
-  EXPECT_EQ(filter->GetFilterText(0, "like M%"), "(Name like 'M%') and (Qty > 100)");
-  // The edit button: cancelled, the condition stays; accepted, it replaces the condition.
+  EXPECT_EQ(f.Grid.QueryCellValue(1, 1), "@ > 100");
+  EXPECT_EQ(filter->GetFilterText(0, "M"), "(Pos('M', Name) > 0) and ((Qty) > 100)");
+  // The edit button: cancelled, the condition stays; accepted, it replaces the condition and
+  // the cell shows the display text.
   EXPECT_EQ(f.Grid.QueryEditStyle(1, 1), TEditStyle::esEllipsis);
   f.Grid.EditButtonClick(1, 1);
   EXPECT_EQ(f.Grid.Caption, "数量");
-  EXPECT_EQ(filter->GetConditionText(1), "> 100");
+  EXPECT_EQ(filter->GetConditionText(1), "@ > 100");
   f.Grid.Accept = true;
-  f.Grid.Answer = "< 150";
+  f.Grid.Answer = "@ < 150";
   f.Grid.EditButtonClick(1, 1);
   EXPECT_EQ(f.Column(0), (Strings{"名称", "", "M1"}));
+  EXPECT_EQ(filter->GetDisplayText(1), "shown @ < 150");
+  // A refused condition typed into the cell is not stored and filters nothing new.
+  std::string typed = "12a";
+  EXPECT_FALSE(f.Grid.QueryEditHide(1, 1, typed));
+  EXPECT_EQ(f.Grid.LastInputError(), "查询条件非法，[12a]不是合法的数字");
+  EXPECT_EQ(filter->GetConditionText(1), "@ < 150");
+  typed = "@ + 1";
+  EXPECT_FALSE(f.Grid.QueryEditHide(1, 1, typed));
+  EXPECT_EQ(f.Grid.LastInputError(), "输入非法，结果不是布尔类型");
   text = "";
   f.Grid.QueryEditHide(1, 1, text);
   EXPECT_EQ(f.Column(0), (Strings{"名称", "", "M1", "M2"}));
   EXPECT_EQ(filter->GetFilterText(-1, ""), "");
 }
 
-TEST(DBGrid, StandInConditions) {
+TEST(DBGrid, WithoutQueryConditionsNoColumnFilters) {
   TGridFixture f(false);
   f.UseGridLayout(TTwoViewFixture::LayoutText({Band({}, {})}, true));
   f.Grid.SetDataSource(f.Ds);
   f.Grid.SetActive(true);
-  TZEBCustomFieldSetting* qty = f.Grid.GetFilterFieldSetting(1);
-  ASSERT_NE(qty, nullptr);
-  const IZEBGridQueryCondition& conditions = GridQueryCondition();
-  struct TCase {
-    const char* Text;
-    const char* Expected;  // nullptr: refused
-  } cases[] = {
-      {"> 100", "Qty > 100"},
-      {">=1.5", "Qty >= 1.5"},
-      {"= abc", "Qty = 'abc'"},
-      {"<> O'Neil", "Qty <> 'O''Neil'"},
-      {"like 5%", "Qty like '5%'"},
-      {"  ", ""},
-      {"100", nullptr},
-      {">", nullptr},
-      {"=>5", nullptr},  // a mistyped operator, not a comparison with the text ">5"
-      {"<<3", nullptr},
-      {"= =", nullptr},
-  };
-  for (const TCase& c : cases) {
-    if (c.Expected) {
-      EXPECT_EQ(conditions.GetFilterText(*qty, c.Text), c.Expected) << c.Text;
-      EXPECT_NO_THROW(conditions.CheckCondition(*qty, c.Text)) << c.Text;
-    } else {
-      EXPECT_EQ(MessageOf([&] { conditions.CheckCondition(*qty, c.Text); }),
-                std::string("非法过滤条件[") + base::Trim(c.Text) + "]");
-      EXPECT_EQ(MessageOf([&] { conditions.GetFilterText(*qty, c.Text); }),
-                std::string("非法过滤条件[") + base::Trim(c.Text) + "]");
-    }
-  }
-  // A refused condition typed into the cell is not stored and filters nothing.
-  std::string typed = "=>5";
-  EXPECT_FALSE(f.Grid.QueryEditHide(1, 1, typed));
-  EXPECT_EQ(f.Grid.LastInputError(), "非法过滤条件[=>5]");
-  EXPECT_EQ(f.Grid.FilterSource()->GetConditionText(1), "");
-  EXPECT_EQ(f.Column(0), (Strings{"名称", "", "M1", "M2"}));
-  // A column that reads no plain field of its table cannot filter: its cell takes no input.
-  qty->SetDisplayExpr("=Qty) or (1");
-  EXPECT_FALSE(conditions.CanFilter(*qty));
-  f.Grid.FilterSource()->Build();
   EXPECT_FALSE(f.Grid.FilterSource()->CanFilterColumn(1));
   EXPECT_TRUE(f.Grid.IsReadOnlyCell(1, 1));
   EXPECT_EQ(f.Grid.QueryEditStyle(1, 1), TEditStyle::esSimple);

@@ -11,7 +11,10 @@
 #include <algorithm>
 
 #include "base/dialogs.h"
+#include "base/exception.h"
+#include "ui/grids/db_grid_filter.h"
 #include "ui/grids/db_grid_layout.h"
+#include "ui/grids/field_setting.h"
 #include "ui/grids/gui/grid_actions.h"
 #include "ui/grids/gui/system_clipboard.h"
 #include "ui/grids/gui/text_measurer.h"
@@ -41,7 +44,19 @@ class TZEBDBGrid::TCore : public TZEBDBGridCore {
     TZEBDBGridCore::ShowPrompt(message);
     base::ShowPrompt(message);
   }
-  bool InputFilterCondition(const std::string& caption, std::string& text) override {
+  bool InputFilterCondition(const std::string& caption, TZEBCustomFieldSetting& column,
+                            std::string& text, std::string& displayText) override {
+    // The query dialog builds the condition where it is installed; else a one-line input.
+    if (const TZEBGridQueryDialog& dialog = GridQueryDialog()) {
+      // A condition the dialog cannot read back is told, and the cell keeps it: an error must
+      // not leave through the button's click.
+      try {
+        return dialog(column, column.GetTable(), displayText, text);
+      } catch (const base::Exception& error) {
+        ShowPrompt(error.Message());
+        return false;
+      }
+    }
     bool ok = false;
     const QString answer =
         QInputDialog::getText(FGrid.window(), QString::fromStdString(caption), QString(),

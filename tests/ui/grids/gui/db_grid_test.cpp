@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "base/dialogs.h"
+#include "query/yol_grid_query_cond.h"
 #include "ui/grids/db_grid_rows_fixture.h"
 #include "ui/grids/gui/demo_source.h"
 #include "ui/grids/gui/grid_actions.h"
@@ -61,7 +62,15 @@ TEST(DBGridWidget, ShowsTitleFilterHeaderAndTotalRows) {
     f.Grid.grab().save(QString::fromUtf8(path));
 }
 
+// The query language's conditions, installed as the program installs them; without them no
+// filter cell takes a condition.
+struct TQueryConditions {
+  TQueryConditions() { SetGridQueryCondition(std::make_shared<query::TYOLGridQueryCondition>()); }
+  ~TQueryConditions() { SetGridQueryCondition(nullptr); }
+};
+
 TEST(DBGridWidget, TypedFilterConditionFiltersAndClearingRestores) {
+  TQueryConditions conditions;
   TWidgetFixture f(false);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.Grid));
   TMirokViewGrid& inner = f.Grid.InnerGrid();
@@ -79,15 +88,16 @@ TEST(DBGridWidget, TypedFilterConditionFiltersAndClearingRestores) {
       QTest::keyClick(editor, Qt::Key_Delete);
     QTest::keyClick(editor, Qt::Key_Return);
   };
-  // A mistyped operator is refused by a prompt; the editor keeps it and nothing is filtered.
+  // A condition that is no number is refused by a prompt; the editor keeps it and nothing is
+  // filtered.
   auto dialogs = std::make_shared<base::TAnsweringDialogService>();
   base::SetDialogService(dialogs);
   type("=>5");
   base::SetDialogService(nullptr);
-  EXPECT_EQ(dialogs->Texts(), (Strings{"非法过滤条件[=>5]"}));
+  EXPECT_EQ(dialogs->Texts(), (Strings{"查询条件非法，[=>5]不是合法的数字"}));
   EXPECT_TRUE(inner.EditorMode());
   EXPECT_EQ(f.Column(0), (Strings{"名称", "", "主项", "M1", "M2", "合计"}));
-  type("> 100");
+  type("@ > 100");
   EXPECT_EQ(f.Column(0), (Strings{"名称", "", "主项", "M2", "合计"}));
   EXPECT_EQ(f.Column(1).back(), "200");
   type("");
@@ -187,6 +197,7 @@ TEST(DBGridWidget, TheSettingsEditingAndRangeSelectOptionsGovernTheWidget) {
   struct TCase {
     bool editing, rangeSelect;
   } const cases[] = {{true, true}, {false, false}};
+  TQueryConditions conditions;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.editing ? "editing" : "read only");
     TTwoViewFixture data(false);
