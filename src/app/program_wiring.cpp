@@ -45,6 +45,10 @@
 #ifdef TAVELORIX_VIEW_GUI
 #include "view/gui/view_wiring.h"
 #endif
+#ifdef TAVELORIX_VIEW_ELEMENT
+#include "view/element/display_style_service.h"
+#include "view/element/element_draw_obj_3d.h"
+#endif
 #ifdef TAVELORIX_POLYGON_GUI
 #include "polygon/gui/qt_draw_device.h"
 #include "polygon/vector_drawing.h"
@@ -73,6 +77,11 @@ void InstallProgramWiring() {
   // Texts of the model views: the shape-font folders, filled text, and its release whenever
   // the main form closes a project.
   view::gui::InstallViewWiring();
+#endif
+#ifdef TAVELORIX_VIEW_ELEMENT
+  // Elements of the takeoff projects are styled and get their 3D objects from the views.
+  view::InstallDisplayStyles();
+  view::InstallElementSceneObjects();
 #endif
 #ifdef TAVELORIX_GRIDS_GUI
   // Records copied in a grid go to the system clipboard, where another running copy can paste.

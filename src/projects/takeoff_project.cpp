@@ -21,6 +21,7 @@
 #include "model/core/common_utils.h"
 #include "model/core/edo_container.h"
 #include "model/core/element_types.h"
+#include "model/core/selection_set.h"
 #include "model/core/zeb_data_source.h"
 #include "model/elements/model_wiring.h"
 #include "model/param/element_section_builder.h"
@@ -201,6 +202,17 @@ TMXTUpgradeProjectResultInfo::TThreadScope::~TThreadScope() {
 }
 
 namespace MXT2008Project {
+
+namespace {
+TMXTDisplayStyleServiceMaker& StyleServiceMaker() {
+  static TMXTDisplayStyleServiceMaker maker;
+  return maker;
+}
+}  // namespace
+
+void SetDisplayStyleServiceMaker(TMXTDisplayStyleServiceMaker maker) {
+  StyleServiceMaker() = std::move(maker);
+}
 
 void SetHooks(TMXTProjectHooks hooks) {
   HooksRef() = std::move(hooks);
@@ -446,8 +458,11 @@ void TMXT2008Project::LoadElementWorld(
     // A side compared as submitted: every element is built from its rows as stored, so a
     // value an element derives differently stays in memory instead of being written back.
     TTakeoffLoadingScope loading(model, OpensForReading());
+    std::shared_ptr<IMXTDisplayStyleService> styles;
+    if (const auto& makeStyles = MXT2008Project::StyleServiceMaker())
+      styles = makeStyles(FDataSource->SysInfoModel, FModel);
     FEDOContainer = std::make_unique<TMXTEDOContainer>(*FDataSource, true, this, fileName,
-                                                       GetProjectState()->GetModelState());
+                                                       GetProjectState()->GetModelState(), styles);
     loading.Finish();
   }
   FEDOContainer->SetProject(this);
@@ -493,6 +508,12 @@ void TMXT2008Project::CreateIncrementLog() {
   log->Open(GetWorkDir());
   FEDOContainer->AddObserver(log);
   FIncrementLog = std::move(log);
+}
+
+void TMXT2008Project::BeforeSave() {
+  TORVAProject::BeforeSave();
+  if (FEDOContainer)
+    if (const auto& styles = FEDOContainer->GetDisplayStyleService()) styles->SaveDisplayStyles();
 }
 
 bool TMXT2008Project::IsModified() const {

@@ -40,6 +40,7 @@ class TORVAProjectFileMgr;
 namespace mxt {
 
 class TMXTEDOContainer;
+class IMXTDisplayStyleService;
 class TMXTEDOQtyManager;
 class TMXTModelWiring;
 class TMXTProjectState;
@@ -142,9 +143,15 @@ struct TMXTProjectHooks {
       AfterLoadPass;
 };
 
+// Makes the display-style service of a project's element container from the system model and
+// the project's model; the 3D view installs it at start-up. Unset, elements get no styles.
+using TMXTDisplayStyleServiceMaker = std::function<std::shared_ptr<IMXTDisplayStyleService>(
+    const std::shared_ptr<zeb::IZEBModel>& sysModel, const std::shared_ptr<zeb::IZEBModel>& model)>;
+
 namespace MXT2008Project {
 void SetHooks(TMXTProjectHooks hooks);
 const TMXTProjectHooks& Hooks();
+void SetDisplayStyleServiceMaker(TMXTDisplayStyleServiceMaker maker);
 // The shell distance tolerance of the 3D box-polyhedron objects; CADOptions may set it (the
 // last side opened wins; each project keeps its own, GetShellDistEpsilon).
 double& ShellDistEpsilon();
@@ -185,6 +192,8 @@ class TMXT2008Project : public orva::TORVAProject {
 
   bool IsModified() const override;
   virtual bool CheckOnOpen(bool askUpgrade);
+  // Own display styles that no element refers to any more are dropped before a save.
+  void BeforeSave() override;
 
   std::uint8_t GetWorkMode() const { return FWorkMode; }
   std::uint8_t GetBidMode() const { return FBidMode; }

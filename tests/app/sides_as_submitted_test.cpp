@@ -45,6 +45,8 @@
 #include "framework/gui/project_form.h"
 #include "framework/gui/startup.h"
 #include "framework/project_file_mgr.h"
+#include "model/core/edo_container.h"
+#include "model/core/edo_iterator.h"
 #include "model/elements/element_model_startup.h"
 #include "model/param/param_startup.h"
 #include "platform/engine_loader.h"
@@ -62,6 +64,7 @@
 #include "ui/setup/gui/calc_qty_form.h"
 #include "ui/setup/gui/new_proj_form.h"
 #include "ui/setup/gui/table_setting_viewers.h"
+#include "view/element/display_style_service.h"
 
 namespace vpq {
 namespace {
@@ -295,6 +298,20 @@ TEST_F(SidesAsSubmitted, OpenRunAndEveryViewLeaveEveryTableOfBothSidesAsStored) 
     }
   }
   EXPECT_GT(rowsShown, 50);
+  // The program's wiring styles both sides' elements, in memory only (checked below).
+  for (bool sideA : {true, false}) {
+    mxt::TMXTEDOContainer* container = Side(sideA).GetEDOContainer();
+    ASSERT_NE(container, nullptr);
+    EXPECT_NE(
+        dynamic_cast<view::TMXTDisplayStyleService*>(container->GetDisplayStyleService().get()),
+        nullptr)
+        << sideA;
+    int styled = 0;
+    auto it = container->CreateIteratorAll();
+    for (it->First(); !it->Eof(); it->Next())
+      if (it->Current() && it->Current()->GetDisplayStyle()) ++styled;
+    EXPECT_GT(styled, 100) << sideA;
+  }
   // The bill and norm tables, each with every lower tab.
   for (int upper = 1; upper < module->UpperTabs()->count(); ++upper) {
     module->UpperTabs()->setCurrentIndex(upper);

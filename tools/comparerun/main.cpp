@@ -27,6 +27,9 @@
 #include "model/elements/element_model_startup.h"
 #include "model/param/param_startup.h"
 #include "projects/project_upgrader.h"
+#ifdef TAVELORIX_VIEW_ELEMENT
+#include "view/element/display_style_service.h"
+#endif
 
 namespace {
 
@@ -120,6 +123,9 @@ int main(int argc, char** argv) {
     orva::TORVASysModelManager::InstallSysModels();
     // Sides of an older data level are upgraded in memory as they open.
     mxt::InstallUpgradeHooks();
+#ifdef TAVELORIX_VIEW_ELEMENT
+    view::InstallDisplayStyles();
+#endif
     auto project = std::make_shared<TVPQProject>();
     project->Open(file, nullptr, true, true);
     std::string message;

@@ -416,7 +416,7 @@ void TMXTEDOContainer::SyncWithRows() {
   }
   for (TMXTElementDrawObj* edo : built) {
     edo->SetOwner(this);
-    FDisplayStyles->ApplyDefaultStyle(*edo);
+    FDisplayStyles->RefreshDisplayStyle(edo);
     ReportDamagedPropData(*edo);
   }
   for (TMXTElementDrawObj* edo : built) {
@@ -519,10 +519,10 @@ void TMXTEDOContainer::LoadEDO(const std::string& fileName) {
     }
   if (damaged > 0) base::ShowPrompt(kMsgDamagedPropDataSummary, {damaged});
   FLoadReport = {"加载图元阶段: 错误图元列表", "LoadEDO", "", {}};
-  FDisplayStyles->BeginUpdate();
+  FDisplayStyles->BeginMatchCache();
   for (std::size_t i = 0; rows.At(i, edo); ++i)
-    if (edo) FDisplayStyles->ApplyDefaultStyle(*edo);
-  FDisplayStyles->EndUpdate();
+    if (edo) FDisplayStyles->RefreshDisplayStyle(edo);
+  FDisplayStyles->EndMatchCache();
   RefreshByCalcOrder(*it, true, false);
   // Filled one element at a time, the tree answers queries several times slower than one
   // built whole: every body's deductions query it.
@@ -602,7 +602,7 @@ TMXTElementDrawObj* TMXTEDOContainer::CreateEDO(std::int32_t elementID, std::int
   if (!edoClass) edoClass = &MXTEDOContainer::GenericEDOClass();
   std::unique_ptr<TMXTElementDrawObj> edo = edoClass->Create(parent, std::move(shape), propValues);
   edo->SetOwner(this);
-  FDisplayStyles->ApplyDefaultStyle(*edo);
+  FDisplayStyles->RefreshDisplayStyle(edo.get());
   if (edo->GetRefKind() == erk::UnitOwner) {
     CreateComplexUnits(*edo);
   } else if (edo->IsParamElement()) {
@@ -727,7 +727,7 @@ void TMXTEDOContainer::AddEDO(TMXTElementDrawObj& edo) {
 }
 
 void TMXTEDOContainer::AttachEDOTree(TMXTElementDrawObj& edo) {
-  if (!edo.GetDisplayStyle()) FDisplayStyles->ApplyDefaultStyle(edo);
+  if (!edo.GetDisplayStyle()) FDisplayStyles->RefreshDisplayStyle(&edo);
   if (!edo.GetOwner()) edo.SetOwner(this);
   for (int i = 0; i < edo.SubEDOCount(); ++i) {
     TMXTElementDrawObj* sub = edo.GetSubEDO(i);

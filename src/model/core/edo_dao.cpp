@@ -72,8 +72,7 @@ class TLoader {
     const std::int32_t parentID = row->GetAsInteger("EDOPID");
     TRow parentRow = FindRow(*row, parentID);
     if (!parentRow)
-      MXTException::RaiseMXTError("parent element " + std::to_string(parentID) + " not found",
-                                  -1);
+      MXTException::RaiseMXTError("parent element " + std::to_string(parentID) + " not found", -1);
     TMXTElementDrawObj* parent = Attached(*parentRow);
     if (!parent) {
       for (const std::int32_t pending : FChain)
@@ -133,8 +132,12 @@ void SaveCompositeLinks(TMXTElementDrawObj& edo, TMXTElementDrawObj& composite) 
 }  // namespace
 
 namespace MXTZEBLoadDAO {
-void SetShapeHooks(TMXTShapeHooks hooks) { Hooks() = std::move(hooks); }
-const TMXTShapeHooks& GetShapeHooks() { return Hooks(); }
+void SetShapeHooks(TMXTShapeHooks hooks) {
+  Hooks() = std::move(hooks);
+}
+const TMXTShapeHooks& GetShapeHooks() {
+  return Hooks();
+}
 }  // namespace MXTZEBLoadDAO
 
 // ---- TMXTZEBLoadDAO ----
@@ -165,14 +168,14 @@ TMXTElementDrawObj* TMXTZEBLoadDAO::CreateEDO(const TRow& row, TMXTElementDrawOb
   if (row->IsDetached()) {
     auto model = row->Table() ? row->Table()->Model() : nullptr;
     auto elements = model ? model->FindTable("Business", "Element") : nullptr;
-    if (elements && !row->IsNull("ElementID")) elementRow = elements->ByID(row->GetAsInteger("ElementID"));
+    if (elements && !row->IsNull("ElementID"))
+      elementRow = elements->ByID(row->GetAsInteger("ElementID"));
   } else {
     elementRow = row->Ref("~ElementID");
   }
   if (!elementRow)
-    MXTException::RaiseMXTError("element row of element " + std::to_string(row->ID()) +
-                                    " not found",
-                                -1);
+    MXTException::RaiseMXTError(
+        "element row of element " + std::to_string(row->ID()) + " not found", -1);
   auto propValues = std::make_shared<TMXTZEBEDOPropValues>(row, elementRow, context.PropSchema);
 
   std::unique_ptr<TMXTShape> shape;
@@ -302,10 +305,10 @@ void TMXTZEBDAO::SaveDisplayStyle(TMXTElementDrawObj& edo) {
     TRow row = e.GetEDORecord();
     const auto& style = e.GetDisplayStyle();
     if (!row || !style) return;
-    if (style->GetID() == -1) {
+    if (style->GetDisplayStyleID() == -1) {
       row->SetNull("DisplayStyleID");
     } else {
-      row->SetValue("DisplayStyleID", style->GetID());
+      row->SetValue("DisplayStyleID", style->GetDisplayStyleID());
     }
   });
 }
@@ -331,8 +334,8 @@ std::unique_ptr<TMXTEDOIterator> TMXTZEBDAO::CreateIteratorByFloor(std::int32_t 
   return Filtered("FloorID=" + std::to_string(floorID), true);
 }
 
-std::unique_ptr<TMXTEDOIterator> TMXTZEBDAO::CreateIteratorByTypes(
-    const TMXTElementTypeSet& types, bool select) {
+std::unique_ptr<TMXTEDOIterator> TMXTZEBDAO::CreateIteratorByTypes(const TMXTElementTypeSet& types,
+                                                                   bool select) {
   return Filtered("~ElementID.ElementTypeID in [" + MXTCommonUtils::TypeSetToText(types) + "]",
                   select);
 }

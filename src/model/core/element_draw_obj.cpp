@@ -28,6 +28,7 @@
 #include "model/core/model_db_utils.h"
 #include "model/core/model_options.h"
 #include "model/core/project_model_state.h"
+#include "model/core/scene_object_factory.h"
 #include "model/core/shape_kinds.h"
 #include "platform/zeb_classes.h"
 
@@ -84,7 +85,7 @@ bool EdoRowsLocked(const TMXTElementDrawObj& edo) {
 TMXTElementDrawObj::TMXTElementDrawObj() = default;
 
 TMXTElementDrawObj::~TMXTElementDrawObj() {
-  if (FDisplayStyle) FDisplayStyle->RemoveObserver(this);
+  if (FDisplayStyle) FDisplayStyle->RemoveListener(this);
   FDisplayStyle.reset();
   FSceneObject.reset();
   if (FPropValues) {
@@ -789,9 +790,9 @@ bool TMXTElementDrawObj::IsCastInPlace() const {
 
 void TMXTElementDrawObj::SetDisplayStyle(std::shared_ptr<IMXTDisplayStyle> style) {
   if (style == FDisplayStyle) return;
-  if (FDisplayStyle) FDisplayStyle->RemoveObserver(this);
+  if (FDisplayStyle) FDisplayStyle->RemoveListener(this);
   FDisplayStyle = std::move(style);
-  if (FDisplayStyle) FDisplayStyle->AddObserver(this);
+  if (FDisplayStyle) FDisplayStyle->AddListener(this);
   DisplayStyleChanged(FDisplayStyle.get());
 }
 
@@ -799,13 +800,20 @@ void TMXTElementDrawObj::DisplayStyleChanged(IMXTDisplayStyle* style) {
   if (!style || IsLoading()) return;
   auto row = GetEDORecord();
   if (row && !EdoRowsLocked(*this) && row->HasField("DisplayStyleID")) {
-    if (style->GetID() == -1) {
-      row->SetNull("DisplayStyleID");
-    } else {
-      row->SetAsInteger("DisplayStyleID", style->GetID());
+    // Written only when it changes: a style built anew for the same row is no edit.
+    const std::int32_t id = style->GetDisplayStyleID();
+    if (id == -1) {
+      if (!row->IsNull("DisplayStyleID")) row->SetNull("DisplayStyleID");
+    } else if (row->IsNull("DisplayStyleID") || row->GetAsInteger("DisplayStyleID") != id) {
+      row->SetAsInteger("DisplayStyleID", id);
     }
   }
   InvalidateSceneObject();
+}
+
+IMXTSceneObject* TMXTElementDrawObj::GetSceneObject() {
+  if (!FSceneObject) FSceneObject = MXTSceneObjects::Make(*this);
+  return FSceneObject.get();
 }
 
 void TMXTElementDrawObj::RebuildSceneObject(TMXTElementDrawObj* edo) {

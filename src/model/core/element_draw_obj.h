@@ -76,24 +76,52 @@ const std::uint8_t* Kind(std::uint8_t kind);
 
 class IMXTDisplayStyle;
 
-// What a display style tells the EDOs that use it.
+// What a display style tells the EDOs that use it: called with the style after every change,
+// in the order the listeners were added.
 class IMXTDisplayStyleObserver {
  public:
   virtual ~IMXTDisplayStyleObserver() = default;
   virtual void DisplayStyleChanged(IMXTDisplayStyle* style) = 0;
 };
 
-// A display style of the 3D view; it keeps the EDOs that use it (not owned).
+// The display style of an element in the 3D view: border, fill and solid colours (RGB with
+// red in the low byte), a fill style code handed on uninterpreted and an opacity percentage
+// (100 opaque). Each value may come from the element type's default style (IsDefaultX).
+// The element's style (a proxy made by the view's style service) answers and edits them;
+// the styles behind it (pooled own styles, default rows) only answer.
 class IMXTDisplayStyle {
  public:
   virtual ~IMXTDisplayStyle() = default;
-  // -1: no stored id.
-  virtual std::int32_t GetID() const = 0;
-  virtual void AddObserver(IMXTDisplayStyleObserver* observer) = 0;
-  virtual void RemoveObserver(IMXTDisplayStyleObserver* observer) = 0;
-  // Takes the settings of another style (a clone looks like its source); a style without
-  // settings of its own has nothing to take.
-  virtual void AssignSettings(const IMXTDisplayStyle&) {}
+  virtual std::int32_t GetBorderColor() const = 0;
+  virtual std::int32_t GetFillColor() const = 0;
+  virtual std::int32_t GetFillStyle() const = 0;
+  virtual bool IsDefaultBorderColor() const = 0;
+  virtual bool IsDefaultFillColor() const = 0;
+  virtual bool IsDefaultFillStyle() const = 0;
+  virtual bool IsDefaultSolidColor() const = 0;
+  virtual bool IsDefaultTransparent() const = 0;
+  virtual std::int32_t GetSolidColor() const = 0;
+  virtual std::uint8_t GetTransparent() const = 0;
+  // -1: no own style (the element's DisplayStyleID stays empty).
+  virtual std::int32_t GetDisplayStyleID() const = 0;
+  // An edit bracket: the changes inside become one own style at EndUpdate.
+  virtual void BeginUpdate() = 0;
+  virtual void EndUpdate() = 0;
+  virtual void SetBorderColor(std::int32_t value) = 0;
+  virtual void SetFillColor(std::int32_t value) = 0;
+  virtual void SetFillStyle(std::int32_t value) = 0;
+  virtual void SetDefaultBorderColor(bool value) = 0;
+  virtual void SetDefaultFillColor(bool value) = 0;
+  virtual void SetDefaultFillStyle(bool value) = 0;
+  virtual void SetDefaultSolidColor(bool value) = 0;
+  virtual void SetDefaultTransparent(bool value) = 0;
+  virtual void SetSolidColor(std::int32_t value) = 0;
+  virtual void SetTransparent(std::uint8_t value) = 0;
+  // Listeners are not owned; one is added once.
+  virtual void AddListener(IMXTDisplayStyleObserver* listener) = 0;
+  virtual void RemoveListener(IMXTDisplayStyleObserver* listener) = 0;
+  // Takes the five values of another style (a clone looks like its source).
+  virtual void Assign(const IMXTDisplayStyle& source) = 0;
 };
 
 // An EDO's object in the 3D scene (made by the view).
@@ -326,6 +354,9 @@ class TMXTElementDrawObj : public TMXTUpdateAbleObject, public IMXTDisplayStyleO
 
   // Scene object.
   IMXTSceneObject* GetSceneObjectIfAny() const { return FSceneObject.get(); }
+  // The object, made on first need by the scene-object makers (scene_object_factory.h);
+  // nil when none can be made.
+  IMXTSceneObject* GetSceneObject();
   void SetSceneObject(std::unique_ptr<IMXTSceneObject> object) { FSceneObject = std::move(object); }
   void ResetSceneObjects();
   bool HasSceneObject() const;

@@ -39,6 +39,10 @@ class IMXTProjectModelState {
   virtual std::vector<std::int32_t> GetDisplayFloors(std::int32_t /*floorID*/) { return {}; }
   // The views look straight down on the plan; false by default.
   virtual bool GetIsTopView() const { return false; }
+  // The slope-display switches of the views, one per family of element types with sloped
+  // tops: 0 slabs, precast and spiral slabs, flights, floor finishes and roofs; 1 rafts;
+  // 2 beddings; 3 excavated earth; 4 excavated-earth backfill and its units. Off by default.
+  virtual bool GetSlopeDisplay(int /*family*/) const { return false; }
 };
 
 }  // namespace mxt

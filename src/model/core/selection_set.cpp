@@ -27,7 +27,6 @@ namespace mxt {
 
 namespace {
 
-
 bool gPropFill = false;
 
 // Sets the property-fill flag for a scope.
@@ -61,7 +60,9 @@ void AddTag(zeb::IZEBField& field, int step) {
   if (auto schema = field.Schema()) schema->SetTag(schema->Tag() + step);
 }
 
-bool IsNullEither(const zeb::IZEBField& field) { return field.IsNull() || field.DataIsNull(); }
+bool IsNullEither(const zeb::IZEBField& field) {
+  return field.IsNull() || field.DataIsNull();
+}
 
 // The section name kept on an element's Element row; false when the row keeps no section.
 bool SectionTextOf(const TMXTElementDrawObj& edo, std::string& text) {
@@ -91,7 +92,9 @@ TMXTSelEDOPropVals::~TMXTSelEDOPropVals() {
   for (auto& [schema, id] : FHooks) schema->RemoveChangeHandler(id);
 }
 
-bool TMXTSelEDOPropVals::IsPropFill() { return gPropFill; }
+bool TMXTSelEDOPropVals::IsPropFill() {
+  return gPropFill;
+}
 
 void TMXTSelEDOPropVals::ClearElementID() {
   if (FRecord && FRecord->HasField("ElementID")) FRecord->SetNull("ElementID");
@@ -228,9 +231,10 @@ void TMXTSelEDOPropVals::MergeElement(TMXTElementDrawObj* edo, int step) {
     FillFromElement(*FRecord, edo);
     if (MXTElementDrawObj::GetElementID(*edo) == MXTElementDrawObj::GetElementID(*first)) {
       std::vector<std::string> names;
-      if (auto propData = first->GetPropValues() ? first->GetPropValues()->GetPropDataRecord()
-                                                 : nullptr)
-        for (int i = 0; i < propData->FieldCount(); ++i) names.push_back(propData->Field(i)->Name());
+      if (auto propData =
+              first->GetPropValues() ? first->GetPropValues()->GetPropDataRecord() : nullptr)
+        for (int i = 0; i < propData->FieldCount(); ++i)
+          names.push_back(propData->Field(i)->Name());
       switch (edo->GetElementTypeID()) {
         case 40:
         case 42:
@@ -250,8 +254,7 @@ void TMXTSelEDOPropVals::MergeElement(TMXTElementDrawObj* edo, int step) {
       for (const auto& name : names)
         if (FRecord->HasField(name)) MarkIfDiffers(*FRecord->Field(name), *edo, step);
     } else {
-      for (int i = 0; i < FRecord->FieldCount(); ++i)
-        MarkIfDiffers(*FRecord->Field(i), *edo, step);
+      for (int i = 0; i < FRecord->FieldCount(); ++i) MarkIfDiffers(*FRecord->Field(i), *edo, step);
     }
   } catch (...) {
     FNames.clear();
@@ -496,7 +499,8 @@ void TMXTEDOSelectSet::SetHighlight(TMXTElementDrawObj* edo, bool on) {
   for (int i = 0; i < edo->SubEDOCount(); ++i) {
     TMXTElementDrawObj* sub = edo->GetSubEDO(i);
     if (!sub) continue;
-    if (on && edo->GetElementTypeID() == ett::Slab && sub->GetElementTypeID() == ett::Ceiling) continue;
+    if (on && edo->GetElementTypeID() == ett::Slab && sub->GetElementTypeID() == ett::Ceiling)
+      continue;
     SetHighlight(sub, on);
   }
 }
@@ -542,8 +546,7 @@ void TMXTEDOSelSetService::EndUpdate() {
   --FUpdateCount;
   FSet->EndUpdate();
   if (FUpdateCount != 0) return;
-  if (SingleMode() &&
-      (GetCount() == 0 || !IsQuietSelType(FSet->GetItem(0)->GetElementTypeID())))
+  if (SingleMode() && (GetCount() == 0 || !IsQuietSelType(FSet->GetItem(0)->GetElementTypeID())))
     RefreshSelState();
   FireNotify();
 }
@@ -568,7 +571,7 @@ void TMXTEDOSelSetService::Remove(TMXTElementDrawObj* edo) {
 
 void TMXTEDOSelSetService::Clear() {
   if (FLocked) return;
-  if (auto style = FSet->GetDisplayStyle()) style->RemoveObserver(this);
+  if (auto style = FSet->GetDisplayStyle()) style->RemoveListener(this);
   FSet->Clear();
   if (!FSet->IsUpdating()) {
     RefreshSelState();
@@ -640,8 +643,8 @@ void TMXTEDOSelSetService::EDOChanged(const TMXTEDOChangeInfo& info) {
 
 void TMXTEDOSelSetService::ApplyStyleToElement(TMXTElementDrawObj& edo, IMXTDisplayStyle& style) {
   if (edo.GetDisplayStyle().get() == &style) return;
-  if (auto row = edo.GetEDORecord()) row->SetValue("DisplayStyleID", style.GetID());
-  if (FDisplayStyles) FDisplayStyles->ApplyDefaultStyle(edo);
+  if (auto row = edo.GetEDORecord()) row->SetValue("DisplayStyleID", style.GetDisplayStyleID());
+  if (FDisplayStyles) FDisplayStyles->RefreshDisplayStyle(&edo);
 }
 
 void TMXTEDOSelSetService::DisplayStyleChanged(IMXTDisplayStyle* style) {

@@ -33,22 +33,31 @@ inline constexpr char kMsgRecordDataError[] = "记录数据错误";
 class IMXTProjectModelState;
 class TOtherOptions;
 
-// Display styles per element type, as the element model uses them.
+// The display styles of one model's elements, owned by its element container. The 3D view
+// supplies the real service; the null one (for tests and for containers without a view)
+// styles nothing.
 class IMXTDisplayStyleService {
  public:
   virtual ~IMXTDisplayStyleService() = default;
-  // Assigns the element the style its row or its type asks for.
-  virtual void ApplyDefaultStyle(TMXTElementDrawObj& edo) = 0;
-  virtual void BeginUpdate() = 0;
-  virtual void EndUpdate() = 0;
+  // Gives the element a new style built from its DisplayStyleID and its type's default rows;
+  // nothing for nil and for regions.
+  virtual void RefreshDisplayStyle(TMXTElementDrawObj* edo) = 0;
+  // Drops the own-style rows no element refers to and logs the change as one command.
+  virtual void SaveDisplayStyles() = 0;
+  // Takes the model's own-style row with the record's DisplayStyleID into the pool.
+  virtual void LoadDisplayStyle(zeb::IZEBRecord& record) = 0;
+  // A bracket round loading many elements: matches of one element's rows are remembered.
+  virtual void BeginMatchCache() = 0;
+  virtual void EndMatchCache() = 0;
 };
 
-// Until the display styles of the 3D view exist: assigns nothing.
 class TMXTNullDisplayStyleService : public IMXTDisplayStyleService {
  public:
-  void ApplyDefaultStyle(TMXTElementDrawObj&) override {}
-  void BeginUpdate() override {}
-  void EndUpdate() override {}
+  void RefreshDisplayStyle(TMXTElementDrawObj*) override {}
+  void SaveDisplayStyles() override {}
+  void LoadDisplayStyle(zeb::IZEBRecord&) override {}
+  void BeginMatchCache() override {}
+  void EndMatchCache() override {}
 };
 
 // Element types that may be selected without an ElementDrawObj row; selecting them never

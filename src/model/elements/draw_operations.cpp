@@ -109,7 +109,7 @@ void CompositeChildren(IMXTSceneContext& scene, IMXTDisplayStyleService& styles,
     TMXTElementDrawObj* sub = edo.GetSubEDO(i);
     if (!sub) continue;
     CompositeChildren(scene, styles, visible, *sub);
-    styles.ApplyDefaultStyle(*sub);
+    styles.RefreshDisplayStyle(sub);
     if (sub->GetRefKind() != erk::UnitOwner) Show(scene, *sub, visible);
   }
 }
@@ -259,10 +259,10 @@ void TMXTEDODrawOperator::CopyPointShape(TMXTElementDrawObj* edo, const TMXTPoin
 void TMXTEDODrawOperator::ApplyDisplayStyle(TMXTElementDrawObj* edo,
                                             IMXTDisplayStyleService* styles) {
   if (!edo || !styles) return;
-  styles->ApplyDefaultStyle(*edo);
+  styles->RefreshDisplayStyle(edo);
   if (edo->GetRefKind() == erk::UnitOwner)
     for (int i = 0; i < edo->SubEDOCount(); ++i)
-      if (TMXTElementDrawObj* sub = edo->GetSubEDO(i)) styles->ApplyDefaultStyle(*sub);
+      if (TMXTElementDrawObj* sub = edo->GetSubEDO(i)) styles->RefreshDisplayStyle(sub);
   edo->Changed(edo, eck::Kind(eck::SelfChanged));
 }
 
@@ -291,7 +291,7 @@ void TMXTEDODrawOperator::AddToScene(IMXTSceneContext* scene, TMXTElementDrawObj
 void TMXTCompositeEDOOperator::AddToScene(IMXTSceneContext* scene, IMXTDisplayStyleService* styles,
                                           bool visible, TMXTElementDrawObj* composite) {
   if (!scene || !styles || !composite) return;
-  styles->ApplyDefaultStyle(*composite);
+  styles->RefreshDisplayStyle(composite);
   Show(*scene, *composite, visible);
   auto* members = dynamic_cast<IMXTCompositeMembers*>(composite);
   if (members && members->IsComposite()) {

@@ -203,7 +203,8 @@ void MirrorFace(TMXTFaceShape& face, const geom::THVNVector2d& p1, const geom::T
   if (auto three = dynamic_cast<TMXT3PtElevInfo*>(&elev); three && refPoints.size() == 3) {
     TMXTVertexElev* refs[3] = {&three->GetPoint1(), &three->GetPoint2(), &three->GetPoint3()};
     for (int r = 0; r < 3; ++r)
-      if (auto i = VertexIndexAt(first, refPoints[static_cast<std::size_t>(r)])) refs[r]->Index = *i;
+      if (auto i = VertexIndexAt(first, refPoints[static_cast<std::size_t>(r)]))
+        refs[r]->Index = *i;
   } else if (auto ev = dynamic_cast<TMXTEdgeVertexElevInfo*>(&elev); ev && !refPoints.empty()) {
     if (auto i = VertexIndexAt(first, refPoints[0])) {
       auto vertex = ev->GetVertex();
@@ -226,8 +227,7 @@ void MirrorPoint(TMXTPointShape& point, const geom::THVNVector2d& p1,
                  const geom::THVNVector2d& p2) {
   const geom::THVNVector2d at = point.GetInsertPoint2d();
   const geom::THVNLine2d axis(p1, p2);
-  const geom::THVNVector2d toAxis =
-      geom::THVNPositionFunc2d::ClosestPointTo(at, axis, true) - at;
+  const geom::THVNVector2d toAxis = geom::THVNPositionFunc2d::ClosestPointTo(at, axis, true) - at;
   const geom::THVNVector2d reference =
       toAxis.IsZeroLength(kTol) ? (p2 - p1).RotateHalfPi(true) : toAxis;
   double theta = geom::THVNVector2d(0, 1000).AngleTo(reference);
@@ -315,14 +315,12 @@ void Rotate(TMXTElementDrawObj& edo, const geom::THVNVector2d& c, double a) {
         THVNRotateFunc2d::Rotate(*second, c, a);
         wall->SetSecondLine(std::move(second));
       }
-      ApplyToCurve(*line, [&](geom::THVNCustomLine2d& curve) {
-        THVNRotateFunc2d::Rotate(curve, c, a);
-      });
+      ApplyToCurve(*line,
+                   [&](geom::THVNCustomLine2d& curve) { THVNRotateFunc2d::Rotate(curve, c, a); });
       LineChanged(*line);
     } else if (auto face = dynamic_cast<TMXTFaceShape*>(shape)) {
-      ApplyToOutline(*face, [&](geom::THVNMultiPolygon2d& o) {
-        THVNRotateFunc2d::Rotate(o, c, a);
-      });
+      ApplyToOutline(*face,
+                     [&](geom::THVNMultiPolygon2d& o) { THVNRotateFunc2d::Rotate(o, c, a); });
       ApplyToCurvedElev(
           *face, [&](geom::THVNVector2d& p) { THVNRotateFunc2d::Rotate(p, c, a); },
           [&](geom::THVNCustomLine2d& curve) { THVNRotateFunc2d::Rotate(curve, c, a); });
@@ -335,8 +333,7 @@ void Rotate(TMXTElementDrawObj& edo, const geom::THVNVector2d& c, double a) {
   RefreshAttachedMembers(edo);
 }
 
-void Mirror(TMXTElementDrawObj& edo, const geom::THVNVector2d& p1,
-            const geom::THVNVector2d& p2) {
+void Mirror(TMXTElementDrawObj& edo, const geom::THVNVector2d& p1, const geom::THVNVector2d& p2) {
   TMXTShape* shape = edo.GetShape();
   if (!shape) return;
   if (!KeepsOwnShape(edo)) {
@@ -394,9 +391,9 @@ void JoinCopy(TMXTElementDrawObj& edo, TMXTElementDrawObj& target) {
 
 }  // namespace
 
-std::unique_ptr<TMXTElementDrawObj> Clone(TMXTElementDrawObj& edo, TMXTElementDrawObj* newParent,
-                                          bool addToContainer, bool withSubs, bool allSubs,
-                                          std::vector<std::unique_ptr<TMXTElementDrawObj>>* subClones) {
+std::unique_ptr<TMXTElementDrawObj> Clone(
+    TMXTElementDrawObj& edo, TMXTElementDrawObj* newParent, bool addToContainer, bool withSubs,
+    bool allSubs, std::vector<std::unique_ptr<TMXTElementDrawObj>>* subClones) {
   if (auto composite = dynamic_cast<TMXTCompositeElementEDO*>(&edo);
       composite && !composite->GetCloning()) {
     std::unique_ptr<TMXTElementDrawObj> copy;
@@ -416,15 +413,14 @@ std::unique_ptr<TMXTElementDrawObj> Clone(TMXTElementDrawObj& edo, TMXTElementDr
         auto part = Clone(*sub, copy.get(), addToContainer, true, allSubs, subClones);
         if (!part) continue;
         Relink(*part, *copy);
-        subClones->insert(subClones->begin() + static_cast<std::ptrdiff_t>(first),
-                          std::move(part));
+        subClones->insert(subClones->begin() + static_cast<std::ptrdiff_t>(first), std::move(part));
       }
     }
     composite->SetCloning(false);
     if (copy && withSubs && subClones) {
       for (int i = 0; i < composite->GetMemberCount(); ++i) {
-        auto part = Clone(*composite->GetMember(i), copy.get(), addToContainer, true, allSubs,
-                          subClones);
+        auto part =
+            Clone(*composite->GetMember(i), copy.get(), addToContainer, true, allSubs, subClones);
         if (!part) continue;
         JoinCopy(*part, *copy);
         subClones->push_back(std::move(part));
@@ -468,18 +464,18 @@ std::unique_ptr<TMXTElementDrawObj> Clone(TMXTElementDrawObj& edo, TMXTElementDr
   clone->SetOwner(edo.GetOwner());
   if (auto* container = dynamic_cast<TMXTEDOContainer*>(edo.GetOwner())) {
     if (const auto& styles = container->GetDisplayStyleService()) {
-      styles->ApplyDefaultStyle(*clone);
+      styles->RefreshDisplayStyle(clone.get());
       if (clone->GetRefKind() == erk::UnitOwner)
         for (int i = 0; i < clone->SubEDOCount(); ++i)
-          if (TMXTElementDrawObj* sub = clone->GetSubEDO(i)) styles->ApplyDefaultStyle(*sub);
+          if (TMXTElementDrawObj* sub = clone->GetSubEDO(i)) styles->RefreshDisplayStyle(sub);
     }
     clone->Changed(clone.get(), eck::Kind(eck::SelfChanged));
   }
   const auto& style = clone->GetDisplayStyle();
   const auto& sourceStyle = edo.GetDisplayStyle();
-  if (style && sourceStyle && style != sourceStyle && style->GetID() != -1 &&
-      sourceStyle->GetID() != -1)
-    style->AssignSettings(*sourceStyle);
+  if (style && sourceStyle && style != sourceStyle && style->GetDisplayStyleID() != -1 &&
+      sourceStyle->GetDisplayStyleID() != -1)
+    style->Assign(*sourceStyle);
   clone->SetUserData(edo.GetUserData());
   return clone;
 }

@@ -157,15 +157,15 @@ double FloorElevation(const TMXTElementDrawObj& sub) {
 }
 
 void PaintStyle(TMXTElementDrawObj& sub, std::uint32_t colour) {
-  auto* style = dynamic_cast<IMXTColouredDisplayStyle*>(sub.GetDisplayStyle().get());
+  IMXTDisplayStyle* style = sub.GetDisplayStyle().get();
   if (!style) return;
   style->BeginUpdate();
   struct TEnd {
-    IMXTColouredDisplayStyle* Style;
+    IMXTDisplayStyle* Style;
     ~TEnd() { Style->EndUpdate(); }
   } end{style};
-  style->SetBorderColor(colour);
-  style->SetSolidColor(colour);
+  style->SetBorderColor(static_cast<std::int32_t>(colour));
+  style->SetSolidColor(static_cast<std::int32_t>(colour));
 }
 
 std::unique_ptr<TMXTShape> NewFace() {

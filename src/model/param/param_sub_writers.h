@@ -35,16 +35,6 @@ inline constexpr std::uint32_t kSwingWinSlabColour = 13642709;  // red 213, gree
 inline constexpr std::uint32_t kDormerWallColour = 0x0000FFFF;
 inline constexpr std::uint32_t kDormerSlabColour = 0x00FFFF00;
 
-// The colours of a display style the 3D view can paint; a style without them is left alone.
-class IMXTColouredDisplayStyle {
- public:
-  virtual ~IMXTColouredDisplayStyle() = default;
-  virtual void BeginUpdate() = 0;
-  virtual void EndUpdate() = 0;
-  virtual void SetBorderColor(std::uint32_t colour) = 0;
-  virtual void SetSolidColor(std::uint32_t colour) = 0;
-};
-
 namespace MXTParamSubWriters {
 
 using TPoints = std::vector<geom::THVNVector2d>;

@@ -9,6 +9,7 @@
 #include "engine/table.h"
 #include "engine/view.h"
 #include "model/core/edo_class_registry.h"
+#include "model/core/stub_display_style.h"
 #include "model/core/zeb_data_source.h"
 #include "takeoff_fixture.h"
 
@@ -16,15 +17,9 @@ namespace mxt::test {
 namespace {
 
 // A display style with a fixed id.
-class TFixedStyle : public IMXTDisplayStyle {
+class TFixedStyle : public TStubDisplayStyle {
  public:
-  explicit TFixedStyle(std::int32_t id) : FID(id) {}
-  std::int32_t GetID() const override { return FID; }
-  void AddObserver(IMXTDisplayStyleObserver*) override {}
-  void RemoveObserver(IMXTDisplayStyleObserver*) override {}
-
- private:
-  std::int32_t FID;
+  explicit TFixedStyle(std::int32_t id) : TStubDisplayStyle(id) {}
 };
 
 class EDODAOTest : public ::testing::Test {

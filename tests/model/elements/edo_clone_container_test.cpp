@@ -6,6 +6,7 @@
 #include "model/core/edo_class_registry.h"
 #include "model/core/edo_container.h"
 #include "model/core/selection_set.h"
+#include "model/core/stub_display_style.h"
 #include "model/core/takeoff_fixture.h"
 #include "model/core/zeb_data_source.h"
 #include "model/elements/edo_transform.h"
@@ -14,27 +15,25 @@ namespace mxt::test {
 namespace {
 
 // A style that remembers whose settings it took.
-class TStyle : public IMXTDisplayStyle {
+class TStyle : public TStubDisplayStyle {
  public:
-  explicit TStyle(std::int32_t id) : ID(id) {}
-  std::int32_t GetID() const override { return ID; }
-  void AddObserver(IMXTDisplayStyleObserver*) override {}
-  void RemoveObserver(IMXTDisplayStyleObserver*) override {}
-  void AssignSettings(const IMXTDisplayStyle& source) override { TookFrom = source.GetID(); }
-  std::int32_t ID;
+  explicit TStyle(std::int32_t id) : TStubDisplayStyle(id) {}
+  void Assign(const IMXTDisplayStyle& source) override { TookFrom = source.GetDisplayStyleID(); }
   std::int32_t TookFrom = 0;
 };
 
 // Hands out a new style per element, with the ids it is given in turn.
 class TStyles : public IMXTDisplayStyleService {
  public:
-  void ApplyDefaultStyle(TMXTElementDrawObj& edo) override {
+  void RefreshDisplayStyle(TMXTElementDrawObj* edo) override {
     auto style = std::make_shared<TStyle>(NextID);
     Given.push_back(style);
-    edo.SetDisplayStyle(style);
+    edo->SetDisplayStyle(style);
   }
-  void BeginUpdate() override {}
-  void EndUpdate() override {}
+  void SaveDisplayStyles() override {}
+  void LoadDisplayStyle(zeb::IZEBRecord&) override {}
+  void BeginMatchCache() override {}
+  void EndMatchCache() override {}
   std::int32_t NextID = 3;
   std::vector<std::shared_ptr<TStyle>> Given;
 };

@@ -26,6 +26,7 @@
 #include "model/core/common_utils.h"
 #include "model/core/element_draw_obj.h"
 #include "model/core/selection_set.h"
+#include "model/core/stub_display_style.h"
 #include "model/core/takeoff_fixture.h"
 #include "model/param/param_element_utils.h"
 #include "model/param/param_sub_writers.h"
@@ -207,27 +208,23 @@ inline TFamilyRows AddFamilyElement(zeb::IZEBModel& model, int elementType,
 }
 
 // A display style the tests can read the colours of.
-class TColourStyle : public IMXTDisplayStyle, public IMXTColouredDisplayStyle {
+class TColourStyle : public TStubDisplayStyle {
  public:
-  std::int32_t GetID() const override { return -1; }
-  void AddObserver(IMXTDisplayStyleObserver*) override {}
-  void RemoveObserver(IMXTDisplayStyleObserver*) override {}
   void BeginUpdate() override { ++Depth; }
   void EndUpdate() override { --Depth; }
-  void SetBorderColor(std::uint32_t colour) override { Border = colour; }
-  void SetSolidColor(std::uint32_t colour) override { Solid = colour; }
-  std::int64_t Border = -1, Solid = -1;
   int Depth = 0;
 };
 
 // Every element gets a style of its own.
 class TColourStyles : public IMXTDisplayStyleService {
  public:
-  void ApplyDefaultStyle(TMXTElementDrawObj& edo) override {
-    edo.SetDisplayStyle(std::make_shared<TColourStyle>());
+  void RefreshDisplayStyle(TMXTElementDrawObj* edo) override {
+    if (edo) edo->SetDisplayStyle(std::make_shared<TColourStyle>());
   }
-  void BeginUpdate() override {}
-  void EndUpdate() override {}
+  void SaveDisplayStyles() override {}
+  void LoadDisplayStyle(zeb::IZEBRecord&) override {}
+  void BeginMatchCache() override {}
+  void EndMatchCache() override {}
 };
 
 inline const TColourStyle* StyleOf(const TMXTElementDrawObj& edo) {
