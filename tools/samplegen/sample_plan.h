@@ -136,7 +136,8 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan);
 // slab's and its roof's rise, mm, their tops with it), "member-section" and "embed-section" (one
 // field of an inlaid beam's section), "hole-size" (a slab hole's section length and plan width,
 // mm), "hole-host" (the slab the hole passes through, booking it out), "arc-radius" (the radius
-// of a face's arc edges, mm: the same chord, another bulge). reason: what the
+// of a face's arc edges, mm: the same chord, another bulge), "mark-text" (a size mark's text;
+// a size mark takes no quantities, so the comparison shows it nowhere). reason: what the
 // comparison's element table says of the planted element (its element row, or its drawn row where
 // the element row says nothing); "-" where the sides book alike or the difference shows elsewhere
 // (a floor's settings, a layer's parent) or under a caption without the name (a slab hole's names
