@@ -924,7 +924,8 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
         "楼梯", "连梁", "圈梁", "预制板",
         // the spiral stair (a stair well books none)
         "螺旋梯段", "螺旋板",
-        // the swing window and the alcoves
+        // the swing window and the alcoves (no set holds the roof light's type: it is in the
+        // element table only)
         "飘窗", "壁龛"}) {
     EXPECT_TRUE(listed.count(type)) << type << " is in no 构件 report";
     EXPECT_TRUE(booked.count(type)) << type << " is in no exported workbook";

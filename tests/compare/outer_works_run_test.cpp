@@ -277,6 +277,9 @@ const std::vector<TOuterCase>& OuterCases() {
       {10, "飘窗", "TMXTSwingWinEDO", 1, 1, 1, {{"PC-1", {"", "计算式"}}}},
       {13, "壁龛", "TMXTAlcoveEDO", 2, 2, 2, {{"BK-2", {"属性", "属性"}}}},
       {14, "天窗", "TMXTRooflightEDO", 1, 1, 1, {{"TC-1", {"", "示意图"}}}},
+      // Size marks on every storey, side B's first span with another text: they take no
+      // quantities, so the element table has no row of them.
+      {99, "尺寸标注", "TMXTSizeMarkEDO", 8, 8, 0, {}},
   };
   return cases;
 }

@@ -19,6 +19,7 @@
 #include "sample_openings.h"
 #include "sample_outer_works.h"
 #include "sample_post_cast.h"
+#include "sample_size_marks.h"
 #include "sample_stairs.h"
 #include "sample_standing.h"
 #include "sample_structures.h"
@@ -424,6 +425,7 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
     AddInlays(plan);
     AddCurvedWorks(plan);
     AddBays(plan);
+    AddSizeMarks(plan);
     CountSameDoors(plan);
     PlantGradeDifference(plan);
     StandColumnsOnFoundations(plan);
@@ -474,6 +476,7 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
   AddInlays(plan);
   AddCurvedWorks(plan);
   AddBays(plan);
+  AddSizeMarks(plan);
   CountSameDoors(plan);
   PlantGradeDifference(plan);
   StandColumnsOnFoundations(plan);
@@ -484,7 +487,9 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan) {
   plan.SideB = true;
   for (const TPlanted& p : plan.Planted) {
     TSampleElement* e = plan.FindByName(p.Name);
-    if (!e && p.Kind != "same-doors" && p.Kind != "grade" && p.Kind != "table-input")
+    // A size mark is no plan element: the writer draws side B's with its planted text.
+    if (!e && p.Kind != "same-doors" && p.Kind != "grade" && p.Kind != "table-input" &&
+        p.Kind != "mark-text")
       throw std::logic_error("sample plan: no element " + p.Name);
     if (p.Kind == "thickness") {
       const double t = std::stod(p.B);
@@ -557,6 +562,7 @@ std::string PlantedReason(const std::string& kind) {
                                                                 {"bay-depth", "计算式"},
                                                                 {"recess-depth", "属性"},
                                                                 {"light-size", "示意图"},
+                                                                {"mark-text", "-"},
                                                                 {"work-item", "做法"},
                                                                 {"standing", "计算式"}};
   for (const auto& [planted, reason] : reasons)

@@ -136,12 +136,14 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan);
 // slab's and its roof's rise, mm, their tops with it), "member-section" and "embed-section" (one
 // field of an inlaid beam's section), "hole-size" (a slab hole's section length and plan width,
 // mm), "hole-host" (the slab the hole passes through, booking it out), "arc-radius" (the radius
-// of a face's arc edges, mm: the same chord, another bulge), "standing" (a column standing on a
-// foundation whose planted difference moves its bottom: BottomElev in metres). reason: what the
-// comparison's element table says of the planted element (its element row, or its drawn row where
-// the element row says nothing); "-" where the sides book alike or the difference shows elsewhere
-// (a floor's settings, a layer's parent) or under a caption without the name (a slab hole's names
-// its section). The written sample adds "setting" and "rule" (DescribeSettingsDifferences).
+// of a face's arc edges, mm: the same chord, another bulge), "mark-text" (a size mark's text;
+// a size mark takes no quantities, so the comparison shows it nowhere), "standing" (a column
+// standing on a foundation whose planted difference moves its bottom: BottomElev in metres).
+// reason: what the comparison's element table says of the planted element (its element row, or
+// its drawn row where the element row says nothing); "-" where the sides book alike or the
+// difference shows elsewhere (a floor's settings, a layer's parent) or under a caption without the
+// name (a slab hole's names its section). The written sample adds "setting" and "rule"
+// (DescribeSettingsDifferences).
 std::string DescribePlan(const TSamplePlan& plan);
 // The reason of a kind of planted difference, as DescribePlan lists it.
 std::string PlantedReason(const std::string& kind);

@@ -3,6 +3,7 @@
 #include "sample_calc_settings.h"
 #include "sample_grades.h"
 #include "sample_rules.h"
+#include "sample_size_marks.h"
 #include "sample_workitems.h"
 
 #include <algorithm>
@@ -707,6 +708,8 @@ const std::vector<TTypeInfo>& Types() {
       {14, "RoofLight", "TC", "天窗", {{"FrameThickness", kI}}, {{"Material", kT}}},
       // The type of the table-input elements (nothing drawn).
       {79, "Other", "QT", "其他", {}, {}},
+      // Size marks keep all their data behind their shape in the drawn object.
+      {kSizeMark, "SizeMark", "", "尺寸标注", {}, {}},
   };
   return types;
 }
@@ -1296,6 +1299,25 @@ std::shared_ptr<zeb::IZEBModel> BuildTakeoffModel(zeb::IZEBEngine& engine,
     }
   }
   WriteAxisGrids(*model, plan, gridNext);
+  // The size marks after the elements: they book nothing, so no work item or quantity names
+  // them.
+  for (const TSampleSizeMark& mark : SizeMarksOf(plan)) {
+    const std::int32_t id = next++;
+    Append(*model, "Element",
+           {{"ElementTypeID", kSizeMark},
+            {"FloorID", mark.FloorID},
+            {"Description", mark.Name},
+            {"UnitFlag", false},
+            {"IsParam", false}},
+           id);
+    Append(*model, "SizeMark_GEO", {{"ElementID", id}});
+    Append(*model, "ElementDrawObj",
+           {{"ElementID", id},
+            {"FloorID", mark.FloorID},
+            {"OtherInfo", 0},
+            {"GeoData", base::Variant::FromBytes(SizeMarkBytes(mark))}},
+           id);
+  }
   WriteWorkItems(*model, plan, idOfKey);
   WriteGradeSettings(*model, plan);
   return model;

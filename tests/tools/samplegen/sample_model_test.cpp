@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -215,10 +217,23 @@ const TStored* StoredByName(const std::vector<TStored>& stored, const std::strin
 std::string Unshifted(const std::string& geoData, int type, const samplegen::TPoint& shift) {
   if (type == 78 || (shift.X == 0 && shift.Y == 0)) return geoData;
   const double dx = shift.X, dy = shift.Y;
-  // What follows the shape record (an axis grid's or auxiliary axis's tail) stays as it is.
+  // What follows the shape record (an axis grid's or auxiliary axis's tail) stays as it is,
+  // but for a size mark's extension lines: after its text (a 32-bit byte count and the bytes)
+  // their start and end, four doubles each.
   base::TMemoryStream source(geoData);
   auto shape = TMXTShapeFactroy::ReadShape(source, nullptr);
-  const std::string tail = geoData.substr(static_cast<std::size_t>(source.Position()));
+  std::string tail = geoData.substr(static_cast<std::size_t>(source.Position()));
+  if (type == 99 && tail.size() >= 4) {
+    std::int32_t length = 0;
+    std::memcpy(&length, tail.data(), 4);
+    const std::size_t at = 4 + static_cast<std::size_t>(std::max(length, 0));
+    for (std::size_t i = 0; i < 8 && at + 8 * (i + 1) <= tail.size(); ++i) {
+      double v = 0;
+      std::memcpy(&v, tail.data() + at + 8 * i, 8);
+      v -= i % 2 == 0 ? dx : dy;
+      std::memcpy(tail.data() + at + 8 * i, &v, 8);
+    }
+  }
   base::TMemoryStream stream;
   if (auto* point = dynamic_cast<TMXTPointShape*>(shape.get())) {
     auto at = point->GetInsertPoint3d();
@@ -242,6 +257,17 @@ std::string Unshifted(const std::string& geoData, int type, const samplegen::TPo
     return geoData;
   }
   return stream.ToString() + tail;
+}
+
+// A size mark's text: the bytes counted after its shape record.
+std::string MarkText(const std::string& geoData) {
+  base::TMemoryStream source(geoData);
+  auto shape = TMXTShapeFactroy::ReadShape(source, nullptr);
+  const auto at = static_cast<std::size_t>(source.Position());
+  std::int32_t length = 0;
+  if (!shape || at + 4 > geoData.size()) return "?";
+  std::memcpy(&length, geoData.data() + at, 4);
+  return geoData.substr(at + 4, static_cast<std::size_t>(std::max(length, 0)));
 }
 
 double PlanWidth(const std::string& geoData) {
@@ -532,6 +558,12 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
           EXPECT_NE(partA->GeoData, partB->GeoData) << name;
           planted.insert(name);
         }
+      } else if (l.Kind == "mark-text") {
+        // The same size mark with another text behind its line shape.
+        ASSERT_NE(inB, nullptr) << l.Name;
+        EXPECT_EQ(inB->Values, inA->Values) << l.Name;
+        EXPECT_EQ(MarkText(inA->GeoData), l.A) << l.Name;
+        EXPECT_EQ(MarkText(inB->GeoData), l.B) << l.Name;
       } else if (l.Kind == "only-in-a") {
         EXPECT_EQ(inB, nullptr) << l.Name;
       } else if (l.Kind == "split") {
@@ -570,7 +602,7 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
       }
     }
     // Every kind on every floor.
-    EXPECT_EQ(kinds.size(), 28u);
+    EXPECT_EQ(kinds.size(), 29u);
     EXPECT_EQ(floors, (std::set<int>{1, 2}));
     // Both floors have their grade settings, equal but the listed one.
     std::set<int> gradeFloors;
@@ -702,10 +734,11 @@ TEST_F(SampleModel, BothSidesLoadWithEveryElementBoxedAtItsHeights) {
     for (TMXTElementDrawObj* edo : side->All()) {
       const TMXTBox3d box = edo->GetBox();
       const std::string name = edo->GetElementRecord()->GetAsString("Description");
-      // The region, axis grids and auxiliary axes are plan marks without height; an embedded
-      // beam is a plain model element, boxed by its bare axis.
+      // The region, axis grids, auxiliary axes and size marks are plan marks without height
+      // (a size mark's box is 1 mm); an embedded beam is a plain model element, boxed by its
+      // bare axis.
       const int type = edo->GetElementTypeID();
-      const bool region = type == 78 || type == 74 || type == 75;
+      const bool region = type == 78 || type == 74 || type == 75 || type == 99;
       const bool axial = type == 16;
       EXPECT_TRUE(axial || (box.MaxX - box.MinX > 1 && box.MaxY - box.MinY > 1 &&
                             (region || box.MaxZ - box.MinZ > 1)))
@@ -781,8 +814,10 @@ TEST_F(SampleModel, LargePairLoadsSideBySide) {
       const TMXTBox3d box = edo->GetBox();
       const int type = edo->GetElementTypeID();
       const bool axial = type == 16;  // a plain model element, boxed by its axis
+      // Plan marks (the region, axis grids, auxiliary axes, size marks) have no height.
       ASSERT_TRUE(axial || (box.MaxX - box.MinX > 1 && box.MaxY - box.MinY > 1 &&
-                            (type == 78 || type == 74 || type == 75 || box.MaxZ - box.MinZ > 1)))
+                            (type == 78 || type == 74 || type == 75 || type == 99 ||
+                             box.MaxZ - box.MinZ > 1)))
           << edo->GetElementRecord()->GetAsString("Description");
     }
   }
