@@ -207,13 +207,16 @@ TEST_F(TakeoffProject, GeneratedContainersOpenWithSectionsAndPlantedQuantities) 
       for (int i = 0; i < elements->Count(); ++i)
         sections += elements->Item(i)->UserObject() != nullptr;
       EXPECT_GT(sections, 0);
-      // Every drawn element but the region and the axes has its quantities in both sets; the
-      // planted expression changes one element's length on B (its other quantities follow it).
+      // Every drawn element but the region, the axes and the size marks has its quantities in
+      // both sets; the planted expression changes one element's length on B (its other
+      // quantities follow it).
       auto draws = model->FindTable("Business", "ElementDrawObj");
       for (int i = 0; i < draws->Count(); ++i) {
         auto element = elements->ByID(draws->Item(i)->GetAsInteger("ElementID"));
         const int type = element->GetAsInteger("ElementTypeID");
-        if (type == ett::Region || type == ett::AxisGrid || type == ett::AssitAxis) continue;
+        if (type == ett::Region || type == ett::AxisGrid || type == ett::AssitAxis ||
+            type == ett::SizeMark)
+          continue;
         const auto bill = side->GetQtyManager().GetReportQty(true, draws->Item(i)->ID());
         const auto norm = side->GetQtyManager().GetReportQty(false, draws->Item(i)->ID());
         ASSERT_FALSE(bill.empty()) << element->GetAsString("Description");

@@ -134,9 +134,10 @@ TEST_F(RuleMatcherFixture, TextsOverTheElementsProperties) {
       {"沟槽", "SlopeFactor < 0.4", false},
       // A wall is no ditch: its "SlopeFactor" has no value, and a comparison with none fails.
       {"墙", "SlopeFactor = 0", false},
-      // The finish has no material: it compares the one its host wall's material matches,
-      // which without a material match is the library's first wall-face material.
-      {"墙面", "Material = '混合砂浆'", true},
+      // The finish has no material: it compares the one the library's material match gives
+      // its host wall's material (cast concrete takes cement mortar).
+      {"墙面", "Material = '水泥砂浆'", true},
+      {"墙面", "Material = '混合砂浆'", false},
       {"墙面", "Material = '现浇混凝土'", false},
   };
   for (const auto& c : cases)

@@ -80,9 +80,12 @@ TEST_F(CompareRangeOnSample, AnAreaOverTheWholePlanTakesExactlyTheComparedElemen
         TVPQCompareCalcThread::CompareRange(&side, {Rect(-1e7, -1e7, 1e7, 1e7)});
     auto container = Project->GetEdoContainer(isAudit, nullptr);
     ASSERT_NE(container, nullptr);
-    // Every id taken names an adapter, and every adapter is taken.
+    // Every id taken names an adapter, and every adapter is taken but the size marks, which
+    // are never compared.
     std::set<std::int32_t> adapters, taken(range.InArea.begin(), range.InArea.end());
-    for (int i = 0; i < container->Count(); ++i) adapters.insert(container->GetItem(i)->GetEDOID());
+    for (int i = 0; i < container->Count(); ++i)
+      if (container->GetItem(i)->GetElementTypeID() != mxt::ett::SizeMark)
+        adapters.insert(container->GetItem(i)->GetEDOID());
     EXPECT_EQ(taken, adapters);
   }
 }
