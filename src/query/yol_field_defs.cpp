@@ -8,48 +8,13 @@
 #include "platform/zeb_utils.h"
 #include "query/yol_checks.h"
 #include "query/yol_exception.h"
+#include "query/yol_scan.h"
 
 namespace query {
 
 namespace {
 
-struct TFieldDefTok {
-  zeb::TTokenKind Kind = zeb::TTokenKind::None;
-  std::string Text;
-  int Start = 0;
-  int End = 0;
-};
-
-// The tokens of text and a closing end-of-text token; groups read whole unless told not to.
-std::vector<TFieldDefTok> FieldDefTokens(std::string_view text, bool groups = true) {
-  std::vector<TFieldDefTok> tokens;
-  zeb::TMirokTextParser parser{std::string(text)};
-  parser.SetParenthesesAsToken(groups);
-  parser.SetBracketsAsToken(groups);
-  parser.SetSkipComments(true);
-  for (;;) {
-    parser.NextToken();
-    if (parser.GetTokenKind() == zeb::TTokenKind::EndOfText) {
-      const int end = static_cast<int>(text.size()) + 1;
-      tokens.push_back({zeb::TTokenKind::EndOfText, {}, end, end});
-      return tokens;
-    }
-    tokens.push_back(
-        {parser.GetTokenKind(), parser.GetToken(), parser.GetTokenStart(), parser.GetTokenEnd()});
-  }
-}
-
-bool FieldDefIsWord(const TFieldDefTok& token, std::string_view word) {
-  return token.Kind == zeb::TTokenKind::Word && base::SameText(token.Text, word);
-}
-
-std::string_view FieldDefSlice(std::string_view text, int from, int to) {
-  from = std::clamp(from, 1, static_cast<int>(text.size()) + 1);
-  to = std::clamp(to, from, static_cast<int>(text.size()) + 1);
-  return text.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from));
-}
-
-std::string FieldDefGroupInside(const TFieldDefTok& token) {
+std::string FieldDefGroupInside(const YOLScan::TToken& token) {
   std::string_view inside = token.Text;
   if (!inside.empty()) inside.remove_prefix(1);
   if (inside.ends_with(')')) inside.remove_suffix(1);
@@ -58,15 +23,15 @@ std::string FieldDefGroupInside(const TFieldDefTok& token) {
 
 // "CREATE FIELD ... ON table": the index of the ON token; raises for the wrong words, a
 // missing ON and anything behind the table.
-std::size_t FieldStatementOn(std::string_view text, const std::vector<TFieldDefTok>& tokens,
+std::size_t FieldStatementOn(std::string_view text, const std::vector<YOLScan::TToken>& tokens,
                              std::string_view verb, int offset, int statementPosition) {
   for (std::size_t i = 0; i < 2; ++i) {
-    if (!FieldDefIsWord(tokens[i], i == 0 ? verb : "FIELD")) {
+    if (!YOLScan::IsWord(tokens[i], i == 0 ? verb : "FIELD")) {
       YOLParser::RaiseErrorFmt("非法YOL语句[%s]", {base::Trim(text)}, offset + tokens[i].Start - 1);
     }
   }
   std::size_t on = 2;
-  while (tokens[on].Kind != zeb::TTokenKind::EndOfText && !FieldDefIsWord(tokens[on], "ON")) ++on;
+  while (tokens[on].Kind != zeb::TTokenKind::EndOfText && !YOLScan::IsWord(tokens[on], "ON")) ++on;
   if (tokens[on].Kind == zeb::TTokenKind::EndOfText) {
     YOLParser::RaiseErrorFmt("非法语句[%s]，缺On子句", {base::Trim(text)}, statementPosition);
   }
@@ -147,13 +112,13 @@ bool TYOLFieldDef::UsesMacros() const {
 void TYOLFieldDef::Parse(std::string_view text, TYOLMapInfos* map, int offset) {
   TYOLObject::Parse(text, map, offset);
   if (base::Trim(text).empty()) YOLParser::RaiseError("字段定义内容不能为空", offset);
-  const std::vector<TFieldDefTok> toks = FieldDefTokens(text);
-  auto at = [offset](const TFieldDefTok& token) { return offset + token.Start - 1; };
+  const std::vector<YOLScan::TToken> toks = YOLScan::Tokens(text, true, true);
+  auto at = [offset](const YOLScan::TToken& token) { return offset + token.Start - 1; };
   YOLParser::CheckFieldName(this, toks[0].Text, at(toks[0]), false);
   SetFieldName(toks[0].Text);
   SetPosition(map, "FieldName", at(toks[0]));
   if (toks[1].Text != ":") YOLParser::RaiseError("当前位置必须是冒号", at(toks[1]));
-  const TFieldDefTok& typeTok = toks[2];
+  const YOLScan::TToken& typeTok = toks[2];
   SetDataType(static_cast<std::uint8_t>(YOLParser::DataTypeIndex(typeTok.Text, at(typeTok))));
   std::size_t i = 3;
   if (toks[i].Kind == zeb::TTokenKind::Parentheses) {
@@ -167,11 +132,11 @@ void TYOLFieldDef::Parse(std::string_view text, TYOLMapInfos* map, int offset) {
     FSize = size;
     ++i;
   }
-  auto nextIs = [&](std::string_view word) { return FieldDefIsWord(toks[i + 1], word); };
+  auto nextIs = [&](std::string_view word) { return YOLScan::IsWord(toks[i + 1], word); };
   // The expression of Default and Check is the one token behind the keyword; a group gives
   // its inside, which prints back inside the same parentheses.
   auto readExpr = [&](TYOLExprStatement& expr) {
-    const TFieldDefTok& token = toks[++i];
+    const YOLScan::TToken& token = toks[++i];
     if (token.Kind == zeb::TTokenKind::Parentheses) {
       expr.Parse(FieldDefGroupInside(token), map, at(token) + 1);
     } else {
@@ -179,39 +144,39 @@ void TYOLFieldDef::Parse(std::string_view text, TYOLMapInfos* map, int offset) {
     }
   };
   for (; toks[i].Kind != zeb::TTokenKind::EndOfText; ++i) {
-    const TFieldDefTok& token = toks[i];
-    if (FieldDefIsWord(token, "Primary")) {
+    const YOLScan::TToken& token = toks[i];
+    if (YOLScan::IsWord(token, "Primary")) {
       if (!nextIs("Key")) {
         YOLParser::RaiseErrorFmt("非法关键字primary %s", {toks[i + 1].Text}, at(toks[i + 1]));
       }
       FIsPrimaryKey = true;
       ++i;
-    } else if (FieldDefIsWord(token, "Unique")) {
+    } else if (YOLScan::IsWord(token, "Unique")) {
       FIsUnique = true;
-    } else if (FieldDefIsWord(token, "Clustered")) {
+    } else if (YOLScan::IsWord(token, "Clustered")) {
       FIsClustered = true;
-    } else if (FieldDefIsWord(token, "Null")) {
+    } else if (YOLScan::IsWord(token, "Null")) {
       FNullable = true;
-    } else if (FieldDefIsWord(token, "Not")) {
+    } else if (YOLScan::IsWord(token, "Not")) {
       if (!nextIs("Null")) {
         YOLParser::RaiseErrorFmt("非法关键字Not %s", {toks[i + 1].Text}, at(toks[i + 1]));
       }
       FNullable = false;
       ++i;
-    } else if (FieldDefIsWord(token, "Index")) {
+    } else if (YOLScan::IsWord(token, "Index")) {
       FIsIndexField = true;
       if (nextIs("Desc") || nextIs("Asc")) {
         FIndexDesc = nextIs("Desc");
         ++i;
       }
-    } else if (FieldDefIsWord(token, "Default")) {
+    } else if (YOLScan::IsWord(token, "Default")) {
       readExpr(*FDefaultExpr);
-    } else if (FieldDefIsWord(token, "Check")) {
+    } else if (YOLScan::IsWord(token, "Check")) {
       readExpr(*FCheckExpr);
-    } else if (FieldDefIsWord(token, "Identity")) {
+    } else if (YOLScan::IsWord(token, "Identity")) {
       SetIdentity(true);
       if (toks[i + 1].Kind != zeb::TTokenKind::Parentheses) continue;
-      const TFieldDefTok& group = toks[++i];
+      const YOLScan::TToken& group = toks[++i];
       const std::string inside = FieldDefGroupInside(group);
       const std::size_t comma = inside.find(',');
       if (comma == std::string::npos) {
@@ -223,12 +188,12 @@ void TYOLFieldDef::Parse(std::string_view text, TYOLMapInfos* map, int offset) {
       if (!SetIdentityPart(FIdentityIncrement, base::Trim(inside.substr(comma + 1)))) {
         YOLParser::RaiseErrorFmt("非法IdentityIncrement值(%s)", {inside}, at(group));
       }
-    } else if (FieldDefIsWord(token, "References")) {
-      const TFieldDefTok& table = toks[++i];
+    } else if (YOLScan::IsWord(token, "References")) {
+      const YOLScan::TToken& table = toks[++i];
       FMasterTableName = base::Trim(table.Text);
       SetPosition(map, "MasterTableName", at(table));
-    } else if (FieldDefIsWord(token, "Delete") || FieldDefIsWord(token, "Update")) {
-      const bool isDelete = FieldDefIsWord(token, "Delete");
+    } else if (YOLScan::IsWord(token, "Delete") || YOLScan::IsWord(token, "Update")) {
+      const bool isDelete = YOLScan::IsWord(token, "Delete");
       if (!nextIs("Cascade")) {
         YOLParser::RaiseErrorFmt(isDelete ? "非法关键字Delete %s" : "非法关键字Update %s",
                                  {toks[i + 1].Text}, at(toks[i + 1]));
@@ -341,12 +306,12 @@ void TYOLCreateFieldStatement::RenameVariables(const TYOLNameMap& nameMap) {
 
 void TYOLCreateFieldStatement::Parse(std::string_view text, TYOLMapInfos* map, int offset) {
   TYOLTableStatement::Parse(text, map, offset);
-  const std::vector<TFieldDefTok> toks = FieldDefTokens(text);
+  const std::vector<YOLScan::TToken> toks = YOLScan::Tokens(text, true, true);
   const std::size_t on = FieldStatementOn(text, toks, "Create", offset, GetPosition(map));
   SetTableName(toks[on + 1].Text);
   SetPosition(map, "TableName", offset + toks[on + 1].Start - 1);
   const int from = toks[1].End + 1;
-  FFieldDefs->Parse(FieldDefSlice(text, from, toks[on].Start), map, offset + from - 1);
+  FFieldDefs->Parse(YOLScan::Slice(text, from, toks[on].Start), map, offset + from - 1);
 }
 
 std::string TYOLCreateFieldStatement::GetText(int indent) const {
@@ -383,12 +348,12 @@ void TYOLDropFieldStatement::Initialize(TYOLMapInfos* map) {
 
 void TYOLDropFieldStatement::Parse(std::string_view text, TYOLMapInfos* map, int offset) {
   TYOLTableStatement::Parse(text, map, offset);
-  const std::vector<TFieldDefTok> toks = FieldDefTokens(text, false);
+  const std::vector<YOLScan::TToken> toks = YOLScan::Tokens(text, false, false);
   const std::size_t on = FieldStatementOn(text, toks, "Drop", offset, GetPosition(map));
   SetTableName(toks[on + 1].Text);
   SetPosition(map, "TableName", offset + toks[on + 1].Start - 1);
   const int from = toks[1].End + 1;
-  FFieldNames->Parse(FieldDefSlice(text, from, toks[on].Start), map, offset + from - 1);
+  FFieldNames->Parse(YOLScan::Slice(text, from, toks[on].Start), map, offset + from - 1);
 }
 
 std::string TYOLDropFieldStatement::GetText(int indent) const {
@@ -438,18 +403,18 @@ void TYOLAlterFieldStatement::RenameVariables(const TYOLNameMap& nameMap) {
 
 void TYOLAlterFieldStatement::Parse(std::string_view text, TYOLMapInfos* map, int offset) {
   TYOLTableStatement::Parse(text, map, offset);
-  const std::vector<TFieldDefTok> toks = FieldDefTokens(text);
+  const std::vector<YOLScan::TToken> toks = YOLScan::Tokens(text, true, true);
   const std::size_t on = FieldStatementOn(text, toks, "Alter", offset, GetPosition(map));
   SetTableName(toks[on + 1].Text);
   SetPosition(map, "TableName", offset + toks[on + 1].Start - 1);
   int from = toks[1].End + 1;
-  if (on > 3 && FieldDefIsWord(toks[3], "AS")) {
+  if (on > 3 && YOLScan::IsWord(toks[3], "AS")) {
     FOldFieldName = base::Trim(toks[2].Text);
     from = toks[3].End + 1;
   } else {
     FOldFieldName.clear();
   }
-  FFieldDef->Parse(FieldDefSlice(text, from, toks[on].Start), map, offset + from - 1);
+  FFieldDef->Parse(YOLScan::Slice(text, from, toks[on].Start), map, offset + from - 1);
 }
 
 std::string TYOLAlterFieldStatement::GetText(int indent) const {

@@ -7,6 +7,7 @@
 #include "platform/zeb_utils.h"
 #include "query/yol_checks.h"
 #include "query/yol_exception.h"
+#include "query/yol_scan.h"
 
 namespace query {
 
@@ -35,12 +36,6 @@ bool IfIsKeyword(const zeb::TMirokTextParser& parser, std::string_view text,
                  std::string_view word) {
   return IfIsWord(parser, word) &&
          zeb::ZEBUtils::IsSeparateOperand(text, parser.GetTokenStart(), parser.GetTokenEnd());
-}
-
-std::string_view IfSlice(std::string_view text, int from, int to) {
-  from = std::clamp(from, 1, static_cast<int>(text.size()) + 1);
-  to = std::clamp(to, from, static_cast<int>(text.size()) + 1);
-  return text.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from));
 }
 
 }  // namespace
@@ -215,7 +210,7 @@ void TYOLIfThenStatement::Parse(std::string_view text, TYOLMapInfos* map, int of
       YOLParser::RaiseError("缺Then子句", at(ifPos));
     }
     if (!hasCondition) YOLParser::RaiseError("缺条件", at(ifPos));
-    const std::string_view condition = IfSlice(text, conditionStart, parser.GetTokenStart());
+    const std::string_view condition = YOLScan::Slice(text, conditionStart, parser.GetTokenStart());
     // The body starts right behind THEN, so a comment there stays in it.
     const int bodyStart = parser.GetTokenEnd() + 1;
     parser.NextToken();
@@ -228,8 +223,8 @@ void TYOLIfThenStatement::Parse(std::string_view text, TYOLMapInfos* map, int of
     auto block = Create<TYOLIfThenBlock>(nullptr, {}, 0, map);
     block->SetPosition(map, {}, at(ifPos));
     block->Condition().Parse(condition, map, at(conditionStart));
-    TYOLParser::ParseInto(IfSlice(text, bodyStart, bodyEnd), block->Statements(), at(bodyStart),
-                          map);
+    TYOLParser::ParseInto(YOLScan::Slice(text, bodyStart, bodyEnd), block->Statements(),
+                          at(bodyStart), map);
     FBlocks->Add(std::move(block));
     if (!hasElse) return;
     const int elsePos = parser.GetTokenStart();
@@ -241,7 +236,7 @@ void TYOLIfThenStatement::Parse(std::string_view text, TYOLMapInfos* map, int of
     }
     auto last = Create<TYOLIfThenBlock>(nullptr, {}, 0, map);
     last->SetPosition(map, {}, at(elsePos));
-    TYOLParser::ParseInto(IfSlice(text, elseBody, static_cast<int>(text.size()) + 1),
+    TYOLParser::ParseInto(YOLScan::Slice(text, elseBody, static_cast<int>(text.size()) + 1),
                           last->Statements(), at(elseBody), map);
     FBlocks->Add(std::move(last));
     return;

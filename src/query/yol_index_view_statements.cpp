@@ -8,6 +8,7 @@
 #include "platform/zeb_utils.h"
 #include "query/yol_checks.h"
 #include "query/yol_exception.h"
+#include "query/yol_scan.h"
 
 namespace query {
 
@@ -17,51 +18,11 @@ constexpr std::string_view kWhatIndex = "索引名";
 constexpr std::string_view kWhatView = "视图名";
 constexpr std::string_view kWhatColumn = "列名";
 
-struct TIndexViewTok {
-  zeb::TTokenKind Kind = zeb::TTokenKind::None;
-  std::string Text;
-  int Start = 0;
-  int End = 0;
-};
-
-// Tokens and a closing end-of-text token; groups read whole when asked.
-std::vector<TIndexViewTok> IndexViewTokens(std::string_view text, bool groups) {
-  std::vector<TIndexViewTok> tokens;
-  zeb::TMirokTextParser parser{std::string(text)};
-  parser.SetParenthesesAsToken(groups);
-  parser.SetBracketsAsToken(groups);
-  parser.SetSkipComments(true);
-  for (;;) {
-    parser.NextToken();
-    if (parser.GetTokenKind() == zeb::TTokenKind::EndOfText) {
-      const int end = static_cast<int>(text.size()) + 1;
-      tokens.push_back({zeb::TTokenKind::EndOfText, {}, end, end});
-      return tokens;
-    }
-    tokens.push_back(
-        {parser.GetTokenKind(), parser.GetToken(), parser.GetTokenStart(), parser.GetTokenEnd()});
-  }
-}
-
-bool IndexViewIsWord(const TIndexViewTok& token, std::string_view word) {
-  return token.Kind == zeb::TTokenKind::Word && base::SameText(token.Text, word);
-}
-
-bool IndexViewIsGroup(const TIndexViewTok& token) {
-  return token.Kind == zeb::TTokenKind::Parentheses && token.Text.ends_with(')');
-}
-
-std::string_view IndexViewSlice(std::string_view text, int from, int to) {
-  from = std::clamp(from, 1, static_cast<int>(text.size()) + 1);
-  to = std::clamp(to, from, static_cast<int>(text.size()) + 1);
-  return text.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from));
-}
-
 // The two leading words, "非法YOL语句[%s]" at the first that differs.
-void IndexViewLeading(std::string_view text, const std::vector<TIndexViewTok>& tokens,
+void IndexViewLeading(std::string_view text, const std::vector<YOLScan::TToken>& tokens,
                       std::string_view first, std::string_view second, int offset) {
   for (std::size_t i = 0; i < 2; ++i) {
-    if (!IndexViewIsWord(tokens[i], i == 0 ? first : second)) {
+    if (!YOLScan::IsWord(tokens[i], i == 0 ? first : second)) {
       YOLParser::RaiseErrorFmt("非法YOL语句[%s]", {base::Trim(text)}, offset + tokens[i].Start - 1);
     }
   }
@@ -128,40 +89,40 @@ void TYOLCreateIndexStatement::Initialize(TYOLMapInfos* map) {
 
 void TYOLCreateIndexStatement::Parse(std::string_view text, TYOLMapInfos* map, int offset) {
   TYOLTableStatement::Parse(text, map, offset);
-  const std::vector<TIndexViewTok> toks = IndexViewTokens(text, true);
-  auto at = [offset](const TIndexViewTok& token) { return offset + token.Start - 1; };
+  const std::vector<YOLScan::TToken> toks = YOLScan::Tokens(text, true, true);
+  auto at = [offset](const YOLScan::TToken& token) { return offset + token.Start - 1; };
   IndexViewLeading(text, toks, "CREATE", "INDEX", offset);
   YOLParser::CheckName(toks[2].Text, kWhatIndex, at(toks[2]));
   FIndexName = base::Trim(toks[2].Text);
   SetPosition(map, "IndexName", at(toks[2]));
   bool hasTable = false;
   for (std::size_t i = 3; toks[i].Kind != zeb::TTokenKind::EndOfText; ++i) {
-    const TIndexViewTok& token = toks[i];
-    if (IndexViewIsWord(token, "Unique")) {
+    const YOLScan::TToken& token = toks[i];
+    if (YOLScan::IsWord(token, "Unique")) {
       if (FIsUnique) YOLParser::RaiseError("Unique子句重复定义", at(token));
       FIsUnique = true;
-    } else if (IndexViewIsWord(token, "Clustered")) {
+    } else if (YOLScan::IsWord(token, "Clustered")) {
       if (FIsClustered) YOLParser::RaiseError("Clustered子句重复定义", at(token));
       FIsClustered = true;
-    } else if (IndexViewIsWord(token, "On")) {
+    } else if (YOLScan::IsWord(token, "On")) {
       if (hasTable) YOLParser::RaiseError("On子句重复定义", at(token));
       hasTable = true;
-      const TIndexViewTok& table = toks[++i];
+      const YOLScan::TToken& table = toks[++i];
       YOLParser::CheckTableName(table.Text, at(table), true, true, false, false);
       SetTableName(table.Text);
       SetPosition(map, "TableName", at(table));
-      if (table.Kind == zeb::TTokenKind::EndOfText || !IndexViewIsGroup(toks[i + 1])) {
+      if (table.Kind == zeb::TTokenKind::EndOfText || !YOLScan::IsClosedGroup(toks[i + 1])) {
         YOLParser::RaiseError("索引列定义必须用()扩起来",
                               at(toks[std::min(i + 1, toks.size() - 1)]));
       }
-      const TIndexViewTok& group = toks[++i];
-      FIndexFields->Parse(IndexViewSlice(text, group.Start + 1, group.End), map, at(group) + 1);
-    } else if (IndexViewIsWord(token, "Include")) {
-      if (!IndexViewIsGroup(toks[i + 1])) {
+      const YOLScan::TToken& group = toks[++i];
+      FIndexFields->Parse(YOLScan::Slice(text, group.Start + 1, group.End), map, at(group) + 1);
+    } else if (YOLScan::IsWord(token, "Include")) {
+      if (!YOLScan::IsClosedGroup(toks[i + 1])) {
         YOLParser::RaiseError("Include列定义必须用()扩起来", at(toks[i + 1]));
       }
-      const TIndexViewTok& group = toks[++i];
-      FIncludeFields->Parse(IndexViewSlice(text, group.Start + 1, group.End), map, at(group) + 1);
+      const YOLScan::TToken& group = toks[++i];
+      FIncludeFields->Parse(YOLScan::Slice(text, group.Start + 1, group.End), map, at(group) + 1);
     } else {
       YOLParser::RaiseErrorFmt("非法标识符[%s]", {token.Text}, at(token));
     }
@@ -260,10 +221,10 @@ void TYOLDropIndexStatement::Initialize(TYOLMapInfos* map) {
 
 void TYOLDropIndexStatement::Parse(std::string_view text, TYOLMapInfos* map, int offset) {
   TYOLStatement::Parse(text, map, offset);
-  const std::vector<TIndexViewTok> toks = IndexViewTokens(text, false);
+  const std::vector<YOLScan::TToken> toks = YOLScan::Tokens(text, false, false);
   IndexViewLeading(text, toks, "DROP", "INDEX", offset);
   const int from = toks[1].End + 1;
-  FIndexNames->Parse(IndexViewSlice(text, from, static_cast<int>(text.size()) + 1), map,
+  FIndexNames->Parse(YOLScan::Slice(text, from, static_cast<int>(text.size()) + 1), map,
                      offset + from - 1);
 }
 
@@ -300,15 +261,15 @@ void TYOLDeclareViewStatement::Initialize(TYOLMapInfos* map) {
 
 void TYOLDeclareViewStatement::Parse(std::string_view text, TYOLMapInfos* map, int offset) {
   TYOLStatement::Parse(text, map, offset);
-  const std::vector<TIndexViewTok> toks = IndexViewTokens(text, true);
+  const std::vector<YOLScan::TToken> toks = YOLScan::Tokens(text, true, true);
   IndexViewLeading(text, toks, GetHeaderWord(), "VIEW", offset);
   const int namePosition = offset + toks[2].Start - 1;
   YOLParser::CheckName(toks[2].Text, kWhatView, namePosition);
   FViewName = base::Trim(toks[2].Text);
   SetPosition(map, "ViewName", namePosition);
   int behind = toks[2].End + 1;
-  if (toks[2].Kind != zeb::TTokenKind::EndOfText && IndexViewIsGroup(toks[3])) {
-    FColumnNames->Parse(IndexViewSlice(text, toks[3].Start + 1, toks[3].End), map,
+  if (toks[2].Kind != zeb::TTokenKind::EndOfText && YOLScan::IsClosedGroup(toks[3])) {
+    FColumnNames->Parse(YOLScan::Slice(text, toks[3].Start + 1, toks[3].End), map,
                         offset + toks[3].Start);
     behind = toks[3].End + 1;
   }
@@ -317,8 +278,8 @@ void TYOLDeclareViewStatement::Parse(std::string_view text, TYOLMapInfos* map, i
 
 void TYOLDeclareViewStatement::ParseTail(std::string_view text, int behind, TYOLMapInfos*,
                                          int offset) {
-  const std::string_view rest = IndexViewSlice(text, behind, static_cast<int>(text.size()) + 1);
-  if (IndexViewTokens(rest, true).front().Kind != zeb::TTokenKind::EndOfText) {
+  const std::string_view rest = YOLScan::Slice(text, behind, static_cast<int>(text.size()) + 1);
+  if (YOLScan::Tokens(rest, true, true).front().Kind != zeb::TTokenKind::EndOfText) {
     YOLParser::RaiseErrorFmt("非法语句[%s], 列定义后面不允许再有内容", {base::Trim(text)},
                              offset + behind - 1);
   }
@@ -363,14 +324,14 @@ void TYOLCreateViewStatement::Initialize(TYOLMapInfos* map) {
 
 void TYOLCreateViewStatement::ParseTail(std::string_view text, int behind, TYOLMapInfos* map,
                                         int offset) {
-  const std::string_view rest = IndexViewSlice(text, behind, static_cast<int>(text.size()) + 1);
-  const std::vector<TIndexViewTok> toks = IndexViewTokens(rest, true);
-  if (!IndexViewIsWord(toks[0], "AS")) {
+  const std::string_view rest = YOLScan::Slice(text, behind, static_cast<int>(text.size()) + 1);
+  const std::vector<YOLScan::TToken> toks = YOLScan::Tokens(rest, true, true);
+  if (!YOLScan::IsWord(toks[0], "AS")) {
     YOLParser::RaiseErrorFmt("非法语句[%s]，缺AS子句", {base::Trim(text)},
                              offset + behind + toks[0].Start - 2);
   }
   const int selectStart = toks[0].End + 1;
-  FViewSelect->Parse(IndexViewSlice(rest, selectStart, static_cast<int>(rest.size()) + 1), map,
+  FViewSelect->Parse(YOLScan::Slice(rest, selectStart, static_cast<int>(rest.size()) + 1), map,
                      offset + behind + selectStart - 2);
 }
 
@@ -424,10 +385,10 @@ void TYOLDropViewStatement::Initialize(TYOLMapInfos* map) {
 
 void TYOLDropViewStatement::Parse(std::string_view text, TYOLMapInfos* map, int offset) {
   TYOLStatement::Parse(text, map, offset);
-  const std::vector<TIndexViewTok> toks = IndexViewTokens(text, false);
+  const std::vector<YOLScan::TToken> toks = YOLScan::Tokens(text, false, false);
   IndexViewLeading(text, toks, "DROP", "VIEW", offset);
   const int from = toks[1].End + 1;
-  FViewNames->Parse(IndexViewSlice(text, from, static_cast<int>(text.size()) + 1), map,
+  FViewNames->Parse(YOLScan::Slice(text, from, static_cast<int>(text.size()) + 1), map,
                     offset + from - 1);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/zeb_utils.h"
 #include "query/yol_checks.h"
 #include "query/yol_exception.h"
+#include "query/yol_scan.h"
 
 namespace query {
 
@@ -28,12 +29,6 @@ bool LoopIsWord(const zeb::TMirokTextParser& parser, std::string_view word) {
 
 bool LoopAtEnd(const zeb::TMirokTextParser& parser) {
   return parser.GetTokenKind() == zeb::TTokenKind::EndOfText;
-}
-
-std::string_view LoopSlice(std::string_view text, int from, int to) {
-  from = std::clamp(from, 1, static_cast<int>(text.size()) + 1);
-  to = std::clamp(to, from, static_cast<int>(text.size()) + 1);
-  return text.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from));
 }
 
 std::string LoopBeginEnd(int indent, const std::string& body) {
@@ -83,7 +78,7 @@ void TYOLLoopStatement::ParseBody(std::string_view text, zeb::TMirokTextParser& 
     return;
   }
   // The body starts right behind DO, so a comment there stays in it.
-  TYOLParser::ParseInto(LoopSlice(text, behindDo, static_cast<int>(text.size()) + 1), *FBody,
+  TYOLParser::ParseInto(YOLScan::Slice(text, behindDo, static_cast<int>(text.size()) + 1), *FBody,
                         offset + behindDo - 1, map);
 }
 
@@ -170,7 +165,7 @@ void TYOLWhileStatement::Parse(std::string_view text, TYOLMapInfos* map, int off
   if (!hasCondition) {
     YOLParser::RaiseErrorFmt("非法语句[%s], 缺条件子句", {base::Trim(text)}, position);
   }
-  FCondition->Parse(LoopSlice(text, conditionStart, parser.GetTokenStart()), map,
+  FCondition->Parse(YOLScan::Slice(text, conditionStart, parser.GetTokenStart()), map,
                     offset + conditionStart - 1);
   ParseBody(text, parser, map, offset);
 }
@@ -297,7 +292,7 @@ void TYOLForStatement::Parse(std::string_view text, TYOLMapInfos* map, int offse
   if (LoopAtEnd(parser)) YOLParser::RaiseError("缺To/DownTo子句", position);
   FDownTo = LoopIsWord(parser, "DOWNTO");
   if (!hasStart) YOLParser::RaiseError("缺开始条件", position);
-  FStartExpr->Parse(LoopSlice(text, startFrom, parser.GetTokenStart()), map, at(startFrom));
+  FStartExpr->Parse(YOLScan::Slice(text, startFrom, parser.GetTokenStart()), map, at(startFrom));
   parser.NextToken();
   const int endFrom = parser.GetTokenStart();
   bool hasEnd = false;
@@ -307,7 +302,7 @@ void TYOLForStatement::Parse(std::string_view text, TYOLMapInfos* map, int offse
   }
   if (LoopAtEnd(parser)) YOLParser::RaiseError("缺Do子句", position);
   if (!hasEnd) YOLParser::RaiseError("缺结束条件", position);
-  FEndExpr->Parse(LoopSlice(text, endFrom, parser.GetTokenStart()), map, at(endFrom));
+  FEndExpr->Parse(YOLScan::Slice(text, endFrom, parser.GetTokenStart()), map, at(endFrom));
   ParseBody(text, parser, map, offset);
 }
 

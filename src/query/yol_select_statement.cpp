@@ -10,18 +10,11 @@
 #include "query/yol_exception.h"
 #include "query/yol_keywords.h"
 #include "query/yol_parser.h"
+#include "query/yol_scan.h"
 
 namespace query {
 
 namespace {
-
-// One token of a select header: its kind, text and 1-based inclusive span.
-struct TSelectTok {
-  zeb::TTokenKind Kind = zeb::TTokenKind::None;
-  std::string Text;
-  int Start = 0;
-  int End = 0;
-};
 
 zeb::TMirokTextParser SelectTokenizer(std::string_view text) {
   zeb::TMirokTextParser parser{std::string(text)};
@@ -31,8 +24,8 @@ zeb::TMirokTextParser SelectTokenizer(std::string_view text) {
   return parser;
 }
 
-std::vector<TSelectTok> SelectTokens(std::string_view text) {
-  std::vector<TSelectTok> tokens;
+std::vector<YOLScan::TToken> SelectTokens(std::string_view text) {
+  std::vector<YOLScan::TToken> tokens;
   zeb::TMirokTextParser parser = SelectTokenizer(text);
   for (parser.NextToken(); parser.GetTokenKind() != zeb::TTokenKind::EndOfText;
        parser.NextToken()) {
@@ -42,21 +35,16 @@ std::vector<TSelectTok> SelectTokens(std::string_view text) {
   return tokens;
 }
 
-bool SelectTokIsWord(const std::vector<TSelectTok>& tokens, std::size_t i, std::string_view word) {
+bool SelectTokIsWord(const std::vector<YOLScan::TToken>& tokens, std::size_t i,
+                     std::string_view word) {
   return i < tokens.size() && tokens[i].Kind == zeb::TTokenKind::Word &&
          base::SameText(tokens[i].Text, word);
 }
 
-bool SelectTokIsAnyWord(const std::vector<TSelectTok>& tokens, std::size_t i,
+bool SelectTokIsAnyWord(const std::vector<YOLScan::TToken>& tokens, std::size_t i,
                         std::initializer_list<std::string_view> words) {
   return std::any_of(words.begin(), words.end(),
                      [&](std::string_view word) { return SelectTokIsWord(tokens, i, word); });
-}
-
-std::string_view SelectSlice(std::string_view text, int from, int to) {
-  from = std::clamp(from, 1, static_cast<int>(text.size()) + 1);
-  to = std::clamp(to, from, static_cast<int>(text.size()) + 1);
-  return text.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from));
 }
 
 // The inside of a text that is exactly one closed parenthesised group, with the 1-based
@@ -70,7 +58,7 @@ bool SelectGroupInside(std::string_view text, std::string_view& inside, int& ins
   if (text[static_cast<std::size_t>(close - 1)] != ')') return false;
   parser.NextToken();
   if (parser.GetTokenKind() != zeb::TTokenKind::EndOfText) return false;
-  inside = SelectSlice(text, open + 1, close);
+  inside = YOLScan::Slice(text, open + 1, close);
   insideStart = open + 1;
   return true;
 }
@@ -102,7 +90,7 @@ struct TSelectDepthGuard {
 // A select item that reads a variable instead of naming a column: "@v := expression".
 bool SelectIsAssignment(const TYOLSelectField& field) {
   if (!field.FieldName().empty()) return false;
-  const std::vector<TSelectTok> tokens = SelectTokens(field.Expr().Text());
+  const std::vector<YOLScan::TToken> tokens = SelectTokens(field.Expr().Text());
   return tokens.size() >= 3 && tokens[0].Kind == zeb::TTokenKind::Word &&
          tokens[0].Text.starts_with('@') && tokens[1].Text == ":" && tokens[2].Text == "=";
 }
@@ -126,7 +114,7 @@ void SelectRaiseExists(const std::string& what, int position) {
 void TYOLSelectField::CheckFieldName(std::string_view name, int position) const {
   const std::string trimmed = base::Trim(name);
   if (trimmed.empty()) return;
-  const std::vector<TSelectTok> tokens = SelectTokens(name);
+  const std::vector<YOLScan::TToken> tokens = SelectTokens(name);
   if (tokens.empty()) return;
   if (tokens[0].Text == "*") {
     YOLParser::CheckFieldName(this, name, position, true);
@@ -136,7 +124,7 @@ void TYOLSelectField::CheckFieldName(std::string_view name, int position) const 
       tokens[0].Text.ends_with('.') && tokens[1].Text == "*") {
     const std::string table = tokens[0].Text.substr(0, tokens[0].Text.size() - 1);
     YOLParser::CheckTableName(table, position + tokens[0].Start - 1, true, false, false, false);
-    YOLParser::CheckFieldName(this, SelectSlice(name, tokens[1].Start, int(name.size()) + 1),
+    YOLParser::CheckFieldName(this, YOLScan::Slice(name, tokens[1].Start, int(name.size()) + 1),
                               position + tokens[1].Start - 1, true);
     return;
   }
@@ -145,7 +133,7 @@ void TYOLSelectField::CheckFieldName(std::string_view name, int position) const 
 
 void TYOLSelectField::Parse(std::string_view text, TYOLMapInfos* map, int offset) {
   TYOLField::Parse(text, map, offset);
-  const std::vector<TSelectTok> tokens = SelectTokens(text);
+  const std::vector<YOLScan::TToken> tokens = SelectTokens(text);
   std::size_t as = 0;
   while (as < tokens.size() && !SelectTokIsWord(tokens, as, "As")) ++as;
   std::string name;
@@ -153,10 +141,10 @@ void TYOLSelectField::Parse(std::string_view text, TYOLMapInfos* map, int offset
   std::string source;
   int namePosition = offset + SelectLeadingBlanks(text);
   if (as < tokens.size()) {
-    expr = base::Trim(SelectSlice(text, 1, tokens[as].Start));
+    expr = base::Trim(YOLScan::Slice(text, 1, tokens[as].Start));
     if (const auto path = YOLParser::ParseFieldPath(expr)) source = *path;
     if (as + 1 < tokens.size()) {
-      name = base::Trim(SelectSlice(text, tokens[as + 1].Start, int(text.size()) + 1));
+      name = base::Trim(YOLScan::Slice(text, tokens[as + 1].Start, int(text.size()) + 1));
       namePosition = offset + tokens[as + 1].Start - 1;
     } else {
       namePosition = offset + tokens[as].End;
@@ -354,11 +342,11 @@ bool TYOLOrderBy::UsesMacros() const {
 void TYOLOrderBy::Parse(std::string_view text, TYOLMapInfos* map, int offset) {
   TYOLObject::Parse(text, map, offset);
   // ASC and DESC are words of the language: like every keyword they are read in any case.
-  const std::vector<TSelectTok> tokens = SelectTokens(text);
+  const std::vector<YOLScan::TToken> tokens = SelectTokens(text);
   const std::size_t last = tokens.size() - (tokens.empty() ? 0 : 1);
   if (!tokens.empty() && SelectTokIsAnyWord(tokens, last, {"ASC", "DESC"})) {
     FDesc = SelectTokIsWord(tokens, last, "DESC");
-    FExpr->Parse(SelectSlice(text, 1, tokens[last].Start), map, offset);
+    FExpr->Parse(YOLScan::Slice(text, 1, tokens[last].Start), map, offset);
   } else {
     FDesc = false;
     FExpr->Parse(text, map, offset);
@@ -597,7 +585,7 @@ void TYOLSelectStatement::AddBlock(std::unique_ptr<TYOLSelectBlock> block) {
 std::unique_ptr<TYOLTokens> TYOLSelectStatement::CreateHeaderTokens(std::string_view text,
                                                                     int offset) const {
   const std::string header = zeb::ZEBUtils::TrimRightSemicolons(text);
-  const std::vector<TSelectTok> toks = SelectTokens(header);
+  const std::vector<YOLScan::TToken> toks = SelectTokens(header);
   if (!SelectTokIsWord(toks, 0, "SELECT")) {
     YOLParser::RaiseErrorFmt("非法YOL语句[%s]", {base::Trim(header)},
                              offset + (toks.empty() ? 0 : toks[0].Start - 1));
@@ -730,12 +718,12 @@ void TYOLSelectStatement::ParseBlocks(std::string_view text, TYOLMapInfos* map, 
       from = local(tokens->Item(i + 1).TextPos());
       if (i + 2 < count) to = local(tokens->Item(i + 2).StartPos());
     } else if (name == "TOP") {
-      const std::vector<TSelectTok> after = SelectTokens(SelectSlice(text, from, textEnd));
+      const std::vector<YOLScan::TToken> after = SelectTokens(YOLScan::Slice(text, from, textEnd));
       to = after.empty() ? from : from + after[0].End;
     } else {
       return false;
     }
-    const std::string_view raw = SelectSlice(text, from, to);
+    const std::string_view raw = YOLScan::Slice(text, from, to);
     clause = base::Trim(raw);
     position = offset + from - 1 + SelectLeadingBlanks(raw);
     if (clause.empty()) YOLParser::RaiseErrorFmt("%s值不能为空", {name}, token.StartPos());

@@ -8,50 +8,16 @@
 #include "platform/zeb_utils.h"
 #include "query/yol_checks.h"
 #include "query/yol_exception.h"
+#include "query/yol_scan.h"
 
 namespace query {
 
 namespace {
 
-struct TTableDefTok {
-  zeb::TTokenKind Kind = zeb::TTokenKind::None;
-  std::string Text;
-  int Start = 0;
-  int End = 0;
-};
-
-// Tokens and a closing end-of-text token; parentheses grouped when asked, brackets never.
-std::vector<TTableDefTok> TableDefTokens(std::string_view text, bool parentheses) {
-  std::vector<TTableDefTok> tokens;
-  zeb::TMirokTextParser parser{std::string(text)};
-  parser.SetParenthesesAsToken(parentheses);
-  parser.SetSkipComments(true);
-  for (;;) {
-    parser.NextToken();
-    if (parser.GetTokenKind() == zeb::TTokenKind::EndOfText) {
-      const int end = static_cast<int>(text.size()) + 1;
-      tokens.push_back({zeb::TTokenKind::EndOfText, {}, end, end});
-      return tokens;
-    }
-    tokens.push_back(
-        {parser.GetTokenKind(), parser.GetToken(), parser.GetTokenStart(), parser.GetTokenEnd()});
-  }
-}
-
-bool TableDefIsWord(const TTableDefTok& token, std::string_view word) {
-  return token.Kind == zeb::TTokenKind::Word && base::SameText(token.Text, word);
-}
-
-std::string_view TableDefSlice(std::string_view text, int from, int to) {
-  from = std::clamp(from, 1, static_cast<int>(text.size()) + 1);
-  to = std::clamp(to, from, static_cast<int>(text.size()) + 1);
-  return text.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from));
-}
-
-void TableDefLeadingWords(std::string_view text, const std::vector<TTableDefTok>& tokens,
+void TableDefLeadingWords(std::string_view text, const std::vector<YOLScan::TToken>& tokens,
                           std::string_view second, int offset) {
   for (std::size_t i = 0; i < 2; ++i) {
-    if (!TableDefIsWord(tokens[i], i == 0 ? std::string_view("CREATE") : second)) {
+    if (!YOLScan::IsWord(tokens[i], i == 0 ? std::string_view("CREATE") : second)) {
       YOLParser::RaiseErrorFmt("非法YOL语句[%s]", {base::Trim(text)}, offset + tokens[i].Start - 1);
     }
   }
@@ -112,7 +78,7 @@ void TYOLFileSpec::ApplySetting(std::string_view setting, int position) {
 
 void TYOLFileSpec::Parse(std::string_view text, TYOLMapInfos* map, int offset) {
   TYOLObject::Parse(text, map, offset);
-  const std::vector<TTableDefTok> whole = TableDefTokens(text, true);
+  const std::vector<YOLScan::TToken> whole = YOLScan::Tokens(text, true, false);
   if (whole[0].Kind != zeb::TTokenKind::Parentheses || !whole[0].Text.ends_with(')') ||
       whole[1].Kind != zeb::TTokenKind::EndOfText) {
     const int blanks = static_cast<int>(text.size() - base::TrimLeft(text).size());
@@ -120,14 +86,14 @@ void TYOLFileSpec::Parse(std::string_view text, TYOLMapInfos* map, int offset) {
   }
   // The settings between the commas of the group, each applied at its own position.
   const int insideStart = whole[0].Start + 1;
-  const std::string_view inside = TableDefSlice(text, insideStart, whole[0].End);
+  const std::string_view inside = YOLScan::Slice(text, insideStart, whole[0].End);
   zeb::TMirokTextParser parser{std::string(inside)};
   parser.SetParenthesesAsToken(true);
   parser.SetBracketsAsToken(true);
   parser.SetSkipComments(true);
   int settingStart = 1;
   auto apply = [&](int end) {
-    const std::string_view setting = TableDefSlice(inside, settingStart, end);
+    const std::string_view setting = YOLScan::Slice(inside, settingStart, end);
     if (!base::Trim(setting).empty()) {
       const int blanks = static_cast<int>(setting.size() - base::TrimLeft(setting).size());
       ApplySetting(setting, offset + insideStart + settingStart - 2 + blanks);
@@ -204,14 +170,14 @@ void TYOLCreateDatabaseStatement::Initialize(TYOLMapInfos* map) {
 
 void TYOLCreateDatabaseStatement::Parse(std::string_view text, TYOLMapInfos* map, int offset) {
   TYOLStatement::Parse(text, map, offset);
-  const std::vector<TTableDefTok> toks = TableDefTokens(text, false);
+  const std::vector<YOLScan::TToken> toks = YOLScan::Tokens(text, false, false);
   TableDefLeadingWords(text, toks, "DATABASE", offset);
   const int namePosition = offset + toks[2].Start - 1;
   YOLParser::CheckName(toks[2].Text, YOLParser::kWhatDatabase, namePosition);
   FDatabaseName = base::Trim(toks[2].Text);
   SetPosition(map, "DatabaseName", namePosition);
   const int from = toks[2].End + 1;
-  FFileSpecs->Parse(TableDefSlice(text, from, static_cast<int>(text.size()) + 1), map,
+  FFileSpecs->Parse(YOLScan::Slice(text, from, static_cast<int>(text.size()) + 1), map,
                     offset + from - 1);
 }
 
@@ -262,8 +228,8 @@ void TYOLCreateTableStatement::RenameVariables(const TYOLNameMap& nameMap) {
 
 void TYOLCreateTableStatement::Parse(std::string_view text, TYOLMapInfos* map, int offset) {
   TYOLTableStatement::Parse(text, map, offset);
-  const std::vector<TTableDefTok> toks = TableDefTokens(text, true);
-  auto at = [offset](const TTableDefTok& token) { return offset + token.Start - 1; };
+  const std::vector<YOLScan::TToken> toks = YOLScan::Tokens(text, true, false);
+  auto at = [offset](const YOLScan::TToken& token) { return offset + token.Start - 1; };
   TableDefLeadingWords(text, toks, "TABLE", offset);
   YOLParser::CheckTableName(toks[2].Text, at(toks[2]), false, true, false, false);
   SetTableName(toks[2].Text);
@@ -275,7 +241,7 @@ void TYOLCreateTableStatement::Parse(std::string_view text, TYOLMapInfos* map, i
   if (toks[group + 1].Kind != zeb::TTokenKind::EndOfText) {
     YOLParser::RaiseError("表定义最后必须是分号", at(toks[group + 1]));
   }
-  FFieldDefs->Parse(TableDefSlice(text, toks[group].Start + 1, toks[group].End), map,
+  FFieldDefs->Parse(YOLScan::Slice(text, toks[group].Start + 1, toks[group].End), map,
                     at(toks[group]) + 1);
 }
 
@@ -319,14 +285,14 @@ void TYOLDropTableStatement::Initialize(TYOLMapInfos* map) {
 
 void TYOLDropTableStatement::Parse(std::string_view text, TYOLMapInfos* map, int offset) {
   TYOLStatement::Parse(text, map, offset);
-  const std::vector<TTableDefTok> toks = TableDefTokens(text, false);
+  const std::vector<YOLScan::TToken> toks = YOLScan::Tokens(text, false, false);
   for (std::size_t i = 0; i < 2; ++i) {
-    if (!TableDefIsWord(toks[i], i == 0 ? "DROP" : "TABLE")) {
+    if (!YOLScan::IsWord(toks[i], i == 0 ? "DROP" : "TABLE")) {
       YOLParser::RaiseErrorFmt("非法YOL语句[%s]", {base::Trim(text)}, offset + toks[i].Start - 1);
     }
   }
   const int from = toks[1].End + 1;
-  FTableNames->Parse(TableDefSlice(text, from, static_cast<int>(text.size()) + 1), map,
+  FTableNames->Parse(YOLScan::Slice(text, from, static_cast<int>(text.size()) + 1), map,
                      offset + from - 1);
 }
 

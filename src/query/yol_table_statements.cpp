@@ -8,55 +8,16 @@
 #include "platform/zeb_utils.h"
 #include "query/yol_checks.h"
 #include "query/yol_exception.h"
+#include "query/yol_scan.h"
 
 namespace query {
 
 namespace {
 
-struct TTableTok {
-  zeb::TTokenKind Kind = zeb::TTokenKind::None;
-  std::string Text;
-  int Start = 0;
-  int End = 0;
-};
-
-// Groups read whole, comments skipped; the end of the text is the last token.
-std::vector<TTableTok> TableTokens(std::string_view text) {
-  std::vector<TTableTok> tokens;
-  zeb::TMirokTextParser parser{std::string(text)};
-  parser.SetParenthesesAsToken(true);
-  parser.SetBracketsAsToken(true);
-  parser.SetSkipComments(true);
-  for (;;) {
-    parser.NextToken();
-    const int end = static_cast<int>(text.size()) + 1;
-    if (parser.GetTokenKind() == zeb::TTokenKind::EndOfText) {
-      tokens.push_back({zeb::TTokenKind::EndOfText, {}, end, end});
-      return tokens;
-    }
-    tokens.push_back(
-        {parser.GetTokenKind(), parser.GetToken(), parser.GetTokenStart(), parser.GetTokenEnd()});
-  }
-}
-
-bool TableTokIsWord(const TTableTok& token, std::string_view word) {
-  return token.Kind == zeb::TTokenKind::Word && base::SameText(token.Text, word);
-}
-
-std::string_view TableSlice(std::string_view text, int from, int to) {
-  from = std::clamp(from, 1, static_cast<int>(text.size()) + 1);
-  to = std::clamp(to, from, static_cast<int>(text.size()) + 1);
-  return text.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from));
-}
-
-bool TableIsGroup(const TTableTok& token) {
-  return token.Kind == zeb::TTokenKind::Parentheses && token.Text.ends_with(')');
-}
-
 // The table token at tokens[i]; a group glued to it is a function call and belongs to the
 // name (the table check then refuses it rather than reading it as a field list). i moves to
 // the token after the name.
-std::string TableNameAt(const std::vector<TTableTok>& tokens, std::size_t& i, int& start) {
+std::string TableNameAt(const std::vector<YOLScan::TToken>& tokens, std::size_t& i, int& start) {
   start = tokens[i].Start;
   std::string name = tokens[i].Text;
   if (tokens[i].Kind == zeb::TTokenKind::EndOfText) return name;
@@ -76,11 +37,11 @@ std::string TableNameAt(const std::vector<TTableTok>& tokens, std::size_t& i, in
 std::unique_ptr<TYOLTokens> TableHeader(std::string_view text, int offset,
                                         std::initializer_list<std::string_view> leading) {
   const std::string header = zeb::ZEBUtils::TrimRightSemicolons(text);
-  const std::vector<TTableTok> toks = TableTokens(header);
+  const std::vector<YOLScan::TToken> toks = YOLScan::Tokens(header, true, true);
   auto tokens = std::make_unique<TYOLTokens>();
   std::size_t i = 0;
   for (const std::string_view word : leading) {
-    if (!TableTokIsWord(toks[i], word)) {
+    if (!YOLScan::IsWord(toks[i], word)) {
       TableRaiseStatement("非法YOL语句[%s]", header, offset + toks[i].Start - 1);
     }
     tokens->Add(base::UpperCase(word), offset + toks[i].Start - 1, offset + toks[i].End);
@@ -135,17 +96,17 @@ void TYOLUpdateField::CheckFieldName(std::string_view name, int position) const 
 
 void TYOLUpdateField::Parse(std::string_view text, TYOLMapInfos* map, int offset) {
   TYOLField::Parse(text, map, offset);
-  const std::vector<TTableTok> tokens = TableTokens(text);
+  const std::vector<YOLScan::TToken> tokens = YOLScan::Tokens(text, true, true);
   const int namePosition = offset + tokens[0].Start - 1;
   CheckFieldName(tokens[0].Text, namePosition);
   SetPosition(map, "FieldName", namePosition);
   SetFieldName(tokens[0].Text);
   if (tokens.size() < 2 || tokens[1].Text != "=") {
-    const TTableTok& at = tokens.size() < 2 ? tokens[0] : tokens[1];
+    const YOLScan::TToken& at = tokens.size() < 2 ? tokens[0] : tokens[1];
     TableRaiseStatement("非法语句[%s]，缺等于号=", text, offset + at.Start - 1);
   }
   const int behind = tokens[1].End + 1;
-  const std::string_view value = TableSlice(text, behind, static_cast<int>(text.size()) + 1);
+  const std::string_view value = YOLScan::Slice(text, behind, static_cast<int>(text.size()) + 1);
   if (base::Trim(value).empty()) {
     TableRaiseStatement("非法语句[%s]，缺赋值表达式", text, offset + behind - 1);
   }
@@ -181,15 +142,15 @@ std::unique_ptr<TYOLTokens> TYOLInsertStatement::CreateHeaderTokens(std::string_
                                                                     int offset) const {
   std::unique_ptr<TYOLTokens> tokens = TableHeader(text, offset, {"Insert", "Into"});
   const std::string header = zeb::ZEBUtils::TrimRightSemicolons(text);
-  const std::vector<TTableTok> toks = TableTokens(header);
+  const std::vector<YOLScan::TToken> toks = YOLScan::Tokens(header, true, true);
   std::size_t i = 2;
   int start = 0;
   TableNameAt(toks, i, start);
-  if (TableIsGroup(toks[i])) {
+  if (YOLScan::IsClosedGroup(toks[i])) {
     tokens->Add("_FIELDS", offset + toks[i].Start - 1, offset + toks[i].Start - 1);
     ++i;
   }
-  if (TableTokIsWord(toks[i], "Select") || TableTokIsWord(toks[i], "Values")) {
+  if (YOLScan::IsWord(toks[i], "Select") || YOLScan::IsWord(toks[i], "Values")) {
     tokens->Add(base::UpperCase(toks[i].Text), offset + toks[i].Start - 1, offset + toks[i].End);
   }
   return tokens;
@@ -197,10 +158,11 @@ std::unique_ptr<TYOLTokens> TYOLInsertStatement::CreateHeaderTokens(std::string_
 
 void TYOLInsertStatement::Parse(std::string_view text, TYOLMapInfos* map, int offset) {
   TYOLTableStatement::Parse(text, map, offset);
-  const std::vector<TTableTok> toks = TableTokens(text);
-  auto at = [offset](const TTableTok& token) { return offset + token.Start - 1; };
-  if (!TableTokIsWord(toks[0], "Insert")) TableRaiseStatement("非法YOL语句[%s]", text, at(toks[0]));
-  if (!TableTokIsWord(toks[1], "Into")) {
+  const std::vector<YOLScan::TToken> toks = YOLScan::Tokens(text, true, true);
+  auto at = [offset](const YOLScan::TToken& token) { return offset + token.Start - 1; };
+  if (!YOLScan::IsWord(toks[0], "Insert"))
+    TableRaiseStatement("非法YOL语句[%s]", text, at(toks[0]));
+  if (!YOLScan::IsWord(toks[1], "Into")) {
     TableRaiseStatement("非法语句[%s], 当前位置应该是Into", text, at(toks[1]));
   }
   std::size_t i = 2;
@@ -209,21 +171,22 @@ void TYOLInsertStatement::Parse(std::string_view text, TYOLMapInfos* map, int of
   YOLParser::CheckTableName(table, offset + start - 1, true, true, false, false);
   SetTableName(table);
   SetPosition(map, "TableName", offset + start - 1);
-  if (TableIsGroup(toks[i])) {
-    FFieldNames->Parse(TableSlice(text, toks[i].Start + 1, toks[i].End), map, at(toks[i]) + 1);
+  if (YOLScan::IsClosedGroup(toks[i])) {
+    FFieldNames->Parse(YOLScan::Slice(text, toks[i].Start + 1, toks[i].End), map, at(toks[i]) + 1);
     ++i;
   }
-  if (TableTokIsWord(toks[i], "Select")) {
-    FSelect->Parse(TableSlice(text, toks[i].Start, static_cast<int>(text.size()) + 1), map,
+  if (YOLScan::IsWord(toks[i], "Select")) {
+    FSelect->Parse(YOLScan::Slice(text, toks[i].Start, static_cast<int>(text.size()) + 1), map,
                    at(toks[i]));
     return;
   }
-  if (!TableTokIsWord(toks[i], "Values")) {
+  if (!YOLScan::IsWord(toks[i], "Values")) {
     TableRaiseStatement("非法语句[%s]，缺Values标识符", text, at(toks[i]));
   }
   ++i;
-  if (!TableIsGroup(toks[i])) YOLParser::RaiseError("Values语句后必须是左右括号", at(toks[i]));
-  FValues->Parse(TableSlice(text, toks[i].Start + 1, toks[i].End), map, at(toks[i]) + 1);
+  if (!YOLScan::IsClosedGroup(toks[i]))
+    YOLParser::RaiseError("Values语句后必须是左右括号", at(toks[i]));
+  FValues->Parse(YOLScan::Slice(text, toks[i].Start + 1, toks[i].End), map, at(toks[i]) + 1);
   ++i;
   if (toks[i].Kind != zeb::TTokenKind::EndOfText) {
     YOLParser::RaiseError("Values值语句后必须是分号", at(toks[i]));
@@ -312,14 +275,14 @@ std::unique_ptr<TYOLTokens> TYOLUpdateStatement::CreateHeaderTokens(std::string_
                                                                     int offset) const {
   std::unique_ptr<TYOLTokens> tokens = TableHeader(text, offset, {"Update"});
   const std::string header = zeb::ZEBUtils::TrimRightSemicolons(text);
-  const std::vector<TTableTok> toks = TableTokens(header);
+  const std::vector<YOLScan::TToken> toks = YOLScan::Tokens(header, true, true);
   std::size_t i = 1;
   int start = 0;
   TableNameAt(toks, i, start);
-  if (!TableTokIsWord(toks[i], "Set")) return tokens;
+  if (!YOLScan::IsWord(toks[i], "Set")) return tokens;
   tokens->Add("SET", offset + toks[i].Start - 1, offset + toks[i].End);
   for (++i; i < toks.size(); ++i) {
-    if (TableTokIsWord(toks[i], "Where")) {
+    if (YOLScan::IsWord(toks[i], "Where")) {
       tokens->Add("WHERE", offset + toks[i].Start - 1, offset + toks[i].End);
       break;
     }
@@ -329,32 +292,33 @@ std::unique_ptr<TYOLTokens> TYOLUpdateStatement::CreateHeaderTokens(std::string_
 
 void TYOLUpdateStatement::Parse(std::string_view text, TYOLMapInfos* map, int offset) {
   TYOLTableStatement::Parse(text, map, offset);
-  const std::vector<TTableTok> toks = TableTokens(text);
-  auto at = [offset](const TTableTok& token) { return offset + token.Start - 1; };
-  if (!TableTokIsWord(toks[0], "Update")) TableRaiseStatement("非法YOL语句[%s]", text, at(toks[0]));
+  const std::vector<YOLScan::TToken> toks = YOLScan::Tokens(text, true, true);
+  auto at = [offset](const YOLScan::TToken& token) { return offset + token.Start - 1; };
+  if (!YOLScan::IsWord(toks[0], "Update"))
+    TableRaiseStatement("非法YOL语句[%s]", text, at(toks[0]));
   std::size_t i = 1;
   int start = 0;
   const std::string table = TableNameAt(toks, i, start);
   YOLParser::CheckTableName(table, offset + start - 1, true, true, false, false);
   SetTableName(table);
   SetPosition(map, "TableName", offset + start - 1);
-  if (!TableTokIsWord(toks[i], "Set")) {
+  if (!YOLScan::IsWord(toks[i], "Set")) {
     TableRaiseStatement("非法语句[%s], 缺Set子句", text, at(toks[i]));
   }
   const int setStart = toks[i].End + 1;
   // A Where glued to an operator (a = Where + 1) is a name inside the value, not the clause.
   std::size_t where = i + 1;
   while (toks[where].Kind != zeb::TTokenKind::EndOfText &&
-         !(TableTokIsWord(toks[where], "Where") &&
+         !(YOLScan::IsWord(toks[where], "Where") &&
            zeb::ZEBUtils::IsSeparateOperand(text, toks[where].Start, toks[where].End))) {
     ++where;
   }
-  const std::string_view setText = TableSlice(text, setStart, toks[where].Start);
+  const std::string_view setText = YOLScan::Slice(text, setStart, toks[where].Start);
   if (toks[where].Kind == zeb::TTokenKind::EndOfText) {
     FWhere->Clear();
   } else {
     const int whereStart = toks[where].End + 1;
-    FWhere->Parse(TableSlice(text, whereStart, static_cast<int>(text.size()) + 1), map,
+    FWhere->Parse(YOLScan::Slice(text, whereStart, static_cast<int>(text.size()) + 1), map,
                   offset + whereStart - 1);
   }
   FFields->Parse(setText, map, offset + setStart - 1);
@@ -430,11 +394,11 @@ std::unique_ptr<TYOLTokens> TYOLDeleteStatement::CreateHeaderTokens(std::string_
                                                                     int offset) const {
   std::unique_ptr<TYOLTokens> tokens = TableHeader(text, offset, {"Delete", "From"});
   const std::string header = zeb::ZEBUtils::TrimRightSemicolons(text);
-  const std::vector<TTableTok> toks = TableTokens(header);
+  const std::vector<YOLScan::TToken> toks = YOLScan::Tokens(header, true, true);
   std::size_t i = 2;
   int start = 0;
   TableNameAt(toks, i, start);
-  if (TableTokIsWord(toks[i], "Where")) {
+  if (YOLScan::IsWord(toks[i], "Where")) {
     tokens->Add("WHERE", offset + toks[i].Start - 1, offset + toks[i].End);
   }
   return tokens;
@@ -442,10 +406,11 @@ std::unique_ptr<TYOLTokens> TYOLDeleteStatement::CreateHeaderTokens(std::string_
 
 void TYOLDeleteStatement::Parse(std::string_view text, TYOLMapInfos* map, int offset) {
   TYOLTableStatement::Parse(text, map, offset);
-  const std::vector<TTableTok> toks = TableTokens(text);
-  auto at = [offset](const TTableTok& token) { return offset + token.Start - 1; };
-  if (!TableTokIsWord(toks[0], "Delete")) TableRaiseStatement("非法YOL语句[%s]", text, at(toks[0]));
-  if (!TableTokIsWord(toks[1], "From")) {
+  const std::vector<YOLScan::TToken> toks = YOLScan::Tokens(text, true, true);
+  auto at = [offset](const YOLScan::TToken& token) { return offset + token.Start - 1; };
+  if (!YOLScan::IsWord(toks[0], "Delete"))
+    TableRaiseStatement("非法YOL语句[%s]", text, at(toks[0]));
+  if (!YOLScan::IsWord(toks[1], "From")) {
     TableRaiseStatement("非法语句[%s], 缺From子句", text, at(toks[1]));
   }
   std::size_t i = 2;
@@ -455,11 +420,11 @@ void TYOLDeleteStatement::Parse(std::string_view text, TYOLMapInfos* map, int of
   SetTableName(table);
   SetPosition(map, "TableName", offset + start - 1);
   if (toks[i].Kind == zeb::TTokenKind::EndOfText) return;
-  if (!TableTokIsWord(toks[i], "Where")) {
+  if (!YOLScan::IsWord(toks[i], "Where")) {
     TableRaiseStatement("非法语句[%s], 当前位置应该是Where", text, at(toks[i]));
   }
   const int whereStart = toks[i].End + 1;
-  FWhere->Parse(TableSlice(text, whereStart, static_cast<int>(text.size()) + 1), map,
+  FWhere->Parse(YOLScan::Slice(text, whereStart, static_cast<int>(text.size()) + 1), map,
                 offset + whereStart - 1);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/zeb_utils.h"
 #include "query/yol_checks.h"
 #include "query/yol_exception.h"
+#include "query/yol_scan.h"
 
 namespace query {
 
@@ -18,12 +19,6 @@ bool TryIsWord(const zeb::TMirokTextParser& parser, std::string_view word) {
 
 bool TryAtEnd(const zeb::TMirokTextParser& parser) {
   return parser.GetTokenKind() == zeb::TTokenKind::EndOfText;
-}
-
-std::string_view TrySlice(std::string_view text, int from, int to) {
-  from = std::clamp(from, 1, static_cast<int>(text.size()) + 1);
-  to = std::clamp(to, from, static_cast<int>(text.size()) + 1);
-  return text.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from));
 }
 
 }  // namespace
@@ -90,13 +85,13 @@ void TYOLTryExceptStatement::Parse(std::string_view text, TYOLMapInfos* map, int
   parser.NextToken();
   while (!TryAtEnd(parser) && !TryIsWord(parser, "Except")) parser.NextToken();
   if (TryAtEnd(parser)) YOLParser::RaiseError("Try语句缺Except子句", position);
-  TYOLParser::ParseInto(TrySlice(text, tryBodyStart, parser.GetTokenStart()), *FTryBody,
+  TYOLParser::ParseInto(YOLScan::Slice(text, tryBodyStart, parser.GetTokenStart()), *FTryBody,
                         at(tryBodyStart), map);
   const int exceptBodyStart = parser.GetTokenEnd() + 1;
   parser.NextToken();
   while (!TryAtEnd(parser) && !TryIsWord(parser, "End")) parser.NextToken();
   if (TryAtEnd(parser)) YOLParser::RaiseError("Try语句缺End子句", position);
-  TYOLParser::ParseInto(TrySlice(text, exceptBodyStart, parser.GetTokenStart()), *FExceptBody,
+  TYOLParser::ParseInto(YOLScan::Slice(text, exceptBodyStart, parser.GetTokenStart()), *FExceptBody,
                         at(exceptBodyStart), map);
   const int behindEnd = parser.GetTokenEnd() + 1;
   parser.NextToken();
@@ -170,7 +165,7 @@ void TYOLRaiseStatement::Parse(std::string_view text, TYOLMapInfos* map, int off
                              offset + parser.GetTokenStart() - 1);
   }
   const int behind = parser.GetTokenEnd() + 1;
-  FMessageExpr->Parse(TrySlice(text, behind, static_cast<int>(text.size()) + 1), map,
+  FMessageExpr->Parse(YOLScan::Slice(text, behind, static_cast<int>(text.size()) + 1), map,
                       offset + behind - 1);
 }
 
