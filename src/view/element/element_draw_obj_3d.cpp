@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 
 #include "engine/model.h"
@@ -237,6 +238,8 @@ void TMXTElementDrawObj3D::GetDrawColour(int& transparency, TRGB& colour) const 
     return;
   }
   colour = style ? ColourOf(style->GetSolidColor()) : kWhiteColour;
+  // The element's own mark (the high state bit validation sets) shows unless highlighted.
+  if (FEDO && FEDO->IsInvalid()) colour = kInvalidColour;
   if (FSelected) {
     const std::int32_t current = CurrentElementType();
     colour = (current == 0 || current == 1) && OneOf(FElementType, {36, 68}) ? kSelectedFinishColour
@@ -264,20 +267,68 @@ void TMXTElementDrawObj3D::RefreshFromEDO() {
   NotifyChange(this);
 }
 
+namespace {
+// The blob of the texture row a wall finish's ElementMaterialTexture row refers to: through
+// the foreign key when MaterialTextureID is one, else the row itself carries the picture.
+std::vector<std::uint8_t> ElementObjTextureBytes(const zeb::IZEBRecord& row) {
+  std::shared_ptr<zeb::IZEBRecord> texture;
+  const zeb::IZEBRecord* holder = &row;
+  if (auto field = row.Field("MaterialTextureID");
+      field && field->Kind() == zeb::TZEBFieldKind::fkForeignKey) {
+    texture = row.Ref("~MaterialTextureID");
+    if (!texture) return {};  // a texture row that is not there: no picture
+    holder = texture.get();
+  }
+  if (!holder->HasField("MaterialTexture") || holder->IsNull("MaterialTexture")) return {};
+  const base::Variant value = holder->GetValue("MaterialTexture");
+  if (value.Type() != base::VarType::Bytes) return {};
+  const std::string& bytes = value.AsBytes();
+  return {bytes.begin(), bytes.end()};
+}
+}  // namespace
+
+std::shared_ptr<scene::TGLMaterialLibrary> ModelMaterialLibrary(const zeb::IZEBModel* model) {
+  // One library per model, kept alive by the objects that draw with it.
+  static std::map<const zeb::IZEBModel*, std::weak_ptr<scene::TGLMaterialLibrary>> libraries;
+  if (!model) return nullptr;
+  std::erase_if(libraries, [](const auto& entry) { return entry.second.expired(); });
+  if (auto library = libraries[model].lock()) return library;
+  auto library = std::make_shared<scene::TGLMaterialLibrary>();
+  libraries[model] = library;
+  return library;
+}
+
 void TMXTElementDrawObj3D::ApplyTexture() {
   std::string name;
+  std::shared_ptr<scene::TGLMaterialLibrary> library;
   zeb::IZEBRecord* row = FEDO ? FEDO->EDORow() : nullptr;
   auto table = row ? row->Table() : nullptr;
   auto model = table ? table->Model() : nullptr;
   auto textures = model ? model->FindTable("Business", "ElementMaterialTexture") : nullptr;
   if (textures && !FSelected && textures->HasField("ElementID") &&
       textures->HasField("MaterialTextureID")) {
-    // The texture row's id names the material library's texture.
-    if (auto found = textures->Locate("ElementID",
-                                      base::Variant(mxt::MXTElementDrawObj::GetElementID(*FEDO))))
-      if (!found->IsNull("MaterialTextureID"))
-        name = std::to_string(found->GetAsInteger("MaterialTextureID"));
+    auto found =
+        textures->Locate("ElementID", base::Variant(mxt::MXTElementDrawObj::GetElementID(*FEDO)));
+    if (found && !found->IsNull("MaterialTextureID")) {
+      // The texture row's id names the library material that every finish of it shares.
+      name = std::to_string(found->GetAsInteger("MaterialTextureID"));
+      library = ModelMaterialLibrary(model.get());
+      if (!library->FindMaterial(name)) {
+        scene::TGLLibMaterial& material = library->AddMaterial(name);
+        scene::TGLTextureSettings& texture = material.Texture;
+        texture.Enabled = true;
+        texture.Compression = scene::TGLTextureCompression::HighSpeed;
+        texture.FilteringQuality = scene::TGLTextureFilteringQuality::Isotropic;
+        texture.MinFilter = scene::TGLTextureFilter::Nearest;
+        texture.MagFilter = scene::TGLTextureFilter::Nearest;
+        texture.Mapping = scene::TGLTextureMapping::User;
+        texture.Mode = scene::TGLTextureMode::Replace;
+        // A blob that is no picture leaves the material without one: drawn untextured.
+        material.LoadImage(ElementObjTextureBytes(*found));
+      }
+    }
   }
+  if (Material.Library != library) Material.Library = library;
   if (Material.LibTextureName != name) Material.LibTextureName = name;
 }
 

@@ -22,6 +22,9 @@
 namespace mxt {
 class IMXTProjectModelState;
 }
+namespace zeb {
+class IZEBModel;
+}
 
 namespace view {
 
@@ -32,6 +35,8 @@ inline constexpr TRGB kSelectedFinishColour{181, 218, 255};
 inline constexpr TRGB kSlopedColour{128, 0, 128};
 inline constexpr TRGB kParamStairColour{255, 128, 64};
 inline constexpr TRGB kWhiteColour{255, 255, 255};
+// An element that validation marked as failing.
+inline constexpr TRGB kInvalidColour{255, 0, 0};
 
 // What a label shows and where: anchor in model millimetres, angle in radians.
 struct TMXTElementLabel {
@@ -142,6 +147,10 @@ class TMXTElementDrawObj3D : public scene::TPostRenderObject, public mxt::IMXTSc
   TRGB FAmbient = kWhiteColour;
   std::shared_ptr<mxt::IMXTProjectModelState> FModelState;
 };
+
+// The material library of a model's 3D views (the wall finishes' textures); one per model,
+// made on first need and kept while an object draws with it. Nil for a nil model.
+std::shared_ptr<scene::TGLMaterialLibrary> ModelMaterialLibrary(const zeb::IZEBModel* model);
 
 // 0 to 16: how far edges and plan faces of a type are lifted above those of others.
 // state: the model state to read (nil: the EDO container's).

@@ -434,6 +434,28 @@ void TGLCanvas::BindTexture(unsigned id) {
   if (Issues()) glBindTexture(GL_TEXTURE_2D, id);
 }
 
+unsigned TGLCanvas::MakeTexture(int width, int height, const std::uint8_t* rgba, bool nearestMin,
+                                bool nearestMag) {
+  if (!Issues() || width <= 0 || height <= 0 || !rgba) return 0;
+  GLuint id = 0;
+  glGenTextures(1, &id);
+  if (id == 0) return 0;
+  glPushAttrib(GL_TEXTURE_BIT);
+  glBindTexture(GL_TEXTURE_2D, id);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, nearestMin ? GL_NEAREST : GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, nearestMag ? GL_NEAREST : GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  glPopAttrib();
+  return id;
+}
+
+void TGLCanvas::TextureReplace(bool replace) {
+  if (Issues()) glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, replace ? GL_REPLACE : GL_MODULATE);
+}
+
 void TGLCanvas::LineStipple(int factor, std::uint16_t pattern) {
   if (Issues()) glLineStipple(factor, pattern);
 }

@@ -186,6 +186,12 @@ class TGLCanvas {
   int AttribDepth() const { return static_cast<int>(FAttrStack.size()); }
 
   void BindTexture(unsigned id);
+  // A 2D texture of width x height pixels of four bytes (red, green, blue, alpha), nearest or
+  // linear filtered; 0 while recording. The texture belongs to the current context.
+  unsigned MakeTexture(int width, int height, const std::uint8_t* rgba, bool nearestMin,
+                       bool nearestMag);
+  // Whether a texture replaces the colour of what it covers (else it is modulated by it).
+  void TextureReplace(bool replace);
   // The dash pattern of stippled lines (takes effect while LineStipple is enabled).
   void LineStipple(int factor, std::uint16_t pattern);
   // Light i (0 to 7): position in eye space (w 0 for a direction), colours, and for a spot

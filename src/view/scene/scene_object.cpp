@@ -14,12 +14,93 @@ using view::gl::TGLMatrix;
 using view::gl::TGLPrimitive;
 namespace GLAttrib = view::gl::GLAttrib;
 
+namespace {
+TGLImageDecoder& SceneObjectDecoder() {
+  static TGLImageDecoder decoder;
+  return decoder;
+}
+}  // namespace
+
+void SetImageDecoder(TGLImageDecoder decoder) {
+  SceneObjectDecoder() = std::move(decoder);
+}
+
+const TGLImageDecoder& ImageDecoder() {
+  return SceneObjectDecoder();
+}
+
+// ---- TGLLibMaterial ----
+
+void TGLLibMaterial::LoadImage(std::vector<std::uint8_t> bytes) {
+  FPending = std::move(bytes);
+  FImage = {};
+  FBad = false;
+  FTextureId = 0;  // a texture of the old picture is not drawn again
+  FGeneration = 0;
+  if (ImageDecoder()) Decode();
+}
+
+bool TGLLibMaterial::Decode() {
+  if (!FImage.IsEmpty()) return true;
+  if (FBad || FPending.empty() || !ImageDecoder()) return false;
+  TGLTextureImage image;
+  const bool read = ImageDecoder()(FPending, image);
+  // A decoder that answers true with too few pixels has still given no usable picture.
+  const auto needed = static_cast<std::size_t>(std::max(image.Width, 0)) *
+                      static_cast<std::size_t>(std::max(image.Height, 0)) * 4;
+  if (!read || image.IsEmpty() || image.Rgba.size() < needed) {
+    FBad = true;
+    FPending.clear();
+    return false;
+  }
+  FImage = std::move(image);
+  FPending.clear();
+  return true;
+}
+
+unsigned TGLLibMaterial::TextureFor(TGLCanvas& canvas, unsigned generation) {
+  if (!Texture.Enabled || canvas.Recording() || !Decode()) return 0;
+  if (FTextureId != 0 && FGeneration == generation) return FTextureId;
+  // A texture of an older context went with it: make it again in this one.
+  FTextureId = canvas.MakeTexture(FImage.Width, FImage.Height, FImage.Rgba.data(),
+                                  Texture.MinFilter == TGLTextureFilter::Nearest,
+                                  Texture.MagFilter == TGLTextureFilter::Nearest);
+  FGeneration = generation;
+  return FTextureId;
+}
+
+// ---- TGLMaterialLibrary ----
+
 unsigned TGLMaterialLibrary::TextureOf(const std::string& name) const {
   auto it = FTextures.find(name);
   return it == FTextures.end() ? 0 : it->second;
 }
 
-void TGLMaterial::Apply(TGLRenderContext& ctx, const TGLMaterialLibrary* library) const {
+TGLLibMaterial* TGLMaterialLibrary::FindMaterial(const std::string& name) {
+  auto it = FMaterials.find(name);
+  return it == FMaterials.end() ? nullptr : it->second.get();
+}
+
+TGLLibMaterial& TGLMaterialLibrary::AddMaterial(const std::string& name) {
+  auto& slot = FMaterials[name];
+  if (!slot) slot = std::make_unique<TGLLibMaterial>(name);
+  return *slot;
+}
+
+unsigned TGLMaterialLibrary::BindableTexture(const std::string& name, TGLCanvas& canvas,
+                                             unsigned generation,
+                                             const TGLTextureSettings** settings) {
+  *settings = nullptr;
+  if (const unsigned host = TextureOf(name)) return host;
+  TGLLibMaterial* material = FindMaterial(name);
+  const unsigned id = material ? material->TextureFor(canvas, generation) : 0;
+  if (id != 0) *settings = &material->Texture;
+  return id;
+}
+
+// ---- TGLMaterial ----
+
+void TGLMaterial::Apply(TGLRenderContext& ctx, TGLMaterialLibrary* library) const {
   TGLCanvas& c = *ctx.Canvas;
   c.PushAttrib(GLAttrib::kCurrent | GLAttrib::kEnable | GLAttrib::kColorBuffer);
   c.Color(FrontColor[0], FrontColor[1], FrontColor[2], FrontColor[3]);
@@ -36,15 +117,26 @@ void TGLMaterial::Apply(TGLRenderContext& ctx, const TGLMaterialLibrary* library
       c.BlendFunc(TGLBlendFactor::SrcAlpha, TGLBlendFactor::One);
       break;
   }
+  if (Library) library = Library.get();
+  const TGLTextureSettings* settings = nullptr;
   const unsigned texture =
-      library && !LibTextureName.empty() ? library->TextureOf(LibTextureName) : 0;
+      library && !LibTextureName.empty()
+          ? library->BindableTexture(LibTextureName, c, ctx.ListGeneration, &settings)
+          : 0;
+  FReplacing = false;
   if (texture != 0) {
     c.Enable(TGLCap::Texture2D);
     c.BindTexture(texture);
+    if (settings && settings->Mode == TGLTextureMode::Replace) {
+      c.TextureReplace(true);
+      FReplacing = true;
+    }
   }
 }
 
 void TGLMaterial::UnApply(TGLRenderContext& ctx) const {
+  if (FReplacing) ctx.Canvas->TextureReplace(false);
+  FReplacing = false;
   ctx.Canvas->PopAttrib();
 }
 

@@ -72,25 +72,104 @@ struct TGLRenderContext {
 
 enum class TGLBlendingMode { Opaque, Transparency, Additive };
 
-// Textures the host has made, by name; materials refer to them by name.
+// A decoded picture: Width x Height pixels of four bytes (red, green, blue, alpha), the first
+// row at the bottom as OpenGL takes it.
+struct TGLTextureImage {
+  int Width = 0, Height = 0;
+  std::vector<std::uint8_t> Rgba;
+  bool IsEmpty() const { return Width <= 0 || Height <= 0; }
+};
+
+// Turns the bytes of a picture file into pixels; false when they are no picture it reads. The
+// core cannot read picture files itself: the program installs a decoder at start-up.
+using TGLImageDecoder =
+    std::function<bool(const std::vector<std::uint8_t>& bytes, TGLTextureImage& image)>;
+void SetImageDecoder(TGLImageDecoder decoder);
+const TGLImageDecoder& ImageDecoder();
+
+enum class TGLTextureFilter { Nearest, Linear };
+enum class TGLTextureMode { Modulate, Replace };
+enum class TGLTextureMapping { User, ObjectLinear };
+enum class TGLTextureCompression { None, HighSpeed };
+enum class TGLTextureFilteringQuality { Default, Isotropic };
+
+// How a library material's picture is laid on a surface.
+struct TGLTextureSettings {
+  bool Enabled = false;
+  TGLTextureCompression Compression = TGLTextureCompression::None;
+  TGLTextureFilteringQuality FilteringQuality = TGLTextureFilteringQuality::Default;
+  TGLTextureFilter MinFilter = TGLTextureFilter::Linear;
+  TGLTextureFilter MagFilter = TGLTextureFilter::Linear;
+  TGLTextureMapping Mapping = TGLTextureMapping::User;
+  TGLTextureMode Mode = TGLTextureMode::Modulate;
+};
+
+// A named material of a library with its own picture. The picture is kept as its file bytes
+// until a decoder reads it, and as pixels until a frame with a context makes the texture.
+class TGLLibMaterial {
+ public:
+  explicit TGLLibMaterial(std::string name) : FName(std::move(name)) {}
+  const std::string& Name() const { return FName; }
+  TGLTextureSettings Texture;
+
+  // Takes the bytes of a picture file; they are decoded now when a decoder is installed,
+  // else on first need. A texture made from an earlier picture is dropped.
+  void LoadImage(std::vector<std::uint8_t> bytes);
+  // Decodes pending bytes; false when there is no usable picture (none given, no decoder, or
+  // bytes that are no picture), which draws untextured.
+  bool Decode();
+  const TGLTextureImage& Image() const { return FImage; }
+  bool IsBad() const { return FBad; }
+
+  // The texture of this frame's context, made on first need; 0 when there is none to draw.
+  unsigned TextureFor(view::gl::TGLCanvas& canvas, unsigned generation);
+
+ private:
+  std::string FName;
+  std::vector<std::uint8_t> FPending;
+  TGLTextureImage FImage;
+  bool FBad = false;
+  unsigned FTextureId = 0;
+  unsigned FGeneration = 0;
+};
+
+// Textures by name: those the host has made, and the library's own materials whose pictures
+// become textures when drawn. Materials refer to them by name.
 class TGLMaterialLibrary {
  public:
   void AddTexture(const std::string& name, unsigned textureId) { FTextures[name] = textureId; }
   // 0 when the library has no texture of that name.
   unsigned TextureOf(const std::string& name) const;
 
+  // Nil when the library has no material of that name.
+  TGLLibMaterial* FindMaterial(const std::string& name);
+  // The material of that name, added when there is none.
+  TGLLibMaterial& AddMaterial(const std::string& name);
+  int MaterialCount() const { return static_cast<int>(FMaterials.size()); }
+
+  // What a material of that name binds in this frame: the host's texture, else the library
+  // material's (made now). Texture 0 with nil settings: draw untextured.
+  unsigned BindableTexture(const std::string& name, view::gl::TGLCanvas& canvas,
+                           unsigned generation, const TGLTextureSettings** settings);
+
  private:
   std::map<std::string, unsigned> FTextures;
+  std::map<std::string, std::unique_ptr<TGLLibMaterial>> FMaterials;
 };
 
 struct TGLMaterial {
   std::array<float, 4> FrontColor{1, 1, 1, 1};
   TGLBlendingMode Blending = TGLBlendingMode::Opaque;
-  std::string LibTextureName;  // a texture of the scene's material library; empty for none
+  std::string LibTextureName;  // a texture of the material library; empty for none
+  // The library the texture name refers to; nil for the scene's own.
+  std::shared_ptr<TGLMaterialLibrary> Library;
 
   // Sets colour, blending and texture on the canvas (PushAttrib first) and takes them back.
-  void Apply(TGLRenderContext& ctx, const TGLMaterialLibrary* library) const;
+  void Apply(TGLRenderContext& ctx, TGLMaterialLibrary* library) const;
   void UnApply(TGLRenderContext& ctx) const;
+
+ private:
+  mutable bool FReplacing = false;  // Apply set the replace mode that UnApply takes back
 };
 
 class TGLBaseSceneObject {

@@ -166,6 +166,135 @@ TEST_F(ElementObjects, OpacityComesFromTheStyleOrTheDrawModeWithCaps) {
   EXPECT_EQ(slabObject->GetTransparency(), 70) << "seen through while ceilings are current";
 }
 
+TEST_F(ElementObjects, ValidationsMarkIsRedUnlessHighlighted) {
+  TTestEDO& slab = Element(1, 19);
+  auto style = std::make_shared<TOpacityStyle>(100);
+  style->Border = 0xFF0000;  // blue: frame mode keeps the border colour
+  slab.SetDisplayStyle(style);
+  auto object = Object(slab);
+  struct TCase {
+    bool Invalid, Selected, Frame;
+    TRGB Expected;
+  };
+  const std::vector<TCase> cases = {
+      {false, false, false, {0, 255, 0}},   {true, false, false, kInvalidColour},
+      {true, true, false, kSelectedColour}, {true, false, true, {0, 0, 255}},
+      {false, false, true, {0, 0, 255}},    {true, true, true, kSelectedColour}};
+  for (const TCase& c : cases) {
+    slab.SetInvalid(c.Invalid);
+    object->SetSelected(c.Selected);
+    object->SetFrameMode(c.Frame);
+    EXPECT_EQ(Colour(*object), c.Expected)
+        << "invalid " << c.Invalid << " selected " << c.Selected << " frame " << c.Frame;
+  }
+  TTestEDO& other = Element(2, 0);
+  other.SetInvalid(true);
+  auto wall = Object(other);
+  EXPECT_EQ(Colour(*wall), kInvalidColour) << "without a style";
+}
+
+// Textures of wall finishes: a made-up picture format, "PIC", width, height, then four bytes
+// a pixel, so the core needs no real picture reader.
+bool ElementObjFakeDecode(const std::vector<std::uint8_t>& bytes, scene::TGLTextureImage& image) {
+  if (bytes.size() < 5 || bytes[0] != 'P' || bytes[1] != 'I' || bytes[2] != 'C') return false;
+  image.Width = bytes[3];
+  image.Height = bytes[4];
+  image.Rgba.assign(bytes.begin() + 5, bytes.end());
+  return true;
+}
+
+class FinishTextures : public ElementObjects {
+ protected:
+  void SetUp() override {
+    scene::SetImageDecoder(ElementObjFakeDecode);
+    Project->SetState(zeb::TZEBState::Design);
+    auto db = Project->Database(0);
+    auto pictures = db->CreateTable("MaterialTexture")->Schema();
+    mxt::test::Key(*pictures, "ID");
+    mxt::test::Data(*pictures, "MaterialTexture", mxt::test::kBlob);
+    auto links = db->CreateTable("ElementMaterialTexture")->Schema();
+    mxt::test::Key(*links, "ID");
+    mxt::test::Data(*links, "ElementID", mxt::test::kInt);
+    mxt::test::Ref(*links, "MaterialTextureID", "MaterialTexture");
+    Project->SetState(zeb::TZEBState::Ready);
+  }
+  void TearDown() override { scene::SetImageDecoder(nullptr); }
+  void Picture(int id, const std::string& bytes) {
+    AddRow(*Project->FindTable("Business", "MaterialTexture"),
+           {{"ID", id}, {"MaterialTexture", base::Variant::FromBytes(bytes)}});
+  }
+  void Link(int id, int elementID, int pictureID) {
+    AddRow(*Project->FindTable("Business", "ElementMaterialTexture"),
+           {{"ID", id}, {"ElementID", elementID}, {"MaterialTextureID", pictureID}});
+  }
+};
+
+TEST_F(FinishTextures, FinishesShareTheirPicturesMaterialAndDropItWhileSelected) {
+  // Two pixels: opaque red, then half-transparent blue.
+  Picture(5, std::string("PIC\x02\x01\xFF\x00\x00\xFF\x00\x00\xFF\x80", 13));
+  Link(1, 1, 5);
+  Link(2, 2, 5);
+  Link(3, 3, 5);
+  auto first = Object(Element(1, 36));
+  auto second = Object(Element(2, 36));
+  auto wall = Object(Element(3, 0));
+
+  auto library = ModelMaterialLibrary(Project.get());
+  ASSERT_EQ(library->MaterialCount(), 1);
+  scene::TGLLibMaterial* material = library->FindMaterial("5");
+  ASSERT_NE(material, nullptr);
+  EXPECT_EQ(material->Image().Width, 2);
+  EXPECT_EQ(material->Image().Height, 1);
+  EXPECT_EQ(material->Image().Rgba,
+            (std::vector<std::uint8_t>{0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0x80}));
+  const scene::TGLTextureSettings& texture = material->Texture;
+  EXPECT_TRUE(texture.Enabled);
+  EXPECT_EQ(texture.MinFilter, scene::TGLTextureFilter::Nearest);
+  EXPECT_EQ(texture.MagFilter, scene::TGLTextureFilter::Nearest);
+  EXPECT_EQ(texture.Mapping, scene::TGLTextureMapping::User);
+  EXPECT_EQ(texture.Mode, scene::TGLTextureMode::Replace);
+  EXPECT_EQ(texture.Compression, scene::TGLTextureCompression::HighSpeed);
+  EXPECT_EQ(texture.FilteringQuality, scene::TGLTextureFilteringQuality::Isotropic);
+
+  for (auto* object : {first.get(), second.get()}) {
+    EXPECT_EQ(object->Material.LibTextureName, "5");
+    EXPECT_EQ(object->Material.Library, library);
+  }
+  EXPECT_EQ(wall->Material.LibTextureName, "") << "only wall finishes are textured";
+
+  first->SetSelected(true);
+  EXPECT_EQ(first->Material.LibTextureName, "");
+  EXPECT_EQ(first->Material.Library, nullptr);
+  first->SetSelected(false);
+  EXPECT_EQ(first->Material.LibTextureName, "5");
+  EXPECT_EQ(library->MaterialCount(), 1) << "the material is made once";
+}
+
+TEST_F(FinishTextures, BytesThatAreNoPictureDrawUntextured) {
+  Picture(6, "not a picture");
+  Link(1, 1, 6);
+  AddRow(*Project->FindTable("Business", "MaterialTexture"), {{"ID", 7}});  // no picture stored
+  Link(2, 2, 7);
+  auto broken = Object(Element(1, 36));
+  auto missing = Object(Element(2, 36));
+  auto library = ModelMaterialLibrary(Project.get());
+  scene::TGLLibMaterial* material = library->FindMaterial("6");
+  ASSERT_NE(material, nullptr);
+  EXPECT_FALSE(material->Decode());
+  EXPECT_TRUE(material->IsBad());
+  EXPECT_TRUE(material->Image().IsEmpty());
+  ASSERT_NE(library->FindMaterial("7"), nullptr);
+  EXPECT_FALSE(library->FindMaterial("7")->Decode()) << "no bytes at all";
+
+  // A drawing frame binds no texture for them (and reaches no OpenGL call on the way).
+  view::gl::TGLCanvas canvas;
+  const scene::TGLTextureSettings* settings = nullptr;
+  EXPECT_EQ(library->BindableTexture("6", canvas, 1, &settings), 0u);
+  EXPECT_EQ(settings, nullptr);
+  EXPECT_EQ(broken->Material.LibTextureName, "6");
+  EXPECT_EQ(missing->Material.LibTextureName, "7");
+}
+
 TEST_F(ElementObjects, DrawRanksFollowTheTypeTable) {
   const std::vector<std::pair<int, int>> ranks = {{0, 7},   {86, 7},  {48, 1},  {66, 14}, {36, 8},
                                                   {47, 10}, {40, 9},  {59, 5},  {85, 15}, {26, 12},
