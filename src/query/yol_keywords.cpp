@@ -6,6 +6,7 @@
 #include "base/hash.h"
 #include "base/str_utils.h"
 #include "query/yol_comment_statement.h"
+#include "query/yol_database_statements.h"
 #include "query/yol_exception.h"
 #include "query/yol_expr_statement.h"
 #include "query/yol_field_defs.h"
@@ -177,6 +178,12 @@ void RegisterYOLStatementClasses() {
   YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLDeclareViewStatement>);
   YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLCreateViewStatement>);
   YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLDropViewStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLDropDatabaseStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLUseStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLExecuteSQLStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLBeginTransStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLCommitStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLRollbackStatement>);
 }
 
 }  // namespace query
