@@ -151,7 +151,7 @@ class TYOLDeclareParameterStatement : public TYOLDeclareVarStatement {
 };
 
 // DECLARE [TEXT] MACRO name [(parameters)] BEGIN body END
-class TYOLDeclareMacroStatement : public TYOLStatement {
+class TYOLDeclareMacroStatement : public TYOLStatement, public IYOLStatementsOwner {
  public:
   TYOLDeclareMacroStatement();
   ~TYOLDeclareMacroStatement() override;
@@ -160,6 +160,8 @@ class TYOLDeclareMacroStatement : public TYOLStatement {
   }
   std::uint8_t GetStatementKind() const override { return 23; }
   bool KeepsComments() const override { return true; }
+  // The body's last statement is printed without its ";".
+  bool EndsBodyWithSemicolon(const TYOLStatements&) const override { return false; }
   const std::string& MacroCode() const { return FMacroCode; }
   void SetMacroCode(std::string_view code);
   TYOLFuncParams& Params() const { return *FParams; }

@@ -7,6 +7,7 @@
 #include "base/str_utils.h"
 #include "query/yol_comment_statement.h"
 #include "query/yol_database_statements.h"
+#include "query/yol_declare_statements.h"
 #include "query/yol_exception.h"
 #include "query/yol_expr_statement.h"
 #include "query/yol_field_defs.h"
@@ -184,6 +185,10 @@ void RegisterYOLStatementClasses() {
   YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLBeginTransStatement>);
   YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLCommitStatement>);
   YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLRollbackStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLDefineConstStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLDeclareVarStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLDeclareParameterStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLDeclareMacroStatement>);
 }
 
 }  // namespace query
