@@ -6,6 +6,7 @@
 #include "base/hash.h"
 #include "base/str_utils.h"
 #include "query/yol_comment_statement.h"
+#include "query/yol_cursor_statements.h"
 #include "query/yol_database_statements.h"
 #include "query/yol_declare_statements.h"
 #include "query/yol_exception.h"
@@ -189,6 +190,11 @@ void RegisterYOLStatementClasses() {
   YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLDeclareVarStatement>);
   YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLDeclareParameterStatement>);
   YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLDeclareMacroStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLDeclareCursorStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLOpenCursorStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLCloseCursorStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLDeallocateCursorStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLFetchCursorStatement>);
 }
 
 }  // namespace query
