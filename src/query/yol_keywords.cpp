@@ -16,6 +16,7 @@
 #include "query/yol_index_view_statements.h"
 #include "query/yol_loop_statements.h"
 #include "query/yol_parser.h"
+#include "query/yol_rule_statements.h"
 #include "query/yol_select_statement.h"
 #include "query/yol_table_defs.h"
 #include "query/yol_table_statements.h"
@@ -195,6 +196,11 @@ void RegisterYOLStatementClasses() {
   YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLCloseCursorStatement>);
   YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLDeallocateCursorStatement>);
   YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLFetchCursorStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLCreateInsertRuleStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLCreateDeleteRuleStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLCreateModifyRuleStatement>);
+  YOLStatementRegistry::RegisterStatementClass(
+      &YOLStatementClassOf<TYOLCreateConstraintRuleStatement>);
 }
 
 }  // namespace query

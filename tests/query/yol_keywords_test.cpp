@@ -114,13 +114,12 @@ TEST(YOLStatementRegistry, RegisteredKindsAreMadeAndOthersRefusedClearly) {
   EXPECT_EQ(expr->Text(), "a + 1");
   EXPECT_EQ(expr->GetPosition(&map), 22);
 
-  // A rule statement has a kind but no class yet: it classifies, and making it says so.
-  EXPECT_EQ(YOLStatementRegistry::StatementClass(40), nullptr);
+  // A kind without a class classifies, and making it says so.
+  EXPECT_EQ(YOLStatementRegistry::StatementClass(2), nullptr);
   EXPECT_EQ(KeywordsFailure([] {
-              YOLStatementRegistry::CreateStatement(40, nullptr, "create constraint rule R", 5,
-                                                    nullptr);
+              YOLStatementRegistry::CreateStatement(2, nullptr, "uses a.yol", 5, nullptr);
             }),
-            std::make_pair(std::string("YOL语句[Create Constraint Rule]暂不支持"), 5));
+            std::make_pair(std::string("YOL语句[Uses]暂不支持"), 5));
 
   // The first class of a kind keeps it.
   EXPECT_FALSE(
