@@ -16,6 +16,7 @@
 #include "query/yol_index_view_statements.h"
 #include "query/yol_loop_statements.h"
 #include "query/yol_parser.h"
+#include "query/yol_routine_statements.h"
 #include "query/yol_rule_statements.h"
 #include "query/yol_select_statement.h"
 #include "query/yol_table_defs.h"
@@ -201,6 +202,14 @@ void RegisterYOLStatementClasses() {
   YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLCreateModifyRuleStatement>);
   YOLStatementRegistry::RegisterStatementClass(
       &YOLStatementClassOf<TYOLCreateConstraintRuleStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLDeclareFunctionStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLCreateFunctionStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLDeclareProcedureStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLCreateProcedureStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLDropFunctionStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLDropProcedureStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLExecuteProcedureStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLExitStatement>);
 }
 
 }  // namespace query
