@@ -22,6 +22,7 @@
 #include "query/yol_table_defs.h"
 #include "query/yol_table_statements.h"
 #include "query/yol_try_statement.h"
+#include "query/yol_uses_statements.h"
 
 namespace query {
 
@@ -210,6 +211,8 @@ void RegisterYOLStatementClasses() {
   YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLDropProcedureStatement>);
   YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLExecuteProcedureStatement>);
   YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLExitStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLUsesStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLDeclareSubModelStatement>);
 }
 
 }  // namespace query

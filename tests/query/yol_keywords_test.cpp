@@ -115,11 +115,10 @@ TEST(YOLStatementRegistry, RegisteredKindsAreMadeAndOthersRefusedClearly) {
   EXPECT_EQ(expr->GetPosition(&map), 22);
 
   // A kind without a class classifies, and making it says so.
-  EXPECT_EQ(YOLStatementRegistry::StatementClass(2), nullptr);
-  EXPECT_EQ(KeywordsFailure([] {
-              YOLStatementRegistry::CreateStatement(2, nullptr, "uses a.yol", 5, nullptr);
-            }),
-            std::make_pair(std::string("YOL语句[Uses]暂不支持"), 5));
+  EXPECT_EQ(YOLStatementRegistry::StatementClass(56), nullptr);
+  EXPECT_EQ(KeywordsFailure(
+                [] { YOLStatementRegistry::CreateStatement(56, nullptr, "get T", 5, nullptr); }),
+            std::make_pair(std::string("YOL语句[Get]暂不支持"), 5));
 
   // The first class of a kind keeps it.
   EXPECT_FALSE(
