@@ -12,6 +12,7 @@
 #include "query/yol_exception.h"
 #include "query/yol_expr_statement.h"
 #include "query/yol_field_defs.h"
+#include "query/yol_get_statement.h"
 #include "query/yol_if_statement.h"
 #include "query/yol_index_view_statements.h"
 #include "query/yol_loop_statements.h"
@@ -211,6 +212,7 @@ void RegisterYOLStatementClasses() {
   YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLDropProcedureStatement>);
   YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLExecuteProcedureStatement>);
   YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLExitStatement>);
+  YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLGetTableStatement>);
   YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLUsesStatement>);
   YOLStatementRegistry::RegisterStatementClass(&YOLStatementClassOf<TYOLDeclareSubModelStatement>);
 }

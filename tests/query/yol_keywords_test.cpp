@@ -114,11 +114,18 @@ TEST(YOLStatementRegistry, RegisteredKindsAreMadeAndOthersRefusedClearly) {
   EXPECT_EQ(expr->Text(), "a + 1");
   EXPECT_EQ(expr->GetPosition(&map), 22);
 
-  // A kind without a class classifies, and making it says so.
-  EXPECT_EQ(YOLStatementRegistry::StatementClass(56), nullptr);
-  EXPECT_EQ(KeywordsFailure(
-                [] { YOLStatementRegistry::CreateStatement(56, nullptr, "get T", 5, nullptr); }),
-            std::make_pair(std::string("YOL语句[Get]暂不支持"), 5));
+  // Every kind has its class, which answers that kind; a kind out of range has none.
+  for (int kind = 0; kind < kYOLStatementKindCount; ++kind) {
+    const TYOLStatementClass cls = YOLStatementRegistry::StatementClass(kind);
+    ASSERT_NE(cls, nullptr) << kind;
+    EXPECT_EQ(cls()->GetStatementKind(), kind);
+  }
+  EXPECT_EQ(YOLStatementRegistry::StatementClass(kYOLStatementKindCount), nullptr);
+  EXPECT_EQ(KeywordsFailure([] {
+              YOLStatementRegistry::CreateStatement(kYOLStatementKindCount, nullptr, "x", 5,
+                                                    nullptr);
+            }),
+            std::make_pair(std::string("YOL语句[?]暂不支持"), 5));
 
   // The first class of a kind keeps it.
   EXPECT_FALSE(
