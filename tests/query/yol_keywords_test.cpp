@@ -114,13 +114,18 @@ TEST(YOLStatementRegistry, RegisteredKindsAreMadeAndOthersRefusedClearly) {
   EXPECT_EQ(expr->Text(), "a + 1");
   EXPECT_EQ(expr->GetPosition(&map), 22);
 
-  // A rule statement has a kind but no class yet: it classifies, and making it says so.
-  EXPECT_EQ(YOLStatementRegistry::StatementClass(40), nullptr);
+  // Every kind has its class, which answers that kind; a kind out of range has none.
+  for (int kind = 0; kind < kYOLStatementKindCount; ++kind) {
+    const TYOLStatementClass cls = YOLStatementRegistry::StatementClass(kind);
+    ASSERT_NE(cls, nullptr) << kind;
+    EXPECT_EQ(cls()->GetStatementKind(), kind);
+  }
+  EXPECT_EQ(YOLStatementRegistry::StatementClass(kYOLStatementKindCount), nullptr);
   EXPECT_EQ(KeywordsFailure([] {
-              YOLStatementRegistry::CreateStatement(40, nullptr, "create constraint rule R", 5,
+              YOLStatementRegistry::CreateStatement(kYOLStatementKindCount, nullptr, "x", 5,
                                                     nullptr);
             }),
-            std::make_pair(std::string("YOL语句[Create Constraint Rule]暂不支持"), 5));
+            std::make_pair(std::string("YOL语句[?]暂不支持"), 5));
 
   // The first class of a kind keeps it.
   EXPECT_FALSE(

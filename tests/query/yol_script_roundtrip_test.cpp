@@ -15,9 +15,13 @@ std::string RoundTripPrinted(std::string_view script) {
 }
 
 // The seed scripts of the parser's fuzz target, written by hand.
+std::filesystem::path RoundTripCorpusFolder() {
+  return std::filesystem::path(ZEB_FIXTURES_DIR) / ".." / ".." / "fuzz" / "corpus" /
+         "fuzz_yol_script";
+}
+
 std::vector<std::pair<std::string, std::string>> RoundTripCorpus() {
-  const std::filesystem::path folder =
-      std::filesystem::path(ZEB_FIXTURES_DIR) / ".." / ".." / "fuzz" / "corpus" / "fuzz_yol_script";
+  const std::filesystem::path folder = RoundTripCorpusFolder();
   std::vector<std::pair<std::string, std::string>> scripts;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     std::ifstream in(entry.path(), std::ios::binary);
@@ -37,7 +41,8 @@ TEST(YOLScriptRoundTrip, PrintingAParsedScriptIsStable) {
     const auto statements = TYOLParser::Parse(script, &map, 1);
     const std::string printed = statements->GetText(0);
     EXPECT_EQ(RoundTripPrinted(printed), printed);
-    EXPECT_NO_THROW(statements->Check({}, nullptr, &map));
+    // Files a script uses are found beside it.
+    EXPECT_NO_THROW(statements->Check(RoundTripCorpusFolder().string(), nullptr, &map));
   }
   // Chinese comments and strings come back as they were.
   const std::string printed =
