@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "base/format.h"
 #include "base/str_utils.h"
 #include "platform/zeb_utils.h"
 #include "query/yol_checks.h"
 #include "query/yol_exception.h"
 #include "query/yol_include_loader.h"
+#include "query/yol_parser.h"
 
 namespace query {
 
@@ -39,7 +41,8 @@ void TYOLUsesFiles::Check(const std::string& context, TYOLFunctionModel*,
                           const TYOLMapInfos* map) const {
   if (Count() == 0) YOLParser::RaiseError("缺Uses文件", GetPosition(map));
   for (int i = 0; i < Count(); ++i) {
-    if (!UsesFileExists(YOLParser::ExpandFileName(context, Text(i)))) {
+    // A name that leads out of the script's folder counts as missing and is never opened.
+    if (!UsesFileExists(YOLParser::IncludeFileName(context, Text(i)))) {
       YOLParser::RaiseErrorFmt("文件[%s]不存在", {Text(i)}, Item(i)->GetPosition(map));
     }
   }
@@ -56,9 +59,14 @@ void TYOLUsesStatement::Initialize(TYOLMapInfos* map) {
 void TYOLUsesStatement::CollectIncludes(TYOLIncludeLoader& loader, const std::string& baseDir,
                                         const std::string& parentFile) {
   for (int i = 0; i < FFiles->Count(); ++i) {
-    const std::string fileName = YOLParser::ExpandFileName(baseDir, FFiles->Text(i));
+    // Uses stays inside the using script's folder as Include does: a name that leads out of
+    // it is treated as a file that is not there and is never read.
+    const std::string fileName = YOLParser::IncludeFileName(baseDir, FFiles->Text(i));
+    if (fileName.empty()) {
+      throw EYOLException(base::Format("文件[%s]不存在", {FFiles->Text(i)}), 1);
+    }
     loader.Load(fileName);
-    if (!parentFile.empty() && !fileName.empty()) loader.AddDependency(parentFile, fileName);
+    if (!parentFile.empty()) loader.AddDependency(parentFile, fileName);
   }
 }
 

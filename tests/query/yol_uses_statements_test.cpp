@@ -38,9 +38,9 @@ class YOLUsesStatements : public testing::Test {
 };
 
 TEST_F(YOLUsesStatements, ScriptsThatUseEachOtherLoadOnceWithOneLinkPerUse) {
-  const std::string a = Write("a.yol", "uses lib/b.yol;\r\n@a := 1");
-  // b names its file in its own folder.
-  const std::string b = Write("lib/b.yol", "USES ../a.yol, c.yol;\r\n@b := 2");
+  const std::string a = Write("a.yol", "uses b.yol;\r\n@a := 1");
+  // Each names the other in its own folder.
+  const std::string b = Write("b.yol", "USES a.yol, lib/c.yol;\r\n@b := 2");
   const std::string c = Write("lib/c.yol", "@c := 3");
   TYOLIncludeLoader loader;
   loader.Load(a);
@@ -96,6 +96,28 @@ TEST_F(YOLUsesStatements, MissingFilesAreNamedAsWritten) {
   Write("bad.yol", "@x := ");
   EXPECT_THROW(loader.Load(good), EYOLException);
   EXPECT_NE(loader.FindFileStatements(good), nullptr);
+}
+
+TEST_F(YOLUsesStatements, ANameLeadingOutOfTheScriptsFolderIsMissingAndNeverRead) {
+  const std::string outside = Write("a.yol", "@a := 1");
+  std::filesystem::create_symlink(outside, FRoot / "lib" / "link.yol");
+  const std::string lib = (FRoot / "lib").string();
+  for (const std::string& name : {std::string("../a.yol"), outside, std::string("link.yol")}) {
+    SCOPED_TRACE(name);
+    TYOLMapInfos map;
+    const auto uses = ParseUses("uses " + name, &map);
+    try {
+      uses->Check(lib, nullptr, &map);
+      ADD_FAILURE() << "accepted";
+    } catch (const EYOLException& e) {
+      EXPECT_EQ(std::string(e.Message()), "文件[" + name + "]不存在");
+      EXPECT_EQ(e.Position(), 6);
+    }
+    const std::string user = Write("lib/user.yol", "uses " + name);
+    TYOLIncludeLoader loader;
+    EXPECT_THROW(loader.Load(user), EYOLException);
+    EXPECT_EQ(loader.FindFileStatements(outside), nullptr);
+  }
 }
 
 TEST_F(YOLUsesStatements, UsesAndSubModelsPrintInTheLanguagesLayout) {
