@@ -8,6 +8,7 @@
 #include "platform/zeb_utils.h"
 #include "query/yol_checks.h"
 #include "query/yol_exception.h"
+#include "query/yol_scan.h"
 
 namespace query {
 
@@ -19,47 +20,13 @@ constexpr std::string_view kCursorSubject = "游标名";
 constexpr std::array<std::string_view, 7> kCursorDirections = {
     "", "NEXT", "PRIOR", "FIRST", "LAST", "ABSOLUTE", "RELATIVE"};
 
-struct TCursorTok {
-  zeb::TTokenKind Kind = zeb::TTokenKind::None;
-  std::string Text;
-  int Start = 0;
-  int End = 0;
-};
-
-// Tokens without groups, comments skipped, closed by an end-of-text token.
-std::vector<TCursorTok> CursorTokens(std::string_view text) {
-  std::vector<TCursorTok> tokens;
-  zeb::TMirokTextParser parser{std::string(text)};
-  parser.SetParenthesesAsToken(false);
-  parser.SetBracketsAsToken(false);
-  parser.SetSkipComments(true);
-  for (;;) {
-    parser.NextToken();
-    if (parser.GetTokenKind() == zeb::TTokenKind::EndOfText) {
-      const int end = static_cast<int>(text.size()) + 1;
-      tokens.push_back({zeb::TTokenKind::EndOfText, {}, end, end});
-      return tokens;
-    }
-    tokens.push_back(
-        {parser.GetTokenKind(), parser.GetToken(), parser.GetTokenStart(), parser.GetTokenEnd()});
-  }
-}
-
-const TCursorTok& CursorTokenAt(const std::vector<TCursorTok>& tokens, std::size_t index) {
+const YOLScan::TToken& CursorTokenAt(const std::vector<YOLScan::TToken>& tokens,
+                                     std::size_t index) {
   return tokens[std::min(index, tokens.size() - 1)];
 }
 
-bool CursorIsWord(const TCursorTok& token, std::string_view word) {
-  return token.Kind == zeb::TTokenKind::Word && base::SameText(token.Text, word);
-}
-
-void CursorRefuse(std::string_view text, const TCursorTok& token, int offset) {
+void CursorRefuse(std::string_view text, const YOLScan::TToken& token, int offset) {
   YOLParser::RaiseErrorFmt("非法YOL语句[%s]", {base::Trim(text)}, offset + token.Start - 1);
-}
-
-std::string_view CursorRest(std::string_view text, int from) {
-  from = std::clamp(from, 1, static_cast<int>(text.size()) + 1);
-  return text.substr(static_cast<std::size_t>(from - 1));
 }
 
 }  // namespace
@@ -126,20 +93,20 @@ bool TYOLDeclareCursorStatement::UsesMacros() const {
 
 void TYOLDeclareCursorStatement::Parse(std::string_view text, TYOLMapInfos* map, int offset) {
   TYOLCursorStatement::Parse(text, map, offset);
-  const std::vector<TCursorTok> toks = CursorTokens(text);
-  if (!CursorIsWord(toks[0], "DECLARE")) CursorRefuse(text, toks[0], offset);
-  if (!CursorIsWord(CursorTokenAt(toks, 1), "CURSOR")) {
+  const std::vector<YOLScan::TToken> toks = YOLScan::Tokens(text, false, false);
+  if (!YOLScan::IsWord(toks[0], "DECLARE")) CursorRefuse(text, toks[0], offset);
+  if (!YOLScan::IsWord(CursorTokenAt(toks, 1), "CURSOR")) {
     CursorRefuse(text, CursorTokenAt(toks, 1), offset);
   }
-  const TCursorTok& name = CursorTokenAt(toks, 2);
+  const YOLScan::TToken& name = CursorTokenAt(toks, 2);
   ParseCursorName(name.Text, map, offset + name.Start - 1);
-  const TCursorTok& forWord = CursorTokenAt(toks, 3);
-  if (!CursorIsWord(forWord, "FOR")) {
+  const YOLScan::TToken& forWord = CursorTokenAt(toks, 3);
+  if (!YOLScan::IsWord(forWord, "FOR")) {
     YOLParser::RaiseErrorFmt("非法语句[%s], 缺For子句", {base::Trim(text)},
                              offset + forWord.Start - 1);
   }
   const int from = forWord.End + 1;
-  FCursorSelect->Parse(CursorRest(text, from), map, offset + from - 1);
+  FCursorSelect->Parse(YOLScan::Rest(text, from), map, offset + from - 1);
 }
 
 std::string TYOLDeclareCursorStatement::GetText(int indent) const {
@@ -168,9 +135,9 @@ void TYOLDeclareCursorStatement::Clear() {
 
 void TYOLCursorCommandStatement::Parse(std::string_view text, TYOLMapInfos* map, int offset) {
   TYOLCursorStatement::Parse(text, map, offset);
-  const std::vector<TCursorTok> toks = CursorTokens(text);
-  if (!CursorIsWord(toks[0], GetKeyword())) CursorRefuse(text, toks[0], offset);
-  const TCursorTok& name = CursorTokenAt(toks, 1);
+  const std::vector<YOLScan::TToken> toks = YOLScan::Tokens(text, false, false);
+  if (!YOLScan::IsWord(toks[0], GetKeyword())) CursorRefuse(text, toks[0], offset);
+  const YOLScan::TToken& name = CursorTokenAt(toks, 1);
   ParseCursorName(name.Text, map, offset + name.Start - 1);
   if (CursorTokenAt(toks, 2).Kind != zeb::TTokenKind::EndOfText) {
     YOLParser::RaiseError(GetTrailingMessage(), offset + name.End);
@@ -198,37 +165,37 @@ void TYOLFetchCursorStatement::Initialize(TYOLMapInfos* map) {
 
 void TYOLFetchCursorStatement::Parse(std::string_view text, TYOLMapInfos* map, int offset) {
   TYOLCursorStatement::Parse(text, map, offset);
-  const std::vector<TCursorTok> toks = CursorTokens(text);
-  auto at = [offset](const TCursorTok& token) { return offset + token.Start - 1; };
-  if (!CursorIsWord(toks[0], "FETCH")) CursorRefuse(text, toks[0], offset);
+  const std::vector<YOLScan::TToken> toks = YOLScan::Tokens(text, false, false);
+  auto at = [offset](const YOLScan::TToken& token) { return offset + token.Start - 1; };
+  if (!YOLScan::IsWord(toks[0], "FETCH")) CursorRefuse(text, toks[0], offset);
   std::size_t i = 1;
   FDirection = kDirectionNone;
   for (std::size_t d = 1; d < kCursorDirections.size(); ++d) {
-    if (CursorIsWord(CursorTokenAt(toks, i), kCursorDirections[d])) {
+    if (YOLScan::IsWord(CursorTokenAt(toks, i), kCursorDirections[d])) {
       FDirection = static_cast<int>(d);
       break;
     }
   }
   if (FDirection != kDirectionNone) {
     if (FDirection == kDirectionAbsolute || FDirection == kDirectionRelative) {
-      const TCursorTok& moveOffset = CursorTokenAt(toks, ++i);
+      const YOLScan::TToken& moveOffset = CursorTokenAt(toks, ++i);
       SetMoveOffset(moveOffset.Text);
       SetPosition(map, "MoveOffset", at(moveOffset));
     }
     ++i;
   }
-  const TCursorTok& fromWord = CursorTokenAt(toks, i);
-  if (!CursorIsWord(fromWord, "FROM")) {
+  const YOLScan::TToken& fromWord = CursorTokenAt(toks, i);
+  if (!YOLScan::IsWord(fromWord, "FROM")) {
     YOLParser::RaiseErrorFmt("非法语句[%s]，缺From子句", {base::Trim(text)}, at(fromWord));
   }
-  const TCursorTok& name = CursorTokenAt(toks, ++i);
+  const YOLScan::TToken& name = CursorTokenAt(toks, ++i);
   ParseCursorName(name.Text, map, at(name));
-  const TCursorTok& intoWord = CursorTokenAt(toks, ++i);
-  if (!CursorIsWord(intoWord, "INTO")) {
+  const YOLScan::TToken& intoWord = CursorTokenAt(toks, ++i);
+  if (!YOLScan::IsWord(intoWord, "INTO")) {
     YOLParser::RaiseErrorFmt("非法语句[%s]，缺Into子句", {base::Trim(text)}, at(intoWord));
   }
   const int from = intoWord.End + 1;
-  FIntoVariables->Parse(CursorRest(text, from), map, offset + from - 1);
+  FIntoVariables->Parse(YOLScan::Rest(text, from), map, offset + from - 1);
 }
 
 std::string TYOLFetchCursorStatement::GetText(int indent) const {

@@ -7,53 +7,23 @@
 #include "platform/zeb_utils.h"
 #include "query/yol_checks.h"
 #include "query/yol_exception.h"
+#include "query/yol_scan.h"
 
 namespace query {
 
 namespace {
 
-struct TDatabaseTok {
-  zeb::TTokenKind Kind = zeb::TTokenKind::None;
-  std::string Text;
-  int Start = 0;
-  int End = 0;
-};
-
-// Tokens without groups, comments skipped, closed by an end-of-text token.
-std::vector<TDatabaseTok> DatabaseTokens(std::string_view text) {
-  std::vector<TDatabaseTok> tokens;
-  zeb::TMirokTextParser parser{std::string(text)};
-  parser.SetParenthesesAsToken(false);
-  parser.SetBracketsAsToken(false);
-  parser.SetSkipComments(true);
-  for (;;) {
-    parser.NextToken();
-    if (parser.GetTokenKind() == zeb::TTokenKind::EndOfText) {
-      const int end = static_cast<int>(text.size()) + 1;
-      tokens.push_back({zeb::TTokenKind::EndOfText, {}, end, end});
-      return tokens;
-    }
-    tokens.push_back(
-        {parser.GetTokenKind(), parser.GetToken(), parser.GetTokenStart(), parser.GetTokenEnd()});
-  }
-}
-
 // The leading words must be these, else the statement is refused at the first one that is not.
-void DatabaseLeadingWords(std::string_view text, const std::vector<TDatabaseTok>& tokens,
+void DatabaseLeadingWords(std::string_view text, const std::vector<YOLScan::TToken>& tokens,
                           std::initializer_list<std::string_view> words, int offset) {
   std::size_t i = 0;
   for (const std::string_view word : words) {
-    const TDatabaseTok& token = tokens[std::min(i, tokens.size() - 1)];
+    const YOLScan::TToken& token = tokens[std::min(i, tokens.size() - 1)];
     if (token.Kind != zeb::TTokenKind::Word || !base::SameText(token.Text, word)) {
       YOLParser::RaiseErrorFmt("非法YOL语句[%s]", {base::Trim(text)}, offset + token.Start - 1);
     }
     ++i;
   }
-}
-
-std::string_view DatabaseRest(std::string_view text, int from) {
-  from = std::clamp(from, 1, static_cast<int>(text.size()) + 1);
-  return text.substr(static_cast<std::size_t>(from - 1));
 }
 
 }  // namespace
@@ -70,10 +40,10 @@ void TYOLDropDatabaseStatement::Initialize(TYOLMapInfos* map) {
 
 void TYOLDropDatabaseStatement::Parse(std::string_view text, TYOLMapInfos* map, int offset) {
   TYOLStatement::Parse(text, map, offset);
-  const std::vector<TDatabaseTok> toks = DatabaseTokens(text);
+  const std::vector<YOLScan::TToken> toks = YOLScan::Tokens(text, false, false);
   DatabaseLeadingWords(text, toks, {"DROP", "DATABASE"}, offset);
   const int from = toks[1].End + 1;
-  FDatabaseNames->Parse(DatabaseRest(text, from), map, offset + from - 1);
+  FDatabaseNames->Parse(YOLScan::Rest(text, from), map, offset + from - 1);
 }
 
 std::string TYOLDropDatabaseStatement::GetText(int indent) const {
@@ -108,9 +78,9 @@ void TYOLUseStatement::SetDatabaseName(std::string_view name) {
 
 void TYOLUseStatement::Parse(std::string_view text, TYOLMapInfos* map, int offset) {
   TYOLStatement::Parse(text, map, offset);
-  const std::vector<TDatabaseTok> toks = DatabaseTokens(text);
+  const std::vector<YOLScan::TToken> toks = YOLScan::Tokens(text, false, false);
   DatabaseLeadingWords(text, toks, {"USE"}, offset);
-  const TDatabaseTok& name = toks[1];
+  const YOLScan::TToken& name = toks[1];
   const int namePosition = offset + name.Start - 1;
   SetDatabaseName(name.Text);
   YOLParser::CheckDatabaseName(FDatabaseName, namePosition);
@@ -174,10 +144,10 @@ bool TYOLExecuteSQLStatement::UsesMacros() const {
 
 void TYOLExecuteSQLStatement::Parse(std::string_view text, TYOLMapInfos* map, int offset) {
   TYOLStatement::Parse(text, map, offset);
-  const std::vector<TDatabaseTok> toks = DatabaseTokens(text);
+  const std::vector<YOLScan::TToken> toks = YOLScan::Tokens(text, false, false);
   DatabaseLeadingWords(text, toks, {"EXECUTE", "SQL"}, offset);
   int from = toks[1].End + 1;
-  std::string_view sql = DatabaseRest(text, from);
+  std::string_view sql = YOLScan::Rest(text, from);
   // The statement prints its SQL in parentheses; reading them back as part of the expression
   // would add a pair on every round trip.
   zeb::TMirokTextParser group{std::string(sql)};

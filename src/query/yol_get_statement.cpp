@@ -8,49 +8,12 @@
 #include "platform/zeb_utils.h"
 #include "query/yol_checks.h"
 #include "query/yol_exception.h"
+#include "query/yol_scan.h"
 #include "query/yol_var_code.h"
 
 namespace query {
 
 namespace {
-
-struct TGetTok {
-  zeb::TTokenKind Kind = zeb::TTokenKind::None;
-  std::string Text;
-  int Start = 0;
-  int End = 0;
-};
-
-// Groups and bracketed lists read whole, comments skipped, closed by an end-of-text token.
-std::vector<TGetTok> GetTokens(std::string_view text) {
-  std::vector<TGetTok> tokens;
-  zeb::TMirokTextParser parser{std::string(text)};
-  parser.SetParenthesesAsToken(true);
-  parser.SetBracketsAsToken(true);
-  parser.SetSkipComments(true);
-  for (;;) {
-    parser.NextToken();
-    if (parser.GetTokenKind() == zeb::TTokenKind::EndOfText) {
-      const int end = static_cast<int>(text.size()) + 1;
-      tokens.push_back({zeb::TTokenKind::EndOfText, {}, end, end});
-      return tokens;
-    }
-    tokens.push_back(
-        {parser.GetTokenKind(), parser.GetToken(), parser.GetTokenStart(), parser.GetTokenEnd()});
-  }
-}
-
-std::string GetUpper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
-}
-
-std::string_view GetSlice(std::string_view text, int from, int to) {
-  from = std::clamp(from, 1, static_cast<int>(text.size()) + 1);
-  to = std::clamp(to, from, static_cast<int>(text.size()) + 1);
-  return text.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from));
-}
 
 int GetLeadingBlanks(std::string_view text) {
   int blanks = 0;
@@ -62,7 +25,7 @@ int GetLeadingBlanks(std::string_view text) {
 }
 
 // The keyword when the token is one of the statement's clause words, else empty.
-std::string GetKeyword(const TGetTok& token) {
+std::string GetKeyword(const YOLScan::TToken& token) {
   static const char* const kWords[] = {"GET",
                                        "DISTINCT",
                                        "TOP",
@@ -83,7 +46,7 @@ std::string GetKeyword(const TGetTok& token) {
                                        "INTERSECTION"};
   if (token.Kind == zeb::TTokenKind::Delimiter && token.Text == ":") return ":";
   if (token.Kind != zeb::TTokenKind::Word) return {};
-  const std::string upper = GetUpper(token.Text);
+  const std::string upper = base::UpperCase(token.Text);
   for (const char* word : kWords) {
     if (upper == word) return upper;
   }
@@ -99,9 +62,9 @@ struct TGetHeader {
 };
 
 std::vector<TGetHeader> GetHeaders(std::string_view header, int offset) {
-  const std::vector<TGetTok> toks = GetTokens(header);
+  const std::vector<YOLScan::TToken> toks = YOLScan::Tokens(header, true, true);
   std::vector<TGetHeader> list;
-  auto add = [&](const TGetTok& token, const std::string& name) {
+  auto add = [&](const YOLScan::TToken& token, const std::string& name) {
     list.push_back({name, token.Start, token.End + 1, 0});
   };
   auto lastIs = [&](std::initializer_list<const char*> names) {
@@ -111,7 +74,7 @@ std::vector<TGetHeader> GetHeaders(std::string_view header, int offset) {
     }
     return false;
   };
-  auto at = [&](std::size_t index) -> const TGetTok& {
+  auto at = [&](std::size_t index) -> const YOLScan::TToken& {
     return toks[std::min(index, toks.size() - 1)];
   };
   if (GetKeyword(toks[0]) != "GET") {
@@ -120,7 +83,7 @@ std::vector<TGetHeader> GetHeaders(std::string_view header, int offset) {
   add(toks[0], "GET");
   std::size_t i = 1;
   while (toks[i].Kind != zeb::TTokenKind::EndOfText) {
-    const TGetTok& token = toks[i];
+    const YOLScan::TToken& token = toks[i];
     const std::string word = GetKeyword(token);
     const std::string next = GetKeyword(at(i + 1));
     std::size_t step = 1;
@@ -194,7 +157,7 @@ bool GetHasClauseText(const std::string& name) {
 // The inside of a text that is exactly one group of the given kind.
 bool GetGroupInside(std::string_view text, zeb::TTokenKind kind, std::string& inside,
                     int& insideStart) {
-  const std::vector<TGetTok> toks = GetTokens(text);
+  const std::vector<YOLScan::TToken> toks = YOLScan::Tokens(text, true, true);
   if (toks.size() != 2 || toks[0].Kind != kind || toks[0].Text.size() < 2) return false;
   inside = toks[0].Text.substr(1, toks[0].Text.size() - 2);
   insideStart = toks[0].Start + 1;
@@ -251,7 +214,7 @@ bool TYOLGetTableField::StandsAlone() const {
 
 void TYOLGetTableField::Parse(std::string_view text, TYOLMapInfos* map, int offset) {
   TYOLObject::Parse(text, map, offset);
-  const std::vector<TGetTok> toks = GetTokens(text);
+  const std::vector<YOLScan::TToken> toks = YOLScan::Tokens(text, true, true);
   std::size_t as = 0;
   while (toks[as].Kind != zeb::TTokenKind::EndOfText &&
          !(toks[as].Kind == zeb::TTokenKind::Word && base::SameText(toks[as].Text, "As"))) {
@@ -265,9 +228,9 @@ void TYOLGetTableField::Parse(std::string_view text, TYOLMapInfos* map, int offs
   std::string props;
   int namePosition = itemPosition;
   if (toks[as].Kind != zeb::TTokenKind::EndOfText) {
-    expr = base::Trim(GetSlice(text, 1, toks[as].Start));
+    expr = base::Trim(YOLScan::Slice(text, 1, toks[as].Start));
     if (const auto path = YOLParser::ParseFieldPath(expr)) source = *path;
-    GetSplitProps(GetSlice(text, toks[as + 1].Start, static_cast<int>(text.size()) + 1), name,
+    GetSplitProps(YOLScan::Slice(text, toks[as + 1].Start, static_cast<int>(text.size()) + 1), name,
                   props);
     namePosition = offset + toks[as + 1].Start - 1;
   } else if (const auto path = YOLParser::ParseFieldPath(itemText)) {
@@ -477,7 +440,7 @@ void TYOLGetTableStatement::Parse(std::string_view text, TYOLMapInfos* map, int 
       from = list[k + 1].End;
       to = k + 2 < list.size() ? list[k + 2].Start : size + 1;
     }
-    const std::string_view raw = GetSlice(header, from, to);
+    const std::string_view raw = YOLScan::Slice(header, from, to);
     const std::string clause = base::Trim(raw);
     const int at = offset + from - 1 + GetLeadingBlanks(raw);
     if (GetHasClauseText(h.Name) && clause.empty()) {

@@ -9,6 +9,7 @@
 #include "query/yol_checks.h"
 #include "query/yol_exception.h"
 #include "query/yol_keywords.h"
+#include "query/yol_scan.h"
 
 namespace query {
 
@@ -38,11 +39,6 @@ bool RoutineAtEnd(const zeb::TMirokTextParser& parser) {
 std::string RoutineGroupInside(const zeb::TMirokTextParser& parser) {
   const std::string group = parser.GetToken();
   return group.size() >= 2 ? group.substr(1, group.size() - 2) : std::string();
-}
-
-std::string_view RoutineRest(std::string_view text, int from) {
-  from = std::clamp(from, 1, static_cast<int>(text.size()) + 1);
-  return text.substr(static_cast<std::size_t>(from - 1));
 }
 
 void RoutineRefuse(std::string_view text, const zeb::TMirokTextParser& parser, int offset) {
@@ -451,7 +447,7 @@ void TYOLDropRoutineStatement::Parse(std::string_view text, TYOLMapInfos* map, i
   parser.NextToken();
   if (!RoutineIsWord(parser, GetRoutineWord())) RoutineRefuse(text, parser, offset);
   const int from = parser.GetTokenEnd() + 1;
-  FNames->Parse(RoutineRest(text, from), map, offset + from - 1);
+  FNames->Parse(YOLScan::Rest(text, from), map, offset + from - 1);
 }
 
 std::string TYOLDropRoutineStatement::GetText(int indent) const {

@@ -9,49 +9,21 @@
 #include "query/yol_exception.h"
 #include "query/yol_expr_statement.h"
 #include "query/yol_parser.h"
+#include "query/yol_scan.h"
 
 namespace query {
 
 namespace {
 
-struct TRuleTok {
-  zeb::TTokenKind Kind = zeb::TTokenKind::None;
-  std::string Text;
-  int Start = 0;
-  int End = 0;
-};
-
-// Groups read whole, comments skipped, closed by an end-of-text token.
-std::vector<TRuleTok> RuleTokens(std::string_view text) {
-  std::vector<TRuleTok> tokens;
-  zeb::TMirokTextParser parser{std::string(text)};
-  parser.SetParenthesesAsToken(true);
-  parser.SetBracketsAsToken(true);
-  parser.SetSkipComments(true);
-  for (;;) {
-    parser.NextToken();
-    if (parser.GetTokenKind() == zeb::TTokenKind::EndOfText) {
-      const int end = static_cast<int>(text.size()) + 1;
-      tokens.push_back({zeb::TTokenKind::EndOfText, {}, end, end});
-      return tokens;
-    }
-    tokens.push_back(
-        {parser.GetTokenKind(), parser.GetToken(), parser.GetTokenStart(), parser.GetTokenEnd()});
-  }
-}
-
-bool RuleIsWord(const TRuleTok& token, std::string_view word) {
-  return token.Kind == zeb::TTokenKind::Word && base::SameText(token.Text, word);
-}
-
 // The keyword stands as an operand of its own, not joined to an operator.
-bool RuleIsClauseWord(std::string_view text, const TRuleTok& token, std::string_view word) {
-  return RuleIsWord(token, word) && zeb::ZEBUtils::IsSeparateOperand(text, token.Start, token.End);
+bool RuleIsClauseWord(std::string_view text, const YOLScan::TToken& token, std::string_view word) {
+  return YOLScan::IsWord(token, word) &&
+         zeb::ZEBUtils::IsSeparateOperand(text, token.Start, token.End);
 }
 
 // The inside of a text that is exactly one parenthesised group, with where the inside starts.
 bool RuleGroupInside(std::string_view text, std::string& inside, int& insideStart) {
-  const std::vector<TRuleTok> toks = RuleTokens(text);
+  const std::vector<YOLScan::TToken> toks = YOLScan::Tokens(text, true, true);
   if (toks.size() != 2 || toks[0].Kind != zeb::TTokenKind::Parentheses) return false;
   inside = toks[0].Text.size() >= 2 ? toks[0].Text.substr(1, toks[0].Text.size() - 2) : "";
   insideStart = toks[0].Start + 1;
@@ -110,16 +82,16 @@ bool TYOLCreateRuleStatement::UsesMacros() const {
 std::unique_ptr<TYOLTokens> TYOLCreateRuleStatement::CreateHeaderTokens(std::string_view text,
                                                                         int offset) const {
   const std::string header = zeb::ZEBUtils::TrimRightSemicolons(text);
-  const std::vector<TRuleTok> toks = RuleTokens(header);
+  const std::vector<YOLScan::TToken> toks = YOLScan::Tokens(header, true, true);
   auto tokens = std::make_unique<TYOLTokens>();
-  auto add = [&](const TRuleTok& token, std::string_view name) {
+  auto add = [&](const YOLScan::TToken& token, std::string_view name) {
     tokens->Add(name, offset + token.Start - 1, offset + token.End);
   };
   const std::string words[] = {"CREATE", GetRuleWord(), "RULE"};
   std::size_t i = 0;
   for (const std::string& word : words) {
-    const TRuleTok& token = toks[std::min(i, toks.size() - 1)];
-    if (!RuleIsWord(token, word)) {
+    const YOLScan::TToken& token = toks[std::min(i, toks.size() - 1)];
+    if (!YOLScan::IsWord(token, word)) {
       YOLParser::RaiseErrorFmt("非法YOL语句[%s]", {base::Trim(header)}, offset + token.Start - 1);
     }
     add(token, word);
@@ -182,11 +154,11 @@ void TYOLCreateRuleStatement::Parse(std::string_view text, TYOLMapInfos* map, in
   std::string conditionText = asText;
   int conditionPosition = asPosition;
   {
-    const std::vector<TRuleTok> toks = RuleTokens(asText);
+    const std::vector<YOLScan::TToken> toks = YOLScan::Tokens(asText, true, true);
     std::size_t i = 0;
-    const bool negated = RuleIsWord(toks[0], "NOT");
+    const bool negated = YOLScan::IsWord(toks[0], "NOT");
     if (negated) ++i;
-    if (RuleIsWord(toks[i], "EXISTS") && toks[i + 1].Kind == zeb::TTokenKind::Parentheses &&
+    if (YOLScan::IsWord(toks[i], "EXISTS") && toks[i + 1].Kind == zeb::TTokenKind::Parentheses &&
         toks[i + 2].Kind == zeb::TTokenKind::EndOfText) {
       const std::string& group = toks[i + 1].Text;
       conditionText = group.size() >= 2 ? group.substr(1, group.size() - 2) : "";

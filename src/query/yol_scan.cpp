@@ -38,4 +38,8 @@ std::string_view Slice(std::string_view text, int from, int to) {
   return text.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from));
 }
 
+std::string_view Rest(std::string_view text, int from) {
+  return Slice(text, from, static_cast<int>(text.size()) + 1);
+}
+
 }  // namespace query::YOLScan

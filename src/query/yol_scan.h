@@ -29,5 +29,7 @@ bool IsWord(const TToken& token, std::string_view word);
 bool IsClosedGroup(const TToken& token);
 // The characters from 1-based position from up to, not including, to; both clamped to text.
 std::string_view Slice(std::string_view text, int from, int to);
+// The characters from 1-based position from to the end of text.
+std::string_view Rest(std::string_view text, int from);
 
 }  // namespace query::YOLScan

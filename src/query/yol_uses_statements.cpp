@@ -10,6 +10,7 @@
 #include "query/yol_exception.h"
 #include "query/yol_include_loader.h"
 #include "query/yol_parser.h"
+#include "query/yol_scan.h"
 
 namespace query {
 
@@ -21,11 +22,6 @@ bool UsesIsWord(const zeb::TMirokTextParser& parser, std::string_view word) {
 
 bool UsesAtEnd(const zeb::TMirokTextParser& parser) {
   return parser.GetTokenKind() == zeb::TTokenKind::EndOfText;
-}
-
-std::string_view UsesRest(std::string_view text, int from) {
-  from = std::clamp(from, 1, static_cast<int>(text.size()) + 1);
-  return text.substr(static_cast<std::size_t>(from - 1));
 }
 
 bool UsesFileExists(const std::string& fileName) {
@@ -82,7 +78,7 @@ void TYOLUsesStatement::Parse(std::string_view text, TYOLMapInfos* map, int offs
                              offset + parser.GetTokenStart() - 1);
   }
   const int from = parser.GetTokenEnd() + 1;
-  FFiles->Parse(UsesRest(text, from), map, offset + from - 1);
+  FFiles->Parse(YOLScan::Rest(text, from), map, offset + from - 1);
 }
 
 std::string TYOLUsesStatement::GetText(int indent) const {
