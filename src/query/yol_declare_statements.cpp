@@ -9,6 +9,7 @@
 #include "query/yol_checks.h"
 #include "query/yol_exception.h"
 #include "query/yol_keywords.h"
+#include "query/yol_scan.h"
 
 namespace query {
 
@@ -35,16 +36,6 @@ bool DeclareIsDelimiter(const zeb::TMirokTextParser& parser, char delimiter) {
 
 bool DeclareAtEnd(const zeb::TMirokTextParser& parser) {
   return parser.GetTokenKind() == zeb::TTokenKind::EndOfText;
-}
-
-std::string_view DeclareSlice(std::string_view text, int from, int to) {
-  from = std::clamp(from, 1, static_cast<int>(text.size()) + 1);
-  to = std::clamp(to, from, static_cast<int>(text.size()) + 1);
-  return text.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from));
-}
-
-std::string_view DeclareRest(std::string_view text, int from) {
-  return DeclareSlice(text, from, static_cast<int>(text.size()) + 1);
 }
 
 // The inside of the current parenthesised group token.
@@ -144,7 +135,7 @@ void TYOLFuncParam::Parse(std::string_view text, TYOLMapInfos* map, int offset) 
   }
   if (DeclareIsDelimiter(parser, '=')) {
     const int from = parser.GetTokenEnd() + 1;
-    FDefaultExpr->Parse(DeclareRest(text, from), map, at(from));
+    FDefaultExpr->Parse(YOLScan::Rest(text, from), map, at(from));
   } else if (!DeclareAtEnd(parser)) {
     YOLParser::RaiseErrorFmt("非法参数定义[%s]", {trimmed}, at(parser.GetTokenStart()));
   }
@@ -198,8 +189,8 @@ void TYOLFuncParams::Parse(std::string_view text, TYOLMapInfos* map, int offset)
   // One group: names, ":", the type and an optional default, up to the next "," behind the
   // type (a "," before the colon separates names).
   auto addGroup = [&](int groupStart, int colon, int groupEnd) {
-    std::string_view namesPart = colon > 0 ? DeclareSlice(text, groupStart, colon)
-                                           : DeclareSlice(text, groupStart, groupEnd);
+    std::string_view namesPart = colon > 0 ? YOLScan::Slice(text, groupStart, colon)
+                                           : YOLScan::Slice(text, groupStart, groupEnd);
     int namesStart = groupStart;
     std::string prefix;
     {
@@ -217,7 +208,7 @@ void TYOLFuncParams::Parse(std::string_view text, TYOLMapInfos* map, int offset)
       }
     }
     const std::string tail =
-        colon > 0 ? std::string(DeclareSlice(text, colon + 1, groupEnd)) : std::string();
+        colon > 0 ? std::string(YOLScan::Slice(text, colon + 1, groupEnd)) : std::string();
     zeb::TMirokTextParser names = DeclareTokenizer(namesPart, true, false);
     names.NextToken();
     if (DeclareAtEnd(names)) {
@@ -234,7 +225,7 @@ void TYOLFuncParams::Parse(std::string_view text, TYOLMapInfos* map, int offset)
       if (DeclareAtEnd(names)) break;
       if (!DeclareIsDelimiter(names, ',')) {
         YOLParser::RaiseErrorFmt("非法语句[%s], 变量名之间必须用逗号分隔",
-                                 {base::Trim(DeclareSlice(text, groupStart, groupEnd))},
+                                 {base::Trim(YOLScan::Slice(text, groupStart, groupEnd))},
                                  namePosition);
       }
       names.NextToken();
@@ -249,7 +240,7 @@ void TYOLFuncParams::Parse(std::string_view text, TYOLMapInfos* map, int offset)
   for (;;) {
     parser.NextToken();
     if (DeclareAtEnd(parser)) {
-      if (!base::Trim(DeclareRest(text, groupStart)).empty() || colon > 0) {
+      if (!base::Trim(YOLScan::Rest(text, groupStart)).empty() || colon > 0) {
         addGroup(groupStart, colon, static_cast<int>(text.size()) + 1);
       } else if (Count() > 0) {
         YOLParser::RaiseError("参数定义项不能为空", offset + groupStart - 1);
@@ -466,7 +457,7 @@ void TYOLDeclareVarStatement::Parse(std::string_view text, TYOLMapInfos* map, in
     YOLParser::RaiseErrorFmt("非法语句[%s], 缺变量数据类型声明", {base::Trim(text)},
                              GetPosition(map));
   }
-  FNames->Parse(DeclareSlice(text, namesStart, parser.GetTokenStart()), map, at(namesStart));
+  FNames->Parse(YOLScan::Slice(text, namesStart, parser.GetTokenStart()), map, at(namesStart));
   parser.NextToken();
   const std::string typeName = parser.GetToken();
   SetDataType(YOLParser::DataTypeIndex(typeName, at(parser.GetTokenStart())));
@@ -481,7 +472,7 @@ void TYOLDeclareVarStatement::Parse(std::string_view text, TYOLMapInfos* map, in
   }
   if (DeclareIsDelimiter(parser, '=')) {
     const int from = parser.GetTokenEnd() + 1;
-    FDefaults->Parse(DeclareRest(text, from), map, at(from));
+    FDefaults->Parse(YOLScan::Rest(text, from), map, at(from));
   } else if (!DeclareAtEnd(parser)) {
     YOLParser::RaiseError("变量声明语句后缺分号", at(parser.GetTokenStart()));
   }
