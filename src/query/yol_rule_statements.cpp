@@ -182,10 +182,13 @@ void TYOLCreateRuleStatement::Parse(std::string_view text, TYOLMapInfos* map, in
   }
 
   const TYOLToken* message = tokens->Find("MESSAGE");
-  if (!message) {
+  // The message keeps no comments, as expressions do: a line comment would swallow what is
+  // printed after it; a message that is only a comment is no message.
+  if (message)
+    FMessage = base::Trim(YOLParser::StripComments(tokens->GetClauseText(text, "MESSAGE", offset)));
+  if (!message || FMessage.empty()) {
     YOLParser::RaiseErrorFmt("非法语句[%s], 缺Message子句", {statementText}, GetPosition(map));
   }
-  FMessage = tokens->GetClauseText(text, "MESSAGE", offset);
   SetPosition(map, "Message", RuleClausePosition(text, *message, offset));
 }
 

@@ -91,6 +91,9 @@ TEST(YOLRuleStatements, BadRulesRaiseAtTheirPosition) {
        "非法语句[create insert rule R on T as Qty > 0], "
        "缺Message子句",
        1, false},
+      // A message that is only a comment is no message (printed, it would swallow the ";").
+      {"create insert rule R on T as Qty > 0 message // 'x'",
+       "非法语句[create insert rule R on T as Qty > 0 message // 'x'], 缺Message子句", 1, false},
       {"create insert rule R as Qty > 0 message 'x'", "", 1, false},
       {"create insert rule R on T message 'x'", "", 1, false},
       // A temporary table cannot carry rules.
