@@ -9,17 +9,15 @@
 #include <sqlite3.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "engine/engine.h"
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/table.h"
+#include "large_sample_side.h"
 #include "model/core/edo_container.h"
 #include "model/core/edo_iterator.h"
 #include "model/core/element_draw_obj.h"
@@ -34,41 +32,19 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 const bool kHeapPolicy = std::getenv("BENCH_DEFAULT_HEAP") == nullptr && base::KeepFreedHeap();
-
-const fs::path& BinDir() {
-  static const fs::path dir = fs::read_symlink("/proc/self/exe").parent_path();
-  return dir;
-}
 
 // Side A of the large sample, opened once; its walls.
 struct TClassifiedSide {
-  fs::path Folder;
-  std::unique_ptr<samplegen::TSampleSide> Side;
+  bench::TLargeSampleSide Sample{"zeb_bench_classified_"};
+  samplegen::TSampleSide* Side = Sample.Side.get();
   std::vector<mxt::TMXTElementDrawObj*> Walls;
 
   TClassifiedSide() {
-    mxt::MXTElementModelStartup::Initialize();
-    Folder = fs::temp_directory_path() / ("zeb_bench_classified_" + std::to_string(getpid()));
-    fs::remove_all(Folder);
-    const std::string command =
-        (BinDir() / "samplegen").string() + " --large --seed 1 " + Folder.string();
-    if (std::system(command.c_str()) != 0) std::abort();
-    auto engine = zeb::ZEBEngineUtils::GetEngine("");
-    Side = std::make_unique<samplegen::TSampleSide>(
-        *engine, (Folder / "A" / "ProjData.ZEB").string(),
-        (BinDir() / "data" / "SysInfo.ZEB").string(), true);
     auto it = Side->Container().CreateIteratorAll();
     for (it->First(); !it->Eof(); it->Next())
       if (auto* edo = it->Current(); edo && !edo->IsDeleted() && edo->GetElementTypeID() == 0)
         Walls.push_back(edo);
-  }
-  ~TClassifiedSide() {
-    Side.reset();
-    std::error_code ec;
-    fs::remove_all(Folder, ec);
   }
 };
 

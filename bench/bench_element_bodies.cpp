@@ -11,18 +11,16 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "engine/record.h"
 #include "engine/table.h"
 #include "geom/solid_boolean.h"
 #include "geom/solid_polyhedron.h"
+#include "large_sample_side.h"
 #include "model/core/box_tree_service.h"
 #include "model/core/edo_container.h"
 #include "model/core/edo_reference_manager.h"
@@ -35,44 +33,21 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-const fs::path& BinDir() {
-  static const fs::path dir = fs::read_symlink("/proc/self/exe").parent_path();
-  return dir;
-}
-
 bool Measured(int type) {
   return type == 4 || type == 5 || type == 15 || type == 19;
 }
 
 // The large sample's side A, opened once with its elements.
 struct TSide {
-  fs::path Folder;
-  std::shared_ptr<zeb::IZEBEngine> Engine;
-  std::unique_ptr<samplegen::TSampleSide> Side;
+  bench::TLargeSampleSide Sample{"zeb_bench_bodies_"};
   std::vector<mxt::TMXTCustomModelEdo*> Elements;  // beams, slabs, doors and windows
 
   TSide() {
-    mxt::MXTElementModelStartup::Initialize();
-    Folder = fs::temp_directory_path() / ("zeb_bench_bodies_" + std::to_string(getpid()));
-    fs::remove_all(Folder);
-    const std::string command =
-        (BinDir() / "samplegen").string() + " --large --seed 1 " + Folder.string();
-    if (std::system(command.c_str()) != 0) std::abort();
-    Engine = zeb::ZEBEngineUtils::GetEngine("");
-    Side = std::make_unique<samplegen::TSampleSide>(
-        *Engine, (Folder / "A" / "ProjData.ZEB").string(),
-        (BinDir() / "data" / "SysInfo.ZEB").string(), true);
-    auto it = Side->Container().CreateIteratorAll();
+    auto it = Sample.Side->Container().CreateIteratorAll();
     for (it->First(); !it->Eof(); it->Next())
       if (auto* edo = dynamic_cast<mxt::TMXTCustomModelEdo*>(it->Current());
           edo && Measured(edo->GetElementTypeID()))
         Elements.push_back(edo);
-  }
-  ~TSide() {
-    Side.reset();
-    fs::remove_all(Folder);
   }
 };
 
