@@ -51,6 +51,18 @@ class TFacePlanShape : public TPlanShape, public mxt::IMXTFaceShape {
   bool IsFlatTop() const override { return true; }
 };
 
+// A plan rectangle anywhere.
+class TRectShape : public TPlanShape {
+ public:
+  TRectShape(double x1, double y1, double x2, double y2) : TPlanShape(x2 - x1, 0) {
+    FRect.Add(geom::THVNPolygon2d::FromBox({x1, y1, x2, y2}));
+  }
+  const geom::THVNMultiPolygon2d* GetOutline() override { return &FRect; }
+
+ private:
+  geom::THVNMultiPolygon2d FRect;
+};
+
 // An element whose body is the solid a test gives it; plain builds answer PlainSolid when set.
 class TSolidEDO : public mxt::TMXTCustomModelEdo {
  public:
@@ -91,7 +103,7 @@ class TPolyhedronFixture : public ::testing::Test {
 
   // An element of the type on the floor with the solid as its body.
   TSolidEDO& Element(int type, const geom::THVNPolyhedron3d& solid, bool faceShape = false,
-                     int floor = 1) {
+                     int floor = 1, std::unique_ptr<mxt::TMXTShape> ownShape = nullptr) {
     const int id = static_cast<int>(Elements.size()) + 1;
     auto types = Project->FindTable("Business", "ElementTypeDict");
     if (!types->ByID(type))
@@ -99,7 +111,9 @@ class TPolyhedronFixture : public ::testing::Test {
     auto rows = mxt::test::AddElement(*Project, id, type, floor, "E" + std::to_string(id));
     auto edo = std::make_unique<TSolidEDO>();
     std::unique_ptr<mxt::TMXTShape> shape;
-    if (faceShape) {
+    if (ownShape) {
+      shape = std::move(ownShape);
+    } else if (faceShape) {
       shape = std::make_unique<TFacePlanShape>(1000, 200);
     } else {
       shape = std::make_unique<TPlanShape>(1000, 200);
@@ -111,6 +125,8 @@ class TPolyhedronFixture : public ::testing::Test {
     box.BuildBox();
     const auto& b = box.Box();
     edo->AssignBox({b.MinX, b.MinY, b.MinZ, b.MaxX, b.MaxY, b.MaxZ});
+    // Found by its row, as the container's elements are.
+    rows.EDO->SetUserObject(edo.get());
     Elements.push_back(std::move(edo));
     return *Elements.back();
   }
