@@ -55,6 +55,15 @@ struct TMXTElevEntry {
 };
 using TMXTElevEntries = std::vector<TMXTElevEntry>;
 
+// How far an outline reaches along the slope direction d through centre (plan chord scaled
+// up the slope); the centre moves to the chord's middle along the slope. 0 when the plan
+// line meets the outline in fewer than two points: then there is no arrow.
+double SlopeExtentAlong(const geom::THVNMultiPolygon2d& outline, geom::THVNPoint3d& centre,
+                        const geom::THVNPoint3d& d);
+
+// An elevation (mm) as an elevation mark writes it: metres with three decimals.
+std::string ElevationMarkText(double elevation);
+
 // The face's triangles, each with the face's normal.
 void AppendFaceTriangles(const geom::THVNPolyhedron3d& body, int face, TMXTTriangleList& out,
                          const geom::THVNPoint3d* normal = nullptr);
