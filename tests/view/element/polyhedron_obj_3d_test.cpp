@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "model/core/edo_reference_manager.h"
 #include "model/elements/slab_elements.h"
 #include "view/element/polyhedron_test_fixture.h"
 
@@ -20,6 +21,14 @@ TEST_F(PolyhedronObjects, AStandardFloorSlabIsDrawnOncePerFloorOneFloorHeightApa
   // On a floor of its own it is drawn once.
   auto single = Object(Element(19, BoxSolid(0, 0, 2800, 1000, 1000, 3000), true));
   EXPECT_EQ(Heights(Record(*single), TGLPrimitive::Triangles), (std::set<long>{2800, 3000}));
+
+  // An attached element whose host stands on another floor is drawn once: the host repeats.
+  TSolidEDO& host = Element(0, BoxSolid(0, 0, 0, 3000, 200, 3000));
+  TSolidEDO& attached = Element(4, BoxSolid(0, 0, 2000, 900, 200, 2100), false, kStdFloor);
+  attached.Parent = &host;
+  attached.SetRefKind(mxt::erk::Attached);
+  EXPECT_EQ(Heights(Record(*Object(attached)), TGLPrimitive::Triangles),
+            (std::set<long>{2000, 2100}));
 }
 
 TEST_F(PolyhedronObjects, ALintelOverAnAlcoveInAWallIsLeftToItsWall) {
@@ -81,6 +90,19 @@ TEST_F(PolyhedronObjects, AFlightsPlanComesFromItsPlanFormBody) {
   const auto rec = Record(*object, true);
   EXPECT_EQ(Heights(rec, TGLPrimitive::Triangles), (std::set<long>{750}));
   EXPECT_EQ(flight.Plains, (std::vector<bool>{false, true}));
+
+  // A tie column shows its plain body in plan only.
+  TSolidEDO& column = Element(26, BoxSolid(0, 0, 0, 300, 300, 3000));
+  column.PlainSolid = BoxSolid(50, 50, 0, 250, 250, 3000);
+  auto tie = Object(column);
+  Record(*tie);
+  tie->StructureChanged();
+  const auto plan = Record(*tie, true);
+  EXPECT_EQ(column.Plains, (std::vector<bool>{false, true}));
+  std::set<long> xs;
+  for (int i = 0; i < plan.VertexTotal(); ++i) xs.insert(std::lround(plan.Vertex(i)[0]));
+  EXPECT_EQ(xs, (std::set<long>{50, 250})) << "drawn from the plain body";
+  EXPECT_EQ(VertexCount(plan, TGLPrimitive::Triangles), 6);
 }
 
 TEST_F(PolyhedronObjects, SolidsAreBuiltOncePerChangeAndFreedWithAList) {
