@@ -232,7 +232,7 @@ void TMXTEDOPolyhedronObj3D::FreeGeometry() {
   FGeometryKept = false;
 }
 
-// ---- drawing pieces ----
+// ---- what the drawing is made of ----
 
 void TMXTEDOPolyhedronObj3D::DrawTriangleList(gl::TGLCanvas& canvas,
                                               const TMXTTriangleList& triangles, bool batch) {

@@ -36,7 +36,6 @@ constexpr std::int32_t kSpiralSlabType = 21;
 constexpr std::int32_t kFlightType = 30;
 constexpr std::int32_t kSpiralFlightType = 31;
 constexpr std::int32_t kFloorFinishType = 33;
-constexpr std::int32_t kExcavatedEarthType = 40;
 constexpr std::int32_t kRaftType = 48;
 constexpr std::int32_t kBeddingType = 55;
 constexpr std::int32_t kRoofType = 67;
