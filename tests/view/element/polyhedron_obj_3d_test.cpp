@@ -2,6 +2,8 @@
 
 #include "model/core/edo_reference_manager.h"
 #include "model/elements/slab_elements.h"
+#include "model/geometry/line_shape.h"
+#include "model/geometry/shape_test_support.h"
 #include "view/element/polyhedron_test_fixture.h"
 
 namespace view::test {
@@ -143,6 +145,40 @@ TEST_F(PolyhedronObjects, TheClassFollowsTheElementType) {
         : dynamic_cast<TMXTRoom3D*>(made.get())                      ? "room"
                                                                      : "plain";
     EXPECT_EQ(kind, c.Kind) << c.Type;
+  }
+}
+
+TEST_F(PolyhedronObjects, ALineElementShowsItsDirectionOnTheLastQuarterOfItsAxis) {
+  auto axis = std::make_unique<mxt::TMXTLineShape>();
+  axis->SetLine(std::make_unique<geom::THVNLine2d>(geom::THVNVector2d(0, 100),
+                                                   geom::THVNVector2d(4000, 100)));
+  TSolidEDO& wall = Element(0, BoxSolid(0, -20, 0, 4000, 220, 3000), false, 1, std::move(axis));
+  // The axis reads its width and heights from values of its own.
+  auto values = std::make_shared<mxt::test::TMapPropValues>();
+  values->Floats = {{"Width", 240}, {"StartPtTopElev", 3000}, {"EndPtTopElev", 3000}};
+  static_cast<mxt::TMXTLineShape*>(wall.GetShape())->SetPropValues(values);
+  auto object = Object(wall);
+  object->SetShowDirection(true);
+  const auto rec = Record(*object);
+  std::vector<std::pair<std::array<float, 3>, std::array<float, 3>>> black;
+  for (const auto& p : rec.Primitives) {
+    if (p.Kind != TGLPrimitive::Lines) continue;
+    for (int i = 0; i + 1 < p.Count; i += 2) {
+      const int v = p.First + i;
+      if (rec.Colors[4 * v] == 0 && rec.Colors[4 * v + 1] == 0 && rec.Colors[4 * v + 2] == 0)
+        black.push_back({rec.Vertex(v), rec.Vertex(v + 1)});
+    }
+  }
+  ASSERT_EQ(black.size(), 3U) << "the shaft and the head's two strokes";
+  EXPECT_NEAR(black[0].first[0], 3000, 1e-3);
+  EXPECT_NEAR(black[0].second[0], 4000, 1e-3);
+  const double head = 240.0 / 2 / std::sin(0.52359876) * 0.7;
+  for (int i : {1, 2}) {
+    EXPECT_NEAR(black[i].first[0], 4000, 1e-3);
+    EXPECT_NEAR(
+        std::hypot(black[i].second[0] - black[i].first[0], black[i].second[1] - black[i].first[1]),
+        head, 1e-2);
+    EXPECT_LT(black[i].second[0], 4000) << "the head points along the axis";
   }
 }
 
