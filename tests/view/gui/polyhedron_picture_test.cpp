@@ -14,6 +14,7 @@
 #include "view/element/polyhedron_test_fixture.h"
 #include "view/gui/gl_view_widget.h"
 #include "view/gui/scene_view_widget.h"
+#include "view/gui/view_wiring.h"
 #include "view/scene/scene_buffer.h"
 
 namespace view::test {
@@ -148,6 +149,88 @@ TEST_F(PolyhedronPictures, TopViewFrameModeAndStandardFloorsReadBack) {
   image = Picture(host, "polyhedron_immediate");
   EXPECT_FALSE(slab->HasBodyList());
   EXPECT_FALSE(Black(At(image, host, 1500, 300, 5900)));
+}
+
+// A 2 x 2 picture file of 24 bits a pixel, rows from the bottom: blue, green; red, white.
+std::string PolyTwoByTwoBitmap() {
+  // clang-format off
+  const unsigned char bytes[] = {
+      'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,
+      40, 0, 0, 0,  2, 0, 0, 0,  2, 0, 0, 0,
+      1, 0,  24, 0,  0, 0, 0, 0,  16, 0, 0, 0,
+      0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0,
+      255, 0, 0,  0, 255, 0,  0, 0,
+      0, 0, 255,  255, 255, 255,  0, 0};
+  // clang-format on
+  return {reinterpret_cast<const char*>(bytes), sizeof bytes};
+}
+
+class FinishPictures : public TPolyhedronFixture {
+ protected:
+  void SetUp() override {
+    TPolyhedronFixture::SetUp();
+    view::scene::SetImageDecoder(view::gui::DecodeTextureImage);
+    Project->SetState(zeb::TZEBState::Design);
+    auto db = Project->Database(0);
+    auto pictures = db->CreateTable("MaterialTexture")->Schema();
+    mxt::test::Key(*pictures, "ID");
+    mxt::test::Data(*pictures, "MaterialTexture", mxt::test::kBlob);
+    auto links = db->CreateTable("ElementMaterialTexture")->Schema();
+    mxt::test::Key(*links, "ID");
+    mxt::test::Data(*links, "ElementID", mxt::test::kInt);
+    mxt::test::Ref(*links, "MaterialTextureID", "MaterialTexture");
+    Project->SetState(zeb::TZEBState::Ready);
+    mxt::test::AddRow(
+        *Project->FindTable("Business", "MaterialTexture"),
+        {{"ID", 5}, {"MaterialTexture", base::Variant::FromBytes(PolyTwoByTwoBitmap())}});
+    mxt::test::AddRow(*Project->FindTable("Business", "ElementMaterialTexture"),
+                      {{"ID", 1}, {"ElementID", 1}, {"MaterialTextureID", 5}});
+  }
+  void TearDown() override {
+    scene.Objects().DeleteChildren();
+    view::scene::SetImageDecoder(nullptr);
+  }
+  TGLScene scene;
+};
+
+TEST_F(FinishPictures, AWallFinishLaysItsPictureOnceAMetreOverItsFaces) {
+  TSolidEDO& finishEDO = Element(36, BoxSolid(0, 0, 0, 1000, 1000, 3000));
+  ASSERT_EQ(finishEDO.GetEDOID(), 10) << "element 1";
+  scene.Objects().AddChild(Object(finishEDO));
+  auto* camera = scene.Objects().AddChild(std::make_unique<TGLCamera>());
+  camera->CameraStyle = TGLCameraStyle::Orthogonal;
+  camera->DepthOfView = 100000;
+  camera->SceneScale = 0.2;
+  camera->SetPosition({500, 500, 20000});
+  camera->SetDirection({0, 0, -1});
+  camera->SetUp({0, 1, 0});
+  scene.Objects().AddChild(std::make_unique<TGLLightSource>())->SetPosition({500, 500, 20000});
+  Flags.TopView = true;
+
+  TGLSceneViewWidget host;
+  host.SetScene(&scene, camera);
+  host.Buffer().CustomData = &Flags;
+  host.setFixedSize(kPolyPictureW, kPolyPictureH);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  ASSERT_NE(host.GLWidget(), nullptr);
+  QImage image = host.GLWidget()->grabFramebuffer();
+  if (const char* dir = std::getenv("GL_SCREENSHOTS"))
+    image.save(QString::fromUtf8(dir) + "/polyhedron_finish.png");
+  image = image.convertToFormat(QImage::Format_RGB32);
+  struct TQuarter {
+    double X, Y;
+    int R, G, B;
+  };
+  for (const TQuarter& q : {TQuarter{250, 250, 0, 0, 255}, TQuarter{750, 250, 0, 255, 0},
+                            TQuarter{250, 750, 255, 0, 0}, TQuarter{750, 750, 255, 255, 255}}) {
+    const auto w = host.Buffer().WorldToScreen({q.X, q.Y, 3000});
+    const QColor seen =
+        image.pixelColor(static_cast<int>(std::floor(w[0])), static_cast<int>(std::floor(w[1])));
+    EXPECT_TRUE(std::abs(seen.red() - q.R) <= 3 && std::abs(seen.green() - q.G) <= 3 &&
+                std::abs(seen.blue() - q.B) <= 3)
+        << q.X << "," << q.Y << " " << seen.name().toStdString();
+  }
 }
 
 }  // namespace
