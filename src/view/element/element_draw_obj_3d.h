@@ -162,8 +162,7 @@ mxt::TMXTElementDrawObj* UnitSubEDO(const mxt::TMXTElementDrawObj& edo, int inde
 // The reading angle of a text: never upside down.
 double NormalizeTextAngle(double angle);
 
-// The element 3D object of the EDO's type, bound and refreshed; the plain element object
-// for every type until the polyhedron classes register theirs.
+// The element 3D object of the EDO's type (polyhedron_obj_3d.h), bound and refreshed.
 std::unique_ptr<TMXTElementDrawObj3D> CreatePolyhedronObj3D(mxt::TMXTElementDrawObj& edo);
 
 // Makes the element model ask CreatePolyhedronObj3D for every element's scene object.

@@ -55,6 +55,8 @@ GLenum CanvasCap(TGLCap cap) {
       return GL_TEXTURE_GEN_S;
     case TGLCap::TextureGenT:
       return GL_TEXTURE_GEN_T;
+    case TGLCap::ColorMaterial:
+      return GL_COLOR_MATERIAL;
   }
   return GL_LIGHTING;
 }
@@ -62,7 +64,7 @@ GLenum CanvasCap(TGLCap cap) {
 constexpr TGLCap kCanvasCaps[] = {
     TGLCap::Lighting,    TGLCap::DepthTest,   TGLCap::Blend,          TGLCap::Texture2D,
     TGLCap::CullFace,    TGLCap::LineStipple, TGLCap::PolygonStipple, TGLCap::PolygonOffsetFill,
-    TGLCap::TextureGenS, TGLCap::TextureGenT};
+    TGLCap::TextureGenS, TGLCap::TextureGenT, TGLCap::ColorMaterial};
 
 GLenum CanvasBlend(TGLBlendFactor f) {
   switch (f) {
@@ -218,7 +220,11 @@ void TGLCanvas::BeginFrame() {
   FAttrStack.clear();
   FNames.clear();
   FMatrixMode = TGLMatrixMode::ModelView;
+  FColorWrites = true;
+  FDepthWrites = true;
   if (!Issues()) return;
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glMatrixMode(GL_MODELVIEW);
@@ -421,6 +427,8 @@ void TGLCanvas::PopAttrib() {
   if (mask & GLAttrib::kPolygon) {
     FAttr.FrontMode = saved.FrontMode;
     FAttr.BackMode = saved.BackMode;
+    FAttr.OffsetFactor = saved.OffsetFactor;
+    FAttr.OffsetUnits = saved.OffsetUnits;
     std::uint32_t polygonCaps = CapBit(TGLCap::PolygonStipple) | CapBit(TGLCap::PolygonOffsetFill) |
                                 CapBit(TGLCap::CullFace);
     FAttr.Enabled = (FAttr.Enabled & ~polygonCaps) | (saved.Enabled & polygonCaps);
@@ -458,6 +466,28 @@ void TGLCanvas::TextureReplace(bool replace) {
 
 void TGLCanvas::LineStipple(int factor, std::uint16_t pattern) {
   if (Issues()) glLineStipple(factor, pattern);
+}
+
+void TGLCanvas::PolygonStipple(const TGLPolygonStipple& pattern) {
+  FPolygonStipple = pattern;
+  if (Issues()) glPolygonStipple(pattern.data());
+}
+
+void TGLCanvas::PolygonOffset(float factor, float units) {
+  FAttr.OffsetFactor = factor;
+  FAttr.OffsetUnits = units;
+  if (Issues()) glPolygonOffset(factor, units);
+}
+
+void TGLCanvas::ColorMask(bool write) {
+  FColorWrites = write;
+  const GLboolean w = write ? GL_TRUE : GL_FALSE;
+  if (Issues()) glColorMask(w, w, w, w);
+}
+
+void TGLCanvas::DepthMask(bool write) {
+  FDepthWrites = write;
+  if (Issues()) glDepthMask(write ? GL_TRUE : GL_FALSE);
 }
 
 void TGLCanvas::Light(int index, const std::array<float, 4>& position,

@@ -226,7 +226,7 @@ class TGLBaseSceneObject {
   virtual void NotifyChange(TGLBaseSceneObject* sender);
   bool ListValid() const { return FListValid; }
   // Hands the display lists of the subtree to the scene for freeing (the objects leave it).
-  void ReleaseLists(TGLScene& scene);
+  virtual void ReleaseLists(TGLScene& scene);
 
   // ---- drawing ----
   // Drawn only when visible: placement applied, pick name pushed, then DoRender.
