@@ -278,6 +278,32 @@ TEST_F(PolyLineFixture, RoomsAroundACutWallNameThePiecesOrGo) {
   EXPECT_TRUE(room.IsDeleted());
 }
 
+// The walls' own change path asks the installed room collector for the rooms a moved wall
+// bounds: a room the moved wall no longer closes goes, a room it never bounded stays.
+TEST_F(PolyLineFixture, AWallMovedIntoItsRoomTakesTheRoom) {
+  TChainPlan plan;
+  plan.Wall("下", {0, 0}, {6000, 0});
+  plan.Wall("右", {6000, 0}, {6000, 4000});
+  plan.Wall("上", {6000, 4000}, {0, 4000});
+  plan.Wall("左", {0, 4000}, {0, 0});
+  plan.Room("房", 120, 120, 5880, 3880);
+  plan.Wall("远下", {20000, 0}, {26000, 0});
+  plan.Wall("远右", {26000, 0}, {26000, 4000});
+  plan.Wall("远上", {26000, 4000}, {20000, 4000});
+  plan.Wall("远左", {20000, 4000}, {20000, 0});
+  plan.Room("远房", 20120, 120, 25880, 3880);
+  Open(plan);
+  auto& room = One("房");
+  auto& far = One("远房");
+  auto* shape = dynamic_cast<TMXTLineShape*>(One("右").GetShape());
+  ASSERT_NE(shape, nullptr);
+  // Moved into the room: its outline no longer closes.
+  shape->SetLine(std::make_unique<geom::THVNLine2d>(geom::THVNVector2d(5000, 0),
+                                                    geom::THVNVector2d(5000, 4000)));
+  EXPECT_TRUE(room.IsDeleted());
+  EXPECT_FALSE(far.IsDeleted());
+}
+
 TEST_F(PolyLineFixture, ThreeCollinearWallsMergeIntoOne) {
   TChainPlan plan;
   const int first = plan.Wall("墙", {0, 0}, {3000, 0});
