@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "base/dialogs.h"
 #include "base/variant.h"
 #include "engine/model.h"
 #include "engine/record.h"
@@ -271,7 +272,11 @@ void TMXTModifyEDONameOperator::Execute(TModifyEDOInfo& info, bool keepProps,
       std::lock_guard lock(gErrorViewerLock);
       viewer = gErrorViewer;
     }
-    if (viewer) viewer(errors, FModel);
+    // Until the message window is installed the framework's prompt shows them.
+    if (viewer)
+      viewer(errors, FModel);
+    else
+      base::ShowPrompt(errors.GetText());
   }
 }
 

@@ -44,7 +44,7 @@ class TMXTModifyEDONameOperator {
   static constexpr char kEmptyComplexMessage[] = "不能转化为无子构件的复杂构件";
 
   // Shows the collected messages of a run (the multi-line message window, installed by the
-  // program); without one nothing is shown.
+  // program); without one they go to the framework's prompt.
   using TErrorViewer = std::function<void(const TMXTCheckEDOErrList& errors,
                                           const std::shared_ptr<zeb::IZEBModel>& model)>;
   static void SetErrorViewer(TErrorViewer viewer);
