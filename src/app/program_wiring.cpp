@@ -1,6 +1,9 @@
 #include "app/program_wiring.h"
 
 #include "framework/gui/startup.h"
+#ifdef TAVELORIX_EDIT
+#include "edit/edo_operator.h"
+#endif
 #include "query/yol_grid_query_cond.h"
 #ifdef TAVELORIX_QUERY_GUI
 #include "query/gui/grid_query_form.h"
@@ -57,6 +60,10 @@
 namespace app {
 
 void InstallProgramWiring() {
+#ifdef TAVELORIX_EDIT
+  // Walls, columns and parapets find the rooms they bound through the room operator.
+  mxt::TMXTRoomOperator::InstallRoomCollector();
+#endif
   // A database grid's filter cell takes a value or an "@" condition of the query language.
   grids::SetGridQueryCondition(std::make_shared<query::TYOLGridQueryCondition>());
 #ifdef TAVELORIX_QUERY_GUI

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <optional>
 #include <utility>
 
@@ -351,136 +350,6 @@ bool MergeFaces(std::vector<TMXTElementDrawObj*>& list, std::string* message, bo
   return false;
 }
 
-// ---- the stand-in node net ----
-
-// Joins two pieces that share an end point on one line or one circle; a chain of joined
-// pieces keeps the joined axis and the piece that joined first.
-class TStandInLineNet : public IMXTPolyLineNet {
- public:
-  struct TChain {
-    std::vector<TMXTElementDrawObj*> EDOs;
-    std::unique_ptr<geom::THVNCustomLine2d> Axis;
-    bool Joined = false;
-  };
-
-  class TOperator : public IMXTPolyLineOperator {
-   public:
-    TOperator(TStandInLineNet& net, TMXTElementDrawObj& edo) : FNet(net), FEDO(&edo) {}
-    bool Join(IMXTPolyLineOperator& other, bool /*netHasMore*/) override {
-      auto* o = dynamic_cast<TOperator*>(&other);
-      if (!o) return false;
-      return FNet.JoinChains(FNet.ChainOf(*FEDO), FNet.ChainOf(*o->FEDO));
-    }
-    bool SamePolyLine(const IMXTPolyLineOperator& other) const override {
-      const auto* o = dynamic_cast<const TOperator*>(&other);
-      return o && FNet.ChainOf(*FEDO) == FNet.ChainOf(*o->FEDO);
-    }
-    void WriteBack() override { FNet.WriteBack(FNet.ChainOf(*FEDO)); }
-    TMXTElementDrawObj* FirstEDO() const override {
-      return FNet.FChains[static_cast<std::size_t>(FNet.ChainOf(*FEDO))].EDOs.front();
-    }
-
-   private:
-    TStandInLineNet& FNet;
-    TMXTElementDrawObj* FEDO;
-  };
-
-  std::vector<std::vector<TMXTElementDrawObj*>> GroupNets(
-      const std::vector<TMXTElementDrawObj*>& edos) override {
-    // Connected through shared end points.
-    std::vector<int> group(edos.size());
-    for (std::size_t i = 0; i < edos.size(); ++i) group[i] = static_cast<int>(i);
-    const auto root = [&](int i) {
-      while (group[static_cast<std::size_t>(i)] != i) i = group[static_cast<std::size_t>(i)];
-      return i;
-    };
-    for (std::size_t i = 0; i < edos.size(); ++i)
-      for (std::size_t j = i + 1; j < edos.size(); ++j)
-        if (Touch(*edos[i], *edos[j]))
-          group[static_cast<std::size_t>(root(static_cast<int>(j)))] = root(static_cast<int>(i));
-    std::map<int, std::size_t> netOf;
-    std::vector<std::vector<TMXTElementDrawObj*>> nets;
-    for (std::size_t i = 0; i < edos.size(); ++i) {
-      const int r = root(static_cast<int>(i));
-      auto it = netOf.find(r);
-      if (it == netOf.end()) it = netOf.emplace(r, nets.size()).first, nets.emplace_back();
-      nets[it->second].push_back(edos[i]);
-    }
-    return nets;
-  }
-
-  std::unique_ptr<IMXTPolyLineOperator> CreateOperator(TMXTElementDrawObj& edo) override {
-    ChainOf(edo);
-    return std::make_unique<TOperator>(*this, edo);
-  }
-
- private:
-  static bool Touch(const TMXTElementDrawObj& a, const TMXTElementDrawObj& b) {
-    const auto* la = LineShapeOf(a);
-    const auto* lb = LineShapeOf(b);
-    if (!la || !lb || !la->GetLine() || !lb->GetLine()) return false;
-    const auto& ca = *la->GetLine();
-    const auto& cb = *lb->GetLine();
-    for (const auto& p : {ca.StartPt(), ca.EndPt()})
-      for (const auto& q : {cb.StartPt(), cb.EndPt()})
-        if (p.DistanceTo(q) <= kTolerance) return true;
-    return false;
-  }
-
-  int ChainOf(TMXTElementDrawObj& edo) {
-    auto it = FChainOf.find(&edo);
-    if (it != FChainOf.end()) return it->second;
-    TChain chain;
-    chain.EDOs.push_back(&edo);
-    if (const auto* line = LineShapeOf(edo); line && line->GetLine())
-      chain.Axis = line->GetLine()->Clone();
-    FChains.push_back(std::move(chain));
-    const int id = static_cast<int>(FChains.size()) - 1;
-    FChainOf[&edo] = id;
-    return id;
-  }
-
-  bool JoinChains(int a, int b) {
-    if (a == b) return false;
-    auto& ca = FChains[static_cast<std::size_t>(a)];
-    auto& cb = FChains[static_cast<std::size_t>(b)];
-    if (!ca.Axis || !cb.Axis) return false;
-    bool reverse = false;
-    if (!geom::THVNPositionFunc2d::CanMerge(*ca.Axis, *cb.Axis, reverse)) return false;
-    auto other = cb.Axis->Clone();
-    if (reverse) other->Reverse();
-    const bool appendAtEnd = ca.Axis->EndPt().DistanceTo(other->StartPt()) <= kTolerance;
-    const geom::THVNVector2d start = appendAtEnd ? ca.Axis->StartPt() : other->StartPt();
-    const geom::THVNVector2d end = appendAtEnd ? other->EndPt() : ca.Axis->EndPt();
-    std::unique_ptr<geom::THVNCustomLine2d> joined;
-    if (const auto* arc = dynamic_cast<const geom::THVNArc2d*>(ca.Axis.get()))
-      joined = std::make_unique<geom::THVNArc2d>(
-          geom::THVNArc2d::FromCenter(arc->CenterPt(), start, end, !arc->Clockwise()));
-    else
-      joined = std::make_unique<geom::THVNLine2d>(start, end);
-    ca.Axis = std::move(joined);
-    ca.Joined = true;
-    for (auto* edo : cb.EDOs) {
-      ca.EDOs.push_back(edo);
-      FChainOf[edo] = a;
-    }
-    cb.EDOs.clear();
-    cb.Axis.reset();
-    return true;
-  }
-
-  void WriteBack(int id) {
-    auto& chain = FChains[static_cast<std::size_t>(id)];
-    if (!chain.Joined || chain.EDOs.empty()) return;
-    if (auto* line = LineShapeOf(*chain.EDOs.front())) line->SetLine(chain.Axis->Clone());
-    for (std::size_t i = 1; i < chain.EDOs.size(); ++i) chain.EDOs[i]->Delete(0);
-    chain.Joined = false;
-  }
-
-  std::vector<TChain> FChains;
-  std::map<const TMXTElementDrawObj*, int> FChainOf;
-};
-
 TMXTPolyLineNetFactory& NetFactory() {
   static TMXTPolyLineNetFactory factory;
   return factory;
@@ -508,6 +377,8 @@ bool CanMergeLinePair(TMXTElementDrawObj& a, TMXTElementDrawObj& b, std::string*
 
 bool MergeLines(std::vector<TMXTElementDrawObj*>& list, std::string* message, bool& merged) {
   auto net = MXTEDOCommon::CreatePolyLineNet();
+  // Without the node net nothing joins.
+  if (!net) return false;
   for (const auto& members : net->GroupNets(list)) {
     const bool more = members.size() > 2;
     for (std::size_t j = 0; j < members.size(); ++j)
@@ -548,9 +419,7 @@ void SetPolyLineNetFactory(TMXTPolyLineNetFactory factory) {
 }
 
 std::unique_ptr<IMXTPolyLineNet> CreatePolyLineNet() {
-  if (NetFactory())
-    if (auto net = NetFactory()()) return net;
-  return std::make_unique<TStandInLineNet>();
+  return NetFactory() ? NetFactory()() : nullptr;
 }
 
 bool MergeEDOs(std::vector<TMXTElementDrawObj*>& edos, std::string* message) {

@@ -11,10 +11,8 @@
 // the rows are put back and the merged elements get their shapes, links and deletion state
 // back, so that model and undo history are as before.
 //
-// Line joins go through IMXTPolyLineNet, which the node-net package installs. Until then a
-// small stand-in joins two pieces that share an end point and lie on one line or one circle
-// (the joined axis goes to the piece that joined, the other piece is deleted); any other join
-// reports "not merged".
+// Line joins go through IMXTPolyLineNet, the node net the element model's start-up installs;
+// without one no line element joins.
 
 #include <cstdint>
 #include <functional>
@@ -58,8 +56,9 @@ namespace MXTEDOCommon {
 
 inline constexpr char kMergeCaption[] = "合并图元";
 
-// nil restores the stand-in joiner.
+// nil: no node net, line elements do not join.
 void SetPolyLineNetFactory(TMXTPolyLineNetFactory factory);
+// The installed factory's net, nil without one.
 std::unique_ptr<IMXTPolyLineNet> CreatePolyLineNet();
 
 // Merges what can be merged; on return edos holds the surviving elements. message (may be

@@ -25,6 +25,7 @@
 #include "model/elements/parapet_elements.h"
 #include "model/elements/plan_mark_elements.h"
 #include "model/elements/plate_elements.h"
+#include "model/elements/polyline_operator.h"
 #include "model/elements/post_cast_strip.h"
 #include "model/elements/raft_elements.h"
 #include "model/elements/roof_elements.h"
@@ -80,6 +81,8 @@ void Initialize() {
   MXTRoomElements::RegisterRoomClasses();
   // Walls, columns and parapets clean up the rooms they bound when they change or go.
   MXTRoomElements::SetRoomCollector(&MXTRoomElements::CollectRoomsNamingEDO);
+  // Merging line elements joins them through the node net.
+  MXTEDOCommon::SetPolyLineNetFactory(&MXTPolyLine::CreateNodeNet);
   MXTGenericElements::RegisterGenericElementClasses();
   MXTAxisElements::RegisterAxisClasses();
   MXTWallElements::RegisterWallClasses();
@@ -117,6 +120,7 @@ void Finalize() {
   SetEdgeValuesHook(nullptr);
   MXTColumnElements::DropDeferredLists();
   MXTRoomElements::SetRoomCollector(nullptr);
+  MXTEDOCommon::SetPolyLineNetFactory(nullptr);
   MXTWallElements::UninstallNearestLayerFinder();
   TMXTRoofEDO::SetHostRefitter(nullptr);
   MXTUnitRecords::Uninstall();

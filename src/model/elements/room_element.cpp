@@ -1044,12 +1044,13 @@ bool RoomEdgesName(const TMXTElementDrawObj& room, std::int32_t edoID) {
 
 // The candidate rooms: all rooms of the element's table whose outline is not apart from the
 // element's, or the elements of the box tree in the element's box over every height.
-std::vector<TMXTElementDrawObj*> RoomCandidates(TMXTElementDrawObj& edo, bool allRooms,
-                                                bool useOwnBox) {
+std::vector<TMXTElementDrawObj*> RoomCandidates(TMXTElementDrawObj& edo, zeb::IZEBTable* given,
+                                                bool allRooms, bool useOwnBox) {
   std::vector<TMXTElementDrawObj*> found;
   if (allRooms) {
     auto row = edo.GetEDORecord();
-    auto table = row ? row->Table() : nullptr;
+    std::shared_ptr<zeb::IZEBTable> ownTable = row ? row->Table() : nullptr;
+    zeb::IZEBTable* table = given ? given : ownTable.get();
     auto own = edo.GetOutline2d();
     if (!table || !own || own->GetCount() == 0) return found;
     auto rows = table->Select(base::Format("~%s.%s=%d", {"ElementID", "ElementTypeID", 32}));
@@ -1086,10 +1087,15 @@ std::vector<TMXTElementDrawObj*> RoomCandidates(TMXTElementDrawObj& edo, bool al
 
 void CollectRoomsNamingEDO(TMXTElementDrawObj* edo, std::vector<TMXTRoomEDO*>& rooms, int allRooms,
                            int useOwnBox) {
+  CollectRoomsNamingEDOInTable(edo, nullptr, rooms, allRooms != 0, useOwnBox != 0);
+}
+
+void CollectRoomsNamingEDOInTable(TMXTElementDrawObj* edo, zeb::IZEBTable* table,
+                                  std::vector<TMXTRoomEDO*>& rooms, bool allRooms, bool useOwnBox) {
   // An element whose row is still being written bounds no room yet.
   if (!edo || edo->IsNewEDO() || !edo->GetEDORecord()) return;
   const std::int32_t id = edo->GetEDOID();
-  for (TMXTElementDrawObj* candidate : RoomCandidates(*edo, allRooms != 0, useOwnBox != 0)) {
+  for (TMXTElementDrawObj* candidate : RoomCandidates(*edo, table, allRooms, useOwnBox)) {
     auto* room = dynamic_cast<TMXTRoomEDO*>(candidate);
     if (!room || candidate == edo || std::find(rooms.begin(), rooms.end(), room) != rooms.end())
       continue;

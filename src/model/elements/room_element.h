@@ -187,6 +187,9 @@ void SetRoomCollector(TRoomCollector collector);
 // with useOwnBox), over every height.
 void CollectRoomsNamingEDO(TMXTElementDrawObj* edo, std::vector<TMXTRoomEDO*>& rooms, int allRooms,
                            int useOwnBox);
+// The same over the rooms of the given ElementDrawObj table (nil: the element's own).
+void CollectRoomsNamingEDOInTable(TMXTElementDrawObj* edo, zeb::IZEBTable* table,
+                                  std::vector<TMXTRoomEDO*>& rooms, bool allRooms, bool useOwnBox);
 void CollectRoomsOfEDO(TMXTElementDrawObj* edo, std::vector<TMXTRoomEDO*>& rooms, int mode1,
                        int mode2);
 // Splits the wall face finishes, dados and skirtings along the room's bounding walls where

@@ -16,6 +16,7 @@
 #include "model/core/model_change.h"
 #include "model/core/takeoff_fixture.h"
 #include "model/elements/custom_model_element.h"
+#include "model/elements/polyline_operator.h"
 #include "model/geometry/edge_info.h"
 #include "model/geometry/face_elev_info.h"
 #include "model/geometry/face_shape.h"
@@ -45,6 +46,7 @@ class ElementMerge : public ::testing::Test {
           return Log;
         });
     base::SetDialogService(Dialogs);
+    MXTEDOCommon::SetPolyLineNetFactory(&MXTPolyLine::CreateNodeNet);
     RegisterShapeClasses();
     AddRow(*Model->FindTable("Business", "ElementTypeDict"), {{"ID", 48}, {"Code", "RaftFD"}});
     // Private beam properties (the line shape reads the top elevation).
@@ -52,6 +54,7 @@ class ElementMerge : public ::testing::Test {
     Schema = schemaModel->CreateDatabase("Schema");
     auto wall = Schema->CreateTable("Beam")->Schema();
     Data(*wall, "StartPtTopElev", kFloat);
+    Data(*wall, "EndPtTopElev", kFloat);
     Data(*wall, "Grade", kInt);
     Data(*wall, "AxisOffset", kFloat);
     schemaModel->SetState(zeb::TZEBState::Ready);
@@ -59,6 +62,7 @@ class ElementMerge : public ::testing::Test {
   }
   void TearDown() override {
     MXTEDOCommon::SetCommandLogResolver(nullptr);
+    MXTEDOCommon::SetPolyLineNetFactory(nullptr);
     base::SetDialogService(nullptr);
     FEDOs.clear();
   }
@@ -74,6 +78,7 @@ class ElementMerge : public ::testing::Test {
   TMXTCustomModelEdo* Beam(int element, THVNVector2d a, THVNVector2d b) {
     auto* edo = Add(element, 15, std::make_unique<TMXTLineShape>(), Schema);
     edo->GetPropValues()->SetPrivateValue("StartPtTopElev", 3000.0, false);
+    edo->GetPropValues()->SetPrivateValue("EndPtTopElev", 3000.0, false);
     static_cast<TMXTLineShape*>(edo->GetShape())->SetLine(std::make_unique<geom::THVNLine2d>(a, b));
     return edo;
   }
@@ -189,7 +194,7 @@ TEST_F(ElementMerge, RefusalsAndOutcomesWithTheirMessages) {
                                                  Beam(11, {1000, 0}, {2500, 0})};
        },
        true, "合并成功！", 1},
-      {"beam pieces meeting at a corner (the stand-in joins no corners)",
+      {"beam pieces meeting at a corner",
        [&] {
          return std::vector<TMXTElementDrawObj*>{Beam(12, {0, 0}, {1000, 0}),
                                                  Beam(12, {1000, 0}, {1000, 1000})};
@@ -385,9 +390,12 @@ TEST_F(ElementMerge, AnExceptionInsideAFaceMergeCancelsTheRun) {
 }
 
 TEST_F(ElementMerge, BeamPiecesDifferingOnlyInElevationsMergeAndLoseTheirHaunches) {
+  // One slope over both: 3000 to 3300 over 1000, then 3300 to 3750 over 1500.
   auto* a = Beam(1, {0, 0}, {1000, 0});
   auto* b = Beam(1, {1000, 0}, {2500, 0});
+  a->GetPropValues()->SetPrivateValue("EndPtTopElev", 3300.0, false);
   b->GetPropValues()->SetPrivateValue("StartPtTopElev", 3300.0, false);
+  b->GetPropValues()->SetPrivateValue("EndPtTopElev", 3750.0, false);
   b->GetPropValues()->SetPrivateValue("AxisOffset", 50.0, false);
   auto haunch = std::make_unique<TBeamHaunchedInfo>();
   haunch->SetFirstSize(600);
@@ -402,6 +410,8 @@ TEST_F(ElementMerge, BeamPiecesDifferingOnlyInElevationsMergeAndLoseTheirHaunche
   EXPECT_EQ(axis->StartPt(), THVNVector2d(0, 0));
   EXPECT_EQ(axis->EndPt(), THVNVector2d(2500, 0));
   EXPECT_TRUE(b->IsDeleted());
+  EXPECT_EQ(a->GetPropValues()->GetFloat("StartPtTopElev"), 3000.0);
+  EXPECT_EQ(a->GetPropValues()->GetFloat("EndPtTopElev"), 3750.0);
   EXPECT_EQ(static_cast<TMXTLineShape*>(a->GetShape())->GetHaunchCount(), 0);
 
   // Another private value differs: refused.

@@ -1,0 +1,248 @@
+// Reassigning drawn elements to another element on small hand-drawn models written like the
+// samples: the new element keeps the drawing, the sub-elements and the room edges; an element
+// given its own element and a refused one stay as they are, the refusal shown once.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "edit/edo_operator.h"
+#include "engine/engine.h"
+#include "engine/model.h"
+#include "engine/record.h"
+#include "model/core/check_error_list.h"
+#include "model/core/edo_container.h"
+#include "model/core/edo_iterator.h"
+#include "model/core/prop_values_intf.h"
+#include "model/elements/element_model_startup.h"
+#include "model/elements/room_element.h"
+#include "model/geometry/line_shape.h"
+#include "samplegen/sample_plan.h"
+#include "samplegen/sample_side.h"
+#include "samplegen/sample_writer.h"
+
+namespace mxt::test {
+namespace {
+
+namespace fs = std::filesystem;
+using samplegen::TPoint;
+using samplegen::TSampleElement;
+using samplegen::TShapeKind;
+
+const fs::path& ReassignBinDir() {
+  static const fs::path dir = fs::read_symlink("/proc/self/exe").parent_path();
+  return dir;
+}
+
+std::string ReassignNameOf(const TMXTElementDrawObj& edo) {
+  return edo.GetElementRecord()->GetAsString("Description");
+}
+
+// One floor 0..3 m.
+struct TReassignPlan {
+  samplegen::TSamplePlan Plan;
+  TReassignPlan() {
+    Plan.Floors = {{1, "1", "首层", 0.0, 3.0, 1}};
+    Plan.Extent = {40000, 40000};
+  }
+  int Add(TSampleElement e) { return Plan.Add(std::move(e)).Key; }
+  int Wall(const std::string& name, TPoint a, TPoint b) {
+    TSampleElement e;
+    e.TypeID = 0;
+    e.Name = name;
+    e.Kind = TShapeKind::Line;
+    e.Points = {a, b};
+    e.Geo = {{"Thickness", "240"},
+             {"AxisOffset", "120"},
+             {"Width", "240"},
+             {"Len", std::to_string(std::hypot(b.X - a.X, b.Y - a.Y))},
+             {"Type", "0"},
+             {"StartPtTopElev", "层顶标高"},
+             {"EndPtTopElev", "层顶标高"},
+             {"StartPtBottomElev", "层底标高"},
+             {"EndPtBottomElev", "层底标高"}};
+    e.Mxt = {{"Material", "加气混凝土砌块"}, {"ConcreteGrade", ""}};
+    return Add(std::move(e));
+  }
+  void Room(const std::string& name, double x1, double y1, double x2, double y2) {
+    TSampleElement e;
+    e.TypeID = 32;
+    e.Name = name;
+    e.Kind = TShapeKind::Face;
+    e.Points = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}};
+    e.Geo = {{"Thickness", "3000"}, {"TopElev", "层顶标高"}, {"BottomElev", "层底标高"}};
+    Add(std::move(e));
+  }
+  void Door(const std::string& name, int wall, TPoint at) {
+    TSampleElement e;
+    e.TypeID = 4;
+    e.Name = name;
+    e.Kind = TShapeKind::Point;
+    e.Points = {at};
+    e.ParentKey = wall;
+    e.Geo = {{"SectionTypeID", "0"},     {"OpeningWidth", "1000"},   {"OpeningHeight", "2100"},
+             {"OpeningArea", "2100000"}, {"AboveFloorHeight", "0"},  {"FrameThickness", "60"},
+             {"FrameOffset", "0"},       {"BottomElev", "层底标高"}, {"TopElev", "层底标高+2.1"}};
+    e.Mxt = {{"Material", "木质夹板门"}};
+    Add(std::move(e));
+  }
+  void Bedding(const std::string& name, double x, const char* shape) {
+    TSampleElement e;
+    e.TypeID = 55;
+    e.Name = name;
+    e.Kind = TShapeKind::Face;
+    e.Points = {{x, 20000}, {x + 1000, 20000}, {x + 1000, 21000}, {x, 21000}};
+    e.Geo = {{"Shape", shape}, {"Thickness", "100"}, {"TopElev", "层底标高"}};
+    e.Mxt = {{"Material", "素混凝土"}};
+    Add(std::move(e));
+  }
+  void Beam(const std::string& name, int type, double y, const char* startTop, const char* endTop) {
+    TSampleElement e;
+    e.TypeID = type;
+    e.Name = name;
+    e.Kind = TShapeKind::Line;
+    e.Points = {{0, y}, {6000, y}};
+    e.Geo = {{"SectionTypeID", "0"}, {"SectionWidth", "250"},      {"SectionHeight", "500"},
+             {"AxisOffset", "125"},  {"StartPtTopElev", startTop}, {"EndPtTopElev", endTop}};
+    e.Mxt = {{"Material", "现浇混凝土"}};
+    Add(std::move(e));
+  }
+};
+
+class ReassignOperator : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { MXTElementModelStartup::Initialize(); }
+
+  void SetUp() override {
+    TMXTModifyEDONameOperator::SetErrorViewer(
+        [this](const TMXTCheckEDOErrList& errors, const std::shared_ptr<zeb::IZEBModel>&) {
+          Shown.push_back(errors.GetMessages());
+        });
+  }
+  void Open(const TReassignPlan& plan) {
+    ::ZEBCreateEngine(&FEngine);
+    FFile = fs::temp_directory_path() /
+            ("zeb_reassign_" + std::to_string(getpid()) + "_" + std::to_string(++FCount) + ".ZEB");
+    auto model = samplegen::BuildTakeoffModel(
+        *FEngine, (ReassignBinDir() / "data" / "MXT" / "ProjData.ZEB").string(), plan.Plan);
+    samplegen::SaveModel(*FEngine, *model, FFile.string());
+    FSide = std::make_unique<samplegen::TSampleSide>(
+        *FEngine, FFile.string(), (ReassignBinDir() / "data" / "SysInfo.ZEB").string(), false);
+  }
+  void TearDown() override {
+    TMXTModifyEDONameOperator::SetErrorViewer(nullptr);
+    FSide.reset();
+    fs::remove(FFile);
+  }
+  std::vector<TMXTElementDrawObj*> AllNamed(const std::string& name) {
+    std::vector<TMXTElementDrawObj*> found;
+    auto it = FSide->Container().CreateIteratorAll();
+    for (it->First(); !it->Eof(); it->Next())
+      if (TMXTElementDrawObj* edo = it->Current();
+          edo && !edo->IsDeleted() && ReassignNameOf(*edo) == name)
+        found.push_back(edo);
+    return found;
+  }
+  TMXTElementDrawObj& One(const std::string& name) {
+    auto found = AllNamed(name);
+    if (found.size() != 1) throw std::runtime_error("not one element " + name);
+    return *found[0];
+  }
+  // Reassigns as the CAD identification does.
+  std::vector<TMXTElementDrawObj*> Reassign(std::vector<TMXTElementDrawObj*> edos,
+                                            std::int32_t elementID) {
+    TModifyEDOInfo info;
+    info.EDOs = std::move(edos);
+    info.ElementID = elementID;
+    TMXTModifyEDONameOperator(FSide->Model()).Execute(info, true, true, true, true, false);
+    return info.EDOs;
+  }
+
+  std::vector<std::vector<std::string>> Shown;
+  std::shared_ptr<zeb::IZEBEngine> FEngine;
+  std::unique_ptr<samplegen::TSampleSide> FSide;
+  fs::path FFile;
+  static inline int FCount = 0;
+};
+
+TEST_F(ReassignOperator, AWallTakesItsDoorAndItsRoomEdgesToTheNewElement) {
+  TReassignPlan plan;
+  const int bottom = plan.Wall("下", {0, 0}, {6000, 0});
+  plan.Wall("右", {6000, 0}, {6000, 4000});
+  plan.Wall("上", {6000, 4000}, {0, 4000});
+  plan.Wall("左", {0, 4000}, {0, 0});
+  plan.Room("房", 120, 120, 5880, 3880);
+  plan.Door("门", bottom, {3000, 0});
+  plan.Wall("新墙", {20000, 0}, {26000, 0});
+  Open(plan);
+  TMXTElementDrawObj& old = One("下");
+  const std::int32_t oldID = old.GetEDOID();
+  auto& room = dynamic_cast<TMXTRoomEDO&>(One("房"));
+  const std::int32_t target = One("新墙").GetElementRecord()->ID();
+  const auto result = Reassign({&old}, target);
+  ASSERT_EQ(result.size(), 1u);
+  TMXTElementDrawObj& made = *result[0];
+  EXPECT_EQ(ReassignNameOf(made), "新墙");
+  EXPECT_TRUE(old.IsDeleted());
+  EXPECT_EQ(AllNamed("下").size(), 0u);
+  EXPECT_EQ(One("门").GetParentEDO(), &made);
+  ASSERT_FALSE(room.IsDeleted());
+  std::vector<std::int32_t> named;
+  for (int e = 0; e < 4; ++e)
+    for (std::int32_t id : room.GetEdgeIds(e)) named.push_back(id);
+  EXPECT_EQ(std::count(named.begin(), named.end(), oldID), 0);
+  EXPECT_EQ(std::count(named.begin(), named.end(), made.GetEDOID()), 1);
+  EXPECT_TRUE(room.IsRegionClosed());
+
+  // Given its own element, an element is left alone and not returned.
+  EXPECT_TRUE(Reassign({&made}, target).empty());
+  EXPECT_FALSE(made.IsDeleted());
+  EXPECT_TRUE(Shown.empty());
+}
+
+TEST_F(ReassignOperator, ABeddingOfAnotherShapeIsRefusedAndTheReasonShownOnce) {
+  TReassignPlan plan;
+  plan.Bedding("垫甲", 0, "2");
+  plan.Bedding("垫乙", 2000, "2");
+  plan.Bedding("垫丙", 4000, "1");
+  Open(plan);
+  TMXTElementDrawObj& first = One("垫甲");
+  TMXTElementDrawObj& second = One("垫乙");
+  EXPECT_TRUE(Reassign({&first, &second}, One("垫丙").GetElementRecord()->ID()).empty());
+  EXPECT_FALSE(first.IsDeleted());
+  EXPECT_FALSE(second.IsDeleted());
+  EXPECT_EQ(Shown, (std::vector<std::vector<std::string>>{
+                       {"不能转化为不同种类垫层", "不能转化为不同种类垫层"}}));
+  // The same shape goes over.
+  Shown.clear();
+  EXPECT_EQ(Reassign({&first}, second.GetElementRecord()->ID()).size(), 1u);
+  EXPECT_TRUE(first.IsDeleted());
+  EXPECT_TRUE(Shown.empty());
+}
+
+// The new foundation beam keeps the beam's drawing; its definition's values are its own.
+TEST_F(ReassignOperator, ABeamBecomesAFoundationBeamOnItsAxis) {
+  TReassignPlan plan;
+  plan.Beam("梁", 15, 0, "3", "3.3");
+  plan.Beam("基础梁", 47, 5000, "0", "0");
+  Open(plan);
+  TMXTElementDrawObj& beam = One("梁");
+  const auto result = Reassign({&beam}, One("基础梁").GetElementRecord()->ID());
+  ASSERT_EQ(result.size(), 1u);
+  EXPECT_EQ(result[0]->GetElementTypeID(), 47);
+  EXPECT_TRUE(beam.IsDeleted());
+  const auto* line = dynamic_cast<TMXTLineShape*>(result[0]->GetShape())->GetLine();
+  EXPECT_EQ(line->StartPt(), geom::THVNVector2d(0, 0));
+  EXPECT_EQ(line->EndPt(), geom::THVNVector2d(6000, 0));
+  EXPECT_EQ(result[0]->GetPropValues()->GetStoredString("StartPtTopElev"), "0");
+}
+
+}  // namespace
+}  // namespace mxt::test
