@@ -579,8 +579,11 @@ class TPager : public IRowSink {
     for (auto& cell : cells) {
       const auto s = static_cast<std::size_t>(FStripOf[cell.Col]);
       TLURPage& page = FPages[FFirstPage + s];
-      // Room for a page of rows as wide as the widest so far at once, not step by step.
-      if (page.Cells.empty()) page.Cells.reserve(static_cast<std::size_t>(FPerPage) * FWidest);
+      // Room for a page of rows as wide as the widest so far at once, not step by step; a
+      // page without a row limit (the largest count) grows as it fills.
+      if (page.Cells.empty())
+        page.Cells.reserve(std::min<std::size_t>(static_cast<std::size_t>(FPerPage), 4096) *
+                           FWidest);
       // A cell lies on one strip only: it moves to its page.
       TLURPageCell& out = page.Cells.emplace_back(std::move(cell));
       out.Row = row;
