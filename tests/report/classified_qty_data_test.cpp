@@ -22,7 +22,9 @@
 #include "model/elements/element_model_startup.h"
 #include "report/classified_qty_data.h"
 #include "report/classified_qty_report.h"
+#include "report/lur_engine.h"
 #include "report/page_text.h"
+#include "report/workbook.h"
 #include "samplegen/sample_plan.h"
 #include "samplegen/sample_side.h"
 #include "samplegen/sample_writer.h"
@@ -366,6 +368,18 @@ TEST_F(ClassifiedRows, CrossTableOfTheWallsByTheLibrarysTerms) {
                                  "总计|||21.2346|12",
                              }));
   EXPECT_EQ(report.Kind(true)->HeaderRows, 3);
+
+  // Both kinds go to one new workbook, bill first; the norm sheet makes the answer true.
+  const fs::path book =
+      fs::temp_directory_path() / ("zeb_classified_export_" + std::to_string(getpid()) + ".xlsx");
+  auto exporter = LUREngineUtils::GetEngine("")->CreateExporter();
+  EXPECT_TRUE(report.Export(*exporter, false, book.string()));
+  report::TXlsWorkbook written;
+  written.ReadFromFile(book.string());
+  fs::remove(book);
+  ASSERT_EQ(written.SheetCount(), 2);
+  EXPECT_EQ(written.Sheet(0).Name(), "(墙)清单工程量");
+  EXPECT_EQ(written.Sheet(1).Name(), "(墙)定额工程量");
 }
 
 TEST_F(ClassifiedRows, WallFacesUnderAWallOnlyWhenAsked) {
