@@ -34,14 +34,14 @@ class TCrossRows : public TBaseData {
   std::vector<std::vector<base::Variant>> FRows;
 };
 
-struct TCrossSpec {
+struct TCrossTableData {
   std::vector<std::string> Fields;
   std::vector<std::vector<base::Variant>> Rows;
   std::shared_ptr<ILURDataSource> Source(const std::string& name) const {
     return std::make_shared<TLURMXTDataSource>(std::make_unique<TCrossRows>(Fields, Rows), name);
   }
 };
-using TCrossTables = std::vector<std::pair<std::string, TCrossSpec>>;
+using TCrossTables = std::vector<std::pair<std::string, TCrossTableData>>;
 
 struct TCrossCell {
   TCrossCell(int col, int row, std::string text, int colSpan = 1, int rowSpan = 1,
@@ -124,8 +124,8 @@ base::Variant N(double v) {
 
 // Quantities of walls by floor and material: the quantity codes run to the right in the order
 // of their index, floors in the order of their index, not of their names.
-TCrossSpec Walls() {
-  return TCrossSpec{
+TCrossTableData Walls() {
+  return TCrossTableData{
       std::vector<std::string>{"Floor", "#FloorIndex", "Mat", "QtyCode", "#QtyIndex", "#QtyValue"},
       std::vector<std::vector<base::Variant>>{
           {"F2", N(2), "C30", "TJ", N(2), N(5)},
@@ -169,17 +169,18 @@ TEST(CrossTable, GroupsDownAndQuantitiesToTheRightWithSubtotalsAndTotal) {
 
 // Bill items, their norm items under each and a norm without bill left out by its condition.
 TEST(CrossTable, ChildRowsReadAnotherSourceThroughTheirFilter) {
-  const TCrossSpec bills{
+  const TCrossTableData bills{
       std::vector<std::string>{"#BQID", "#SortIndex", "Code", "Description"},
       std::vector<std::vector<base::Variant>>{{N(0), N(3), "B-1", "墙"},
                                               {N(1), N(-1), "B-2", "基础"},
                                               {N(2), N(3), base::Variant::Null(), "无编码"}}};
-  const TCrossSpec norms{std::vector<std::string>{"#BQID", "Code"},
-                         std::vector<std::vector<base::Variant>>{{N(0), "N-1"},
-                                                                 {N(1), "N-2"},
-                                                                 {N(0), "N-3"},
-                                                                 {N(-1), "N-4"},
-                                                                 {N(1), base::Variant::Null()}}};
+  const TCrossTableData norms{
+      std::vector<std::string>{"#BQID", "Code"},
+      std::vector<std::vector<base::Variant>>{{N(0), "N-1"},
+                                              {N(1), "N-2"},
+                                              {N(0), "N-3"},
+                                              {N(-1), "N-4"},
+                                              {N(1), base::Variant::Null()}}};
   TCrossCell bill{1, 1, "=BQ.Code[|SortIndex]"};
   bill.Condition = "not IsNull(@Value)";
   TCrossCell norm{1, 2, "=Norm.Code[BQID = BQ.BQID]"};
@@ -197,11 +198,11 @@ TEST(CrossTable, ChildRowsReadAnotherSourceThroughTheirFilter) {
 // Per element type its own quantity codes over the shared numbered columns, with the values
 // shown empty where the type has no such quantity.
 TEST(CrossTable, NumberedColumnsFilledPerRowGroupThroughColumnParents) {
-  const TCrossSpec rows{std::vector<std::string>{"Type", "QtyCode", "#QtyIndex", "#QtyValue"},
-                        std::vector<std::vector<base::Variant>>{{"墙", "TJ", N(1), N(3)},
-                                                                {"墙", "MJ", N(2), N(4)},
-                                                                {"墙", "TJ", N(1), N(2)},
-                                                                {"砌块", "SL", N(1), N(7)}}};
+  const TCrossTableData rows{std::vector<std::string>{"Type", "QtyCode", "#QtyIndex", "#QtyValue"},
+                             std::vector<std::vector<base::Variant>>{{"墙", "TJ", N(1), N(3)},
+                                                                     {"墙", "MJ", N(2), N(4)},
+                                                                     {"墙", "TJ", N(1), N(2)},
+                                                                     {"砌块", "SL", N(1), N(7)}}};
   const std::string c = LURCellName(2, 1);
   TCrossCell head{2, 2, "=Group(T.QtyCode[T.QtyIndex=" + c + "])", 1, 1, TLURExpandMode::Right};
   head.ColParentCol = 2;
