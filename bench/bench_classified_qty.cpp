@@ -25,7 +25,9 @@
 #include "platform/engine_loader.h"
 #include "platform/heap_policy.h"
 #include "report/classified_qty_data.h"
+#include "report/classified_qty_report.h"
 #include "report/lur_engine.h"
+#include "report/lur_template.h"
 #include "report/lur_zeb_data_source.h"
 #include "samplegen/sample_side.h"
 #include "sqlite_exec.h"
@@ -118,6 +120,42 @@ void BM_ClassifiedGroupsThroughReport(benchmark::State& state) {
   state.counters["kept_heap"] = kHeapPolicy;
 }
 BENCHMARK(BM_ClassifiedGroupsThroughReport)->Unit(benchmark::kMillisecond);
+
+// The cross table the quantity window shows: the library's wall terms down, one column per
+// quantity to the right, subtotals per term and the total, built by our report engine.
+void BM_ClassifiedCrossTableThroughReport(benchmark::State& state) {
+  TClassifiedFill fill;
+  fill.Table.Build(0, true, true);
+  const auto& table = fill.Table.Table();
+  auto engine = lur::LUREngineUtils::GetEngine("");
+  auto store = engine->CreateDataStore();
+  store->Add(std::make_shared<lur::TLURZEBDataSource>(table->View("")), "", 0);
+  auto meta = std::make_shared<lur::TLURMetaData>();
+  std::vector<lur::TClassifiedTerm> terms;
+  for (const auto& term : fill.Settings.GetGroupSettings(0))
+    terms.push_back({term->GetAsString("GroupTerm"), term->GetAsString("GroupFieldName")});
+  lur::FillClassifiedTemplate(*meta, table->Name(), terms, fill.Table.MaxQtyCount(), false,
+                              table->Count() == 0);
+  auto builder = engine->CreatePageBuilder();
+  builder->SetDataStore(store);
+  builder->SetTemplate(meta);
+  builder->SetParameters(engine->CreateParameters());
+  int pages = 0, cells = 0;
+  for (auto _ : state) {
+    auto container = builder->CreatePageContainer();
+    builder->Build(*container);
+    pages = container->PageCount();
+    cells = 0;
+    for (int p = 0; p < pages; ++p) cells += static_cast<int>(container->Page(p).Cells.size());
+    benchmark::DoNotOptimize(container);
+  }
+  state.counters["rows"] = table->Count();
+  state.counters["terms"] = static_cast<double>(terms.size());
+  state.counters["pages"] = pages;
+  state.counters["cells"] = cells;
+  state.counters["kept_heap"] = kHeapPolicy;
+}
+BENCHMARK(BM_ClassifiedCrossTableThroughReport)->Unit(benchmark::kMillisecond);
 
 void BM_ClassifiedGroupsThroughSQLite(benchmark::State& state) {
   TClassifiedFill fill;

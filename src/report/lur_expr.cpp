@@ -39,7 +39,8 @@ enum class TOp {
   Max,
   Count,
   FRound,
-  FloatToStr
+  FloatToStr,
+  Group
 };
 
 bool IsNumber(const base::Variant& v) {
@@ -54,6 +55,13 @@ struct TLURExpr::TNode {
   std::string Source, Name;  // fields and parameters
   mutable int Handle = -1;   // resolved field
   std::vector<std::unique_ptr<TNode>> Args;
+  // Fields: whether a source was written, and the brackets after the name (the condition and
+  // the keys). Aggregates: the source whose records they run over.
+  bool SourceWritten = false, Bracket = false;
+  std::unique_ptr<TNode> Filter;
+  std::vector<std::string> Keys;
+  mutable std::vector<int> KeyHandles;
+  std::string AggSource;
 };
 
 namespace {
@@ -221,7 +229,8 @@ class TParser {
         {"IIF", TOp::IIF},       {"IsNull", TOp::IsNull},
         {"Sum", TOp::Sum},       {"Min", TOp::Min},
         {"Max", TOp::Max},       {"Count", TOp::Count},
-        {"FRound", TOp::FRound}, {"FloatToStr", TOp::FloatToStr}};
+        {"FRound", TOp::FRound}, {"FloatToStr", TOp::FloatToStr},
+        {"Group", TOp::Group}};
     auto node = Make(TOp::Literal);
     bool known = false;
     for (auto& [fn, op] : kFunctions)
@@ -247,7 +256,40 @@ class TParser {
         break;
     }
     if (node->Args.size() != want) Fail(name + " 的参数个数不对");
+    if (node->Op == TOp::Sum || node->Op == TOp::Min || node->Op == TOp::Max ||
+        node->Op == TOp::Count)
+      if (!node->Args.empty()) node->AggSource = FirstSource(*node->Args[0]);
     return node;
+  }
+  // The source of the first field an aggregate's argument reads (empty: the default).
+  static std::string FirstSource(const TNode& node) {
+    if (node.Op == TOp::Field) return node.Source;
+    for (auto& arg : node.Args)
+      if (auto source = FirstSource(*arg); !source.empty()) return source;
+    return {};
+  }
+  // "[condition|key;key]" right after a name; names without a source inside it are the
+  // field's source.
+  void ParseBracket(TNode& node, int depth) {
+    ++FPos;
+    node.Bracket = true;
+    const std::string saved = FDefaultSource;
+    FDefaultSource = node.Source;
+    if (!Take("|") && !Take("]")) {
+      node.Filter = ParseOr(depth + 1);
+      if (!Take("|")) {
+        if (!Take("]")) Fail("缺少 ]");
+        FDefaultSource = saved;
+        return;
+      }
+    } else if (FText[FPos - 1] == ']') {
+      FDefaultSource = saved;
+      return;
+    }
+    do node.Keys.push_back(ParseName());
+    while (Take(";"));
+    if (!Take("]")) Fail("缺少 ]");
+    FDefaultSource = saved;
   }
   std::unique_ptr<TNode> ParsePrimary(int depth) {
     Enter(depth);
@@ -283,15 +325,19 @@ class TParser {
     if (FPos < FText.size() && FText[FPos] == '.') {
       ++FPos;
       node->Source = name;
+      node->SourceWritten = true;
       node->Name = ParseName();
     } else {
+      node->Source = FDefaultSource;
       node->Name = name;
     }
+    if (FPos < FText.size() && FText[FPos] == '[') ParseBracket(*node, depth);
     return node;
   }
 
   const std::string& FText;
   std::size_t FPos = 0;
+  std::string FDefaultSource;  // the source of names written without one (inside brackets)
 };
 
 double Num(const base::Variant& v) {
@@ -321,8 +367,14 @@ base::Variant Eval(const TNode& node, ILURExprScope& scope, bool inGroup) {
     case TOp::Literal:
       return node.Value;
     case TOp::Field:
-      if (node.Handle < 0) node.Handle = scope.ResolveField(node.Source, node.Name);
+      if (node.Handle < 0)
+        node.Handle = node.SourceWritten ? scope.ResolveField(node.Source, node.Name)
+                                         : scope.ResolveName(node.Source, node.Name);
+      if (node.Filter && !LURValueTrue(Eval(*node.Filter, scope, inGroup)))
+        return base::Variant::Null();
       return scope.FieldValue(node.Handle);
+    case TOp::Group:
+      return arg(0);
     case TOp::Param:
       return scope.ParamValue(node.Name);
     case TOp::Neg: {
@@ -403,12 +455,7 @@ base::Variant Eval(const TNode& node, ILURExprScope& scope, bool inGroup) {
       if (inGroup) throw ELUREngine("汇总函数不能嵌套");
       double total = 0;
       int count = 0;
-      scope.ForEachInGroup([&] {
-        if (node.Args.empty()) {
-          ++count;
-          return;
-        }
-        auto v = Eval(*node.Args[0], scope, true);
+      auto take = [&](const base::Variant& v) {
         if (v.IsNullOrEmpty()) return;
         double x = node.Op == TOp::Count ? 0 : Num(v);
         if (node.Op == TOp::Sum)
@@ -418,6 +465,24 @@ base::Variant Eval(const TNode& node, ILURExprScope& scope, bool inGroup) {
         else if (node.Op == TOp::Max)
           total = count == 0 ? x : std::max(total, x);
         ++count;
+      };
+      const TNode* argNode = node.Args.empty() ? nullptr : node.Args[0].get();
+      if (argNode && argNode->Op == TOp::Field && argNode->Bracket && !argNode->SourceWritten) {
+        if (argNode->Handle < 0)
+          argNode->Handle = scope.ResolveName(argNode->Source, argNode->Name);
+        if (scope.IsCellHandle(argNode->Handle)) {
+          for (const auto& v : scope.CellValues(argNode->Handle)) take(v);
+          if (node.Op == TOp::Count) return base::Variant(count);
+          if (node.Op != TOp::Sum && count == 0) return base::Variant::Null();
+          return NumOrNull(total);
+        }
+      }
+      scope.ForEachRecordOf(node.AggSource, [&] {
+        if (!argNode) {
+          ++count;
+          return;
+        }
+        take(Eval(*argNode, scope, true));
       });
       if (node.Op == TOp::Count) return base::Variant(count);
       if (node.Op != TOp::Sum && count == 0) return base::Variant::Null();
@@ -440,6 +505,100 @@ std::shared_ptr<TLURExpr> TLURExpr::Compile(const std::string& text) {
 
 base::Variant TLURExpr::Evaluate(ILURExprScope& scope) const {
   return Eval(*FRoot, scope, false);
+}
+
+namespace {
+
+bool NodeUsesSets(const TNode& node) {
+  if (node.Op == TOp::Group || node.Bracket) return true;
+  for (auto& arg : node.Args)
+    if (NodeUsesSets(*arg)) return true;
+  return false;
+}
+
+// The field of a set reference: the root, or the one argument of Group at the root.
+const TNode* SetField(const TNode& root) {
+  const TNode* node = &root;
+  if (node->Op == TOp::Group) node = node->Args[0].get();
+  return node->Op == TOp::Field ? node : nullptr;
+}
+
+int ResolveNode(const TNode& node, ILURExprScope& scope) {
+  if (node.Handle < 0)
+    node.Handle = node.SourceWritten ? scope.ResolveField(node.Source, node.Name)
+                                     : scope.ResolveName(node.Source, node.Name);
+  return node.Handle;
+}
+
+}  // namespace
+
+bool TLURExpr::UsesSets() const {
+  return NodeUsesSets(*FRoot);
+}
+
+bool TLURExpr::IsSetRef(TLURSetRef* ref) const {
+  const TNode* field = SetField(*FRoot);
+  if (!field || (FRoot->Op != TOp::Group && !field->Bracket)) return false;
+  if (ref) {
+    ref->Source = field->Source;
+    ref->Field = field->Name;
+    ref->Group = FRoot->Op == TOp::Group;
+    ref->HasFilter = field->Filter != nullptr;
+  }
+  return true;
+}
+
+bool TLURExpr::SetFilter(ILURExprScope& scope) const {
+  const TNode* field = SetField(*FRoot);
+  return !field || !field->Filter || LURValueTrue(Eval(*field->Filter, scope, false));
+}
+
+std::vector<base::Variant> TLURExpr::SetKeys(ILURExprScope& scope) const {
+  std::vector<base::Variant> keys;
+  const TNode* field = SetField(*FRoot);
+  if (!field) return keys;
+  if (field->KeyHandles.size() != field->Keys.size()) {
+    field->KeyHandles.clear();
+    for (const auto& key : field->Keys)
+      field->KeyHandles.push_back(scope.ResolveField(field->Source, key));
+  }
+  for (int handle : field->KeyHandles) keys.push_back(scope.FieldValue(handle));
+  return keys;
+}
+
+base::Variant TLURExpr::SetValue(ILURExprScope& scope) const {
+  const TNode* field = SetField(*FRoot);
+  if (!field) return Evaluate(scope);
+  return scope.FieldValue(ResolveNode(*field, scope));
+}
+
+std::string LURCellName(int col, int row) {
+  std::string letters;
+  for (int c = col + 1; c > 0; c = (c - 1) / 26)
+    letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
+  return letters + std::to_string(row + 1);
+}
+
+bool LURParseCellName(const std::string& name, int* col, int* row) {
+  std::size_t i = 0;
+  long long c = 0;
+  while (i < name.size() && name[i] >= 'A' && name[i] <= 'Z' && i < 4)
+    c = c * 26 + (name[i++] - 'A' + 1);
+  if (i == 0 || i == name.size() || name[i] == '0') return false;
+  long long r = 0;
+  for (; i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9' || r > 1000000) return false;
+    r = r * 10 + (name[i] - '0');
+  }
+  if (col) *col = static_cast<int>(c - 1);
+  if (row) *row = static_cast<int>(r - 1);
+  return true;
+}
+
+int LURCompareValues(const base::Variant& a, const base::Variant& b) {
+  const bool nullA = a.IsNullOrEmpty(), nullB = b.IsNullOrEmpty();
+  if (nullA || nullB) return nullA == nullB ? 0 : (nullA ? -1 : 1);
+  return Compare(a, b);
 }
 
 bool TLURExpr::IsFieldRef(std::string* source, std::string* field) const {

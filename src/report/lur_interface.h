@@ -157,8 +157,8 @@ class ILURParameters : public ILURXMLStorable {
 enum class TLURExpandMode : std::uint8_t {
   None = 0,   // printed once per instance of its row parent
   Group = 1,  // expands downward over the distinct values within its row parent
-  List = 2    // expands downward over every record within its row parent
-  // (expansion to the right uses the column parent and comes with cross-tab reports)
+  List = 2,   // expands downward over every record within its row parent
+  Right = 3   // expands to the right within its column parent (cross tables)
 };
 
 enum class TLURAlign : std::uint8_t { Left = 0, Center = 1, Right = 2 };

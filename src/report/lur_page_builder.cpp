@@ -8,6 +8,7 @@
 
 #include "base/math_utils.h"
 #include "base/str_utils.h"
+#include "report/lur_cross_layout.h"
 #include "report/lur_expr.h"
 #include "report/lur_template.h"
 
@@ -409,32 +410,7 @@ class TLayout {
       cell.Text = plan.Design->Text;
       return;
     }
-    auto value = plan.Value->Evaluate(FScope);
-    const base::VarType type = value.Type();
-    if (type == base::VarType::String) cell.Value = TLURCellValue::Text;
-    if (!value.IsNumeric() || type == base::VarType::Boolean) {
-      cell.Text = LURValueText(value);
-      return;
-    }
-    const bool number = type == base::VarType::Int32 || type == base::VarType::Int64 ||
-                        type == base::VarType::Double;
-    if (number) {
-      cell.Value = TLURCellValue::Number;
-      cell.Number = value.AsDouble();
-    }
-    auto& formats = plan.Design->Formats;
-    if (!formats.empty() && !formats[0].empty()) {
-      auto dot = formats[0].find('.');
-      int decimals = dot == std::string::npos ? 0 : static_cast<int>(formats[0].size() - dot - 1);
-      decimals = std::clamp(decimals, 0, 15);
-      double rounded = base::FRound(value.AsDouble(), decimals);
-      char buffer[64];
-      std::snprintf(buffer, sizeof buffer, "%.*f", decimals, rounded);
-      cell.Text = buffer;
-      if (number) cell.Decimals = static_cast<std::int8_t>(decimals);
-      return;
-    }
-    cell.Text = LURValueText(value);
+    LURFillCellValue(*plan.Design, plan.Value->Evaluate(FScope), cell);
   }
 
   ILURMetaData& FMeta;
@@ -603,8 +579,11 @@ class TPager : public IRowSink {
     for (auto& cell : cells) {
       const auto s = static_cast<std::size_t>(FStripOf[cell.Col]);
       TLURPage& page = FPages[FFirstPage + s];
-      // Room for a page of rows as wide as the widest so far at once, not step by step.
-      if (page.Cells.empty()) page.Cells.reserve(static_cast<std::size_t>(FPerPage) * FWidest);
+      // Room for a page of rows as wide as the widest so far at once, not step by step; a
+      // page without a row limit (the largest count) grows as it fills.
+      if (page.Cells.empty())
+        page.Cells.reserve(std::min<std::size_t>(static_cast<std::size_t>(FPerPage), 4096) *
+                           FWidest);
       // A cell lies on one strip only: it moves to its page.
       TLURPageCell& out = page.Cells.emplace_back(std::move(cell));
       out.Row = row;
@@ -745,6 +724,21 @@ class TLURPageBuilder : public ILURPageBuilder {
     TScope scope(*FStore, source, FParams.get());
     const std::shared_ptr<ILURMetaData> meta = WithShownColumns(FMeta, scope);
     const TStyleTable styles = StylesOf(meta->Cells());
+    if (LURIsCrossTemplate(*meta)) {
+      // A cross table is laid out whole first: its columns are known only once the sets that
+      // expand them to the right are read.
+      TLURCrossRows laid = LURLayCrossTable(*meta, styles.OfCell, *FStore, FParams.get());
+      TLURMetaData columns;
+      columns.SetSize(0, static_cast<int>(laid.ColWidths.size()));
+      columns.ColWidths() = laid.ColWidths;
+      columns.Properties() = meta->Properties();
+      columns.PageSettings() = meta->PageSettings();
+      TPager pager(columns, styles.Styles, container.Pages(), FProgress);
+      for (auto& row : laid.Rows) pager.AddRow(row);
+      pager.Finish();
+      if (FProgress) FProgress("", true);
+      return true;
+    }
     TPager pager(*meta, styles.Styles, container.Pages(), FProgress);
     TLayout(*meta, styles, scope, FProgress, pager).Run(source ? source->RecordCount() : 0);
     pager.Finish();

@@ -11,8 +11,8 @@
 // Across: the columns are fitted to the fit-to-pages count (property 18): when they are wider
 // than that many pages they are scaled down, then cut into strips of at most one page width;
 // a cell spanning a cut is clipped to its first strip. Pages are ordered across, then down.
-// Expansion to the right (cross-tabs) is not built yet: page cells keep their design column,
-// so a later builder can map design columns to several output columns.
+// Cross tables (cells expanding to the right, sets over several sources) are laid out whole by
+// report/lur_cross_layout.h first and then cut into pages the same way.
 
 #include <memory>
 #include <string>

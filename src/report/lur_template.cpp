@@ -14,7 +14,7 @@ constexpr int kMaxMatrix = 10000;
 constexpr int kMaxProperty = 1000;
 constexpr double kDefaultWidth = 20;
 
-const char* const kExpandNames[] = {"none", "group", "list"};
+const char* const kExpandNames[] = {"none", "group", "list", "right"};
 const char* const kAlignNames[] = {"left", "center", "right"};
 
 struct TBadTemplate {

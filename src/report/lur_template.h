@@ -15,8 +15,9 @@
 //       <Cell row="0" col="0"                            0-based position
 //             text="=Items.Floor"                        literal text, or "=" and an expression
 //             rowSpan="1" colSpan="1"
-//             expand="none|group|list"                   downward expansion (group: distinct
-//                                                        values; list: every record)
+//             expand="none|group|list|right"             downward expansion (group: distinct
+//                                                        values; list: every record); right:
+//                                                        a cross table's column expansion
 //             rowParent="r,c" colParent="r,c"            the parent cells ("" = none)
 //             display="=..."                             shown instead of the value
 //             condition="..."                            the cell prints empty when false

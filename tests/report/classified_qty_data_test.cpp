@@ -21,6 +21,10 @@
 #include "model/core/element_draw_obj.h"
 #include "model/elements/element_model_startup.h"
 #include "report/classified_qty_data.h"
+#include "report/classified_qty_report.h"
+#include "report/lur_engine.h"
+#include "report/page_text.h"
+#include "report/workbook.h"
 #include "samplegen/sample_plan.h"
 #include "samplegen/sample_side.h"
 #include "samplegen/sample_writer.h"
@@ -325,6 +329,57 @@ TEST_F(ClassifiedRows, WallsByTheLibrarysTerms) {
   // Floor 2 sorts above the ground floor: 3 m up.
   EXPECT_EQ(table.Table()->Item(0)->GetAsInteger("FloorIndex") + 3,
             table.Table()->Item(2)->GetAsInteger("FloorIndex"));
+}
+
+// The cross table of the sample's walls as the quantity window shows it: grouped by the
+// library's wall terms, the bill and norm tables of bid mode 3.
+TEST_F(ClassifiedRows, CrossTableOfTheWallsByTheLibrarysTerms) {
+  auto business = FSide->Model()->DatabaseByName("Business");
+  auto* a = Named("墙A");
+  auto* b = Named("墙B");
+  const std::map<std::pair<int, std::string>, double> store{{{a->GetEDOID(), "MJ"}, 1.23456},
+                                                            {{a->GetEDOID(), "TJ"}, 3.5},
+                                                            {{b->GetEDOID(), "MJ"}, 10},
+                                                            {{b->GetEDOID(), "TJ"}, 4.25}};
+  TClassifiedQtyReport report(
+      1, business, [&](bool isBill, std::int32_t edo, const std::string& code, bool internal) {
+        auto it = store.find({edo, code});
+        if (!isBill || internal || it == store.end()) return std::vector<double>{};
+        return std::vector<double>{it->second};
+      });
+  ASSERT_TRUE(report.BillEnabled());
+  ASSERT_TRUE(report.NormEnabled());
+  report.SetEDOs(0, {a, b, Named("墙面A")}, &FSide->Container());
+  report.Build(false);
+  ASSERT_NE(report.Kind(true), nullptr);
+  ASSERT_EQ(report.Kind(true)->Pages->PageCount(), 1);
+  const auto& page = report.Kind(true)->Pages->Page(0);
+  // Floor 2 counts twice: 10 x 2 and 4.25 x 2; the total sums both floors.
+  EXPECT_EQ(PageLines(page), (std::vector<std::string>{
+                                 "分类条件|||工程量|",
+                                 "||||",
+                                 "楼层|材料|厚度|面积(m2)|体积(m3)",
+                                 "首层|现浇混凝土|< 300|1.2346|3.5",
+                                 "||小计|1.2346|3.5",
+                                 "|小计||1.2346|3.5",
+                                 "第2层|加气混凝土砌块|>= 300|20|8.5",
+                                 "||小计|20|8.5",
+                                 "|小计||20|8.5",
+                                 "总计|||21.2346|12",
+                             }));
+  EXPECT_EQ(report.Kind(true)->HeaderRows, 3);
+
+  // Both kinds go to one new workbook, bill first; the norm sheet makes the answer true.
+  const fs::path book =
+      fs::temp_directory_path() / ("zeb_classified_export_" + std::to_string(getpid()) + ".xlsx");
+  auto exporter = LUREngineUtils::GetEngine("")->CreateExporter();
+  EXPECT_TRUE(report.Export(*exporter, false, book.string()));
+  report::TXlsWorkbook written;
+  written.ReadFromFile(book.string());
+  fs::remove(book);
+  ASSERT_EQ(written.SheetCount(), 2);
+  EXPECT_EQ(written.Sheet(0).Name(), "(墙)清单工程量");
+  EXPECT_EQ(written.Sheet(1).Name(), "(墙)定额工程量");
 }
 
 TEST_F(ClassifiedRows, WallFacesUnderAWallOnlyWhenAsked) {

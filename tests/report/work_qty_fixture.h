@@ -59,7 +59,13 @@ class TWorkQtyFixture : public ::testing::Test {
     Table("ElementWorkQty", "ElementWorkQtyID", {{"ElementID", TZEBDataType::dtInteger}});
     Table("ElementBQWorkQtyItem", "ElementBQWorkQtyItemID", withOwner(bill));
     Table("ElementNormWorkQtyItem", "ElementNormWorkQtyItemID", withOwner(norm));
+    Table("ProjInfo", "ID",
+          {{"BidMode", TZEBDataType::dtInteger}, {"WorkMode", TZEBDataType::dtInteger}});
+    Table(
+        "ElementTypeDict", "ID",
+        {{"ElementTypeID", TZEBDataType::dtInteger}, {"Description", TZEBDataType::dtShortString}});
     FModel->SetState(TZEBState::Ready);
+    Add("ElementTypeDict", {{"ElementTypeID", 0}, {"Description", "墙"}});
     Add("Floor", {{"FloorID", 1}, {"StdFloorCount", 2}});
     Add("Floor", {{"FloorID", 2}, {"StdFloorCount", 1}});
   }
@@ -77,6 +83,13 @@ class TWorkQtyFixture : public ::testing::Test {
     auto row = t->NewRecord();
     for (const auto& [name, value] : values) row->SetValue(name, value);
     return t->Append(row)->ID();
+  }
+
+  // The project's bid mode and work mode (work items on the elements).
+  void Project(std::int32_t bidMode) { Add("ProjInfo", {{"BidMode", bidMode}, {"WorkMode", 1}}); }
+  mxt::TMXTEDOQtyRecordDynArray StoreOf(bool isBill, std::int32_t edoID) const {
+    auto it = FStore.find({isBill, edoID});
+    return it == FStore.end() ? mxt::TMXTEDOQtyRecordDynArray{} : it->second;
   }
 
   std::int32_t Element(std::int32_t id, const char* description) {
