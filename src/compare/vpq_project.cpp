@@ -609,7 +609,12 @@ void TVPQProject::Open(const std::string& fileName,
     LoadFloors();
     FComparePool =
         std::make_unique<TVPQCompareDataPool>(GetModel(), FCompareQty.get(), this, FBidMode);
-    FComparePool->Load();
+    {
+      // The stored results are rolled up again as the run does it: on threads only when the
+      // sides are large enough to pay for them.
+      const TRunWorkScope threads(DrawnElementCount());
+      FComparePool->Load();
+    }
     // The property-sheet layouts come from the audit side's schema; a comparison without
     // condition rows gets one per row of each type's editable layout.
     grids::BuildRGFSettings(*FProjectA->GetModel(), true, true, &FReadOnlyGridSettings,

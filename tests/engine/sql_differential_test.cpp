@@ -1,11 +1,11 @@
 // Differential test of filters, live views, SELECT and UPDATE against SQLite.
 //
-// Random small models (nulls, Chinese text, quotes, int32 edges) get random edits, undo and
-// redo, filters, views and statements; every answer of the engine is compared with SQLite's
-// answer to the same question. The SQL side is written to follow the engine's documented
-// rules: a comparison with a null is false (coalesce(cmp, 0)), a Boolean field that is null
-// reads as false, and a value that cannot be computed (1/0) is SQL's NULL, which and/or/not
-// treat as unknown (from either side) as the engine does.
+// Random small models (nulls, Chinese text, quotes, int32 edges; shared/random_sql_model.h)
+// get random edits, undo and redo, filters, views and statements; every answer of the engine
+// is compared with SQLite's answer to the same question. The SQL side is written to follow the
+// engine's documented rules: a comparison with a null is false (coalesce(cmp, 0)), a Boolean field
+// that is null reads as false, and a value that cannot be computed (1/0) is SQL's NULL, which
+// and/or/not treat as unknown (from either side) as the engine does.
 //
 // CI runs a fixed-seed slice. A longer run:
 //   ZEB_DIFF_CASES=1000000 ZEB_DIFF_SEED=7 build/bin/test_ZEBEngine
@@ -19,170 +19,14 @@
 #include <climits>
 #include <cstdlib>
 #include <functional>
-#include <optional>
-#include <random>
 #include <sstream>
 
 #include "engine/view.h"
 #include "engine_fixture.h"
+#include "shared/random_sql_model.h"
 
 namespace zeb::test {
 namespace {
-
-using Int = std::optional<std::int64_t>;
-using Real = std::optional<double>;
-using Text = std::optional<std::string>;
-
-struct TRowT {
-  std::int32_t Id;
-  Int MID, I, J;
-  Real F;
-  Text S;
-  Int B;
-};
-struct TRowM {
-  std::int32_t Id;
-  Int MA;
-  Text MS;
-};
-struct TRowD {
-  std::int32_t Id;
-  Int TID, V;
-};
-struct TMirror {
-  std::vector<TRowM> M;
-  std::vector<TRowT> T;
-  std::vector<TRowD> D;
-};
-
-// One SQL value as both sides report it.
-struct TCell {
-  int Kind = 0;  // 0 null, 1 integer, 2 real, 3 text
-  std::int64_t I = 0;
-  double F = 0;
-  std::string S;
-  bool operator==(const TCell& o) const {
-    if (Kind != o.Kind) return false;
-    switch (Kind) {
-      case 1:
-        return I == o.I;
-      case 2:
-        return F == o.F;
-      case 3:
-        return S == o.S;
-      default:
-        return true;
-    }
-  }
-  std::string Show() const {
-    switch (Kind) {
-      case 1:
-        return std::to_string(I);
-      case 2: {
-        char buf[40];
-        std::snprintf(buf, sizeof buf, "%.17g", F);
-        return buf;
-      }
-      case 3:
-        return "'" + S + "'";
-      default:
-        return "null";
-    }
-  }
-};
-using TRows = std::vector<std::vector<TCell>>;
-
-std::string ShowRows(const TRows& rows) {
-  std::string text;
-  for (const auto& row : rows) {
-    text += "(";
-    for (std::size_t i = 0; i < row.size(); ++i) text += (i ? "," : "") + row[i].Show();
-    text += ") ";
-  }
-  return text;
-}
-
-class TSqlite {
- public:
-  TSqlite() {
-    if (sqlite3_open(":memory:", &FDb) != SQLITE_OK) throw std::runtime_error("sqlite open");
-    Exec(
-        "create table M(ID integer primary key, MA integer, MS text);"
-        "create table T(ID integer primary key, MID integer, I integer, J integer, F real, "
-        "S text, B integer);"
-        "create table D(ID integer primary key, TID integer, V integer);");
-  }
-  ~TSqlite() { sqlite3_close(FDb); }
-
-  void Exec(const std::string& sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(FDb, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-      std::string message = error ? error : "?";
-      sqlite3_free(error);
-      throw std::runtime_error("sqlite: " + message + " in " + sql);
-    }
-  }
-
-  TRows Query(const std::string& sql) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(FDb, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-      throw std::runtime_error(std::string("sqlite: ") + sqlite3_errmsg(FDb) + " in " + sql);
-    }
-    TRows rows;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      std::vector<TCell> row;
-      for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-        TCell cell;
-        switch (sqlite3_column_type(stmt, c)) {
-          case SQLITE_INTEGER:
-            cell.Kind = 1;
-            cell.I = sqlite3_column_int64(stmt, c);
-            break;
-          case SQLITE_FLOAT:
-            cell.Kind = 2;
-            cell.F = sqlite3_column_double(stmt, c);
-            break;
-          case SQLITE_TEXT:
-            cell.Kind = 3;
-            cell.S = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-            break;
-          default:
-            break;
-        }
-        row.push_back(cell);
-      }
-      rows.push_back(std::move(row));
-    }
-    sqlite3_finalize(stmt);
-    return rows;
-  }
-
- private:
-  sqlite3* FDb = nullptr;
-};
-
-std::string Quote(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    out += c;
-    if (c == '\'') out += '\'';
-  }
-  return out + "'";
-}
-
-std::string SqlOf(const Int& v) {
-  return v ? std::to_string(*v) : "NULL";
-}
-std::string SqlOf(const Real& v) {
-  if (!v) return "NULL";
-  char buf[40];
-  // SQLite keeps an integral real as an integer and so loses the sign of -0.0.
-  std::snprintf(buf, sizeof buf, "%.17g", *v == 0 ? 0.0 : *v);
-  return buf;
-}
-std::string SqlOf(const Text& v) {
-  return v ? Quote(*v) : "NULL";
-}
 
 // An expression written in both languages.
 struct TExpr {
@@ -190,15 +34,18 @@ struct TExpr {
   std::string Sql;
 };
 
-class TDifferential {
+class TDifferential : public TRandomSqlModel {
  public:
-  explicit TDifferential(std::uint64_t seed) : FRandom(seed) {}
+  explicit TDifferential(std::uint64_t seed) : TRandomSqlModel(seed) {}
 
   std::int64_t Cases = 0;
   std::vector<std::string> Faults;
 
   void RunScenario() {
     BuildModel();
+    FUndo.clear();
+    FRedo.clear();
+    FBefore = FMirror;
     MakeViews();
     int steps = 20 + Pick(20);
     for (int step = 0; step < steps && Faults.empty(); ++step) {
@@ -227,176 +74,8 @@ class TDifferential {
   }
 
  private:
-  int Pick(int n) { return static_cast<int>(FRandom() % static_cast<std::uint64_t>(n)); }
-  bool Chance(int percent) { return Pick(100) < percent; }
-
   void Fault(const std::string& what) {
     if (Faults.size() < 20) Faults.push_back(what);
-  }
-
-  // ---- values
-
-  Int RandomInt() {
-    static const std::int64_t kEdges[] = {INT32_MIN, INT32_MIN + 1, -100,     -1, 0, 1, 2, 3, 7,
-                                          100,       INT32_MAX - 1, INT32_MAX};
-    if (Chance(20)) return std::nullopt;
-    if (Chance(50)) return kEdges[Pick(std::size(kEdges))];
-    return Pick(21) - 10;
-  }
-  Real RandomReal() {
-    static const double kValues[] = {0, 0.5, -0.5, 1.25, 3.75, -2.25, 100.5, 1e10, 7};
-    if (Chance(20)) return std::nullopt;
-    return kValues[Pick(std::size(kValues))];
-  }
-  std::string RandomString() {
-    static const char* const kTexts[] = {"",         "a",      "A",         "ab",          "b",
-                                         "墙",       "混凝土", "O'Neil",    "''",          "a'b",
-                                         "墙体 C30", "Z",      "中文'引号", "C30混凝土柱", "z z"};
-    return kTexts[Pick(std::size(kTexts))];
-  }
-  Text RandomText() {
-    if (Chance(20)) return std::nullopt;
-    return RandomString();
-  }
-  Int RandomBool() {
-    if (Chance(25)) return std::nullopt;
-    return Pick(2);
-  }
-  Int RandomRef(bool toT) {
-    if (Chance(25)) return std::nullopt;
-    const auto& ids = toT ? IdsT() : IdsM();
-    if (ids.empty()) return std::nullopt;
-    return ids[Pick(static_cast<int>(ids.size()))];
-  }
-  std::vector<std::int32_t> IdsT() const {
-    std::vector<std::int32_t> ids;
-    for (auto& r : FMirror.T) ids.push_back(r.Id);
-    return ids;
-  }
-  std::vector<std::int32_t> IdsM() const {
-    std::vector<std::int32_t> ids;
-    for (auto& r : FMirror.M) ids.push_back(r.Id);
-    return ids;
-  }
-
-  // ---- model
-
-  void BuildModel() {
-    FModel = Engine()->CreateModel(true);
-    auto db = FModel->CreateDatabase("DB");
-    auto m = db->CreateTable("M")->Schema();
-    AddKeyed(*m);
-    AddData(*m, "MA", TZEBDataType::dtInteger);
-    AddData(*m, "MS", TZEBDataType::dtShortString);
-    auto t = db->CreateTable("T")->Schema();
-    AddKeyed(*t);
-    AddRef(*t, "MID", "M");
-    AddData(*t, "I", TZEBDataType::dtInteger);
-    AddData(*t, "J", TZEBDataType::dtInteger);
-    AddData(*t, "F", TZEBDataType::dtFloat);
-    AddData(*t, "S", TZEBDataType::dtShortString);
-    AddData(*t, "B", TZEBDataType::dtBoolean);
-    auto d = db->CreateTable("D")->Schema();
-    AddKeyed(*d);
-    AddRef(*d, "TID", "T");
-    AddData(*d, "V", TZEBDataType::dtInteger);
-    for (auto* schema : {t.get(), d.get()}) {
-      auto field = schema->Fields().Item(1);
-      auto props = field->Props();
-      props.DeleteAction = TZEBDeleteAction::SetNull;
-      field->SetProps(props);
-    }
-    FModel->SetState(TZEBState::Load);
-    FMirror = {};
-    FNextId = 1;
-    int mRows = Pick(5), tRows = 1 + Pick(10), dRows = Pick(8);
-    for (int i = 0; i < mRows; ++i) AddM();
-    for (int i = 0; i < tRows; ++i) AddT();
-    for (int i = 0; i < dRows; ++i) AddD();
-    FModel->SetState(TZEBState::Ready);
-    FModel->TakePendingCommand();
-    FUndo.clear();
-    FRedo.clear();
-    FBefore = FMirror;
-    SyncSqlite();
-  }
-
-  base::Variant VarOf(const Int& v) { return v ? base::Variant(*v) : base::Variant::Null(); }
-  base::Variant VarOf(const Real& v) { return v ? base::Variant(*v) : base::Variant::Null(); }
-  base::Variant VarOf(const Text& v) { return v ? base::Variant(*v) : base::Variant::Null(); }
-  base::Variant BoolOf(const Int& v) { return v ? base::Variant(*v != 0) : base::Variant::Null(); }
-
-  void AddM() {
-    TRowM row{FNextId++, RandomInt(), RandomText()};
-    auto table = FModel->FindTable("DB", "M");
-    auto record = table->NewRecord();
-    record->SetValue("ID", row.Id);
-    record->SetValue("MA", VarOf(row.MA));
-    record->SetValue("MS", VarOf(row.MS));
-    table->Append(record);
-    FMirror.M.push_back(row);
-  }
-  void AddT() {
-    TRowT row{FNextId++,    RandomRef(false), RandomInt(), RandomInt(),
-              RandomReal(), RandomText(),     RandomBool()};
-    auto table = FModel->FindTable("DB", "T");
-    auto record = table->NewRecord();
-    record->SetValue("ID", row.Id);
-    record->SetValue("MID", VarOf(row.MID));
-    record->SetValue("I", VarOf(row.I));
-    record->SetValue("J", VarOf(row.J));
-    record->SetValue("F", VarOf(row.F));
-    record->SetValue("S", VarOf(row.S));
-    record->SetValue("B", BoolOf(row.B));
-    table->Append(record);
-    FMirror.T.push_back(row);
-  }
-  void AddD() {
-    TRowD row{FNextId++, RandomRef(true), RandomInt()};
-    auto table = FModel->FindTable("DB", "D");
-    auto record = table->NewRecord();
-    record->SetValue("ID", row.Id);
-    record->SetValue("TID", VarOf(row.TID));
-    record->SetValue("V", VarOf(row.V));
-    table->Append(record);
-    FMirror.D.push_back(row);
-  }
-
-  void SyncSqlite() {
-    std::ostringstream sql;
-    sql << "delete from M; delete from T; delete from D;";
-    for (auto& r : FMirror.M) {
-      sql << "insert into M values(" << r.Id << "," << SqlOf(r.MA) << "," << SqlOf(r.MS) << ");";
-    }
-    for (auto& r : FMirror.T) {
-      sql << "insert into T values(" << r.Id << "," << SqlOf(r.MID) << "," << SqlOf(r.I) << ","
-          << SqlOf(r.J) << "," << SqlOf(r.F) << "," << SqlOf(r.S) << "," << SqlOf(r.B) << ");";
-    }
-    for (auto& r : FMirror.D) {
-      sql << "insert into D values(" << r.Id << "," << SqlOf(r.TID) << "," << SqlOf(r.V) << ");";
-    }
-    FSql.Exec(sql.str());
-  }
-
-  // The mirror after a statement SQLite ran.
-  void LoadMirrorFromSqlite() {
-    auto asInt = [](const TCell& c) -> Int {
-      if (c.Kind == 0) return std::nullopt;
-      return c.Kind == 2 ? static_cast<std::int64_t>(c.F) : c.I;
-    };
-    auto asReal = [](const TCell& c) -> Real {
-      if (c.Kind == 0) return std::nullopt;
-      return c.Kind == 1 ? static_cast<double>(c.I) : c.F;
-    };
-    auto asText = [](const TCell& c) -> Text {
-      if (c.Kind == 0) return std::nullopt;
-      return c.S;
-    };
-    FMirror.T.clear();
-    for (auto& row : FSql.Query("select ID, MID, I, J, F, S, B from T order by ID")) {
-      FMirror.T.push_back({static_cast<std::int32_t>(row[0].I), asInt(row[1]), asInt(row[2]),
-                           asInt(row[3]), asReal(row[4]), asText(row[5]), asInt(row[6])});
-    }
   }
 
   // ---- expressions
@@ -416,12 +95,6 @@ class TDifferential {
         return {v, v};
       }
     }
-  }
-  Int RandomIntNotNull() {
-    Int v;
-    while (!(v = RandomInt())) {
-    }
-    return v;
   }
   TExpr IntExpr(int depth = 0) {
     if (depth >= 2 || Chance(35)) return IntLeaf();
@@ -962,11 +635,7 @@ class TDifferential {
     TMirror Before, After;
   };
 
-  std::mt19937_64 FRandom;
-  TSqlite FSql;
-  std::shared_ptr<IZEBModel> FModel;
-  TMirror FMirror, FBefore;
-  std::int32_t FNextId = 1;
+  TMirror FBefore;
   std::vector<TLiveView> FViews;
   std::vector<TStep> FUndo, FRedo;
 };

@@ -1,14 +1,16 @@
 // The translated conditions select the same rows in SQL as the conditions do in our engine.
-// A handful of hand-made rows (nulls, Chinese text, quotes, a float sum that is not exact)
-// live in an engine model and in an SQLite mirror; each condition filters the model and its
-// translation filters the mirror. Only the dialect's core is compared here: comparisons,
-// parentheses, Boolean conversions, typed nulls, lists and COALESCE.
+// A handful of hand-made rows (nulls, Chinese text, quotes, a float sum that is not exact),
+// and the random models of the engine's differential test, live in an engine model and in an
+// SQLite mirror; each condition filters the model and its translation filters the mirror.
+// Only the dialect's core is compared here: comparisons, parentheses, Boolean conversions,
+// typed nulls, lists and COALESCE.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <optional>
+#include <random>
 #include <vector>
 
 #include "base/variant.h"
@@ -20,6 +22,7 @@
 #include "engine/table.h"
 #include "platform/engine_loader.h"
 #include "query/yol_sql_transfer.h"
+#include "shared/random_sql_model.h"
 
 namespace query {
 namespace {
@@ -45,6 +48,23 @@ const std::vector<TMeaningRow>& MeaningRows() {
 
 base::Variant MeaningVar(const auto& value) {
   return value ? base::Variant(*value) : base::Variant::Null();
+}
+
+// The condition as SQL text, its plain names being fields of table.
+std::string MeaningTranslate(const std::shared_ptr<zeb::IZEBTable>& table,
+                             const std::string& condition) {
+  static std::shared_ptr<zeb::IXIREngine> engine =
+      zeb::ZEBEngineUtils::GetEngine("")->CreateExpressionEngine();
+  std::shared_ptr<zeb::IXIRParser> parser = engine->CreateParser();
+  parser->Parse(condition, [](zeb::IXIRIdentifierNode& node, int& type) {
+    static const std::map<std::string, int, TYOLTextLess> kTypes = {
+        {"ID", 10}, {"MID", 10}, {"I", 10}, {"J", 10}, {"F", 11}, {"S", 12}, {"B", 13}};
+    auto it = kTypes.find(node.Name());
+    type = it == kTypes.end() ? 0 : it->second;
+  });
+  TYOLTransferContext context;
+  context.MainTable = table;
+  return TranslateExpr(context, *parser->Root(), TYOLTransferMode::Condition);
 }
 
 class YOLSqlMeaning : public ::testing::Test {
@@ -117,18 +137,7 @@ class YOLSqlMeaning : public ::testing::Test {
   }
 
   std::string Translate(const std::string& condition) const {
-    static std::shared_ptr<zeb::IXIREngine> engine =
-        zeb::ZEBEngineUtils::GetEngine("")->CreateExpressionEngine();
-    std::shared_ptr<zeb::IXIRParser> parser = engine->CreateParser();
-    parser->Parse(condition, [](zeb::IXIRIdentifierNode& node, int& type) {
-      static const std::map<std::string, int, TYOLTextLess> kTypes = {
-          {"I", 10}, {"J", 10}, {"F", 11}, {"S", 12}, {"B", 13}};
-      auto it = kTypes.find(node.Name());
-      type = it == kTypes.end() ? 0 : it->second;
-    });
-    TYOLTransferContext context;
-    context.MainTable = FModel->FindTable("DB", "T");
-    return TranslateExpr(context, *parser->Root(), TYOLTransferMode::Condition);
+    return MeaningTranslate(FModel->FindTable("DB", "T"), condition);
   }
 
   std::shared_ptr<zeb::IZEBModel> FModel;
@@ -177,6 +186,130 @@ TEST_F(YOLSqlMeaning, KnownDifferences) {
   for (const auto& c : cases) {
     EXPECT_EQ(EngineIds(c.Condition), c.Engine) << c.Condition;
     EXPECT_EQ(SqliteIds(Translate(c.Condition)), c.Sql) << c.Condition;
+  }
+}
+
+// ---- the random models of the engine's differential test
+
+// Rows of T the engine selects with condition against those SQLite selects with sql: empty when
+// they agree, else both sides' extra rows in full.
+std::string MeaningRandomMismatch(zeb::test::TRandomSqlModel& model, const std::string& condition,
+                                  const std::string& sql) {
+  std::vector<std::int64_t> engine, sqlite;
+  auto result = model.Model()->ExecuteSQL("select ID from T where " + condition);
+  for (int r = 0; r < result->Count(); ++r)
+    engine.push_back(result->Item(r)->Field(0)->GetAsInt64());
+  std::sort(engine.begin(), engine.end());
+  for (auto& row : model.Sql().Query("select ID from T where " + sql + " order by ID")) {
+    sqlite.push_back(row[0].I);
+  }
+  if (engine == sqlite) return {};
+  auto only = [&model](const std::vector<std::int64_t>& a, const std::vector<std::int64_t>& b) {
+    std::string text;
+    for (std::int64_t id : a) {
+      if (std::find(b.begin(), b.end(), id) != b.end()) continue;
+      const auto* row = model.FindRowT(id);
+      text += " (" + (row ? zeb::test::TRandomSqlModel::ShowRow(*row) : std::to_string(id)) + ")";
+    }
+    return text.empty() ? std::string(" -") : text;
+  };
+  return "engine only" + only(engine, sqlite) + "; sqlite only" + only(sqlite, engine);
+}
+
+// Conditions over the fields of the random model's table T (ID, MID, I, J integers, F float,
+// S text, B Boolean), where the engine and the translation must agree on every row.
+const std::vector<std::string>& MeaningRandomConditions() {
+  static const std::vector<std::string> conditions = {
+      "I > 0",
+      "I >= -2147483648 and J <= 2147483647",
+      "I + J > 5 and B",
+      "I - (J - I) > 0",
+      "I * 2 < J",
+      "F > 1 or S = ''",
+      "F * 2 >= I",
+      "F = 0.5 or F = 1e10",
+      "B",
+      "B or I < 0",
+      "B = (I > 0)",
+      "B <> True",
+      "(I and J) = 0",
+      "S = 'O''Neil'",
+      "S = '墙体 C30' or S = '中文''引号'",
+      "S < 'b'",
+      "S >= '墙'",
+      "S <> ''",
+      "S in ['a', 'O''Neil', '混凝土', NullString]",
+      "I in [1, 7, 2147483647]",
+      "I is Null",
+      "F is not Null",
+      "I = NullInteger",
+      "S = NullString",
+      "MID is Null and ID > 3",
+      "Coalesce(I, 0) = 0",
+      "Coalesce(I, J, 7) > 2",
+      "IIF(B, I, J) > 1",
+      "IIF(I > J, S, 'x') = 'x'",
+  };
+  return conditions;
+}
+
+// The model's rows differ by seed; each seed builds a series of models of one to ten rows.
+// Besides the table's conditions, random and/or combinations of them check the parentheses.
+TEST(YOLSqlMeaningRandom, TranslatedConditionsSelectTheSameRows) {
+  const auto& atoms = MeaningRandomConditions();
+  for (std::uint64_t seed : {20u, 1u, 2u, 3u, 7u}) {
+    zeb::test::TRandomSqlModel model(seed);
+    std::mt19937_64 random(seed);
+    auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    int failures = 0;
+    for (int round = 0; round < 30 && failures < 20; ++round) {
+      model.BuildModel();
+      std::vector<std::string> conditions = atoms;
+      for (int n = 0; n < 10; ++n) {
+        std::string a = atoms[pick(atoms.size())], b = atoms[pick(atoms.size())],
+                    c = atoms[pick(atoms.size())];
+        const char* op1 = pick(2) ? " and " : " or ";
+        const char* op2 = pick(2) ? " and " : " or ";
+        conditions.push_back(pick(2) ? "(" + a + ")" + op1 + "(" + b + ")" + op2 + "(" + c + ")"
+                                     : "(" + a + ")" + op1 + "((" + b + ")" + op2 + "(" + c + "))");
+      }
+      for (const std::string& condition : conditions) {
+        std::string sql = MeaningTranslate(model.Model()->FindTable("DB", "T"), condition);
+        std::string mismatch = MeaningRandomMismatch(model, condition, sql);
+        if (!mismatch.empty()) {
+          ++failures;
+          ADD_FAILURE() << "seed " << seed << ", model " << round << ": " << condition << " -> "
+                        << sql << ": " << mismatch;
+        }
+      }
+    }
+  }
+}
+
+// The known differences on the random rows: the engine selects the translation's rows and
+// exactly those the difference names besides.
+TEST(YOLSqlMeaningRandom, KnownDifferencesAreTheOnlyOnes) {
+  const struct {
+    const char* Condition;
+    const char* EngineAlsoWhere;  // in SQL over the mirror
+  } cases[] = {
+      {"not (I > 0)", "I is null"},
+      {"not B", "B is null"},
+      {"not (S = 'a' or J < 0)",
+       "(S is null and (J is null or J >= 0)) or (J is null and S <> 'a')"},
+  };
+  for (std::uint64_t seed : {20u, 1u, 2u}) {
+    zeb::test::TRandomSqlModel model(seed);
+    for (int round = 0; round < 30; ++round) {
+      model.BuildModel();
+      for (const auto& c : cases) {
+        std::string sql = MeaningTranslate(model.Model()->FindTable("DB", "T"), c.Condition);
+        std::string mismatch = MeaningRandomMismatch(
+            model, c.Condition, "(" + sql + ") or (" + c.EngineAlsoWhere + ")");
+        EXPECT_EQ(mismatch, "") << "seed " << seed << ", model " << round << ": " << c.Condition
+                                << " -> " << sql;
+      }
+    }
   }
 }
 

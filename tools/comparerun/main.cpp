@@ -26,6 +26,7 @@
 #include "framework/sys_model_manager.h"
 #include "model/elements/element_model_startup.h"
 #include "model/param/param_startup.h"
+#include "platform/heap_policy.h"
 #include "projects/project_upgrader.h"
 #ifdef TAVELORIX_VIEW_ELEMENT
 #include "view/element/display_style_service.h"
@@ -113,6 +114,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: comparerun [--no-save] <comparison.KVT>\n");
     return 2;
   }
+  // The program's heap policy, so that a run here costs what it costs in the program.
+  base::KeepFreedHeap();
   mxt::MXTElementModelStartup::TScope elementModel;
   mxt::MXTParamModelStartup::TScope paramModel;
   // Questions are answered yes and every message goes to stderr.
