@@ -111,6 +111,8 @@ class TMXTProjectModelState : public orva::TORVAProjectModelState, public IMXTPr
   std::int32_t GetNumber() const { return FNumber; }
   const std::string& GetText() const { return FText; }
   bool GetIsTopView() const override { return FIsTopView; }
+  bool GetVirtualWallSwitch() const override { return FVirtualWallSwitch; }
+  void SetVirtualWallSwitch(bool value) override { FVirtualWallSwitch = value; }
   bool GetChangedByIncrement() const { return FChangedByIncrement; }
   TMXTOffsetSetting GetFrame() const { return FFrame; }
   // The current type with a unit type replaced by its parent.
@@ -203,6 +205,7 @@ class TMXTProjectModelState : public orva::TORVAProjectModelState, public IMXTPr
   TMXTOffsetSetting FFrame;
   bool FFlagC = false;
   bool FIsTopView = true;
+  bool FVirtualWallSwitch = false;
   bool FChangedByIncrement = false;
   bool FFlagD = false;
   bool FFlagE = false;

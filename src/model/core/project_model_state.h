@@ -43,6 +43,10 @@ class IMXTProjectModelState {
   // tops: 0 slabs, precast and spiral slabs, flights, floor finishes and roofs; 1 rafts;
   // 2 beddings; 3 excavated earth; 4 excavated-earth backfill and its units. Off by default.
   virtual bool GetSlopeDisplay(int /*family*/) const { return false; }
+  // Whether the message that a wall finish cannot sit on a virtual wall keeps being shown in
+  // the check message window; off by default, so that the window drops it.
+  virtual bool GetVirtualWallSwitch() const { return false; }
+  virtual void SetVirtualWallSwitch(bool /*value*/) {}
 };
 
 }  // namespace mxt
