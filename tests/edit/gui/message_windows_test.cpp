@@ -74,6 +74,7 @@ TEST_F(ModelProgress, ASecondShowKeepsOneFormAndRestartsTheBar) {
   EXPECT_FALSE(mainWindow.isEnabled());
   EXPECT_EQ(form->size(), QSize(388, 74));
   progress::SetProgress(7, "第7步");
+  vpq::shelltest::Shoot(*form, "model_progress_form");
   EXPECT_EQ(progress::ProgressBar()->value(), 7);
   EXPECT_EQ(progress::HintLabel()->text().toStdString(), "第7步");
 

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <vector>
 
+#include "app/shell_test_util.h"
 #include "framework/gui/gui_test_util.h"
 
 namespace {
@@ -63,6 +64,7 @@ TEST_F(PictureGrid, CellsShareTheClientAreaAndMoreCellsScrollBelow) {
   EXPECT_FALSE(Grid->verticalScrollBar()->isVisible());
 
   AddPictures(1);
+  vpq::shelltest::Shoot(Window, "picture_grid");
   EXPECT_EQ(Grid->GetCount(), 10);
   EXPECT_EQ(Grid->GetUsedRowCount(), 4);
   EXPECT_EQ(Grid->GetUsedSize(), std::make_pair(3, 1));
