@@ -52,6 +52,9 @@
 #include "view/element/display_style_service.h"
 #include "view/element/element_draw_obj_3d.h"
 #endif
+#ifdef TAVELORIX_EDIT_GUI
+#include "edit/gui/multi_line_msg_form.h"
+#endif
 #ifdef TAVELORIX_POLYGON_GUI
 #include "polygon/gui/qt_draw_device.h"
 #include "polygon/vector_drawing.h"
@@ -79,6 +82,10 @@ void InstallProgramWiring() {
   // measure with the fonts the drawings are painted in.
   vde::RegisterVectorItemClasses();
   vde::gui::InstallQtVectorTextMeasurer();
+#endif
+#ifdef TAVELORIX_EDIT_GUI
+  // The messages element operations collect show together in the check message window.
+  mxt::InstallMultiLineMsgForm();
 #endif
 #ifdef TAVELORIX_VIEW_GUI
   // Texts of the model views: the shape-font folders, filled text, and its release whenever

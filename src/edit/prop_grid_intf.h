@@ -4,14 +4,13 @@
 // parameters of one object (in this program a parametric section polygon) as rows of a grid
 // and lets the user edit them in place. The grid is owned by the form that made it; callers
 // hold it by a plain pointer and never release it through this interface (it counts no
-// references). The grid itself, TMXTPropGrid, comes with the polygon editor.
+// references). The grid itself is TMXTPropGrid (edit/gui/prop_grid.h).
 
 #include <memory>
 
-namespace mxt {
+#include "polygon/prop_intf.h"
 
-// The object a property grid shows (the parametric polygon); defined with the polygon kit.
-class IMXTProp;
+namespace mxt {
 
 class IMXTPropGrid {
  public:

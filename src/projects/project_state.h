@@ -126,6 +126,8 @@ class TMXTProjectModelState : public orva::TORVAProjectModelState, public IMXTPr
   void SetEdgeValueDisplay(int which, bool value) {
     if (which >= 0 && which < 2) FEdgeValueDisplay[static_cast<std::size_t>(which)] = value;
   }
+  bool GetVirtualWallSwitch() const override { return FVirtualWallSwitch; }
+  void SetVirtualWallSwitch(bool value) override { FVirtualWallSwitch = value; }
   bool GetChangedByIncrement() const { return FChangedByIncrement; }
   TMXTOffsetSetting GetFrame() const { return FFrame; }
   // The current type with a unit type replaced by its parent.
@@ -220,6 +222,7 @@ class TMXTProjectModelState : public orva::TORVAProjectModelState, public IMXTPr
   TMXTOffsetSetting FFrame;
   bool FFlagC = false;
   bool FIsTopView = true;
+  bool FVirtualWallSwitch = false;
   bool FChangedByIncrement = false;
   bool FFlagD = false;
   bool FFlagE = false;

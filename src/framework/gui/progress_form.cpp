@@ -1,16 +1,15 @@
 #include "framework/gui/progress_form.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QVBoxLayout>
-#include <vector>
 
 #include "framework/gui/qt_text.h"
 
-namespace orva::ORVAProgressFrm {
+namespace orva {
 
 namespace {
 
@@ -31,56 +30,111 @@ class TORVAProgressForm : public QFrame {
   }
   QLabel* Hint;
   QProgressBar* Bar;
+
+ protected:
+  // The work it stands for decides when it goes, not the user.
+  void closeEvent(QCloseEvent* event) override { event->ignore(); }
 };
 
-QPointer<TORVAProgressForm> GForm;
-std::vector<QPointer<QWidget>> GDisabled;
+TORVAProgressForm* ProgressFormOf(const QPointer<QWidget>& form) {
+  return static_cast<TORVAProgressForm*>(form.data());
+}
+
+}  // namespace
+
+TORVAProgressWindow::~TORVAProgressWindow() {
+  // A process-wide window may outlive the application object; then Qt has freed it already.
+  if (QApplication::instance() != nullptr) Close();
+}
+
+void TORVAProgressWindow::DisableOthers() {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window != FForm && window->isVisible() && window->isEnabled()) {
+      window->setEnabled(false);
+      FDisabled.emplace_back(window);
+    }
+  }
+}
+
+void TORVAProgressWindow::Show(int max, const std::string& hint) {
+  if (FForm) {
+    FForm->raise();
+  } else {
+    FForm = new TORVAProgressForm();
+    DisableOthers();
+  }
+  TORVAProgressForm* form = ProgressFormOf(FForm);
+  form->Bar->setRange(0, max);
+  form->Bar->setValue(0);
+  form->Hint->setText(ToQ(hint));
+  if (const QWidget* screen = QApplication::activeWindow()) {
+    form->move(screen->geometry().center() - form->rect().center());
+  }
+  form->show();
+  form->repaint();
+}
+
+void TORVAProgressWindow::Set(int position, const std::string& hint) {
+  if (!FForm) return;
+  TORVAProgressForm* form = ProgressFormOf(FForm);
+  form->Bar->setValue(position);
+  form->Hint->setText(ToQ(hint));
+  form->repaint();
+  QApplication::processEvents();
+  // A window the events brought up takes no input either.
+  if (FForm) DisableOthers();
+}
+
+void TORVAProgressWindow::Close() {
+  if (!FForm) return;
+  for (const auto& window : FDisabled) {
+    if (window) window->setEnabled(true);
+  }
+  FDisabled.clear();
+  FForm->hide();
+  QApplication::processEvents();
+  delete FForm.data();
+}
+
+QWidget* TORVAProgressWindow::Form() const {
+  return FForm.data();
+}
+
+QLabel* TORVAProgressWindow::HintLabel() const {
+  return FForm ? ProgressFormOf(FForm)->Hint : nullptr;
+}
+
+QProgressBar* TORVAProgressWindow::Bar() const {
+  return FForm ? ProgressFormOf(FForm)->Bar : nullptr;
+}
+
+}  // namespace orva
+
+namespace orva::ORVAProgressFrm {
+
+namespace {
+
+TORVAProgressWindow& OrvaProgressSlot() {
+  static TORVAProgressWindow window;
+  return window;
+}
 
 }  // namespace
 
 void ShowProgress(int max, const std::string& caption) {
-  if (GForm) {
-    GForm->raise();
-  } else {
-    GForm = new TORVAProgressForm();
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-      if (window != GForm && window->isVisible() && window->isEnabled()) {
-        window->setEnabled(false);
-        GDisabled.emplace_back(window);
-      }
-    }
-  }
-  GForm->Bar->setRange(0, max);
-  GForm->Bar->setValue(0);
-  GForm->Hint->setText(ToQ(caption));
-  if (const QWidget* screen = QApplication::activeWindow()) {
-    GForm->move(screen->geometry().center() - GForm->rect().center());
-  }
-  GForm->show();
-  GForm->repaint();
+  OrvaProgressSlot().Show(max, caption);
 }
 
 void SetProgress(int position, const std::string& text) {
-  if (!GForm) return;
-  GForm->Bar->setValue(position);
-  GForm->Hint->setText(ToQ(text));
-  GForm->repaint();
-  QApplication::processEvents();
+  OrvaProgressSlot().Set(position, text);
 }
 
 void HideProgress() {
-  if (!GForm) return;
-  for (const auto& window : GDisabled) {
-    if (window) window->setEnabled(true);
-  }
-  GDisabled.clear();
-  GForm->hide();
-  QApplication::processEvents();
-  delete GForm.data();
+  OrvaProgressSlot().Close();
 }
 
 QWidget* ProgressForm() {
-  return GForm.data();
+  return OrvaProgressSlot().Form();
 }
 
 }  // namespace orva::ORVAProgressFrm

@@ -46,6 +46,10 @@ class IMXTProjectModelState {
   // The views write the values of special edges: 0 floor-finish edges, 1 roof edges. Off by
   // default.
   virtual bool GetEdgeValueDisplay(int /*which*/) const { return false; }
+  // Whether the message that a wall finish cannot sit on a virtual wall keeps being shown in
+  // the check message window; off by default, so that the window drops it.
+  virtual bool GetVirtualWallSwitch() const { return false; }
+  virtual void SetVirtualWallSwitch(bool /*value*/) {}
 };
 
 }  // namespace mxt

@@ -92,7 +92,15 @@ void TGridControlCore::SetColWidth(std::int32_t col, std::int32_t width) {
 std::int32_t TGridControlCore::RowHeight(std::int32_t row) const {
   if (row < 0 || row >= FRowCount) return 0;
   const std::int32_t h = FRowHeights[static_cast<std::size_t>(row)];
+  if (h < 0) return 0;
   return h > 0 ? h : FDefaultRowHeight;
+}
+
+void TGridControlCore::HideRow(std::int32_t row) {
+  if (row < 0 || row >= FRowCount) return;
+  FRowHeights[static_cast<std::size_t>(row)] = -1;
+  DoLayoutChanged();
+  Repaint();
 }
 
 void TGridControlCore::SetRowHeight(std::int32_t row, std::int32_t height) {

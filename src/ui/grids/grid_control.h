@@ -150,6 +150,9 @@ class TGridControlCore : public IGridControl {
   void SetColWidth(std::int32_t col, std::int32_t width) override;
   std::int32_t RowHeight(std::int32_t row) const override;
   void SetRowHeight(std::int32_t row, std::int32_t height) override;
+  // A row of height 0: it keeps its place among the rows but shows nothing. SetRowHeight
+  // shows it again (a height below 1 there stays 1 pixel).
+  void HideRow(std::int32_t row);
   std::int32_t DefaultRowHeight() const { return FDefaultRowHeight; }
   void SetDefaultRowHeight(std::int32_t height);
   std::int32_t DefaultColWidth() const { return FDefaultColWidth; }
@@ -277,7 +280,7 @@ class TGridControlCore : public IGridControl {
   std::int32_t FDefaultColWidth = 64;
   std::int32_t FDefaultRowHeight = 24;
   std::vector<std::int32_t> FColWidths;
-  std::vector<std::int32_t> FRowHeights;  // 0: the default
+  std::vector<std::int32_t> FRowHeights;  // 0: the default; -1: hidden
   TGridCoord FCurrent;
   std::int32_t FTopIndex = 0;
   std::int32_t FLeftCol = 0;

@@ -19,6 +19,7 @@ using TColor = std::uint32_t;
 inline constexpr TColor kClDefault = 0x1FFFFFFF;
 inline constexpr TColor kClBtnFace = 0xFF00000F;
 inline constexpr TColor kClWindow = 0xFF000005;
+inline constexpr TColor kClHighlight = 0xFF00000D;
 inline constexpr TColor kClInfoBk = 0xFF000018;
 inline constexpr TColor kClGradientActiveCaption = 0xFF00001B;
 constexpr TColor Rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {

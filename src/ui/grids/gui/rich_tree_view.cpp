@@ -102,6 +102,8 @@ void TRichTreeView::ItemChanged(QTreeWidgetItem* item) {
   if (FSyncing || !FCheckBoxes) return;
   orva::TORVATreeNode* node = NodeOf(item);
   if (node == nullptr) return;
+  // Other data of the item changed (its icon, say): no click.
+  if (item->checkState(0) == ToQt(node->StateIndex)) return;
   // A click on a partly checked item checks it.
   const int state = item->checkState(0) == Qt::Unchecked ? 0 : 1;
   if (state == node->StateIndex) return;

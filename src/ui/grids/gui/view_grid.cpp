@@ -153,6 +153,8 @@ QColor TMirokViewGrid::ColorOf(TColor color) const {
     switch (color & 0xFFu) {
       case 0x05:
         return DefaultColor(QPalette::Base);
+      case 0x0D:
+        return DefaultColor(QPalette::Highlight);
       case 0x0F:
         return DefaultColor(QPalette::Button);
       case 0x18:
