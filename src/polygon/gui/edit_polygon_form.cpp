@@ -394,6 +394,7 @@ void TMXTEditPolygonForm::EditorMouseDown(Qt::MouseButton button, Qt::KeyboardMo
     else
       FEngine->TryClose(true);
   } else if (button == Qt::MiddleButton) {
+    FFitted = !doubleClick;
     FEngine->PanStart(ToPolyPoint(p), doubleClick, true);
   }
   UpdateActions();
@@ -416,17 +417,15 @@ void TMXTEditPolygonForm::EditorMouseUp() {
 
 void TMXTEditPolygonForm::EditorWheel(const QPoint& p, bool up) {
   HideLabelEdit();
+  FFitted = true;
   FEngine->ZoomAt(ToPolyPoint(p), up ? 1.2 : 0.8);
 }
 
 void TMXTEditPolygonForm::EditorResize() {
   if (FLabelEdit) HideLabelEdit();
   FEngine->SetClientRect({0, 0, FEditor->width(), FEditor->height()});
-  // The control has its size only now: the first one fits the grid into it.
-  if (!FFitted && FEditor->width() > 80 && FEditor->height() > 80) {
-    FFitted = true;
-    FEngine->ZoomExtents();
-  }
+  // Until the user zooms or pans, every size of the control shows the whole grid.
+  if (!FFitted) FEngine->ZoomExtents();
 }
 
 void TMXTEditPolygonForm::HideLabelEdit() {

@@ -6,7 +6,6 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStyle>
@@ -79,6 +78,7 @@ TMXTPolygonMgrForm::TMXTPolygonMgrForm(std::shared_ptr<TMXTPolyLibrary> library,
   splitter->addWidget(FTree);
   splitter->addWidget(FScroll);
   splitter->setSizes({220, 480});
+  FScroll->viewport()->installEventFilter(this);
   client->addWidget(splitter, 1);
 
   auto make = [this](const char* name, const char* caption, const char* hint,
@@ -270,11 +270,14 @@ void TMXTPolygonMgrForm::AcceptSelection() {
   accept();
 }
 
-void TMXTPolygonMgrForm::resizeEvent(QResizeEvent* event) {
-  orva::TORVADialog2BaseForm::resizeEvent(event);
-  QTreeWidgetItem* node = FTree->currentItem();
-  RebuildTiles(IsPolyNode(node) ? node->parent() : node);
-  if (IsPolyNode(node)) HighlightTileOf(node);
+bool TMXTPolygonMgrForm::eventFilter(QObject* watched, QEvent* event) {
+  // The tiles take their size from the viewer's visible area.
+  if (watched == FScroll->viewport() && event->type() == QEvent::Resize) {
+    QTreeWidgetItem* node = FTree->currentItem();
+    RebuildTiles(IsPolyNode(node) ? node->parent() : node);
+    if (IsPolyNode(node)) HighlightTileOf(node);
+  }
+  return orva::TORVADialog2BaseForm::eventFilter(watched, event);
 }
 
 std::vector<TPolyNameNode> TMXTPolygonMgrForm::NodeTexts(const QTreeWidgetItem* except) const {

@@ -58,7 +58,7 @@ class TMXTPolygonMgrForm : public orva::TORVADialog2BaseForm {
   void NodeEdited(QTreeWidgetItem* item);
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Init();
