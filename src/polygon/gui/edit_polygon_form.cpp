@@ -168,8 +168,7 @@ TMXTEditPolygonForm::TMXTEditPolygonForm(QWidget* owner, bool insertPointAllowed
     setWindowTitle(orva::ToQ("定义多边形 -- [" + name + "]"));
   if (!insertPointAllowed) {
     FToolbar->removeAction(Action("acSetInsertPoint"));
-    if (QAction* separator = FToolbar->findChild<QAction*>("TBXSeparatorItem5"))
-      FToolbar->removeAction(separator);
+    if (QAction* separator = Action("TBXSeparatorItem5")) FToolbar->removeAction(separator);
   }
 
   // The in-place editor of the dimension labels.

@@ -143,6 +143,7 @@ TEST_F(EditPolygonFormTest, LibraryPolygonOpensClosedAndWithoutInsertionButton) 
   EXPECT_FALSE(form->Action("acDrawCircle")->isEnabled());
   auto* toolbar = form->findChild<QToolBar*>("TBXToolbar1");
   EXPECT_FALSE(toolbar->actions().contains(form->Action("acSetInsertPoint")));
+  EXPECT_FALSE(toolbar->actions().contains(form->Action("TBXSeparatorItem5")));
   form->Action("acBack")->trigger();
   EXPECT_FALSE(form->Engine().Closed());
   EXPECT_TRUE(form->Action("acDrawCircle")->isEnabled());
@@ -164,6 +165,8 @@ TEST_F(EditPolygonFormTest, RadiusDialogAndOffsets) {
   // Cancelling the radius keeps the line tool.
   WhenEditorShown<TGetValueForm>([](TGetValueForm& dialog) {
     EXPECT_EQ(dialog.Edit()->text().toStdString(), "100");
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "请输入半径");
+    ShootEditor(dialog, "polygon_radius_dialog");
     dialog.reject();
   });
   form->Action("acDrawCircle")->trigger();
@@ -271,6 +274,7 @@ TEST_F(EditPolygonFormTest, NameDialogRefusesDuplicatesIgnoringCase) {
   EXPECT_EQ(CheckNewPolyName("Beams", nodes), "");
   WhenEditorShown<TMXTGetPolyNameForm>([this](TMXTGetPolyNameForm& form) {
     EXPECT_EQ(form.windowTitle().toStdString(), "新建类别");
+    ShootEditor(form, "polygon_name_dialog");
     QTest::keyClicks(form.NameEdit(), "RING");
     QTest::keyClick(form.NameEdit(), Qt::Key_Return);
     EXPECT_TRUE(form.isVisible());
