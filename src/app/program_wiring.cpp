@@ -56,8 +56,14 @@
 #include "edit/gui/multi_line_msg_form.h"
 #endif
 #ifdef TAVELORIX_POLYGON_GUI
+#include "framework/gui/main_form.h"
+#include "polygon/gui/edit_polygon_form.h"
+#include "polygon/gui/polygon_mgr_form.h"
 #include "polygon/gui/qt_draw_device.h"
 #include "polygon/vector_drawing.h"
+#endif
+#if defined(TAVELORIX_POLYGON_GUI) && defined(TAVELORIX_RESULTS)
+#include "app/polygon_section_dialogs.h"
 #endif
 
 namespace app {
@@ -82,6 +88,17 @@ void InstallProgramWiring() {
   // measure with the fonts the drawings are painted in.
   vde::RegisterVectorItemClasses();
   vde::gui::InstallQtVectorTextMeasurer();
+  // The custom polygon library: the editor's "查询多边形库" chooses from it, and 工具 →
+  // "多边形管理" manages it.
+  vde::gui::TMXTEditPolygonForm::SetLibrarySelector([](vde::TMXTPolyData& data, QWidget* owner) {
+    return vde::gui::TMXTPolygonMgrForm::Execute(data, true, owner) == base::kMrOk;
+  });
+  orva::KVT::SetPolygonManagerHandler(
+      [] { vde::gui::TMXTPolygonMgrForm::Manage(orva::KVT::MainForm()); });
+#endif
+#if defined(TAVELORIX_POLYGON_GUI) && defined(TAVELORIX_RESULTS)
+  // A custom section of the property sheets opens in the polygon editor.
+  InstallPolygonSectionDialogs();
 #endif
 #ifdef TAVELORIX_EDIT_GUI
   // The messages element operations collect show together in the check message window.

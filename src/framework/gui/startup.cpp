@@ -1,6 +1,7 @@
 #include "framework/gui/startup.h"
 #include "framework/usage_client.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -217,8 +218,27 @@ void ReleaseMainForms() {
   ORVAIconsDM::ReleaseIconsModule();
 }
 
+namespace {
+std::function<void()>& PolygonManagerHandler() {
+  static std::function<void()> handler;
+  return handler;
+}
+}  // namespace
+
+void SetPolygonManagerHandler(std::function<void()> handler) {
+  PolygonManagerHandler() = std::move(handler);
+}
+
 void HidePolygonMenu() {
   if (!GMainForm) return;
+  if (PolygonManagerHandler()) {
+    QAction* action = GMainForm->Action("acPolygonMgr");
+    action->setEnabled(true);
+    QObject::connect(action, &QAction::triggered, GMainForm.data(), [] {
+      if (PolygonManagerHandler()) PolygonManagerHandler()();
+    });
+    return;
+  }
   IORVAMenuService* menu = GMainForm->MenuService();
   menu->BeginUpdate();
   struct TEnd {

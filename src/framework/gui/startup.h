@@ -50,7 +50,11 @@ void SetProjectClass(TORVAProjectClass projectClass);
 void SetNewProjectExecutor(std::shared_ptr<IORVANewProjectFormExecutor> executor);
 // Frees the main form and the modules made with it.
 void ReleaseMainForms();
+// Takes "多边形管理(&P)..." out of the tools menu unless the program handed in its handler.
 void HidePolygonMenu();
+// The work of "多边形管理(&P)...", handed in by the program before start-up (the framework cannot
+// reach the polygon library); without it the item is taken out of the menu.
+void SetPolygonManagerHandler(std::function<void()> handler);
 // Option panels, compare-condition modules, compare-result modules and project pages, each
 // in its fixed order; a page whose subsystem is not built yet is an empty page.
 void RegisterModules();
