@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGroupBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
