@@ -99,6 +99,9 @@ class TMXTElementDrawObj3D : public scene::TPostRenderObject, public mxt::IMXTSc
   virtual bool IsEDOObject() const { return true; }
   virtual bool IsNotRegion() const { return FElementType != 78; }
   virtual bool IsVoidElement() const;
+  scene::TGLPlacementKind PlacementKind() const override {
+    return scene::TGLPlacementKind::Element;
+  }
 
   // The element's box, for culling and the space-partition leaf.
   void GetLocalBox(std::array<double, 3>& low, std::array<double, 3>& high) const override;
