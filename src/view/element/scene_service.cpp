@@ -4,6 +4,8 @@
 #include <functional>
 
 #include "model/core/element_draw_obj.h"
+#include "projects/takeoff_project.h"
+#include "view/element/edo_group.h"
 #include "view/element/element_draw_obj_3d.h"
 #include "view/gl/gl_draw_func_lib.h"
 #include "view/scene/scene_buffer.h"
@@ -123,8 +125,10 @@ TMXTOneFloorEDO3DObjectes::TMXTOneFloorEDO3DObjectes() {
 }
 
 TMXTOneFloorEDO3DObjectes::~TMXTOneFloorEDO3DObjectes() {
+  for (TMXTElementDrawObj3D* o : FGrouped) o->Grouping().Group = nullptr;
   FGrouped.clear();
   FUngrouped.clear();
+  FGroups.clear();
 }
 
 void TMXTOneFloorEDO3DObjectes::ChildAdded(TGLBaseSceneObject* child) {
@@ -145,6 +149,13 @@ void TMXTOneFloorEDO3DObjectes::ChildRemoved(TGLBaseSceneObject* child) {
     return static_cast<TGLBaseSceneObject*>(o) == child;
   };
   if (auto it = std::find_if(FGrouped.begin(), FGrouped.end(), same); it != FGrouped.end()) {
+    // Its group lets go of it at the next render; until then the entry is marked.
+    TMXTGroupState& grouping = (*it)->Grouping();
+    if (grouping.Group) {
+      grouping.Group->MarkRemoved(grouping.Index);
+      grouping.Group = nullptr;
+      grouping.Index = -1;
+    }
     FGrouped.erase(it);
     FGroupsDirty = true;
   } else if (auto u = std::find_if(FUngrouped.begin(), FUngrouped.end(), same);
@@ -156,9 +167,153 @@ void TMXTOneFloorEDO3DObjectes::ChildRemoved(TGLBaseSceneObject* child) {
 void TMXTOneFloorEDO3DObjectes::DoRender(TGLRenderContext& ctx, bool renderSelf,
                                          bool renderChildren) {
   view::gl::TGLCanvas& c = *ctx.Canvas;
+  const bool top = ctx.ViewFlags.TopView != 0;
+  std::vector<TMXTElementDrawObj3D*> shown;
+  for (int i = 0; i < Count(); ++i)
+    if (auto* element = dynamic_cast<TMXTElementDrawObj3D*>(Child(i)))
+      if (element->GetVisible() && !element->GetFrameMode()) shown.push_back(element);
+  if (!ctx.Picking) {
+    c.Disable(view::gl::TGLCap::Lighting);
+    if (top) {
+      // Brick moulds show in top view over whatever covers them.
+      c.Color(1, 1, 0, 1);
+      c.Enable(view::gl::TGLCap::DepthTest);
+      for (TMXTElementDrawObj3D* element : shown) element->DrawBrickMoulds(ctx);
+    }
+  }
   c.Enable(view::gl::TGLCap::Lighting);
-  TMXTSpacePartitionSceneObjContainer::DoRender(ctx, renderSelf, renderChildren);
-  if (!ctx.Picking) RenderLabels(ctx);
+  if (!mxt::MXT2008Project::UseGroupedFloorRendering() || !renderChildren)
+    TMXTSpacePartitionSceneObjContainer::DoRender(ctx, renderSelf, renderChildren);
+  else if (ctx.Picking)
+    PickGrouped(ctx);
+  else
+    RenderGrouped(ctx);
+  if (ctx.Picking) return;
+  c.Disable(view::gl::TGLCap::Lighting);
+  if (top) {
+    // Plan outlines: white, then the selected ones in black over them. Members of a
+    // parametric element are outlined with it.
+    c.Enable(view::gl::TGLCap::DepthTest);
+    for (bool selected : {false, true}) {
+      c.Color(selected ? 0 : 1, selected ? 0 : 1, selected ? 0 : 1, 1);
+      for (TMXTElementDrawObj3D* element : shown) {
+        const mxt::TMXTElementDrawObj* edo = element->GetEDO();
+        if (element->GetSelected() != selected ||
+            (edo && edo->GetRefKind() == 1 && edo->ParentIsParamElement()))
+          continue;
+        element->DrawPlanOutline(ctx);
+      }
+    }
+  }
+  RenderLabels(ctx);
+}
+
+void TMXTOneFloorEDO3DObjectes::FileGrouped() {
+  for (TMXTElementDrawObj3D* object : FGrouped) {
+    if (!object->NeedsRegroup()) continue;
+    object->ClearRegroup();
+    TMXTGroupState& grouping = object->Grouping();
+    if (grouping.Group) {
+      grouping.Group->MarkRemoved(grouping.Index);
+      grouping.Group = nullptr;
+      grouping.Index = -1;
+    }
+    TMXTEDOGroup* group = nullptr;
+    for (auto it = FGroups.rbegin(); it != FGroups.rend() && !group; ++it)
+      if ((*it)->Key() == grouping.Key) group = it->get();
+    if (!group) {
+      FGroups.push_back(std::make_unique<TMXTEDOGroup>(grouping.Key));
+      group = FGroups.back().get();
+    }
+    group->Append(*object);
+    // Known at once, so a second change before the next render finds its entry.
+    grouping.Group = group;
+    grouping.Index = group->MemberCount() - 1;
+  }
+}
+
+void TMXTOneFloorEDO3DObjectes::RenderGrouped(TGLRenderContext& ctx) {
+  const auto style = static_cast<std::uint8_t>(ctx.Camera ? ctx.Camera->CameraStyle
+                                                          : scene::TGLCameraStyle::Perspective);
+  const std::uint8_t top = ctx.ViewFlags.TopView ? 1 : 0;
+  if (style != FLastCameraStyle || top != FLastTopView) {
+    FLastCameraStyle = style;
+    FLastTopView = top;
+    for (auto& group : FGroups) group->SetDirty();
+    for (TMXTElementDrawObj3D* o : FGrouped) o->MarkChanged();
+    FGroupsDirty = true;
+  }
+  view::gl::TGLCanvas& c = *ctx.Canvas;
+  c.PushAttrib(view::gl::GLAttrib::kAll);
+  // An object changed since the last frame (selected, restyled, rebuilt) is filed anew.
+  for (TMXTElementDrawObj3D* o : FGrouped) {
+    // Shown or hidden since it was filed: its key no longer says what it is.
+    const bool filedVisible = (o->Grouping().Key.Flags & EDOGroupFlag::kVisible) != 0;
+    if (o->Grouping().Group && o->Grouping().Key.Flags != 0 && filedVisible != o->GetVisible())
+      o->MarkChanged();
+    if (o->NeedsRegroup()) FGroupsDirty = true;
+  }
+  if (FGroupsDirty) {
+    // Captured before filing: the key the object is filed by comes from its capture.
+    for (TMXTElementDrawObj3D* object : FGrouped)
+      if (object->NeedsRegroup()) object->CaptureGeometry(ctx);
+    FileGrouped();
+    FGroupsDirty = false;
+  }
+  for (int i = static_cast<int>(FGroups.size()) - 1; i >= 0; --i) {
+    TMXTEDOGroup& group = *FGroups[i];
+    if (group.Dirty()) {
+      group.DropRemoved();
+      if (group.MemberCount() == 0) {
+        FGroups.erase(FGroups.begin() + i);
+        continue;
+      }
+      group.Refresh();
+      if (!group.IsBlendedGroup()) group.BuildGroupList(ctx);
+    } else if (!group.IsBlendedGroup()) {
+      group.CallGroupList(ctx);
+    }
+  }
+  // Blended groups after all others.
+  for (int i = static_cast<int>(FGroups.size()) - 1; i >= 0; --i) {
+    TMXTEDOGroup& group = *FGroups[i];
+    if (group.IsBlendedGroup()) {
+      if (group.Dirty())
+        group.BuildGroupList(ctx);
+      else
+        group.CallGroupList(ctx);
+    }
+    group.MarkClean();
+  }
+  for (TMXTElementDrawObj3D* object : FUngrouped)
+    if (object->GetVisible()) object->Render(ctx);
+  c.PopAttrib();
+}
+
+void TMXTOneFloorEDO3DObjectes::PickGrouped(TGLRenderContext& ctx) {
+  if (!Octree()) return;
+  view::gl::TGLCanvas& c = *ctx.Canvas;
+  for (scene::TSpacePartitionLeaf* leaf : Octree()->QueryFrustum(ctx.Frustum)) {
+    TGLBaseSceneObject& object =
+        static_cast<scene::TGLSpacePartitionLeaf*>(leaf)->Object().PartitionedSceneObject();
+    const bool named = object.Pickable;
+    if (named) {
+      c.PushName(static_cast<int>(ctx.PickObjects.size()));
+      ctx.PickObjects.push_back(&object);
+    }
+    auto* element = dynamic_cast<TMXTElementDrawObj3D*>(&object);
+    if (element && element->GetVisible()) {
+      if (std::find(FGrouped.begin(), FGrouped.end(), element) != FGrouped.end()) {
+        element->CaptureGeometry(ctx);
+        element->DrawCaptured(ctx);
+      } else {
+        element->Render(ctx);
+      }
+    } else if (!element && object.GetVisible()) {
+      object.Render(ctx);
+    }
+    if (named) c.PopName();
+  }
 }
 
 void TMXTOneFloorEDO3DObjectes::RenderLabels(TGLRenderContext& ctx) {
@@ -172,8 +327,11 @@ void TMXTOneFloorEDO3DObjectes::RenderLabels(TGLRenderContext& ctx) {
     labelled.push_back(element);
   }
   // Labels are written only when the view is zoomed in far enough to read them.
-  if (labelled.empty() || zoom <= kServiceLabelZoom) return;
   view::gl::TGLCanvas& c = *ctx.Canvas;
+  if (labelled.empty() || zoom <= kServiceLabelZoom) {
+    c.Enable(view::gl::TGLCap::Lighting);
+    return;
+  }
   c.Enable(view::gl::TGLCap::Texture2D);
   c.PolygonMode(true, view::gl::TGLPolygonMode::Fill);
   view::gl::GLDrawFuncLib::BeginInvertBlend(c);

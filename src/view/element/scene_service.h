@@ -50,6 +50,8 @@ class TMXTOneFloorEDO3DObjectes : public scene::TMXTSpacePartitionSceneObjContai
   const std::vector<TMXTElementDrawObj3D*>& GroupedObjects() const { return FGrouped; }
   const std::vector<TMXTElementDrawObj3D*>& UngroupedObjects() const { return FUngrouped; }
   bool GroupsDirty() const { return FGroupsDirty; }
+  int GroupCount() const { return static_cast<int>(FGroups.size()); }
+  TMXTEDOGroup& Group(int i) const { return *FGroups.at(i); }
 
   void DoRender(scene::TGLRenderContext& ctx, bool renderSelf, bool renderChildren) override;
 
@@ -59,6 +61,11 @@ class TMXTOneFloorEDO3DObjectes : public scene::TMXTSpacePartitionSceneObjContai
 
  private:
   void RenderLabels(scene::TGLRenderContext& ctx);
+  // Alike objects drawn from one list per group; the rest draw themselves.
+  void RenderGrouped(scene::TGLRenderContext& ctx);
+  // Picking: each object in view draws what it captured under its own pick name.
+  void PickGrouped(scene::TGLRenderContext& ctx);
+  void FileGrouped();
 
   scene::IMXTEdoEditorService* FEditorService = nullptr;
   std::uint8_t FLastCameraStyle = 0;
@@ -66,6 +73,7 @@ class TMXTOneFloorEDO3DObjectes : public scene::TMXTSpacePartitionSceneObjContai
   bool FGroupsDirty = false;
   std::vector<TMXTElementDrawObj3D*> FGrouped;
   std::vector<TMXTElementDrawObj3D*> FUngrouped;
+  std::vector<std::unique_ptr<TMXTEDOGroup>> FGroups;
 };
 
 // Triangles given as shared vertex, normal and colour lists and index lists: the first list

@@ -460,6 +460,14 @@ void TGLCanvas::LineStipple(int factor, std::uint16_t pattern) {
   if (Issues()) glLineStipple(factor, pattern);
 }
 
+void TGLCanvas::PolygonStipple(const std::uint8_t* mask) {
+  if (Issues() && mask) glPolygonStipple(mask);
+}
+
+void TGLCanvas::PolygonOffset(double factor, double units) {
+  if (Issues()) glPolygonOffset(static_cast<GLfloat>(factor), static_cast<GLfloat>(units));
+}
+
 void TGLCanvas::Light(int index, const std::array<float, 4>& position,
                       const std::array<float, 4>& diffuse, const std::array<float, 4>& ambient,
                       const std::array<float, 3>& spotDirection, float spotCutOff) {

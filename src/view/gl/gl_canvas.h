@@ -194,6 +194,10 @@ class TGLCanvas {
   void TextureReplace(bool replace);
   // The dash pattern of stippled lines (takes effect while LineStipple is enabled).
   void LineStipple(int factor, std::uint16_t pattern);
+  // The 32 x 32 bit mask of stippled polygons (128 bytes; while PolygonStipple is enabled).
+  void PolygonStipple(const std::uint8_t* mask);
+  // How far filled polygons are pushed in depth (while PolygonOffsetFill is enabled).
+  void PolygonOffset(double factor, double units);
   // Light i (0 to 7): position in eye space (w 0 for a direction), colours, and for a spot
   // its direction and cut-off in degrees (180 for an omni light). Nothing while recording.
   void Light(int index, const std::array<float, 4>& position, const std::array<float, 4>& diffuse,
