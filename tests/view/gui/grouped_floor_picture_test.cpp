@@ -98,6 +98,21 @@ TEST(GroupedFloorPictures, AStandardFloorRepeatLightsTheStoreyAbove) {
     const QColor c = GroupedPixel(image, at(0, z));
     EXPECT_LE(c.red() + c.green() + c.blue(), 4) << "nothing between or above: " << z;
   }
+
+  // Solids drawn as they change make no display list; from lists, the picture is the same.
+  const bool immediate = mxt::MXT2008Project::ImmediateDrawing();
+  mxt::MXT2008Project::ImmediateDrawing() = true;
+  face.MarkChanged();
+  image = view.GLWidget()->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(service.ElementContainer().Group(0).ListId(), 0u);
+  mxt::MXT2008Project::ImmediateDrawing() = false;
+  face.MarkChanged();
+  image = view.GLWidget()->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+  EXPECT_NE(service.ElementContainer().Group(0).ListId(), 0u);
+  EXPECT_NEAR(GroupedPixel(image, at(0, 120)).red(), 178, 3);
+  image = view.GLWidget()->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+  EXPECT_NEAR(GroupedPixel(image, at(0, 120)).red(), 178, 3) << "called from the list";
+  mxt::MXT2008Project::ImmediateDrawing() = immediate;
 }
 
 }  // namespace
