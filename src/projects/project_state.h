@@ -111,6 +111,21 @@ class TMXTProjectModelState : public orva::TORVAProjectModelState, public IMXTPr
   std::int32_t GetNumber() const { return FNumber; }
   const std::string& GetText() const { return FText; }
   bool GetIsTopView() const override { return FIsTopView; }
+  // The views' slope-display switches (families as IMXTProjectModelState names them) and
+  // the switches that show floor-finish (0) and roof (1) edge values; a number out of range
+  // reads off and is not stored.
+  bool GetSlopeDisplay(int family) const override {
+    return family >= 0 && family < 5 && FSlopeDisplay[static_cast<std::size_t>(family)];
+  }
+  void SetSlopeDisplay(int family, bool value) {
+    if (family >= 0 && family < 5) FSlopeDisplay[static_cast<std::size_t>(family)] = value;
+  }
+  bool GetEdgeValueDisplay(int which) const override {
+    return which >= 0 && which < 2 && FEdgeValueDisplay[static_cast<std::size_t>(which)];
+  }
+  void SetEdgeValueDisplay(int which, bool value) {
+    if (which >= 0 && which < 2) FEdgeValueDisplay[static_cast<std::size_t>(which)] = value;
+  }
   bool GetChangedByIncrement() const { return FChangedByIncrement; }
   TMXTOffsetSetting GetFrame() const { return FFrame; }
   // The current type with a unit type replaced by its parent.
@@ -182,6 +197,8 @@ class TMXTProjectModelState : public orva::TORVAProjectModelState, public IMXTPr
   std::int32_t FCurValue = 0;
   std::vector<void*> FObjectList;
   bool FFlagA = false;
+  std::array<bool, 5> FSlopeDisplay{};
+  std::array<bool, 2> FEdgeValueDisplay{};
   bool FFlagB = true;
   std::int32_t FUpdateCount = 0;
   TEndUpdate FOnEndUpdate;

@@ -43,6 +43,9 @@ class IMXTProjectModelState {
   // tops: 0 slabs, precast and spiral slabs, flights, floor finishes and roofs; 1 rafts;
   // 2 beddings; 3 excavated earth; 4 excavated-earth backfill and its units. Off by default.
   virtual bool GetSlopeDisplay(int /*family*/) const { return false; }
+  // The views write the values of special edges: 0 floor-finish edges, 1 roof edges. Off by
+  // default.
+  virtual bool GetEdgeValueDisplay(int /*which*/) const { return false; }
 };
 
 }  // namespace mxt

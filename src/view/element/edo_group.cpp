@@ -11,6 +11,7 @@
 #include "projects/takeoff_project.h"
 #include "view/element/element_draw_obj_3d.h"
 #include "view/element/param_stair_edo_3d.h"
+#include "view/element/polyhedron_obj_3d.h"
 #include "view/gl/gl_canvas.h"
 #include "view/scene/scene_buffer.h"
 
@@ -101,7 +102,7 @@ void GroupStipple(TGLCanvas& c, int kind) {
   bool pattern = false;
   if (const auto mask = mxt::MXTStairElements::GetFillStipple(kind, pattern)) {
     c.Enable(TGLCap::PolygonStipple);
-    c.PolygonStipple(mask->data());
+    c.PolygonStipple(*mask);
   }
 }
 
@@ -117,6 +118,11 @@ void GroupTexCoord(TGLCanvas& c, const float* p, const std::array<float, 3>& n) 
 }
 
 }  // namespace
+
+bool IsTopViewFrame(const scene::TGLRenderContext& ctx) {
+  const TMXTViewRenderFlags* flags = ViewRenderFlagsOf(ctx);
+  return flags && flags->TopView;
+}
 
 int TMXTCapturedGeometry::First(int part) const {
   int first = 0;
@@ -171,7 +177,7 @@ void TMXTElementDrawObj3D::CaptureGeometry(scene::TGLRenderContext& ctx) {
   const std::uint32_t before = FGrouping.Key.Flags;
   BuildGroupKey();
   if (!GetVisible()) return;
-  const bool top = ctx.ViewFlags.TopView != 0;
+  const bool top = IsTopViewFrame(ctx);
   const bool sameFlags = ((before ^ FGrouping.Key.Flags) & ~EDOGroupFlag::kVisible) == 0;
   if (FGrouping.Captures && sameFlags && !FGrouping.Stale && FCapturedInTopView == top) return;
   FGrouping.Stale = false;
@@ -183,6 +189,7 @@ void TMXTElementDrawObj3D::CaptureGeometry(scene::TGLRenderContext& ctx) {
   const std::uint32_t flags = FGrouping.Key.Flags;
   const bool fill = (flags & EDOGroupFlag::kFill) != 0;
   std::vector<std::array<float, 3>> normals;
+  PrepareCapture(ctx);
   // A canvas of its own: capturing starts from the identity and never disturbs a frame.
   for (int part = 0; part < 3; ++part) {
     if (part == 2 && !(flags & EDOGroupFlag::kArrow)) continue;
@@ -199,6 +206,7 @@ void TMXTElementDrawObj3D::CaptureGeometry(scene::TGLRenderContext& ctx) {
       GroupAppendLines(rec, g.Vertices);
     g.Counts[part] = static_cast<int>((g.Vertices.size() - start) / 3);
   }
+  FinishCapture();
   if (fill)
     for (const auto& n : normals) g.Shades.push_back(0.6f + 0.3f * n[2] - 0.1f * n[1]);
 }
@@ -388,8 +396,8 @@ void TMXTEDOGroup::DrawGroupGeometry(scene::TGLRenderContext& ctx) {
     c.Disable(TGLCap::Lighting);
     const int rank = first.GetEDO() ? GetDrawRank(*first.GetEDO(), first.ModelState()) : 0;
     c.Enable(TGLCap::PolygonOffsetFill);
-    c.PolygonOffset(-rank / 10.0, -rank);
-    if (ctx.ViewFlags.TopView && first.GetSelected()) c.Disable(TGLCap::DepthTest);
+    c.PolygonOffset(-rank / 10.0f, static_cast<float>(-rank));
+    if (IsTopViewFrame(ctx) && first.GetSelected()) c.Disable(TGLCap::DepthTest);
     if (FKey.StippleKind != 0) GroupStipple(c, FKey.StippleKind);
     if (flags & EDOGroupFlag::kFill) {
       c.Begin(TGLPrimitive::Triangles);
@@ -445,10 +453,8 @@ void TMXTEDOGroup::DrawGroupGeometry(scene::TGLRenderContext& ctx) {
     c.PushMatrix();
     c.MultMatrix(m->LocalMatrix());
     if (const auto* point = dynamic_cast<const mxt::TMXTPointShape*>(edo->GetShape())) {
-      const geom::THVNPoint3d at = point->GetInsertPoint3d();
-      c.Translate(at.X, at.Y, at.Z);
       c.Rotate(point->GetAngle() * 180 / 3.14159265358979323846, 0, 0, 1);
-      if (point->IsMirrored()) c.Scale(1, -1, 1);
+      if (point->IsMirrored()) c.Scale(-1, 1, 1);
     }
     c.Color(FKey.Diffuse[0], FKey.Diffuse[1], FKey.Diffuse[2], FKey.Diffuse[3]);
     DrawParamStair(*edo, ctx);

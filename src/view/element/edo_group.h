@@ -14,6 +14,9 @@ namespace view {
 
 class TMXTElementDrawObj3D;
 
+// The frame looks straight down (the view's flags say so).
+bool IsTopViewFrame(const scene::TGLRenderContext& ctx);
+
 // How often an element's floor repeats and how far apart (mm): its floor record's
 // StdFloorCount (at least 1) and Height x 1000.
 void StandardFloorsOf(const TMXTElementDrawObj3D& object, int& count, double& step);

@@ -528,13 +528,6 @@ mxt::TMXTElementDrawObj* UnitSubEDO(const mxt::TMXTElementDrawObj& edo, int inde
 
 // ---- making ----
 
-std::unique_ptr<TMXTElementDrawObj3D> CreatePolyhedronObj3D(mxt::TMXTElementDrawObj& edo) {
-  auto object = std::make_unique<TMXTElementDrawObj3D>();
-  object->SetEDO(&edo);
-  object->RefreshFromEDO();
-  return object;
-}
-
 void InstallElementSceneObjects() {
   mxt::MXTSceneObjects::SetDefaultMaker(
       [](mxt::TMXTElementDrawObj& edo) -> std::unique_ptr<mxt::IMXTSceneObject> {

@@ -101,6 +101,9 @@ class TMXTElementDrawObj3D : public scene::TPostRenderObject, public mxt::IMXTSc
   // Draws one part of what is captured (0: lines, or triangles when filled; 1: stippled
   // faces or brick moulds; 2: direction arrows) with the canvas; nothing here.
   virtual void DrawCapturePart(scene::TGLRenderContext& /*ctx*/, int /*part*/) {}
+  // Around the parts of one capture: the geometry is built before and freed after.
+  virtual void PrepareCapture(scene::TGLRenderContext& /*ctx*/) {}
+  virtual void FinishCapture() {}
   // Top-view overlays of a floor: the brick moulds in the current colour, and the plan
   // outline (nothing when the object has none).
   virtual void DrawBrickMoulds(scene::TGLRenderContext& /*ctx*/) {}
@@ -184,8 +187,7 @@ mxt::TMXTElementDrawObj* UnitSubEDO(const mxt::TMXTElementDrawObj& edo, int inde
 // The reading angle of a text: never upside down.
 double NormalizeTextAngle(double angle);
 
-// The element 3D object of the EDO's type, bound and refreshed; the plain element object
-// for every type until the polyhedron classes register theirs.
+// The element 3D object of the EDO's type (polyhedron_obj_3d.h), bound and refreshed.
 std::unique_ptr<TMXTElementDrawObj3D> CreatePolyhedronObj3D(mxt::TMXTElementDrawObj& edo);
 
 // Makes the element model ask CreatePolyhedronObj3D for every element's scene object.

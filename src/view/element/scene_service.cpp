@@ -7,6 +7,7 @@
 #include "projects/takeoff_project.h"
 #include "view/element/edo_group.h"
 #include "view/element/element_draw_obj_3d.h"
+#include "view/element/polyhedron_obj_3d.h"
 #include "view/gl/gl_draw_func_lib.h"
 #include "view/scene/scene_buffer.h"
 
@@ -167,7 +168,7 @@ void TMXTOneFloorEDO3DObjectes::ChildRemoved(TGLBaseSceneObject* child) {
 void TMXTOneFloorEDO3DObjectes::DoRender(TGLRenderContext& ctx, bool renderSelf,
                                          bool renderChildren) {
   view::gl::TGLCanvas& c = *ctx.Canvas;
-  const bool top = ctx.ViewFlags.TopView != 0;
+  const bool top = IsTopViewFrame(ctx);
   std::vector<TMXTElementDrawObj3D*> shown;
   for (int i = 0; i < Count(); ++i)
     if (auto* element = dynamic_cast<TMXTElementDrawObj3D*>(Child(i)))
@@ -235,7 +236,7 @@ void TMXTOneFloorEDO3DObjectes::FileGrouped() {
 void TMXTOneFloorEDO3DObjectes::RenderGrouped(TGLRenderContext& ctx) {
   const auto style = static_cast<std::uint8_t>(ctx.Camera ? ctx.Camera->CameraStyle
                                                           : scene::TGLCameraStyle::Perspective);
-  const std::uint8_t top = ctx.ViewFlags.TopView ? 1 : 0;
+  const std::uint8_t top = IsTopViewFrame(ctx) ? 1 : 0;
   if (style != FLastCameraStyle || top != FLastTopView) {
     FLastCameraStyle = style;
     FLastTopView = top;

@@ -218,7 +218,11 @@ void TGLCanvas::BeginFrame() {
   FAttrStack.clear();
   FNames.clear();
   FMatrixMode = TGLMatrixMode::ModelView;
+  FColorWrites = true;
+  FDepthWrites = true;
   if (!Issues()) return;
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glMatrixMode(GL_MODELVIEW);
@@ -421,6 +425,8 @@ void TGLCanvas::PopAttrib() {
   if (mask & GLAttrib::kPolygon) {
     FAttr.FrontMode = saved.FrontMode;
     FAttr.BackMode = saved.BackMode;
+    FAttr.OffsetFactor = saved.OffsetFactor;
+    FAttr.OffsetUnits = saved.OffsetUnits;
     std::uint32_t polygonCaps = CapBit(TGLCap::PolygonStipple) | CapBit(TGLCap::PolygonOffsetFill) |
                                 CapBit(TGLCap::CullFace);
     FAttr.Enabled = (FAttr.Enabled & ~polygonCaps) | (saved.Enabled & polygonCaps);
@@ -460,12 +466,26 @@ void TGLCanvas::LineStipple(int factor, std::uint16_t pattern) {
   if (Issues()) glLineStipple(factor, pattern);
 }
 
-void TGLCanvas::PolygonStipple(const std::uint8_t* mask) {
-  if (Issues() && mask) glPolygonStipple(mask);
+void TGLCanvas::PolygonStipple(const TGLPolygonStipple& pattern) {
+  FPolygonStipple = pattern;
+  if (Issues()) glPolygonStipple(pattern.data());
 }
 
-void TGLCanvas::PolygonOffset(double factor, double units) {
-  if (Issues()) glPolygonOffset(static_cast<GLfloat>(factor), static_cast<GLfloat>(units));
+void TGLCanvas::PolygonOffset(float factor, float units) {
+  FAttr.OffsetFactor = factor;
+  FAttr.OffsetUnits = units;
+  if (Issues()) glPolygonOffset(factor, units);
+}
+
+void TGLCanvas::ColorMask(bool write) {
+  FColorWrites = write;
+  const GLboolean w = write ? GL_TRUE : GL_FALSE;
+  if (Issues()) glColorMask(w, w, w, w);
+}
+
+void TGLCanvas::DepthMask(bool write) {
+  FDepthWrites = write;
+  if (Issues()) glDepthMask(write ? GL_TRUE : GL_FALSE);
 }
 
 void TGLCanvas::Light(int index, const std::array<float, 4>& position,

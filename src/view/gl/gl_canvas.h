@@ -107,6 +107,8 @@ struct TGLAttributes {
   TGLBlendFactor BlendDest = TGLBlendFactor::Zero;
   TGLPolygonMode FrontMode = TGLPolygonMode::Fill;
   TGLPolygonMode BackMode = TGLPolygonMode::Fill;
+  float OffsetFactor = 0;
+  float OffsetUnits = 0;
 };
 
 struct TGLRecordedPrimitive {
@@ -194,10 +196,19 @@ class TGLCanvas {
   void TextureReplace(bool replace);
   // The dash pattern of stippled lines (takes effect while LineStipple is enabled).
   void LineStipple(int factor, std::uint16_t pattern);
-  // The 32 x 32 bit mask of stippled polygons (128 bytes; while PolygonStipple is enabled).
-  void PolygonStipple(const std::uint8_t* mask);
-  // How far filled polygons are pushed in depth (while PolygonOffsetFill is enabled).
-  void PolygonOffset(double factor, double units);
+  // The 32 x 32 pattern of stippled polygons (rows bottom up, four bytes each, the high bit
+  // first; takes effect while PolygonStipple is enabled). Kept until set again: no attribute
+  // group of the canvas restores it.
+  using TGLPolygonStipple = std::array<std::uint8_t, 128>;
+  void PolygonStipple(const TGLPolygonStipple& pattern);
+  const TGLPolygonStipple& CurrentPolygonStipple() const { return FPolygonStipple; }
+  // Depth offset of filled polygons (while PolygonOffsetFill is enabled); kept with kPolygon.
+  void PolygonOffset(float factor, float units);
+  // Whether drawing writes colours and depths; taken back by the caller, not by PopAttrib.
+  void ColorMask(bool write);
+  void DepthMask(bool write);
+  bool ColorWrites() const { return FColorWrites; }
+  bool DepthWrites() const { return FDepthWrites; }
   // Light i (0 to 7): position in eye space (w 0 for a direction), colours, and for a spot
   // its direction and cut-off in degrees (180 for an omni light). Nothing while recording.
   void Light(int index, const std::array<float, 4>& position, const std::array<float, 4>& diffuse,
@@ -239,6 +250,9 @@ class TGLCanvas {
   std::vector<TGLMatrix> FProjection;
   TGLAttributes FAttr;
   std::vector<std::pair<std::uint32_t, TGLAttributes>> FAttrStack;
+  TGLPolygonStipple FPolygonStipple{};
+  bool FColorWrites = true;
+  bool FDepthWrites = true;
   std::vector<int> FNames;
 
   // Recording.

@@ -44,13 +44,6 @@ enum class TGLPlacementKind {
   CADDrawing,  // a drawing's own object (or the hidden-layer stand-in): kept by a CAD clear
 };
 
-// How the viewer looks this frame; set before every frame, read by the objects as they draw.
-struct TMXTViewRenderFlags {
-  std::uint8_t TopView = 0;  // straight down
-  std::uint8_t FrameMode = 0;
-  std::uint8_t WalkMode = 0;
-};
-
 // Object styles (bits).
 namespace GLObjectStyle {
 inline constexpr std::uint32_t kDirectDraw = 1;         // built every frame, no display list
@@ -79,7 +72,6 @@ struct TGLRenderContext {
   int ViewportWidth = 0, ViewportHeight = 0;  // pixels
   double DPI = 96;
   void* CustomData = nullptr;  // one pointer the host places for its objects
-  TMXTViewRenderFlags ViewFlags;
   std::uint32_t Options = 0;
   bool ForceDirectDraw = false;        // build every object directly (no display lists)
   view::gl::TGLMatrix BaseViewMatrix;  // the camera's view matrix of this frame
@@ -257,7 +249,7 @@ class TGLBaseSceneObject {
   virtual void NotifyChange(TGLBaseSceneObject* sender);
   bool ListValid() const { return FListValid; }
   // Hands the display lists of the subtree to the scene for freeing (the objects leave it).
-  void ReleaseLists(TGLScene& scene);
+  virtual void ReleaseLists(TGLScene& scene);
 
   // ---- drawing ----
   // Drawn only when visible: placement applied, pick name pushed, then DoRender.

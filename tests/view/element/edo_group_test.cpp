@@ -11,6 +11,7 @@
 #include "engine/table.h"
 #include "projects/takeoff_project.h"
 #include "view/element/element_draw_obj_3d.h"
+#include "view/element/polyhedron_obj_3d.h"
 #include "view/element/scene_service.h"
 #include "view/element/style_test_fixture.h"
 #include "view/scene/scene_buffer.h"
@@ -87,7 +88,9 @@ class GroupedFloors : public TStyleFixture {
     gl::TGLCanvas canvas;
     canvas.BeginRecord();
     auto ctx = Buffer.MakeContext(canvas);
-    ctx.ViewFlags.TopView = topView ? 1 : 0;
+    TMXTViewRenderFlags flags;
+    flags.TopView = topView;
+    ctx.CustomData = &flags;
     Service.ElementContainer().DoRender(ctx, false, true);
     return canvas.EndRecord();
   }

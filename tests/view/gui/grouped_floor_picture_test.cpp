@@ -14,6 +14,7 @@
 #include "model/core/stub_display_style.h"
 #include "model/core/takeoff_fixture.h"
 #include "projects/takeoff_project.h"
+#include "view/element/edo_group.h"
 #include "view/element/element_draw_obj_3d.h"
 #include "view/element/scene_service.h"
 #include "view/gui/gl_view_widget.h"
