@@ -426,6 +426,9 @@ void TMXTEDOPolyhedronObj3D::CallBody(scene::TGLRenderContext& ctx) {
 
 void TMXTEDOPolyhedronObj3D::RebuildIfDue(scene::TGLRenderContext& ctx, bool direct) {
   gl::TGLCanvas& c = *ctx.Canvas;
+  // What the list holds follows the frame mode and, in frame mode, the highlight.
+  if (FListCompiled && (FListFrameMode != FFrameMode || FListSelected != FSelected))
+    FBuildPending = true;
   const bool listCurrent = FListCompiled && FListGeneration == ctx.ListGeneration;
   const bool due = FBuildPending || (direct ? !FGeometryKept : !listCurrent && !FGeometryKept);
   if (due) {
@@ -455,6 +458,8 @@ void TMXTEDOPolyhedronObj3D::RebuildIfDue(scene::TGLRenderContext& ctx, bool dir
       BuildList(ctx);
       c.EndList();
       FListCompiled = true;
+      FListFrameMode = FFrameMode;
+      FListSelected = FSelected;
       // The list holds the solids now.
       FreeGeometry();
     }
@@ -502,6 +507,9 @@ void TMXTEDOPolyhedronObj3D::RenderTopSolid(scene::TGLRenderContext& ctx, bool d
   gl::TGLCanvas& c = *ctx.Canvas;
   scene::TGLScene* scene = Scene();
   Material.Apply(ctx, scene ? &scene->Materials : nullptr);
+  // Lit as in the 3D views, so that a plan's faces shade like the model's.
+  c.Enable(TGLCap::Lighting);
+  c.Enable(TGLCap::ColorMaterial);
   const bool selectedOver = FSelected && FElementType != 56 && FNoParamParent;
   if (selectedOver || depthOff) {
     c.Disable(TGLCap::DepthTest);
@@ -568,6 +576,8 @@ void TMXTEDOPolyhedronObj3D::RenderSolid(scene::TGLRenderContext& ctx, bool dept
   Material.Apply(ctx, scene ? &scene->Materials : nullptr);
   c.PushAttrib(kEnable | kPolygon);
   c.Enable(TGLCap::Lighting);
+  // The scene's lights shade the element's own colour.
+  c.Enable(TGLCap::ColorMaterial);
   if (depthOff) {
     c.Disable(TGLCap::DepthTest);
   } else {

@@ -109,6 +109,8 @@ class TMXTEDOPolyhedronObj3D : public TMXTElementDrawObj3D {
   const geom::THVNPoint3d& InsertionPoint() const { return FInsertionPoint; }
   // A build is due before the next frame.
   bool BuildPending() const { return FBuildPending; }
+  // The body is drawn from a compiled display list (not with immediate drawing).
+  bool HasBodyList() const { return FListCompiled; }
 
   // ---- slope arrows, elevation marks and edge values ----
   // Recomputes the lists and the slope marks (arrows, spiral outlines).
@@ -191,6 +193,8 @@ class TMXTEDOPolyhedronObj3D : public TMXTElementDrawObj3D {
   unsigned FSlopeListId = 0;
   unsigned FListGeneration = 0;
   bool FListCompiled = false;
+  bool FListFrameMode = false;  // the mode and highlight the list was compiled in
+  bool FListSelected = false;
   bool FSlopeListCompiled = false;
   bool FBuildPending = true;
   bool FGeometryKept = false;  // solids and triangles kept for drawing without a list

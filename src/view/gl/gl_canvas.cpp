@@ -55,6 +55,8 @@ GLenum CanvasCap(TGLCap cap) {
       return GL_TEXTURE_GEN_S;
     case TGLCap::TextureGenT:
       return GL_TEXTURE_GEN_T;
+    case TGLCap::ColorMaterial:
+      return GL_COLOR_MATERIAL;
   }
   return GL_LIGHTING;
 }
@@ -62,7 +64,7 @@ GLenum CanvasCap(TGLCap cap) {
 constexpr TGLCap kCanvasCaps[] = {
     TGLCap::Lighting,    TGLCap::DepthTest,   TGLCap::Blend,          TGLCap::Texture2D,
     TGLCap::CullFace,    TGLCap::LineStipple, TGLCap::PolygonStipple, TGLCap::PolygonOffsetFill,
-    TGLCap::TextureGenS, TGLCap::TextureGenT};
+    TGLCap::TextureGenS, TGLCap::TextureGenT, TGLCap::ColorMaterial};
 
 GLenum CanvasBlend(TGLBlendFactor f) {
   switch (f) {

@@ -67,7 +67,8 @@ enum class TGLCap {
   PolygonStipple,
   PolygonOffsetFill,
   TextureGenS,
-  TextureGenT
+  TextureGenT,
+  ColorMaterial  // lit faces take the current colour as their ambient and diffuse colour
 };
 
 enum class TGLMatrixMode { ModelView, Projection };

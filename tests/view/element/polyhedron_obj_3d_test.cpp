@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "model/elements/slab_elements.h"
 #include "view/element/polyhedron_test_fixture.h"
 
 namespace view::test {
@@ -121,6 +122,32 @@ TEST_F(PolyhedronObjects, TheClassFollowsTheElementType) {
                                                                      : "plain";
     EXPECT_EQ(kind, c.Kind) << c.Type;
   }
+}
+
+// A slab hole whose void is the box a test gives it.
+class TTestHoleEDO : public mxt::TMXTSlabHoleEDO {
+ public:
+  std::unique_ptr<geom::THVNPolyhedron3d> BuildOpeningBody() override {
+    return std::make_unique<geom::THVNPolyhedron3d>(Void);
+  }
+  geom::THVNPolyhedron3d Void;
+};
+
+TEST_F(PolyhedronObjects, AHoleDrawsItsOwnVoidsEdgesWideAndItsVoidForPickingOnly) {
+  auto rows = mxt::test::AddElement(*Project, 90, 19, 1, "H");
+  TTestHoleEDO hole;
+  hole.Create(nullptr, std::make_unique<TPlanShape>(1000, 200), mxt::test::PropValuesOf(rows));
+  hole.SetElementTypeID(24);
+  hole.Void = BoxSolid(100, 100, 2800, 600, 600, 3000);
+  hole.AssignBox({100, 100, 2800, 600, 600, 3000});
+  auto object = Object(hole);
+  EXPECT_TRUE(object->GetFrameMode());
+  const auto rec = Record(*object);
+  EXPECT_EQ(VertexCount(rec, TGLPrimitive::Lines), 6 * 4 * 2) << "the void's edges";
+  EXPECT_EQ(rec.Primitives.front().LineWidth, 3);
+  EXPECT_EQ(VertexCount(rec, TGLPrimitive::Triangles), 6 * 2 * 3)
+      << "the void, drawn without colour or depth, for picking";
+  EXPECT_TRUE(Canvas.ColorWrites()) << "writes are back on";
 }
 
 }  // namespace
