@@ -633,6 +633,7 @@ void TVPQProject::Open(const std::string& fileName,
     ReadProjSetting();
     SetProjectState(FProjectA->GetModel()->DatabaseByName("Business"));
     mxt::MXT2008Project::ImmediateDrawing() = false;
+    mxt::MXT2008Project::UseGroupedFloorRendering() = false;
     FAttachFolder = base::ExtractFilePath(fileName) + base::ExtractFileNameOnly(fileName);
     // A folder (or a link) of that name that is already there is not the program's to
     // remove. (A new comparison's name is reserved by an empty file of the program's.)

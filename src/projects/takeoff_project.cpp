@@ -232,6 +232,11 @@ bool& ImmediateDrawing() {
   return immediate;
 }
 
+bool& UseGroupedFloorRendering() {
+  static bool grouped = true;
+  return grouped;
+}
+
 bool HasCalcResults(const orva::TORVAProjectFileMgr& fileMgr) {
   bool interfaceModel = false;
   bool qty = false;

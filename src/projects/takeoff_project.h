@@ -158,6 +158,9 @@ double& ShellDistEpsilon();
 // Whether the 3D view draws elements one by one as they change (true) or from captured
 // display lists; a comparison turns it off once both sides are open.
 bool& ImmediateDrawing();
+// Whether a 3D view draws alike elements of a floor from one shared display list per group;
+// on at start, cleared when a comparison opens and whenever elements are shown anew.
+bool& UseGroupedFloorRendering();
 // Whether the members hold "PCWIntf.ZEB" (any case) and a name containing ".Qty" (this case).
 bool HasCalcResults(const orva::TORVAProjectFileMgr& fileMgr);
 // The writer versions of a loaded takeoff model.

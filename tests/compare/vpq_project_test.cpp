@@ -80,8 +80,10 @@ TEST_F(VPQProject, SampleComparisonOpensWithBothSidesBasePointsAndBackups) {
     first->Close();
   }
   mxt::MXT2008Project::ImmediateDrawing() = true;
+  mxt::MXT2008Project::UseGroupedFloorRendering() = true;
   auto project = Open(Box / "S.KVT");
-  EXPECT_FALSE(mxt::MXT2008Project::ImmediateDrawing());  // views draw from display lists
+  EXPECT_FALSE(mxt::MXT2008Project::ImmediateDrawing());          // views draw from display lists
+  EXPECT_FALSE(mxt::MXT2008Project::UseGroupedFloorRendering());  // each element its own
   ASSERT_NE(project->GetProjectA(), nullptr);
   ASSERT_NE(project->GetProjectB(), nullptr);
   EXPECT_TRUE(project->GetProjectA()->HasCalcResults());

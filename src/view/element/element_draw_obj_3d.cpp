@@ -94,7 +94,10 @@ TMXTElementDrawObj3D::TMXTElementDrawObj3D() {
   FCapturedInTopView = true;
 }
 
-TMXTElementDrawObj3D::~TMXTElementDrawObj3D() = default;
+TMXTElementDrawObj3D::~TMXTElementDrawObj3D() {
+  // Out of the scene before the element object is gone, so its container forgets it whole.
+  DetachBorrowed();
+}
 
 void TMXTElementDrawObj3D::SetEDO(mxt::TMXTElementDrawObj* edo) {
   if (FEDO || !edo) return;

@@ -17,6 +17,7 @@
 #include "geom/solid_point.h"
 #include "geom/vector2d.h"
 #include "model/core/element_draw_obj.h"
+#include "view/element/edo_group_key.h"
 #include "view/scene/custom_scene_obj.h"
 
 namespace mxt {
@@ -85,20 +86,39 @@ class TMXTElementDrawObj3D : public scene::TPostRenderObject, public mxt::IMXTSc
   // The element needs drawing again in its group.
   void MarkChanged();
   bool NeedsRegroup() const { return FRegroup; }
+  void ClearRegroup() { FRegroup = false; }
   void RefreshFromEDO() override;
   // Placement changed: regroup and file the leaf's box anew.
   void PlacementChanged();
 
   // ---- virtual operations of the family ----
-  virtual void BuildGroupKey() {}
-  virtual void DrawCaptured() {}
-  virtual void CaptureGeometry(scene::TGLRenderContext& /*ctx*/) {}
+  // Grouped floor rendering: the key of alike objects, the vertices captured once, the
+  // captured drawing (for picking) and the slope annotations drawn per member.
+  virtual void BuildGroupKey();
+  virtual void CaptureGeometry(scene::TGLRenderContext& ctx);
+  virtual void DrawCaptured(scene::TGLRenderContext& ctx);
+  virtual void DrawMemberAnnotations(scene::TGLRenderContext& /*ctx*/) {}
+  // Draws one part of what is captured (0: lines, or triangles when filled; 1: stippled
+  // faces or brick moulds; 2: direction arrows) with the canvas; nothing here.
+  virtual void DrawCapturePart(scene::TGLRenderContext& /*ctx*/, int /*part*/) {}
+  // Around the parts of one capture: the geometry is built before and freed after.
+  virtual void PrepareCapture(scene::TGLRenderContext& /*ctx*/) {}
+  virtual void FinishCapture() {}
+  // Top-view overlays of a floor: the brick moulds in the current colour, and the plan
+  // outline (nothing when the object has none).
+  virtual void DrawBrickMoulds(scene::TGLRenderContext& /*ctx*/) {}
+  virtual void DrawPlanOutline(scene::TGLRenderContext& /*ctx*/) {}
+  TMXTGroupState& Grouping() { return FGrouping; }
+  const TMXTGroupState& Grouping() const { return FGrouping; }
   // Minimum and maximum corner; false (and the empty box) here.
   virtual bool GetBox3D(geom::THVNPoint3d& low, geom::THVNPoint3d& high) const;
   virtual bool IsLabelAllowed() const;
   virtual bool IsEDOObject() const { return true; }
   virtual bool IsNotRegion() const { return FElementType != 78; }
   virtual bool IsVoidElement() const;
+  scene::TGLPlacementKind PlacementKind() const override {
+    return scene::TGLPlacementKind::Element;
+  }
 
   // The element's box, for culling and the space-partition leaf.
   void GetLocalBox(std::array<double, 3>& low, std::array<double, 3>& high) const override;
@@ -121,7 +141,11 @@ class TMXTElementDrawObj3D : public scene::TPostRenderObject, public mxt::IMXTSc
   // ---- IMXTSceneObject ----
   bool IsDetachedCopy() const override { return false; }
   void Rebuild() override { StructureChanged(); }
-  void StructureChanged() override { TGLBaseSceneObject::StructureChanged(); }
+  void StructureChanged() override {
+    FGrouping.Stale = true;
+    FRegroup = true;
+    TGLBaseSceneObject::StructureChanged();
+  }
   bool IsPostRender() const override { return true; }
   void Repaint() override { RefreshFromEDO(); }
   bool HasFrameMode() const override { return true; }
@@ -146,6 +170,7 @@ class TMXTElementDrawObj3D : public scene::TPostRenderObject, public mxt::IMXTSc
   std::int32_t FElementType = -1;
   TRGB FAmbient = kWhiteColour;
   std::shared_ptr<mxt::IMXTProjectModelState> FModelState;
+  TMXTGroupState FGrouping;
 };
 
 // The material library of a model's 3D views (the wall finishes' textures); one per model,

@@ -15,6 +15,7 @@
 #include "model/geometry/point_shape.h"
 #include "model/geometry/shape_functions.h"
 #include "projects/takeoff_project.h"
+#include "view/element/param_stair_edo_3d.h"
 #include "view/gl/gl_draw_func_lib.h"
 #include "view/scene/space_partition.h"
 
@@ -620,6 +621,8 @@ void TMXTEDOPolyhedronObj3D::DoRender(scene::TGLRenderContext& ctx, bool renderS
       RenderFrame(ctx, topView, depthOff);
     } else {
       RenderSolid(ctx, depthOff);
+      // A parametric stair has no railing element: its railing is drawn over its solid.
+      if (FParamStair) DrawParamStair(*FEDO, ctx);
     }
     if (SlopeDisplayApplies() && FNoParamParent) DrawElevationMarks(ctx);
     const auto* state = ModelState();

@@ -79,7 +79,7 @@ class TMXTEDOPolyhedronObj3D : public TMXTElementDrawObj3D {
   virtual void DrawEdges(scene::TGLRenderContext& ctx);
   virtual void DrawFaces(scene::TGLRenderContext& ctx, bool faces, bool brickMould);
   virtual void DrawCap(scene::TGLRenderContext& ctx);
-  virtual void DrawPlanOutline(scene::TGLRenderContext& ctx);
+  void DrawPlanOutline(scene::TGLRenderContext& ctx) override;
 
   // Asks the element for its solids and fills the lists.
   void BuildGeometry();
@@ -141,6 +141,13 @@ class TMXTEDOPolyhedronObj3D : public TMXTElementDrawObj3D {
   bool GetBox3D(geom::THVNPoint3d& low, geom::THVNPoint3d& high) const override;
   void DoPostRender() override {}
   void ReleaseLists(scene::TGLScene& scene) override;
+
+  // ---- grouped floor rendering (edo_group_parts.cpp) ----
+  void PrepareCapture(scene::TGLRenderContext& ctx) override;
+  void DrawCapturePart(scene::TGLRenderContext& ctx, int part) override;
+  void FinishCapture() override;
+  void DrawBrickMoulds(scene::TGLRenderContext& ctx) override;
+  void DrawMemberAnnotations(scene::TGLRenderContext& ctx) override;
 
  protected:
   // Top view in this frame: the view's flags, else the model state's.

@@ -35,6 +35,9 @@ class IMXTPartitionedObject {
 
 class TMXTAdvancedSceneObj : public TGLCustomSceneObject, public IMXTPartitionedObject {
  public:
+  // A borrowed object leaves its container while it is still a partitioned object, so the
+  // container frees its leaf.
+  ~TMXTAdvancedSceneObj() override { DetachBorrowed(); }
   // Low (1, 1, 1) and high (-1, -1, -1): an empty box until a subclass knows its own.
   void GetLocalBox(std::array<double, 3>& low, std::array<double, 3>& high) const override;
   bool Blended() const override { return TGLCustomSceneObject::Blended(); }

@@ -144,7 +144,16 @@ void TGLMaterial::UnApply(TGLRenderContext& ctx) const {
 
 TGLBaseSceneObject::TGLBaseSceneObject() = default;
 
-TGLBaseSceneObject::~TGLBaseSceneObject() = default;
+TGLBaseSceneObject::~TGLBaseSceneObject() {
+  // Borrowed children belong to their owners: let go of them, never free them.
+  for (auto& c : FChildren)
+    if (c && c->FBorrowed) {
+      c->FParent = nullptr;
+      c->FBorrowed = false;
+      c.release();
+    }
+  DetachBorrowed();
+}
 
 TGLScene* TGLBaseSceneObject::Scene() const {
   const TGLBaseSceneObject* o = this;
@@ -171,6 +180,18 @@ TGLBaseSceneObject* TGLBaseSceneObject::InsertChild(int index,
   return raw;
 }
 
+TGLBaseSceneObject* TGLBaseSceneObject::InsertBorrowedChild(int index, TGLBaseSceneObject& child) {
+  if (child.FParent) {
+    if (child.FBorrowed)
+      child.FParent->Remove(&child);
+    else
+      return nullptr;  // an owned object cannot change hands this way
+  }
+  std::unique_ptr<TGLBaseSceneObject> held(&child);
+  child.FBorrowed = true;
+  return InsertChild(index, std::move(held));
+}
+
 std::unique_ptr<TGLBaseSceneObject> TGLBaseSceneObject::Remove(TGLBaseSceneObject* child) {
   const int i = IndexOfChild(child);
   if (i < 0) return nullptr;
@@ -180,7 +201,16 @@ std::unique_ptr<TGLBaseSceneObject> TGLBaseSceneObject::Remove(TGLBaseSceneObjec
   ChildRemoved(out.get());
   out->FParent = nullptr;
   NotifyChange(this);
+  if (out->FBorrowed) {
+    out->FBorrowed = false;
+    out.release();
+    return nullptr;
+  }
   return out;
+}
+
+void TGLBaseSceneObject::DetachBorrowed() {
+  if (FParent && FBorrowed) FParent->Remove(this);
 }
 
 void TGLBaseSceneObject::DeleteChildren() {

@@ -5,7 +5,9 @@
 // for tests), cameras, lights, materials and the render context handed down the tree.
 //
 // Ownership: a parent owns its children. An object's owner (the tool that made it) takes it
-// back with Remove when it is done with it.
+// back with Remove when it is done with it. A borrowed child stays its owner's (an element
+// owns its 3D object): the tree only holds it, lets go of it when removed or destroyed, and
+// the child leaves the tree by itself when its owner frees it.
 //
 // Change notices: StructureChanged marks what an object draws as stale (its display list is
 // built again on the next frame); TransformationChanged marks its placement. Both travel up
@@ -31,6 +33,16 @@ class TGLCamera;
 class TGLBaseSceneObject;
 
 enum class TGLObjectSorting { None, RenderBlendedLast };
+
+// Where the model view's scene service files an object it is handed.
+enum class TGLPlacementKind {
+  Other,       // the end of the scene root (tools' lines, points, polygons)
+  Element,     // an element's 3D object: the floor's element container
+  AxisGrid,    // an axis grid: its space-partitioned container or the axis cube
+  AssistAxis,  // an auxiliary axis: the auxiliary-axis container
+  CADPicture,  // a raster picture of a drawing: first of the root, drawn before all else
+  CADDrawing,  // a drawing's own object (or the hidden-layer stand-in): kept by a CAD clear
+};
 
 // Object styles (bits).
 namespace GLObjectStyle {
@@ -193,8 +205,19 @@ class TGLBaseSceneObject {
     return raw;
   }
   TGLBaseSceneObject* InsertChild(int index, std::unique_ptr<TGLBaseSceneObject> child);
-  // Hands the child back to the caller; nil when it is not a child of this object.
+  // Holds an object its owner keeps (see Ownership above); it leaves a former parent first.
+  TGLBaseSceneObject* InsertBorrowedChild(int index, TGLBaseSceneObject& child);
+  TGLBaseSceneObject* AddBorrowedChild(TGLBaseSceneObject& child) {
+    return InsertBorrowedChild(Count(), child);
+  }
+  bool IsBorrowed() const { return FBorrowed; }
+  // Hands an owned child back to the caller; nil when it is not a child of this object, and
+  // nil for a borrowed child, which is only let go of (its owner keeps it).
   std::unique_ptr<TGLBaseSceneObject> Remove(TGLBaseSceneObject* child);
+  // Leaves the parent; an owned object is freed by it, so only borrowed objects may ask.
+  void DetachBorrowed();
+  // Where a scene service files this object.
+  virtual TGLPlacementKind PlacementKind() const { return TGLPlacementKind::Other; }
   void DeleteChildren();
   // The first object of this name in the subtree (this one included); nil when none.
   TGLBaseSceneObject* FindChild(const std::string& name);
@@ -260,6 +283,7 @@ class TGLBaseSceneObject {
   unsigned FListId = 0;
   unsigned FListGeneration = 0;
   bool FListValid = false;
+  bool FBorrowed = false;
 };
 
 // An object with a material.
