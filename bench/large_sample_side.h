@@ -2,7 +2,9 @@
 
 // Side A of samplegen's large sample (about 10,000 elements), written to a temporary folder
 // and opened as the comparison opens a side; the folder goes with the object. For benchmarks
-// that measure one side's elements without a whole comparison.
+// that measure one side's elements without a whole comparison. The element and parametric
+// classes start as the program starts them: without the parametric ones a stair, a sump or a
+// dormer would open as a plain element and measure nothing of its own.
 
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 
 #include "engine/engine.h"
 #include "model/elements/element_model_startup.h"
+#include "model/param/param_startup.h"
 #include "platform/engine_loader.h"
 #include "samplegen/sample_side.h"
 
@@ -28,6 +31,7 @@ struct TLargeSampleSide {
   explicit TLargeSampleSide(const std::string& prefix) {
     namespace fs = std::filesystem;
     mxt::MXTElementModelStartup::Initialize();
+    mxt::MXTParamModelStartup::Initialize();
     const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
     Folder = fs::temp_directory_path() / (prefix + std::to_string(getpid()));
     fs::remove_all(Folder);
