@@ -280,6 +280,11 @@ const std::vector<TOuterCase>& OuterCases() {
       // Size marks on every storey, side B's first span with another text: they take no
       // quantities, so the element table has no row of them.
       {99, "尺寸标注", "TMXTSizeMarkEDO", 8, 8, 0, {}},
+      // An equipment base, a moulding and a raised floor on each storey, the ground storey's
+      // larger in B.
+      {71, "自定义点", "TMXTCustomPointEDO", 2, 2, 2, {{"设备基础-1", {"属性", "属性"}}}},
+      {72, "自定义线", "TMXTCustomLineEDO", 2, 2, 2, {{"装饰线-1", {"属性", "属性"}}}},
+      {73, "自定义面", "TMXTCustomFaceEDO", 2, 2, 2, {{"架空地板-1", {"属性", "属性"}}}},
   };
   return cases;
 }

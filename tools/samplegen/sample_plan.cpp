@@ -11,6 +11,7 @@
 #include "sample_bays.h"
 #include "sample_column_parts.h"
 #include "sample_curved.h"
+#include "sample_custom.h"
 #include "sample_earthwork.h"
 #include "sample_fittings.h"
 #include "sample_foundations.h"
@@ -426,6 +427,7 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
     AddCurvedWorks(plan);
     AddBays(plan);
     AddSizeMarks(plan);
+    AddCustomElements(plan);
     CountSameDoors(plan);
     PlantGradeDifference(plan);
     StandColumnsOnFoundations(plan);
@@ -477,6 +479,7 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
   AddCurvedWorks(plan);
   AddBays(plan);
   AddSizeMarks(plan);
+  AddCustomElements(plan);
   CountSameDoors(plan);
   PlantGradeDifference(plan);
   StandColumnsOnFoundations(plan);
@@ -523,10 +526,10 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan) {
       e->Mxt["Material"] = p.B;
     } else if (p.Kind == "reversed") {
       std::swap(e->Points.at(0), e->Points.at(1));
-    } else if (e && !ApplyStructureDifference(p, plan) && !ApplyStairDifference(p, plan) &&
-               !ApplyVaultDifference(p, plan) && !ApplyInlayDifference(p, plan) &&
-               !ApplyCurvedDifference(p, plan) && !ApplyBayDifference(p, plan) &&
-               !ApplyStandingDifference(p)) {
+    } else if (e && !ApplyCustomDifference(p, *e) && !ApplyStructureDifference(p, plan) &&
+               !ApplyStairDifference(p, plan) && !ApplyVaultDifference(p, plan) &&
+               !ApplyInlayDifference(p, plan) && !ApplyCurvedDifference(p, plan) &&
+               !ApplyBayDifference(p, plan) && !ApplyStandingDifference(p)) {
       if (!ApplyOuterWorksDifference(p, *e)) ApplyEarthworkDifference(p, *e);
       ApplyFittingDifference(p, *e);
       ApplyWallOpeningDifference(p, *e);

@@ -22,6 +22,7 @@
 #include "model/elements/element_model_startup.h"
 #include "model/elements/opening_elements.h"
 #include "samplegen/sample_column_parts.h"
+#include "samplegen/sample_custom.h"
 #include "samplegen/sample_earthwork.h"
 #include "samplegen/sample_fittings.h"
 #include "samplegen/sample_foundations.h"
@@ -158,6 +159,12 @@ TEST_F(OuterWorksMeasure, ClassesGiveTheGeneratorsStoredAreasAndVolumes) {
       // Every column by its own body: a ground-storey one from the bottom of the bedding under
       // its pile cap (the lowest foundation holding it, side B's thicker one lower) up.
       {samplegen::kColumn, "TJ"},
+      // The custom elements: a point's section over its height, a line's along its axis, a
+      // face's outline and its thickness under it.
+      {samplegen::kCustomPoint, "TJ"},
+      {samplegen::kCustomLine, "TJ"},
+      {samplegen::kCustomFace, "MJ"},
+      {samplegen::kCustomFace, "TJ"},
   };
   const auto common = samplegen::BuildCommonPlan({});
   std::map<int, int> measured;
