@@ -296,7 +296,7 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
       {"台阶", {{"台阶-入口", {"属性"}}}},
       {"挑檐", {{"挑檐-北", {"属性"}}}},
       {"雨篷", {{"雨篷-入口", {"示意图"}}}},
-      {"屋面", {{"屋面", {"示意图"}}, {"屋面-弧形", {"示意图"}}}},
+      {"屋面", {{"屋面", {"示意图"}}, {"屋面-弧形", {"示意图"}}, {"屋面-坡", {"计算式"}}}},
       {"保温层", {{"保温层-1-0", {"属性"}}}},
       // The piles under the ground storey's columns.
       {"桩", {{"ZH-KZ1-0-0", {"属性"}}}},
@@ -388,6 +388,8 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
   Shoot(*shell, "06k_element_table_spiral_flights");
   (void)reasons("自定义点");
   Shoot(*shell, "06l_element_table_custom_points");
+  (void)reasons("屋面");
+  Shoot(*shell, "06m_element_table_roofs");
   const auto columns = reasons("柱");
   Shoot(*shell, "07_element_table_columns");
   ASSERT_TRUE(columns.count("KZ-A独有"));

@@ -119,13 +119,15 @@ const std::vector<TOuterCase>& OuterCases() {
       {62, "台阶", "TMXTFootStepEDO", 1, 1, 1, {{"台阶-入口", {"属性", "属性"}}}},
       {64, "挑檐", "TMXTEaveEDO", 1, 1, 1, {{"挑檐-北", {"属性", "属性"}}}},
       {65, "雨篷", "TMXTCanopyEDO", 1, 1, 1, {{"雨篷-入口", {"", "示意图"}}}},
+      // The lean-to roof along the top storey's south front, steeper in B: its covering measures
+      // more along it.
       {67,
        "屋面",
        "TMXTRoofEDO",
-       3,
-       3,
-       3,
-       {{"屋面", {"", "示意图"}}, {"屋面-弧形", {"", "示意图"}}}},
+       4,
+       4,
+       4,
+       {{"屋面", {"", "示意图"}}, {"屋面-弧形", {"", "示意图"}}, {"屋面-坡", {"", "计算式"}}}},
       {68, "保温层", "TMXTInsulatingLayerEDO", 4, 4, 4, {{"保温层-1-0", {"属性", "属性"}}}},
       // The foundations under the building: a pile under each ground-storey column.
       {54, "桩", "TMXTPileEDO", 6, 6, 6, {{"ZH-KZ1-0-0", {"属性", "属性"}}}},

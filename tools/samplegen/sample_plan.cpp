@@ -21,6 +21,7 @@
 #include "sample_outer_works.h"
 #include "sample_post_cast.h"
 #include "sample_size_marks.h"
+#include "sample_sloped_roofs.h"
 #include "sample_stairs.h"
 #include "sample_standing.h"
 #include "sample_structures.h"
@@ -428,6 +429,7 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
     AddBays(plan);
     AddSizeMarks(plan);
     AddCustomElements(plan);
+    AddSlopedRoof(plan);
     CountSameDoors(plan);
     PlantGradeDifference(plan);
     StandColumnsOnFoundations(plan);
@@ -480,6 +482,7 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
   AddBays(plan);
   AddSizeMarks(plan);
   AddCustomElements(plan);
+  AddSlopedRoof(plan);
   CountSameDoors(plan);
   PlantGradeDifference(plan);
   StandColumnsOnFoundations(plan);
@@ -528,8 +531,9 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan) {
       std::swap(e->Points.at(0), e->Points.at(1));
     } else if (e && !ApplyCustomDifference(p, *e) && !ApplyStructureDifference(p, plan) &&
                !ApplyStairDifference(p, plan) && !ApplyVaultDifference(p, plan) &&
-               !ApplyInlayDifference(p, plan) && !ApplyCurvedDifference(p, plan) &&
-               !ApplyBayDifference(p, plan) && !ApplyStandingDifference(p)) {
+               !ApplySlopedRoofDifference(p, plan) && !ApplyInlayDifference(p, plan) &&
+               !ApplyCurvedDifference(p, plan) && !ApplyBayDifference(p, plan) &&
+               !ApplyStandingDifference(p)) {
       if (!ApplyOuterWorksDifference(p, *e)) ApplyEarthworkDifference(p, *e);
       ApplyFittingDifference(p, *e);
       ApplyWallOpeningDifference(p, *e);
@@ -554,6 +558,7 @@ std::string PlantedReason(const std::string& kind) {
                                                                 {"wall-layer", "属性"},
                                                                 {"stair-landing", "计算式"},
                                                                 {"vault-rise", "计算式"},
+                                                                {"roof-slope", "计算式"},
                                                                 {"arc-radius", "示意图"},
                                                                 {"member-section", "属性"},
                                                                 {"embed-section", "位置不匹配"},

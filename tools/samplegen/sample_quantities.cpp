@@ -107,6 +107,11 @@ TSampleQuantity QuantityOf(const TSampleElement& element) {
       }
       // An arc edge adds the segment between it and its chord (or takes it out).
       const double area = std::abs(twice / 2 + ArcSegmentsArea(element)) / 1e6;
+      // A sloped top measures along its slope.
+      if (element.Slope > 0) {
+        const double factor = std::sqrt(1 + element.Slope * element.Slope);
+        return {"MJ", area * factor, Fixed3Text(area) + "*" + Fixed3Text(factor)};
+      }
       return {"MJ", area, Fixed3Text(area)};
     }
   }

@@ -1001,6 +1001,15 @@ std::string ShapeBytes(const TSampleElement& e) {
         arch.SetRise(e.ArchRise);
         arch.SetBaseElev(e.ArchBase);
       }
+      if (e.Slope > 0) {
+        static const bool registered = (mxt::TFaceElevInfoFactroy::RegisterFaceElevInfos(), true);
+        (void)registered;
+        shape.SetElevKind(mxt::fek::EdgeSlope);
+        auto& plane = static_cast<mxt::TMXTEdgeElevInfo&>(shape.GetFaceElevInfo());
+        plane.SetEdgeIndex(0);
+        plane.SetSlope(e.Slope);
+        plane.SetElev(e.SlopeBase);
+      }
       shape.SaveToStream(stream);
       break;
     }
