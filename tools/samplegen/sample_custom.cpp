@@ -39,7 +39,7 @@ double CustomGeo(const TSampleElement& e, const char* field) {
 }
 
 // A top above the storey's bottom: "层底标高+0.3".
-std::string AboveFloor(double millimetres) {
+std::string CustomTopText(double millimetres) {
   return std::string(kCustomFloorBottom) + "+" + MetresText(millimetres);
 }
 
@@ -91,7 +91,7 @@ void AddCustomElements(TSamplePlan& plan) {
     base.Geo = {{"SectionTypeID", "0"},
                 {"SectionWidth", WholeText(kBaseSide)},
                 {"SectionHeight", WholeText(kBaseSide)},
-                {"TopElev", AboveFloor(kBaseHeight)},
+                {"TopElev", CustomTopText(kBaseHeight)},
                 {"BottomElev", kCustomFloorBottom}};
     SettleCustomSection(base);
     base.Mxt = {{"Material", "现浇混凝土"}, {"ConcreteGrade", grade}};
@@ -117,8 +117,8 @@ void AddCustomElements(TSamplePlan& plan) {
                    {"SectionWidth", WholeText(kMouldWidth)},
                    {"SectionHeight", WholeText(kMouldDepth)},
                    {"AxisOffset", "0"},
-                   {"StartPtTopElev", AboveFloor(kMouldTop)},
-                   {"EndPtTopElev", AboveFloor(kMouldTop)}};
+                   {"StartPtTopElev", CustomTopText(kMouldTop)},
+                   {"EndPtTopElev", CustomTopText(kMouldTop)}};
       mould.Mxt = {{"Material", "石膏"}};
       plan.Add(std::move(mould));
     }
@@ -141,7 +141,7 @@ void AddCustomElements(TSamplePlan& plan) {
                      {corner.X + kRaisedLength, corner.Y + kRaisedWidth},
                      {corner.X, corner.Y + kRaisedWidth}};
     raised.Geo = {{"Thickness", WholeText(kRaisedThickness)},
-                  {"TopElev", AboveFloor(kRaisedThickness)}};
+                  {"TopElev", CustomTopText(kRaisedThickness)}};
     raised.Mxt = {{"Material", "防静电地板"}};
     plan.Add(std::move(raised));
   }
