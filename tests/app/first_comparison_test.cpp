@@ -296,7 +296,7 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
       {"台阶", {{"台阶-入口", {"属性"}}}},
       {"挑檐", {{"挑檐-北", {"属性"}}}},
       {"雨篷", {{"雨篷-入口", {"示意图"}}}},
-      {"屋面", {{"屋面", {"示意图"}}, {"屋面-弧形", {"示意图"}}}},
+      {"屋面", {{"屋面", {"示意图"}}, {"屋面-弧形", {"示意图"}}, {"屋面-坡", {"计算式"}}}},
       {"保温层", {{"保温层-1-0", {"属性"}}}},
       // The piles under the ground storey's columns.
       {"桩", {{"ZH-KZ1-0-0", {"属性"}}}},
@@ -359,7 +359,11 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
       // each storey and the roof light in the top slab.
       {"飘窗", {{"PC-1", {"计算式"}}}},
       {"壁龛", {{"BK-2", {"属性"}}}},
-      {"天窗", {{"TC-1", {"示意图"}}}}};
+      {"天窗", {{"TC-1", {"示意图"}}}},
+      // The ground storey's equipment base, moulding and raised floor, each larger in B.
+      {"自定义点", {{"设备基础-1", {"属性"}}}},
+      {"自定义线", {{"装饰线-1", {"属性"}}}},
+      {"自定义面", {{"架空地板-1", {"属性"}}}}};
   for (const auto& [type, planted] : outerWorks) EXPECT_EQ(reasons(type), planted) << type;
   Shoot(*shell, "06a_element_table_outer_works");
   (void)reasons("桩");
@@ -382,6 +386,10 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
   Shoot(*shell, "06j_element_table_slab_holes");
   (void)reasons("螺旋梯段");
   Shoot(*shell, "06k_element_table_spiral_flights");
+  (void)reasons("自定义点");
+  Shoot(*shell, "06l_element_table_custom_points");
+  (void)reasons("屋面");
+  Shoot(*shell, "06m_element_table_roofs");
   const auto columns = reasons("柱");
   Shoot(*shell, "07_element_table_columns");
   ASSERT_TRUE(columns.count("KZ-A独有"));
@@ -862,9 +870,9 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
   preview->EntityItemButton()->click();
   QApplication::processEvents();
 
-  // ---- the 构件 report sets together list every element type of the sample but the rooms and
-  // the balconies and the courtyard (no set holds their types), on screen and in their workbooks
-  // ----
+  // ---- the 构件 report sets together list every element type of the sample but the rooms, the
+  // balconies, the courtyard and the custom elements (no set holds their types), on screen and in
+  // their workbooks ----
   std::set<std::string> listed, booked;
   std::vector<QTreeWidgetItem*> sets;
   for (QTreeWidgetItemIterator it(preview->Tree()); *it; ++it) {

@@ -119,13 +119,15 @@ const std::vector<TOuterCase>& OuterCases() {
       {62, "台阶", "TMXTFootStepEDO", 1, 1, 1, {{"台阶-入口", {"属性", "属性"}}}},
       {64, "挑檐", "TMXTEaveEDO", 1, 1, 1, {{"挑檐-北", {"属性", "属性"}}}},
       {65, "雨篷", "TMXTCanopyEDO", 1, 1, 1, {{"雨篷-入口", {"", "示意图"}}}},
+      // The lean-to roof along the top storey's south front, steeper in B: its covering measures
+      // more along it.
       {67,
        "屋面",
        "TMXTRoofEDO",
-       3,
-       3,
-       3,
-       {{"屋面", {"", "示意图"}}, {"屋面-弧形", {"", "示意图"}}}},
+       4,
+       4,
+       4,
+       {{"屋面", {"", "示意图"}}, {"屋面-弧形", {"", "示意图"}}, {"屋面-坡", {"", "计算式"}}}},
       {68, "保温层", "TMXTInsulatingLayerEDO", 4, 4, 4, {{"保温层-1-0", {"属性", "属性"}}}},
       // The foundations under the building: a pile under each ground-storey column.
       {54, "桩", "TMXTPileEDO", 6, 6, 6, {{"ZH-KZ1-0-0", {"属性", "属性"}}}},
@@ -280,6 +282,11 @@ const std::vector<TOuterCase>& OuterCases() {
       // Size marks on every storey, side B's first span with another text: they take no
       // quantities, so the element table has no row of them.
       {99, "尺寸标注", "TMXTSizeMarkEDO", 8, 8, 0, {}},
+      // An equipment base, a moulding and a raised floor on each storey, the ground storey's
+      // larger in B.
+      {71, "自定义点", "TMXTCustomPointEDO", 2, 2, 2, {{"设备基础-1", {"属性", "属性"}}}},
+      {72, "自定义线", "TMXTCustomLineEDO", 2, 2, 2, {{"装饰线-1", {"属性", "属性"}}}},
+      {73, "自定义面", "TMXTCustomFaceEDO", 2, 2, 2, {{"架空地板-1", {"属性", "属性"}}}},
   };
   return cases;
 }

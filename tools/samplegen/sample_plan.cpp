@@ -11,6 +11,7 @@
 #include "sample_bays.h"
 #include "sample_column_parts.h"
 #include "sample_curved.h"
+#include "sample_custom.h"
 #include "sample_earthwork.h"
 #include "sample_fittings.h"
 #include "sample_foundations.h"
@@ -20,6 +21,7 @@
 #include "sample_outer_works.h"
 #include "sample_post_cast.h"
 #include "sample_size_marks.h"
+#include "sample_sloped_roofs.h"
 #include "sample_stairs.h"
 #include "sample_standing.h"
 #include "sample_structures.h"
@@ -426,6 +428,8 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
     AddCurvedWorks(plan);
     AddBays(plan);
     AddSizeMarks(plan);
+    AddCustomElements(plan);
+    AddSlopedRoof(plan);
     CountSameDoors(plan);
     PlantGradeDifference(plan);
     StandColumnsOnFoundations(plan);
@@ -477,6 +481,8 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
   AddCurvedWorks(plan);
   AddBays(plan);
   AddSizeMarks(plan);
+  AddCustomElements(plan);
+  AddSlopedRoof(plan);
   CountSameDoors(plan);
   PlantGradeDifference(plan);
   StandColumnsOnFoundations(plan);
@@ -523,8 +529,9 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan) {
       e->Mxt["Material"] = p.B;
     } else if (p.Kind == "reversed") {
       std::swap(e->Points.at(0), e->Points.at(1));
-    } else if (e && !ApplyStructureDifference(p, plan) && !ApplyStairDifference(p, plan) &&
-               !ApplyVaultDifference(p, plan) && !ApplyInlayDifference(p, plan) &&
+    } else if (e && !ApplyCustomDifference(p, *e) && !ApplyStructureDifference(p, plan) &&
+               !ApplyStairDifference(p, plan) && !ApplyVaultDifference(p, plan) &&
+               !ApplySlopedRoofDifference(p, plan) && !ApplyInlayDifference(p, plan) &&
                !ApplyCurvedDifference(p, plan) && !ApplyBayDifference(p, plan) &&
                !ApplyStandingDifference(p)) {
       if (!ApplyOuterWorksDifference(p, *e)) ApplyEarthworkDifference(p, *e);
@@ -551,6 +558,7 @@ std::string PlantedReason(const std::string& kind) {
                                                                 {"wall-layer", "属性"},
                                                                 {"stair-landing", "计算式"},
                                                                 {"vault-rise", "计算式"},
+                                                                {"roof-slope", "计算式"},
                                                                 {"arc-radius", "示意图"},
                                                                 {"member-section", "属性"},
                                                                 {"embed-section", "位置不匹配"},

@@ -53,6 +53,9 @@ struct TSampleElement {
   // third edges, its crown over the line through the outline's middle along its first edge,
   // springing at ArchBase (mm, absolute); 0: a flat top.
   double ArchRise = 0, ArchBase = 0;
+  // A face whose top is a plane rising Slope (rise over run) to the left of its first edge,
+  // which lies at SlopeBase (mm, absolute); 0: a level top.
+  double Slope = 0, SlopeBase = 0;
   // 0: the element has its own definition; else another drawing of the element of that key
   // (only the drawn object is written; name, properties and work items are the element's).
   int DrawingOf = 0;
@@ -133,7 +136,8 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan);
 // "opening-size" (a ribbon's sill or head: openings pair by their type and size, so each side
 // shows its own only), "stair-landing" (a parametric stair's half-landing length, mm: its
 // parameter, that landing and the beam at its edge), "vault-rise" and "vault-cover" (a vaulted
-// slab's and its roof's rise, mm, their tops with it), "member-section" and "embed-section" (one
+// slab's and its roof's rise, mm, their tops with it), "roof-slope" (a sloped roof slab's and its
+// covering's slope, rise over run, their eave kept), "member-section" and "embed-section" (one
 // field of an inlaid beam's section), "hole-size" (a slab hole's section length and plan width,
 // mm), "hole-host" (the slab the hole passes through, booking it out), "arc-radius" (the radius
 // of a face's arc edges, mm: the same chord, another bulge), "mark-text" (a size mark's text;

@@ -19,6 +19,7 @@
 #include "projects/takeoff_project.h"
 #include "sample_bays.h"
 #include "sample_curved.h"
+#include "sample_custom.h"
 #include "sample_fittings.h"
 #include "sample_foundations.h"
 #include "sample_inlays.h"
@@ -106,6 +107,11 @@ TSampleQuantity QuantityOf(const TSampleElement& element) {
       }
       // An arc edge adds the segment between it and its chord (or takes it out).
       const double area = std::abs(twice / 2 + ArcSegmentsArea(element)) / 1e6;
+      // A sloped top measures along its slope.
+      if (element.Slope > 0) {
+        const double factor = std::sqrt(1 + element.Slope * element.Slope);
+        return {"MJ", area * factor, Fixed3Text(area) + "*" + Fixed3Text(factor)};
+      }
       return {"MJ", area, Fixed3Text(area)};
     }
   }
@@ -122,6 +128,7 @@ TSampleQtyName QuantityNameOf(int typeID, const std::string& code) {
   if (TSampleQtyName inlay; InlayQuantityName(typeID, code, inlay)) return inlay;
   if (TSampleQtyName curved; CurvedQuantityName(typeID, code, curved)) return curved;
   if (TSampleQtyName bay; BayQuantityName(typeID, code, bay)) return bay;
+  if (TSampleQtyName custom; CustomQuantityName(typeID, code, custom)) return custom;
   for (int type : {typeID, kAnyType})
     for (const auto& row : kQtyNames)
       if (row.TypeID == type && code == row.Code) return {typeID, code, row.Name, row.Unit};
@@ -149,6 +156,8 @@ std::vector<TSampleQtyName> QuantityNamesOf(int typeID, const std::string& mainC
   for (const auto& code : WallOpeningPropertyCodes(typeID))
     if (mainCode != code) names.push_back(QuantityNameOf(typeID, code));
   for (const auto& code : BayPropertyCodes(typeID))
+    if (mainCode != code) names.push_back(QuantityNameOf(typeID, code));
+  for (const auto& code : CustomPropertyCodes(typeID))
     if (mainCode != code) names.push_back(QuantityNameOf(typeID, code));
   return names;
 }
@@ -348,6 +357,7 @@ std::vector<TSampleQuantity> PropertyQuantitiesOf(const TSampleElement& element,
       if (quantities.empty()) quantities = StairQuantitiesOf(element, main);
       if (quantities.empty()) quantities = InlayQuantitiesOf(element, main);
       if (quantities.empty()) quantities = CurvedQuantitiesOf(element, main);
+      if (quantities.empty()) quantities = CustomQuantitiesOf(element, main);
       break;
   }
   return quantities;
@@ -364,6 +374,7 @@ const TSampleItem* SampleItemOf(int typeID) {
   if (const TSampleItem* inlay = InlayItemOf(typeID)) return inlay;
   if (const TSampleItem* curved = CurvedItemOf(typeID)) return curved;
   if (const TSampleItem* bay = BayItemOf(typeID)) return bay;
+  if (const TSampleItem* custom = CustomItemOf(typeID)) return custom;
   return FoundationItemOf(typeID);
 }
 

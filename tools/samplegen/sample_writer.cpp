@@ -706,6 +706,37 @@ const std::vector<TTypeInfo>& Types() {
         {"Depth", kI}},
        {{"Material", kT}}},
       {14, "RoofLight", "TC", "天窗", {{"FrameThickness", kI}}, {{"Material", kT}}},
+      // The user-defined kinds: a section standing on a point, a section hanging from the tops
+      // of a line, an outline its thickness deep under its top.
+      {71,
+       "CustomPoint",
+       "ZDYD",
+       "自定义点",
+       {{"SectionTypeID", kI},
+        {"SectionWidth", kI},
+        {"SectionHeight", kI},
+        {"Perimeter", kI},
+        {"Area", kI},
+        {"TopElev", kT},
+        {"BottomElev", kT}},
+       {{"Material", kT}, {"ConcreteGrade", kT}}},
+      {72,
+       "CustomLine",
+       "ZDYX",
+       "自定义线",
+       {{"SectionTypeID", kI},
+        {"SectionWidth", kI},
+        {"SectionHeight", kI},
+        {"AxisOffset", kF},
+        {"StartPtTopElev", kT},
+        {"EndPtTopElev", kT}},
+       {{"Material", kT}}},
+      {73,
+       "CustomFace",
+       "ZDYM",
+       "自定义面",
+       {{"Thickness", kI}, {"TopElev", kT}},
+       {{"Material", kT}}},
       // The type of the table-input elements (nothing drawn).
       {79, "Other", "QT", "其他", {}, {}},
       // Size marks keep all their data behind their shape in the drawn object.
@@ -969,6 +1000,15 @@ std::string ShapeBytes(const TSampleElement& e) {
         arch.SetSpanOrRadius(std::hypot(p[2].X - p[1].X, p[2].Y - p[1].Y));
         arch.SetRise(e.ArchRise);
         arch.SetBaseElev(e.ArchBase);
+      }
+      if (e.Slope > 0) {
+        static const bool registered = (mxt::TFaceElevInfoFactroy::RegisterFaceElevInfos(), true);
+        (void)registered;
+        shape.SetElevKind(mxt::fek::EdgeSlope);
+        auto& plane = static_cast<mxt::TMXTEdgeElevInfo&>(shape.GetFaceElevInfo());
+        plane.SetEdgeIndex(0);
+        plane.SetSlope(e.Slope);
+        plane.SetElev(e.SlopeBase);
       }
       shape.SaveToStream(stream);
       break;

@@ -21,7 +21,10 @@
 #include "model/core/edo_iterator.h"
 #include "model/elements/element_model_startup.h"
 #include "model/elements/opening_elements.h"
+#include "model/geometry/face_elev_info.h"
+#include "model/geometry/face_shape.h"
 #include "samplegen/sample_column_parts.h"
+#include "samplegen/sample_custom.h"
 #include "samplegen/sample_earthwork.h"
 #include "samplegen/sample_fittings.h"
 #include "samplegen/sample_foundations.h"
@@ -158,6 +161,12 @@ TEST_F(OuterWorksMeasure, ClassesGiveTheGeneratorsStoredAreasAndVolumes) {
       // Every column by its own body: a ground-storey one from the bottom of the bedding under
       // its pile cap (the lowest foundation holding it, side B's thicker one lower) up.
       {samplegen::kColumn, "TJ"},
+      // The custom elements: a point's section over its height, a line's along its axis, a
+      // face's outline and its thickness under it.
+      {samplegen::kCustomPoint, "TJ"},
+      {samplegen::kCustomLine, "TJ"},
+      {samplegen::kCustomFace, "MJ"},
+      {samplegen::kCustomFace, "TJ"},
   };
   const auto common = samplegen::BuildCommonPlan({});
   std::map<int, int> measured;
@@ -178,7 +187,9 @@ TEST_F(OuterWorksMeasure, ClassesGiveTheGeneratorsStoredAreasAndVolumes) {
         } else if (std::string(m.Code) == "MJ") {
           auto outline = edo.GetOutline2d();
           ASSERT_TRUE(outline);
-          own = outline->Area() / 1e6;
+          // A sloped top measures along its slope.
+          const auto* face = dynamic_cast<TMXTFaceShape*>(edo.GetShape());
+          own = outline->Area() * (face ? face->GetFaceElevInfo().GetSlopeFactor() : 1) / 1e6;
         } else if (m.Type == samplegen::kTieColumn || m.Type == samplegen::kColumn) {
           own = OwnVolume(edo) / 1e9;
         } else {
@@ -191,6 +202,37 @@ TEST_F(OuterWorksMeasure, ClassesGiveTheGeneratorsStoredAreasAndVolumes) {
   // Each type on both sides, but the post-cast strip that side B leaves out.
   for (const auto& m : measures)
     EXPECT_GT(measured[m.Type], m.Type == samplegen::kPostCastStrip ? 0 : 1) << m.Type;
+}
+
+// Both sides' sloped roof slab: its takeoff body (square to its top, its thickness deep) holds
+// the stored volume, its top meets the storey's top at the walls and lies the rise below it at
+// the eave, and its covering lies on the same plane.
+TEST_F(OuterWorksMeasure, SlopedRoofHoldsItsStoredVolumeUnderItsPlannedTop) {
+  const auto common = samplegen::BuildCommonPlan({});
+  for (const auto& plan : {common, samplegen::ApplySideBDifferences(common)}) {
+    SCOPED_TRACE(plan.SideB ? "B" : "A");
+    auto drawn = Open(plan);
+    const samplegen::TSampleElement* slab = nullptr;
+    for (const auto& e : plan.Elements)
+      if (e.TypeID == samplegen::kSlab && e.Slope > 0) slab = &e;
+    ASSERT_NE(slab, nullptr);
+    ASSERT_EQ(drawn.count(slab->Name), 1u);
+    ASSERT_EQ(drawn.count("屋面-坡"), 1u);
+    TMXTElementDrawObj& edo = *drawn[slab->Name];
+    EXPECT_NEAR(Volume(edo, true) / 1e9, Stored(*slab, plan, "TJ"), 1e-6);
+    // 1.5 m from the eave to the walls' faces, rising 0.5 (B: 0.6) over it.
+    const double storeyTop = (plan.Floors.front().Elevation + plan.Floors.front().Height) * 1000;
+    const double eave = storeyTop - 750, ridge = eave + 1500 * slab->Slope;
+    for (TMXTElementDrawObj* drawnTop : {&edo, drawn["屋面-坡"]}) {
+      const auto* face = dynamic_cast<TMXTFaceShape*>(drawnTop->GetShape());
+      ASSERT_NE(face, nullptr);
+      const auto& top = face->GetFaceElevInfo();
+      const auto& p = slab->Points;
+      EXPECT_NEAR(top.GetElevAt({p[0].X, p[0].Y}), eave, 1e-6);
+      EXPECT_NEAR(top.GetElevAt({p[3].X, p[3].Y}), ridge, 1e-6);
+    }
+    EXPECT_NEAR(ridge, plan.SideB ? storeyTop + 150 : storeyTop, 1e-6);
+  }
 }
 
 // Both sides' ribbons: the opening a ribbon leaves in its wall (its body along its own axis, as

@@ -48,6 +48,7 @@
 #include "model/elements/room_element.h"
 #include "model/elements/slab_elements.h"
 #include "model/elements/wall_finish_elements.h"
+#include "model/geometry/face_elev_info.h"
 #include "model/geometry/face_shape.h"
 #include "model/geometry/line_shape.h"
 #include "model/geometry/point_shape.h"
@@ -564,6 +565,19 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
         EXPECT_EQ(inB->Values, inA->Values) << l.Name;
         EXPECT_EQ(MarkText(inA->GeoData), l.A) << l.Name;
         EXPECT_EQ(MarkText(inB->GeoData), l.B) << l.Name;
+      } else if (l.Kind == "roof-slope") {
+        // The same rows; the top's plane rises more steeply from the same eave.
+        ASSERT_NE(inB, nullptr) << l.Name;
+        EXPECT_EQ(inA->Values, inB->Values) << l.Name;
+        for (const auto& [stored, slope] : {std::pair{inA, l.A}, std::pair{inB, l.B}}) {
+          auto shape = MXTShape::ParseShape(stored->GeoData, nullptr);
+          auto* face = dynamic_cast<TMXTFaceShape*>(shape.get());
+          ASSERT_NE(face, nullptr) << l.Name;
+          ASSERT_EQ(face->GetElevKind(), fek::EdgeSlope) << l.Name;
+          const auto& plane = static_cast<const TMXTEdgeElevInfo&>(face->GetFaceElevInfo());
+          EXPECT_EQ(plane.GetEdgeIndex(), 0) << l.Name;
+          EXPECT_NEAR(plane.GetSlope(), std::stod(slope), 1e-9) << l.Name;
+        }
       } else if (l.Kind == "only-in-a") {
         EXPECT_EQ(inB, nullptr) << l.Name;
       } else if (l.Kind == "split") {
@@ -602,7 +616,7 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
       }
     }
     // Every kind on every floor.
-    EXPECT_EQ(kinds.size(), 29u);
+    EXPECT_EQ(kinds.size(), 30u);
     EXPECT_EQ(floors, (std::set<int>{1, 2}));
     // Both floors have their grade settings, equal but the listed one.
     std::set<int> gradeFloors;

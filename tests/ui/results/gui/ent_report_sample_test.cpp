@@ -200,7 +200,9 @@ TEST_F(EntReportOnSample, TypesAreGroupedByKindAndTheWallsShowThePlantedReasons)
       // parapet and coping, most of whose types the system model gives no hot key.
       {"其它",
        {"建筑面积", "天井", "平整场地", "散水", "台阶", "后浇带", "挑檐", "雨篷", "阳台", "屋面",
-        "保温层", "女儿墙(N)", "压顶"}}};
+        "保温层", "女儿墙(N)", "压顶"}},
+      // An equipment base, a moulding and a raised floor on every storey.
+      {"自定义", {"自定义点", "自定义线", "自定义面"}}};
   EXPECT_EQ(kinds, expected);
   EXPECT_EQ(types, Frame->GetProvider().Groups().size());
 

@@ -299,8 +299,9 @@ TEST_F(SampleAnalysis, ShippedDictionariesGroupTheTypesAndPickTheShownQuantities
     groups.push_back(group.Name);
     for (const auto& type : group.Types) types.push_back(type.Text);
   }
-  EXPECT_EQ(groups,
-            (Strings{"柱", "梁", "墙", "门窗洞", "板", "基础", "土方", "楼梯", "装修", "其它"}));
+  // The sample's custom elements bring the last group.
+  EXPECT_EQ(groups, (Strings{"柱", "梁", "墙", "门窗洞", "板", "基础", "土方", "楼梯", "装修",
+                             "其它", "自定义"}));
   for (const char* name : {"柱(Z)", "梁(L)", "墙(Q)", "门(M)", "窗(C)", "板(B)", "楼地面(D)"})
     EXPECT_NE(std::find(types.begin(), types.end(), name), types.end()) << name;
   // The wall table: a block of five columns for each shown quantity, volume among them.
