@@ -216,14 +216,21 @@ class ClassifiedRows : public ::testing::Test {
       column.Mxt = {{"Material", "现浇混凝土"}, {"ConcreteGrade", "C30"}};
       plan.Add(std::move(column));
     }
-    for (const char* name : {"板", "弧板"}) {
+    // ... and a slab whose top rises 0.5 away from its first edge, as a lean-to roof is drawn.
+    for (const char* name : {"板", "弧板", "坡板"}) {
       TSampleElement slab;
       slab.TypeID = 19;
       slab.Name = name;
       slab.Kind = TShapeKind::Face;
-      const double y = std::string(name) == "板" ? 12000 : 16000;
+      const double y = std::string(name) == "板"     ? 12000
+                       : std::string(name) == "弧板" ? 16000
+                                                     : 2000;
       slab.Points = {{0, y}, {4000, y}, {4000, y + 3000}, {0, y + 3000}};
       if (std::string(name) == "弧板") slab.Arcs[1] = {3000, true, false};
+      if (std::string(name) == "坡板") {
+        slab.Slope = 0.5;
+        slab.SlopeBase = 1500;
+      }
       slab.Geo = {{"Thickness", "120"}, {"TopElev", "层顶标高"}};
       slab.Mxt = {{"Material", "现浇混凝土"}, {"ConcreteGrade", "C30"}};
       plan.Add(std::move(slab));
@@ -461,6 +468,8 @@ TEST_F(ClassifiedRows, TermTexts) {
       {"弧板", "板形", "SlabPolyType", "弧形板"},
       {"墙A", "板形", "SlabPolyType", "-"},
       {"板", "坡度", "SlabIsHorizon", "平板"},
+      {"坡板", "坡度", "SlabIsHorizon", "斜屋面板"},
+      {"柱0", "坡度", "SlabIsHorizon", "-"},
       {"墙A", "形状（直/弧）", "EDOShape", "直形"},
       {"墙A", "材料", "Material", "现浇混凝土"},
       {"墙A", "名称", "Description", "墙A"},
