@@ -1,4 +1,5 @@
-// The classified quantities of the large sample's walls (side A as the comparison opens it):
+// The classified quantities of 10,000 walls, the first of the huge sample's side A as the
+// comparison opens it:
 // one row per wall and shown bill quantity with the rule library's wall terms (floor,
 // material, thickness range), then grouped by floor, material, thickness and quantity with
 // subtotals at every level and a total, built into pages by our report engine; beside it
@@ -36,15 +37,17 @@ namespace {
 
 const bool kHeapPolicy = std::getenv("BENCH_DEFAULT_HEAP") == nullptr && base::KeepFreedHeap();
 
-// Side A of the large sample, opened once; its walls.
+constexpr std::size_t kClassifiedWalls = 10000;
+
+// Side A of the huge sample, opened once; its first 10,000 walls.
 struct TClassifiedSide {
-  bench::TLargeSampleSide Sample{"zeb_bench_classified_"};
+  bench::TLargeSampleSide Sample{"zeb_bench_classified_", "--huge"};
   samplegen::TSampleSide* Side = Sample.Side.get();
   std::vector<mxt::TMXTElementDrawObj*> Walls;
 
   TClassifiedSide() {
     auto it = Side->Container().CreateIteratorAll();
-    for (it->First(); !it->Eof(); it->Next())
+    for (it->First(); !it->Eof() && Walls.size() < kClassifiedWalls; it->Next())
       if (auto* edo = it->Current(); edo && !edo->IsDeleted() && edo->GetElementTypeID() == 0)
         Walls.push_back(edo);
   }

@@ -27,8 +27,9 @@ struct TLargeSampleSide {
   std::shared_ptr<zeb::IZEBEngine> Engine;
   std::unique_ptr<samplegen::TSampleSide> Side;
 
-  // prefix: the temporary folder's name before the process id.
-  explicit TLargeSampleSide(const std::string& prefix) {
+  // prefix: the temporary folder's name before the process id; size: samplegen's size option
+  // ("--large", or "--huge" for about 100,000 elements).
+  explicit TLargeSampleSide(const std::string& prefix, const std::string& size = "--large") {
     namespace fs = std::filesystem;
     mxt::MXTElementModelStartup::Initialize();
     mxt::MXTParamModelStartup::Initialize();
@@ -36,7 +37,7 @@ struct TLargeSampleSide {
     Folder = fs::temp_directory_path() / (prefix + std::to_string(getpid()));
     fs::remove_all(Folder);
     const std::string command =
-        (bin / "samplegen").string() + " --large --seed 1 " + Folder.string();
+        (bin / "samplegen").string() + " " + size + " --seed 1 " + Folder.string();
     if (std::system(command.c_str()) != 0) std::abort();
     Engine = zeb::ZEBEngineUtils::GetEngine("");
     Side =
