@@ -1,6 +1,7 @@
 // The custom polygon library as the program wires it: 工具 → "多边形管理" manages the library in
 // the projects folder, and a custom section of the property sheets opens the polygon editor,
-// whose "查询多边形库" offers what the manager made.
+// whose "查询多边形库" offers what the manager made; a class goes out as a library file and
+// comes back in.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "app/program_wiring.h"
 #include "base/dialogs.h"
 #include "base/file_utils.h"
+#include "framework/gui/file_dialogs.h"
 #include "framework/gui/gui_test_util.h"
 #include "framework/gui/main_form.h"
 #include "framework/gui/startup.h"
@@ -21,6 +23,7 @@
 #include "model/elements/element_model_startup.h"
 #include "polygon/gui/edit_polygon_form.h"
 #include "polygon/gui/poly_small_forms.h"
+#include "polygon/gui/poly_transfer_forms.h"
 #include "polygon/gui/polygon_mgr_form.h"
 #include "polygon/poly_library.h"
 #include "shell_test_util.h"
@@ -32,7 +35,9 @@ namespace {
 using shelltest::Shoot;
 using shelltest::WhenShown;
 using vde::gui::TMXTEditPolygonForm;
+using vde::gui::TMXTExportPolyForm;
 using vde::gui::TMXTGetPolyNameForm;
+using vde::gui::TMXTImportPolyForm;
 using vde::gui::TMXTPolygonMgrForm;
 
 QTreeWidgetItem* FindNode(QTreeWidget* tree, const std::string& text) {
@@ -65,7 +70,7 @@ TEST(PolygonLibraryShell, ManagerFromTheToolsMenuAndTheEditorsLibraryQuery) {
 
   // The manager opens on the shipped library, installed into the projects folder; a class and
   // a polygon are made there.
-  WhenShown<TMXTPolygonMgrForm>([](TMXTPolygonMgrForm& manager) {
+  WhenShown<TMXTPolygonMgrForm>([&box](TMXTPolygonMgrForm& manager) {
     QTreeWidget* tree = manager.Tree();
     EXPECT_EQ(tree->topLevelItemCount(), 2);
     EXPECT_NE(FindNode(tree, "十字形柱"), nullptr);
@@ -87,6 +92,39 @@ TEST(PolygonLibraryShell, ManagerFromTheToolsMenuAndTheEditorsLibraryQuery) {
     });
     manager.Action("acNewPoly")->trigger();
     EXPECT_NE(FindNode(tree, "圆截面"), nullptr);
+
+    // The class of columns out as a library file and back in by adding, through the shipped
+    // rules: it returns as a second class with every polygon renamed.
+    const std::string file = box.ProjectsPath() + "columns.PGNS";
+    orva::ORVADialogs::SetDialogHook([file](orva::TORVAFileDialog& dialog) {
+      dialog.SetFileName(file);
+      return true;
+    });
+    WhenShown<TMXTExportPolyForm>([](TMXTExportPolyForm& dialog) {
+      QTreeWidgetItem* columns = FindNode(dialog.Tree(), "柱截面");
+      ASSERT_NE(columns, nullptr);
+      columns->setCheckState(0, Qt::Checked);
+      dialog.findChild<QPushButton*>("btnOpen")->click();
+      Shoot(dialog, "polygon_export_shell");
+      dialog.OkButton()->click();
+    });
+    manager.Action("acExport")->trigger();
+    ASSERT_TRUE(base::FileExists(file));
+    WhenShown<TMXTImportPolyForm>([](TMXTImportPolyForm& dialog) {
+      dialog.findChild<QPushButton*>("btnOpen")->click();
+      ASSERT_EQ(dialog.Tree()->topLevelItemCount(), 1);
+      dialog.Tree()->topLevelItem(0)->setCheckState(0, Qt::Checked);
+      dialog.AddButton()->click();
+      Shoot(dialog, "polygon_import_shell");
+      dialog.OkButton()->click();
+    });
+    manager.Action("acImport")->trigger();
+    orva::ORVADialogs::SetDialogHook(nullptr);
+    QTreeWidgetItem* copied = FindNode(tree, "柱截面-1");
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->childCount(), 3);
+    EXPECT_NE(FindNode(tree, "十字形柱-1"), nullptr);
+    Shoot(manager, "polygon_manager_imported");
     manager.CancelButton()->click();
   });
   item->trigger();
@@ -95,6 +133,7 @@ TEST(PolygonLibraryShell, ManagerFromTheToolsMenuAndTheEditorsLibraryQuery) {
   vde::TMXTPolyLibrary saved(vde::TMXTPolyLibrary::LoadModel(library));
   EXPECT_TRUE(saved.HasClassName("自定义截面"));
   EXPECT_TRUE(saved.HasPolyName("圆截面"));
+  EXPECT_TRUE(saved.HasClassName("柱截面-1"));
 
   // The property sheets' section cell: the editor queries the library and takes the polygon.
   std::string section = "(0,0,0,None),(600,0,0,None),(600,300,0,None)+100*6+100*3+300,100";

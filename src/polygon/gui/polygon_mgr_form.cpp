@@ -19,6 +19,7 @@
 #include "framework/gui/qt_text.h"
 #include "polygon/gui/edit_polygon_form.h"
 #include "polygon/gui/poly_small_forms.h"
+#include "polygon/gui/poly_transfer_forms.h"
 
 namespace vde::gui {
 
@@ -98,9 +99,15 @@ TMXTPolygonMgrForm::TMXTPolygonMgrForm(std::shared_ptr<TMXTPolyLibrary> library,
   del->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   addAction(del);
   QAction* rename = make("acRename", "重命名", "重命名", &TMXTPolygonMgrForm::RenameNode);
+  QAction* import =
+      make("acImport", "导入多边形库", "导入多边形", &TMXTPolygonMgrForm::ImportLibrary);
+  QAction* exportLib =
+      make("acExport", "导出多边形库", "导出多边形", &TMXTPolygonMgrForm::ExportLibrary);
   FToolbar->addActions({newClass, newPoly, copy, edit});
   FToolbar->addSeparator();
   FToolbar->addActions({del, rename});
+  FToolbar->addSeparator();
+  FToolbar->addActions({import, exportLib});
   FPopup = new QMenu(this);
   FPopup->setObjectName("pmPolygons");
   FPopup->addAction(newClass);
@@ -108,6 +115,8 @@ TMXTPolygonMgrForm::TMXTPolygonMgrForm(std::shared_ptr<TMXTPolyLibrary> library,
   FPopup->addActions({newPoly, copy, edit});
   FPopup->addSeparator();
   FPopup->addActions({del, rename});
+  FPopup->addSeparator();
+  FPopup->addActions({import, exportLib});
 
   connect(FTree, &QTreeWidget::currentItemChanged, this, [this] { NodeChanged(); });
   connect(FTree, &QTreeWidget::itemDoubleClicked, this,
@@ -178,6 +187,10 @@ void TMXTPolygonMgrForm::UpdateActions() {
   for (const char* name : {"acNewPoly", "acCopyPoly", "acDelete", "acRename"})
     Action(name)->setEnabled(node != nullptr);
   Action("acEditPoly")->setEnabled(IsPolyNode(node));
+  bool anyPoly = false;
+  for (int i = 0; i < FTree->topLevelItemCount() && !anyPoly; ++i)
+    anyPoly = FTree->topLevelItem(i)->childCount() > 0;
+  Action("acExport")->setEnabled(anyPoly);
   OkButton()->setEnabled(IsPolyNode(node));
 }
 
@@ -417,6 +430,19 @@ int TMXTPolygonMgrForm::Execute(TMXTPolyData& data, bool showInsertPoint, QWidge
     base::ShowError(e.what());
     return base::kMrCancel;
   }
+}
+
+void TMXTPolygonMgrForm::ImportLibrary() {
+  if (FSelectionMode) return;
+  TMXTImportPolyForm::Execute(FLibrary->ModelPtr(), LibraryPath(),
+                              base::GetExePath() + kPolyMgrRuleFolder, this);
+  Init();
+}
+
+void TMXTPolygonMgrForm::ExportLibrary() {
+  if (FSelectionMode) return;
+  TMXTExportPolyForm::Execute(FLibrary->ModelPtr(), LibraryPath(),
+                              base::GetExePath() + kPolyMgrRuleFolder, this);
 }
 
 void TMXTPolygonMgrForm::Manage(QWidget* owner) {

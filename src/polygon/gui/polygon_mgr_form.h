@@ -2,7 +2,8 @@
 
 // "多边形管理": the custom polygon library as a tree of classes and polygons with a tile per
 // polygon of the chosen class. In selection mode it answers one polygon; in management mode
-// the user makes, copies, changes, renames and deletes classes and polygons. The form never
+// the user makes, copies, changes, renames and deletes classes and polygons, and imports and
+// exports whole libraries. The form never
 // saves the library: its opener does.
 
 #include <cstdint>
@@ -54,6 +55,9 @@ class TMXTPolygonMgrForm : public orva::TORVADialog2BaseForm {
   void EditPoly();
   void DeleteNode();
   void RenameNode();
+  // A whole library in or out (management mode).
+  void ImportLibrary();
+  void ExportLibrary();
   // The end of a rename: the node's new text is checked and stored, or the old one restored.
   void NodeEdited(QTreeWidgetItem* item);
 
