@@ -1067,6 +1067,9 @@ void TVPQProject::CloseUsageRecord() {
 }
 
 void TVPQProject::Close() {
+  // The comparison's memory goes back to the system as it is freed, rather than staying in
+  // heaps the next comparison's threads may not use.
+  const base::TFreedHeapRelease releaseHeap;
   CloseUsageRecord();
   // Only the folder of a project this program made new, and only when the folder was not
   // there before the open: a user's folder of that name is never removed.
@@ -1094,9 +1097,6 @@ void TVPQProject::Close() {
   FEntTypeCanCompareDict.reset();
   FCellTextStrategy.reset();
   TORVABaseProject::Close();
-  // The comparison's memory goes back to the system rather than staying in heaps the next
-  // comparison's threads may not use.
-  base::ReleaseFreedHeap();
 }
 
 // ---- the project as its modules reach it ----

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdlib>
+#include <mutex>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -16,6 +17,12 @@ namespace {
 // The largest reserve that still stays in the heap (freeing it must not give it back) and
 // is not served by a mapping of its own; zero while the policy is not in effect.
 std::atomic<std::size_t> gReserveLimit{0};
+
+// The kept-heap threshold KeepFreedHeap set (zero while the policy is not in effect), and
+// guarded by gReleaseLock, how many TFreedHeapRelease scopes are open.
+std::atomic<std::size_t> gKeptHeap{0};
+std::mutex gReleaseLock;
+int gReleaseDepth = 0;
 
 }  // namespace
 
@@ -30,6 +37,7 @@ bool KeepFreedHeap(std::size_t keep, std::size_t ownMapping, int heaps) {
                     mallopt(M_MMAP_THRESHOLD, static_cast<int>(ownMapping)) == 1 &&
                     mallopt(M_ARENA_MAX, heaps) == 1;
   gReserveLimit = kept ? std::min(keep, ownMapping / 4 * 3) : 0;
+  gKeptHeap = kept ? keep : 0;
   return kept;
 #else
   (void)keep;
@@ -51,6 +59,28 @@ void ReleaseFreedHeap() {
 #if defined(__GLIBC__)
   malloc_trim(0);
 #endif
+}
+
+TFreedHeapRelease::TFreedHeapRelease() {
+#if defined(__GLIBC__)
+  const std::lock_guard lock(gReleaseLock);
+  // Lowered only under the program's policy: setting a threshold where glibc moves its own
+  // would stop it moving them.
+  if (gReleaseDepth++ == 0 && gKeptHeap.load() > kReleasedTop)
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(kReleasedTop));
+#endif
+}
+
+TFreedHeapRelease::~TFreedHeapRelease() {
+#if defined(__GLIBC__)
+  {
+    const std::lock_guard lock(gReleaseLock);
+    const std::size_t keep = gKeptHeap.load();
+    if (--gReleaseDepth == 0 && keep > kReleasedTop)
+      mallopt(M_TRIM_THRESHOLD, static_cast<int>(keep));
+  }
+#endif
+  ReleaseFreedHeap();
 }
 
 }  // namespace base

@@ -46,11 +46,26 @@ inline constexpr std::size_t kThreadHeapReserve = std::size_t{24} << 20;
 void ReserveThreadHeap(std::size_t size = kThreadHeapReserve);
 
 // Gives the free memory of every heap back to the system, save the free tops of the heaps
-// other than the main one, which glibc keeps (the few heaps KeepFreedHeap allows bound what
-// they hold). What a closed comparison freed lies in the heaps of the threads that built it;
-// the next comparison's threads may take other heaps, so memory kept for reuse would add up
-// from one comparison to the next. Called once a comparison is closed; nothing to do
-// elsewhere than on glibc.
+// other than the main one, which glibc shrinks only as blocks are freed into them (see
+// TFreedHeapRelease). Nothing to do elsewhere than on glibc.
 void ReleaseFreedHeap();
+
+// What a closed comparison freed lies in the heaps of the threads that built it, much of it
+// in their free tops. The next comparison's threads take heaps in another order, so tops kept
+// for reuse would add up from one comparison to the next, each heap in turn growing a top of
+// its own (ten comparisons in turn peaked 38% above the first). While a TFreedHeapRelease
+// lives, every heap's free top above kReleasedTop goes back to the system as blocks are freed
+// into it; when it ends, the kept-heap threshold is back and ReleaseFreedHeap gives back the
+// free memory inside the heaps. A comparison's close runs inside one. Scopes may nest (the
+// outermost one restores); without KeepFreedHeap in effect it only calls ReleaseFreedHeap at
+// its end.
+inline constexpr std::size_t kReleasedTop = std::size_t{1} << 20;
+class TFreedHeapRelease {
+ public:
+  TFreedHeapRelease();
+  ~TFreedHeapRelease();
+  TFreedHeapRelease(const TFreedHeapRelease&) = delete;
+  TFreedHeapRelease& operator=(const TFreedHeapRelease&) = delete;
+};
 
 }  // namespace base

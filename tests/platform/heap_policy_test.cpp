@@ -56,3 +56,43 @@ TEST(HeapPolicy, AThreadsReservedHeapHoldsItsWork) {
   EXPECT_EQ(worked, reserved);
 }
 #endif
+
+#if defined(__GLIBC__)
+// Blocks a worker thread allocated and the main thread freed: the worker's heap keeps the freed
+// memory as its free top unless a TFreedHeapRelease is open while they are freed (the heap
+// sizes mallinfo2 sums shrink only when a top goes back to the system).
+TEST(HeapPolicy, AReleaseGivesBackTheFreeTopsOfThreadHeaps) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' allocators take no malloc settings";
+#endif
+  ASSERT_TRUE(base::KeepFreedHeap());
+  constexpr std::size_t kPiece = 1000, kCount = 16000, kTotal = kPiece * kCount;
+  const auto freedHeap = [&](bool release) {
+    std::vector<std::unique_ptr<char[]>> pieces;
+    std::thread worker([&] {
+      // Reserved exactly: a list grown past the last piece would lie between the pieces and
+      // the top and keep them from it.
+      pieces.reserve(kCount);
+      for (std::size_t n = 0; n < kCount; ++n) {
+        pieces.emplace_back(new char[kPiece]);
+        pieces.back()[0] = 1;
+      }
+    });
+    worker.join();
+    // What earlier work left in the main heap goes first: only the worker's heap is measured.
+    base::ReleaseFreedHeap();
+    const std::size_t before = mallinfo2().arena;
+    if (release) {
+      const base::TFreedHeapRelease scope;
+      pieces.clear();
+    } else {
+      pieces.clear();
+      base::ReleaseFreedHeap();
+    }
+    const std::size_t after = mallinfo2().arena;
+    return before > after ? before - after : 0;
+  };
+  EXPECT_LT(freedHeap(false), kTotal / 2);
+  EXPECT_GT(freedHeap(true), kTotal / 4 * 3);
+}
+#endif
