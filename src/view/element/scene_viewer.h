@@ -71,10 +71,7 @@ class IMXTScenePopupMenu {
   virtual void PopupAt(int x, int y) = 0;
 };
 
-// Rectangles in control pixels (y downwards).
-struct TMXTScreenRect {
-  double Left = 0, Top = 0, Right = 0, Bottom = 0;
-};
+using scene::TMXTScreenRect;
 
 class TMXTSceneViewer : public scene::IMXTEdoEditorService {
  public:
@@ -140,85 +137,85 @@ class TMXTSceneViewer : public scene::IMXTEdoEditorService {
 
   // ---- editor service ----
   int GetZoomScale() const override;
-  mxt::TMXTCommandStatePtr GetCurrentState() const;
-  mxt::TMXTCommandStatePtr GetRootState() const { return FRoot; }
+  mxt::TMXTCommandStatePtr GetCurrentState() const override;
+  mxt::TMXTCommandStatePtr GetRootState() const override { return FRoot; }
   bool IsAtRootState() const;
-  double GetScreenAngle() const { return FScreenAngle; }
-  bool GetViewReady() const { return FViewReady; }
-  int GetUpdateCount() const { return FUpdateCount; }
-  bool GetWalkMode() const { return FWalk; }
-  void SetWalkModeFlag(bool value) { FWalk = value; }
-  bool GetAllowStateReset() const { return FAllowStateReset; }
-  void SetAllowStateReset(bool value) { FAllowStateReset = value; }
-  mxt::TMXTElementDrawObj* GetFocusEDO() const { return FFocusEDO; }
-  void SetFocusEDO(mxt::TMXTElementDrawObj* edo) { FFocusEDO = edo; }
-  void SetCommandState(const mxt::TMXTCommandStatePtr& state);
-  void ConfirmRootInput();
-  void CancelRootInput();
-  void EndCurrentState();
-  void ResetState();
-  void BeginUpdate();
-  void EndUpdate();
+  double GetScreenAngle() const override { return FScreenAngle; }
+  bool GetViewReady() const override { return FViewReady; }
+  int GetUpdateCount() const override { return FUpdateCount; }
+  bool GetWalkMode() const override { return FWalk; }
+  void SetWalkModeFlag(bool value) override { FWalk = value; }
+  bool GetAllowStateReset() const override { return FAllowStateReset; }
+  void SetAllowStateReset(bool value) override { FAllowStateReset = value; }
+  mxt::TMXTElementDrawObj* GetFocusEDO() const override { return FFocusEDO; }
+  void SetFocusEDO(mxt::TMXTElementDrawObj* edo) override { FFocusEDO = edo; }
+  void SetCommandState(const mxt::TMXTCommandStatePtr& state) override;
+  void ConfirmRootInput() override;
+  void CancelRootInput() override;
+  void EndCurrentState() override;
+  void ResetState() override;
+  void BeginUpdate() override;
+  void EndUpdate() override;
   void ShowRubberBand(mxt::TMXTScreenPoint a, mxt::TMXTScreenPoint b, std::uint8_t kind,
-                      bool stipple);
-  void HideRubberBand();
+                      bool stipple) override;
+  void HideRubberBand() override;
   bool RubberBandVisible() const { return FRubberVisible; }
-  std::uint8_t GetViewDirection() const { return FViewDirection; }
-  double GetSceneScale() const { return FCamera ? FCamera->SceneScale : 1; }
+  std::uint8_t GetViewDirection() const override { return FViewDirection; }
+  double GetSceneScale() const override { return FCamera ? FCamera->SceneScale : 1; }
   // The world length the pick box covers on the work plane; computed again only when the
   // scene scale or the box size changed.
-  double GetPickBoxWorldSize();
-  double GetPickBoxSize() const { return FPickBoxSize; }
+  double GetPickBoxWorldSize() override;
+  double GetPickBoxSize() const override { return FPickBoxSize; }
   void SetPickBoxSize(double pixels) { FPickBoxSize = pixels; }
   int PickBoxComputations() const { return FPickBoxComputations; }
   // Scene objects in the rectangle, nearest first.
   scene::TGLPickList GetPickList(const TMXTScreenRect& r);
   // Elements in the rectangle in pick order; an axis grid gives its crossing axes first.
-  std::vector<mxt::TMXTElementDrawObj*> GetPickedEDOs(const TMXTScreenRect& r);
-  double ScreenVectorLength(double vx, double vy, double scale) const;
-  double WorldLengthOnScreen(double length) const;
-  const std::array<float, 4>& GetCameraPosition() const { return FTrackedPosition; }
-  const std::array<float, 4>& GetRotationCenter() const { return FRotationCenter; }
-  float GetCameraDistance() const { return FCameraDistance; }
+  std::vector<mxt::TMXTElementDrawObj*> GetPickedEDOs(const TMXTScreenRect& r) override;
+  double ScreenVectorLength(double vx, double vy, double scale) const override;
+  double WorldLengthOnScreen(double length) const override;
+  const std::array<float, 4>& GetCameraPosition() const override { return FTrackedPosition; }
+  const std::array<float, 4>& GetRotationCenter() const override { return FRotationCenter; }
+  float GetCameraDistance() const override { return FCameraDistance; }
 
   // ---- conversions (control pixels, y downwards) ----
-  TVec3 ScreenToWorkPlane(double x, double y) const;
-  TVec3 ScreenToWorld(int x, int y) const;
-  std::array<double, 2> WorldToScreen(const TVec3& p) const;
+  TVec3 ScreenToWorkPlane(double x, double y) const override;
+  TVec3 ScreenToWorld(int x, int y) const override;
+  std::array<double, 2> WorldToScreen(const TVec3& p) const override;
   scene::TAABB GetVisibleBox() const;
 
   // ---- navigation ----
-  void SetViewDirection(std::uint8_t v);
+  void SetViewDirection(std::uint8_t v) override;
   // Where the table of standard views puts the camera for view v, and its up vector.
   void StandardView(std::uint8_t v, TVec3& position, TVec3& up) const;
-  void SetScreenAngle(double degrees);
-  void SetScreenAngleAnimated(double degrees);
+  void SetScreenAngle(double degrees) override;
+  void SetScreenAngleAnimated(double degrees) override;
   double GetWorkPlaneElevation() const { return FElevation; }
-  void SetWorkPlaneElevation(double z);
-  void RotateAroundTarget(const TVec3& axis, double degrees);
-  void Zoom(double factor);
-  void ZoomAnimated(double factor);
+  void SetWorkPlaneElevation(double z) override;
+  void RotateAroundTarget(const TVec3& axis, double degrees) override;
+  void Zoom(double factor) override;
+  void ZoomAnimated(double factor) override;
   void ZoomAtPoint(double x, double y, double factor);
   void ZoomToScreenRect(const TMXTScreenRect& r);
   void ZoomToScreenRectAnimated(const TMXTScreenRect& r);
-  void ZoomToWindow(const TMXTScreenRect& r) { ZoomToScreenRectAnimated(r); }
-  void ZoomExtents();
-  void ZoomExtentsAnimated();
-  void ZoomToEDO(mxt::TMXTElementDrawObj* edo);
-  void ZoomToEDOs(const std::vector<mxt::TMXTElementDrawObj*>& edos);
-  void ZoomToSelection();
-  void Pan(mxt::TMXTScreenPoint from, mxt::TMXTScreenPoint to);
-  void PanAnimated(mxt::TMXTScreenPoint from, mxt::TMXTScreenPoint to);
-  void PanHalfView(int edge);
-  void PanToEDO(mxt::TMXTElementDrawObj* edo);
+  void ZoomToWindow(const TMXTScreenRect& r) override { ZoomToScreenRectAnimated(r); }
+  void ZoomExtents() override;
+  void ZoomExtentsAnimated() override;
+  void ZoomToEDO(mxt::TMXTElementDrawObj* edo) override;
+  void ZoomToEDOs(const std::vector<mxt::TMXTElementDrawObj*>& edos) override;
+  void ZoomToSelection() override;
+  void Pan(mxt::TMXTScreenPoint from, mxt::TMXTScreenPoint to) override;
+  void PanAnimated(mxt::TMXTScreenPoint from, mxt::TMXTScreenPoint to) override;
+  void PanHalfView(int edge) override;
+  void PanToEDO(mxt::TMXTElementDrawObj* edo) override;
   // The eight corners of what a fit shows.
   std::array<TVec3, 8> GetSceneBox() const;
   bool PendingFit() const { return FPendingFit; }
 
   // ---- walk mode ----
-  void SetWalkMode(bool on, const geom::THVNVector2d& planPoint);
+  void SetWalkMode(bool on, const geom::THVNVector2d& planPoint) override;
   // Walks the lines from the first one's start; stays in walk mode afterwards.
-  void WalkAlongPath(bool on, const std::vector<geom::THVNLine2d>& lines);
+  void WalkAlongPath(bool on, const std::vector<geom::THVNLine2d>& lines) override;
   void WalkKey(std::uint16_t key);
   void WalkMouseLook(int x, int y);
   const TVec3& EyePoint() const { return FEye; }
