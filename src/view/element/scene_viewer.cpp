@@ -936,6 +936,40 @@ void TMXTSceneViewer::PanToEDO(mxt::TMXTElementDrawObj* edo) {
               {Width() / 2, Height() / 2});
 }
 
+// ---- element names ----
+
+void TMXTSceneViewer::AttachLayerSetting(mxt::TMXTLayerSetting* setting,
+                                         const mxt::IMXTProjectModelState* modelState) {
+  FLayerSetting = setting;
+  FModelState = modelState;
+}
+
+void TMXTSceneViewer::ShowElementNames(mxt::TMXTElementTypeSet types, bool exclusive, bool withAxes,
+                                       bool withExtraTypes) {
+  if (!FLayerSetting) return;
+  if (withAxes)
+    for (int t : {74, 75, 78}) types.Include(t);
+  for (int t = 90; t <= 98; ++t) {
+    if (withExtraTypes)
+      types.Include(t);
+    else
+      types.Exclude(t);
+  }
+  const int layer = FModelState ? FModelState->GetCurElementTypeID() : 0;
+  const mxt::TMXTElementTypeSet current = FLayerSetting->GetNameVisible(layer);
+  FSavedNames = current;
+  FSavedNamesLayer = layer;
+  mxt::TMXTElementTypeSet shown = exclusive ? mxt::TMXTElementTypeSet{} : current;
+  shown |= types;
+  FLayerSetting->SetNameVisible(layer, shown);
+}
+
+void TMXTSceneViewer::RestoreElementNames() {
+  if (!FLayerSetting || !FSavedNames) return;
+  FLayerSetting->SetNameVisible(FSavedNamesLayer, *FSavedNames);
+  FSavedNames.reset();
+}
+
 // ---- walk mode ----
 
 void TMXTSceneViewer::SetWalkMode(bool on, const geom::THVNVector2d& planPoint) {

@@ -11,12 +11,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "geom/curve.h"
 #include "model/core/command_state_intf.h"
+#include "model/core/project_model_state.h"
 #include "model/core/selection_set.h"
+#include "projects/layer_setting.h"
 #include "view/element/scene_service.h"
 #include "view/scene/edo_editor_service.h"
 #include "view/scene/scene_buffer.h"
@@ -212,6 +215,18 @@ class TMXTSceneViewer : public scene::IMXTEdoEditorService {
   std::array<TVec3, 8> GetSceneBox() const;
   bool PendingFit() const { return FPendingFit; }
 
+  // ---- element names ----
+  // The layer setting whose name row of the model state's current layer the names switch.
+  void AttachLayerSetting(mxt::TMXTLayerSetting* setting,
+                          const mxt::IMXTProjectModelState* modelState);
+  // Switches the names of the types on (with exclusive, every other type off); with-axes adds
+  // the axis types, with-extra-types the types 90 to 98 (else they are taken out). The row as
+  // it was is kept for RestoreElementNames.
+  void ShowElementNames(mxt::TMXTElementTypeSet types, bool exclusive, bool withAxes,
+                        bool withExtraTypes);
+  // Writes the kept row back once; nothing when none is kept.
+  void RestoreElementNames();
+
   // ---- walk mode ----
   void SetWalkMode(bool on, const geom::THVNVector2d& planPoint) override;
   // Walks the lines from the first one's start; stays in walk mode afterwards.
@@ -288,6 +303,10 @@ class TMXTSceneViewer : public scene::IMXTEdoEditorService {
   TMXTViewRenderFlags FRenderFlags;
   std::array<float, 4> FTrackedPosition{0, 0, 0, 1}, FRotationCenter{0, 0, 0, 1};
   float FCameraDistance = 0;
+  mxt::TMXTLayerSetting* FLayerSetting = nullptr;
+  const mxt::IMXTProjectModelState* FModelState = nullptr;
+  std::optional<mxt::TMXTElementTypeSet> FSavedNames;
+  int FSavedNamesLayer = 0;
   // Walk mode.
   bool FWalk = false, FAutoWalk = false;
   TVec3 FEye;

@@ -481,5 +481,30 @@ TEST(SceneViewerTwoViews, EachViewerOwnsItsCamera) {
   EXPECT_EQ(b->SceneService().GetScene().FindCamera(b->Camera()->Name), b->Camera());
 }
 
+TEST(SceneViewerNames, ShowingAndRestoringLeavesTheLayerSettingAsItWas) {
+  mxt::TMXTLayerSetting setting(nullptr, nullptr);
+  const mxt::TMXTElementTypeSet before{1, 2, 90};
+  setting.SetNameVisible(0, before);
+  const auto matrix = setting.GetNameVisibleMatrix();
+  TMXTSceneViewer v;
+  v.AttachLayerSetting(&setting, nullptr);
+
+  v.ShowElementNames({5}, false, true, false);
+  auto row = setting.GetNameVisible(0);
+  for (int t : {1, 2, 5, 74, 75, 78}) EXPECT_TRUE(row.Contains(t)) << t;
+  EXPECT_TRUE(row.Contains(90)) << "a type already shown stays on without exclusive";
+  v.RestoreElementNames();
+  EXPECT_EQ(setting.GetNameVisibleMatrix(), matrix);
+
+  v.ShowElementNames({5}, true, false, true);
+  row = setting.GetNameVisible(0);
+  EXPECT_EQ(row.Members(), (std::vector<int>{5, 90, 91, 92, 93, 94, 95, 96, 97, 98}));
+  v.RestoreElementNames();
+  EXPECT_EQ(setting.GetNameVisibleMatrix(), matrix);
+  setting.SetNameVisible(0, {7});
+  v.RestoreElementNames();  // nothing kept any more
+  EXPECT_EQ(setting.GetNameVisible(0).Members(), std::vector<int>{7});
+}
+
 }  // namespace
 }  // namespace view::test
