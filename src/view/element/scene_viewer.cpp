@@ -978,7 +978,8 @@ void TMXTSceneViewer::SetWalkMode(bool on, const geom::THVNVector2d& planPoint) 
     FCursorHome = {Width() / 2, Height() / 2};
     if (FCamera) {
       FSavedCamera = {FCamera->Position(),  FCamera->Direction(), FCamera->Up(),
-                      FCamera->DepthOfView, FCamera->FocalLength, FCamera->NearPlaneBias};
+                      FCamera->DepthOfView, FCamera->FocalLength, FCamera->NearPlaneBias,
+                      FCamera->SceneScale};
     }
     FWalk = true;
     StartWalkCamera(planPoint);
@@ -1002,6 +1003,8 @@ void TMXTSceneViewer::StartWalkCamera(const geom::THVNVector2d& p) {
   FCamera->DepthOfView = 1000000;
   FCamera->FocalLength = 5;
   FCamera->NearPlaneBias = 5000;
+  // The plan zoom means nothing to the walking eye: its lens alone sets the view.
+  FCamera->SceneScale = 1;
   FCamera->CameraStyle = TGLCameraStyle::Perspective;
   FCamera->SetUp({0, 0, 1});
 }
@@ -1015,6 +1018,7 @@ void TMXTSceneViewer::ExitWalkMode() {
   FCamera->DepthOfView = FSavedCamera.DepthOfView;
   FCamera->FocalLength = FSavedCamera.FocalLength;
   FCamera->NearPlaneBias = FSavedCamera.NearPlaneBias;
+  FCamera->SceneScale = FSavedCamera.SceneScale;
   FCamera->CameraStyle = TGLCameraStyle::Orthogonal;
   Render();
 }

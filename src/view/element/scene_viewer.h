@@ -316,7 +316,7 @@ class TMXTSceneViewer : public scene::IMXTEdoEditorService {
   mxt::TMXTScreenPoint FCursorHome;
   struct TSavedCamera {
     TVec3 Position, Direction, Up;
-    double DepthOfView = 0, FocalLength = 0, NearPlaneBias = 0;
+    double DepthOfView = 0, FocalLength = 0, NearPlaneBias = 0, SceneScale = 1;
   } FSavedCamera;
   // Set while the viewer lives; a path walk checks it after pumping events.
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);

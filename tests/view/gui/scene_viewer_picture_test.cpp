@@ -132,6 +132,24 @@ TEST(SceneViewerPictures, FitZoomPanAndOrbitReadBack) {
   viewer.SetViewDirection(1);
   EXPECT_EQ(grab(), beforeOrbit);
 
+  // Walking up to the plate: steps forward show it larger.
+  auto litCount = [](const QImage& img) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) n += qGray(img.pixel(x, y)) > 8 ? 1 : 0;
+    return n;
+  };
+  viewer.SetWalkMode(true, {-5000, -5000});
+  const QImage far = grab();
+  for (int i = 0; i < 5; ++i) viewer.WalkKey('W');
+  const QImage near = grab();
+  if (const char* dir = std::getenv("GL_SCREENSHOTS"))
+    near.save(QString::fromUtf8(dir) + "/scene_viewer_walk.png");
+  EXPECT_GT(litCount(far), 0);
+  EXPECT_GT(litCount(near), litCount(far));
+  viewer.SetWalkMode(false, {});
+  EXPECT_EQ(grab(), beforeOrbit);
+
   viewer.SceneService().RemoveSceneObject(holder.get());
 }
 
