@@ -132,6 +132,13 @@ TEST(SceneViewerPictures, FitZoomPanAndOrbitReadBack) {
   viewer.SetViewDirection(1);
   EXPECT_EQ(grab(), beforeOrbit);
 
+  // A pick at the plate's pixel finds the plate; beside it nothing.
+  const auto mid = viewer.WorldToScreen({5000, 3000, 0});
+  const auto picks = viewer.GetPickList({mid[0] - 2, mid[1] - 2, mid[0] + 2, mid[1] + 2});
+  ASSERT_FALSE(picks.empty());
+  EXPECT_EQ(picks.front().Object, holder->Child(0));
+  EXPECT_TRUE(viewer.GetPickList({1, 1, 3, 3}).empty());
+
   // Walking up to the plate: steps forward show it larger.
   auto litCount = [](const QImage& img) {
     int n = 0;
