@@ -1,15 +1,99 @@
 #pragma once
 
 // What a model view's scene and its objects ask of the view that shows them. The view
-// implements it; the editing states reach their view through it as well.
+// implements it; the editing states reach their view through it as well: the state chain,
+// picking, screen and world points, the camera and the rubber band.
+//
+// Screen points are pixels of the view (x right, y down); world points are model millimetres.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "geom/curve.h"
+#include "geom/solid_point.h"
+#include "model/core/command_state_intf.h"
+
+namespace mxt {
+class TMXTElementDrawObj;
+}
 
 namespace view::scene {
+
+// A rectangle of view pixels (y downwards).
+struct TMXTScreenRect {
+  double Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
 
 class IMXTEdoEditorService {
  public:
   virtual ~IMXTEdoEditorService() = default;
   // How far the view is zoomed in; element labels are written only above 3.
   virtual int GetZoomScale() const = 0;
+
+  // ---- the state chain: the root, and the innermost state below it ----
+  virtual mxt::TMXTCommandStatePtr GetCurrentState() const = 0;
+  virtual mxt::TMXTCommandStatePtr GetRootState() const = 0;
+  // The idle root (or a multi-select root) replaces the chain; any other state runs inside it.
+  virtual void SetCommandState(const mxt::TMXTCommandStatePtr& state) = 0;
+  virtual void ConfirmRootInput() = 0;
+  virtual void CancelRootInput() = 0;
+  virtual void EndCurrentState() = 0;
+  virtual void ResetState() = 0;
+  virtual bool GetAllowStateReset() const = 0;
+  virtual void SetAllowStateReset(bool value) = 0;
+  virtual int GetUpdateCount() const = 0;
+  virtual bool GetViewReady() const = 0;
+  virtual void BeginUpdate() = 0;
+  virtual void EndUpdate() = 0;
+
+  // ---- focus, picking and the rubber band ----
+  virtual mxt::TMXTElementDrawObj* GetFocusEDO() const = 0;
+  virtual void SetFocusEDO(mxt::TMXTElementDrawObj* edo) = 0;
+  virtual std::vector<mxt::TMXTElementDrawObj*> GetPickedEDOs(const TMXTScreenRect& r) = 0;
+  virtual double GetPickBoxWorldSize() = 0;
+  virtual double GetPickBoxSize() const = 0;
+  virtual void ShowRubberBand(mxt::TMXTScreenPoint a, mxt::TMXTScreenPoint b, std::uint8_t kind,
+                              bool stipple) = 0;
+  virtual void HideRubberBand() = 0;
+
+  // ---- screen and world ----
+  virtual geom::THVNPoint3d ScreenToWorkPlane(double x, double y) const = 0;
+  virtual geom::THVNPoint3d ScreenToWorld(int x, int y) const = 0;
+  virtual std::array<double, 2> WorldToScreen(const geom::THVNPoint3d& p) const = 0;
+  virtual double ScreenVectorLength(double vx, double vy, double scale) const = 0;
+  virtual double WorldLengthOnScreen(double length) const = 0;
+
+  // ---- camera ----
+  virtual double GetSceneScale() const = 0;
+  virtual std::uint8_t GetViewDirection() const = 0;
+  virtual void SetViewDirection(std::uint8_t view) = 0;
+  virtual double GetScreenAngle() const = 0;
+  virtual void SetScreenAngle(double degrees) = 0;
+  virtual void SetScreenAngleAnimated(double degrees) = 0;
+  virtual void SetWorkPlaneElevation(double z) = 0;
+  virtual void RotateAroundTarget(const geom::THVNPoint3d& axis, double degrees) = 0;
+  virtual void Zoom(double factor) = 0;
+  virtual void ZoomAnimated(double factor) = 0;
+  virtual void ZoomToWindow(const TMXTScreenRect& r) = 0;
+  virtual void ZoomExtents() = 0;
+  virtual void ZoomExtentsAnimated() = 0;
+  virtual void ZoomToEDO(mxt::TMXTElementDrawObj* edo) = 0;
+  virtual void ZoomToEDOs(const std::vector<mxt::TMXTElementDrawObj*>& edos) = 0;
+  virtual void ZoomToSelection() = 0;
+  virtual void Pan(mxt::TMXTScreenPoint from, mxt::TMXTScreenPoint to) = 0;
+  virtual void PanAnimated(mxt::TMXTScreenPoint from, mxt::TMXTScreenPoint to) = 0;
+  virtual void PanHalfView(int edge) = 0;
+  virtual void PanToEDO(mxt::TMXTElementDrawObj* edo) = 0;
+  virtual const std::array<float, 4>& GetCameraPosition() const = 0;
+  virtual const std::array<float, 4>& GetRotationCenter() const = 0;
+  virtual float GetCameraDistance() const = 0;
+
+  // ---- walk mode ----
+  virtual bool GetWalkMode() const = 0;
+  virtual void SetWalkModeFlag(bool value) = 0;
+  virtual void SetWalkMode(bool on, const geom::THVNVector2d& planPoint) = 0;
+  virtual void WalkAlongPath(bool on, const std::vector<geom::THVNLine2d>& lines) = 0;
 };
 
 }  // namespace view::scene

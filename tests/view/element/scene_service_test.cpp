@@ -58,10 +58,69 @@ class TWallState : public mxt::IMXTProjectModelState {
   bool GetSlopeDisplay(int) const override { return false; }
 };
 
+// A view that only tells its zoom; everything else answers nothing.
 class TZoom : public scene::IMXTEdoEditorService {
  public:
-  int GetZoomScale() const override { return Zoom; }
-  int Zoom = 1;
+  int GetZoomScale() const override { return Scale; }
+  int Scale = 1;
+
+  mxt::TMXTCommandStatePtr GetCurrentState() const override { return nullptr; }
+  mxt::TMXTCommandStatePtr GetRootState() const override { return nullptr; }
+  void SetCommandState(const mxt::TMXTCommandStatePtr&) override {}
+  void ConfirmRootInput() override {}
+  void CancelRootInput() override {}
+  void EndCurrentState() override {}
+  void ResetState() override {}
+  bool GetAllowStateReset() const override { return false; }
+  void SetAllowStateReset(bool) override {}
+  int GetUpdateCount() const override { return 0; }
+  bool GetViewReady() const override { return false; }
+  void BeginUpdate() override {}
+  void EndUpdate() override {}
+  mxt::TMXTElementDrawObj* GetFocusEDO() const override { return nullptr; }
+  void SetFocusEDO(mxt::TMXTElementDrawObj*) override {}
+  std::vector<mxt::TMXTElementDrawObj*> GetPickedEDOs(const scene::TMXTScreenRect&) override {
+    return {};
+  }
+  double GetPickBoxWorldSize() override { return 0; }
+  double GetPickBoxSize() const override { return 0; }
+  void ShowRubberBand(mxt::TMXTScreenPoint, mxt::TMXTScreenPoint, std::uint8_t, bool) override {}
+  void HideRubberBand() override {}
+  geom::THVNPoint3d ScreenToWorkPlane(double, double) const override { return {}; }
+  geom::THVNPoint3d ScreenToWorld(int, int) const override { return {}; }
+  std::array<double, 2> WorldToScreen(const geom::THVNPoint3d&) const override { return {}; }
+  double ScreenVectorLength(double, double, double) const override { return 0; }
+  double WorldLengthOnScreen(double) const override { return 0; }
+  double GetSceneScale() const override { return Scale; }
+  std::uint8_t GetViewDirection() const override { return 1; }
+  void SetViewDirection(std::uint8_t) override {}
+  double GetScreenAngle() const override { return 0; }
+  void SetScreenAngle(double) override {}
+  void SetScreenAngleAnimated(double) override {}
+  void SetWorkPlaneElevation(double) override {}
+  void RotateAroundTarget(const geom::THVNPoint3d&, double) override {}
+  void Zoom(double) override {}
+  void ZoomAnimated(double) override {}
+  void ZoomToWindow(const scene::TMXTScreenRect&) override {}
+  void ZoomExtents() override {}
+  void ZoomExtentsAnimated() override {}
+  void ZoomToEDO(mxt::TMXTElementDrawObj*) override {}
+  void ZoomToEDOs(const std::vector<mxt::TMXTElementDrawObj*>&) override {}
+  void ZoomToSelection() override {}
+  void Pan(mxt::TMXTScreenPoint, mxt::TMXTScreenPoint) override {}
+  void PanAnimated(mxt::TMXTScreenPoint, mxt::TMXTScreenPoint) override {}
+  void PanHalfView(int) override {}
+  void PanToEDO(mxt::TMXTElementDrawObj*) override {}
+  const std::array<float, 4>& GetCameraPosition() const override { return FNone; }
+  const std::array<float, 4>& GetRotationCenter() const override { return FNone; }
+  float GetCameraDistance() const override { return 0; }
+  bool GetWalkMode() const override { return false; }
+  void SetWalkModeFlag(bool) override {}
+  void SetWalkMode(bool, const geom::THVNVector2d&) override {}
+  void WalkAlongPath(bool, const std::vector<geom::THVNLine2d>&) override {}
+
+ private:
+  std::array<float, 4> FNone{};
 };
 
 class SceneService : public TStyleFixture {
@@ -361,7 +420,7 @@ TEST_F(SceneService, LabelsOnlyAboveZoomThree) {
   buffer.Camera = camera;
   buffer.Width = buffer.Height = 200;
   for (int level : {3, 4}) {
-    zoom.Zoom = level;
+    zoom.Scale = level;
     gl::TGLCanvas canvas;
     canvas.BeginRecord();
     auto ctx = buffer.MakeContext(canvas);
