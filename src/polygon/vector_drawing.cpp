@@ -11,6 +11,7 @@
 #include "base/format.h"
 #include "base/str_utils.h"
 #include "base/stream.h"
+#include "polygon/vd_para_poly.h"
 #include "polygon/vde_utils.h"
 #include "polygon/vector_items.h"
 #include "polygon/vector_lines.h"
@@ -78,6 +79,8 @@ void RegisterVectorItemClasses() {
   RegisterKind<TVectorPoint>();
   RegisterKind<TVectorCircle>();
   RegisterKind<TVectorText>();
+  // The parameter texts of parametric sketches come after the plain kinds.
+  RegisterVectorParamTextClasses();
 }
 
 // ---- Layers ----

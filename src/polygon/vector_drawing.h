@@ -320,6 +320,7 @@ class TVectorDrawing {
 
   std::int32_t ModifyCount() const { return FModifyCount; }
   bool GetModified() const { return FModifyCount > 0; }
+  void SetModifyCount(std::int32_t value) { FModifyCount = value; }
   TVDColor BackColor() const { return FBackColor; }
   void SetBackColor(TVDColor color);
   std::int32_t DrawingWidth() const { return FDrawingWidth; }
