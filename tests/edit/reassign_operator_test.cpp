@@ -19,11 +19,14 @@
 #include "engine/engine.h"
 #include "engine/model.h"
 #include "engine/record.h"
+#include "engine/schema.h"
+#include "engine/table.h"
 #include "model/core/check_error_list.h"
 #include "model/core/edo_container.h"
 #include "model/core/edo_iterator.h"
 #include "model/core/prop_values_intf.h"
 #include "model/core/shape_kinds.h"
+#include "model/elements/beam_elements.h"
 #include "model/elements/element_model_startup.h"
 #include "model/elements/room_element.h"
 #include "model/geometry/line_shape.h"
@@ -173,6 +176,7 @@ class ReassignOperator : public ::testing::Test {
   // Caption and text of each message window shown.
   std::vector<std::pair<std::string, std::string>> Shown;
   std::shared_ptr<zeb::IZEBEngine> FEngine;
+  std::shared_ptr<zeb::IZEBModel> FSchemaModel;
   std::unique_ptr<samplegen::TSampleSide> FSide;
   fs::path FFile;
   static inline int FCount = 0;
@@ -256,12 +260,25 @@ TEST_F(ReassignOperator, ABeddingOfAnotherShapeIsRefusedAndTheReasonShownOnce) {
   EXPECT_TRUE(Shown.empty());
 }
 
-// The new foundation beam keeps the beam's drawing.
-TEST_F(ReassignOperator, ABeamBecomesAFoundationBeamOnItsAxis) {
+// The new foundation beam keeps the beam's drawing and stands where the beam's section ended,
+// whatever its own section height; made a beam again, its tops are its bottoms raised by its
+// section height. Elevations are the elements' own values, so the side gets a private schema.
+TEST_F(ReassignOperator, ABeamBecomesAFoundationBeamUnderItsSection) {
   TReassignPlan plan;
   plan.Beam("梁", 15, 0, "3", "3.3");
   plan.Beam("基础梁", 47, 5000, "0", "0", "700");
+  plan.Beam("另梁", 15, 10000, "0", "0");
   Open(plan);
+  FSchemaModel = FEngine->CreateModel(false);
+  auto schema = FSchemaModel->CreateDatabase("Schema");
+  for (const char* code : {"Beam", "FDBeam"}) {
+    auto table = schema->CreateTable(code)->Schema();
+    for (const char* field : {"StartPtTopElev", "EndPtTopElev"})
+      table->Fields().Add(zeb::TZEBFieldKind::fkNormalData, field, zeb::TZEBDataType::dtString);
+  }
+  FSchemaModel->SetState(zeb::TZEBState::Ready);
+  FSide->Source().PropSchema = schema;
+
   TMXTElementDrawObj& beam = One("梁");
   const auto result = Reassign({&beam}, One("基础梁").GetElementRecord()->ID());
   ASSERT_EQ(result.size(), 1u);
@@ -270,6 +287,15 @@ TEST_F(ReassignOperator, ABeamBecomesAFoundationBeamOnItsAxis) {
   const auto* line = dynamic_cast<TMXTLineShape*>(result[0]->GetShape())->GetLine();
   EXPECT_EQ(line->StartPt(), geom::THVNVector2d(0, 0));
   EXPECT_EQ(line->EndPt(), geom::THVNVector2d(6000, 0));
+  auto& fdBeam = dynamic_cast<TMXTCustomBeamEDO&>(*result[0]);
+  EXPECT_NEAR(fdBeam.GetStartBottomElev(), 2500, 1e-6);
+  EXPECT_NEAR(fdBeam.GetEndBottomElev(), 2800, 1e-6);
+
+  const auto back = Reassign({&fdBeam}, One("另梁").GetElementRecord()->ID());
+  ASSERT_EQ(back.size(), 1u);
+  auto& again = dynamic_cast<TMXTCustomBeamEDO&>(*back[0]);
+  EXPECT_NEAR(again.GetStartTopElev(), 2500 + 700, 1e-6);
+  EXPECT_NEAR(again.GetEndTopElev(), 2800 + 700, 1e-6);
 }
 
 }  // namespace
