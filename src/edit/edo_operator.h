@@ -14,10 +14,13 @@
 // collector), and reassigning an element re-points the room edges that named it.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace view::scene {
+class IMXTEdoEditorService;
+}  // namespace view::scene
 
 namespace zeb {
 class IZEBModel;
@@ -43,21 +46,19 @@ class TMXTModifyEDONameOperator {
   static constexpr char kEaveKindMessage[] = "不能转化为不同种类挑檐";
   static constexpr char kEmptyComplexMessage[] = "不能转化为无子构件的复杂构件";
 
-  // Shows the collected messages of a run (the multi-line message window, installed by the
-  // program); without one they go to the framework's prompt.
-  using TErrorViewer = std::function<void(const TMXTCheckEDOErrList& errors,
-                                          const std::shared_ptr<zeb::IZEBModel>& model)>;
-  static void SetErrorViewer(TErrorViewer viewer);
-
-  explicit TMXTModifyEDONameOperator(std::shared_ptr<zeb::IZEBModel> model);
+  // editorService: the view the elements are edited in (nil without one).
+  TMXTModifyEDONameOperator(view::scene::IMXTEdoEditorService* editorService,
+                            std::shared_ptr<zeb::IZEBModel> model);
 
   // Nothing happens for an empty list or a target the first element's element table lacks.
   // keepProps: the old element's own values go over; checkValid: a new element whose parent
-  // check fails goes and the old one stays; showErrors: the messages are shown at the end.
+  // check fails goes and the old one stays; showErrors: the messages of the run are shown
+  // together at the end in the check message window.
   void Execute(TModifyEDOInfo& info, bool keepProps, bool rebuildRoomFinishes, bool checkValid,
                bool showErrors, bool redraw);
 
  private:
+  view::scene::IMXTEdoEditorService* FEditorService = nullptr;
   std::shared_ptr<zeb::IZEBModel> FModel;
 };
 

@@ -11,16 +11,22 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "edit/edo_operator.h"
+#include "edit/multi_line_msg.h"
 #include "engine/engine.h"
 #include "engine/model.h"
 #include "engine/record.h"
+#include "engine/schema.h"
+#include "engine/table.h"
 #include "model/core/check_error_list.h"
 #include "model/core/edo_container.h"
 #include "model/core/edo_iterator.h"
 #include "model/core/prop_values_intf.h"
+#include "model/core/shape_kinds.h"
+#include "model/elements/beam_elements.h"
 #include "model/elements/element_model_startup.h"
 #include "model/elements/room_element.h"
 #include "model/geometry/line_shape.h"
@@ -103,13 +109,14 @@ struct TReassignPlan {
     e.Mxt = {{"Material", "素混凝土"}};
     Add(std::move(e));
   }
-  void Beam(const std::string& name, int type, double y, const char* startTop, const char* endTop) {
+  void Beam(const std::string& name, int type, double y, const char* startTop, const char* endTop,
+            const char* sectionHeight = "500") {
     TSampleElement e;
     e.TypeID = type;
     e.Name = name;
     e.Kind = TShapeKind::Line;
     e.Points = {{0, y}, {6000, y}};
-    e.Geo = {{"SectionTypeID", "0"}, {"SectionWidth", "250"},      {"SectionHeight", "500"},
+    e.Geo = {{"SectionTypeID", "0"}, {"SectionWidth", "250"},      {"SectionHeight", sectionHeight},
              {"AxisOffset", "125"},  {"StartPtTopElev", startTop}, {"EndPtTopElev", endTop}};
     e.Mxt = {{"Material", "现浇混凝土"}};
     Add(std::move(e));
@@ -121,10 +128,11 @@ class ReassignOperator : public ::testing::Test {
   static void SetUpTestSuite() { MXTElementModelStartup::Initialize(); }
 
   void SetUp() override {
-    TMXTModifyEDONameOperator::SetErrorViewer(
-        [this](const TMXTCheckEDOErrList& errors, const std::shared_ptr<zeb::IZEBModel>&) {
-          Shown.push_back(errors.GetMessages());
-        });
+    MXTShowMultiLineMsg::SetShowMultiLineMsgHook([this](std::shared_ptr<IMXTProjectModelState>,
+                                                        const std::string& caption, bool,
+                                                        const std::string& text) {
+      Shown.push_back({caption, text});
+    });
   }
   void Open(const TReassignPlan& plan) {
     ::ZEBCreateEngine(&FEngine);
@@ -137,7 +145,7 @@ class ReassignOperator : public ::testing::Test {
         *FEngine, FFile.string(), (ReassignBinDir() / "data" / "SysInfo.ZEB").string(), false);
   }
   void TearDown() override {
-    TMXTModifyEDONameOperator::SetErrorViewer(nullptr);
+    MXTShowMultiLineMsg::SetShowMultiLineMsgHook(nullptr);
     FSide.reset();
     fs::remove(FFile);
   }
@@ -161,12 +169,14 @@ class ReassignOperator : public ::testing::Test {
     TModifyEDOInfo info;
     info.EDOs = std::move(edos);
     info.ElementID = elementID;
-    TMXTModifyEDONameOperator(FSide->Model()).Execute(info, true, true, true, true, false);
+    TMXTModifyEDONameOperator(nullptr, FSide->Model()).Execute(info, true, true, true, true, false);
     return info.EDOs;
   }
 
-  std::vector<std::vector<std::string>> Shown;
+  // Caption and text of each message window shown.
+  std::vector<std::pair<std::string, std::string>> Shown;
   std::shared_ptr<zeb::IZEBEngine> FEngine;
+  std::shared_ptr<zeb::IZEBModel> FSchemaModel;
   std::unique_ptr<samplegen::TSampleSide> FSide;
   fs::path FFile;
   static inline int FCount = 0;
@@ -207,6 +217,28 @@ TEST_F(ReassignOperator, AWallTakesItsDoorAndItsRoomEdgesToTheNewElement) {
   EXPECT_TRUE(Shown.empty());
 }
 
+// A door given another door definition stays in its wall at its place and keeps the show
+// state the display filters read, whatever the floor's display settings say.
+TEST_F(ReassignOperator, ADoorKeepsItsWallPlaceAndShowState) {
+  TReassignPlan plan;
+  const int wall = plan.Wall("墙", {0, 0}, {6000, 0});
+  plan.Door("门", wall, {3000, 0});
+  const int other = plan.Wall("别墙", {0, 10000}, {6000, 10000});
+  plan.Door("新门", other, {3000, 10000});
+  Open(plan);
+  TMXTElementDrawObj& door = One("门");
+  door.SetShowState(2);
+  const auto result = Reassign({&door}, One("新门").GetElementRecord()->ID());
+  ASSERT_EQ(result.size(), 1u);
+  TMXTElementDrawObj& made = *result[0];
+  EXPECT_EQ(ReassignNameOf(made), "新门");
+  EXPECT_EQ(made.GetParentEDO(), &One("墙"));
+  EXPECT_EQ(made.GetShowState(), 2);
+  EXPECT_EQ(dynamic_cast<IMXTPointShape&>(*made.GetShape()).GetInsertPoint2d(),
+            geom::THVNVector2d(3000, 0));
+  EXPECT_TRUE(door.IsDeleted());
+}
+
 TEST_F(ReassignOperator, ABeddingOfAnotherShapeIsRefusedAndTheReasonShownOnce) {
   TReassignPlan plan;
   plan.Bedding("垫甲", 0, "2");
@@ -218,8 +250,9 @@ TEST_F(ReassignOperator, ABeddingOfAnotherShapeIsRefusedAndTheReasonShownOnce) {
   EXPECT_TRUE(Reassign({&first, &second}, One("垫丙").GetElementRecord()->ID()).empty());
   EXPECT_FALSE(first.IsDeleted());
   EXPECT_FALSE(second.IsDeleted());
-  EXPECT_EQ(Shown, (std::vector<std::vector<std::string>>{
-                       {"不能转化为不同种类垫层", "不能转化为不同种类垫层"}}));
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_EQ(Shown[0].first, "提示信息");
+  EXPECT_EQ(Shown[0].second, "不能转化为不同种类垫层\r\n不能转化为不同种类垫层\r\n");
   // The same shape goes over.
   Shown.clear();
   EXPECT_EQ(Reassign({&first}, second.GetElementRecord()->ID()).size(), 1u);
@@ -227,12 +260,25 @@ TEST_F(ReassignOperator, ABeddingOfAnotherShapeIsRefusedAndTheReasonShownOnce) {
   EXPECT_TRUE(Shown.empty());
 }
 
-// The new foundation beam keeps the beam's drawing; its definition's values are its own.
-TEST_F(ReassignOperator, ABeamBecomesAFoundationBeamOnItsAxis) {
+// The new foundation beam keeps the beam's drawing and stands where the beam's section ended,
+// whatever its own section height; made a beam again, its tops are its bottoms raised by its
+// section height. Elevations are the elements' own values, so the side gets a private schema.
+TEST_F(ReassignOperator, ABeamBecomesAFoundationBeamUnderItsSection) {
   TReassignPlan plan;
   plan.Beam("梁", 15, 0, "3", "3.3");
-  plan.Beam("基础梁", 47, 5000, "0", "0");
+  plan.Beam("基础梁", 47, 5000, "0", "0", "700");
+  plan.Beam("另梁", 15, 10000, "0", "0");
   Open(plan);
+  FSchemaModel = FEngine->CreateModel(false);
+  auto schema = FSchemaModel->CreateDatabase("Schema");
+  for (const char* code : {"Beam", "FDBeam"}) {
+    auto table = schema->CreateTable(code)->Schema();
+    for (const char* field : {"StartPtTopElev", "EndPtTopElev"})
+      table->Fields().Add(zeb::TZEBFieldKind::fkNormalData, field, zeb::TZEBDataType::dtString);
+  }
+  FSchemaModel->SetState(zeb::TZEBState::Ready);
+  FSide->Source().PropSchema = schema;
+
   TMXTElementDrawObj& beam = One("梁");
   const auto result = Reassign({&beam}, One("基础梁").GetElementRecord()->ID());
   ASSERT_EQ(result.size(), 1u);
@@ -241,7 +287,15 @@ TEST_F(ReassignOperator, ABeamBecomesAFoundationBeamOnItsAxis) {
   const auto* line = dynamic_cast<TMXTLineShape*>(result[0]->GetShape())->GetLine();
   EXPECT_EQ(line->StartPt(), geom::THVNVector2d(0, 0));
   EXPECT_EQ(line->EndPt(), geom::THVNVector2d(6000, 0));
-  EXPECT_EQ(result[0]->GetPropValues()->GetStoredString("StartPtTopElev"), "0");
+  auto& fdBeam = dynamic_cast<TMXTCustomBeamEDO&>(*result[0]);
+  EXPECT_NEAR(fdBeam.GetStartBottomElev(), 2500, 1e-6);
+  EXPECT_NEAR(fdBeam.GetEndBottomElev(), 2800, 1e-6);
+
+  const auto back = Reassign({&fdBeam}, One("另梁").GetElementRecord()->ID());
+  ASSERT_EQ(back.size(), 1u);
+  auto& again = dynamic_cast<TMXTCustomBeamEDO&>(*back[0]);
+  EXPECT_NEAR(again.GetStartTopElev(), 2500 + 700, 1e-6);
+  EXPECT_NEAR(again.GetEndTopElev(), 2800 + 700, 1e-6);
 }
 
 }  // namespace

@@ -34,6 +34,9 @@ class TSampleSide {
 
   const std::shared_ptr<zeb::IZEBModel>& Model() const { return FModel; }
   mxt::TMXTEDOContainer& Container() const { return *FContainer; }
+  // What the side's elements are read and made from (a test may give it a private-property
+  // schema before it makes elements).
+  mxt::TMXTZEBDataSource& Source() { return FSource; }
   // Elements whose section could not be built, with the message.
   const std::vector<std::string>& SectionErrors() const { return FSectionErrors; }
 

@@ -279,6 +279,12 @@ void TMXTElementDrawObj::SetLayer(std::uint8_t layer) {
   SaveOtherInfo();
 }
 
+void TMXTElementDrawObj::SetShowState(std::uint8_t state) {
+  if (state == FLayer) return;
+  SetLayer(state);
+  InvalidateSceneObject();
+}
+
 void TMXTElementDrawObj::SetInvalid(bool invalid) {
   if (invalid == IsInvalid()) return;
   SetBit(7, invalid);

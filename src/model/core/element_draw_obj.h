@@ -312,6 +312,10 @@ class TMXTElementDrawObj : public TMXTUpdateAbleObject, public IMXTDisplayStyleO
   std::uint8_t GetLayer() const { return FLayer; }
   // Writes OtherInfo when the layer changes.
   void SetLayer(std::uint8_t layer);
+  // The show state is the layer byte as the display filters read it (255: shown whatever the
+  // filter); setting it repaints the element.
+  std::uint8_t GetShowState() const { return FLayer; }
+  void SetShowState(std::uint8_t state);
   bool IsInvalid() const { return (FState & 0x80) != 0; }
   // Writes OtherInfo and repaints when the mark changes.
   void SetInvalid(bool invalid);
