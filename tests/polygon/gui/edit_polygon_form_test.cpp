@@ -19,6 +19,7 @@
 #include "edit/gui/calc_edit.h"
 #include "framework/gui/file_dialogs.h"
 #include "polygon/gui/poly_small_forms.h"
+#include "polygon/gui/polygon_form_test_support.h"
 #include "polygon/gui/qt_draw_device.h"
 #include "polygon/pgn_file.h"
 #include "polygon/polygon_test_support.h"
@@ -26,40 +27,14 @@
 namespace vde::gui {
 namespace {
 
-QApplication& EditorGuiApp() {
-  static int argc = 1;
-  static char name[] = "test_polygon_gui";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
-// Acts on the modal form of type TForm once it is up (while the caller waits in exec).
-template <class TForm>
-void WhenEditorShown(std::function<void(TForm&)> act, int tries = 100) {
-  QTimer::singleShot(20, [act, tries] {
-    if (auto* form = dynamic_cast<TForm*>(QApplication::activeModalWidget())) {
-      act(*form);
-    } else if (tries > 0) {
-      WhenEditorShown<TForm>(act, tries - 1);
-    } else {
-      ADD_FAILURE() << "the form did not show";
-    }
-  });
-}
-
-// Kept for looking at: in ZEB_SCREENSHOT_DIR, else the test's temporary folder.
-void ShootEditor(QWidget& widget, const char* name) {
-  const char* folder = std::getenv("ZEB_SCREENSHOT_DIR");
-  QApplication::processEvents();
-  widget.grab().save(QString::fromStdString((folder ? std::string(folder) : ::testing::TempDir()) +
-                                            "/" + name + ".png"));
-}
+using test::PolygonGuiApp;
+using test::ShootForm;
+using test::WhenFormShown;
 
 class EditPolygonFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EditorGuiApp();
+    PolygonGuiApp();
     InstallQtVectorTextMeasurer();
     base::SetDialogService(FDialogs);
   }
@@ -108,7 +83,7 @@ TEST_F(EditPolygonFormTest, EmptyRecordOpensOnTheDefaultGridWithTheLineTool) {
   EXPECT_FALSE(form->Action("acDrawLine")->isEnabled());
   EXPECT_TRUE(form->Action("acExport")->isEnabled());
   EXPECT_EQ(form->Engine().InsertPoint(), (geom::THVNVector2d{450, 350}));
-  ShootEditor(*form, "polygon_editor_closed");
+  ShootForm(*form, "polygon_editor_closed");
 
   // The bottom chain label: typed over in place, Enter applies it.
   const auto& labels = form->Engine().Labels();
@@ -124,7 +99,7 @@ TEST_F(EditPolygonFormTest, EmptyRecordOpensOnTheDefaultGridWithTheLineTool) {
   Click(*form, centre.X, centre.Y);
   ASSERT_TRUE(form->LabelEdit()->isVisible());
   EXPECT_EQ(form->LabelEdit()->text().toStdString(), "700");
-  ShootEditor(*form, "polygon_editor_label_edit");
+  ShootForm(*form, "polygon_editor_label_edit");
   QTest::keyClicks(form->LabelEdit(), "900");
   QTest::keyClick(form->LabelEdit(), Qt::Key_Return);
   EXPECT_FALSE(form->LabelEdit()->isVisible());
@@ -163,16 +138,16 @@ TEST_F(EditPolygonFormTest, LibraryPolygonOpensClosedAndWithoutInsertionButton) 
 TEST_F(EditPolygonFormTest, RadiusDialogAndOffsets) {
   auto form = Open(TMXTPolyData{}, false);
   // Cancelling the radius keeps the line tool.
-  WhenEditorShown<TGetValueForm>([](TGetValueForm& dialog) {
+  WhenFormShown<TGetValueForm>([](TGetValueForm& dialog) {
     EXPECT_EQ(dialog.Edit()->text().toStdString(), "100");
     EXPECT_EQ(dialog.windowTitle().toStdString(), "请输入半径");
-    ShootEditor(dialog, "polygon_radius_dialog");
+    ShootForm(dialog, "polygon_radius_dialog");
     dialog.reject();
   });
   form->Action("acDrawCircle")->trigger();
   EXPECT_EQ(form->Engine().DrawMode(), kPolyModeLine);
   // A radius of 250 is taken and offered next time.
-  WhenEditorShown<TGetValueForm>([](TGetValueForm& dialog) {
+  WhenFormShown<TGetValueForm>([](TGetValueForm& dialog) {
     dialog.Edit()->selectAll();
     QTest::keyClicks(dialog.Edit(), "250");
     QTest::keyClick(dialog.Edit(), Qt::Key_Return);
@@ -181,7 +156,7 @@ TEST_F(EditPolygonFormTest, RadiusDialogAndOffsets) {
   EXPECT_EQ(form->Engine().DrawMode(), kPolyModeCircle);
   EXPECT_DOUBLE_EQ(form->Engine().Radius(), 250);
   form->Action("acDrawLine")->trigger();
-  WhenEditorShown<TGetValueForm>([](TGetValueForm& dialog) {
+  WhenFormShown<TGetValueForm>([](TGetValueForm& dialog) {
     EXPECT_EQ(dialog.Edit()->text().toStdString(), "250");
     dialog.reject();
   });
@@ -208,13 +183,13 @@ TEST_F(EditPolygonFormTest, RadiusDialogAndOffsets) {
   Click(*form, 0, 0);
   EXPECT_NEAR(form->Engine().Polygon().Vertex(1).Pt.X, 0, 1e-9);
   EXPECT_NEAR(form->Engine().Polygon().Vertex(1).Pt.Y, 100, 1e-9);
-  ShootEditor(*form, "polygon_editor_offsets");
+  ShootForm(*form, "polygon_editor_offsets");
 }
 
 TEST_F(EditPolygonFormTest, ExecuteWritesTheRecordOnlyOnOkAndPgnImportKeepsTheName) {
   TMXTPolyData data;
   data.Name = "柱";
-  WhenEditorShown<TMXTEditPolygonForm>([](TMXTEditPolygonForm& form) { form.reject(); });
+  WhenFormShown<TMXTEditPolygonForm>([](TMXTEditPolygonForm& form) { form.reject(); });
   EXPECT_EQ(TMXTEditPolygonForm::Execute(true, data, true), base::kMrCancel);
   EXPECT_TRUE(data.PolyData.empty());
 
@@ -222,7 +197,7 @@ TEST_F(EditPolygonFormTest, ExecuteWritesTheRecordOnlyOnOkAndPgnImportKeepsTheNa
     dialog.SetFileName(testing::PolygonFixture("section_old.PGN"));
     return true;
   });
-  WhenEditorShown<TMXTEditPolygonForm>([](TMXTEditPolygonForm& form) {
+  WhenFormShown<TMXTEditPolygonForm>([](TMXTEditPolygonForm& form) {
     form.Action("acImport")->trigger();
     EXPECT_TRUE(form.Engine().Closed());
     EXPECT_EQ(form.windowTitle().toStdString(), "定义多边形 -- [柱]");
@@ -272,9 +247,9 @@ TEST_F(EditPolygonFormTest, NameDialogRefusesDuplicatesIgnoringCase) {
   EXPECT_EQ(CheckNewPolyName("COLUMNS", nodes), "输入名称与已有多边形类别重名");
   EXPECT_EQ(CheckNewPolyName("a/b", nodes), "名称不合法");
   EXPECT_EQ(CheckNewPolyName("Beams", nodes), "");
-  WhenEditorShown<TMXTGetPolyNameForm>([this](TMXTGetPolyNameForm& form) {
+  WhenFormShown<TMXTGetPolyNameForm>([this](TMXTGetPolyNameForm& form) {
     EXPECT_EQ(form.windowTitle().toStdString(), "新建类别");
-    ShootEditor(form, "polygon_name_dialog");
+    ShootForm(form, "polygon_name_dialog");
     QTest::keyClicks(form.NameEdit(), "RING");
     QTest::keyClick(form.NameEdit(), Qt::Key_Return);
     EXPECT_TRUE(form.isVisible());
@@ -288,8 +263,8 @@ TEST_F(EditPolygonFormTest, NameDialogRefusesDuplicatesIgnoringCase) {
 }
 
 TEST_F(EditPolygonFormTest, GridDialogIgnoresTypedDotsAndChecksTheTexts) {
-  WhenEditorShown<TPolygonGridForm>([this](TPolygonGridForm& form) {
-    ShootEditor(form, "polygon_grid_dialog");
+  WhenFormShown<TPolygonGridForm>([this](TPolygonGridForm& form) {
+    ShootForm(form, "polygon_grid_dialog");
     form.HorzMemo()->clear();
     QTest::keyClicks(form.HorzMemo(), "12.5*2");
     EXPECT_EQ(form.HorzMemo()->toPlainText().toStdString(), "125*2");

@@ -16,6 +16,7 @@
 #include "engine/model.h"
 #include "framework/system_model_source.h"
 #include "platform/engine_loader.h"
+#include "polygon/gui/polygon_form_test_support.h"
 #include "polygon/gui/qt_draw_device.h"
 #include "polygon/gui/vector_viewers.h"
 #include "polygon/vd_para_poly.h"
@@ -24,33 +25,9 @@
 namespace vde::gui {
 namespace {
 
-QApplication& FormsApp() {
-  static int argc = 1;
-  static char name[] = "test_polygon_gui";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
-template <class TForm>
-void WhenFormShown(std::function<void(TForm&)> act, int tries = 200) {
-  QTimer::singleShot(20, [act, tries] {
-    if (auto* form = dynamic_cast<TForm*>(QApplication::activeModalWidget())) {
-      act(*form);
-    } else if (tries > 0) {
-      WhenFormShown<TForm>(act, tries - 1);
-    } else {
-      ADD_FAILURE() << "the form did not show";
-    }
-  });
-}
-
-void ShootForm(QWidget& widget, const char* name) {
-  const char* folder = std::getenv("ZEB_SCREENSHOT_DIR");
-  QApplication::processEvents();
-  widget.grab().save(QString::fromStdString((folder ? std::string(folder) : ::testing::TempDir()) +
-                                            "/" + name + ".png"));
-}
+using test::PolygonGuiApp;
+using test::ShootForm;
+using test::WhenFormShown;
 
 // Class 1 has sub-classes 1 (polygons 1 and 2) and 2 (polygon 3); class 4 has none (41,
 // 42, the second failing its check); class 13 holds 130, whose default fails its check;
@@ -111,7 +88,7 @@ std::shared_ptr<zeb::IZEBModel> FormsLibrary() {
 class ParaPolyFormsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FormsApp();
+    PolygonGuiApp();
     RegisterVectorItemClasses();
     InstallQtVectorTextMeasurer();
     FDialogs = std::make_shared<base::TAnsweringDialogService>();

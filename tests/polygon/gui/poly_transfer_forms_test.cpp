@@ -17,25 +17,14 @@
 #include "framework/gui/file_dialogs.h"
 #include "framework/system_model_source.h"
 #include "platform/engine_loader.h"
+#include "polygon/gui/polygon_form_test_support.h"
 #include "polygon/poly_library.h"
 
 namespace vde::gui {
 namespace {
 
-QApplication& TransferGuiApp() {
-  static int argc = 1;
-  static char name[] = "test_polygon_gui";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
-void ShootTransfer(QWidget& widget, const char* name) {
-  const char* folder = std::getenv("ZEB_SCREENSHOT_DIR");
-  QApplication::processEvents();
-  widget.grab().save(QString::fromStdString((folder ? std::string(folder) : ::testing::TempDir()) +
-                                            "/" + name + ".png"));
-}
+using test::PolygonGuiApp;
+using test::ShootForm;
 
 // "Columns" with A and B, "Beams" with C.
 std::shared_ptr<zeb::IZEBModel> TransferFormLibrary() {
@@ -70,7 +59,7 @@ std::vector<std::string> TreeTexts(QTreeWidget* tree) {
 class PolyTransferFormsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    TransferGuiApp();
+    PolygonGuiApp();
     base::SetDialogService(FDialogs);
     FFolder = std::filesystem::temp_directory_path() /
               ("poly_transfer_forms_" + std::to_string(::getpid()));
@@ -109,7 +98,7 @@ TEST_F(PolyTransferFormsTest, ExportPartOfAClassThenImportItByAdding) {
     QTest::mouseClick(form.findChild<QPushButton*>("btnOpen"), Qt::LeftButton);
     form.Tree()->topLevelItem(0)->child(1)->setCheckState(0, Qt::Checked);
     EXPECT_EQ(form.Tree()->topLevelItem(0)->checkState(0), Qt::PartiallyChecked);
-    ShootTransfer(form, "poly_export_form");
+    ShootForm(form, "poly_export_form");
     ASSERT_TRUE(form.OkButton()->isEnabled());
     QTest::mouseClick(form.OkButton(), Qt::LeftButton);
     EXPECT_EQ(form.result(), QDialog::Accepted);
@@ -127,7 +116,7 @@ TEST_F(PolyTransferFormsTest, ExportPartOfAClassThenImportItByAdding) {
   EXPECT_EQ(TreeTexts(form.Tree()), (std::vector<std::string>{"Columns", "  B"}));
   form.Tree()->topLevelItem(0)->setCheckState(0, Qt::Checked);
   QTest::mouseClick(form.AddButton(), Qt::LeftButton);
-  ShootTransfer(form, "poly_import_form");
+  ShootForm(form, "poly_import_form");
   QTest::mouseClick(form.OkButton(), Qt::LeftButton);
   EXPECT_EQ(form.result(), QDialog::Accepted);
   // Adding: the class and the polygon come in under names the library did not have.

@@ -16,38 +16,15 @@
 #include "platform/engine_loader.h"
 #include "polygon/gui/edit_polygon_form.h"
 #include "polygon/gui/poly_small_forms.h"
+#include "polygon/gui/polygon_form_test_support.h"
 #include "polygon/gui/qt_draw_device.h"
 
 namespace vde::gui {
 namespace {
 
-QApplication& MgrGuiApp() {
-  static int argc = 1;
-  static char name[] = "test_polygon_gui";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
-template <class TForm>
-void WhenMgrShown(std::function<void(TForm&)> act, int tries = 100) {
-  QTimer::singleShot(20, [act, tries] {
-    if (auto* form = dynamic_cast<TForm*>(QApplication::activeModalWidget())) {
-      act(*form);
-    } else if (tries > 0) {
-      WhenMgrShown<TForm>(act, tries - 1);
-    } else {
-      ADD_FAILURE() << "the form did not show";
-    }
-  });
-}
-
-void ShootMgr(QWidget& widget, const char* name) {
-  const char* folder = std::getenv("ZEB_SCREENSHOT_DIR");
-  QApplication::processEvents();
-  widget.grab().save(QString::fromStdString((folder ? std::string(folder) : ::testing::TempDir()) +
-                                            "/" + name + ".png"));
-}
+using test::PolygonGuiApp;
+using test::ShootForm;
+using test::WhenFormShown;
 
 // Class "Columns" with polygon A and seven triangles in "Seven"; "Empty" has none.
 std::shared_ptr<TMXTPolyLibrary> MgrLibrary() {
@@ -82,7 +59,7 @@ QLineEdit* OpenEditor(QTreeWidget* tree) {
 class PolygonMgrFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    MgrGuiApp();
+    PolygonGuiApp();
     InstallQtVectorTextMeasurer();
     base::SetDialogService(FDialogs);
   }
@@ -109,7 +86,7 @@ TEST_F(PolygonMgrFormTest, SelectionModeAnswersADoubleClickedPolygon) {
   EXPECT_EQ(tree->editTriggers(), QAbstractItemView::NoEditTriggers);
   tree->setCurrentItem(Node(tree, 0, 0));
   EXPECT_TRUE(form.OkButton()->isEnabled());
-  ShootMgr(form, "polygon_manager_selection");
+  ShootForm(form, "polygon_manager_selection");
   const QRect r = tree->visualItemRect(Node(tree, 0, 0));
   QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, r.center());
   QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, r.center());
@@ -140,7 +117,7 @@ TEST_F(PolygonMgrFormTest, TilesCopiesRenamesAndDeletes) {
   }
   EXPECT_EQ(rows, (std::vector<int>{3, 3, 1}));
   EXPECT_TRUE(tiles[4]->Highlighted());
-  ShootMgr(form, "polygon_manager_tiles");
+  ShootForm(form, "polygon_manager_tiles");
   QTest::mouseClick(tiles[6], Qt::LeftButton);
   EXPECT_EQ(tree->currentItem(), Node(tree, 1, 6));
   EXPECT_TRUE(tiles[6]->Highlighted());
@@ -199,7 +176,7 @@ TEST_F(PolygonMgrFormTest, NewClassAndNewPolygonDrawnInTheEditor) {
   TMXTPolygonMgrForm form(library, false, true);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  WhenMgrShown<TMXTGetPolyNameForm>([](TMXTGetPolyNameForm& dialog) {
+  WhenFormShown<TMXTGetPolyNameForm>([](TMXTGetPolyNameForm& dialog) {
     QTest::keyClicks(dialog.NameEdit(), "Walls");
     dialog.Button1Click();
   });
@@ -207,10 +184,10 @@ TEST_F(PolygonMgrFormTest, NewClassAndNewPolygonDrawnInTheEditor) {
   ASSERT_EQ(form.Tree()->topLevelItemCount(), 4);
   EXPECT_EQ(form.Tree()->currentItem()->text(0).toStdString(), "Walls");
 
-  WhenMgrShown<TMXTGetPolyNameForm>([](TMXTGetPolyNameForm& dialog) {
+  WhenFormShown<TMXTGetPolyNameForm>([](TMXTGetPolyNameForm& dialog) {
     QTest::keyClicks(dialog.NameEdit(), "W1");
     dialog.Button1Click();
-    WhenMgrShown<TMXTEditPolygonForm>([](TMXTEditPolygonForm& editor) {
+    WhenFormShown<TMXTEditPolygonForm>([](TMXTEditPolygonForm& editor) {
       editor.Engine().SetDrawMode(kPolyModeCircle, 300);
       const auto d = editor.Engine().Trans().WorldToDevice(geom::THVNVector2d{500, 500});
       QTest::mouseClick(editor.Editor(), Qt::LeftButton, {},

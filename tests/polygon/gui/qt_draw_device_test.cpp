@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <cstdlib>
 
+#include "polygon/gui/polygon_form_test_support.h"
 #include "polygon/polygon_test_support.h"
 #include "polygon/vector_drawing.h"
 #include "polygon/vector_items.h"
@@ -14,13 +15,7 @@
 namespace vde {
 namespace {
 
-QApplication& PolygonGuiApp() {
-  static int argc = 1;
-  static char name[] = "test_polygon_gui";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+using gui::test::PolygonGuiApp;
 
 // The transformation PaintFit uses for the drawing in a rectangle.
 geom::THVNCoordTrans FitTrans(const TVectorDrawing& drawing, const base::TPixelRect& rect,
