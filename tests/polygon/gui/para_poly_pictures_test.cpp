@@ -131,6 +131,7 @@ TEST_F(ParaPolyPictures, EveryClassConfirmsItsFirstPolygonAtItsDefaults) {
   for (int polyClass : classes) {
     TSelParamPolyForm form(-1, polyClass, "", PicturesLibrary(), false);
     form.show();
+    if (polyClass == 1) ShootForm(form, "select_column_sections");
     QTest::mouseClick(form.OkButton(), Qt::LeftButton);
     EXPECT_FALSE(form.isVisible()) << "class " << polyClass;
     EXPECT_EQ(form.result(), 1) << "class " << polyClass;
