@@ -118,6 +118,7 @@ void WritePictures(const std::shared_ptr<zeb::IZEBModel>& model, const zeb::IZEB
   if (base::Trim(section).empty()) throw std::runtime_error("no section to draw");
   vde::TMXTParaPoly poly(model);
   poly.LoadPoly(row.GetAsInteger("ParamPolyID"));
+  if (!poly.ValidateAll()) throw std::runtime_error("its default values fail their checks");
   std::string evaluated;
   poly.EvaluatePolyText(section, evaluated);
   auto shape = mxt::MXTCommonUtils::PolygonFromText(evaluated);
