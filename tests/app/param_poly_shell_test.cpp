@@ -6,11 +6,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
 #include "app/program_wiring.h"
 #include "base/dialogs.h"
+#include "edit/gui/picture_grid.h"
 #include "framework/gui/gui_test_util.h"
 #include "framework/gui/main_form.h"
 #include "framework/gui/startup.h"
@@ -52,6 +54,11 @@ TEST(ParamPolyShell, SectionCellsOpenTheParametricDialogsOnTheShippedLibrary) {
     EXPECT_TRUE(dialog.ParaPoly().GetPileRetVals(pile));
     EXPECT_DOUBLE_EQ(pile.Length, 15000);
     EXPECT_GT(pile.ShellVolume, 0);
+    // The thumbnails are the pictures the build drew beside the program.
+    for (int i = 0; i < dialog.ThumbGrid().GetCount(); ++i) {
+      auto* thumb = qobject_cast<QLabel*>(dialog.ThumbGrid().GetCellControl(i));
+      EXPECT_TRUE(thumb && thumb->text().isEmpty() && !thumb->pixmap().isNull()) << i;
+    }
     Shoot(dialog, "select_param_poly_shell");
     dialog.OkButton()->click();
   });

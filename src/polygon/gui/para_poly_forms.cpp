@@ -114,6 +114,7 @@ TSelParamPolyForm::TSelParamPolyForm(std::int32_t polyID, int polyClass, const s
   auto* picBox = new QGroupBox("大图预览", FParams);
   auto* picLayout = new QVBoxLayout(picBox);
   FBigPic = new QLabel(picBox);
+  FBigPic->setObjectName("imBigPic");
   FBigPic->setFixedSize(210, 210);
   FBigPic->setAlignment(Qt::AlignCenter);
   picLayout->addWidget(FBigPic);

@@ -76,6 +76,7 @@ class TSelParamPolyForm : public orva::TORVADialog2BaseForm {
   orva::TORVACtrlGrid& ThumbGrid() const { return *FThumbGrid; }
   mxt::TMXTPropGrid& PropGrid() const { return *FPropGrid; }
   QLabel* PromptLabel() const { return FPrompt; }
+  QLabel* BigPicture() const { return FBigPic; }
   int CurrentRow() const { return FCurrentRow; }
   // The picture of a row: its ".S" thumbnail or ".G" large picture.
   static std::string PictureFile(const zeb::IZEBRecord& row, bool large);
