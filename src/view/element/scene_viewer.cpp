@@ -1175,9 +1175,7 @@ void TMXTSceneViewer::StartPanState() {
 
 void TMXTSceneViewer::ShowContextMenu(int x, int y) {
   if ((OnCaretShowing && OnCaretShowing()) || !OnGetPopupMenu) return;
-  const bool hasSelection = FSelSet && FSelSet->GetCount() > 0;
-  if (auto* menu = OnGetPopupMenu(hasSelection); menu && menu->HasVisibleItem())
-    menu->PopupAt(x, y);
+  if (auto* menu = GetPopupMenu(); menu && menu->HasVisibleItem()) menu->PopupAt(x, y);
 }
 
 void TMXTSceneViewer::ViewMouseDown(TMXTMouseButton button, TMXTShiftState shift, int x, int y) {
@@ -1400,6 +1398,10 @@ std::array<double, 4> TMXTSceneViewer::WorldBoxToScreen(const TVec3& a, const TV
 
 void TMXTSceneViewer::NotifyCurrentState(const std::shared_ptr<void>& sender) {
   if (const TMXTCommandStatePtr current = GetCurrentState()) current->Notify(sender);
+}
+
+IMXTScenePopupMenu* TMXTSceneViewer::GetPopupMenu() const {
+  return OnGetPopupMenu ? OnGetPopupMenu(FSelSet && FSelSet->GetCount() > 0) : nullptr;
 }
 
 std::optional<scene::TGLPickInfo> TMXTSceneViewer::PickFirstObject(int x, int y, int r) {

@@ -289,6 +289,8 @@ class TMXTSceneViewer : public scene::IMXTEdoEditorService {
   void NotifyCurrentState(const std::shared_ptr<void>& sender) override;
   double QueryValue() const override { return 0; }
   void Refresh() override { Render(); }
+  // The menu a right click at the idle root would show, told whether elements are selected.
+  IMXTScenePopupMenu* GetPopupMenu() const;
   // The nearest object within r pixels of (x, y); nil when there is none.
   std::optional<scene::TGLPickInfo> PickFirstObject(int x, int y, int r);
   // The snappable elements within 20 pixels of (x, y), handed to the snap provider with the

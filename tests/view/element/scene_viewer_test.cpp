@@ -734,8 +734,11 @@ class TViewerSnapRecorder : public mxt::IMXTSnapEDOPointProvider {
                      std::int64_t&) override {
     return false;
   }
-  void Clear(bool, bool) override {}
+  void Clear(bool resetBase, bool resetKinds) override {
+    Clears.push_back({resetBase, resetKinds});
+  }
   void RefreshCandidates() override {}
+  std::vector<std::pair<bool, bool>> Clears;
 
  private:
   mxt::TMXTSnapEDOPointDynArray FNone;
@@ -760,6 +763,26 @@ class TViewerGridLines : public view::TMXTElementDrawObj3D {
   }
   mxt::TMXTAxisGridEDO& Grid;
 };
+
+TEST_F(SceneViewerDispatch, NestedStatesAndResetsSwitchSnappingOff) {
+  TViewerSnapRecorder snap;
+  Viewer->SetSnapProvider(&snap);
+  Install(TMXTSceneViewer::kRootMultiSelectState);
+  EXPECT_TRUE(snap.Enabled) << "a new root leaves snapping as it was";
+  Install("TDrawState");
+  EXPECT_FALSE(snap.Enabled);
+  snap.Enabled = true;
+  Viewer->SetAllowStateReset(false);
+  Viewer->ResetState();
+  EXPECT_TRUE(snap.Enabled);
+  EXPECT_TRUE(snap.Clears.empty());
+  Viewer->SetAllowStateReset(true);
+  Viewer->ResetState();
+  EXPECT_FALSE(snap.Enabled);
+  EXPECT_EQ(snap.Clears, (std::vector<std::pair<bool, bool>>{{true, false}}))
+      << "the base point goes, the kinds stay";
+  Viewer->SetSnapProvider(nullptr);
+}
 
 class SceneViewerAxisGrid : public vpq::test::TSampleComparison {};
 
