@@ -13,6 +13,7 @@
 
 #include "geom/solid_point.h"
 #include "geom/vector2d.h"
+#include "model/core/element_types.h"
 
 namespace zeb {
 class IZEBRecord;
@@ -150,6 +151,16 @@ class IMXTCommandState {
   virtual bool UsesSnap() const = 0;
   virtual void ResetSnapPoints() = 0;
   virtual void SetChildState(TMXTCommandStatePtr child, std::uint8_t code) = 0;
+};
+
+// What a multi-select state tells its view of the element types it picks; the view names
+// them to the user while that state runs.
+class IMXTSelectableTypesState {
+ public:
+  virtual ~IMXTSelectableTypesState() = default;
+  virtual TMXTElementTypeSet GetSelectableTypes() const = 0;
+  // Each selectable type brings the types of its family along.
+  virtual bool GetIncludeTypeFamily() const = 0;
 };
 
 // States are made by class name (names are data: the command tables name them).

@@ -8,9 +8,16 @@
 #include <thread>
 
 #include "base/exception.h"
+#include "engine/model.h"
+#include "engine/record.h"
+#include "engine/table.h"
+#include "framework/sys_model_manager.h"
+#include "model/core/common_utils.h"
 #include "model/core/selection_set.h"
 #include "model/elements/axis_grid_element.h"
 #include "view/element/element_draw_obj_3d.h"
+#include "view/gl/shx_font_engine.h"
+#include "view/scene/custom_scene_obj.h"
 
 namespace view::element {
 
@@ -199,6 +206,16 @@ TMXTSceneViewer::TMXTSceneViewer(mxt::IMXTEDOSelSetService* selSet)
     : FSelSet(selSet), FSceneService(std::make_unique<TMXTSceneService>()) {
   FSceneService->SetEditorService(this);
   FBuffer.Scene = &FSceneService->GetScene();
+  OnReadFont2DSize = [] {
+    auto& engine = view::gl::SHXFontEngine::Instance();
+    return engine.ReadFontSizes ? engine.ReadFontSizes().second : 0;
+  };
+  try {
+    if (auto sysInfo = orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile))
+      LoadDisplayOrder(*sysInfo);
+  } catch (const base::Exception&) {
+    // Without the system model no type has a display order: every type answers -1.
+  }
 }
 
 TMXTSceneViewer::~TMXTSceneViewer() {
@@ -212,7 +229,7 @@ TMXTSceneViewer::~TMXTSceneViewer() {
   FSceneService->SetEditorService(nullptr);
   auto& root = FSceneService->GetScene().Objects();
   for (scene::TGLBaseSceneObject* obj :
-       std::initializer_list<scene::TGLBaseSceneObject*>{FOverlay, FTarget, FCamera}) {
+       std::initializer_list<scene::TGLBaseSceneObject*>{FArrows, FOverlay, FTarget, FCamera}) {
     if (obj && obj->Parent()) obj->Parent()->Remove(obj);
   }
   for (auto* light : FLights)
@@ -263,6 +280,19 @@ void TMXTSceneViewer::InitializeView(std::uint8_t rootStateKind) {
     }
   }
   UpdateTracked();
+  // OpenGL keeps at least two projection matrices, so the arrows' own projection always fits.
+  if (ShowCoordinateArrows && !FArrows) {
+    auto cube = std::make_unique<scene::TScrrenDummyCube>();
+    cube->SetObjectStyle(cube->ObjectStyle() | scene::GLObjectStyle::kNoVisibilityCulling);
+    cube->SetScreenX(55);
+    cube->SetScreenY(Height() - 55);
+    auto arrows = std::make_unique<scene::TCoordinateArrowLine>();
+    arrows->Name = "ModelSysArrowLine";
+    arrows->SetArrowLength(50);
+    cube->AddChild(std::move(arrows));
+    cube->SetSycWorldCoordinate(true);
+    FArrows = root.AddChild(std::move(cube));
+  }
   FViewReady = true;
   FIdleRootClass = rootStateKind == 1 ? kRootMultiSelectState : kNullCommandState;
 }
@@ -270,6 +300,7 @@ void TMXTSceneViewer::InitializeView(std::uint8_t rootStateKind) {
 void TMXTSceneViewer::SetViewSize(int width, int height) {
   FBuffer.Width = std::max(width, 1);
   FBuffer.Height = std::max(height, 1);
+  if (FArrows) FArrows->SetScreenY(FBuffer.Height - 55);
 }
 
 const TMXTViewRenderFlags& TMXTSceneViewer::RefreshRenderFlags() {
@@ -356,6 +387,7 @@ void TMXTSceneViewer::SetCommandState(const TMXTCommandStatePtr& state) {
     state->Attach(nullptr);
     FRoot = state;
   } else {
+    if (FSnapProvider) FSnapProvider->SetEnabled(false);
     state->Attach(nullptr);
     FRoot->StartState(state);
   }
@@ -387,6 +419,11 @@ void TMXTSceneViewer::ResetState() {
   if (!FRoot || !FAllowStateReset) return;
   FRoot->ResetInput();
   FRoot->StartState(nullptr);
+  if (FSnapProvider) {
+    FSnapProvider->Clear(true, false);
+    FSnapProvider->SetEnabled(false);
+    FSnapProvider->SetExplicitEnabled(false);
+  }
 }
 
 void TMXTSceneViewer::ShowRubberBand(TMXTScreenPoint a, TMXTScreenPoint b, std::uint8_t kind,
@@ -1138,9 +1175,7 @@ void TMXTSceneViewer::StartPanState() {
 
 void TMXTSceneViewer::ShowContextMenu(int x, int y) {
   if ((OnCaretShowing && OnCaretShowing()) || !OnGetPopupMenu) return;
-  const bool hasSelection = FSelSet && FSelSet->GetCount() > 0;
-  if (auto* menu = OnGetPopupMenu(hasSelection); menu && menu->HasVisibleItem())
-    menu->PopupAt(x, y);
+  if (auto* menu = GetPopupMenu(); menu && menu->HasVisibleItem()) menu->PopupAt(x, y);
 }
 
 void TMXTSceneViewer::ViewMouseDown(TMXTMouseButton button, TMXTShiftState shift, int x, int y) {
@@ -1181,6 +1216,11 @@ void TMXTSceneViewer::ViewMouseMove(TMXTShiftState shift, int x, int y) {
   }
   FLastMouse = {x, y};
   FLastWorldCursor = ScreenToWorkPlane(x, y);
+  if (FSnapProvider) {
+    if (FSnapProvider->IsEnabled() || FSnapProvider->GetIntersectEnabled())
+      UpdateSnapCandidates(x, y);
+    if (!FSnapProvider->GetPoints().empty() || !FSnapProvider->GetCursorFeet().empty()) Refresh();
+  }
 }
 
 void TMXTSceneViewer::ViewMouseUp(TMXTMouseButton button, TMXTShiftState shift, int x, int y) {
@@ -1211,7 +1251,14 @@ void TMXTSceneViewer::ViewMouseWheel(TMXTShiftState shift, int delta, TMXTScreen
 }
 
 void TMXTSceneViewer::ViewKeyDown(std::uint16_t& key, TMXTShiftState shift) {
-  if (OnViewKeyDown) OnViewKeyDown(key, shift);
+  if (OnViewKeyDown) {
+    FKeyDownArg.InDispatch = true;
+    struct TViewerKeyDispatchEnd {
+      mxt::TMXTEDOEditorKeyDownEventArg& Arg;
+      ~TViewerKeyDispatchEnd() { Arg.InDispatch = false; }
+    } dispatchEnd{FKeyDownArg};
+    OnViewKeyDown(key, shift);
+  }
   if (!NavigationEnabled) return;
   if (key == 27) {
     auto current = GetCurrentState();
@@ -1269,7 +1316,112 @@ void TMXTSceneViewer::ViewKeyDown(std::uint16_t& key, TMXTShiftState shift) {
   if (FRoot) {
     bool handled = false;
     FRoot->KeyDown(key, shift, handled);
+    if (!handled) {
+      FKeyDownArg.Key = key;
+      FKeyDownArg.Shift = shift;
+    }
   }
+}
+
+// ---- what the states read of the view besides ----
+
+std::string TMXTSceneViewer::GetSelectableTypesText() const {
+  mxt::TMXTElementTypeSet types;
+  const TMXTCommandStatePtr current = GetCurrentState();
+  if (current && current->IsKindOf(kRootMultiSelectState)) {
+    types.Include(255);  // every type
+  } else if (current && current->IsKindOf(kMultiSelectState)) {
+    if (const auto* picking = dynamic_cast<const mxt::IMXTSelectableTypesState*>(current.get())) {
+      const mxt::TMXTElementTypeSet own = picking->GetSelectableTypes();
+      types |= own;
+      if (picking->GetIncludeTypeFamily())
+        for (int t : own.Members()) types |= mxt::MXTCommonUtils::GetTypeFamilySet(t);
+    }
+  }
+  return mxt::MXTCommonUtils::TypeSetToText(types);
+}
+
+int TMXTSceneViewer::TextPixelSize(double sceneScale, int font2DSize, int w, int h, int vw,
+                                   int vh) {
+  if (w <= 0 || h <= 0 || vw <= 0 || vh <= 0) return 0;
+  // Rounded half to even, as the label sizes of the stored layouts were computed.
+  const double size = sceneScale * font2DSize * vw / (650.0 / w * vw) * vh / (25900.0 / h * vh);
+  const double ratio = 1.0 / h * vh / w * vw;
+  return static_cast<int>(std::nearbyint(size) + std::nearbyint(ratio));
+}
+
+int TMXTSceneViewer::GetTextPixelSize() const {
+  const int font = OnReadFont2DSize ? OnReadFont2DSize() : 0;
+  return TextPixelSize(GetSceneScale(), font, Width(), Height(), Width(), Height());
+}
+
+int TMXTSceneViewer::GetDisplayOrder(int elementType) const {
+  return FDisplayOrder.ValueOf(elementType);
+}
+
+void TMXTSceneViewer::LoadDisplayOrder(const zeb::IZEBModel& sysInfo) {
+  FDisplayOrder.Clear();
+  const auto table = sysInfo.FindTable("DB", "ElementTypeDict");
+  if (!table) return;
+  const bool hasOrder = table->HasField("EDODispOrd");
+  for (int i = 0; i < table->Count(); ++i) {
+    const auto row = table->Item(i);
+    const int order = hasOrder && !row->IsNull("EDODispOrd") ? row->GetAsInteger("EDODispOrd") : -1;
+    FDisplayOrder.Add(row->GetAsInteger("ElementTypeID"), order);
+  }
+}
+
+void TMXTSceneViewer::SaveMatrices() {
+  if (!FBuffer.Camera) return;
+  FSavedModelView = FBuffer.Camera->ViewMatrix();
+  FSavedProjection = FBuffer.Camera->ProjectionMatrix(Width(), Height());
+  FMatricesSaved = true;
+}
+
+void TMXTSceneViewer::ProjectWithSavedMatrices(std::array<float, 4>* points, int count) const {
+  if (!FMatricesSaved || !points) return;
+  const view::gl::TGLMatrix m = FSavedProjection * FSavedModelView;
+  for (int i = 0; i < count; ++i) {
+    std::array<float, 4>& p = points[i];
+    const auto c = scene::Transform4(m, p[0], p[1], p[2]);
+    const double w = c[3] != 0 ? c[3] : 1;
+    p = {static_cast<float>((c[0] / w + 1) / 2 * Width()),
+         static_cast<float>((c[1] / w + 1) / 2 * Height()), static_cast<float>((c[2] / w + 1) / 2),
+         1};
+  }
+}
+
+std::array<double, 4> TMXTSceneViewer::WorldBoxToScreen(const TVec3& a, const TVec3& b) const {
+  const auto sa = FBuffer.WorldToScreen(a), sb = FBuffer.WorldToScreen(b);
+  return {sa[0], Height() - sa[1], sb[0], Height() - sb[1]};
+}
+
+void TMXTSceneViewer::NotifyCurrentState(const std::shared_ptr<void>& sender) {
+  if (const TMXTCommandStatePtr current = GetCurrentState()) current->Notify(sender);
+}
+
+IMXTScenePopupMenu* TMXTSceneViewer::GetPopupMenu() const {
+  return OnGetPopupMenu ? OnGetPopupMenu(FSelSet && FSelSet->GetCount() > 0) : nullptr;
+}
+
+std::optional<scene::TGLPickInfo> TMXTSceneViewer::PickFirstObject(int x, int y, int r) {
+  const auto picks = GetPickList({static_cast<double>(x - r), static_cast<double>(y - r),
+                                  static_cast<double>(x + r), static_cast<double>(y + r)});
+  if (picks.empty()) return std::nullopt;
+  return picks.front();
+}
+
+void TMXTSceneViewer::UpdateSnapCandidates(int x, int y) {
+  if (!FSnapProvider) return;
+  std::vector<mxt::TMXTElementDrawObj*> candidates =
+      GetPickedEDOs({x - 20.0, y - 20.0, x + 20.0, y + 20.0});
+  std::erase_if(candidates, [](const mxt::TMXTElementDrawObj* edo) {
+    if (!edo->GetStateBit3()) return true;
+    const std::int32_t type = edo->GetElementTypeID();
+    if (type == 150 || type == 250) return false;
+    return !edo->GetEDORecord() || type == 74 || type == 78;
+  });
+  if (!candidates.empty()) FSnapProvider->UpdateCandidates(candidates, ScreenToWorkPlane(x, y));
 }
 
 }  // namespace view::element

@@ -15,14 +15,25 @@
 #include <string>
 #include <vector>
 
+#include "base/hash.h"
 #include "geom/curve.h"
 #include "model/core/command_state_intf.h"
+#include "model/core/multi_select_data.h"
 #include "model/core/project_model_state.h"
 #include "model/core/selection_set.h"
+#include "model/core/snap_provider_intf.h"
 #include "projects/layer_setting.h"
 #include "view/element/scene_service.h"
 #include "view/scene/edo_editor_service.h"
 #include "view/scene/scene_buffer.h"
+
+namespace zeb {
+class IZEBModel;
+}
+
+namespace view::scene {
+class TScrrenDummyCube;
+}
 
 namespace view::element {
 
@@ -84,6 +95,7 @@ class TMXTSceneViewer : public scene::IMXTEdoEditorService {
   static constexpr const char* kPanRuntimeState = "TMXTPanRuntimeState";
   static constexpr const char* kZoomPanState = "TMXTZoomPanState";
   static constexpr const char* kRotateBallState = "TMXT3DRotateBallState";
+  static constexpr const char* kMultiSelectState = "TMXTMultiSelectState";
   static constexpr double kTolerance = 0.0010123456789;
   static constexpr double kEyeHeight = 1700;
   static constexpr double kPitchLimit = 1.5620696805349249714;
@@ -103,6 +115,8 @@ class TMXTSceneViewer : public scene::IMXTEdoEditorService {
   std::string LightPositions;  // "x,y,z;x,y,z"
   std::string LightStyles;     // "Spot;Omni"
   bool NavigationEnabled = false;
+  // Axis arrows in the lower left corner that turn with the model.
+  bool ShowCoordinateArrows = false;
 
   // ---- hooks of the window ----
   // Renders the scene now; swap false renders only to put the new projection in effect.
@@ -120,6 +134,8 @@ class TMXTSceneViewer : public scene::IMXTEdoEditorService {
   std::function<void(bool redraw, std::uint8_t kind)> OnDraw;
   std::function<void(std::uint16_t& key, mxt::TMXTShiftState shift)> OnViewKeyDown;
   std::function<void()> OnEscape;
+  // The labels' 2D text size of the program's options (by default the text engine's).
+  std::function<int()> OnReadFont2DSize;
 
   // Camera, target, lights and overlay object; root-state kind 1 makes the multi-select
   // state the idle root, any other the null state. Throws base::Exception for a malformed
@@ -250,6 +266,39 @@ class TMXTSceneViewer : public scene::IMXTEdoEditorService {
                       bool& handled);
   void ViewKeyDown(std::uint16_t& key, mxt::TMXTShiftState shift);
 
+  // ---- what the states read of the view besides ----
+  mxt::IMXTEDOSelSetService* GetSelSetService() const override { return FSelSet; }
+  mxt::IMXTSnapEDOPointProvider* GetSnapProvider() const override { return FSnapProvider; }
+  // The host's snap provider (it outlives the view, or is set back to nil first).
+  void SetSnapProvider(mxt::IMXTSnapEDOPointProvider* provider) { FSnapProvider = provider; }
+  mxt::TMXTEDOEditorKeyDownEventArg& GetKeyDownArg() override { return FKeyDownArg; }
+  std::string GetSelectableTypesText() const override;
+  int GetTextPixelSize() const override;
+  // The formula behind GetTextPixelSize: the control of w x h pixels shows a viewport of
+  // vw x vh (they differ on screens that scale the desktop).
+  static int TextPixelSize(double sceneScale, int font2DSize, int w, int h, int vw, int vh);
+  int GetDisplayOrder(int elementType) const override;
+  // Fills the display order from table "ElementTypeDict" of database "DB" of the model (the
+  // constructor reads the program's system model); a type without a value gets -1.
+  void LoadDisplayOrder(const zeb::IZEBModel& sysInfo);
+  void SaveMatrices() override;
+  void ReleaseSavedMatrices() override { FMatricesSaved = false; }
+  bool MatricesSaved() const { return FMatricesSaved; }
+  void ProjectWithSavedMatrices(std::array<float, 4>* points, int count) const override;
+  std::array<double, 4> WorldBoxToScreen(const TVec3& a, const TVec3& b) const override;
+  void NotifyCurrentState(const std::shared_ptr<void>& sender) override;
+  double QueryValue() const override { return 0; }
+  void Refresh() override { Render(); }
+  // The menu a right click at the idle root would show, told whether elements are selected.
+  IMXTScenePopupMenu* GetPopupMenu() const;
+  // The nearest object within r pixels of (x, y); nil when there is none.
+  std::optional<scene::TGLPickInfo> PickFirstObject(int x, int y, int r);
+  // The snappable elements within 20 pixels of (x, y), handed to the snap provider with the
+  // work-plane point under the cursor; runs on mouse moves while snapping is on.
+  void UpdateSnapCandidates(int x, int y);
+  // The arrow cube (nil unless ShowCoordinateArrows was set before InitializeView).
+  scene::TScrrenDummyCube* CoordinateArrows() const { return FArrows; }
+
   // Frames rendered since the start (tests count animation steps with it).
   int FrameCount() const { return FFrames; }
 
@@ -318,6 +367,12 @@ class TMXTSceneViewer : public scene::IMXTEdoEditorService {
     TVec3 Position, Direction, Up;
     double DepthOfView = 0, FocalLength = 0, NearPlaneBias = 0, SceneScale = 1;
   } FSavedCamera;
+  mxt::IMXTSnapEDOPointProvider* FSnapProvider = nullptr;
+  mxt::TMXTEDOEditorKeyDownEventArg FKeyDownArg;
+  base::TIntKeyHash<int> FDisplayOrder{257};
+  bool FMatricesSaved = false;
+  view::gl::TGLMatrix FSavedModelView, FSavedProjection;
+  scene::TScrrenDummyCube* FArrows = nullptr;
   // Set while the viewer lives; a path walk checks it after pumping events.
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };

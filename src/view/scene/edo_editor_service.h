@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "geom/curve.h"
@@ -16,7 +18,10 @@
 
 namespace mxt {
 class TMXTElementDrawObj;
-}
+class IMXTEDOSelSetService;
+class IMXTSnapEDOPointProvider;
+struct TMXTEDOEditorKeyDownEventArg;
+}  // namespace mxt
 
 namespace view::scene {
 
@@ -94,6 +99,33 @@ class IMXTEdoEditorService {
   virtual void SetWalkModeFlag(bool value) = 0;
   virtual void SetWalkMode(bool on, const geom::THVNVector2d& planPoint) = 0;
   virtual void WalkAlongPath(bool on, const std::vector<geom::THVNLine2d>& lines) = 0;
+
+  // ---- what the states read of the view besides ----
+  virtual mxt::IMXTEDOSelSetService* GetSelSetService() const = 0;
+  // Nil while the view's host has given it none.
+  virtual mxt::IMXTSnapEDOPointProvider* GetSnapProvider() const = 0;
+  // The key the view's states left unhandled last, with its shift state.
+  virtual mxt::TMXTEDOEditorKeyDownEventArg& GetKeyDownArg() = 0;
+  // The element types the running state picks, as "id,id" ("255" stands for every type).
+  virtual std::string GetSelectableTypesText() const = 0;
+  // The pixel height the element labels take at the present zoom.
+  virtual int GetTextPixelSize() const = 0;
+  // The place of an element type in the view's display order; -1 when it has none.
+  virtual int GetDisplayOrder(int elementType) const = 0;
+  // The camera's matrices kept for projecting many points while the view itself moves on.
+  virtual void SaveMatrices() = 0;
+  virtual void ReleaseSavedMatrices() = 0;
+  // Each point (x, y, z, w) becomes its window position (x, y in pixels, y upwards as OpenGL
+  // counts, z the depth 0..1, w 1) under the kept matrices; nothing when none are kept.
+  virtual void ProjectWithSavedMatrices(std::array<float, 4>* points, int count) const = 0;
+  // Both corners projected to window pixels (y upwards): x1, y1, x2, y2.
+  virtual std::array<double, 4> WorldBoxToScreen(const geom::THVNPoint3d& a,
+                                                 const geom::THVNPoint3d& b) const = 0;
+  // Hands the sender to the innermost running state.
+  virtual void NotifyCurrentState(const std::shared_ptr<void>& sender) = 0;
+  virtual double QueryValue() const = 0;
+  // Draws the view now.
+  virtual void Refresh() = 0;
 };
 
 }  // namespace view::scene

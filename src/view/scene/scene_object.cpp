@@ -291,6 +291,10 @@ void TGLBaseSceneObject::Render(TGLRenderContext& ctx) {
   TGLCanvas& c = *ctx.Canvas;
   c.PushMatrix();
   c.MultMatrix(LocalMatrix());
+  // Culling is per object: a box out of view skips the object's own drawing only. Its
+  // children are tested on their own boxes, because a grouping object's box need not hold
+  // them (the model root's box is its first container's, a unit cube at the origin).
+  bool inView = true;
   if (ctx.HasOption(GLRenderOption::kVisibilityCulling) &&
       !(FStyle & GLObjectStyle::kNoVisibilityCulling)) {
     const TAABB box = LocalCullBox();
@@ -308,18 +312,15 @@ void TGLBaseSceneObject::Render(TGLRenderContext& ctx) {
         world.Max = {std::max(world.Max.X, p[0]), std::max(world.Max.Y, p[1]),
                      std::max(world.Max.Z, p[2])};
       }
-      if (!ctx.Frustum.IntersectsBox(world)) {
-        c.PopMatrix();
-        return;
-      }
+      inView = ctx.Frustum.IntersectsBox(world);
     }
   }
-  const bool named = ctx.Picking && Pickable;
+  const bool named = inView && ctx.Picking && Pickable;
   if (named) {
     c.PushName(static_cast<int>(ctx.PickObjects.size()));
     ctx.PickObjects.push_back(this);
   }
-  DoRender(ctx, true, true);
+  DoRender(ctx, inView, true);
   if (named) c.PopName();
   c.PopMatrix();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/record.h"
+#include "model/core/multi_select_data.h"
 #include "model/core/project_model_state.h"
 #include "model/core/scene_object_factory.h"
 #include "model/core/selection_set.h"
@@ -118,8 +119,25 @@ class TZoom : public scene::IMXTEdoEditorService {
   void SetWalkModeFlag(bool) override {}
   void SetWalkMode(bool, const geom::THVNVector2d&) override {}
   void WalkAlongPath(bool, const std::vector<geom::THVNLine2d>&) override {}
+  mxt::IMXTEDOSelSetService* GetSelSetService() const override { return nullptr; }
+  mxt::IMXTSnapEDOPointProvider* GetSnapProvider() const override { return nullptr; }
+  mxt::TMXTEDOEditorKeyDownEventArg& GetKeyDownArg() override { return FKey; }
+  std::string GetSelectableTypesText() const override { return {}; }
+  int GetTextPixelSize() const override { return 0; }
+  int GetDisplayOrder(int) const override { return -1; }
+  void SaveMatrices() override {}
+  void ReleaseSavedMatrices() override {}
+  void ProjectWithSavedMatrices(std::array<float, 4>*, int) const override {}
+  std::array<double, 4> WorldBoxToScreen(const geom::THVNPoint3d&,
+                                         const geom::THVNPoint3d&) const override {
+    return {};
+  }
+  void NotifyCurrentState(const std::shared_ptr<void>&) override {}
+  double QueryValue() const override { return 0; }
+  void Refresh() override {}
 
  private:
+  mxt::TMXTEDOEditorKeyDownEventArg FKey;
   std::array<float, 4> FNone{};
 };
 

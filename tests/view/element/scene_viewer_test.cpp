@@ -3,9 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "base/file_utils.h"
+#include "compare/sample_comparison.h"
+#include "engine/engine.h"
+#include "engine/model.h"
+#include "engine/table.h"
+#include "framework/system_model_source.h"
+#include "model/core/edo_container.h"
+#include "model/core/edo_iterator.h"
+#include "model/elements/axis_grid_element.h"
+#include "projects/takeoff_project.h"
+#include "view/element/element_draw_obj_3d.h"
+#include "view/scene/custom_scene_obj.h"
 
 namespace view::test {
 namespace {
@@ -87,7 +102,7 @@ class TViewerRecordingState : public mxt::IMXTCommandState,
   void SetParams(std::vector<std::int32_t> params) override { Params = std::move(params); }
   void Restart() override {}
   void CanSetVariable(const std::string&, const std::string&, bool&) override {}
-  void Notify(const std::shared_ptr<void>&) override {}
+  void Notify(const std::shared_ptr<void>&) override { Write("Notify"); }
   void PickWorldPoint(const geom::THVNPoint3d&) override {}
   void DoMouseDownAt(mxt::TMXTScreenPoint, const geom::THVNPoint3d&, double, double,
                      mxt::TMXTShiftState) override {}
@@ -230,6 +245,47 @@ TEST(SceneViewerCamera, FitsOfAnEmptySceneAndTheirLimits) {
   tiny->Camera()->SceneScale = 100;
   tiny->ZoomToScreenRectAnimated({399, 299, 401, 301});
   EXPECT_NEAR(tiny->GetSceneScale(), 300, 1e-9);
+}
+
+// An object whose box is the given one, drawing nothing.
+class TViewerBoxObject : public scene::TGLBaseSceneObject {
+ public:
+  explicit TViewerBoxObject(scene::TAABB box) : FBox(box) {}
+  scene::TAABB LocalCullBox() const override { return FBox; }
+
+ private:
+  scene::TAABB FBox;
+};
+
+TEST(SceneViewerCamera, FitsOfAPointAndOfATinyBox) {
+  struct TCase {
+    const char* Name;
+    scene::TAABB Box;
+    double Scale;  // after the fit; 0: as before
+  };
+  const TCase cases[] = {
+      {"a point fits the whole view: nothing moves", {{5000, 4000, 0}, {5000, 4000, 0}}, 0},
+      {"a millimetre would need 600: the fit stops at 500",
+       {{5000, 4000, 0}, {5001, 4001, 0}},
+       500},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto v = MakeTestViewer();
+    v->Camera()->SceneScale = 2;
+    auto holder = std::make_unique<scene::TGLDummyCube>();
+    holder->AddChild(std::make_unique<TViewerBoxObject>(c.Box));
+    v->SceneService().AddSceneObject(holder.get());
+    const TVec3 target = v->CameraTarget()->AbsolutePosition();
+    v->ZoomExtents();
+    if (c.Scale == 0) {
+      EXPECT_DOUBLE_EQ(v->GetSceneScale(), 2);
+      ExpectViewerNear(v->CameraTarget()->AbsolutePosition(), target, 1e-9);
+    } else {
+      EXPECT_DOUBLE_EQ(v->GetSceneScale(), c.Scale);
+    }
+    v->SceneService().RemoveSceneObject(holder.get());
+  }
 }
 
 TEST(SceneViewerCamera, AFitBeforeTheFirstProjectionWaitsForIt) {
@@ -468,6 +524,328 @@ TEST_F(SceneViewerDispatch, KeysAndWheel) {
   Viewer->NavigationEnabled = true;
   Viewer->ViewMouseWheel(0, 120, {5, 5}, handled);
   EXPECT_GT(Viewer->GetSceneScale(), scale);
+}
+
+// A multi-select state that picks the types given.
+class TViewerPickingState : public TViewerRecordingState, public mxt::IMXTSelectableTypesState {
+ public:
+  TViewerPickingState(mxt::TMXTElementTypeSet types, bool family)
+      : TViewerRecordingState(TMXTSceneViewer::kMultiSelectState, nullptr),
+        Types(types),
+        Family(family) {}
+  mxt::TMXTElementTypeSet GetSelectableTypes() const override { return Types; }
+  bool GetIncludeTypeFamily() const override { return Family; }
+  mxt::TMXTElementTypeSet Types;
+  bool Family;
+};
+
+TEST_F(SceneViewerDispatch, SelectableTypesFollowTheRunningState) {
+  EXPECT_EQ(Viewer->GetSelectableTypesText(), "");
+  auto root = Install(TMXTSceneViewer::kRootMultiSelectState);
+  EXPECT_EQ(Viewer->GetSelectableTypesText(), "255");
+  struct TCase {
+    mxt::TMXTElementTypeSet Types;
+    bool Family;
+    const char* Text;
+  };
+  const TCase cases[] = {
+      {{25, 15}, false, "15,25"},
+      {{25, 15}, true, "15,17,18,25,26,47"},
+      {{}, true, ""},
+  };
+  for (const auto& c : cases) {
+    Viewer->SetCommandState(std::make_shared<TViewerPickingState>(c.Types, c.Family));
+    EXPECT_EQ(Viewer->GetSelectableTypesText(), c.Text);
+  }
+  Install("TDrawState");  // runs inside the picking state: no types of its own
+  EXPECT_EQ(Viewer->GetSelectableTypesText(), "");
+}
+
+TEST_F(SceneViewerDispatch, KeysLeftToTheViewAndNotices) {
+  Install(TMXTSceneViewer::kRootMultiSelectState);
+  Install("TDrawState");
+  bool inDispatch = false;
+  Viewer->OnViewKeyDown = [&](std::uint16_t&, mxt::TMXTShiftState) {
+    inDispatch = Viewer->GetKeyDownArg().InDispatch;
+  };
+  std::uint16_t key = 'Q';
+  Viewer->ViewKeyDown(key, mxt::kShiftKey);
+  EXPECT_TRUE(inDispatch);
+  EXPECT_FALSE(Viewer->GetKeyDownArg().InDispatch);
+  EXPECT_EQ(Viewer->GetKeyDownArg().Key, 'Q');
+  EXPECT_EQ(Viewer->GetKeyDownArg().Shift, mxt::kShiftKey);
+
+  Log.clear();
+  Viewer->NotifyCurrentState(nullptr);
+  EXPECT_EQ(Log, std::vector<std::string>{"TDrawState.Notify"});
+}
+
+TEST(SceneViewerServices, TextPixelSizes) {
+  struct TCase {
+    double Scale;
+    int Font, W, H, VW, VH, Size;
+  };
+  // scale x font x w x h / (650 x 25900), rounded half to even, plus the viewport's ratio.
+  const TCase cases[] = {
+      {1, 0, 650, 25900, 650, 25900, 1},    {2, 10, 650, 2590, 650, 2590, 3},
+      {1, 25, 650, 2590, 650, 2590, 3},     {1, 35, 650, 2590, 650, 2590, 5},
+      {1, 10, 325, 1295, 650, 2590, 0 + 4}, {1, 10, 0, 600, 0, 600, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TMXTSceneViewer::TextPixelSize(c.Scale, c.Font, c.W, c.H, c.VW, c.VH), c.Size)
+        << c.Scale << " " << c.Font << " " << c.W << "x" << c.H;
+  auto v = MakeTestViewer();
+  v->OnReadFont2DSize = [] { return 10; };
+  v->SetViewSize(650, 2590);
+  v->Camera()->SceneScale = 3;
+  EXPECT_EQ(v->GetTextPixelSize(), 4);
+}
+
+TEST(SceneViewerServices, DisplayOrderOfElementTypes) {
+  std::shared_ptr<zeb::IZEBEngine> engine;
+  ::ZEBCreateEngine(&engine);
+  auto dictionary = [&](const std::string& text) {
+    orva::TSystemModelSource source;
+    source.AddText(text, "types.txt");
+    return source.Build(*engine);
+  };
+  TMXTSceneViewer v;
+  v.LoadDisplayOrder(*dictionary(
+      "database DB\ntable ElementTypeDict\nfield ElementTypeID Key\nfield EDODispOrd Integer\n"
+      "columns ElementTypeID EDODispOrd\nvalues 0 6\nvalues 25 0\nvalues 77 ~\n"));
+  struct TCase {
+    int Type, Order;
+  };
+  for (const TCase& c : {TCase{0, 6}, TCase{25, 0}, TCase{77, -1}, TCase{500, -1}})
+    EXPECT_EQ(v.GetDisplayOrder(c.Type), c.Order) << c.Type;
+  // A dictionary without the field gives no type an order.
+  v.LoadDisplayOrder(*dictionary(
+      "database DB\ntable ElementTypeDict\nfield ElementTypeID Key\nrow ElementTypeID=0\n"));
+  EXPECT_EQ(v.GetDisplayOrder(0), -1);
+
+  // The shipped dictionary orders every type, each at a place of its own.
+  auto shipped = engine->CreateModel(false);
+  engine->GetLoader()->Load(base::GetExePath() + "data/SysInfo.ZEB", *shipped);
+  shipped->SetState(zeb::TZEBState::Ready);
+  v.LoadDisplayOrder(*shipped);
+  auto types = shipped->FindTable("DB", "ElementTypeDict");
+  ASSERT_GT(types->Count(), 90);
+  std::set<int> places;
+  for (int i = 0; i < types->Count(); ++i) {
+    const int type = types->Item(i)->GetAsInteger("ElementTypeID");
+    const int place = v.GetDisplayOrder(type);
+    EXPECT_GE(place, 0) << type;
+    EXPECT_TRUE(places.insert(place).second) << "type " << type << " shares place " << place;
+  }
+  EXPECT_EQ(v.GetDisplayOrder(25), 0) << "columns come first";
+}
+
+TEST(SceneViewerServices, SavedMatricesProjectAsTheViewWasWhenSaved) {
+  auto v = MakeTestViewer();
+  const TVec3 p{3000, -2000, 500};
+  const auto screen = v->WorldToScreen(p);
+  std::array<float, 4> point{3000, -2000, 500, 7};
+  v->ProjectWithSavedMatrices(&point, 1);
+  EXPECT_EQ(point, (std::array<float, 4>{3000, -2000, 500, 7})) << "nothing saved yet";
+  v->SaveMatrices();
+  v->Zoom(2);
+  v->Pan({400, 300}, {450, 320});
+  std::array<float, 4> points[2] = {{3000, -2000, 500, 7}, {0, 0, 0, 0}};
+  v->ProjectWithSavedMatrices(points, 2);
+  EXPECT_NEAR(points[0][0], screen[0], 1e-2);
+  EXPECT_NEAR(points[0][1], 600 - screen[1], 1e-2) << "window rows count upwards";
+  EXPECT_GE(points[0][2], 0);
+  EXPECT_LE(points[0][2], 1);
+  EXPECT_EQ(points[0][3], 1);
+  EXPECT_EQ(points[1][3], 1);
+  v->ReleaseSavedMatrices();
+  std::array<float, 4> later{1, 2, 3, 4};
+  v->ProjectWithSavedMatrices(&later, 1);
+  EXPECT_EQ(later, (std::array<float, 4>{1, 2, 3, 4}));
+
+  const auto box = v->WorldBoxToScreen({0, 0, 0}, p);
+  const auto a = v->WorldToScreen({0, 0, 0}), b = v->WorldToScreen(p);
+  EXPECT_NEAR(box[0], a[0], 1e-9);
+  EXPECT_NEAR(box[1], 600 - a[1], 1e-9);
+  EXPECT_NEAR(box[2], b[0], 1e-9);
+  EXPECT_NEAR(box[3], 600 - b[1], 1e-9);
+}
+
+TEST(SceneViewerServices, CoordinateArrowsSitInTheLowerLeftCorner) {
+  auto plain = MakeTestViewer();
+  EXPECT_EQ(plain->CoordinateArrows(), nullptr);
+  plain->SetViewSize(640, 480);  // nothing to place
+
+  TMXTSceneViewer v;
+  v.ShowCoordinateArrows = true;
+  v.SetViewSize(800, 600);
+  v.InitializeView(0);
+  scene::TScrrenDummyCube* cube = v.CoordinateArrows();
+  ASSERT_NE(cube, nullptr);
+  EXPECT_EQ(cube->ScreenX(), 55);
+  EXPECT_EQ(cube->ScreenY(), 545);
+  EXPECT_TRUE(cube->SycWorldCoordinate());
+  ASSERT_EQ(cube->Count(), 1);
+  auto* arrows = dynamic_cast<scene::TCoordinateArrowLine*>(cube->Child(0));
+  ASSERT_NE(arrows, nullptr);
+  EXPECT_EQ(arrows->Name, "ModelSysArrowLine");
+  EXPECT_EQ(arrows->ArrowLength(), 50);
+  v.SetViewSize(800, 400);
+  EXPECT_EQ(cube->ScreenY(), 345);
+  EXPECT_EQ(cube->ScreenX(), 55);
+}
+
+// A snap provider that keeps the candidates the view hands it.
+class TViewerSnapRecorder : public mxt::IMXTSnapEDOPointProvider {
+ public:
+  bool Enabled = true, Intersect = false;
+  int Updates = 0;
+  std::vector<mxt::TMXTElementDrawObj*> Candidates;
+  geom::THVNPoint3d Cursor;
+
+  geom::THVNPoint3d GetBasePoint() const override { return {}; }
+  const mxt::TMXTSnapEDOPointDynArray& GetPoints() const override { return FNone; }
+  const mxt::TMXTSnapEDOPointDynArray& GetCursorFeet() const override { return FNone; }
+  const mxt::TMXTSnapEDOPointDynArray& GetIntersections() const override { return FNone; }
+  mxt::TMXTSnapKinds GetSnapKinds() const override { return 0; }
+  bool IsEnabled() const override { return Enabled; }
+  bool IsExplicitEnabled() const override { return false; }
+  int GetHighlightRange() const override { return 0; }
+  std::uint32_t GetMarkerColor() const override { return 0; }
+  bool GetIntersectEnabled() const override { return Intersect; }
+  bool GetUserFlag() const override { return false; }
+  void SetUserFlag(bool) override {}
+  void SetHighlightRange(int) override {}
+  void SetSnapKinds(mxt::TMXTSnapKinds) override {}
+  void SetBasePoint(const geom::THVNPoint3d&) override {}
+  void SetEnabled(bool value) override { Enabled = value; }
+  void SetExplicitEnabled(bool) override {}
+  void SetOnAdjust(mxt::TMXTSnapAdjustHandler) override {}
+  void SetIntersectEnabled(bool value) override { Intersect = value; }
+  void UpdateCandidates(const std::vector<mxt::TMXTElementDrawObj*>& list,
+                        const geom::THVNPoint3d& cursor) override {
+    ++Updates;
+    Candidates = list;
+    Cursor = cursor;
+  }
+  void SetCandidates(const std::vector<mxt::TMXTElementDrawObj*>&) override {}
+  void AddCandidate(mxt::TMXTElementDrawObj*) override {}
+  bool FindSnapPoint(const geom::THVNPoint3d&, geom::THVNPoint3d&, double, geom::THVNPoint3d&, int&,
+                     std::int64_t&) override {
+    return false;
+  }
+  void Clear(bool resetBase, bool resetKinds) override {
+    Clears.push_back({resetBase, resetKinds});
+  }
+  void RefreshCandidates() override {}
+  std::vector<std::pair<bool, bool>> Clears;
+
+ private:
+  mxt::TMXTSnapEDOPointDynArray FNone;
+};
+
+// An axis grid of the sample drawn as its axes' lines on the ground.
+class TViewerGridLines : public view::TMXTElementDrawObj3D {
+ public:
+  explicit TViewerGridLines(mxt::TMXTAxisGridEDO& grid) : Grid(grid) { SetEDO(&grid); }
+  void BuildList(scene::TGLRenderContext& ctx) override {
+    ctx.Canvas->Begin(view::gl::TGLPrimitive::Lines);
+    for (int i = 0; i < Grid.GetAxisCount(); ++i)
+      if (const auto* curve = Grid.GetAxisItem(i)->GetFullCurve()) {
+        ctx.Canvas->Vertex(curve->StartPt().X, curve->StartPt().Y, 0);
+        ctx.Canvas->Vertex(curve->EndPt().X, curve->EndPt().Y, 0);
+      }
+    ctx.Canvas->End();
+  }
+  scene::TAABB LocalCullBox() const override {
+    const geom::THVNBox2d b = Grid.GetAxisExtents(false, false);
+    return {{b.X1, b.Y1, 0}, {b.X2, b.Y2, 0}};
+  }
+  mxt::TMXTAxisGridEDO& Grid;
+};
+
+TEST_F(SceneViewerDispatch, NestedStatesAndResetsSwitchSnappingOff) {
+  TViewerSnapRecorder snap;
+  Viewer->SetSnapProvider(&snap);
+  Install(TMXTSceneViewer::kRootMultiSelectState);
+  EXPECT_TRUE(snap.Enabled) << "a new root leaves snapping as it was";
+  Install("TDrawState");
+  EXPECT_FALSE(snap.Enabled);
+  snap.Enabled = true;
+  Viewer->SetAllowStateReset(false);
+  Viewer->ResetState();
+  EXPECT_TRUE(snap.Enabled);
+  EXPECT_TRUE(snap.Clears.empty());
+  Viewer->SetAllowStateReset(true);
+  Viewer->ResetState();
+  EXPECT_FALSE(snap.Enabled);
+  EXPECT_EQ(snap.Clears, (std::vector<std::pair<bool, bool>>{{true, false}}))
+      << "the base point goes, the kinds stay";
+  Viewer->SetSnapProvider(nullptr);
+}
+
+class SceneViewerAxisGrid : public vpq::test::TSampleComparison {};
+
+TEST_F(SceneViewerAxisGrid, PicksGiveTheCrossedAxesFirstAndSnapsTakeOnlyMarkedAxes) {
+  const std::string file = Box / "S.KVT";
+  std::filesystem::copy_file(
+      mxt::test::SampleOutput().ContainerFile("A").parent_path() / "Sample.KVT", file);
+  auto project = Open(file);
+  auto* side = static_cast<mxt::TMXT2008Project*>(project->GetProjectA());
+  ASSERT_NE(side, nullptr);
+  mxt::TMXTAxisGridEDO* grid = nullptr;
+  auto it = side->GetEDOContainer()->CreateIteratorAll();
+  for (it->First(); !it->Eof() && !grid; it->Next())
+    grid = dynamic_cast<mxt::TMXTAxisGridEDO*>(it->Current());
+  ASSERT_NE(grid, nullptr) << "the sample has an axis grid";
+  ASSERT_GE(grid->GetAxisCount(), 2);
+  {
+    auto v = MakeTestViewer();
+    auto holder = std::make_unique<scene::TGLDummyCube>();
+    holder->AddChild(std::make_unique<TViewerGridLines>(*grid));
+    v->SceneService().AddSceneObject(holder.get());
+    v->ZoomExtents();
+
+    // A small square on the middle of the first axis.
+    mxt::TMXTElementDrawObj* first = grid->GetAxisItem(0);
+    const auto* curve = grid->GetAxisItem(0)->GetFullCurve();
+    ASSERT_NE(curve, nullptr);
+    const geom::THVNVector2d mid = (curve->StartPt() + curve->EndPt()) * 0.5;
+    const auto at = v->WorldToScreen({mid.X, mid.Y, 0});
+    const TMXTScreenRect square{at[0] - 3, at[1] - 3, at[0] + 3, at[1] + 3};
+    const auto picked = v->GetPickedEDOs(square);
+    ASSERT_GE(picked.size(), 2u);
+    EXPECT_EQ(picked.front(), first);
+    EXPECT_EQ(picked.back(), grid);
+    for (std::size_t i = 0; i + 1 < picked.size(); ++i)
+      EXPECT_EQ(picked[i]->GetElementTypeID(), 250) << "only axes come before the grid";
+    EXPECT_TRUE(v->GetPickedEDOs({1, 1, 4, 4}).empty()) << "nothing drawn in the corner";
+
+    // Snapping: only marked elements that snap; the grid itself never, marked or not.
+    TViewerSnapRecorder snap;
+    v->SetSnapProvider(&snap);
+    grid->SetStateBit3(true);
+    first->SetStateBit3(true);
+    const int x = static_cast<int>(std::lround(at[0])), y = static_cast<int>(std::lround(at[1]));
+    v->ViewMouseMove(0, x, y);
+    EXPECT_EQ(snap.Updates, 1);
+    EXPECT_EQ(snap.Candidates, std::vector<mxt::TMXTElementDrawObj*>{first});
+    ExpectViewerNear(snap.Cursor, v->ScreenToWorkPlane(x, y), 1e-9);
+    first->SetStateBit3(false);
+    v->ViewMouseMove(0, x, y);
+    EXPECT_EQ(snap.Updates, 1) << "nothing left to hand over";
+    first->SetStateBit3(true);
+    snap.Enabled = false;
+    v->ViewMouseMove(0, x, y);
+    EXPECT_EQ(snap.Updates, 1) << "snapping off";
+    snap.Intersect = true;
+    v->ViewMouseMove(0, x, y);
+    EXPECT_EQ(snap.Updates, 2) << "intersections alone still need the candidates";
+    grid->SetStateBit3(false);
+    first->SetStateBit3(false);
+    v->SceneService().RemoveSceneObject(holder.get());
+  }
+  project->Close();
 }
 
 TEST(SceneViewerTwoViews, EachViewerOwnsItsCamera) {

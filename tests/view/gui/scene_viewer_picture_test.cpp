@@ -59,8 +59,7 @@ TEST(SceneViewerPictures, FitZoomPanAndOrbitReadBack) {
 
   TGLSceneViewWidget view;
   view.SetScene(&viewer.SceneService().GetScene(), viewer.Camera());
-  // Drawn without box culling: a plate larger than the view vanishes from a culled frame.
-  view.Buffer().Options = 0;
+  // The buffer's default box culling stays on: the plate outgrows the view when zoomed.
   view.setFixedSize(320, 240);
   view.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));

@@ -271,6 +271,64 @@ TEST(SceneTest, UpdateBracketReportsChangesOnceAndCullingSkipsObjectsOutOfView) 
   EXPECT_EQ(RecordFrame(buffer).Rec.Primitives.size(), 1u);
 }
 
+TEST(SceneTest, FrustumKeepsBoxesThatReachIntoTheViewAndDropsThoseWhollyOutside) {
+  // The model view's perspective camera: 800000 above the ground, near plane 500000 ahead.
+  TGLScene scene;
+  auto* camera = scene.Objects().AddChild(std::make_unique<TGLCamera>());
+  camera->CameraStyle = TGLCameraStyle::Perspective;
+  camera->FocalLength = 30;
+  camera->NearPlaneBias = 500000;
+  camera->DepthOfView = 1e7;
+  camera->SceneScale = 1.2;
+  camera->SetPosition({200, 200, 800000});
+  camera->SetDirection({0, 0, -1});
+  camera->SetUp({0, 1, 0});
+  auto* top = AddTopCamera(scene, 5000, 3000, 0.2);
+  struct TCase {
+    const char* Name;
+    TGLCamera* Camera;
+    TAABB Box;
+    bool Kept;
+  };
+  const TCase cases[] = {
+      {"bigger than the view every way", camera, {{-1e8, -1e8, -1e8}, {1e8, 1e8, 1e8}}, true},
+      {"flat plate at z 0 over the view", camera, {{-5e6, -5e6, 0}, {5e6, 5e6, 0}}, true},
+      {"plate corner off view", camera, {{0, 0, 0}, {1e6, 1e6, 0}}, true},
+      {"crossing the near plane", camera, {{0, 0, 0}, {100, 100, 600000}}, true},
+      {"between eye and near plane", camera, {{0, 0, 400000}, {100, 100, 700000}}, false},
+      {"behind the eye", camera, {{0, 0, 900000}, {100, 100, 1e6}}, false},
+      {"flat beside the view", camera, {{1e6, 0, 0}, {2e6, 100, 0}}, false},
+      {"unit cube left of a zoomed view", camera, {{-1e6, -0.5, -0.5}, {-999999, 0.5, 0.5}}, false},
+      {"flat plate over a top view", top, {{-1e6, -1e6, 0}, {1e6, 1e6, 0}}, true},
+      {"flat box right of a top view", top, {{7000, 0, 0}, {9000, 10, 0}}, false},
+  };
+  for (const TCase& c : cases) {
+    const TFrustum f =
+        TFrustum::FromMatrix(c.Camera->ProjectionMatrix(320, 240) * c.Camera->ViewMatrix());
+    EXPECT_EQ(f.IntersectsBox(c.Box), c.Kept) << c.Name;
+  }
+}
+
+TEST(SceneTest, AGroupOutOfViewStillDrawsAndPicksItsChildrenInView) {
+  // A grouping cube whose box lies far off the view, holding a square in the middle of it.
+  TGLScene scene;
+  TGLSceneBuffer buffer;
+  buffer.Scene = &scene;
+  buffer.Camera = AddTopCamera(scene, 0, 0, 1);
+  buffer.Width = kViewW;
+  buffer.Height = kViewH;
+  auto* group = scene.Objects().AddChild(std::make_unique<TGLDummyCube>());
+  group->OwnBox = [] { return TAABB{{5 * kViewW, 0, 0}, {5 * kViewW + 1, 1, 1}}; };
+  auto* inside = group->AddChild(std::make_unique<TSquareObj>(10, 0));
+  auto* outside = group->AddChild(std::make_unique<TSquareObj>(10, 0));
+  outside->SetPosition({3 * kViewW, 0, 0});
+  EXPECT_EQ(RecordFrame(buffer).Rec.Primitives.size(), 1u);
+  const TGLPickList picks =
+      buffer.PickObjects(kViewW / 2 - 2, kViewH / 2 - 2, kViewW / 2 + 2, kViewH / 2 + 2);
+  ASSERT_EQ(picks.size(), 1u);
+  EXPECT_EQ(picks.front().Object, inside);
+}
+
 TEST(SceneTest, MaterialsSetColourBlendingAndTheLibrarysTexture) {
   TGLScene scene;
   scene.Materials.AddTexture("brick", 7);
