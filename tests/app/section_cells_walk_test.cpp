@@ -119,7 +119,7 @@ std::shared_ptr<zeb::IZEBRecord> WalkGeoRow(zeb::IZEBModel& model, const char* c
 // What the walks look for: the elements' names and the parameters written.
 struct TWalkFixture {
   fs::path Folder;
-  std::string Pile, Stair, Column;
+  std::string Pile, Stair, Column, PlainPile;
   std::string PileParams, StairParams;
   int ColumnWidth = 0, ColumnHeight = 0;
   fs::path Container(const char* side) const { return Folder / (std::string(side) + ".MXT9"); }
@@ -208,6 +208,7 @@ const TWalkFixture& WalkFixture() {
       if (made.Pile.empty()) {
         // The last of each by name, away from the sample's planted differences.
         made.Pile = WalkElements(*model, kWalkPile).rbegin()->first;
+        made.PlainPile = WalkElements(*model, kWalkPile).begin()->first;
         made.Stair = WalkElements(*model, kWalkStair).rbegin()->first;
         for (const auto& [name, row] : WalkElements(*model, kWalkColumn))
           if (name.find("独有") == std::string::npos) made.Column = name;
@@ -336,6 +337,11 @@ class SectionCellsWalk : public ::testing::Test {
   // 新建 from the main form with both fixture files, 对比计算 with its defaults, then module
   // 104's element table on the element of the type, and its 属性 tab.
   void OpenPropertiesOf(const std::string& type, const std::string& name) {
+    ASSERT_NO_FATAL_FAILURE(NewComparisonAndRun());
+    ASSERT_NO_FATAL_FAILURE(ShowProperties(type, name));
+  }
+
+  void NewComparisonAndRun() {
     orva::KVT::StartUp("/opt/kvt/tavelorix-kvt");
     Shell = orva::KVT::MainForm();
     ASSERT_NE(Shell, nullptr);
@@ -390,13 +396,19 @@ class SectionCellsWalk : public ::testing::Test {
     auto* entTable =
         dynamic_cast<TVPQEntReportModuleTable*>(module->Table(TVPQTablePart::tpElement));
     ASSERT_NE(entTable, nullptr);
-    TVPQEntReportQtyGridFrame& ent = *entTable->Frame();
+    Ent = entTable->Frame();
     for (int tab = 0; tab < module->LowerTabs()->count(); ++tab)
       if (module->LowerTabs()->tabText(tab) == QString::fromUtf8("属性"))
         module->LowerTabs()->setCurrentIndex(tab);
     QApplication::processEvents();
     Props = dynamic_cast<TVPQPropFrm*>(module->GetControl()->findChild<QWidget*>("TVPQPropFrm"));
     ASSERT_NE(Props, nullptr);
+  }
+
+  // The element's row of the element table, chosen by a click.
+  void ShowProperties(const std::string& type, const std::string& name) {
+    ASSERT_NE(Ent, nullptr);
+    TVPQEntReportQtyGridFrame& ent = *Ent;
     ent.ChangeToEntType(type);
     ent.ExpandTo(3);
     QApplication::processEvents();
@@ -411,29 +423,33 @@ class SectionCellsWalk : public ::testing::Test {
     ASSERT_EQ(Props->Level(), TVPQGridLevel::glElement);
   }
 
-  // Clicks the section cell of a side's sheet and then the button its editor offers; the
-  // dialog runs in between.
-  void ClickSectionButton(bool sideA) {
+  // Clicks the section cell of a side's sheet; the first click chooses the cell, a second on
+  // the chosen cell opens its editor. The button that editor offers, or null.
+  QToolButton* SectionCellButton(bool sideA) {
     grids::TZEBRecordGrid* sheet = Props->ShownGrid(sideA);
-    ASSERT_NE(sheet, nullptr);
+    if (sheet == nullptr) return nullptr;
     std::int32_t row = -1;
     for (std::int32_t r = 1; r < sheet->InnerGrid().RowCount() && row < 0; ++r)
       if (auto field = sheet->GridCore().GetCellField(1, r, false);
           field && field->Name() == "SectionTypeID")
         row = r;
-    ASSERT_GT(row, 0) << "the sheet has no section row";
-    grids::TMirokViewGrid& grid = sheet->InnerGrid();
-    ASSERT_NO_FATAL_FAILURE(ClickWalkCell(grid, 1, row));
-    // The first click chooses the cell, a second on the chosen cell opens its editor.
-    if (!grid.EditorMode()) {
-      ASSERT_NO_FATAL_FAILURE(ClickWalkCell(grid, 1, row));
+    if (row < 0) {
+      ADD_FAILURE() << "the sheet has no section row";
+      return nullptr;
     }
-    ASSERT_TRUE(grid.EditorMode()) << "the section cell opens no editor";
-    auto* button = grid.Editor() ? grid.Editor()->findChild<QToolButton*>() : nullptr;
+    grids::TMirokViewGrid& grid = sheet->InnerGrid();
+    ClickWalkCell(grid, 1, row);
+    if (!grid.EditorMode()) ClickWalkCell(grid, 1, row);
+    return grid.EditorMode() && grid.Editor() ? grid.Editor()->findChild<QToolButton*>() : nullptr;
+  }
+
+  // Clicks the button of the section cell; the dialog runs in between.
+  void ClickSectionButton(bool sideA) {
+    QToolButton* button = SectionCellButton(sideA);
     ASSERT_NE(button, nullptr) << "the section cell offers no button";
     QTest::mouseClick(button, Qt::LeftButton);
     QApplication::processEvents();
-    QTest::keyClick(&grid, Qt::Key_Escape);
+    QTest::keyClick(&Props->ShownGrid(sideA)->InnerGrid(), Qt::Key_Escape);
     QApplication::processEvents();
   }
 
@@ -452,6 +468,7 @@ class SectionCellsWalk : public ::testing::Test {
   orva::TORVAMainForm* Shell = nullptr;
   TVPQProject* Project = nullptr;
   TVPQPropFrm* Props = nullptr;
+  TVPQEntReportQtyGridFrame* Ent = nullptr;
 };
 
 TEST_F(SectionCellsWalk, PileSectionOpensTheSelectionOnItsRoundPile) {
@@ -471,6 +488,11 @@ TEST_F(SectionCellsWalk, PileSectionOpensTheSelectionOnItsRoundPile) {
     ASSERT_NO_FATAL_FAILURE(ClickSectionButton(sideA));
     EXPECT_TRUE(shown);
   }
+  // A pile of a plain rectangle has no section to open.
+  ASSERT_NE(fixture.PlainPile, fixture.Pile);
+  ASSERT_NO_FATAL_FAILURE(ShowProperties("桩", fixture.PlainPile));
+  ASSERT_NE(Props->ShownGrid(true), nullptr);
+  EXPECT_EQ(SectionCellButton(true), nullptr);
   ExpectSidesAsStored();
 }
 
