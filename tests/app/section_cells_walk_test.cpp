@@ -69,6 +69,7 @@
 #include "ui/results/gui/qty_compare_frame.h"
 #include "ui/results/gui/result_page.h"
 #include "ui/results/section_operators.h"
+#include "ui/setup/calc_qty.h"
 #include "ui/setup/gui/calc_qty_form.h"
 #include "ui/setup/gui/new_proj_form.h"
 
@@ -453,7 +454,10 @@ class SectionCellsWalk : public ::testing::Test {
     QApplication::processEvents();
   }
 
+  // Nothing was said but the run's question whether to check the base points: no dialog
+  // failed to open its library, sketch or polygon.
   void ExpectSidesAsStored() {
+    EXPECT_EQ(Box.Dialogs().Texts(), std::vector<std::string>{setup::kMsgCheckBasePoints});
     EXPECT_EQ(WalkChangedTables(StoredA, WalkTableRows(*Project->GetProjectA()->GetModel())),
               std::vector<std::string>{});
     EXPECT_EQ(WalkChangedTables(StoredB, WalkTableRows(*Project->GetProjectB()->GetModel())),
