@@ -69,7 +69,14 @@ bool TVPQSelParamPolyOperator::Execute(const std::string& sectionInfo, std::int3
   using namespace VPQSectionOperators;
   const mxt::TMXTSectionInfo parsed = mxt::MXTCommonUtils::ParseSectionInfo(sectionInfo);
   std::int32_t polygonID = parsed.Id;
-  std::string params = parsed.Part4;
+  // Elements keep "polygon+id+parameters+insertion point": the parameters are the third part.
+  // A text whose third part holds no "name=value" may keep them in the fourth; a text without
+  // any opens on the polygon's defaults.
+  const auto hasParams = [](const std::string& part) {
+    return part.find('=') != std::string::npos;
+  };
+  std::string params =
+      hasParams(parsed.Part3) ? parsed.Part3 : (hasParams(parsed.Part4) ? parsed.Part4 : "");
   std::vector<double> values;
   std::string output;
   IVPQPolygonDialogs& dialogs = PolygonDialogs();

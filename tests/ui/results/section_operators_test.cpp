@@ -15,15 +15,17 @@ using namespace mxt::test;
 // Records what was opened and answers as the user would.
 class TFakeDialogs : public IVPQPolygonDialogs {
  public:
-  int Select(int category, std::int32_t& polygonID, std::string&,
+  int Select(int category, std::int32_t& polygonID, std::string& params,
              std::vector<double>& values) override {
     Opened.push_back("select " + std::to_string(category) + " " + std::to_string(polygonID));
+    Params.push_back(params);
     if (Choose >= 0) polygonID = Choose;
     values = Values;
     return 1;
   }
-  int Edit(int category, std::int32_t polygonID, std::string&, std::string&) override {
+  int Edit(int category, std::int32_t polygonID, std::string& params, std::string&) override {
     Opened.push_back("edit " + std::to_string(category) + " " + std::to_string(polygonID));
+    Params.push_back(params);
     return 1;
   }
   int SelectGeneral(int category, std::int32_t&, std::string&) override {
@@ -32,6 +34,7 @@ class TFakeDialogs : public IVPQPolygonDialogs {
   }
   int EditPolygon(mxt::TMXTPolyData&, bool&) override { return 0; }
   std::vector<std::string> Opened;
+  std::vector<std::string> Params;
   std::int32_t Choose = -1;
   std::vector<double> Values;
 };
@@ -79,6 +82,34 @@ TEST_F(SectionOperators, PileVolumesInCubicMetresAndWindowsOnlyShow) {
   EXPECT_TRUE(none.empty());
   TVPQSelParamPolyOperator::Execute("梁+5++", 15, none, nullptr);
   EXPECT_EQ(Dialogs->Opened.back(), "general 6");
+}
+
+// An element's section keeps its parameters before its insertion point; the dialogs get the
+// parameters, not the point.
+TEST_F(SectionOperators, TheDialogsGetTheSectionsParameters) {
+  const struct {
+    const char* Section;
+    std::int32_t Type;
+    const char* Opened;
+    const char* Params;
+  } cases[] = {
+      {"0,0,450,1;900,0,450,1+211+D=900;L=15000;E=100;+450,0", 54, "select 4 211",
+       "D=900;L=15000;E=100;"},
+      {"0,0;3000,0;3000,1800;0,150+301+B=270;N=12+0,0", 29, "edit 11 301", "B=270;N=12"},
+      {"+212+A=400+", 54, "select 4 212", "A=400"},
+      // Parameters in the fourth part, the third without any.
+      {"圆形桩+211+0+D=900;L=15000;", 54, "select 4 211", "D=900;L=15000;"},
+      // None at all: the polygon's defaults, not the insertion point.
+      {"0,0;1,0;1,1+211++0,0", 54, "select 4 211", ""},
+  };
+  for (const auto& c : cases) {
+    Dialogs->Opened.clear();
+    Dialogs->Params.clear();
+    std::vector<std::string> results;
+    TVPQSelParamPolyOperator::Execute(c.Section, c.Type, results, nullptr);
+    EXPECT_EQ(Dialogs->Opened, std::vector<std::string>{c.Opened}) << c.Section;
+    EXPECT_EQ(Dialogs->Params, std::vector<std::string>{c.Params}) << c.Section;
+  }
 }
 
 TEST(SectionOperatorsDefault, WithoutTheLibraryEveryDialogIsCancelled) {
