@@ -133,6 +133,11 @@ TFloorFrame& FloorFrame() {
 }
 
 void RunFrames(benchmark::State& state, bool grouped) {
+  // Without an X display Qt would end the process: the other benchmarks of a run go on.
+  if (!std::getenv("DISPLAY")) {
+    state.SkipWithError("no X display (run under xvfb-run)");
+    return;
+  }
   TFloorFrame& f = FloorFrame();
   if (!f.Ready) {
     state.SkipWithError("no OpenGL context on this display (run under xvfb-run)");
