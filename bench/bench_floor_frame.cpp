@@ -59,7 +59,8 @@ struct TFloorFrame {
   view::scene::TGLCamera* Camera = nullptr;
   view::TMXTViewRenderFlags Flags;
   std::unique_ptr<view::gui::TGLSceneViewWidget> Host;
-  int Elements = 0;
+  int Elements = 0;  // of the storey
+  int Objects = 0;   // in the floor container
   bool Ready = false;
 
   TFloorFrame() {
@@ -86,7 +87,8 @@ struct TFloorFrame {
       lo[2] = std::min(lo[2], box.MinZ), hi[0] = std::max(hi[0], box.MaxX);
       hi[1] = std::max(hi[1], box.MaxY), hi[2] = std::max(hi[2], box.MaxZ);
     }
-    Elements = Service.ElementContainer().Count();
+    Elements = static_cast<int>(storey.size());
+    Objects = Service.ElementContainer().Count();
 
     // An orthogonal 3D view from above one corner, the whole storey in the picture.
     Camera = Service.GetScene().Objects().AddChild(std::make_unique<view::scene::TGLCamera>());
@@ -154,6 +156,7 @@ void RunFrames(benchmark::State& state, bool grouped) {
   for (auto _ : state) lit = f.Frame();
   f.Frame(grouped ? "floor_frame_grouped" : "floor_frame_ungrouped");
   state.counters["elements"] = f.Elements;
+  state.counters["objects"] = f.Objects;
   state.counters["switch_frame_ms"] = first;
   state.counters["lit_pixels"] = lit;
   if (grouped) state.counters["groups"] = f.Service.ElementContainer().GroupCount();
