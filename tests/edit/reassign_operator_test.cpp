@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,6 +30,7 @@
 #include "model/elements/beam_elements.h"
 #include "model/elements/element_model_startup.h"
 #include "model/elements/room_element.h"
+#include "model/geometry/face_shape.h"
 #include "model/geometry/line_shape.h"
 #include "samplegen/sample_plan.h"
 #include "samplegen/sample_side.h"
@@ -109,6 +111,18 @@ struct TReassignPlan {
     e.Mxt = {{"Material", "素混凝土"}};
     Add(std::move(e));
   }
+  // A slab (19) or precast slab (20) over the outline.
+  void Slab(const std::string& name, int type, std::vector<TPoint> outline) {
+    TSampleElement e;
+    e.TypeID = type;
+    e.Name = name;
+    e.Kind = TShapeKind::Face;
+    e.Points = std::move(outline);
+    e.Geo = {{"Thickness", "120"}, {"TopElev", "层顶标高"}};
+    e.Mxt = {{"Material", "现浇混凝土"}};
+    if (type == 19) e.Mxt["ConcreteGrade"] = "C30";
+    Add(std::move(e));
+  }
   void Beam(const std::string& name, int type, double y, const char* startTop, const char* endTop,
             const char* sectionHeight = "500") {
     TSampleElement e;
@@ -134,12 +148,14 @@ class ReassignOperator : public ::testing::Test {
       Shown.push_back({caption, text});
     });
   }
-  void Open(const TReassignPlan& plan) {
+  // edit: what the test writes into the model by hand before it is saved and opened.
+  void Open(const TReassignPlan& plan, const std::function<void(zeb::IZEBModel&)>& edit = {}) {
     ::ZEBCreateEngine(&FEngine);
     FFile = fs::temp_directory_path() /
             ("zeb_reassign_" + std::to_string(getpid()) + "_" + std::to_string(++FCount) + ".ZEB");
     auto model = samplegen::BuildTakeoffModel(
         *FEngine, (ReassignBinDir() / "data" / "MXT" / "ProjData.ZEB").string(), plan.Plan);
+    if (edit) edit(*model);
     samplegen::SaveModel(*FEngine, *model, FFile.string());
     FSide = std::make_unique<samplegen::TSampleSide>(
         *FEngine, FFile.string(), (ReassignBinDir() / "data" / "SysInfo.ZEB").string(), false);
@@ -296,6 +312,51 @@ TEST_F(ReassignOperator, ABeamBecomesAFoundationBeamUnderItsSection) {
   auto& again = dynamic_cast<TMXTCustomBeamEDO&>(*back[0]);
   EXPECT_NEAR(again.GetStartTopElev(), 2500 + 700, 1e-6);
   EXPECT_NEAR(again.GetEndTopElev(), 2800 + 700, 1e-6);
+}
+
+// The generator's precast slabs carry no size: the definition's Len and Width are written
+// into its geometry row here. A slab drawn as a tilted, skewed quadrilateral becomes the
+// precast slab's rectangle along the first edge, from the first vertex, to the left of that
+// edge; only the first edge's direction counts.
+TEST_F(ReassignOperator, APrecastSlabTakesItsSizeAlongTheFirstEdgeFromTheFirstVertex) {
+  TReassignPlan plan;
+  plan.Slab("板", 19, {{1000, 1000}, {4000, 5000}, {2000, 8000}, {-1500, 6000}});
+  plan.Slab("预制板", 20, {{20000, 0}, {23000, 0}, {23000, 600}, {20000, 600}});
+  Open(plan, [](zeb::IZEBModel& model) {
+    model.SetState(zeb::TZEBState::Design);
+    auto geo = model.FindTable("Business.PrecastSlab_GEO");
+    for (const char* field : {"Len", "Width"})
+      geo->Schema()->Fields().Add(zeb::TZEBFieldKind::fkNormalData, field,
+                                  zeb::TZEBDataType::dtInteger);
+    model.SetState(zeb::TZEBState::Ready);
+    auto element = model.FindTable("Business.Element")
+                       ->Locate("Description", base::Variant(std::string("预制板")));
+    auto row = geo->Locate("ElementID", base::Variant(element->ID()));
+    row->SetValue("Len", base::Variant(3000));
+    row->SetValue("Width", base::Variant(600));
+  });
+  TMXTElementDrawObj& slab = One("板");
+  const auto result = Reassign({&slab}, One("预制板").GetElementRecord()->ID());
+  ASSERT_EQ(result.size(), 1u);
+  EXPECT_EQ(result[0]->GetElementTypeID(), 20);
+  EXPECT_TRUE(slab.IsDeleted());
+  auto* face = dynamic_cast<TMXTFaceShape*>(result[0]->GetShape());
+  ASSERT_NE(face, nullptr);
+  ASSERT_EQ(face->Outline().GetCount(), 1);
+  const auto& vertices = face->Outline().GetItems(0).Vertices();
+  // Along the first edge (3, 4) / 5; to its left (-4, 3) / 5.
+  const std::vector<geom::THVNVector2d> expected{
+      {1000, 1000}, {2800, 3400}, {2320, 3760}, {520, 1360}};
+  ASSERT_EQ(vertices.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(vertices[i].Pt.X, expected[i].X, 1e-6);
+    EXPECT_NEAR(vertices[i].Pt.Y, expected[i].Y, 1e-6);
+  }
+  const TMXTBox3d box = result[0]->GetBox();
+  EXPECT_NEAR(box.MinX, 520, 1e-6);
+  EXPECT_NEAR(box.MaxY, 3760, 1e-6);
+  EXPECT_TRUE(Shown.empty());
 }
 
 }  // namespace
