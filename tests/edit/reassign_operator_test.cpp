@@ -32,6 +32,7 @@
 #include "model/elements/room_element.h"
 #include "model/geometry/face_shape.h"
 #include "model/geometry/line_shape.h"
+#include "model/geometry/point_shape.h"
 #include "samplegen/sample_plan.h"
 #include "samplegen/sample_side.h"
 #include "samplegen/sample_writer.h"
@@ -123,6 +124,51 @@ struct TReassignPlan {
     if (type == 19) e.Mxt["ConcreteGrade"] = "C30";
     Add(std::move(e));
   }
+  // An isolated foundation at the point with a square layer unit of each width, the lowest
+  // first, centred on layersAt.
+  void Footing(const std::string& name, TPoint at, std::vector<int> widths, TPoint layersAt) {
+    TSampleElement e;
+    e.TypeID = 52;
+    e.Name = name;
+    e.Kind = TShapeKind::Point;
+    e.Points = {at};
+    e.Geo = {{"SectionTypeID", "0"},
+             {"Len", std::to_string(widths.front())},
+             {"Width", std::to_string(widths.front())},
+             {"BottomElev", "层底标高-1.2"},
+             {"Height", std::to_string(300 * widths.size())}};
+    e.Mxt = {{"Material", "现浇混凝土"}};
+    const int key = Add(std::move(e));
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+      const std::string w = std::to_string(widths[i]);
+      TSampleElement unit;
+      unit.TypeID = 82;
+      unit.Name = name + "-" + std::to_string(i + 1);
+      unit.Kind = TShapeKind::Point;
+      unit.Points = {layersAt};
+      unit.ParentKey = key;
+      unit.Unit = true;
+      unit.Geo = {{"SectionTypeID", "0"},
+                  {"SectionWidth", w},
+                  {"SectionHeight", w},
+                  {"Perimeter", std::to_string(4 * widths[i])},
+                  {"Area", std::to_string(widths[i] * widths[i])},
+                  {"BottomElev", std::to_string(300 * i)},
+                  {"Height", "300"}};
+      unit.Mxt = {{"Material", "现浇混凝土"}};
+      Add(std::move(unit));
+    }
+  }
+  void FloorFinish(const std::string& name, double x, const char* waterProof) {
+    TSampleElement e;
+    e.TypeID = 33;
+    e.Name = name;
+    e.Kind = TShapeKind::Face;
+    e.Points = {{x, 30000}, {x + 1000, 30000}, {x + 1000, 31000}, {x, 31000}};
+    e.Geo = {{"Thickness", "20"}, {"NeedCalcWaterProof", waterProof}, {"TopElev", "层底标高"}};
+    e.Mxt = {{"Material", "水泥砂浆"}};
+    Add(std::move(e));
+  }
   void Beam(const std::string& name, int type, double y, const char* startTop, const char* endTop,
             const char* sectionHeight = "500") {
     TSampleElement e;
@@ -181,11 +227,12 @@ class ReassignOperator : public ::testing::Test {
   }
   // Reassigns as the CAD identification does.
   std::vector<TMXTElementDrawObj*> Reassign(std::vector<TMXTElementDrawObj*> edos,
-                                            std::int32_t elementID) {
+                                            std::int32_t elementID, bool keepProps = true) {
     TModifyEDOInfo info;
     info.EDOs = std::move(edos);
     info.ElementID = elementID;
-    TMXTModifyEDONameOperator(nullptr, FSide->Model()).Execute(info, true, true, true, true, false);
+    TMXTModifyEDONameOperator(nullptr, FSide->Model())
+        .Execute(info, keepProps, true, true, true, false);
     return info.EDOs;
   }
 
@@ -357,6 +404,62 @@ TEST_F(ReassignOperator, APrecastSlabTakesItsSizeAlongTheFirstEdgeFromTheFirstVe
   EXPECT_NEAR(box.MinX, 520, 1e-6);
   EXPECT_NEAR(box.MaxY, 3760, 1e-6);
   EXPECT_TRUE(Shown.empty());
+}
+
+// A footing of one layer becomes one of two: the new footing builds its own layers, each on
+// its own section, and stands with them in the middle of where the old one's plan was, which
+// is not the old base point when its layer was drawn beside it.
+TEST_F(ReassignOperator, AFootingTakesTheNewLayersSectionsWhereTheOldOneStood) {
+  TReassignPlan plan;
+  plan.Footing("DJ-1", {5000, 3000}, {1000}, {5600, 3000});
+  plan.Footing("DJ-2", {20000, 20000}, {2000, 1200}, {20000, 20000});
+  Open(plan);
+  ASSERT_TRUE(FSide->SectionErrors().empty());
+  TMXTElementDrawObj& old = One("DJ-1");
+  const auto result = Reassign({&old}, One("DJ-2").GetElementRecord()->ID());
+  ASSERT_EQ(result.size(), 1u);
+  TMXTElementDrawObj& made = *result[0];
+  EXPECT_EQ(ReassignNameOf(made), "DJ-2");
+  EXPECT_TRUE(old.IsDeleted());
+  std::vector<double> widths;
+  for (int i = 0; i < made.SubEDOCount(); ++i) {
+    TMXTElementDrawObj* unit = made.GetSubEDO(i);
+    ASSERT_NE(unit, nullptr);
+    SCOPED_TRACE(ReassignNameOf(*unit));
+    const TMXTBox3d box = unit->GetBox();
+    EXPECT_NEAR((box.MinX + box.MaxX) / 2, 5600, 1e-6);
+    EXPECT_NEAR((box.MinY + box.MaxY) / 2, 3000, 1e-6);
+    EXPECT_NEAR(box.MaxY - box.MinY, box.MaxX - box.MinX, 1e-6);
+    widths.push_back(box.MaxX - box.MinX);
+  }
+  EXPECT_EQ(widths, (std::vector<double>{2000, 1200}));
+  auto* point = dynamic_cast<TMXTPointShape*>(made.GetShape());
+  ASSERT_NE(point, nullptr);
+  EXPECT_EQ(point->GetInsertPoint2d(), geom::THVNVector2d(5600, 3000));
+}
+
+// A floor finish keeps whether its waterproofing is counted, even without its own values.
+TEST_F(ReassignOperator, AFloorFinishKeepsItsWaterproofingSwitch) {
+  TReassignPlan plan;
+  plan.FloorFinish("地甲", 0, "1");
+  plan.FloorFinish("地乙", 2000, "0");
+  Open(plan);
+  FSchemaModel = FEngine->CreateModel(false);
+  auto schema = FSchemaModel->CreateDatabase("Schema");
+  schema->CreateTable("FloorFinish")
+      ->Schema()
+      ->Fields()
+      .Add(zeb::TZEBFieldKind::fkNormalData, "NeedCalcWaterProof", zeb::TZEBDataType::dtInteger);
+  FSchemaModel->SetState(zeb::TZEBState::Ready);
+  FSide->Source().PropSchema = schema;
+
+  TMXTElementDrawObj& finish = One("地甲");
+  TMXTElementDrawObj& target = One("地乙");
+  const auto result = Reassign({&finish}, target.GetElementRecord()->ID(), false);
+  ASSERT_EQ(result.size(), 1u);
+  EXPECT_EQ(ReassignNameOf(*result[0]), "地乙");
+  EXPECT_EQ(result[0]->GetPropValues()->GetInteger("NeedCalcWaterProof"), 1);
+  EXPECT_EQ(target.GetPropValues()->GetInteger("NeedCalcWaterProof"), 0);
 }
 
 }  // namespace
