@@ -159,6 +159,22 @@ struct TReassignPlan {
       Add(std::move(unit));
     }
   }
+  void Column(const std::string& name, TPoint at, int width, int height) {
+    TSampleElement e;
+    e.TypeID = 25;
+    e.Name = name;
+    e.Kind = TShapeKind::Point;
+    e.Points = {at};
+    e.Geo = {{"SectionTypeID", "0"},
+             {"SectionWidth", std::to_string(width)},
+             {"SectionHeight", std::to_string(height)},
+             {"Perimeter", std::to_string(2 * (width + height))},
+             {"Area", std::to_string(width * height)},
+             {"TopElev", "层顶标高"},
+             {"BottomElev", "层底标高"}};
+    e.Mxt = {{"Material", "现浇混凝土"}, {"ConcreteGrade", "C30"}};
+    Add(std::move(e));
+  }
   void FloorFinish(const std::string& name, double x, const char* waterProof) {
     TSampleElement e;
     e.TypeID = 33;
@@ -404,6 +420,26 @@ TEST_F(ReassignOperator, APrecastSlabTakesItsSizeAlongTheFirstEdgeFromTheFirstVe
   EXPECT_NEAR(box.MinX, 520, 1e-6);
   EXPECT_NEAR(box.MaxY, 3760, 1e-6);
   EXPECT_TRUE(Shown.empty());
+}
+
+// A column takes the new definition's section where it stood.
+TEST_F(ReassignOperator, AColumnTakesTheTargetSectionInItsPlace) {
+  TReassignPlan plan;
+  plan.Column("Z1", {5000, 3000}, 400, 400);
+  plan.Column("Z2", {20000, 20000}, 600, 300);
+  Open(plan);
+  ASSERT_TRUE(FSide->SectionErrors().empty());
+  TMXTElementDrawObj& column = One("Z1");
+  const auto result = Reassign({&column}, One("Z2").GetElementRecord()->ID());
+  ASSERT_EQ(result.size(), 1u);
+  EXPECT_EQ(ReassignNameOf(*result[0]), "Z2");
+  auto outline = result[0]->GetOutline2d();
+  ASSERT_TRUE(outline && outline->GetCount() == 1);
+  const auto extent = outline->Box();
+  EXPECT_NEAR(extent.X1, 4700, 1e-6);
+  EXPECT_NEAR(extent.X2, 5300, 1e-6);
+  EXPECT_NEAR(extent.Y1, 2850, 1e-6);
+  EXPECT_NEAR(extent.Y2, 3150, 1e-6);
 }
 
 // A footing of one layer becomes one of two: the new footing builds its own layers, each on
