@@ -67,7 +67,8 @@ class TMXTRoomOperator {
   // Appends every room one of whose edges names the element, each room once. allRooms: the
   // rooms of table (the model's ElementDrawObj table; nil: the element's own) whose outline is
   // not apart from the element's; otherwise the rooms the box tree finds in the element's plan
-  // box (its own box with useOwnBox), whatever their height. An element whose row is still
+  // box (its own box with useOwnBox) or in the box it had before its last change (a wall just
+  // moved away still names its rooms), whatever their height. An element whose row is still
   // being written bounds nothing.
   static void CollectRoomsOfEDO(TMXTElementDrawObj* edo, zeb::IZEBTable* table, bool allRooms,
                                 bool useOwnBox, std::vector<TMXTRoomEDO*>& rooms);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,7 +30,9 @@
 #include "model/elements/beam_elements.h"
 #include "model/elements/element_model_startup.h"
 #include "model/elements/room_element.h"
+#include "model/geometry/face_shape.h"
 #include "model/geometry/line_shape.h"
+#include "model/geometry/point_shape.h"
 #include "samplegen/sample_plan.h"
 #include "samplegen/sample_side.h"
 #include "samplegen/sample_writer.h"
@@ -109,6 +112,79 @@ struct TReassignPlan {
     e.Mxt = {{"Material", "素混凝土"}};
     Add(std::move(e));
   }
+  // A slab (19) or precast slab (20) over the outline.
+  void Slab(const std::string& name, int type, std::vector<TPoint> outline) {
+    TSampleElement e;
+    e.TypeID = type;
+    e.Name = name;
+    e.Kind = TShapeKind::Face;
+    e.Points = std::move(outline);
+    e.Geo = {{"Thickness", "120"}, {"TopElev", "层顶标高"}};
+    e.Mxt = {{"Material", "现浇混凝土"}};
+    if (type == 19) e.Mxt["ConcreteGrade"] = "C30";
+    Add(std::move(e));
+  }
+  // An isolated foundation at the point with a square layer unit of each width, the lowest
+  // first, centred on layersAt.
+  void Footing(const std::string& name, TPoint at, std::vector<int> widths, TPoint layersAt) {
+    TSampleElement e;
+    e.TypeID = 52;
+    e.Name = name;
+    e.Kind = TShapeKind::Point;
+    e.Points = {at};
+    e.Geo = {{"SectionTypeID", "0"},
+             {"Len", std::to_string(widths.front())},
+             {"Width", std::to_string(widths.front())},
+             {"BottomElev", "层底标高-1.2"},
+             {"Height", std::to_string(300 * widths.size())}};
+    e.Mxt = {{"Material", "现浇混凝土"}};
+    const int key = Add(std::move(e));
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+      const std::string w = std::to_string(widths[i]);
+      TSampleElement unit;
+      unit.TypeID = 82;
+      unit.Name = name + "-" + std::to_string(i + 1);
+      unit.Kind = TShapeKind::Point;
+      unit.Points = {layersAt};
+      unit.ParentKey = key;
+      unit.Unit = true;
+      unit.Geo = {{"SectionTypeID", "0"},
+                  {"SectionWidth", w},
+                  {"SectionHeight", w},
+                  {"Perimeter", std::to_string(4 * widths[i])},
+                  {"Area", std::to_string(widths[i] * widths[i])},
+                  {"BottomElev", std::to_string(300 * i)},
+                  {"Height", "300"}};
+      unit.Mxt = {{"Material", "现浇混凝土"}};
+      Add(std::move(unit));
+    }
+  }
+  void Column(const std::string& name, TPoint at, int width, int height) {
+    TSampleElement e;
+    e.TypeID = 25;
+    e.Name = name;
+    e.Kind = TShapeKind::Point;
+    e.Points = {at};
+    e.Geo = {{"SectionTypeID", "0"},
+             {"SectionWidth", std::to_string(width)},
+             {"SectionHeight", std::to_string(height)},
+             {"Perimeter", std::to_string(2 * (width + height))},
+             {"Area", std::to_string(width * height)},
+             {"TopElev", "层顶标高"},
+             {"BottomElev", "层底标高"}};
+    e.Mxt = {{"Material", "现浇混凝土"}, {"ConcreteGrade", "C30"}};
+    Add(std::move(e));
+  }
+  void FloorFinish(const std::string& name, double x, const char* waterProof) {
+    TSampleElement e;
+    e.TypeID = 33;
+    e.Name = name;
+    e.Kind = TShapeKind::Face;
+    e.Points = {{x, 30000}, {x + 1000, 30000}, {x + 1000, 31000}, {x, 31000}};
+    e.Geo = {{"Thickness", "20"}, {"NeedCalcWaterProof", waterProof}, {"TopElev", "层底标高"}};
+    e.Mxt = {{"Material", "水泥砂浆"}};
+    Add(std::move(e));
+  }
   void Beam(const std::string& name, int type, double y, const char* startTop, const char* endTop,
             const char* sectionHeight = "500") {
     TSampleElement e;
@@ -134,12 +210,14 @@ class ReassignOperator : public ::testing::Test {
       Shown.push_back({caption, text});
     });
   }
-  void Open(const TReassignPlan& plan) {
+  // edit: what the test writes into the model by hand before it is saved and opened.
+  void Open(const TReassignPlan& plan, const std::function<void(zeb::IZEBModel&)>& edit = {}) {
     ::ZEBCreateEngine(&FEngine);
     FFile = fs::temp_directory_path() /
             ("zeb_reassign_" + std::to_string(getpid()) + "_" + std::to_string(++FCount) + ".ZEB");
     auto model = samplegen::BuildTakeoffModel(
         *FEngine, (ReassignBinDir() / "data" / "MXT" / "ProjData.ZEB").string(), plan.Plan);
+    if (edit) edit(*model);
     samplegen::SaveModel(*FEngine, *model, FFile.string());
     FSide = std::make_unique<samplegen::TSampleSide>(
         *FEngine, FFile.string(), (ReassignBinDir() / "data" / "SysInfo.ZEB").string(), false);
@@ -165,11 +243,12 @@ class ReassignOperator : public ::testing::Test {
   }
   // Reassigns as the CAD identification does.
   std::vector<TMXTElementDrawObj*> Reassign(std::vector<TMXTElementDrawObj*> edos,
-                                            std::int32_t elementID) {
+                                            std::int32_t elementID, bool keepProps = true) {
     TModifyEDOInfo info;
     info.EDOs = std::move(edos);
     info.ElementID = elementID;
-    TMXTModifyEDONameOperator(nullptr, FSide->Model()).Execute(info, true, true, true, true, false);
+    TMXTModifyEDONameOperator(nullptr, FSide->Model())
+        .Execute(info, keepProps, true, true, true, false);
     return info.EDOs;
   }
 
@@ -296,6 +375,127 @@ TEST_F(ReassignOperator, ABeamBecomesAFoundationBeamUnderItsSection) {
   auto& again = dynamic_cast<TMXTCustomBeamEDO&>(*back[0]);
   EXPECT_NEAR(again.GetStartTopElev(), 2500 + 700, 1e-6);
   EXPECT_NEAR(again.GetEndTopElev(), 2800 + 700, 1e-6);
+}
+
+// The generator's precast slabs carry no size: the definition's Len and Width are written
+// into its geometry row here. A slab drawn as a tilted, skewed quadrilateral becomes the
+// precast slab's rectangle along the first edge, from the first vertex, to the left of that
+// edge; only the first edge's direction counts.
+TEST_F(ReassignOperator, APrecastSlabTakesItsSizeAlongTheFirstEdgeFromTheFirstVertex) {
+  TReassignPlan plan;
+  plan.Slab("板", 19, {{1000, 1000}, {4000, 5000}, {2000, 8000}, {-1500, 6000}});
+  plan.Slab("预制板", 20, {{20000, 0}, {23000, 0}, {23000, 600}, {20000, 600}});
+  Open(plan, [](zeb::IZEBModel& model) {
+    model.SetState(zeb::TZEBState::Design);
+    auto geo = model.FindTable("Business.PrecastSlab_GEO");
+    for (const char* field : {"Len", "Width"})
+      geo->Schema()->Fields().Add(zeb::TZEBFieldKind::fkNormalData, field,
+                                  zeb::TZEBDataType::dtInteger);
+    model.SetState(zeb::TZEBState::Ready);
+    auto element = model.FindTable("Business.Element")
+                       ->Locate("Description", base::Variant(std::string("预制板")));
+    auto row = geo->Locate("ElementID", base::Variant(element->ID()));
+    row->SetValue("Len", base::Variant(3000));
+    row->SetValue("Width", base::Variant(600));
+  });
+  TMXTElementDrawObj& slab = One("板");
+  const auto result = Reassign({&slab}, One("预制板").GetElementRecord()->ID());
+  ASSERT_EQ(result.size(), 1u);
+  EXPECT_EQ(result[0]->GetElementTypeID(), 20);
+  EXPECT_TRUE(slab.IsDeleted());
+  auto* face = dynamic_cast<TMXTFaceShape*>(result[0]->GetShape());
+  ASSERT_NE(face, nullptr);
+  ASSERT_EQ(face->Outline().GetCount(), 1);
+  const auto& vertices = face->Outline().GetItems(0).Vertices();
+  // Along the first edge (3, 4) / 5; to its left (-4, 3) / 5.
+  const std::vector<geom::THVNVector2d> expected{
+      {1000, 1000}, {2800, 3400}, {2320, 3760}, {520, 1360}};
+  ASSERT_EQ(vertices.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(vertices[i].Pt.X, expected[i].X, 1e-6);
+    EXPECT_NEAR(vertices[i].Pt.Y, expected[i].Y, 1e-6);
+  }
+  const TMXTBox3d box = result[0]->GetBox();
+  EXPECT_NEAR(box.MinX, 520, 1e-6);
+  EXPECT_NEAR(box.MaxY, 3760, 1e-6);
+  EXPECT_TRUE(Shown.empty());
+}
+
+// A column takes the new definition's section where it stood.
+TEST_F(ReassignOperator, AColumnTakesTheTargetSectionInItsPlace) {
+  TReassignPlan plan;
+  plan.Column("Z1", {5000, 3000}, 400, 400);
+  plan.Column("Z2", {20000, 20000}, 600, 300);
+  Open(plan);
+  ASSERT_TRUE(FSide->SectionErrors().empty());
+  TMXTElementDrawObj& column = One("Z1");
+  const auto result = Reassign({&column}, One("Z2").GetElementRecord()->ID());
+  ASSERT_EQ(result.size(), 1u);
+  EXPECT_EQ(ReassignNameOf(*result[0]), "Z2");
+  auto outline = result[0]->GetOutline2d();
+  ASSERT_TRUE(outline && outline->GetCount() == 1);
+  const auto extent = outline->Box();
+  EXPECT_NEAR(extent.X1, 4700, 1e-6);
+  EXPECT_NEAR(extent.X2, 5300, 1e-6);
+  EXPECT_NEAR(extent.Y1, 2850, 1e-6);
+  EXPECT_NEAR(extent.Y2, 3150, 1e-6);
+}
+
+// A footing of one layer becomes one of two: the new footing builds its own layers, each on
+// its own section, and stands with them in the middle of where the old one's plan was, which
+// is not the old base point when its layer was drawn beside it.
+TEST_F(ReassignOperator, AFootingTakesTheNewLayersSectionsWhereTheOldOneStood) {
+  TReassignPlan plan;
+  plan.Footing("DJ-1", {5000, 3000}, {1000}, {5600, 3000});
+  plan.Footing("DJ-2", {20000, 20000}, {2000, 1200}, {20000, 20000});
+  Open(plan);
+  ASSERT_TRUE(FSide->SectionErrors().empty());
+  TMXTElementDrawObj& old = One("DJ-1");
+  const auto result = Reassign({&old}, One("DJ-2").GetElementRecord()->ID());
+  ASSERT_EQ(result.size(), 1u);
+  TMXTElementDrawObj& made = *result[0];
+  EXPECT_EQ(ReassignNameOf(made), "DJ-2");
+  EXPECT_TRUE(old.IsDeleted());
+  std::vector<double> widths;
+  for (int i = 0; i < made.SubEDOCount(); ++i) {
+    TMXTElementDrawObj* unit = made.GetSubEDO(i);
+    ASSERT_NE(unit, nullptr);
+    SCOPED_TRACE(ReassignNameOf(*unit));
+    const TMXTBox3d box = unit->GetBox();
+    EXPECT_NEAR((box.MinX + box.MaxX) / 2, 5600, 1e-6);
+    EXPECT_NEAR((box.MinY + box.MaxY) / 2, 3000, 1e-6);
+    EXPECT_NEAR(box.MaxY - box.MinY, box.MaxX - box.MinX, 1e-6);
+    widths.push_back(box.MaxX - box.MinX);
+  }
+  EXPECT_EQ(widths, (std::vector<double>{2000, 1200}));
+  auto* point = dynamic_cast<TMXTPointShape*>(made.GetShape());
+  ASSERT_NE(point, nullptr);
+  EXPECT_EQ(point->GetInsertPoint2d(), geom::THVNVector2d(5600, 3000));
+}
+
+// A floor finish keeps whether its waterproofing is counted, even without its own values.
+TEST_F(ReassignOperator, AFloorFinishKeepsItsWaterproofingSwitch) {
+  TReassignPlan plan;
+  plan.FloorFinish("地甲", 0, "1");
+  plan.FloorFinish("地乙", 2000, "0");
+  Open(plan);
+  FSchemaModel = FEngine->CreateModel(false);
+  auto schema = FSchemaModel->CreateDatabase("Schema");
+  schema->CreateTable("FloorFinish")
+      ->Schema()
+      ->Fields()
+      .Add(zeb::TZEBFieldKind::fkNormalData, "NeedCalcWaterProof", zeb::TZEBDataType::dtInteger);
+  FSchemaModel->SetState(zeb::TZEBState::Ready);
+  FSide->Source().PropSchema = schema;
+
+  TMXTElementDrawObj& finish = One("地甲");
+  TMXTElementDrawObj& target = One("地乙");
+  const auto result = Reassign({&finish}, target.GetElementRecord()->ID(), false);
+  ASSERT_EQ(result.size(), 1u);
+  EXPECT_EQ(ReassignNameOf(*result[0]), "地乙");
+  EXPECT_EQ(result[0]->GetPropValues()->GetInteger("NeedCalcWaterProof"), 1);
+  EXPECT_EQ(target.GetPropValues()->GetInteger("NeedCalcWaterProof"), 0);
 }
 
 }  // namespace

@@ -449,6 +449,17 @@ void TMXTEDOContainer::SyncWithRows() {
     const std::function<bool(const TMXTElementDrawObj*)> skip = isDropped;
     Reattach(changed, changedElements, &skip, built);
   }
+  // Elements built again from their rows get what loading gives them, once the elements they
+  // lean on are back in place: a room brought back by undo finds its bounding walls again.
+  for (const auto& [type, prepare] : LoadPreparations())
+    for (TMXTElementDrawObj* edo : built)
+      if (edo->GetElementTypeID() == type && !edo->IsDeleted()) {
+        try {
+          prepare(*edo);
+        } catch (const std::exception& e) {
+          ReportCheckError(*edo, e.what());
+        }
+      }
   for (const auto& d : dropped) delete d.EDO;
   if (!dropped.empty()) FElevService->EndBatch();
 }

@@ -1043,7 +1043,8 @@ bool RoomEdgesName(const TMXTElementDrawObj& room, std::int32_t edoID) {
 }
 
 // The candidate rooms: all rooms of the element's table whose outline is not apart from the
-// element's, or the elements of the box tree in the element's box over every height.
+// element's, or the elements of the box tree in the element's box, and in the box it had
+// before its last change, over every height.
 std::vector<TMXTElementDrawObj*> RoomCandidates(TMXTElementDrawObj& edo, zeb::IZEBTable* given,
                                                 bool allRooms, bool useOwnBox) {
   std::vector<TMXTElementDrawObj*> found;
@@ -1078,8 +1079,20 @@ std::vector<TMXTElementDrawObj*> RoomCandidates(TMXTElementDrawObj& edo, zeb::IZ
   }
   box.MinZ = -2147483647.0;
   box.MaxZ = 2147483647.0;
-  for (TMXTElementDrawObj* other : TMXTCustomModelEdo::ElementsInBox(edo, box))
-    if (other && other->GetElementTypeID() == TMXTRoomEDO::kTypeID) found.push_back(other);
+  std::vector<TMXTBox3d> boxes{box};
+  // An element that has just moved away still bounds the rooms where it stood until they are
+  // checked: the box it had before its last change is searched as well.
+  TMXTBox3d before = edo.GetPrevBox();
+  if (!before.IsUnset()) {
+    before.MinZ = box.MinZ;
+    before.MaxZ = box.MaxZ;
+    if (!(before == box)) boxes.push_back(before);
+  }
+  for (const TMXTBox3d& searched : boxes)
+    for (TMXTElementDrawObj* other : TMXTCustomModelEdo::ElementsInBox(edo, searched))
+      if (other && other->GetElementTypeID() == TMXTRoomEDO::kTypeID &&
+          std::find(found.begin(), found.end(), other) == found.end())
+        found.push_back(other);
   return found;
 }
 

@@ -184,7 +184,7 @@ void SetRoomCollector(TRoomCollector collector);
 // The collector the start-up installs: the rooms one of whose edges names the element,
 // each once. With allRooms the rooms of the element's table whose outline is not apart from
 // the element's; otherwise those the box tree finds in the element's plan box (its own box
-// with useOwnBox), over every height.
+// with useOwnBox) or in the box it had before its last change, over every height.
 void CollectRoomsNamingEDO(TMXTElementDrawObj* edo, std::vector<TMXTRoomEDO*>& rooms, int allRooms,
                            int useOwnBox);
 // The same over the rooms of the given ElementDrawObj table (nil: the element's own).

@@ -90,7 +90,8 @@ bool CheckWallEdit(const TMXTCustomModelEdo& edo, const TMXTWallValues& values,
 }
 
 // After a shape change of a wall that may notify (not hidden, its model not loading): the
-// rooms it bounds that fail the test go.
+// rooms it bounds that fail the test go. The collector looks where the wall stood before the
+// change as well, so that a wall moved away from its room still finds it.
 void DropRoomsAfterChange(TMXTElementDrawObj& wall, TMXTUpdateAbleObject* sender,
                           bool (*stillClosed)(TMXTRoomEDO&)) {
   if (!wall.CanNotify() || wall.GetStateBit1() || wall.IsLoading() ||
