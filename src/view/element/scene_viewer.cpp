@@ -353,10 +353,11 @@ void TMXTSceneViewer::SetCommandState(const TMXTCommandStatePtr& state) {
   if (!FRoot || state->IsKindOf(kRootMultiSelectState)) {
     EndChain();
     FRoot.reset();
-    state->Attach(nullptr);
+    state->Attach(FAssistant);
     FRoot = state;
   } else {
-    state->Attach(nullptr);
+    if (FSnapProvider) FSnapProvider->SetEnabled(false);
+    state->Attach(FAssistant);
     FRoot->StartState(state);
   }
 }
@@ -387,6 +388,11 @@ void TMXTSceneViewer::ResetState() {
   if (!FRoot || !FAllowStateReset) return;
   FRoot->ResetInput();
   FRoot->StartState(nullptr);
+  if (FSnapProvider) {
+    FSnapProvider->Clear(true, false);
+    FSnapProvider->SetEnabled(false);
+    FSnapProvider->SetExplicitEnabled(false);
+  }
 }
 
 void TMXTSceneViewer::ShowRubberBand(TMXTScreenPoint a, TMXTScreenPoint b, std::uint8_t kind,
@@ -1146,15 +1152,21 @@ void TMXTSceneViewer::ShowContextMenu(int x, int y) {
 void TMXTSceneViewer::ViewMouseDown(TMXTMouseButton button, TMXTShiftState shift, int x, int y) {
   FLastMouse = {x, y};
   if (button != TMXTMouseButton::Right) {
-    if (!FRoot) return;
-    if (button == TMXTMouseButton::Middle) {
-      if (shift & mxt::kDoubleClick) {
+    const auto middleRule = [&] {
+      if (button != TMXTMouseButton::Middle) return;
+      if (shift & mxt::kDoubleClick)
         ZoomExtentsAnimated();
-      } else {
+      else
         StartPanState();
-      }
+    };
+    if (FRotateBall) {
+      FBallHit = RotateBallHit(x, y);
+      middleRule();
+      return;
     }
-    FRoot->MouseDown(button, shift, {x, y});
+    if (!FRoot) return;
+    middleRule();
+    if (FRoot) FRoot->MouseDown(button, shift, {x, y});
     return;
   }
   if (!FRoot) return;
@@ -1174,6 +1186,8 @@ void TMXTSceneViewer::ViewMouseMove(TMXTShiftState shift, int x, int y) {
   auto current = GetCurrentState();
   if (current && current->IsKindOf(kZoomPanState)) {
     FRoot->MouseMove(shift, {x, y});
+  } else if (FRotateBall) {
+    RotateBallDrag(shift, x, y);
   } else if (FWalk) {
     WalkMouseLook(x, y);
   } else if (FRoot) {
@@ -1181,17 +1195,28 @@ void TMXTSceneViewer::ViewMouseMove(TMXTShiftState shift, int x, int y) {
   }
   FLastMouse = {x, y};
   FLastWorldCursor = ScreenToWorkPlane(x, y);
+  // Markers follow the cursor.
+  if (FSnapProvider &&
+      (!FSnapProvider->GetPoints().empty() || !FSnapProvider->GetCursorFeet().empty()))
+    Render();
 }
 
 void TMXTSceneViewer::ViewMouseUp(TMXTMouseButton button, TMXTShiftState shift, int x, int y) {
-  if (!FRoot) return;
+  if (!FRoot) {
+    // A released button ends a drag of the ball even with no state running.
+    FBallHit = 0;
+    return;
+  }
   auto current = GetCurrentState();
   if (button == TMXTMouseButton::Middle && current && current->IsKindOf(kPanRuntimeState)) {
     FRoot->CancelInput();
     if (FRoot) FRoot->MouseUp(button, shift, {x, y});
     return;
   }
-  FRoot->MouseUp(button, shift, {x, y});
+  if (FRotateBall)
+    FBallHit = 0;
+  else
+    FRoot->MouseUp(button, shift, {x, y});
 }
 
 void TMXTSceneViewer::ViewDblClick() {
@@ -1219,6 +1244,8 @@ void TMXTSceneViewer::ViewKeyDown(std::uint16_t& key, TMXTShiftState shift) {
                         (current->GetParams().empty() || current->GetParams().front() == 0);
     if (FRoot) FRoot->ConfirmInput();
     if (escape && OnEscape) OnEscape();
+  } else if (key == 38) {
+    if (FAssistant) FAssistant->SwitchInputKind();
   } else if ((shift & (mxt::kCtrlKey | mxt::kShiftKey | mxt::kAltKey)) == mxt::kCtrlKey) {
     switch (key) {
       case 106:
@@ -1259,6 +1286,7 @@ void TMXTSceneViewer::ViewKeyDown(std::uint16_t& key, TMXTShiftState shift) {
         ZoomExtentsAnimated();
         break;
       default:
+        if (OnDynamicHelpKey) OnDynamicHelpKey(key, shift);
         break;
     }
   }
@@ -1266,7 +1294,10 @@ void TMXTSceneViewer::ViewKeyDown(std::uint16_t& key, TMXTShiftState shift) {
     WalkKey(key);
     return;
   }
-  if (FRoot) {
+  // A digit typed in the view starts the dynamic input in its first box.
+  const bool digit = (key >= 48 && key <= 57) || (key >= 97 && key <= 105);
+  if (digit && OnDigitKey && OnDigitKey(key)) key = 0;
+  if (FRoot && !FRotateBall) {
     bool handled = false;
     FRoot->KeyDown(key, shift, handled);
   }

@@ -19,10 +19,15 @@
 #include "model/core/command_state_intf.h"
 #include "model/core/project_model_state.h"
 #include "model/core/selection_set.h"
+#include "model/core/snap_provider_intf.h"
 #include "projects/layer_setting.h"
 #include "view/element/scene_service.h"
 #include "view/scene/edo_editor_service.h"
 #include "view/scene/scene_buffer.h"
+
+namespace view::scene {
+class TGLOverlayCanvas;
+}
 
 namespace view::element {
 
@@ -120,6 +125,10 @@ class TMXTSceneViewer : public scene::IMXTEdoEditorService {
   std::function<void(bool redraw, std::uint8_t kind)> OnDraw;
   std::function<void(std::uint16_t& key, mxt::TMXTShiftState shift)> OnViewKeyDown;
   std::function<void()> OnEscape;
+  // The editor frame's keys: true when the key switched the dynamic help on or off (Ctrl+Q,
+  // Ctrl+F2), and true when a digit typed in the view went to the first input box.
+  std::function<bool(std::uint16_t key, mxt::TMXTShiftState shift)> OnDynamicHelpKey;
+  std::function<bool(std::uint16_t key)> OnDigitKey;
 
   // Camera, target, lights and overlay object; root-state kind 1 makes the multi-select
   // state the idle root, any other the null state. Throws base::Exception for a malformed
@@ -253,6 +262,35 @@ class TMXTSceneViewer : public scene::IMXTEdoEditorService {
   // Frames rendered since the start (tests count animation steps with it).
   int FrameCount() const { return FFrames; }
 
+  // ---- the editor frame, the snap provider and the overlay ----
+  // The dynamic input of the frame the view sits in: states are attached to it and the Up
+  // key switches its input kind. Nil without a frame.
+  void SetAssistantDraw(mxt::IEditorAssistantDraw* assistant) { FAssistant = assistant; }
+  mxt::IEditorAssistantDraw* GetAssistantDraw() const { return FAssistant; }
+  // The view owns its snap provider; nil until the frame gives it one.
+  void SetSnapProvider(std::unique_ptr<mxt::IMXTSnapEDOPointProvider> provider);
+  mxt::IMXTSnapEDOPointProvider* GetSnapProvider() const { return FSnapProvider.get(); }
+  // The colour of the first styled element within 3 pixels of the snap point, for the
+  // markers to stand out against (fill colour in the top view, solid colour otherwise).
+  std::optional<std::int64_t> AdjustSnapColor(const mxt::TMXTSnapPoint& point);
+  // Draws, in window pixels over the rendered scene: the highlighted snap markers, the rotate
+  // ball and the rubber band.
+  void DrawOverlay(scene::TGLOverlayCanvas& canvas) const;
+
+  // ---- rotate ball ----
+  // Shows the ball (hiding it when it shows); a shown ball frees the view direction.
+  void SwitchRotateBall(bool show);
+  bool RotateBallShown() const { return FRotateBall; }
+  // 1 inside the big circle, 2 outside it, 3 a left or right handle, 4 a top or bottom one.
+  int RotateBallHit(int x, int y) const;
+  int RotateBallHitCode() const { return FBallHit; }
+  struct TRotateBallCircles {
+    double CenterX = 0, CenterY = 0, Radius = 0;
+    std::array<std::array<double, 2>, 4> Handles{};  // left, right, top, bottom
+    double HandleRadius = 0;
+  };
+  TRotateBallCircles RotateBallGeometry() const;
+
  private:
   void Render(bool swap = true);
   void Sleep(int ms);
@@ -272,6 +310,7 @@ class TMXTSceneViewer : public scene::IMXTEdoEditorService {
   void WalkSteps(const TVec3& target, int n);
   void StartWalkCamera(const geom::THVNVector2d& p);
   void ExitWalkMode();
+  void RotateBallDrag(mxt::TMXTShiftState shift, int x, int y);
 
   mxt::IMXTEDOSelSetService* FSelSet;
   std::unique_ptr<TMXTSceneService> FSceneService;
@@ -318,6 +357,10 @@ class TMXTSceneViewer : public scene::IMXTEdoEditorService {
     TVec3 Position, Direction, Up;
     double DepthOfView = 0, FocalLength = 0, NearPlaneBias = 0, SceneScale = 1;
   } FSavedCamera;
+  mxt::IEditorAssistantDraw* FAssistant = nullptr;
+  std::unique_ptr<mxt::IMXTSnapEDOPointProvider> FSnapProvider;
+  bool FRotateBall = false;
+  int FBallHit = 0;
   // Set while the viewer lives; a path walk checks it after pumping events.
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
