@@ -11,6 +11,7 @@
 #include "model/core/selection_set.h"
 #include "model/elements/axis_grid_element.h"
 #include "view/element/element_draw_obj_3d.h"
+#include "view/scene/custom_scene_obj.h"
 
 namespace view::element {
 
@@ -76,7 +77,15 @@ void ExtendViewerBox(TAABB& box, const TVec3& p) {
 
 // The world box of an object and everything below it.
 void SubtreeViewerBox(const scene::TGLBaseSceneObject& obj, TAABB& box) {
-  const TAABB own = obj.LocalCullBox();
+  TAABB own = obj.LocalCullBox();
+  // Element objects answer their box as partitioned objects only.
+  if (const auto* part = dynamic_cast<const scene::IMXTPartitionedObject*>(&obj);
+      part && own.IsEmpty()) {
+    std::array<double, 3> low{}, high{};
+    part->GetLocalBox(low, high);
+    if (low[0] <= high[0] && low[1] <= high[1] && low[2] <= high[2])
+      own = {{low[0], low[1], low[2]}, {high[0], high[1], high[2]}};
+  }
   if (!own.IsEmpty()) {
     const auto m = obj.AbsoluteMatrix();
     for (int i = 0; i < 8; ++i) {
