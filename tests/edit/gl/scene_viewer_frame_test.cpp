@@ -4,16 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QMenu>
 #include <QTest>
+#include <QWheelEvent>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "compare/sample_comparison.h"
+#include "edit/command_state.h"
 #include "edit/gui/editor_frame_widget.h"
 #include "model/core/edo_container.h"
 #include "model/core/edo_iterator.h"
@@ -58,6 +64,19 @@ int SelectionPixels(const QImage& image) {
   return n;
 }
 
+void ConfigureViewer(TMXTSceneViewer& viewer) {
+  // As the hosts set it up.
+  viewer.CameraPosition = "200,200,800000";
+  viewer.DepthOfView = 10000000;
+  viewer.FocalLength = 30;
+  viewer.NearPlaneBias = 500000;
+  viewer.LightCount = 3;
+  viewer.LightPositions = "200000,200000,500000;-200000,-300000,-500000;400000,400000,100";
+  viewer.LightStyles = "Spot;Spot;Omni";
+  viewer.NavigationEnabled = true;
+  viewer.OnSleep = [](int) {};
+}
+
 class SampleSceneViewer : public TSampleComparison {
  protected:
   void SetUp() override {
@@ -69,19 +88,6 @@ class SampleSceneViewer : public TSampleComparison {
     mxt::MXTSceneObjects::ClearMakers();
     mxt::MXT2008Project::SetDisplayStyleServiceMaker(nullptr);
     TSampleComparison::TearDown();
-  }
-
-  static void ConfigureViewer(TMXTSceneViewer& viewer) {
-    // As the hosts set it up.
-    viewer.CameraPosition = "200,200,800000";
-    viewer.DepthOfView = 10000000;
-    viewer.FocalLength = 30;
-    viewer.NearPlaneBias = 500000;
-    viewer.LightCount = 3;
-    viewer.LightPositions = "200000,200000,500000;-200000,-300000,-500000;400000,400000,100";
-    viewer.LightStyles = "Spot;Spot;Omni";
-    viewer.NavigationEnabled = true;
-    viewer.OnSleep = [](int) {};
   }
 
   // Shows the container's first floor in a viewer in an editor frame and walks the steps.
@@ -230,6 +236,13 @@ void SampleSceneViewer::ShowFirstFloor(mxt::TMXTEDOContainer& source) {
   ASSERT_NE(wall, nullptr) << "no wall is the first pick at its centre";
   EXPECT_FALSE(SelectionBlue(
       unselected.pixel(static_cast<int>(wallPixel[0]), static_cast<int>(wallPixel[1]))));
+  // A snap marker on the wall takes the wall's colour as its background (its solid colour
+  // outside the top view).
+  ASSERT_TRUE(wall->GetDisplayStyle());
+  const auto markerBack =
+      viewer.AdjustSnapColor({{wallCentre.X, wallCentre.Y, wallCentre.Z}, 5, true});
+  ASSERT_TRUE(markerBack.has_value());
+  EXPECT_EQ(*markerBack, wall->GetDisplayStyle()->GetSolidColor());
   auto* wallObject = dynamic_cast<view::TMXTElementDrawObj3D*>(wall->GetSceneObject());
   ASSERT_NE(wallObject, nullptr);
   wallObject->SetSelected(true);
@@ -253,6 +266,99 @@ void SampleSceneViewer::ShowFirstFloor(mxt::TMXTEDOContainer& source) {
 
   wallObject->SetSelected(false);
   frame.AttachSceneViewer(nullptr, false);
+}
+
+// The idle root of a view, writing down what reaches it.
+class TFrameRecordingRoot : public mxt::TSimpleCommandState {
+ public:
+  std::vector<std::string> Log;
+
+ protected:
+  std::vector<std::string> ClassNameChain() const override {
+    return {TMXTSceneViewer::kRootMultiSelectState, "TSimpleCommandState"};
+  }
+  void DoMouseDown(mxt::TMXTMouseButton, mxt::TMXTShiftState, mxt::TMXTScreenPoint pt) override {
+    Log.push_back("down " + std::to_string(pt.X) + "," + std::to_string(pt.Y));
+  }
+  void DoMouseUp(mxt::TMXTMouseButton, mxt::TMXTShiftState, mxt::TMXTScreenPoint pt) override {
+    Log.push_back("up " + std::to_string(pt.X) + "," + std::to_string(pt.Y));
+  }
+  void DoMouseWheel(mxt::TMXTShiftState, int delta, bool&, mxt::TMXTScreenPoint) override {
+    Log.push_back("wheel " + std::to_string(delta));
+  }
+};
+
+TEST(SceneViewerInFrame, InputReachesStatesBoxesAndMenu) {
+  TMXTSceneViewer viewer;
+  ConfigureViewer(viewer);
+  viewer.InitializeView(1);
+  mxt::TMXTEdoEditorFrameWidget frame;
+  frame.AttachSceneViewer(&viewer, false);
+  auto* widget = frame.SceneViewer();
+  if (!widget) GTEST_SKIP() << "no OpenGL context on this display";
+  frame.setFixedSize(320, 240);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  // Focus and the caret count only in the active window.
+  frame.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  ASSERT_NE(viewer.GetSnapProvider(), nullptr);
+
+  // A root state gets the frame's dynamic input.
+  auto root = std::make_shared<TFrameRecordingRoot>();
+  viewer.SetCommandState(root);
+  EXPECT_EQ(root->GetEventHost(), &frame.Frame());
+
+  // Clicks reach the state in the view's pixels; the wheel zooms and reaches it too.
+  QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(50, 60));
+  EXPECT_EQ(root->Log, (std::vector<std::string>{"down 50,60", "up 50,60"}));
+  const double scale = viewer.GetSceneScale();
+  QWheelEvent wheel(QPointF(160, 120), widget->mapToGlobal(QPointF(160, 120)), QPoint(),
+                    QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(widget, &wheel);
+  EXPECT_NEAR(viewer.GetSceneScale(), scale * std::pow(1.1, 1.2), 1e-9);
+  EXPECT_EQ(root->Log.back(), "wheel 120");
+
+  // Up in the view switches the frame's input kind; Ctrl+Q its dynamic help.
+  frame.Frame().Config().InputModes = 3;
+  widget->setFocus();
+  const auto kind = frame.Frame().InputKind();
+  QTest::keyClick(widget, Qt::Key_Up);
+  EXPECT_NE(frame.Frame().InputKind(), kind);
+  const bool help = frame.Frame().Config().StartDynamicHelp;
+  QTest::keyClick(widget, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_NE(frame.Frame().Config().StartDynamicHelp, help);
+
+  // With the dynamic help on, a digit typed in the view lands in the first box.
+  frame.Frame().Config().StartDynamicHelp = true;
+  QLineEdit* first = frame.ValueEditOne();
+  first->setText("");
+  first->show();
+  widget->setFocus();
+  QTest::keyClick(widget, Qt::Key_7);
+  QApplication::processEvents();
+  EXPECT_TRUE(first->hasFocus());
+  EXPECT_EQ(first->text().toStdString(), "7");
+  EXPECT_TRUE(frame.Frame().FirstTyped());
+  // The box shows its caret now (the view asks before it pops a menu up).
+  ASSERT_TRUE(viewer.OnCaretShowing);
+  EXPECT_TRUE(viewer.OnCaretShowing());
+  widget->setFocus();
+  EXPECT_FALSE(viewer.OnCaretShowing());
+  // The idle root's right click pops the menu up, but not one whose items are all hidden.
+  QMenu menu;
+  menu.addAction("显示")->setVisible(true);
+  view::gui::TMXTScenePopupMenu popup(&menu, widget);
+  viewer.OnGetPopupMenu = [&](bool) { return &popup; };
+  QTest::mouseClick(widget, Qt::RightButton, Qt::NoModifier, QPoint(100, 100));
+  EXPECT_TRUE(menu.isVisible());
+  menu.hide();
+  menu.actions().front()->setVisible(false);
+  QTest::mouseClick(widget, Qt::RightButton, Qt::NoModifier, QPoint(100, 100));
+  EXPECT_FALSE(menu.isVisible());
+
+  frame.AttachSceneViewer(nullptr, false);
+  EXPECT_EQ(viewer.GetAssistantDraw(), nullptr);
 }
 
 }  // namespace
