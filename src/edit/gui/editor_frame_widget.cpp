@@ -279,6 +279,9 @@ bool TMXTEdoEditorFrameWidget::eventFilter(QObject* watched, QEvent* event) {
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Up)
       return true;
     if (event->type() == QEvent::MouseButtonRelease) FFrame->ViewerClick();
+    // Without the OpenGL host the viewer still answers for the notice's size.
+    if (event->type() == QEvent::Resize && !FViewer && FSceneViewer)
+      FSceneViewer->SetViewSize(FViewArea->width(), FViewArea->height());
     if (event->type() == QEvent::Enter) FFrame->SetOptionFlag(false);
     // A leave into a box floating over the view is no leave of the frame.
     if (event->type() == QEvent::Leave && !rect().contains(mapFromGlobal(QCursor::pos())))
