@@ -188,6 +188,9 @@ TMXTEdoEditorFrameWidget::~TMXTEdoEditorFrameWidget() {
 void TMXTEdoEditorFrameWidget::AttachSceneViewer(view::element::TMXTSceneViewer* viewer,
                                                  bool useOptionsTable) {
   if (FSceneViewer) {
+    // No state keeps the frame once the viewer leaves it.
+    for (auto state = FSceneViewer->GetRootState(); state; state = state->GetChildState())
+      state->Attach(nullptr);
     FSceneViewer->SetAssistantDraw(nullptr);
     FSceneViewer->OnDynamicHelpKey = nullptr;
     FSceneViewer->OnDigitKey = nullptr;

@@ -225,7 +225,7 @@ void SampleSceneViewer::ShowFirstFloor(mxt::TMXTEDOContainer& source) {
     const auto s = viewer.WorldToScreen({p[0], p[1], p[2]});
     if (s[0] < 20 || s[1] < 20 || s[0] > widget->width() - 20 || s[1] > widget->height() - 20)
       continue;
-    const auto picked = viewer.GetPickedEDOs({s[0] - 1, s[1] - 1, s[0] + 1, s[1] + 1});
+    const auto picked = viewer.GetPickedEDOs({s[0] - 3, s[1] - 3, s[0] + 3, s[1] + 3});
     if (!picked.empty() && picked.front() == w) {
       wall = w;
       wallPixel = s;
@@ -359,6 +359,7 @@ TEST(SceneViewerInFrame, InputReachesStatesBoxesAndMenu) {
 
   frame.AttachSceneViewer(nullptr, false);
   EXPECT_EQ(viewer.GetAssistantDraw(), nullptr);
+  EXPECT_EQ(root->GetEventHost(), nullptr) << "no state keeps the frame";
 }
 
 }  // namespace
