@@ -21,6 +21,7 @@
 #include "model/core/edo_container.h"
 #include "view/element/element_draw_obj_3d.h"
 #include "view/element/scene_viewer.h"
+#include "view/gl/gl_canvas.h"
 #include "view/gui/scene_view_widget.h"
 #include "view/gui/scene_viewer_widget.h"
 
@@ -103,13 +104,20 @@ struct TViewerFloor {
     Viewer.reset();
   }
 
-  // One frame painted and finished.
+  // One frame rendered into the widget's framebuffer as its paint does, and finished (a
+  // repaint request may be folded into a later one, so the frame is drawn directly).
   void Frame() {
-    Widget->repaint();
     Widget->makeCurrent();
+    const int w = Widget->width(), h = Widget->height();
+    glViewport(0, 0, w, h);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Canvas.BeginFrame();
+    Widget->PaintScene(Canvas, w, h);
     glFinish();
     Widget->doneCurrent();
   }
+  view::gl::TGLCanvas Canvas;
 };
 
 TViewerFloor& ViewerFloor() {
@@ -125,7 +133,7 @@ void ViewerFrame(benchmark::State& state, std::uint8_t view) {
   }
   floor.Viewer->SetViewDirection(view);
   for (auto _ : state) floor.Frame();
-  // What the frame showed: pixels off the black background.
+  // What a frame of this view shows: pixels off the black background.
   const QImage image = floor.Widget->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
   if (const char* dir = std::getenv("GL_SCREENSHOTS"))
     image.save(QString::fromUtf8(dir) + "/bench_viewer_view" + QString::number(view) + ".png");
