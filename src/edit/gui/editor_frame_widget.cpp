@@ -1,12 +1,22 @@
 #include "edit/gui/editor_frame_widget.h"
 
+#include <QCoreApplication>
+#include <QCursor>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QVBoxLayout>
+#include <string>
 
 #include "base/dialogs.h"
+#include "edit/snap_provider.h"
+#include "engine/model.h"
+#include "engine/table.h"
 #include "framework/gui/qt_text.h"
-#include "view/gui/gl_view_widget.h"
+#include "framework/sys_model_manager.h"
+#include "view/element/scene_viewer.h"
+#include "view/gui/scene_view_widget.h"
+#include "view/gui/scene_viewer_widget.h"
 #include "view/scene/overlay_canvas.h"
 
 namespace mxt {
@@ -88,7 +98,7 @@ class TMXTEdoEditorFrameWidget::TBoxAdapter : public IMXTDynInputBox {
 
 class TMXTEdoEditorFrameWidget::TViewerAdapter : public IMXTDynInputViewer {
  public:
-  explicit TViewerAdapter(view::gui::TGLViewWidget* viewer) : FViewer(viewer) {}
+  explicit TViewerAdapter(QWidget* viewer) : FViewer(viewer) {}
   bool HasFocus() const override { return FViewer->hasFocus(); }
   bool CanFocus() const override { return FViewer->isVisible() && FViewer->isEnabled(); }
   void SetFocus() override { FViewer->setFocus(Qt::OtherFocusReason); }
@@ -102,7 +112,7 @@ class TMXTEdoEditorFrameWidget::TViewerAdapter : public IMXTDynInputViewer {
   std::function<void(std::uint16_t, TMXTShiftState)> OnKeyDown;
 
  private:
-  view::gui::TGLViewWidget* FViewer;
+  QWidget* FViewer;
 };
 
 TMXTEdoEditorFrameWidget::TMXTEdoEditorFrameWidget(QWidget* parent) : QWidget(parent) {
@@ -111,13 +121,22 @@ TMXTEdoEditorFrameWidget::TMXTEdoEditorFrameWidget(QWidget* parent) : QWidget(pa
   setFocusPolicy(Qt::TabFocus);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  FViewer = new view::gui::TGLViewWidget(this);
-  FViewer->setObjectName("FGLSceneViewer");
-  FViewer->setFocusPolicy(Qt::StrongFocus);
-  layout->addWidget(FViewer);
+  std::string why;
+  if (view::gui::TGLSceneViewWidget::OpenGLAvailable(&why)) {
+    FViewer = new view::gui::TMXTSceneViewerWidget(this);
+    FViewer->setObjectName("FGLSceneViewer");
+    FViewer->setFocusPolicy(Qt::StrongFocus);
+    FViewArea = FViewer;
+  } else {
+    FNotice = new QLabel(orva::ToQ(view::gui::TGLSceneViewWidget::NoticeText(why)), this);
+    FNotice->setAlignment(Qt::AlignCenter);
+    FNotice->setWordWrap(true);
+    FViewArea = FNotice;
+  }
+  layout->addWidget(FViewArea);
   // The boxes float over the drawing.
   const auto makeBox = [this](const char* name, int width, const char* text) {
-    auto* edit = new QLineEdit(FViewer);
+    auto* edit = new QLineEdit(FViewArea);
     edit->setObjectName(name);
     edit->setFrame(false);
     edit->resize(width, 19);
@@ -134,18 +153,19 @@ TMXTEdoEditorFrameWidget::TMXTEdoEditorFrameWidget(QWidget* parent) : QWidget(pa
   for (QLineEdit* edit : {FValueEditOne, FValueEditTwo})
     edit->setStyleSheet("QLineEdit { background: white; color: black; }");
   FInfoEdit->setStyleSheet("QLineEdit { background: rgb(58, 111, 129); color: white; }");
-  FViewer->installEventFilter(this);
+  FViewArea->installEventFilter(this);
 
   FBoxOne = std::make_unique<TBoxAdapter>(FValueEditOne);
   FBoxTwo = std::make_unique<TBoxAdapter>(FValueEditTwo);
   FBoxInfo = std::make_unique<TBoxAdapter>(FInfoEdit);
-  FViewerAdapter = std::make_unique<TViewerAdapter>(FViewer);
+  FViewerAdapter = std::make_unique<TViewerAdapter>(FViewArea);
   FFrame = std::make_unique<TMXTEdoEditorFrame>(*FBoxOne, *FBoxTwo, *FBoxInfo, *FViewerAdapter);
 
   connect(FValueEditOne, &QLineEdit::textChanged, this,
           [this] { FFrame->BoxChanged(TMXTEdoEditorFrame::kBoxOne); });
   connect(FValueEditTwo, &QLineEdit::textChanged, this,
           [this] { FFrame->BoxChanged(TMXTEdoEditorFrame::kBoxTwo); });
+  if (!FViewer) return;
   FViewer->OnPaint = [this](view::gl::TGLCanvas& canvas, int width, int height) {
     if (OnDrawScene) OnDrawScene(canvas, width, height);
     // The viewer paints in device pixels; the boxes and the frame's points are in widget
@@ -159,9 +179,94 @@ TMXTEdoEditorFrameWidget::TMXTEdoEditorFrameWidget(QWidget* parent) : QWidget(pa
 }
 
 TMXTEdoEditorFrameWidget::~TMXTEdoEditorFrameWidget() {
-  FViewer->OnPaint = nullptr;
+  AttachSceneViewer(nullptr, false);
+  if (FViewer) FViewer->OnPaint = nullptr;
   for (QLineEdit* edit : {FValueEditOne, FValueEditTwo, FInfoEdit}) edit->removeEventFilter(this);
-  FViewer->removeEventFilter(this);
+  FViewArea->removeEventFilter(this);
+}
+
+void TMXTEdoEditorFrameWidget::AttachSceneViewer(view::element::TMXTSceneViewer* viewer,
+                                                 bool useOptionsTable) {
+  if (FSceneViewer) {
+    // No state keeps the frame once the viewer leaves it.
+    for (auto state = FSceneViewer->GetRootState(); state; state = state->GetChildState())
+      state->Attach(nullptr);
+    FSceneViewer->SetAssistantDraw(nullptr);
+    FSceneViewer->OnDynamicHelpKey = nullptr;
+    FSceneViewer->OnDigitKey = nullptr;
+    if (FViewer) FViewer->SetViewer(nullptr);
+    FFrame->WorldToScreen = nullptr;
+    FFrame->ScreenToWorld = nullptr;
+    FFrame->Config().OnChange = FFrameConfigChange;
+    OnDrawScene = nullptr;
+    FSceneViewer = nullptr;
+  }
+  if (!viewer) return;
+  FSceneViewer = viewer;
+  if (useOptionsTable) {
+    FFrame->Enable();
+    auto model = orva::TORVASysModelManager::Instance().GetSysModel("SysInfo.ZEB");
+    if (model && model->DatabaseCount() > 0)
+      if (auto table = model->FindTable(model->Database(0)->Name(), "Options"))
+        FFrame->Config().Attach(table->View(""));
+  } else {
+    FFrame->Disable();
+  }
+  viewer->SetAssistantDraw(FFrame.get());
+  FFrame->WorldToScreen = [viewer](const geom::THVNPoint3d& p) {
+    const auto s = viewer->WorldToScreen(p);
+    return geom::THVNVector2d{s[0], s[1]};
+  };
+  FFrame->ScreenToWorld = [viewer](const geom::THVNVector2d& p) {
+    return viewer->ScreenToWorkPlane(p.X, p.Y);
+  };
+  const auto pickBox = [this, viewer] {
+    if (FFrame->GetConfigValue() > 0) viewer->SetPickBoxSize(FFrame->GetConfigValue());
+  };
+  pickBox();
+  // The frame keeps its own reaction to a change of the settings; the view's pick box follows.
+  FFrameConfigChange = FFrame->Config().OnChange;
+  FFrame->Config().OnChange = [this, pickBox] {
+    pickBox();
+    if (FFrameConfigChange) FFrameConfigChange();
+  };
+  viewer->OnDynamicHelpKey = [this](std::uint16_t key, TMXTShiftState shift) {
+    if (!TMXTEdoEditorFrame::IsDynInputSwitchKey(key, shift)) return false;
+    FFrame->SwitchDynamicHelp();
+    return true;
+  };
+  viewer->OnDigitKey = [this](std::uint16_t key) { return TakeDigit(key); };
+  if (!viewer->GetSnapProvider()) {
+    auto provider = std::make_unique<TMXTSnapEDOPointProvider>();
+    TMXTSnapEDOPointProvider* raw = provider.get();
+    raw->SetOnHighlight([viewer, raw](const TMXTSnapPoint& point) {
+      if (const auto colour = viewer->AdjustSnapColor(point)) raw->SetBackColor(*colour);
+    });
+    viewer->SetSnapProvider(std::move(provider));
+  }
+  if (FViewer) {
+    FViewer->SetViewer(viewer);
+    OnDrawScene = [this](view::gl::TGLCanvas& canvas, int width, int height) {
+      FViewer->PaintScene(canvas, width, height);
+    };
+  } else {
+    viewer->SetViewSize(FViewArea->width(), FViewArea->height());
+  }
+}
+
+bool TMXTEdoEditorFrameWidget::TakeDigit(std::uint16_t key) {
+  if (!FFrame->Config().StartDynamicHelp && !FFrame->GetKeyInput()) return false;
+  if (FFrame->IsEditing() || !FBoxOne->IsVisible()) return false;
+  const int digit = key >= 97 ? key - 96 : key - 48;
+  FValueEditOne->setFocus(Qt::OtherFocusReason);
+  // The digit goes to the box as if typed there, through Qt's event queue.
+  const auto qtKey = static_cast<Qt::Key>(Qt::Key_0 + digit);
+  const QString text(QChar('0' + digit));
+  QCoreApplication::postEvent(FValueEditOne,
+                              new QKeyEvent(QEvent::KeyPress, qtKey, Qt::NoModifier, text));
+  QCoreApplication::postEvent(FValueEditOne,
+                              new QKeyEvent(QEvent::KeyRelease, qtKey, Qt::NoModifier, text));
+  return true;
 }
 
 void TMXTEdoEditorFrameWidget::resizeEvent(QResizeEvent* event) {
@@ -170,11 +275,20 @@ void TMXTEdoEditorFrameWidget::resizeEvent(QResizeEvent* event) {
 }
 
 bool TMXTEdoEditorFrameWidget::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == FViewer) {
-    // The Up arrow switches the input kind in the boxes; the view never scrolls by it.
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Up)
+  if (watched == FViewArea) {
+    // The Up arrow switches the input kind in the boxes; the view never scrolls by it. A
+    // scene viewer takes it itself and switches the kind.
+    if (event->type() == QEvent::KeyPress && !FSceneViewer &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Up)
       return true;
     if (event->type() == QEvent::MouseButtonRelease) FFrame->ViewerClick();
+    // Without the OpenGL host the viewer still answers for the notice's size.
+    if (event->type() == QEvent::Resize && !FViewer && FSceneViewer)
+      FSceneViewer->SetViewSize(FViewArea->width(), FViewArea->height());
+    if (event->type() == QEvent::Enter) FFrame->SetOptionFlag(false);
+    // A leave into a box floating over the view is no leave of the frame.
+    if (event->type() == QEvent::Leave && !rect().contains(mapFromGlobal(QCursor::pos())))
+      FFrame->SetOptionFlag(true);
     return QWidget::eventFilter(watched, event);
   }
   const TMXTEdoEditorFrame::TBoxIndex box = watched == FValueEditOne ? TMXTEdoEditorFrame::kBoxOne

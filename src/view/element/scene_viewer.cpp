@@ -83,7 +83,15 @@ void ExtendViewerBox(TAABB& box, const TVec3& p) {
 
 // The world box of an object and everything below it.
 void SubtreeViewerBox(const scene::TGLBaseSceneObject& obj, TAABB& box) {
-  const TAABB own = obj.LocalCullBox();
+  TAABB own = obj.LocalCullBox();
+  // Element objects answer their box as partitioned objects only.
+  if (const auto* part = dynamic_cast<const scene::IMXTPartitionedObject*>(&obj);
+      part && own.IsEmpty()) {
+    std::array<double, 3> low{}, high{};
+    part->GetLocalBox(low, high);
+    if (low[0] <= high[0] && low[1] <= high[1] && low[2] <= high[2])
+      own = {{low[0], low[1], low[2]}, {high[0], high[1], high[2]}};
+  }
   if (!own.IsEmpty()) {
     const auto m = obj.AbsoluteMatrix();
     for (int i = 0; i < 8; ++i) {
@@ -384,11 +392,11 @@ void TMXTSceneViewer::SetCommandState(const TMXTCommandStatePtr& state) {
   if (!FRoot || state->IsKindOf(kRootMultiSelectState)) {
     EndChain();
     FRoot.reset();
-    state->Attach(nullptr);
+    state->Attach(FAssistant);
     FRoot = state;
   } else {
     if (FSnapProvider) FSnapProvider->SetEnabled(false);
-    state->Attach(nullptr);
+    state->Attach(FAssistant);
     FRoot->StartState(state);
   }
 }
@@ -1181,15 +1189,21 @@ void TMXTSceneViewer::ShowContextMenu(int x, int y) {
 void TMXTSceneViewer::ViewMouseDown(TMXTMouseButton button, TMXTShiftState shift, int x, int y) {
   FLastMouse = {x, y};
   if (button != TMXTMouseButton::Right) {
-    if (!FRoot) return;
-    if (button == TMXTMouseButton::Middle) {
-      if (shift & mxt::kDoubleClick) {
+    const auto middleRule = [&] {
+      if (button != TMXTMouseButton::Middle) return;
+      if (shift & mxt::kDoubleClick)
         ZoomExtentsAnimated();
-      } else {
+      else
         StartPanState();
-      }
+    };
+    if (FRotateBall) {
+      FBallHit = RotateBallHit(x, y);
+      middleRule();
+      return;
     }
-    FRoot->MouseDown(button, shift, {x, y});
+    if (!FRoot) return;
+    middleRule();
+    if (FRoot) FRoot->MouseDown(button, shift, {x, y});
     return;
   }
   if (!FRoot) return;
@@ -1209,6 +1223,8 @@ void TMXTSceneViewer::ViewMouseMove(TMXTShiftState shift, int x, int y) {
   auto current = GetCurrentState();
   if (current && current->IsKindOf(kZoomPanState)) {
     FRoot->MouseMove(shift, {x, y});
+  } else if (FRotateBall) {
+    RotateBallDrag(shift, x, y);
   } else if (FWalk) {
     WalkMouseLook(x, y);
   } else if (FRoot) {
@@ -1219,19 +1235,27 @@ void TMXTSceneViewer::ViewMouseMove(TMXTShiftState shift, int x, int y) {
   if (FSnapProvider) {
     if (FSnapProvider->IsEnabled() || FSnapProvider->GetIntersectEnabled())
       UpdateSnapCandidates(x, y);
+    // Markers follow the cursor.
     if (!FSnapProvider->GetPoints().empty() || !FSnapProvider->GetCursorFeet().empty()) Refresh();
   }
 }
 
 void TMXTSceneViewer::ViewMouseUp(TMXTMouseButton button, TMXTShiftState shift, int x, int y) {
-  if (!FRoot) return;
+  if (!FRoot) {
+    // A released button ends a drag of the ball even with no state running.
+    FBallHit = 0;
+    return;
+  }
   auto current = GetCurrentState();
   if (button == TMXTMouseButton::Middle && current && current->IsKindOf(kPanRuntimeState)) {
     FRoot->CancelInput();
     if (FRoot) FRoot->MouseUp(button, shift, {x, y});
     return;
   }
-  FRoot->MouseUp(button, shift, {x, y});
+  if (FRotateBall)
+    FBallHit = 0;
+  else
+    FRoot->MouseUp(button, shift, {x, y});
 }
 
 void TMXTSceneViewer::ViewDblClick() {
@@ -1266,6 +1290,8 @@ void TMXTSceneViewer::ViewKeyDown(std::uint16_t& key, TMXTShiftState shift) {
                         (current->GetParams().empty() || current->GetParams().front() == 0);
     if (FRoot) FRoot->ConfirmInput();
     if (escape && OnEscape) OnEscape();
+  } else if (key == 38) {
+    if (FAssistant) FAssistant->SwitchInputKind();
   } else if ((shift & (mxt::kCtrlKey | mxt::kShiftKey | mxt::kAltKey)) == mxt::kCtrlKey) {
     switch (key) {
       case 106:
@@ -1306,6 +1332,7 @@ void TMXTSceneViewer::ViewKeyDown(std::uint16_t& key, TMXTShiftState shift) {
         ZoomExtentsAnimated();
         break;
       default:
+        if (OnDynamicHelpKey) OnDynamicHelpKey(key, shift);
         break;
     }
   }
@@ -1313,7 +1340,10 @@ void TMXTSceneViewer::ViewKeyDown(std::uint16_t& key, TMXTShiftState shift) {
     WalkKey(key);
     return;
   }
-  if (FRoot) {
+  // A digit typed in the view starts the dynamic input in its first box.
+  const bool digit = (key >= 48 && key <= 57) || (key >= 97 && key <= 105);
+  if (digit && OnDigitKey && OnDigitKey(key)) key = 0;
+  if (FRoot && !FRotateBall) {
     bool handled = false;
     FRoot->KeyDown(key, shift, handled);
     if (!handled) {

@@ -33,7 +33,8 @@ class IZEBModel;
 
 namespace view::scene {
 class TScrrenDummyCube;
-}
+class TGLOverlayCanvas;
+}  // namespace view::scene
 
 namespace view::element {
 
@@ -136,6 +137,10 @@ class TMXTSceneViewer : public scene::IMXTEdoEditorService {
   std::function<void()> OnEscape;
   // The labels' 2D text size of the program's options (by default the text engine's).
   std::function<int()> OnReadFont2DSize;
+  // The editor frame's keys: true when the key switched the dynamic help on or off (Ctrl+Q,
+  // Ctrl+F2), and true when a digit typed in the view went to the first input box.
+  std::function<bool(std::uint16_t key, mxt::TMXTShiftState shift)> OnDynamicHelpKey;
+  std::function<bool(std::uint16_t key)> OnDigitKey;
 
   // Camera, target, lights and overlay object; root-state kind 1 makes the multi-select
   // state the idle root, any other the null state. Throws base::Exception for a malformed
@@ -268,9 +273,6 @@ class TMXTSceneViewer : public scene::IMXTEdoEditorService {
 
   // ---- what the states read of the view besides ----
   mxt::IMXTEDOSelSetService* GetSelSetService() const override { return FSelSet; }
-  mxt::IMXTSnapEDOPointProvider* GetSnapProvider() const override { return FSnapProvider; }
-  // The host's snap provider (it outlives the view, or is set back to nil first).
-  void SetSnapProvider(mxt::IMXTSnapEDOPointProvider* provider) { FSnapProvider = provider; }
   mxt::TMXTEDOEditorKeyDownEventArg& GetKeyDownArg() override { return FKeyDownArg; }
   std::string GetSelectableTypesText() const override;
   int GetTextPixelSize() const override;
@@ -302,6 +304,35 @@ class TMXTSceneViewer : public scene::IMXTEdoEditorService {
   // Frames rendered since the start (tests count animation steps with it).
   int FrameCount() const { return FFrames; }
 
+  // ---- the editor frame, the snap provider and the overlay ----
+  // The dynamic input of the frame the view sits in: states are attached to it and the Up
+  // key switches its input kind. Nil without a frame.
+  void SetAssistantDraw(mxt::IEditorAssistantDraw* assistant) { FAssistant = assistant; }
+  mxt::IEditorAssistantDraw* GetAssistantDraw() const { return FAssistant; }
+  // The view owns its snap provider; nil until the frame gives it one.
+  void SetSnapProvider(std::unique_ptr<mxt::IMXTSnapEDOPointProvider> provider);
+  mxt::IMXTSnapEDOPointProvider* GetSnapProvider() const override { return FSnapProvider.get(); }
+  // The colour of the first styled element within 3 pixels of the snap point, for the
+  // markers to stand out against (fill colour in the top view, solid colour otherwise).
+  std::optional<std::int64_t> AdjustSnapColor(const mxt::TMXTSnapPoint& point);
+  // Draws, in window pixels over the rendered scene: the highlighted snap markers, the rotate
+  // ball and the rubber band.
+  void DrawOverlay(scene::TGLOverlayCanvas& canvas) const;
+
+  // ---- rotate ball ----
+  // Shows the ball (hiding it when it shows); a shown ball frees the view direction.
+  void SwitchRotateBall(bool show);
+  bool RotateBallShown() const { return FRotateBall; }
+  // 1 inside the big circle, 2 outside it, 3 a left or right handle, 4 a top or bottom one.
+  int RotateBallHit(int x, int y) const;
+  int RotateBallHitCode() const { return FBallHit; }
+  struct TRotateBallCircles {
+    double CenterX = 0, CenterY = 0, Radius = 0;
+    std::array<std::array<double, 2>, 4> Handles{};  // left, right, top, bottom
+    double HandleRadius = 0;
+  };
+  TRotateBallCircles RotateBallGeometry() const;
+
  private:
   void Render(bool swap = true);
   void Sleep(int ms);
@@ -321,6 +352,7 @@ class TMXTSceneViewer : public scene::IMXTEdoEditorService {
   void WalkSteps(const TVec3& target, int n);
   void StartWalkCamera(const geom::THVNVector2d& p);
   void ExitWalkMode();
+  void RotateBallDrag(mxt::TMXTShiftState shift, int x, int y);
 
   mxt::IMXTEDOSelSetService* FSelSet;
   std::unique_ptr<TMXTSceneService> FSceneService;
@@ -367,12 +399,15 @@ class TMXTSceneViewer : public scene::IMXTEdoEditorService {
     TVec3 Position, Direction, Up;
     double DepthOfView = 0, FocalLength = 0, NearPlaneBias = 0, SceneScale = 1;
   } FSavedCamera;
-  mxt::IMXTSnapEDOPointProvider* FSnapProvider = nullptr;
   mxt::TMXTEDOEditorKeyDownEventArg FKeyDownArg;
   base::TIntKeyHash<int> FDisplayOrder{257};
   bool FMatricesSaved = false;
   view::gl::TGLMatrix FSavedModelView, FSavedProjection;
   scene::TScrrenDummyCube* FArrows = nullptr;
+  mxt::IEditorAssistantDraw* FAssistant = nullptr;
+  std::unique_ptr<mxt::IMXTSnapEDOPointProvider> FSnapProvider;
+  bool FRotateBall = false;
+  int FBallHit = 0;
   // Set while the viewer lives; a path walk checks it after pumping events.
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };

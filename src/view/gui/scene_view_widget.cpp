@@ -30,12 +30,16 @@ bool TGLSceneViewWidget::OpenGLAvailable(std::string* why) {
   return true;
 }
 
+std::string TGLSceneViewWidget::NoticeText(const std::string& why) {
+  return "三维视图无法显示：" + why + "。";
+}
+
 TGLSceneViewWidget::TGLSceneViewWidget(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   std::string why;
   if (!OpenGLAvailable(&why)) {
-    FNotice = new QLabel(QString::fromStdString("三维视图无法显示：" + why + "。"), this);
+    FNotice = new QLabel(QString::fromStdString(NoticeText(why)), this);
     FNotice->setAlignment(Qt::AlignCenter);
     FNotice->setWordWrap(true);
     layout->addWidget(FNotice);

@@ -24,6 +24,8 @@ class TGLSceneViewWidget : public QWidget {
 
   // Whether this display can give the views their context; why not, when it cannot.
   static bool OpenGLAvailable(std::string* why = nullptr);
+  // What a view shows in its place, with the reason.
+  static std::string NoticeText(const std::string& why);
 
   // The buffer the view renders (its scene and camera are the caller's and outlive the
   // view). Viewport and DPI follow the widget; a change of the scene repaints.

@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "edit/gui/editor_frame_widget.h"
-#include "view/gui/gl_view_widget.h"
+#include "view/gui/scene_viewer_widget.h"
 
 namespace mxt {
 namespace {

@@ -765,8 +765,9 @@ class TViewerGridLines : public view::TMXTElementDrawObj3D {
 };
 
 TEST_F(SceneViewerDispatch, NestedStatesAndResetsSwitchSnappingOff) {
-  TViewerSnapRecorder snap;
-  Viewer->SetSnapProvider(&snap);
+  auto owned = std::make_unique<TViewerSnapRecorder>();
+  TViewerSnapRecorder& snap = *owned;  // the viewer owns its provider
+  Viewer->SetSnapProvider(std::move(owned));
   Install(TMXTSceneViewer::kRootMultiSelectState);
   EXPECT_TRUE(snap.Enabled) << "a new root leaves snapping as it was";
   Install("TDrawState");
@@ -822,8 +823,9 @@ TEST_F(SceneViewerAxisGrid, PicksGiveTheCrossedAxesFirstAndSnapsTakeOnlyMarkedAx
     EXPECT_TRUE(v->GetPickedEDOs({1, 1, 4, 4}).empty()) << "nothing drawn in the corner";
 
     // Snapping: only marked elements that snap; the grid itself never, marked or not.
-    TViewerSnapRecorder snap;
-    v->SetSnapProvider(&snap);
+    auto owned = std::make_unique<TViewerSnapRecorder>();
+    TViewerSnapRecorder& snap = *owned;  // the viewer owns its provider
+    v->SetSnapProvider(std::move(owned));
     grid->SetStateBit3(true);
     first->SetStateBit3(true);
     const int x = static_cast<int>(std::lround(at[0])), y = static_cast<int>(std::lround(at[1]));

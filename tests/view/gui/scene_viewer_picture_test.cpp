@@ -63,7 +63,7 @@ TEST(SceneViewerPictures, FitZoomPanAndOrbitReadBack) {
   view.setFixedSize(320, 240);
   view.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-  if (!view.GLWidget()) GTEST_SKIP() << "no OpenGL context on this display";
+  ASSERT_NE(view.GLWidget(), nullptr) << "no OpenGL context on this display";
   auto grab = [&] {
     return view.GLWidget()->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
   };
