@@ -344,6 +344,9 @@ class TMXTElementDrawObj : public TMXTUpdateAbleObject, public IMXTDisplayStyleO
   bool GetStateBit2() const { return (FState & 0x04) != 0; }
   bool GetStateBit3() const { return (FState & 0x08) != 0; }
   void SetStateBit3(bool value) { SetBit(3, value); }
+  // An element the model views leave out of snapping and of fits. The element model keeps no
+  // such state of its records yet, so no element is excluded.
+  virtual bool IsExcluded() const { return false; }
   bool GetState4() const { return (FState & 0x10) != 0; }
   void SetState4(bool value) { SetBit(4, value); }
   bool GetState5() const { return (FState & 0x20) != 0; }

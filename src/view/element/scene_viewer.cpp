@@ -83,6 +83,9 @@ void ExtendViewerBox(TAABB& box, const TVec3& p) {
 
 // The world box of an object and everything below it.
 void SubtreeViewerBox(const scene::TGLBaseSceneObject& obj, TAABB& box) {
+  if (const auto* element = dynamic_cast<const TMXTElementDrawObj3D*>(&obj);
+      element && element->GetEDO() && element->GetEDO()->IsExcluded())
+    return;
   TAABB own = obj.LocalCullBox();
   // Element objects answer their box as partitioned objects only.
   if (const auto* part = dynamic_cast<const scene::IMXTPartitionedObject*>(&obj);
@@ -1446,7 +1449,7 @@ void TMXTSceneViewer::UpdateSnapCandidates(int x, int y) {
   std::vector<mxt::TMXTElementDrawObj*> candidates =
       GetPickedEDOs({x - 20.0, y - 20.0, x + 20.0, y + 20.0});
   std::erase_if(candidates, [](const mxt::TMXTElementDrawObj* edo) {
-    if (!edo->GetStateBit3()) return true;
+    if (!edo->GetStateBit3() || edo->IsExcluded()) return true;
     const std::int32_t type = edo->GetElementTypeID();
     if (type == 150 || type == 250) return false;
     return !edo->GetEDORecord() || type == 74 || type == 78;

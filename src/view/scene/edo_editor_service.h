@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,6 +127,23 @@ class IMXTEdoEditorService {
   virtual double QueryValue() const = 0;
   // Draws the view now.
   virtual void Refresh() = 0;
+
+  // ---- kept for the states' sake; the view itself does nothing with them ----
+  // The view's own object (the viewer answers itself).
+  virtual const void* GetViewerObject() const { return this; }
+  // Nothing is ever attached to the view: always nil, and setting it has no effect.
+  virtual void* GetAttachedObject() const { return nullptr; }
+  virtual void SetAttachedObject(void* /*object*/) {}
+  // States report their changes here; the view redraws on its own, so nothing happens.
+  virtual void NotifyUpdate() {}
+  virtual void SetReserveFlag() {}
+  // An event the view only stores for the command states to read back.
+  using TStateNotifyEvent = std::function<void(const std::shared_ptr<void>& sender)>;
+  virtual TStateNotifyEvent GetOnStateNotify() const { return FOnStateNotify; }
+  virtual void SetOnStateNotify(TStateNotifyEvent event) { FOnStateNotify = std::move(event); }
+
+ private:
+  TStateNotifyEvent FOnStateNotify;
 };
 
 }  // namespace view::scene
