@@ -1,8 +1,9 @@
-// Every test program runs with data, documents and settings folders of its own, made before
-// main() and removed when it ends. The program reads and writes shipped models, settings and
-// projects below the user's real folders; test programs that run side by side (and the
-// user's own copy of the program) would otherwise see each other's files there, and a test
-// could pass only because another one happened to install what it reads first.
+// Every test program runs with data, documents, settings and temporary folders of its own,
+// made before main() and removed when it ends. The program reads and writes shipped models,
+// settings and projects below the user's real folders; test programs that run side by side
+// (and the user's own copy of the program) would otherwise see each other's files there, a
+// test could pass only because another one happened to install what it reads first, and two
+// runs of one test would share its fixed names below the temporary folder.
 // Tests that need a fresh folder for one case still point these variables elsewhere.
 
 #include <stdlib.h>
@@ -28,6 +29,7 @@ class TTestUserFolders {
     Point("XDG_DATA_HOME", "/data");
     Point("XDG_DOCUMENTS_DIR", "/docs");
     Point("TAVELORIX_CONFIG_DIR", "/config");
+    Point("TMPDIR", "/tmp");
   }
   ~TTestUserFolders() {
     // A forked child that ends through exit() must not remove its parent's folders.
