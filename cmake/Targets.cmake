@@ -84,6 +84,16 @@ function(zeb_library name)
 endfunction()
 
 # zeb_tests(<target> FOLDER <path below tests> [LIBS ...])
+# Gives a test program data, documents and settings folders of its own (see
+# tests/shared/test_user_folders.cpp), so that no test reads or writes the user's real ones.
+function(zeb_test_user_folders exe)
+  if(NOT TARGET test_user_folders)
+    add_library(test_user_folders OBJECT ${PROJECT_SOURCE_DIR}/tests/shared/test_user_folders.cpp)
+    set_target_properties(test_user_folders PROPERTIES UNITY_BUILD OFF)
+  endif()
+  target_sources(${exe} PRIVATE $<TARGET_OBJECTS:test_user_folders>)
+endfunction()
+
 function(zeb_tests target)
   cmake_parse_arguments(A "" "FOLDER" "LIBS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${A_FOLDER}/*.cpp)
@@ -104,6 +114,7 @@ function(zeb_tests target)
   target_compile_options(${exe} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>
     $<$<AND:$<CONFIG:RelWithDebInfo,Release>,$<CXX_COMPILER_ID:GNU>>:-Wno-maybe-uninitialized>)
   _zeb_unity(${exe})
+  zeb_test_user_folders(${exe})
   include(GoogleTest)
   gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

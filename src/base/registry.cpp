@@ -1,8 +1,14 @@
 #include "base/registry.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <mutex>
+#include <system_error>
 
 #include "base/file_utils.h"
 #include "base/str_utils.h"
@@ -12,6 +18,39 @@ namespace {
 
 // Serialises read-modify-write cycles of the registry files within the process.
 std::mutex gRegistryLock;
+
+// A change reads the whole file, edits it and writes it back: two programs changing the
+// settings at once (two copies starting together) would each write back the file as they
+// read it, losing the other's change. Changes therefore also hold an exclusive lock on a file
+// beside the settings file for the whole cycle, across processes.
+class TRegistryWriteLock {
+ public:
+  explicit TRegistryWriteLock(const std::string& fileName) : FGuard(gRegistryLock) {
+    const std::string folder = ExtractFilePath(fileName);
+    if (!folder.empty() && !DirectoryExists(folder)) ForceDirectories(folder);
+    const std::string lockName = fileName + ".lock";
+    FFd = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int result = FFd < 0 ? -1 : 0;
+    if (FFd >= 0) {
+      do {
+        result = ::flock(FFd, LOCK_EX);
+      } while (result != 0 && errno == EINTR);
+    }
+    if (result != 0) {
+      const int error = errno;
+      if (FFd >= 0) ::close(FFd);
+      throw ERegistryError("Cannot lock [" + lockName +
+                           "] to change the settings: " + std::generic_category().message(error));
+    }
+  }
+  ~TRegistryWriteLock() { ::close(FFd); }  // closing releases the lock
+  TRegistryWriteLock(const TRegistryWriteLock&) = delete;
+  TRegistryWriteLock& operator=(const TRegistryWriteLock&) = delete;
+
+ private:
+  std::lock_guard<std::mutex> FGuard;
+  int FFd = -1;
+};
 
 bool IsBlankChar(char c) {
   return c == ' ' || c == '\t';
@@ -409,7 +448,7 @@ bool TRegistry::OpenKey(std::string_view key, bool canCreate) {
   const std::string path = Resolve(key);
   if (!KeyExists(path)) {
     if (!canCreate) return false;
-    std::lock_guard lock(gRegistryLock);
+    const TRegistryWriteLock lock(FileName());
     TIniFile ini(FileName());
     ini.AddSection(path);
     ini.UpdateFile();
@@ -465,7 +504,7 @@ std::string TRegistry::ReadString(std::string_view name) const {
 
 void TRegistry::WriteString(std::string_view name, std::string_view value) {
   CheckWritable();
-  std::lock_guard lock(gRegistryLock);
+  const TRegistryWriteLock lock(FileName());
   TIniFile ini(FileName());
   ini.WriteString(Section(), name, value);
   ini.UpdateFile();
@@ -504,7 +543,7 @@ void TRegistry::WriteBool(std::string_view name, bool value) {
 
 bool TRegistry::DeleteValue(std::string_view name) {
   CheckWritable();
-  std::lock_guard lock(gRegistryLock);
+  const TRegistryWriteLock lock(FileName());
   TIniFile ini(FileName());
   if (!ini.ValueExists(Section(), name)) return false;
   ini.DeleteKey(Section(), name);
@@ -516,7 +555,7 @@ bool TRegistry::DeleteKey(std::string_view key) {
   CheckWritable();
   const std::string path = Resolve(key);
   if (path == "\\") return false;
-  std::lock_guard lock(gRegistryLock);
+  const TRegistryWriteLock lock(FileName());
   TIniFile ini(FileName());
   bool removed = false;
   for (const auto& section : ini.ReadSections()) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <string>
 
 #include "base/test_temp_folder.h"
 
@@ -144,6 +148,48 @@ TEST_F(RegistryTest, KeysFormATree) {
   EXPECT_EQ(reader.ReadString("DisplayName"), "Program A");
   EXPECT_THROW(reader.WriteString("DisplayName", "changed"), ERegistryError);
   EXPECT_FALSE(reader.OpenKeyReadOnly("\\SOFTWARE\\Missing"));
+}
+
+// Two programs writing settings at once (two copies started together) each keep every value
+// they wrote: neither writes back a file read before the other's change.
+TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
+  constexpr int kEach = 150;
+  const std::string key = "\\Software\\Tavelorix\\KVT\\1.0\\Shared";
+  auto writeAll = [&](const char* prefix) {
+    TRegistry reg;
+    if (!reg.OpenKey(key, true)) return false;
+    for (int i = 0; i < kEach; ++i) reg.WriteInteger(prefix + std::to_string(i), i);
+    return true;
+  };
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    char go = 0;
+    ::close(ready[1]);
+    bool ok = ::read(ready[0], &go, 1) == 1;
+    try {
+      ok = ok && writeAll("child");
+    } catch (...) {
+      ok = false;
+    }
+    ::_exit(ok ? 0 : 1);
+  }
+  ::close(ready[0]);
+  ASSERT_EQ(::write(ready[1], "g", 1), 1);  // both start writing together
+  ::close(ready[1]);
+  EXPECT_TRUE(writeAll("parent"));
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKeyReadOnly(key));
+  EXPECT_EQ(reg.GetValueNames().size(), 2u * kEach);
+  for (const char* prefix : {"parent", "child"})
+    for (int i : {0, kEach / 2, kEach - 1})
+      EXPECT_TRUE(reg.ValueExists(prefix + std::to_string(i))) << prefix << i;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "engine/record.h"
 #include "engine/schema.h"
 #include "engine/table.h"
+#include "framework/sys_model_manager.h"
 #include "model/core/common_utils.h"
 #include "model/core/takeoff_fixture.h"
 #include "model/core/zeb_data_source.h"
@@ -131,8 +132,15 @@ class UpgradeStreamBytes : public ::testing::Test {
   void SetUp() override {
     MXTEdoLayouts::Reset();
     MXTEdoLayouts::SetFolder(MXTCommonUtils::GetExePath() + "data/");
+    // Sections are rebuilt from the section schema of the installed system model, as the
+    // program installs it on starting.
+    orva::TORVASysModelManager::ReleaseInstance();
+    orva::TORVASysModelManager::InstallSysModels();
   }
-  void TearDown() override { MXTEdoLayouts::Reset(); }
+  void TearDown() override {
+    MXTEdoLayouts::Reset();
+    orva::TORVASysModelManager::ReleaseInstance();
+  }
 };
 
 TEST_F(UpgradeStreamBytes, OlderStreamsReadAndConvertFieldByField) {

@@ -40,6 +40,10 @@ TEST(CalcBoxes, ShowTheValueOnLeavingAndTheExpressionOnEntering) {
   auto* combo = new TCalcComboBox(&window);
   auto* other = new QLineEdit(&window);
   window.show();
+  // A shown window is not made active where no window manager hands new windows the focus
+  // (a bare X display): the boxes show their texts by focus, so the window asks for it.
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   TypeInto(*edit, *other, "100+50");
   EXPECT_EQ(edit->text().toStdString(), "150");

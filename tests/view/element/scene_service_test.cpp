@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/record.h"
+#include "framework/sys_model_manager.h"
 #include "model/core/multi_select_data.h"
 #include "model/core/project_model_state.h"
 #include "model/core/scene_object_factory.h"
@@ -143,7 +144,12 @@ class TZoom : public scene::IMXTEdoEditorService {
 
 class SceneService : public TStyleFixture {
  protected:
-  SceneService() { InstallElementSceneObjects(); }
+  SceneService() {
+    // Which element types show their labels comes from the installed system model, as the
+    // program installs it on starting.
+    orva::TORVASysModelManager::InstallSysModels();
+    InstallElementSceneObjects();
+  }
   ~SceneService() override { mxt::MXTSceneObjects::SetDefaultMaker(nullptr); }
 
   // The element's own 3D object, made through the element model as the views make it.
