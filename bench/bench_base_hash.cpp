@@ -9,10 +9,16 @@
 #include <vector>
 
 #include "base/hash.h"
+#include "platform/heap_policy.h"
 
 namespace {
 
 constexpr int kKeys = 100000;
+
+// The program keeps freed heap for reuse from its start on; the tables here are filled and
+// freed round after round under the same policy, or each round would measure the C library
+// handing the last round's pages back and faulting them in again.
+const bool kHeapKept = base::KeepFreedHeap();
 
 // Lookups come in another order than the adds, as they do in use.
 template <class T>

@@ -1,7 +1,8 @@
 // The model database engine against SQLite on the same work, reported side by side:
 //   Insert  1,000,000 records of 10 fields (key, 3 integers, 3 doubles, 3 texts)
 //   Lookup  1,000,000 records by their integer key (reading one field)
-//   Locate  100,000 searches by a text field without an index, on a 10,000-record table
+//   Locate  100,000 searches by a text field on a 10,000-record table; the engine has no index
+//           on the field, SQLite runs once without and once with one
 //   Scan    every record of the 1,000,000, reading two fields
 // SQLite runs in memory with prepared statements, inserting inside one transaction. The
 // engine is loaded the way the program loads it (libZEBEngine.so beside this binary).
@@ -238,8 +239,10 @@ void Locate_Engine(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kLocates);
 }
 
-void Locate_SQLite(benchmark::State& state) {
+void LocateSQLite(benchmark::State& state, bool indexed) {
   sqlite3* db = FillSQLite(kLocateRows);
+  if (indexed)
+    Check(sqlite3_exec(db, "CREATE INDEX ElementS1 ON Element(S1)", nullptr, nullptr, nullptr), db);
   sqlite3_stmt* select = nullptr;
   Check(sqlite3_prepare_v2(db, "SELECT ID FROM Element WHERE S1=? LIMIT 1", -1, &select, nullptr),
         db);
@@ -256,6 +259,14 @@ void Locate_SQLite(benchmark::State& state) {
   sqlite3_finalize(select);
   sqlite3_close(db);
   state.SetItemsProcessed(state.iterations() * kLocates);
+}
+
+void Locate_SQLite(benchmark::State& state) {
+  LocateSQLite(state, false);
+}
+
+void Locate_SQLiteIndexed(benchmark::State& state) {
+  LocateSQLite(state, true);
 }
 
 void Scan_Engine(benchmark::State& state) {
@@ -294,6 +305,7 @@ BENCHMARK(Lookup_Engine)->Unit(benchmark::kMillisecond);
 BENCHMARK(Lookup_SQLite)->Unit(benchmark::kMillisecond);
 BENCHMARK(Locate_Engine)->Unit(benchmark::kMillisecond);
 BENCHMARK(Locate_SQLite)->Unit(benchmark::kMillisecond);
+BENCHMARK(Locate_SQLiteIndexed)->Unit(benchmark::kMillisecond);
 BENCHMARK(Scan_Engine)->Unit(benchmark::kMillisecond);
 BENCHMARK(Scan_SQLite)->Unit(benchmark::kMillisecond);
 

@@ -12,19 +12,6 @@ char FoldAscii(char c) noexcept {
 
 }  // namespace
 
-// Ids and pointer identities cluster in their low bits; mixing spreads them over the slots.
-// Every step is invertible, so the mixing is a bijection: the integer hash relies on that to
-// compare hashes instead of keys.
-std::uint64_t HashInt64(std::int64_t key) noexcept {
-  std::uint64_t x = static_cast<std::uint64_t>(key);
-  x ^= x >> 30;
-  x *= 0xbf58476d1ce4e5b9ULL;
-  x ^= x >> 27;
-  x *= 0x94d049bb133111ebULL;
-  x ^= x >> 31;
-  return x;
-}
-
 std::uint64_t HashText(std::string_view key, TKeyCase keyCase) noexcept {
   if (keyCase == TKeyCase::Sensitive) return std::hash<std::string_view>{}(key);
   std::uint64_t h = 0xcbf29ce484222325ULL;  // FNV-1a over the folded bytes

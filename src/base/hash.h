@@ -14,12 +14,16 @@
 // - Node pointers stay valid until their node is removed or the hash is cleared; adding
 //   nodes never moves existing ones. Do not add or remove while enumerating.
 //
-// Inside: open addressing with linear probing over one slot per distinct key; each slot
-// holds the chain of nodes of that key. Nodes are also linked in insertion order.
+// Inside: open addressing with linear probing over one 8-byte slot per distinct key (32 bits
+// of the key's hash and the number of the key's first node); each first node holds the chain
+// of nodes of that key. Nodes live in chunks that double in size and never move, so adding
+// costs no allocation per node; nodes are also linked in insertion order.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -32,21 +36,27 @@ enum class TKeyCase { Sensitive, Insensitive };
 
 namespace detail {
 
-std::uint64_t HashInt64(std::int64_t key) noexcept;
+// Ids and pointer identities cluster in their low bits; mixing spreads them over the slots.
+inline std::uint64_t HashInt64(std::int64_t key) noexcept {
+  std::uint64_t x = static_cast<std::uint64_t>(key);
+  x ^= x >> 30;
+  x *= 0xbf58476d1ce4e5b9ULL;
+  x ^= x >> 27;
+  x *= 0x94d049bb133111ebULL;
+  x ^= x >> 31;
+  return x;
+}
 std::uint64_t HashText(std::string_view key, TKeyCase keyCase) noexcept;
 bool SameKeyText(std::string_view a, std::string_view b, TKeyCase keyCase) noexcept;
 
 struct TIntKeyOps {
   using TLookup = std::int64_t;
-  // The mixing is a bijection: equal hashes mean equal keys, so probing never reads a node.
-  static constexpr bool kHashIsExact = true;
   std::uint64_t Hash(std::int64_t key) const noexcept { return HashInt64(key); }
   bool Equal(std::int64_t a, std::int64_t b) const noexcept { return a == b; }
 };
 
 struct TStrKeyOps {
   using TLookup = std::string_view;
-  static constexpr bool kHashIsExact = false;
   TKeyCase FCase = TKeyCase::Sensitive;
   std::uint64_t Hash(std::string_view key) const noexcept { return HashText(key, FCase); }
   bool Equal(std::string_view a, std::string_view b) const noexcept {
@@ -65,6 +75,12 @@ class THashNode {
  public:
   K Key;
   V Value;
+
+ private:
+  // Where the node lives in the hash's chunks; placed here to fill the gap after a small value.
+  std::uint32_t FNumber = 0;
+
+ public:
   THashNode* Next = nullptr;
 
   THashNode(K key, V value) : Key(std::move(key)), Value(std::move(value)) {}
@@ -72,8 +88,11 @@ class THashNode {
  private:
   template <class, class, class>
   friend class detail::TOrderedHash;
-  THashNode* FPrevInOrder = nullptr;
   THashNode* FNextInOrder = nullptr;
+  // Node numbers plus one (0 for none): the node before this one in insertion order, and on
+  // the first node of a key, the key's last node.
+  std::uint32_t FPrevInOrder = 0;
+  std::uint32_t FChainTail = 0;
 };
 
 namespace detail {
@@ -127,7 +146,10 @@ class TOrderedHash {
 
   TOrderedHash(std::size_t bucketHint, bool allowDuplicates, TKeyOps ops)
       : FOps(ops), FBucketHint(bucketHint), FAllowDuplicates(allowDuplicates) {}
-  ~TOrderedHash() { DeleteNodes(); }
+  ~TOrderedHash() {
+    DeleteNodes();
+    FreeChunks();
+  }
 
   TOrderedHash(const TOrderedHash&) = delete;
   TOrderedHash& operator=(const TOrderedHash&) = delete;
@@ -144,23 +166,23 @@ class TOrderedHash {
 
   // Adds a node; false (and nothing changed) when duplicates are off and the key exists.
   bool Add(TLookup key, V value) {
-    const std::uint64_t hash = FOps.Hash(key);
+    const std::uint32_t hash = static_cast<std::uint32_t>(FOps.Hash(key));
     if (FSlots.empty()) Rehash(CapacityFor(FBucketHint));
     std::size_t index = Probe(key, hash);
-    TSlot* slot = &FSlots[index];
-    if (slot->Head && !FAllowDuplicates) return false;
-    if (!slot->Head && (FUsedSlots + 1) * 4 > FSlots.size() * 3) {
+    TNode* head = NodeOf(FSlots[index]);
+    if (head && !FAllowDuplicates) return false;
+    if (!head && (FUsedSlots + 1) * 8 > FSlots.size() * 7) {
       Rehash(FSlots.size() * 2);
       index = Probe(key, hash);
-      slot = &FSlots[index];
     }
-    auto* node = new TNode(K(key), std::move(value));
+    TNode* node = NewNode(key, std::move(value));
     LinkLast(node);
-    if (slot->Head) {
-      slot->Tail->Next = node;
-      slot->Tail = node;
+    if (head) {
+      NodeAt(head->FChainTail - 1)->Next = node;
+      head->FChainTail = node->FNumber + 1;
     } else {
-      *slot = TSlot{hash, node, node};
+      node->FChainTail = node->FNumber + 1;
+      FSlots[index] = TSlot{hash, node->FNumber + 1};
       ++FUsedSlots;
     }
     ++FCount;
@@ -169,7 +191,7 @@ class TOrderedHash {
 
   TNode* FindNode(TLookup key) noexcept {
     if (FSlots.empty()) return nullptr;
-    return FSlots[Probe(key, FOps.Hash(key))].Head;
+    return NodeOf(FSlots[Probe(key, static_cast<std::uint32_t>(FOps.Hash(key)))]);
   }
   const TNode* FindNode(TLookup key) const noexcept {
     return const_cast<TOrderedHash*>(this)->FindNode(key);
@@ -184,13 +206,13 @@ class TOrderedHash {
   // Removes every node of the key; false when there was none.
   bool Remove(TLookup key) {
     if (FSlots.empty()) return false;
-    std::size_t hole = Probe(key, FOps.Hash(key));
-    TNode* node = FSlots[hole].Head;
+    std::size_t hole = Probe(key, static_cast<std::uint32_t>(FOps.Hash(key)));
+    TNode* node = NodeOf(FSlots[hole]);
     if (!node) return false;
     while (node) {
       TNode* next = node->Next;
       Unlink(node);
-      delete node;
+      DeleteNode(node);
       --FCount;
       node = next;
     }
@@ -199,7 +221,7 @@ class TOrderedHash {
     std::size_t j = hole;
     for (;;) {
       j = (j + 1) & mask;
-      if (!FSlots[j].Head) break;
+      if (!FSlots[j].Node) break;
       const std::size_t home = FSlots[j].Hash & mask;
       const bool homeInGap = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
       if (homeInGap) continue;
@@ -213,15 +235,16 @@ class TOrderedHash {
 
   void Clear() noexcept {
     DeleteNodes();
+    FreeChunks();
     FSlots.clear();
     FSlots.shrink_to_fit();
     FUsedSlots = 0;
   }
 
-  // Empties the hash as Clear does but keeps its slot array for the next fill, so that a hash
-  // emptied and filled again once per item of a long run allocates its slots once. A slot
-  // array grown past four times the hinted size goes, as with Clear: one large fill must not
-  // make every later emptying clear that many slots.
+  // Empties the hash as Clear does but keeps its slot array and node chunks for the next
+  // fill, so that a hash emptied and filled again once per item of a long run allocates them
+  // once. A slot array grown past four times the hinted size goes, as with Clear: one large
+  // fill must not make every later emptying clear that many slots.
   void ClearForReuse() noexcept {
     if (FSlots.size() > 4 * CapacityFor(FBucketHint)) {
       Clear();
@@ -240,28 +263,42 @@ class TOrderedHash {
   const_iterator end() const noexcept { return const_iterator(); }
 
  private:
+  // Node numbers are one-based in a slot so that zero marks a free slot.
   struct TSlot {
-    std::uint64_t Hash = 0;
-    TNode* Head = nullptr;  // null marks a free slot
-    TNode* Tail = nullptr;
+    std::uint32_t Hash = 0;
+    std::uint32_t Node = 0;
   };
 
+  // Chunk c holds kFirstChunk << c nodes: node numbers [kFirstChunk * (2^c - 1),
+  // kFirstChunk * (2^(c+1) - 1)).
+  static constexpr std::uint32_t kFirstChunk = 8;
+
+  // Slots are at most seven eighths full: eight tags share a cache line, so the longer probe
+  // runs of a full table cost little, and a smaller array faults in fewer pages.
   static std::size_t CapacityFor(std::size_t hint) {
     std::size_t capacity = 8;
-    while (capacity * 3 < hint * 4) capacity *= 2;
+    while (capacity * 7 < hint * 8) capacity *= 2;
     return capacity;
   }
 
+  TNode* NodeAt(std::uint32_t number) const noexcept {
+    const std::uint32_t group = number / kFirstChunk + 1;
+    const int chunk = std::bit_width(group) - 1;
+    const std::uint32_t first = kFirstChunk * ((std::uint32_t{1} << chunk) - 1);
+    return reinterpret_cast<TNode*>(FChunks[chunk]) + (number - first);
+  }
+  TNode* NodeOf(const TSlot& slot) const noexcept {
+    return slot.Node ? NodeAt(slot.Node - 1) : nullptr;
+  }
+
   // The slot holding the key, or the free slot where it would go.
-  std::size_t Probe(TLookup key, std::uint64_t hash) const noexcept {
+  std::size_t Probe(TLookup key, std::uint32_t hash) const noexcept {
     const std::size_t mask = FSlots.size() - 1;
     std::size_t index = hash & mask;
     for (;;) {
       const TSlot& slot = FSlots[index];
-      if (!slot.Head) return index;
-      if (slot.Hash == hash && (TKeyOps::kHashIsExact || FOps.Equal(slot.Head->Key, key))) {
-        return index;
-      }
+      if (!slot.Node) return index;
+      if (slot.Hash == hash && FOps.Equal(NodeAt(slot.Node - 1)->Key, key)) return index;
       index = (index + 1) & mask;
     }
   }
@@ -271,15 +308,63 @@ class TOrderedHash {
     old.swap(FSlots);
     const std::size_t mask = capacity - 1;
     for (const TSlot& slot : old) {
-      if (!slot.Head) continue;
+      if (!slot.Node) continue;
       std::size_t index = slot.Hash & mask;
-      while (FSlots[index].Head) index = (index + 1) & mask;
+      while (FSlots[index].Node) index = (index + 1) & mask;
       FSlots[index] = slot;
     }
   }
 
+  TNode* NewNode(TLookup key, V&& value) {
+    static_assert(alignof(TNode) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    std::uint32_t number;
+    if (FFreeHead) {
+      number = FFreeHead - 1;
+    } else {
+      number = FNodesUsed;
+      const auto chunk = static_cast<std::size_t>(std::bit_width(number / kFirstChunk + 1) - 1);
+      if (chunk == FChunks.size()) {
+        FChunks.reserve(chunk + 1);
+        FChunks.push_back(static_cast<unsigned char*>(
+            ::operator new(sizeof(TNode) * (std::size_t{kFirstChunk} << chunk))));
+      }
+    }
+    void* place = NodeAt(number);
+    const std::uint32_t nextFree = FFreeHead ? *static_cast<std::uint32_t*>(place) : 0;
+    TNode* node;
+    try {
+      node = ::new (place) TNode(K(key), std::move(value));
+    } catch (...) {
+      if (FFreeHead) *::new (place) std::uint32_t = nextFree;
+      throw;
+    }
+    if (FFreeHead) {
+      FFreeHead = nextFree;
+    } else {
+      ++FNodesUsed;
+    }
+    node->FNumber = number;
+    return node;
+  }
+
+  // A removed node's storage holds the next free number (one-based, 0 ends the list).
+  void DeleteNode(TNode* node) noexcept {
+    const std::uint32_t number = node->FNumber;
+    node->~TNode();
+    *::new (static_cast<void*>(node)) std::uint32_t = FFreeHead;
+    FFreeHead = number + 1;
+  }
+
+  void FreeChunks() noexcept {
+    for (unsigned char* chunk : FChunks) ::operator delete(chunk);
+    FChunks.clear();
+    FChunks.shrink_to_fit();
+    FFreeHead = 0;
+    FNodesUsed = 0;
+  }
+
   void LinkLast(TNode* node) noexcept {
-    node->FPrevInOrder = FLast;
+    node->FPrevInOrder = FLast ? FLast->FNumber + 1 : 0;
     if (FLast) {
       FLast->FNextInOrder = node;
     } else {
@@ -289,19 +374,27 @@ class TOrderedHash {
   }
 
   void Unlink(TNode* node) noexcept {
-    (node->FPrevInOrder ? node->FPrevInOrder->FNextInOrder : FFirst) = node->FNextInOrder;
-    (node->FNextInOrder ? node->FNextInOrder->FPrevInOrder : FLast) = node->FPrevInOrder;
+    TNode* prev = node->FPrevInOrder ? NodeAt(node->FPrevInOrder - 1) : nullptr;
+    (prev ? prev->FNextInOrder : FFirst) = node->FNextInOrder;
+    if (node->FNextInOrder) {
+      node->FNextInOrder->FPrevInOrder = node->FPrevInOrder;
+    } else {
+      FLast = prev;
+    }
   }
 
+  // Destroys every node; the chunks stay for reuse.
   void DeleteNodes() noexcept {
     TNode* node = FFirst;
     while (node) {
       TNode* next = node->FNextInOrder;
-      delete node;
+      node->~TNode();
       node = next;
     }
     FFirst = FLast = nullptr;
     FCount = 0;
+    FFreeHead = 0;
+    FNodesUsed = 0;
     for (TSlot& slot : FSlots) slot = TSlot{};
     FUsedSlots = 0;
   }
@@ -311,6 +404,9 @@ class TOrderedHash {
     std::swap(FBucketHint, other.FBucketHint);
     std::swap(FAllowDuplicates, other.FAllowDuplicates);
     FSlots.swap(other.FSlots);
+    FChunks.swap(other.FChunks);
+    std::swap(FFreeHead, other.FFreeHead);
+    std::swap(FNodesUsed, other.FNodesUsed);
     std::swap(FUsedSlots, other.FUsedSlots);
     std::swap(FCount, other.FCount);
     std::swap(FFirst, other.FFirst);
@@ -321,6 +417,9 @@ class TOrderedHash {
   std::size_t FBucketHint = 0;
   bool FAllowDuplicates = false;
   std::vector<TSlot> FSlots;  // power-of-two size, allocated on the first Add
+  std::vector<unsigned char*> FChunks;
+  std::uint32_t FFreeHead = 0;   // one-based number of the last removed node, 0 for none
+  std::uint32_t FNodesUsed = 0;  // numbers below this have been handed out
   std::size_t FUsedSlots = 0;
   std::size_t FCount = 0;
   TNode* FFirst = nullptr;

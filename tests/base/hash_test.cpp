@@ -159,6 +159,38 @@ TEST(Hash, RandomAddsAndRemovesMatchAReference) {
   EXPECT_EQ(enumerated, order);
 }
 
+// Nodes stay where they are while the hash grows and while other nodes come and go; the
+// storage of removed nodes is handed out again without disturbing insertion order.
+TEST(Hash, NodesStayPutAndRemovedRoomIsReused) {
+  TStrKeyHash<std::string> hash(8);
+  hash.Add("first", "value of first");
+  auto* first = hash.FindNode("first");
+  std::vector<std::string> order = {"first"};
+  for (int i = 0; i < 5000; ++i) {
+    const std::string key = "k" + std::to_string(i);
+    hash.Add(key, "v" + key);
+    order.push_back(key);
+  }
+  for (int i = 0; i < 5000; i += 2) ASSERT_TRUE(hash.Remove("k" + std::to_string(i)));
+  std::erase_if(order, [](const std::string& key) {
+    return key != "first" && std::stoi(key.substr(1)) % 2 == 0;
+  });
+  for (int i = 0; i < 2500; ++i) {
+    const std::string key = "n" + std::to_string(i);
+    hash.Add(key, "v" + key);
+    order.push_back(key);
+  }
+  EXPECT_EQ(hash.FindNode("first"), first);
+  EXPECT_EQ(first->Value, "value of first");
+  std::vector<std::string> enumerated;
+  for (const auto& node : hash) {
+    enumerated.push_back(node.Key);
+    ASSERT_EQ(node.Value, node.Key == "first" ? std::string("value of first") : "v" + node.Key);
+  }
+  EXPECT_EQ(enumerated, order);
+  EXPECT_EQ(hash.Count(), order.size());
+}
+
 // Emptied for reuse and filled again, round after round, some rounds growing the slots far
 // past the hint: no key of an earlier round may be found or enumerated, every key of the
 // round must be, and the values the earlier rounds held are released.

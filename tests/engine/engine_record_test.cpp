@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "engine/table.h"
 #include "engine_fixture.h"
@@ -60,6 +64,68 @@ TEST(EngineRecord, LocateUsesIndexesAndScans) {
   element->ByID(11)->SetNull("FloorID");
   EXPECT_EQ(index->RecordsWithKey(base::Variant::Null())->Item(0)->ID(), 11);
   EXPECT_EQ(index->CountWithKey(1), 1);
+}
+
+// Locating a text on a large table many times in a row answers from a hash of the field's
+// texts; every kind of change in between must show in the next answers, which have to agree
+// with a plain walk of the rows (the first row in table order wins, nulls never match).
+TEST(EngineRecord, RepeatedTextLocatesFollowEveryChange) {
+  auto model = Building();
+  auto element = model->FindTable("DB", "Element");
+  for (int i = 0; i < 200; ++i) {
+    Add(*element, {{"FloorID", 1}, {"Name", "E" + std::to_string(i % 50)}, {"Code", i}});
+  }
+  auto walk = [&](const std::string& text) -> std::int32_t {
+    for (int i = 0; i < element->Count(); ++i) {
+      auto record = element->Item(i);
+      if (!record->IsNull("Name") && record->GetAsString("Name") == text) return record->ID();
+    }
+    return -1;
+  };
+  const std::vector<std::string> texts = {"E3",  "E4",       "E5",  "E49",
+                                          "NEW", "DETACHED", "KZ1", "nope"};
+  auto check = [&](const std::string& step) {
+    for (int round = 0; round < 6; ++round) {
+      for (const auto& text : texts) {
+        auto found = element->Locate("Name", base::Variant(text));
+        ASSERT_EQ(found ? found->ID() : -1, walk(text)) << step << " " << text << " " << round;
+      }
+    }
+  };
+  auto firstWith = [&](const std::string& text) { return element->Locate("Name", text); };
+  check("filled");
+
+  const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+      {"renamed to a new text", [&] { element->Item(150)->SetAsString("Name", "NEW"); }},
+      {"renamed to an earlier text", [&] { element->Item(140)->SetAsString("Name", "E3"); }},
+      {"first holder nulled", [&] { firstWith("E3")->SetNull("Name"); }},
+      {"first holder deleted", [&] { element->Delete(*firstWith("E4")); }},
+      {"inserted in front",
+       [&] {
+         auto record = element->NewRecord();
+         record->SetAsString("Name", "E5");
+         element->Insert(0, record);
+       }},
+      {"detached only", [&] { element->NewRecord()->SetAsString("Name", "DETACHED"); }},
+      {"detached appended",
+       [&] {
+         auto record = element->NewRecord();
+         record->SetAsString("Name", "DETACHED");
+         element->Append(record);
+       }},
+      {"sorted backwards", [&] { element->SortBy("Code desc"); }},
+      {"undone",
+       [&] {
+         auto command = model->TakePendingCommand();
+         ASSERT_NE(command, nullptr);
+         command->Undo();
+       }},
+      {"all deleted", [&] { element->DeleteAll(); }},
+  };
+  for (const auto& [step, change] : changes) {
+    change();
+    check(step);
+  }
 }
 
 TEST(EngineRecord, ReferencesDetailsAndTrees) {

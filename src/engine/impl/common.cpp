@@ -146,6 +146,7 @@ TColumn::TColumn(TStore store, bool hasExpr)
     : FStore(store), FHasExpr(hasExpr), FWidth(WidthOf(store)) {}
 
 void TColumn::Grow(std::size_t slots) {
+  ++FVersion;
   FFlags.resize(slots, kFieldFlagNull);
   if (FWidth) FPod.resize(slots * FWidth, 0);
   if (FStore == TStore::Str) FStr.Resize(slots);
@@ -162,6 +163,7 @@ void TColumn::Reserve(std::size_t slots) {
 }
 
 void TColumn::ClearSlot(std::uint32_t slot) {
+  ++FVersion;
   FFlags[slot] = kFieldFlagNull;
   if (FWidth) std::memset(&FPod[slot * FWidth], 0, FWidth);
   if (FStore == TStore::Str) FStr.Assign(slot, {});

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -180,7 +181,10 @@ class TColumn {
   void ClearSlot(std::uint32_t slot);
 
   std::uint8_t Flags(std::uint32_t slot) const noexcept { return FFlags[slot]; }
-  void SetFlags(std::uint32_t slot, std::uint8_t flags) noexcept { FFlags[slot] = flags; }
+  void SetFlags(std::uint32_t slot, std::uint8_t flags) noexcept {
+    FFlags[slot] = flags;
+    ++FVersion;
+  }
   bool IsNull(std::uint32_t slot) const noexcept {
     return (FFlags[slot] & (kFieldFlagNull | kFieldFlagInvalid)) != 0;
   }
@@ -191,7 +195,13 @@ class TColumn {
   void SetDouble(std::uint32_t slot, double value) noexcept;
   // The view lasts until the next change to this column's texts.
   std::string_view GetStr(std::uint32_t slot) const noexcept { return FStr.View(slot); }
-  void SetStr(std::uint32_t slot, std::string_view value) { FStr.Assign(slot, value); }
+  void SetStr(std::uint32_t slot, std::string_view value) {
+    FStr.Assign(slot, value);
+    ++FVersion;
+  }
+  // Changes whenever a cell's flags or text change (or the column grows), so that what is
+  // derived from the cells knows when it is stale.
+  std::uint64_t Version() const noexcept { return FVersion; }
   // Gives back the text buffer's spare room (after a bulk load).
   void TrimTexts() { FStr.Trim(); }
   bool HasExpr() const noexcept { return FHasExpr; }
@@ -212,6 +222,7 @@ class TColumn {
   TStore FStore;
   bool FHasExpr;
   unsigned FWidth = 0;
+  std::uint64_t FVersion = 0;
   std::vector<std::uint8_t> FFlags;
   std::vector<unsigned char> FPod;
   TTextCells FStr;
@@ -644,6 +655,21 @@ class TTable : public IZEBTable, public IZEBPropTable, public std::enable_shared
   std::vector<std::shared_ptr<TView>> LiveViews();
   TModel* CaptureModel() const noexcept;
   std::uint32_t LocateSlot(int field, const base::Variant& value) const;
+  // The first row in table order whose text cell equals target (kNoSlot for none).
+  std::uint32_t LocateText(int field, std::string_view target) const;
+
+  // Locating a text without a key index scans the rows. Once several locates on a field in a
+  // row find its cells and the rows unchanged, a hash of the field's texts (each distinct text
+  // with its first row) answers instead, until either changes.
+  struct TTextLocate {
+    std::uint64_t ColumnVersion = ~std::uint64_t{0};
+    std::uint64_t RowsVersion = ~std::uint64_t{0};
+    int Streak = 0;
+    bool Built = false;
+    std::size_t Mask = 0;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> Entries;  // (text hash, slot + 1)
+  };
+  void BuildTextLocate(const TColumn& column, TTextLocate& locate) const;
 
   std::shared_ptr<TTableSchema> FSchema;
   std::shared_ptr<TModelAnchor> FAnchor;
@@ -663,6 +689,11 @@ class TTable : public IZEBTable, public IZEBPropTable, public std::enable_shared
   std::vector<std::uint8_t> FRowFlags;
   std::vector<std::uint32_t> FFree;
   std::vector<std::uint32_t> FOrder;
+  // Changes whenever rows join, leave or move in table order (and on schema changes).
+  std::uint64_t FRowsVersion = 0;
+  // Readers on several threads may locate at once: the lock guards the text locates.
+  mutable std::mutex FTextLocateLock;
+  mutable std::vector<TTextLocate> FTextLocates;
   // Table order is ascending slot order (rows only ever appended): index lookups then sort
   // their rows without reading positions.
   bool FSlotOrdered = true;

@@ -299,6 +299,7 @@ void TTable::ForEachNested(int field, const std::function<void(TTable&)>& fn) co
 // ----------------------------------------------------------------------------
 
 void TTable::OrderInsert(std::uint32_t slot, int index) {
+  ++FRowsVersion;
   if (index < 0 || index >= static_cast<int>(FOrder.size())) {
     FPos[slot] = static_cast<std::int32_t>(FOrder.size());
     if (!FOrder.empty() && FOrder.back() > slot) FSlotOrdered = false;
@@ -310,6 +311,7 @@ void TTable::OrderInsert(std::uint32_t slot, int index) {
 }
 
 void TTable::OrderRemove(std::uint32_t slot) {
+  ++FRowsVersion;
   int pos = FPos[slot];
   if (pos < 0) return;
   FOrder.erase(FOrder.begin() + pos);
@@ -318,6 +320,7 @@ void TTable::OrderRemove(std::uint32_t slot) {
 }
 
 void TTable::RenumberFrom(int index) {
+  ++FRowsVersion;
   for (std::size_t i = index; i < FOrder.size(); ++i) {
     FPos[FOrder[i]] = static_cast<std::int32_t>(i);
   }
@@ -383,6 +386,7 @@ void TTable::IndexRemove(std::uint32_t slot) {
 }
 
 void TTable::RebuildIndexes() {
+  ++FRowsVersion;
   FIdIndex.Clear();
   FIdIndex.Reserve(FOrder.size());
   FRepeatedIds = static_cast<std::size_t>(std::count_if(
@@ -1470,6 +1474,7 @@ void TTable::OnFieldDeleted(int index) {
 }
 
 void TTable::OnFieldTypeChanged(int index, TZEBDataType) {
+  ++FRowsVersion;
   const TFieldSchema& field = FSchema->FieldAt(index);
   TColumn column(field.Store(), field.Kind() == TZEBFieldKind::fkExpr);
   column.Resize(FIds.size());

@@ -2,6 +2,8 @@
 // index files and the property-table view of a table.
 
 #include <algorithm>
+#include <functional>
+#include <mutex>
 
 #include "base/format.h"
 #include "base/str_utils.h"
@@ -84,17 +86,80 @@ std::uint32_t TTable::LocateSlot(int field, const base::Variant& value) const {
     }
     return kNoSlot;
   }
-  // The value is converted once; the scan then compares raw cells.
   if (column.Store() == TStore::Str) {
-    std::string target =
-        value.Type() == base::VarType::Bytes ? value.AsBytes() : base::VarToStr(value);
-    for (std::uint32_t slot : FOrder) {
-      if (!column.IsNull(slot) && column.GetStr(slot) == target) return slot;
-    }
-    return kNoSlot;
+    return LocateText(
+        field, value.Type() == base::VarType::Bytes ? value.AsBytes() : base::VarToStr(value));
   }
   for (std::uint32_t slot : FOrder) {
     if (CellEquals(slot, field, value)) return slot;
+  }
+  return kNoSlot;
+}
+
+namespace {
+
+// Locates in a row that find nothing changed before the texts are hashed: a scan costs about
+// a quarter of a build, so a field located once between changes never pays for a build.
+constexpr int kTextLocateStreak = 4;
+// Below this many rows a scan is as quick as a lookup.
+constexpr std::size_t kTextLocateMinRows = 64;
+
+std::uint32_t TextLocateHash(std::string_view text) noexcept {
+  return static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
+}
+
+}  // namespace
+
+void TTable::BuildTextLocate(const TColumn& column, TTextLocate& locate) const {
+  std::size_t size = 8;
+  while (size < FOrder.size() * 2) size *= 2;
+  locate.Entries.assign(size, {0, 0});
+  locate.Mask = size - 1;
+  for (std::uint32_t slot : FOrder) {
+    if (column.IsNull(slot)) continue;
+    const std::string_view text = column.GetStr(slot);
+    const std::uint32_t hash = TextLocateHash(text);
+    for (std::size_t at = hash & locate.Mask;; at = (at + 1) & locate.Mask) {
+      auto& entry = locate.Entries[at];
+      if (entry.second == 0) {
+        entry = {hash, slot + 1};
+        break;
+      }
+      // The first row in table order keeps the text.
+      if (entry.first == hash && column.GetStr(entry.second - 1) == text) break;
+    }
+  }
+  locate.Built = true;
+}
+
+std::uint32_t TTable::LocateText(int field, std::string_view target) const {
+  const TColumn& column = FColumns[field];
+  if (FOrder.size() >= kTextLocateMinRows) {
+    std::lock_guard<std::mutex> lock(FTextLocateLock);
+    if (FTextLocates.size() != FColumns.size()) {
+      FTextLocates.clear();
+      FTextLocates.resize(FColumns.size());
+    }
+    TTextLocate& locate = FTextLocates[field];
+    if (locate.ColumnVersion != column.Version() || locate.RowsVersion != FRowsVersion) {
+      locate = TTextLocate{};
+      locate.ColumnVersion = column.Version();
+      locate.RowsVersion = FRowsVersion;
+    }
+    if (!locate.Built && ++locate.Streak >= kTextLocateStreak) BuildTextLocate(column, locate);
+    if (locate.Built) {
+      const std::uint32_t hash = TextLocateHash(target);
+      for (std::size_t at = hash & locate.Mask;; at = (at + 1) & locate.Mask) {
+        const auto& entry = locate.Entries[at];
+        if (entry.second == 0) return kNoSlot;
+        if (entry.first == hash && column.GetStr(entry.second - 1) == target) {
+          return entry.second - 1;
+        }
+      }
+    }
+  }
+  for (std::uint32_t slot : FOrder) {
+    if (!column.IsNull(slot) && column.GetStr(slot) == target) return slot;
   }
   return kNoSlot;
 }
