@@ -56,6 +56,9 @@ struct TSampleElement {
   // A face whose top is a plane rising Slope (rise over run) to the left of its first edge,
   // which lies at SlopeBase (mm, absolute); 0: a level top.
   double Slope = 0, SlopeBase = 0;
+  // A face whose top is the plane through its outline's vertices 1, 2 and 3 at these
+  // elevations (mm, absolute), as a parametric element's sloped parts are; empty: not so.
+  std::vector<double> PointElevs{};
   // 0: the element has its own definition; else another drawing of the element of that key
   // (only the drawn object is written; name, properties and work items are the element's).
   int DrawingOf = 0;

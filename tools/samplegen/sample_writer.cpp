@@ -695,6 +695,14 @@ const std::vector<TTypeInfo>& Types() {
       // from which its parts are placed; an alcove is sized as an opening and recessed by its
       // depth; a roof light is framed in its slab.
       {10, "SwingWin", "PC", "飘窗", {{"SectionInfo", kB}, {"AboveFloorHeight", kF}}, {}},
+      // A parametric dormer keeps its parameter text, its roof's slope angle (radians) and its
+      // bottom (mm), from which its parts are placed.
+      {11,
+       "Dormer",
+       "LHC",
+       "老虎窗",
+       {{"SectionInfo", kB}, {"SlabAngle", kF}, {"BottomElev", kF}},
+       {}},
       {13,
        "Alcove",
        "BK",
@@ -1009,6 +1017,18 @@ std::string ShapeBytes(const TSampleElement& e) {
         plane.SetEdgeIndex(0);
         plane.SetSlope(e.Slope);
         plane.SetElev(e.SlopeBase);
+      }
+      if (e.PointElevs.size() == 3) {
+        static const bool registered = (mxt::TFaceElevInfoFactroy::RegisterFaceElevInfos(), true);
+        (void)registered;
+        shape.SetElevKind(mxt::fek::ThreePoints);
+        auto& plane = static_cast<mxt::TMXT3PtElevInfo&>(shape.GetFaceElevInfo());
+        mxt::TMXTVertexElev* points[] = {&plane.GetPoint1(), &plane.GetPoint2(),
+                                         &plane.GetPoint3()};
+        for (int i = 0; i < 3; ++i) {
+          points[i]->Index = i + 1;
+          points[i]->Elevation = e.PointElevs[i];
+        }
       }
       shape.SaveToStream(stream);
       break;
