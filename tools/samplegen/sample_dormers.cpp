@@ -35,7 +35,8 @@ constexpr int kDormerTop = 0, kDormerFrontWall = 1, kDormerSideWalls = 2, kDorme
 
 constexpr TSampleItem kDormerItems[] = {
     {kDormer, "010902008001", "老虎窗", "个", "SL", "9-60", "老虎窗制作安装"}};
-constexpr TSampleQtyNameRow kDormerQtyNames[] = {{kDormer, "SL", "数量", "个"}};
+constexpr TSampleQtyNameRow kDormerQtyNames[] = {{kDormer, "SL", "数量", "个"},
+                                                 {kDormer, "TJ", "砼体积", "m3"}};
 
 // The named values of a parameter text ("+type+name=value;...+base point").
 std::map<std::string, double> DormerParams(const TSampleElement& dormer) {
@@ -327,9 +328,14 @@ void AddDormers(TSamplePlan& plan) {
   // A wider dormer: its top slab, front wall, window and hole grow with it.
   plan.Planted.push_back({"dormer-width", top.FloorID, kDormerName, "B", WholeText(kDormerB),
                           WholeText(kDormerB + 300)});
+  // The roof loses the wider dormer's wider hole.
+  plan.Planted.push_back({"dormer-hole", top.FloorID, kDormerRoof, "B", WholeText(kDormerB),
+                          WholeText(kDormerB + 300)});
 }
 
 bool ApplyDormerDifference(const TPlanted& planted, TSamplePlan& plan) {
+  // The roof's follows from its dormer's.
+  if (planted.Kind == "dormer-hole") return true;
   if (planted.Kind != "dormer-width") return false;
   TSampleElement* dormer = nullptr;
   for (auto& e : plan.Elements)
@@ -364,9 +370,29 @@ bool DormerQuantityName(int typeID, const std::string& code, TSampleQtyName& nam
   return FindSampleQtyName(kDormerQtyNames, typeID, code, name);
 }
 
+std::vector<std::string> DormerPropertyCodes(int typeID) {
+  if (typeID == kDormer) return {"TJ"};
+  return {};
+}
+
 std::vector<TSampleQuantity> DormerQuantitiesOf(const TSampleElement& element,
                                                 const TSamplePlan& plan,
                                                 const TSampleQuantity& main) {
+  if (element.TypeID == kDormer) {
+    // The concrete of its top slab: each pane's plan along its slope times its thickness.
+    TSampleQuantity volume{"TJ", 0, ""};
+    for (const auto& pane : plan.Elements) {
+      if (pane.CompositeKey != element.Key || pane.ParamSubID != kDormerTop) continue;
+      const TSampleQuantity area = QuantityOf(pane);
+      const double thickness = DormerGeo(pane, "Thickness") / 1000;
+      volume.Value += area.Value * thickness;
+      volume.Expression += (volume.Expression.empty() ? "" : "+") + Fixed3Text(area.Value) + "*" +
+                           Fixed3Text(thickness);
+    }
+    volume.Value *= main.Value;
+    volume.Expression = main.Expression + "*(" + volume.Expression + ")";
+    return {volume};
+  }
   if (element.TypeID != kWall || !IsDormerPart(plan, element)) return {};
   // The face between the bottom line and the top line (a trapezoid, metres).
   const double startHeight =

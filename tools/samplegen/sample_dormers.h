@@ -15,7 +15,7 @@
 // loses the hole: its area along the slope net of the hole's, times its thickness.
 //
 // Planted on side B (listed in the plan): the dormer wider ("dormer-width": its B, its parts
-// laid out anew from it).
+// laid out anew from it), and with it the roof's hole ("dormer-hole", listed on the roof).
 
 #include <string>
 #include <vector>
@@ -45,8 +45,10 @@ double DormerHoleAreaOf(const TSamplePlan& plan, int slabKey);
 const TSampleItem* DormerItemOf(int typeID);
 // The name and unit of a quantity of a dormer; false for another type or code.
 bool DormerQuantityName(int typeID, const std::string& code, TSampleQtyName& name);
-// The further quantities of a dormer's wall from main (its axis length): its face and volume
-// less the window's share. Empty for any other element.
+// The codes of the further quantities a dormer stores.
+std::vector<std::string> DormerPropertyCodes(int typeID);
+// The further quantities of a dormer (its top slab's concrete) or of a dormer's wall from main
+// (its axis length: its face and volume less the window's share). Empty for any other element.
 std::vector<TSampleQuantity> DormerQuantitiesOf(const TSampleElement& element,
                                                 const TSamplePlan& plan,
                                                 const TSampleQuantity& main);

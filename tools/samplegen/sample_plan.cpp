@@ -572,6 +572,7 @@ std::string PlantedReason(const std::string& kind) {
                                                                 {"opening-size", "位置不匹配"},
                                                                 {"bay-depth", "计算式"},
                                                                 {"dormer-width", "计算式"},
+                                                                {"dormer-hole", "计算式"},
                                                                 {"recess-depth", "属性"},
                                                                 {"light-size", "示意图"},
                                                                 {"mark-text", "-"},

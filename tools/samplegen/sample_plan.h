@@ -140,7 +140,9 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan);
 // shows its own only), "stair-landing" (a parametric stair's half-landing length, mm: its
 // parameter, that landing and the beam at its edge), "vault-rise" and "vault-cover" (a vaulted
 // slab's and its roof's rise, mm, their tops with it), "roof-slope" (a sloped roof slab's and its
-// covering's slope, rise over run, their eave kept), "member-section" and "embed-section" (one
+// covering's slope, rise over run, their eave kept), "dormer-width" (a dormer's clear width B,
+// mm: its parameter and its parts laid out anew), "dormer-hole" (the roof under that dormer: the
+// hole it loses, listed with the dormer's widths), "member-section" and "embed-section" (one
 // field of an inlaid beam's section), "hole-size" (a slab hole's section length and plan width,
 // mm), "hole-host" (the slab the hole passes through, booking it out), "arc-radius" (the radius
 // of a face's arc edges, mm: the same chord, another bulge), "mark-text" (a size mark's text;

@@ -171,6 +171,8 @@ std::vector<TSampleQtyName> QuantityNamesOf(int typeID, const std::string& mainC
     if (mainCode != code) names.push_back(QuantityNameOf(typeID, code));
   for (const auto& code : CustomPropertyCodes(typeID))
     if (mainCode != code) names.push_back(QuantityNameOf(typeID, code));
+  for (const auto& code : DormerPropertyCodes(typeID))
+    if (mainCode != code) names.push_back(QuantityNameOf(typeID, code));
   return names;
 }
 

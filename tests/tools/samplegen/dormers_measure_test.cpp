@@ -55,7 +55,8 @@ std::vector<geom::THVNVector2d> PointsOf(const TMXTElementDrawObj& edo) {
 }
 
 // Both sides: the dormer stands on the west roof through its hole, its kinds find its parts,
-// and the classes' bodies and outlines hold the generator's stored figures: the panes' and the
+// and the classes' bodies and outlines hold the generator's stored figures: the panes' (which
+// sum to the dormer's own concrete) and the
 // walls' volumes (a side wall's body stands 4 mm tall at its end, where its bottom meets its
 // top, as every wall of no height at an end does), the hole's plan and the roof's volume net
 // of the hole.
@@ -76,6 +77,7 @@ TEST_F(DormersMeasure, ClassesGiveTheGeneratorsStoredFigures) {
 
     std::map<std::pair<int, std::string>, int> seen;
     std::map<std::string, int> measured;
+    double panes = 0;
     for (const auto& e : plan.Elements) {
       const int n = seen[{e.FloorID, e.Name}]++;
       const bool part = samplegen::IsDormerPart(plan, e);
@@ -84,7 +86,9 @@ TEST_F(DormersMeasure, ClassesGiveTheGeneratorsStoredFigures) {
       TMXTElementDrawObj* edo = DrawingOf(drawn, e, n);
       ASSERT_NE(edo, nullptr);
       if (e.TypeID == samplegen::kSlab && part) {
-        EXPECT_NEAR(Volume(*edo, true) / 1e9, Stored(e, plan, "TJ"), 1e-6);
+        const double volume = Volume(*edo, true) / 1e9;
+        EXPECT_NEAR(volume, Stored(e, plan, "TJ"), 1e-6);
+        panes += volume;
         ++measured["pane"];
       } else if (e.TypeID == samplegen::kSlab) {
         // The roof's plain body less the hole's plan times the roof's vertical depth is the
@@ -116,6 +120,10 @@ TEST_F(DormersMeasure, ClassesGiveTheGeneratorsStoredFigures) {
         EXPECT_EQ(edo->GetParentEDO(), host);
         ++measured["hole"];
       }
+    }
+    // The dormer's own concrete is its top slab's.
+    for (const auto& e : plan.Elements) {
+      if (e.TypeID == samplegen::kDormer) EXPECT_NEAR(Stored(e, plan, "TJ"), panes, 1e-6);
     }
     EXPECT_EQ(measured,
               (std::map<std::string, int>{{"hole", 1}, {"pane", 2}, {"roof", 1}, {"wall", 4}}));
