@@ -204,6 +204,7 @@ void PlaceDormerParts(TSamplePlan& plan, const TSampleElement& dormer, int hostK
     const int added = plan.Add(std::move(wall)).Key;
     if (!first) first = added;
   }
+  const int frontWall = first;
   // The side walls run from the front wall up the roof, their bottoms on it, their tops level.
   first = 0;
   for (double across : {f.XLc, f.XRc}) {
@@ -217,10 +218,12 @@ void PlaceDormerParts(TSamplePlan& plan, const TSampleElement& dormer, int hostK
     if (!first) first = added;
   }
 
-  // The window under the ridge, H3 above the dormer's bottom, in the front wall's left half.
+  // The window under the ridge, H3 above the dormer's bottom, hanging in the front wall's left
+  // half (it reaches into both).
   TSampleElement window = DormerPart(kWindow, floor, key, kDormerWindow, name, "窗",
                                      TShapeKind::Point, {{f.XM, f.YC}}, at, angle);
   window.Angle = angle;
+  window.ParentKey = frontWall;
   window.Geo = {{"SectionTypeID", "0"},
                 {"OpeningWidth", WholeText(f.B)},
                 {"OpeningHeight", WholeText(f.H2)},

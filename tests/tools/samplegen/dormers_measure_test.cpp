@@ -123,7 +123,9 @@ TEST_F(DormersMeasure, ClassesGiveTheGeneratorsStoredFigures) {
     }
     // The dormer's own concrete is its top slab's.
     for (const auto& e : plan.Elements) {
-      if (e.TypeID == samplegen::kDormer) EXPECT_NEAR(Stored(e, plan, "TJ"), panes, 1e-6);
+      if (e.TypeID == samplegen::kDormer) {
+        EXPECT_NEAR(Stored(e, plan, "TJ"), panes, 1e-6);
+      }
     }
     EXPECT_EQ(measured,
               (std::map<std::string, int>{{"hole", 1}, {"pane", 2}, {"roof", 1}, {"wall", 4}}));
