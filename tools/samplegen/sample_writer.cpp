@@ -1085,8 +1085,9 @@ struct TOutline {
 
 TOutline OutlineOf(const TSamplePlan& plan) {
   TOutline o{1e300, 1e300, 0, 0};
+  // The building's walls: a dormer's stand on its roof, beyond them.
   for (const auto& e : plan.Elements)
-    if (e.TypeID == 0)
+    if (e.TypeID == 0 && e.ParamSubID < 0)
       for (const auto& p : e.Points) {
         o.X0 = std::min(o.X0, p.X);
         o.Y0 = std::min(o.Y0, p.Y);
