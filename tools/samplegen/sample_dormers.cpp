@@ -192,13 +192,14 @@ void PlaceDormerParts(TSamplePlan& plan, const TSampleElement& dormer, int hostK
   // the side walls stand as high as the side walls.
   const double side = f.H2 + f.H3 - (f.B1 / 2) * f.S, top = f.H1 + f.H2 + f.H3;
   first = 0;
-  const std::pair<std::vector<TPoint>, std::pair<double, double>> halves[] = {
-      {{{f.XLc, f.YC}, {f.XM, f.YC}}, {x + side, x + top}},
-      {{{f.XM, f.YC}, {f.XRc, f.YC}}, {x + top, x + side}}};
-  for (const auto& [line, tops] : halves) {
+  const std::vector<TPoint> halves[] = {{{f.XLc, f.YC}, {f.XM, f.YC}},
+                                        {{f.XM, f.YC}, {f.XRc, f.YC}}};
+  for (const auto& line : halves) {
     TSampleElement wall = DormerPart(kWall, floor, key, kDormerFrontWall, name, "正立面墙",
                                      TShapeKind::Line, line, at, angle);
-    wall.Geo = DormerWallGeo(f.B2, x, x, tops.first, tops.second);
+    // The halves share one element row: it keeps the elevations the dormer writes last, its
+    // right half's, rising from the side to the ridge (a half's face holds as much either way).
+    wall.Geo = DormerWallGeo(f.B2, x, x, x + top, x + side);
     wall.Mxt = {{"Material", "现浇混凝土"}, {"ConcreteGrade", grade}, {"InnerOuterFlag", "1"}};
     wall.DrawingOf = first;
     const int added = plan.Add(std::move(wall)).Key;
