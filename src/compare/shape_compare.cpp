@@ -172,6 +172,22 @@ void ShiftContainer(const THVNVector2d& offset, mxt::TMXTEDOContainer& container
       progress->ShowText(base::Format("%s(%d/%d)", {kMsgShiftingElements, count, total}));
     }
   }
+  // A parametric dormer hangs on its roof through the hole it cuts, not as the roof's
+  // sub-element, and moving it carries none of its parts: it moves with them here, as they
+  // stand (building them again would write the side's properties).
+  for (it->First(); !it->Eof(); it->Next()) {
+    mxt::TMXTElementDrawObj* edo = it->Current();
+    if (!edo || !IsParamDormer(*edo) || carried.contains(edo)) continue;
+    mxt::MXTEDOTransform::Move(*edo, offset, false);
+    for (int i = 0; i < edo->SubEDOCount(); ++i) {
+      mxt::TMXTElementDrawObj* part = edo->GetSubEDO(i);
+      if (!part) continue;
+      // Its hole hangs under the roof, which leaves a parametric element's parts behind.
+      const mxt::TMXTElementDrawObj* host = part->GetParentEDO();
+      if (!carried.contains(part) || (host && host->GetElementTypeID() == mxt::ett::Slab))
+        mxt::MXTEDOTransform::Move(*part, offset, false);
+    }
+  }
   // The elements moved quietly: the box tree follows them, and then the boxes that depend on
   // neighbours found in it are taken again.
   container.RetakeBoxes();

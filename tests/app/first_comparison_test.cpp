@@ -360,6 +360,8 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
       {"飘窗", {{"PC-1", {"计算式"}}}},
       {"壁龛", {{"BK-2", {"属性"}}}},
       {"天窗", {{"TC-1", {"示意图"}}}},
+      // The dormer on the top storey's west roof, wider in B (its parts within it).
+      {"老虎窗", {{"LHC-1", {"计算式"}}}},
       // The ground storey's equipment base, moulding and raised floor, each larger in B.
       {"自定义点", {{"设备基础-1", {"属性"}}}},
       {"自定义线", {{"装饰线-1", {"属性"}}}},
@@ -390,6 +392,8 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
   Shoot(*shell, "06l_element_table_custom_points");
   (void)reasons("屋面");
   Shoot(*shell, "06m_element_table_roofs");
+  (void)reasons("老虎窗");
+  Shoot(*shell, "06n_element_table_dormers");
   const auto columns = reasons("柱");
   Shoot(*shell, "07_element_table_columns");
   ASSERT_TRUE(columns.count("KZ-A独有"));
@@ -932,9 +936,9 @@ TEST_F(FirstComparison, FromTheWelcomeWizardToTheWorkbook) {
         "楼梯", "连梁", "圈梁", "预制板",
         // the spiral stair (a stair well books none)
         "螺旋梯段", "螺旋板",
-        // the swing window and the alcoves (no set holds the roof light's type: it is in the
-        // element table only)
-        "飘窗", "壁龛"}) {
+        // the swing window, the dormer and the alcoves (no set holds the roof light's type: it
+        // is in the element table only)
+        "飘窗", "老虎窗", "壁龛"}) {
     EXPECT_TRUE(listed.count(type)) << type << " is in no 构件 report";
     EXPECT_TRUE(booked.count(type)) << type << " is in no exported workbook";
   }

@@ -259,11 +259,12 @@ const std::vector<TOuterCase>& OuterCases() {
       {17, "连梁", "TMXTLinkBeamEDO", 1, 1, 1, {{"LL-1[240*500 ]", {"属性", "属性"}}}},
       {18, "圈梁", "TMXTTieBeamEDO", 1, 1, 1, {{"QL-1[240*240 ]", {"属性", "属性"}}}},
       {20, "预制板", "TMXTPrecastSlabEDO", 1, 1, 1, {{"YB-检查井", {"属性", "属性"}}}},
+      // The dormer's hole in its roof is one of its parts, shown within it.
       {24,
        "板洞",
        "TMXTSlabHoleEDO",
-       1,
-       1,
+       2,
+       2,
        2,
        {{"板洞[矩形: B*H 800*800]", {"位置不匹配", "位置不匹配"}},
         {"", {"位置不匹配", "位置不匹配"}}}},
@@ -279,6 +280,9 @@ const std::vector<TOuterCase>& OuterCases() {
       {10, "飘窗", "TMXTSwingWinEDO", 1, 1, 1, {{"PC-1", {"", "计算式"}}}},
       {13, "壁龛", "TMXTAlcoveEDO", 2, 2, 2, {{"BK-2", {"属性", "属性"}}}},
       {14, "天窗", "TMXTRooflightEDO", 1, 1, 1, {{"TC-1", {"", "示意图"}}}},
+      // A gable dormer on the west roof of the top storey, wider in B: its parts (top slab
+      // panes, walls, window, the hole in the roof) are shown within it.
+      {11, "老虎窗", "TMXTDormerEDO", 1, 1, 1, {{"LHC-1", {"", "计算式"}}}},
       // Size marks on every storey, side B's first span with another text: they take no
       // quantities, so the element table has no row of them.
       {99, "尺寸标注", "TMXTSizeMarkEDO", 8, 8, 0, {}},

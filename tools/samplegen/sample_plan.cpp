@@ -12,6 +12,7 @@
 #include "sample_column_parts.h"
 #include "sample_curved.h"
 #include "sample_custom.h"
+#include "sample_dormers.h"
 #include "sample_earthwork.h"
 #include "sample_fittings.h"
 #include "sample_foundations.h"
@@ -430,6 +431,7 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
     AddSizeMarks(plan);
     AddCustomElements(plan);
     AddSlopedRoof(plan);
+    AddDormers(plan);
     CountSameDoors(plan);
     PlantGradeDifference(plan);
     StandColumnsOnFoundations(plan);
@@ -483,6 +485,7 @@ TSamplePlan BuildCommonPlan(const TSampleOptions& options) {
   AddSizeMarks(plan);
   AddCustomElements(plan);
   AddSlopedRoof(plan);
+  AddDormers(plan);
   CountSameDoors(plan);
   PlantGradeDifference(plan);
   StandColumnsOnFoundations(plan);
@@ -531,9 +534,9 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan) {
       std::swap(e->Points.at(0), e->Points.at(1));
     } else if (e && !ApplyCustomDifference(p, *e) && !ApplyStructureDifference(p, plan) &&
                !ApplyStairDifference(p, plan) && !ApplyVaultDifference(p, plan) &&
-               !ApplySlopedRoofDifference(p, plan) && !ApplyInlayDifference(p, plan) &&
-               !ApplyCurvedDifference(p, plan) && !ApplyBayDifference(p, plan) &&
-               !ApplyStandingDifference(p)) {
+               !ApplySlopedRoofDifference(p, plan) && !ApplyDormerDifference(p, plan) &&
+               !ApplyInlayDifference(p, plan) && !ApplyCurvedDifference(p, plan) &&
+               !ApplyBayDifference(p, plan) && !ApplyStandingDifference(p)) {
       if (!ApplyOuterWorksDifference(p, *e)) ApplyEarthworkDifference(p, *e);
       ApplyFittingDifference(p, *e);
       ApplyWallOpeningDifference(p, *e);
@@ -568,6 +571,8 @@ std::string PlantedReason(const std::string& kind) {
                                                                 {"opening-sill", "计算式"},
                                                                 {"opening-size", "位置不匹配"},
                                                                 {"bay-depth", "计算式"},
+                                                                {"dormer-width", "计算式"},
+                                                                {"dormer-hole", "计算式"},
                                                                 {"recess-depth", "属性"},
                                                                 {"light-size", "示意图"},
                                                                 {"mark-text", "-"},

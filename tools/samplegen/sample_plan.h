@@ -56,6 +56,9 @@ struct TSampleElement {
   // A face whose top is a plane rising Slope (rise over run) to the left of its first edge,
   // which lies at SlopeBase (mm, absolute); 0: a level top.
   double Slope = 0, SlopeBase = 0;
+  // A face whose top is the plane through its outline's vertices 1, 2 and 3 at these
+  // elevations (mm, absolute), as a parametric element's sloped parts are; empty: not so.
+  std::vector<double> PointElevs{};
   // 0: the element has its own definition; else another drawing of the element of that key
   // (only the drawn object is written; name, properties and work items are the element's).
   int DrawingOf = 0;
@@ -137,7 +140,9 @@ TSamplePlan ApplySideBDifferences(TSamplePlan plan);
 // shows its own only), "stair-landing" (a parametric stair's half-landing length, mm: its
 // parameter, that landing and the beam at its edge), "vault-rise" and "vault-cover" (a vaulted
 // slab's and its roof's rise, mm, their tops with it), "roof-slope" (a sloped roof slab's and its
-// covering's slope, rise over run, their eave kept), "member-section" and "embed-section" (one
+// covering's slope, rise over run, their eave kept), "dormer-width" (a dormer's clear width B,
+// mm: its parameter and its parts laid out anew), "dormer-hole" (the roof under that dormer: the
+// hole it loses, listed with the dormer's widths), "member-section" and "embed-section" (one
 // field of an inlaid beam's section), "hole-size" (a slab hole's section length and plan width,
 // mm), "hole-host" (the slab the hole passes through, booking it out), "arc-radius" (the radius
 // of a face's arc edges, mm: the same chord, another bulge), "mark-text" (a size mark's text;

@@ -20,6 +20,7 @@
 #include "sample_bays.h"
 #include "sample_curved.h"
 #include "sample_custom.h"
+#include "sample_dormers.h"
 #include "sample_fittings.h"
 #include "sample_foundations.h"
 #include "sample_inlays.h"
@@ -107,6 +108,16 @@ TSampleQuantity QuantityOf(const TSampleElement& element) {
       }
       // An arc edge adds the segment between it and its chord (or takes it out).
       const double area = std::abs(twice / 2 + ArcSegmentsArea(element)) / 1e6;
+      // A top through three points measures along its plane.
+      if (element.PointElevs.size() == 3 && p.size() > 3) {
+        const double ux = p[2].X - p[1].X, uy = p[2].Y - p[1].Y,
+                     uz = element.PointElevs[1] - element.PointElevs[0];
+        const double vx = p[3].X - p[1].X, vy = p[3].Y - p[1].Y,
+                     vz = element.PointElevs[2] - element.PointElevs[0];
+        const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+        const double factor = std::sqrt(nx * nx + ny * ny + nz * nz) / std::abs(nz);
+        return {"MJ", area * factor, Fixed3Text(area) + "*" + Fixed3Text(factor)};
+      }
       // A sloped top measures along its slope.
       if (element.Slope > 0) {
         const double factor = std::sqrt(1 + element.Slope * element.Slope);
@@ -128,6 +139,7 @@ TSampleQtyName QuantityNameOf(int typeID, const std::string& code) {
   if (TSampleQtyName inlay; InlayQuantityName(typeID, code, inlay)) return inlay;
   if (TSampleQtyName curved; CurvedQuantityName(typeID, code, curved)) return curved;
   if (TSampleQtyName bay; BayQuantityName(typeID, code, bay)) return bay;
+  if (TSampleQtyName dormer; DormerQuantityName(typeID, code, dormer)) return dormer;
   if (TSampleQtyName custom; CustomQuantityName(typeID, code, custom)) return custom;
   for (int type : {typeID, kAnyType})
     for (const auto& row : kQtyNames)
@@ -158,6 +170,8 @@ std::vector<TSampleQtyName> QuantityNamesOf(int typeID, const std::string& mainC
   for (const auto& code : BayPropertyCodes(typeID))
     if (mainCode != code) names.push_back(QuantityNameOf(typeID, code));
   for (const auto& code : CustomPropertyCodes(typeID))
+    if (mainCode != code) names.push_back(QuantityNameOf(typeID, code));
+  for (const auto& code : DormerPropertyCodes(typeID))
     if (mainCode != code) names.push_back(QuantityNameOf(typeID, code));
   return names;
 }
@@ -270,6 +284,8 @@ std::vector<TSampleQuantity> PropertyQuantitiesOf(const TSampleElement& element,
   const double width = Millimetres(element, "SectionWidth") / 1000;
   const double depth = Millimetres(element, "SectionHeight") / 1000;
   std::vector<TSampleQuantity> quantities;
+  // A dormer's walls stand on its roof between their own bottom and top lines.
+  if (auto dormer = DormerQuantitiesOf(element, plan, main); !dormer.empty()) return dormer;
   switch (element.TypeID) {
     case kWall:
     case kParapet: {
@@ -313,7 +329,11 @@ std::vector<TSampleQuantity> PropertyQuantitiesOf(const TSampleElement& element,
       {
         // A slab loses the holes through it.
         TSampleQuantity area = main;
-        if (const double holes = HoleAreaOf(plan, element.Key) + RoofLightAreaOf(plan, element.Key);
+        // A dormer's hole in a sloped roof measures along its slope, as the roof does.
+        const double slope = element.Slope > 0 ? std::sqrt(1 + element.Slope * element.Slope) : 1;
+        if (const double holes = HoleAreaOf(plan, element.Key) +
+                                 RoofLightAreaOf(plan, element.Key) +
+                                 DormerHoleAreaOf(plan, element.Key) * slope;
             holes > 0) {
           area.Value -= holes;
           area.Expression += "-" + Fixed3Text(holes);
@@ -374,6 +394,7 @@ const TSampleItem* SampleItemOf(int typeID) {
   if (const TSampleItem* inlay = InlayItemOf(typeID)) return inlay;
   if (const TSampleItem* curved = CurvedItemOf(typeID)) return curved;
   if (const TSampleItem* bay = BayItemOf(typeID)) return bay;
+  if (const TSampleItem* dormer = DormerItemOf(typeID)) return dormer;
   if (const TSampleItem* custom = CustomItemOf(typeID)) return custom;
   return FoundationItemOf(typeID);
 }

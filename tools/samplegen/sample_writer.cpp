@@ -695,6 +695,14 @@ const std::vector<TTypeInfo>& Types() {
       // from which its parts are placed; an alcove is sized as an opening and recessed by its
       // depth; a roof light is framed in its slab.
       {10, "SwingWin", "PC", "飘窗", {{"SectionInfo", kB}, {"AboveFloorHeight", kF}}, {}},
+      // A parametric dormer keeps its parameter text, its roof's slope angle (radians) and its
+      // bottom (mm), from which its parts are placed.
+      {11,
+       "Dormer",
+       "LHC",
+       "老虎窗",
+       {{"SectionInfo", kB}, {"SlabAngle", kF}, {"BottomElev", kF}},
+       {}},
       {13,
        "Alcove",
        "BK",
@@ -1010,6 +1018,18 @@ std::string ShapeBytes(const TSampleElement& e) {
         plane.SetSlope(e.Slope);
         plane.SetElev(e.SlopeBase);
       }
+      if (e.PointElevs.size() == 3) {
+        static const bool registered = (mxt::TFaceElevInfoFactroy::RegisterFaceElevInfos(), true);
+        (void)registered;
+        shape.SetElevKind(mxt::fek::ThreePoints);
+        auto& plane = static_cast<mxt::TMXT3PtElevInfo&>(shape.GetFaceElevInfo());
+        mxt::TMXTVertexElev* points[] = {&plane.GetPoint1(), &plane.GetPoint2(),
+                                         &plane.GetPoint3()};
+        for (int i = 0; i < 3; ++i) {
+          points[i]->Index = i + 1;
+          points[i]->Elevation = e.PointElevs[i];
+        }
+      }
       shape.SaveToStream(stream);
       break;
     }
@@ -1065,8 +1085,9 @@ struct TOutline {
 
 TOutline OutlineOf(const TSamplePlan& plan) {
   TOutline o{1e300, 1e300, 0, 0};
+  // The building's walls: a dormer's stand on its roof, beyond them.
   for (const auto& e : plan.Elements)
-    if (e.TypeID == 0)
+    if (e.TypeID == 0 && e.ParamSubID < 0)
       for (const auto& p : e.Points) {
         o.X0 = std::min(o.X0, p.X);
         o.Y0 = std::min(o.Y0, p.Y);

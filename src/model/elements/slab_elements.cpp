@@ -433,14 +433,10 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTSlabOpeningEDO::Build3DBody(bool pla
   const double cz = host->GetShape() ? host->GetShape()->GetTopElevAt(c) : FTopElev;
   if (!face || face->IsFlatTop())
     return OwnSolid(geom::MakePrism(*outline, cz - 2 * FCutDepth, 4 * FCutDepth, plain));
-  if (!face->IsCurvedTop()) {
-    geom::THVNPoint3d normal;
-    host->GetTopPlaneNormal(normal);
-    const geom::THVNPoint3d origin = geom::THVNPoint3d{c.X, c.Y, cz} - normal * (2 * FCutDepth);
-    const geom::THVNPoint3d start{origin.X - c.X, origin.Y - c.Y, origin.Z};
-    return OwnSolid(
-        geom::MakeSweep3d(*outline, start, {1, 0, 0}, {0, 1, 0}, normal * (4 * FCutDepth)));
-  }
+  // A sloped or curved top: straight down through the host over the whole outline. (A cut
+  // swept along a sloped top's normal from the outline's middle reaches only a few cut depths
+  // of the slab and shears the hole down the slope: a hole longer than that up the slope was
+  // taken out of its roof only in part.)
   const double d = host->GetThickness();
   const double low = host->GetShape()->GetBottomElev(), high = host->GetShape()->GetTopElev();
   return OwnSolid(geom::MakePrism(*outline, low - d, 2 * d + (high - low), plain));

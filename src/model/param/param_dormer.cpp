@@ -199,8 +199,11 @@ void BuildDormerOnSlab(TMXTParamDormerEdo& dormer, TMXTElementDrawObj& slab, boo
   if (!face || !point) return;
   const geom::THVNPoint3d n = face->GetFaceElevInfo().GetNormal();
   const double inclination = std::atan2(std::hypot(n.X, n.Y), std::abs(n.Z));
-  // Uphill in plan: against the plan part of the upward normal.
-  const geom::THVNVector2d d{-n.X, -n.Y};
+  // The dormer's frame runs from its front edge up the roof: its (0, -1) turns to the slope's
+  // fall line, the plan part of the upward normal (turned to the rise, the dormer would stand
+  // off the roof's eave).
+  const geom::THVNPoint3d up = n.Z < 0 ? geom::THVNPoint3d{-n.X, -n.Y, -n.Z} : n;
+  const geom::THVNVector2d d{up.X, up.Y};
   const double angle = std::atan2(d.X, -d.Y);  // from (0, -1) to d
   auto& values = dormer.GetPropValues();
   {
@@ -210,12 +213,18 @@ void BuildDormerOnSlab(TMXTParamDormerEdo& dormer, TMXTElementDrawObj& slab, boo
     point->SetAngle(angle);
     const double slabAngle = inclination > kDormerTol ? inclination : std::numbers::pi / 4;
     if (values) values->SetFloat("SlabAngle", slabAngle);
-    // The reference point: the start of the first part's axis, in the model frame.
+    // The reference point: the start of the first part's axis (the front wall's, on the line
+    // where the dormer meets the roof), in the model frame. The top slab's panes come first
+    // and have none: taking the insertion point instead would set the bottom at the slab's
+    // front edge and sink the front wall into the roof.
     geom::THVNVector2d start{0, 0};
-    if (dormer.SubEDOCount() > 0)
-      if (auto* line = dynamic_cast<TMXTLineShape*>(dormer.GetSubEDO(0)->GetShape());
-          line && line->GetLine())
-        start = line->GetLine()->StartPt();
+    for (int i = 0; i < dormer.SubEDOCount(); ++i) {
+      TMXTElementDrawObj* sub = dormer.GetSubEDO(i);
+      auto* line = sub ? dynamic_cast<TMXTLineShape*>(sub->GetShape()) : nullptr;
+      if (!line || !line->GetLine()) continue;
+      start = line->GetLine()->StartPt();
+      break;
+    }
     geom::THVNVector2d reference = start;
     if (!placedByLine) {
       const double c = std::cos(angle), s = std::sin(angle);

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "geom/polygon.h"
+#include "geom/solid_boolean.h"
 #include "geom/solid_polyhedron.h"
 #include "model/elements/element_test_helpers.h"
 #include "model/geometry/face_elev_info.h"
@@ -141,6 +142,37 @@ TEST(SlabElements, SlabHolesCutThroughTheirHostsAndShowPlatesWithout) {
     EXPECT_EQ(faults.Contains(kErrSlabOpeningOffHost), !c.Valid) << c.Name;
     EXPECT_EQ(other, c.Valid ? nullptr : slab.get()) << c.Name;
   }
+}
+
+// A hole in a sloped slab, 3 m long up a 0.75 slope (2.25 m of rise under it): its cutting body
+// stands straight over its outline and reaches through the slab everywhere, so the slab loses
+// the hole's plan times its own vertical depth.
+TEST(SlabElements, SlabHolesCutThroughSlopedHostsOverTheirWholeOutline) {
+  TFaceElevInfoFactroy::RegisterFaceElevInfos();
+  auto slab = SlabFace<TMXTSlabEDO>(BoxOutline(0, 0, 6000, 6000), 100);
+  auto* face = slab->GetFaceShape();
+  face->SetElevKind(fek::EdgeSlope);
+  auto& model = static_cast<TMXTEdgeElevInfo&>(face->GetFaceElevInfo());
+  model.SetEdgeIndex(0);  // rising north from y = 0
+  model.SetSlope(0.75);
+  model.SetElev(3000);
+  auto hole = SlabFace<TMXTSlabHoleEDO>(BoxOutline(2000, 1000, 3000, 4000), 0, slab.get());
+  auto cut = hole->Build3DBody(true, 100);
+  ASSERT_NE(cut, nullptr);
+  const auto box = cut->Box();
+  EXPECT_NEAR(box.MinX, 2000, 1e-6);
+  EXPECT_NEAR(box.MaxX, 3000, 1e-6);
+  EXPECT_NEAR(box.MinY, 1000, 1e-6);
+  EXPECT_NEAR(box.MaxY, 4000, 1e-6);
+  // The slab's bottom under the hole's low end and its top over the high end.
+  EXPECT_LE(box.MinZ, 3000 + 750 - 125);
+  EXPECT_GE(box.MaxZ, 3000 + 3000);
+  auto body = slab->Build3DBody(true, 0);
+  ASSERT_NE(body, nullptr);
+  const double whole = body->GetVolume();
+  ASSERT_TRUE(
+      geom::THVNNewPolyBooleanOperator::BooleanOperate(*body, *cut, geom::TBoolOp::Subtract, 1));
+  EXPECT_NEAR(whole - body->GetVolume(), 1000.0 * 3000 * 100 * 1.25, 1);
 }
 
 TEST(SlabElements, PrecastSlabsStandUnderTheirTop) {

@@ -88,9 +88,26 @@ TEST_F(Dormer, PlacedOnASlopeTakesItsAngleAndTheSlabTopUnderIt) {
   EXPECT_NEAR(dormer.GetSlabAngle(), std::numbers::pi / 6, 1e-12);
   EXPECT_NEAR(values->Floats["BottomElev"], 3000 + 2000 * slope, 1e-9);
   EXPECT_NEAR(dormer.GetBottomElev(), 3000 + 2000 * slope, 1e-9);
-  // Turned so that its (0, -1) runs up the slope (+y).
-  EXPECT_NEAR(std::abs(dynamic_cast<TMXTPointShape*>(dormer.GetShape())->GetAngle()),
-              std::numbers::pi, 1e-12);
+  // Its frame runs up the roof: its (0, -1) turned to the slope's fall line (-y), so not
+  // turned at all here; a slab rising to the east turns it a quarter clockwise, its y east.
+  EXPECT_NEAR(dynamic_cast<TMXTPointShape*>(dormer.GetShape())->GetAngle(), 0, 1e-12);
+  TPartEDO east;
+  auto eastShape = SlabShape(slope);
+  {
+    auto outline = std::make_unique<geom::THVNMultiPolygon2d>();
+    geom::THVNPolygon2d polygon;
+    for (const geom::THVNVector2d p :
+         {geom::THVNVector2d{0, 10000}, {0, 0}, {10000, 0}, {10000, 10000}})
+      polygon.AddLinePoint(p);
+    outline->Add(polygon);
+    eastShape->SetOutline(std::move(outline));
+  }
+  east.Create(nullptr, std::move(eastShape), std::make_shared<TMapPropValues>());
+  MXTParamDormer::BuildDormerOnSlab(dormer, east, false, {1000, 2000});
+  EXPECT_NEAR(dynamic_cast<TMXTPointShape*>(dormer.GetShape())->GetAngle(), -std::numbers::pi / 2,
+              1e-12);
+  EXPECT_NEAR(values->Floats["BottomElev"], 3000 + 1000 * slope, 1e-9);
+  MXTParamDormer::BuildDormerOnSlab(dormer, slab, false, {1000, 2000});
 
   // A flat slab gives a quarter pi.
   TPartEDO flat;

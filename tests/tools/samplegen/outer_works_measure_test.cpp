@@ -214,7 +214,7 @@ TEST_F(OuterWorksMeasure, SlopedRoofHoldsItsStoredVolumeUnderItsPlannedTop) {
     auto drawn = Open(plan);
     const samplegen::TSampleElement* slab = nullptr;
     for (const auto& e : plan.Elements)
-      if (e.TypeID == samplegen::kSlab && e.Slope > 0) slab = &e;
+      if (e.TypeID == samplegen::kSlab && e.Slope > 0 && e.Name == "B-坡屋面") slab = &e;
     ASSERT_NE(slab, nullptr);
     ASSERT_EQ(drawn.count(slab->Name), 1u);
     ASSERT_EQ(drawn.count("屋面-坡"), 1u);

@@ -559,6 +559,24 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
           EXPECT_NE(partA->GeoData, partB->GeoData) << name;
           planted.insert(name);
         }
+      } else if (l.Kind == "dormer-width") {
+        // The dormer's parameter text, and every part laid out anew from it.
+        ASSERT_NE(inB, nullptr) << l.Name;
+        EXPECT_NE(inA->Values.at("SectionInfo").find(l.Field + "=" + l.A + ";"), std::string::npos);
+        EXPECT_NE(inB->Values.at("SectionInfo").find(l.Field + "=" + l.B + ";"), std::string::npos);
+        for (const char* part : {"顶板", "正立面墙", "侧立面墙", "窗", "板洞"}) {
+          const std::string name = "老虎窗_" + l.Name + "_" + part;
+          const TStored* partA = StoredByName(a, name);
+          const TStored* partB = StoredByName(b, name);
+          ASSERT_TRUE(partA && partB) << name;
+          EXPECT_NE(partA->GeoData, partB->GeoData) << name;
+          planted.insert(name);
+        }
+      } else if (l.Kind == "dormer-hole") {
+        // The roof is stored alike: the hole it loses is its dormer's.
+        ASSERT_NE(inB, nullptr) << l.Name;
+        EXPECT_EQ(inA->Values, inB->Values) << l.Name;
+        EXPECT_EQ(Unshifted(inB->GeoData, inB->Type, shift), inA->GeoData) << l.Name;
       } else if (l.Kind == "mark-text") {
         // The same size mark with another text behind its line shape.
         ASSERT_NE(inB, nullptr) << l.Name;
@@ -616,7 +634,7 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
       }
     }
     // Every kind on every floor.
-    EXPECT_EQ(kinds.size(), 30u);
+    EXPECT_EQ(kinds.size(), 32u);
     EXPECT_EQ(floors, (std::set<int>{1, 2}));
     // Both floors have their grade settings, equal but the listed one.
     std::set<int> gradeFloors;
@@ -782,7 +800,8 @@ TEST_F(SampleModel, BothSidesLoadWithEveryElementBoxedAtItsHeights) {
     // Doors and windows lie along their host walls, at the middle of the wall.
     for (TMXTElementDrawObj* opening : side->All()) {
       const int type = opening->GetElementTypeID();
-      if (type != 4 && type != 5) continue;
+      // A dormer's window stands where the dormer's halves of its front wall meet.
+      if ((type != 4 && type != 5) || opening->GetCompositeParent()) continue;
       TMXTElementDrawObj* host = opening->GetParentEDO();
       ASSERT_NE(host, nullptr);
       auto axis = MXTShapeKinds::AsLineShape(host->GetShape())->GetLine();

@@ -163,7 +163,8 @@ TEST_F(SampleWiring, EveryWallLosesItsOpeningsWithTheShippedDictionaries) {
   Open("A");
   int walls = 0;
   for (TMXTElementDrawObj* wall : AllEdos(Side->Container())) {
-    if (wall->GetElementTypeID() != kWall) continue;
+    // A dormer's window reaches across both halves of its front wall: measured with the dormer.
+    if (wall->GetElementTypeID() != kWall || wall->GetCompositeParent()) continue;
     const double thickness = wall->GetPropValues()->GetFloat("Thickness");
     double openings = 0;  // the volume they take
     int doors = 0;
@@ -199,6 +200,8 @@ TEST_F(SampleWiring, BookedWallQuantitiesMeasureTheWallLessItsOpenings) {
     int walls = 0, opened = 0;
     for (TMXTElementDrawObj* wall : AllEdos(Side->Container())) {
       if (wall->GetElementTypeID() != kWall) continue;
+      // A dormer's walls stand on its roof and are measured with the dormer.
+      if (wall->GetCompositeParent()) continue;
       std::map<std::string, double> booked;
       for (const auto& r : store->GetReportQty(true, wall->GetEDOID())) booked[r.Code] = r.Quantity;
       const double volume = Volume(*wall, false) / 1e9;
@@ -245,7 +248,7 @@ TEST_F(SampleWiring, ThePlantedWallAndTheColumnsBuildWhatTheSampleMeasures) {
       auto floors = Side->Model()->FindTable("Business.Floor");
       int columns = 0, standing = 0;
       for (TMXTElementDrawObj* edo : AllEdos(Side->Container())) {
-        if (edo->GetElementTypeID() == kWall) {
+        if (edo->GetElementTypeID() == kWall && !edo->GetCompositeParent()) {
           std::map<std::string, double> booked;
           for (const auto& r : store->GetReportQty(true, edo->GetEDOID()))
             booked[r.Code] = r.Quantity;

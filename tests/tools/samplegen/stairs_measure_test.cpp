@@ -155,6 +155,8 @@ TEST_F(StairsMeasure, InlaidMembersAndTheShaftGiveTheGeneratorsStoredFigures) {
       if (e.TypeID != samplegen::kLinkBeam && e.TypeID != samplegen::kTieBeam &&
           e.TypeID != samplegen::kPrecastSlab && e.TypeID != samplegen::kSlabHole)
         continue;
+      // The hole a dormer cuts in its roof is measured with the dormer.
+      if (e.ParamSubID >= 0) continue;
       SCOPED_TRACE(e.Name);
       TMXTElementDrawObj* edo = DrawingOf(drawn, e, 0);
       ASSERT_NE(edo, nullptr);

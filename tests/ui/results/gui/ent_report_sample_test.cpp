@@ -182,9 +182,10 @@ TEST_F(EntReportOnSample, TypesAreGroupedByKindAndTheWallsShowThePlantedReasons)
       // fittings' openings.
       {"墙", {"墙(Q)", "保温墙", "墙垛"}},
       {"门窗洞",
-       {"门(M)", "窗(C)", "门联窗", "墙洞(H)", "带形窗", "带形洞", "飘窗", "过梁(G)", "壁龛",
-        "天窗"}},
-      // The pit's precast cover, the spiral ramp and the shaft through a slab.
+       {"门(M)", "窗(C)", "门联窗", "墙洞(H)", "带形窗", "带形洞", "飘窗", "老虎窗", "过梁(G)",
+        "壁龛", "天窗"}},
+      // The pit's precast cover, the spiral ramp and the shaft through a slab. (The dormer on the
+      // west roof, with the swing window among the openings, keeps its parts within it.)
       {"板", {"板(B)", "预制板", "螺旋板", "板洞"}},
       {"基础",
        {"基础梁", "筏板", "条形基础", "独立基础", "桩承台", "桩", "垫层", "集水坑", "地沟"}},
