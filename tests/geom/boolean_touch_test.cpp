@@ -24,6 +24,14 @@ namespace {
 
 using TPts = std::vector<THVNVector2d>;
 
+// A Boolean of a few arcs that takes seconds has gone wrong; the sanitizers' checks make every
+// one many times slower, so their build only catches the worst.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double kTouchSlowMs = 60000;
+#else
+constexpr double kTouchSlowMs = 3000;
+#endif
+
 struct TTouchRing {
   TPts Pts;
   bool Hole = false;
@@ -374,7 +382,7 @@ TEST(PlaneBooleanTouch, SevenArcNearCopies) {
       EXPECT_LE(in, area + slack) << what;
       EXPECT_GE(in, area - strip - slack) << what;
       EXPECT_LE(d, strip + slack) << what;
-      EXPECT_LT(ms, 3000) << what;  // the benchmark times it; this only catches seconds
+      EXPECT_LT(ms, kTouchSlowMs) << what;  // the benchmark times it; this only catches seconds
     }
 }
 
