@@ -325,6 +325,9 @@ class TMXTSceneViewer : public scene::IMXTEdoEditorService {
   bool RotateBallShown() const { return FRotateBall; }
   // 1 inside the big circle, 2 outside it, 3 a left or right handle, 4 a top or bottom one.
   int RotateBallHit(int x, int y) const;
+  // The program cursor the view shows (set by whoever sets the control's cursor).
+  void SetShownCursor(int cursor) { FShownCursor = cursor; }
+  int ShownCursor() const { return FShownCursor; }
   int RotateBallHitCode() const { return FBallHit; }
   struct TRotateBallCircles {
     double CenterX = 0, CenterY = 0, Radius = 0;
@@ -407,6 +410,7 @@ class TMXTSceneViewer : public scene::IMXTEdoEditorService {
   mxt::IEditorAssistantDraw* FAssistant = nullptr;
   std::unique_ptr<mxt::IMXTSnapEDOPointProvider> FSnapProvider;
   bool FRotateBall = false;
+  int FShownCursor = 0;
   int FBallHit = 0;
   // Set while the viewer lives; a path walk checks it after pumping events.
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);

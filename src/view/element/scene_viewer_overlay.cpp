@@ -98,6 +98,12 @@ void TMXTSceneViewer::SwitchRotateBall(bool show) {
 }
 
 int TMXTSceneViewer::RotateBallHit(int x, int y) const {
+  // The program's cursor 10 has its hot spot at its top-left corner while its picture points
+  // at the middle: the ball is hit where the picture points.
+  if (FShownCursor == 10) {
+    x += 16;
+    y += 16;
+  }
   const TRotateBallCircles c = RotateBallGeometry();
   const auto inHandle = [&](int i) {
     return InsideOverlayCircle(x, y, c.Handles[i][0], c.Handles[i][1], c.HandleRadius);

@@ -140,6 +140,11 @@ TEST(SceneViewerWidget, OverlayMarkersRotateBallAndRubberBandInPixels) {
        {THitCase{160, 120, 1}, THitCase{5, 5, 2}, THitCase{static_cast<int>(160 + r), 120, 3},
         THitCase{160, static_cast<int>(120 + r), 4}})
     EXPECT_EQ(viewer.RotateBallHit(c.X, c.Y), c.Hit) << c.X << "," << c.Y;
+  // With the program's cursor 10 shown, the hit is taken 16 pixels right and down.
+  viewer.SetShownCursor(10);
+  EXPECT_EQ(viewer.RotateBallHit(static_cast<int>(160 + r) - 16, 120 - 16), 3);
+  EXPECT_EQ(viewer.RotateBallHit(static_cast<int>(160 + r), 120), 2);
+  viewer.SetShownCursor(0);
 
   // Dragging at a side handle with the button held turns the camera about the view's up
   // axis; the view direction stays free, and the release ends the drag.
