@@ -33,6 +33,7 @@
 
 #include "app/program_wiring.h"
 #include "app/shell_test_util.h"
+#include "app/side_table_rows.h"
 #include "base/dialogs.h"
 #include "base/stream.h"
 #include "base/variant.h"
@@ -233,42 +234,7 @@ const TWalkFixture& WalkFixture() {
 
 // ---- digests of both sides ----
 
-using TWalkRows = std::map<std::string, std::string>;
-
-// Every table of a model, by "database.table", as the engine streams its rows.
-TWalkRows WalkTableRows(zeb::IZEBModel& model) {
-  TWalkRows rows;
-  for (const auto& table : model.TablesInDependencyOrder()) {
-    base::TMemoryStream stream;
-    zeb::TZEBTableStreamBuilder::WriteData(stream, *table);
-    rows[table->Database()->Name() + "." + table->Name()] = stream.ToString();
-  }
-  return rows;
-}
-
-// The side's model file as its container holds it, loaded as the open loads it.
-TWalkRows WalkRowsOfFile(const std::string& container) {
-  orva::TORVAProjectFileMgr copy(container, false, true, "", nullptr);
-  copy.Open();
-  const auto member = copy.FindMemberFile("ProjData.ZEB");
-  if (!member) return {};
-  auto engine = zeb::ZEBEngineUtils::GetEngine("");
-  auto model = engine->CreateModel(true);
-  engine->GetLoader()->Load(*member, *model);
-  model->SetState(zeb::TZEBState::Ready);
-  return WalkTableRows(*model);
-}
-
-std::vector<std::string> WalkChangedTables(const TWalkRows& stored, const TWalkRows& now) {
-  std::vector<std::string> changed;
-  for (const auto& [name, rows] : stored) {
-    auto it = now.find(name);
-    if (it == now.end() || it->second != rows) changed.push_back(name);
-  }
-  for (const auto& [name, rows] : now)
-    if (!stored.count(name)) changed.push_back(name);
-  return changed;
-}
+using TWalkRows = shelltest::TTableRows;
 
 // ---- the walk ----
 
@@ -315,8 +281,8 @@ class SectionCellsWalk : public ::testing::Test {
     fs::create_directories(Box / "src");
     fs::copy_file(fixture.Container("A"), A);
     fs::copy_file(fixture.Container("B"), B);
-    StoredA = WalkRowsOfFile(A);
-    StoredB = WalkRowsOfFile(B);
+    StoredA = shelltest::SubmittedRowsOfFile(A);
+    StoredB = shelltest::SubmittedRowsOfFile(B);
     app::InstallProgramWiring();
   }
   void TearDown() override {
@@ -458,9 +424,11 @@ class SectionCellsWalk : public ::testing::Test {
   // failed to open its library, sketch or polygon.
   void ExpectSidesAsStored() {
     EXPECT_EQ(Box.Dialogs().Texts(), std::vector<std::string>{setup::kMsgCheckBasePoints});
-    EXPECT_EQ(WalkChangedTables(StoredA, WalkTableRows(*Project->GetProjectA()->GetModel())),
+    EXPECT_EQ(shelltest::ChangedTables(
+                  StoredA, shelltest::SubmittedTableRows(*Project->GetProjectA()->GetModel())),
               std::vector<std::string>{});
-    EXPECT_EQ(WalkChangedTables(StoredB, WalkTableRows(*Project->GetProjectB()->GetModel())),
+    EXPECT_EQ(shelltest::ChangedTables(
+                  StoredB, shelltest::SubmittedTableRows(*Project->GetProjectB()->GetModel())),
               std::vector<std::string>{});
   }
 

@@ -28,6 +28,7 @@
 
 #include "app/program_wiring.h"
 #include "app/shell_test_util.h"
+#include "app/side_table_rows.h"
 #include "base/dialogs.h"
 #include "base/stream.h"
 #include "compare/ext_command_log.h"
@@ -75,43 +76,10 @@ using shelltest::Shoot;
 using shelltest::ShowPage;
 using shelltest::WhenShown;
 
-// Every table of a model, by "database.table", as the engine streams its rows.
-using TTableRows = std::map<std::string, std::string>;
-
-TTableRows SubmittedTableRows(zeb::IZEBModel& model) {
-  TTableRows rows;
-  for (const auto& table : model.TablesInDependencyOrder()) {
-    base::TMemoryStream stream;
-    zeb::TZEBTableStreamBuilder::WriteData(stream, *table);
-    rows[table->Database()->Name() + "." + table->Name()] = stream.ToString();
-  }
-  return rows;
-}
-
-// The side's model file as its container holds it, loaded by the engine as the open loads it.
-TTableRows SubmittedRowsOfFile(const std::string& container) {
-  orva::TORVAProjectFileMgr copy(container, false, true, "", nullptr);
-  copy.Open();
-  const auto member = copy.FindMemberFile("ProjData.ZEB");
-  if (!member) return {};
-  auto engine = zeb::ZEBEngineUtils::GetEngine("");
-  auto model = engine->CreateModel(true);
-  engine->GetLoader()->Load(*member, *model);
-  model->SetState(zeb::TZEBState::Ready);
-  return SubmittedTableRows(*model);
-}
-
-// The tables whose rows differ, or that one of the two lacks.
-std::vector<std::string> ChangedTables(const TTableRows& stored, const TTableRows& now) {
-  std::vector<std::string> changed;
-  for (const auto& [name, rows] : stored) {
-    auto it = now.find(name);
-    if (it == now.end() || it->second != rows) changed.push_back(name);
-  }
-  for (const auto& [name, rows] : now)
-    if (!stored.count(name)) changed.push_back(name);
-  return changed;
-}
+using shelltest::ChangedTables;
+using shelltest::SubmittedRowsOfFile;
+using shelltest::SubmittedTableRows;
+using shelltest::TTableRows;
 
 void PressOkAfterSubmittedRun(bool& ended, int tries = 3000) {
   QTimer::singleShot(50, [&ended, tries] {
