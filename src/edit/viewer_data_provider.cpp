@@ -17,12 +17,14 @@ void TWKMViewerDataProvider::GetText(std::int32_t query, std::string& text) {
   if (count == 0) MXTException::RaiseMXTError(kMsgSelectedEdoNone, -1);
   if (query == 1) {
     if (count > 1) MXTException::RaiseMXTError(kMsgSelectedEdoMany, -1);
-    if (TMXTElementDrawObj* edo = FSelSetService->GetItem(0)) text = PropsToText(*edo, false);
+    if (TMXTElementDrawObj* edo = FSelSetService->GetItem(0))
+      text = MXTElementDrawObj::PropsToText(*edo, false);
     return;
   }
   for (int i = 0; i < count; ++i) {
     text += "-\r\n";
-    if (TMXTElementDrawObj* edo = FSelSetService->GetItem(i)) text += PropsToText(*edo, true);
+    if (TMXTElementDrawObj* edo = FSelSetService->GetItem(i))
+      text += MXTElementDrawObj::PropsToText(*edo, true);
   }
 }
 

@@ -127,8 +127,8 @@ void TNFBEngineHost::Publish() {
       ::munmap(view, kNFBSectionSize);
     }
     ::close(existing);
-    throw ENFBException(base::Format(
-        kMsgNFBPublished, {static_cast<std::int64_t>(base), ModuleFileOf(base)}));
+    throw ENFBException(
+        base::Format(kMsgNFBPublished, {static_cast<std::int64_t>(base), ModuleFileOf(base)}));
   }
   // Readable and writable by this user only: the block carries addresses of the process.
   const int mapping = ::shm_open(FName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);

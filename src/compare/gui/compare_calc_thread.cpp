@@ -53,7 +53,9 @@ void AddInArea(mxt::TMXTEDOContainer& elements, const geom::THVNPolygon2d& area,
     if (!outline || !geom::SharesArea(geom::THVNPositionFunc2d::PolyMultiPolyPosition(
                         area, *outline, base::kGeomTolerance)))
       continue;
-    if (type == kRibbonWindow || type == kRibbonOpening) subject = mxt::TMXTEDODrawOperator::GetChainHead(subject);
+    // A ribbon window or opening is compared as one piece: its chain's head.
+    if (type == kRibbonWindow || type == kRibbonOpening)
+      subject = mxt::TMXTEDODrawOperator::GetChainHead(subject);
     inArea.insert(subject->GetEDOID());
   }
 }
