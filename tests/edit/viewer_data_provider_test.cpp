@@ -1,4 +1,4 @@
-// What a model view tells a test engine about its selection, on walls of the generated
+// What a model view tells a test engine about its selection, on elements of the generated
 // sample's side A: the single element's lines, a block per element opened by "-", the count,
 // and the errors the engine receives when the selection does not fit the query.
 
@@ -57,10 +57,10 @@ class ViewerDataProvider : public ::testing::Test {
     std::filesystem::copy_file(mxt::test::SampleOutput().ContainerFile("A"), Box / "A.MXT9");
     Project = mxt::TMXT2008Project4VPQ::Create(Box / "A.MXT9", nullptr, nullptr, false);
     auto draws = Project->GetModel()->FindTable("Business", "ElementDrawObj");
-    for (int i = 0; i < draws->Count() && Walls.size() < 2; ++i) {
+    for (int i = 0; i < draws->Count() && Picked.size() < 2; ++i) {
       auto* edo = dynamic_cast<mxt::TMXTCustomModelEdo*>(
           Project->GetEDOContainer()->LoadEDOByID(draws->Item(i)->ID()));
-      if (edo && !edo->GetParentEDO() && edo->GetElementRecord()) Walls.push_back(edo);
+      if (edo && !edo->GetParentEDO() && edo->GetElementRecord()) Picked.push_back(edo);
     }
   }
   void TearDown() override {
@@ -77,7 +77,7 @@ class ViewerDataProvider : public ::testing::Test {
   std::shared_ptr<base::TAnsweringDialogService> Dialogs =
       std::make_shared<base::TAnsweringDialogService>();
   std::unique_ptr<mxt::TMXT2008Project4VPQ> Project;
-  std::vector<mxt::TMXTCustomModelEdo*> Walls;
+  std::vector<mxt::TMXTCustomModelEdo*> Picked;
 };
 
 TEST_F(ViewerDataProvider, NothingSelectedRaisesForBothTextsAndCountsNone) {
@@ -96,23 +96,23 @@ TEST_F(ViewerDataProvider, NothingSelectedRaisesForBothTextsAndCountsNone) {
 }
 
 TEST_F(ViewerDataProvider, OneSelectedElementGivesItsInformationLinesWithoutIndent) {
-  ASSERT_EQ(Walls.size(), 2u);
-  SelSet().Add(Walls[1], false);
+  ASSERT_EQ(Picked.size(), 2u);
+  SelSet().Add(Picked[1], false);
   TWKMViewerDataProvider provider(&SelSet());
   std::string text;
   ASSERT_EQ(ProviderError(provider, 1, text), "");
   const auto lines = ProviderLines(text);
   ASSERT_GE(lines.size(), 4u);
-  EXPECT_EQ(lines[0], "图元ID: " + std::to_string(Walls[1]->GetEDOID()));
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "名称: " + Name(*Walls[1])), lines.end());
+  EXPECT_EQ(lines[0], "图元ID: " + std::to_string(Picked[1]->GetEDOID()));
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "名称: " + Name(*Picked[1])), lines.end());
   for (const auto& line : lines) EXPECT_NE(line.substr(0, 1), " ") << line;
   EXPECT_EQ(provider.GetValue(1), 1);
 }
 
 TEST_F(ViewerDataProvider, TwoSelectedElementsGiveABlockEachInSelectionOrder) {
-  ASSERT_EQ(Walls.size(), 2u);
-  SelSet().Add(Walls[1], false);
-  SelSet().Add(Walls[0], false);
+  ASSERT_EQ(Picked.size(), 2u);
+  SelSet().Add(Picked[1], false);
+  SelSet().Add(Picked[0], false);
   TWKMViewerDataProvider provider(&SelSet());
   std::string text = "old";
   EXPECT_EQ(ProviderError(provider, 1, text), mxt::kMsgSelectedEdoMany);
@@ -129,8 +129,8 @@ TEST_F(ViewerDataProvider, TwoSelectedElementsGiveABlockEachInSelectionOrder) {
   }
   ASSERT_EQ(opened.size(), 2u);
   EXPECT_EQ(opened[0], 0u);
-  EXPECT_EQ(lines[1], "  图元ID: " + std::to_string(Walls[1]->GetEDOID()));
-  EXPECT_EQ(lines[opened[1] + 1], "  图元ID: " + std::to_string(Walls[0]->GetEDOID()));
+  EXPECT_EQ(lines[1], "  图元ID: " + std::to_string(Picked[1]->GetEDOID()));
+  EXPECT_EQ(lines[opened[1] + 1], "  图元ID: " + std::to_string(Picked[0]->GetEDOID()));
 
   EXPECT_EQ(provider.GetValue(1), 2);
   EXPECT_EQ(provider.GetValue(2), 0);

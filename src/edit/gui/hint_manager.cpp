@@ -10,7 +10,6 @@
 #include <QScreen>
 #include <QToolTip>
 #include <algorithm>
-#include <climits>
 
 #include "framework/gui/qt_text.h"
 
@@ -20,8 +19,8 @@ namespace {
 
 // Standard cursor shapes do not tell their size; this is the usual one.
 constexpr int kHintDefaultCursorHeight = 32;
-// Frame (1) and margin (2) on each side of the text.
-constexpr int kHintInset = 3;
+// Margin on each side of the text, inside the window's one-pixel frame.
+constexpr int kHintMargin = 2;
 constexpr int kHintRightToLeftGap = 5;
 
 QString HintLines(QString text) {
@@ -45,10 +44,9 @@ void THintManager::SetActive(bool value) {
   if (value) {
     auto* window = new QLabel(FControl, Qt::ToolTip | Qt::BypassGraphicsProxyWidget);
     window->setTextFormat(Qt::PlainText);
-    window->setWordWrap(true);
     window->setFrameStyle(QFrame::Box | QFrame::Plain);
     window->setLineWidth(1);
-    window->setMargin(kHintInset - 1);
+    window->setMargin(kHintMargin);
     window->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     window->setAutoFillBackground(true);
     window->setPalette(QToolTip::palette());
@@ -95,10 +93,8 @@ void THintManager::ShowHintAt(const QPoint& screenPoint) {
   palette.setColor(QPalette::Window, FColor);
   palette.setColor(QPalette::ToolTipBase, FColor);
   window.setPalette(palette);
-  window.setText(text);
-  window.setGeometry(HintRect(text, window.fontMetrics(), pos, maxWidth, rightToLeft));
+  window.setGeometry(HintRect(window, text, pos, maxWidth, rightToLeft));
   window.show();
-  window.raise();
   FShown = true;
 }
 
@@ -123,14 +119,21 @@ int THintManager::CursorHeightMargin(const QCursor& cursor) {
   return margin > 0 ? margin : kHintDefaultCursorHeight;
 }
 
-QRect THintManager::HintRect(const QString& text, const QFontMetrics& metrics, const QPoint& pos,
-                             int maxWidth, bool rightToLeft) {
+QRect THintManager::HintRect(QLabel& window, const QString& text, const QPoint& pos, int maxWidth,
+                             bool rightToLeft) {
   const QString lines = HintLines(text);
-  const int textWidth = std::max(1, maxWidth - 2 * kHintInset);
-  const QRect bounds = metrics.boundingRect(QRect(0, 0, textWidth, INT_MAX / 2),
-                                            Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, lines);
-  QRect rect(pos, QSize(bounds.width() + 2 * kHintInset, bounds.height() + 2 * kHintInset));
-  if (rightToLeft) rect.translate(-(WidestLine(lines, metrics) + kHintRightToLeftGap), 0);
+  window.setText(lines);
+  // The window measures its own text, so that what it draws fits; it wraps only where a
+  // line is wider than the screen.
+  window.setWordWrap(false);
+  QSize size = window.sizeHint();
+  if (size.width() > maxWidth) {
+    window.setWordWrap(true);
+    size = QSize(maxWidth, window.heightForWidth(maxWidth));
+  }
+  QRect rect(pos, size);
+  if (rightToLeft)
+    rect.translate(-(WidestLine(lines, window.fontMetrics()) + kHintRightToLeftGap), 0);
   return rect;
 }
 

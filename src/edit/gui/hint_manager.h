@@ -52,10 +52,12 @@ class THintManager : public view::scene::IMXTHintManager {
   // How far below the cursor's hot spot the cursor reaches; the usual cursor size for the
   // standard shapes, whose pictures Qt does not give.
   static int CursorHeightMargin(const QCursor& cursor);
-  // The window's rectangle for text shown at pos (the point below the cursor) and wrapped
-  // within maxWidth; right to left, it moves left by the widest line and 5 more pixels.
-  static QRect HintRect(const QString& text, const QFontMetrics& metrics, const QPoint& pos,
-                        int maxWidth, bool rightToLeft);
+  // Puts text (lines ending at a line feed, a carriage return or both) into the hint window
+  // and answers the window's rectangle when shown at pos (the point below the cursor),
+  // wrapped within maxWidth; right to left, it moves left by the widest line and 5 more
+  // pixels, so that the text ends where the cursor is.
+  static QRect HintRect(QLabel& window, const QString& text, const QPoint& pos, int maxWidth,
+                        bool rightToLeft);
 
  private:
   QPointer<QWidget> FControl;

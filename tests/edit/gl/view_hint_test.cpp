@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
@@ -66,8 +67,13 @@ TEST(ViewHint, AMoveOverTheViewShowsTheStatesHintBelowTheCursor) {
   root->View = &viewer;
   viewer.SetCommandState(root);
 
-  QTest::mouseMove(widget, QPoint(120, 90));
-  QApplication::processEvents();
+  const auto moveTo = [widget](QPoint p) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(p), widget->mapToGlobal(QPointF(p)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+    QApplication::processEvents();
+  };
+  moveTo({120, 90});
   ASSERT_NE(root->Hint, nullptr);
   auto* hint = dynamic_cast<mxt::THintManager*>(root->Hint.get());
   ASSERT_NE(hint, nullptr);
@@ -78,10 +84,12 @@ TEST(ViewHint, AMoveOverTheViewShowsTheStatesHintBelowTheCursor) {
   const int margin = mxt::THintManager::CursorHeightMargin(widget->cursor());
   EXPECT_EQ(window->geometry().topLeft(), widget->mapToGlobal(QPoint(120, 90)) + QPoint(0, margin));
   EXPECT_EQ(window->text(), QString::fromUtf8("楼层:1-首层\n墙 Q-1 (120, 90)"));
+  // The window holds its text as the label itself measures it.
+  EXPECT_LE(window->sizeHint().width(), window->width());
+  EXPECT_LE(window->sizeHint().height(), window->height());
 
   // The next move carries it along.
-  QTest::mouseMove(widget, QPoint(60, 40));
-  QApplication::processEvents();
+  moveTo({60, 40});
   EXPECT_EQ(window->geometry().topLeft(), widget->mapToGlobal(QPoint(60, 40)) + QPoint(0, margin));
   QTest::qWait(50);
 

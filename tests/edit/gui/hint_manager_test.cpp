@@ -21,7 +21,11 @@ using mxt::THintManager;
 
 TEST(HintManager, RightToLeftMovesTheHintLeftByItsWidestLine) {
   orva::test::App();
-  const QFontMetrics metrics(QToolTip::font());
+  QWidget control;
+  THintManager hint(&control);
+  hint.SetActive(true);
+  QLabel& window = *hint.HintWindow();
+  const QFontMetrics metrics = window.fontMetrics();
   const QPoint pos(400, 300);
   struct {
     const char* Text;
@@ -36,20 +40,23 @@ TEST(HintManager, RightToLeftMovesTheHintLeftByItsWidestLine) {
     const QString text = QString::fromUtf8(c.Text);
     const int widest = metrics.horizontalAdvance(QString::fromUtf8(c.Widest));
     EXPECT_EQ(THintManager::WidestLine(text, metrics), widest) << c.Text;
-    const QRect ltr = THintManager::HintRect(text, metrics, pos, 1280, false);
-    const QRect rtl = THintManager::HintRect(text, metrics, pos, 1280, true);
+    const QRect ltr = THintManager::HintRect(window, text, pos, 1280, false);
+    EXPECT_FALSE(window.text().contains(QLatin1Char('\r'))) << c.Text;
+    const QRect rtl = THintManager::HintRect(window, text, pos, 1280, true);
     EXPECT_EQ(ltr.topLeft(), pos) << c.Text;
     EXPECT_EQ(rtl.top(), pos.y()) << c.Text;
     EXPECT_EQ(rtl.left(), pos.x() - widest - 5) << c.Text;
     EXPECT_EQ(rtl.size(), ltr.size()) << c.Text;
+    // The window holds its text as it measures it itself.
+    EXPECT_EQ(ltr.size(), window.sizeHint()) << c.Text;
     EXPECT_GT(ltr.width(), widest) << c.Text;
   }
-  // Lines of one, two and three rows grow downwards; a line wider than the screen wraps.
-  const QRect one = THintManager::HintRect("x", metrics, pos, 1280, false);
-  const QRect three = THintManager::HintRect("x\r\ny\r\nz", metrics, pos, 1280, false);
+  // Lines grow downwards; a line wider than the screen wraps within it.
+  const QRect one = THintManager::HintRect(window, "x", pos, 1280, false);
+  const QRect three = THintManager::HintRect(window, "x\r\ny\r\nz", pos, 1280, false);
   EXPECT_GE(three.height(), one.height() + 2 * metrics.height());
   const QString longLine = QString("word ").repeated(200);
-  const QRect wrapped = THintManager::HintRect(longLine, metrics, pos, 300, false);
+  const QRect wrapped = THintManager::HintRect(window, longLine, pos, 300, false);
   EXPECT_LE(wrapped.width(), 300);
   EXPECT_GT(wrapped.height(), 3 * metrics.height());
 }
