@@ -52,6 +52,10 @@
 #include "view/element/display_style_service.h"
 #include "view/element/element_draw_obj_3d.h"
 #endif
+#if defined(TAVELORIX_VIEW_ELEMENT) && defined(TAVELORIX_EDIT)
+#include "edit/viewer_data_provider.h"
+#include "view/element/scene_viewer.h"
+#endif
 #ifdef TAVELORIX_EDIT_GUI
 #include "edit/gui/multi_line_msg_form.h"
 #endif
@@ -113,6 +117,13 @@ void InstallProgramWiring() {
   // Elements of the takeoff projects are styled and get their 3D objects from the views.
   view::InstallDisplayStyles();
   view::InstallElementSceneObjects();
+#endif
+#if defined(TAVELORIX_VIEW_ELEMENT) && defined(TAVELORIX_EDIT)
+  // Every model view answers a test engine about its selection; the engine finds the views'
+  // providers through the test host.
+  view::element::TMXTSceneViewer::SetDataProviderFactory([](mxt::IMXTEDOSelSetService* selSet) {
+    return std::make_unique<mxt::TWKMViewerDataProvider>(selSet);
+  });
 #endif
 #ifdef TAVELORIX_GRIDS_GUI
   // Records copied in a grid go to the system clipboard, where another running copy can paste.

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -51,6 +52,11 @@ std::string ModuleFileOf(std::uint64_t base) {
 
 std::string EnginePath(const std::string& folder) {
   return base::IncludeTrailingPathDelimiter(folder) + kNFBEngineLibrary;
+}
+
+std::vector<IGLViewerDataProvider*>& LiveViewerProviders() {
+  static std::vector<IGLViewerDataProvider*> providers;
+  return providers;
 }
 
 }  // namespace
@@ -121,8 +127,8 @@ void TNFBEngineHost::Publish() {
       ::munmap(view, kNFBSectionSize);
     }
     ::close(existing);
-    throw ENFBException(base::Format(
-        kMsgNFBPublished, {static_cast<std::int64_t>(base), ModuleFileOf(base)}));
+    throw ENFBException(
+        base::Format(kMsgNFBPublished, {static_cast<std::int64_t>(base), ModuleFileOf(base)}));
   }
   // Readable and writable by this user only: the block carries addresses of the process.
   const int mapping = ::shm_open(FName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
@@ -174,6 +180,21 @@ void TNFBEngineHost::UnloadEngine() {
     ::dlclose(handle);
     ::dlclose(handle);
   }
+}
+
+void TNFBEngineHost::AddViewerDataProvider(IGLViewerDataProvider* provider) {
+  auto& providers = LiveViewerProviders();
+  if (provider && std::find(providers.begin(), providers.end(), provider) == providers.end())
+    providers.push_back(provider);
+}
+
+void TNFBEngineHost::RemoveViewerDataProvider(IGLViewerDataProvider* provider) {
+  auto& providers = LiveViewerProviders();
+  providers.erase(std::remove(providers.begin(), providers.end(), provider), providers.end());
+}
+
+std::vector<IGLViewerDataProvider*> TNFBEngineHost::ViewerDataProviders() {
+  return LiveViewerProviders();
 }
 
 }  // namespace orva

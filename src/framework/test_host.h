@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/exception.h"
 
@@ -33,6 +34,17 @@ inline constexpr std::uint32_t kNFBFilledLength = 20;
 // The engine's file name; it is looked for in the program's own folder only.
 inline constexpr char kNFBEngineLibrary[] = "libNFBEngine.so";
 inline constexpr char kMsgNFBPublished[] = "NFB 导出信息已被基址 %d，路径为 %s 的模块初始化";
+
+// What a test engine may ask a model view about what it shows (its selection). Errors are
+// raised as exceptions whose message the engine receives.
+class IGLViewerDataProvider {
+ public:
+  virtual ~IGLViewerDataProvider() = default;
+  // A query the provider does not know leaves text as it was.
+  virtual void GetText(std::int32_t query, std::string& text) = 0;
+  virtual std::int32_t GetValue(std::int32_t query) = 0;
+  virtual std::string GetExtraText(std::int32_t query) = 0;
+};
 
 class TNFBEngineHost {
  public:
@@ -51,6 +63,12 @@ class TNFBEngineHost {
   static int ReclaimLeftOverBlocks(const std::string& folder = "/dev/shm");
   // Whether an engine library of that folder is loaded in the process.
   static bool IsEngineLoaded(const std::string& programFolder);
+
+  // The data providers of the model views that exist now, oldest first: each view adds its
+  // own while it lives, and this is where an engine finds them. GUI thread only.
+  static void AddViewerDataProvider(IGLViewerDataProvider* provider);
+  static void RemoveViewerDataProvider(IGLViewerDataProvider* provider);
+  static std::vector<IGLViewerDataProvider*> ViewerDataProviders();
 
  private:
   void Publish();

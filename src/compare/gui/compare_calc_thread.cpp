@@ -16,6 +16,7 @@
 #include "model/core/element_draw_obj.h"
 #include "model/core/element_types.h"
 #include "model/core/list_wrapper.h"
+#include "model/elements/draw_operations.h"
 #include "projects/takeoff_project.h"
 
 namespace vpq {
@@ -26,16 +27,6 @@ namespace {
 constexpr mxt::TMXTElementTypeSet kNotInAreas = {mxt::ett::AxisGrid, mxt::ett::AssitAxis, 77,
                                                  mxt::ett::SizeMark, 250};
 constexpr int kRibbonWindow = 8, kRibbonOpening = 9;
-
-// The first piece of a ribbon chain: up the parents while they are of the same kind.
-mxt::TMXTElementDrawObj* ChainHead(mxt::TMXTElementDrawObj* edo) {
-  const int type = edo->GetElementTypeID();
-  while (mxt::TMXTElementDrawObj* parent = edo->GetParentEDO()) {
-    if (parent->GetElementTypeID() != type) break;
-    edo = parent;
-  }
-  return edo;
-}
 
 void AddInArea(mxt::TMXTEDOContainer& elements, const geom::THVNPolygon2d& area,
                std::unordered_set<std::int32_t>& inArea) {
@@ -62,7 +53,9 @@ void AddInArea(mxt::TMXTEDOContainer& elements, const geom::THVNPolygon2d& area,
     if (!outline || !geom::SharesArea(geom::THVNPositionFunc2d::PolyMultiPolyPosition(
                         area, *outline, base::kGeomTolerance)))
       continue;
-    if (type == kRibbonWindow || type == kRibbonOpening) subject = ChainHead(subject);
+    // A ribbon window or opening is compared as one piece: its chain's head.
+    if (type == kRibbonWindow || type == kRibbonOpening)
+      subject = mxt::TMXTEDODrawOperator::GetChainHead(subject);
     inArea.insert(subject->GetEDOID());
   }
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/dialogs.h"
+#include "edit/gui/hint_manager.h"
 #include "edit/snap_provider.h"
 #include "engine/model.h"
 #include "engine/table.h"
@@ -194,6 +195,7 @@ void TMXTEdoEditorFrameWidget::AttachSceneViewer(view::element::TMXTSceneViewer*
     FSceneViewer->SetAssistantDraw(nullptr);
     FSceneViewer->OnDynamicHelpKey = nullptr;
     FSceneViewer->OnDigitKey = nullptr;
+    FSceneViewer->OnCreateHintManager = nullptr;
     if (FViewer) FViewer->SetViewer(nullptr);
     FFrame->WorldToScreen = nullptr;
     FFrame->ScreenToWorld = nullptr;
@@ -236,6 +238,10 @@ void TMXTEdoEditorFrameWidget::AttachSceneViewer(view::element::TMXTSceneViewer*
     return true;
   };
   viewer->OnDigitKey = [this](std::uint16_t key) { return TakeDigit(key); };
+  // A state's hints show over the window the view draws in.
+  viewer->OnCreateHintManager = [this]() -> std::unique_ptr<view::scene::IMXTHintManager> {
+    return std::make_unique<THintManager>(FViewer ? static_cast<QWidget*>(FViewer) : FViewArea);
+  };
   if (!viewer->GetSnapProvider()) {
     auto provider = std::make_unique<TMXTSnapEDOPointProvider>();
     TMXTSnapEDOPointProvider* raw = provider.get();

@@ -213,9 +213,24 @@ TVec3 TMotionTheodoliteView::PositionAt(int i) const {
 
 // ---- TMXTSceneViewer ----
 
+namespace {
+
+TMXTSceneViewer::TDataProviderFactory& ViewerDataProviderFactory() {
+  static TMXTSceneViewer::TDataProviderFactory factory;
+  return factory;
+}
+
+}  // namespace
+
+void TMXTSceneViewer::SetDataProviderFactory(TDataProviderFactory factory) {
+  ViewerDataProviderFactory() = std::move(factory);
+}
+
 TMXTSceneViewer::TMXTSceneViewer(mxt::IMXTEDOSelSetService* selSet)
     : FSelSet(selSet), FSceneService(std::make_unique<TMXTSceneService>()) {
   FSceneService->SetEditorService(this);
+  if (const auto& factory = ViewerDataProviderFactory()) FDataProvider = factory(selSet);
+  orva::TNFBEngineHost::AddViewerDataProvider(FDataProvider.get());
   FBuffer.Scene = &FSceneService->GetScene();
   OnReadFont2DSize = [] {
     auto& engine = view::gl::SHXFontEngine::Instance();
@@ -230,6 +245,7 @@ TMXTSceneViewer::TMXTSceneViewer(mxt::IMXTEDOSelSetService* selSet)
 }
 
 TMXTSceneViewer::~TMXTSceneViewer() {
+  orva::TNFBEngineHost::RemoveViewerDataProvider(FDataProvider.get());
   *FAlive = false;
   try {
     if (FRoot) FRoot->StartState(nullptr);
@@ -1431,6 +1447,10 @@ std::array<double, 4> TMXTSceneViewer::WorldBoxToScreen(const TVec3& a, const TV
 
 void TMXTSceneViewer::NotifyCurrentState(const std::shared_ptr<void>& sender) {
   if (const TMXTCommandStatePtr current = GetCurrentState()) current->Notify(sender);
+}
+
+std::unique_ptr<scene::IMXTHintManager> TMXTSceneViewer::CreateHintManager() {
+  return OnCreateHintManager ? OnCreateHintManager() : nullptr;
 }
 
 IMXTScenePopupMenu* TMXTSceneViewer::GetPopupMenu() const {

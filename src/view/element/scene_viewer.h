@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/hash.h"
+#include "framework/test_host.h"
 #include "geom/curve.h"
 #include "model/core/command_state_intf.h"
 #include "model/core/multi_select_data.h"
@@ -149,6 +150,15 @@ class TMXTSceneViewer : public scene::IMXTEdoEditorService {
   void SetViewSize(int width, int height);
   int Width() const { return FBuffer.Width; }
   int Height() const { return FBuffer.Height; }
+
+  // ---- the test engine's view of it ----
+  // Makes what a viewer answers a test engine with, over the viewer's selection set; the
+  // program installs it at start-up. A viewer made while none is installed answers nothing.
+  using TDataProviderFactory = std::function<std::unique_ptr<orva::IGLViewerDataProvider>(
+      mxt::IMXTEDOSelSetService* selSet)>;
+  static void SetDataProviderFactory(TDataProviderFactory factory);
+  // Nil when the viewer was made without a factory.
+  orva::IGLViewerDataProvider* GetDataProvider() const { return FDataProvider.get(); }
 
   // ---- parts ----
   TMXTSceneService& SceneService() { return *FSceneService; }
@@ -289,6 +299,10 @@ class TMXTSceneViewer : public scene::IMXTEdoEditorService {
   void ProjectWithSavedMatrices(std::array<float, 4>* points, int count) const override;
   std::array<double, 4> WorldBoxToScreen(const TVec3& a, const TVec3& b) const override;
   void NotifyCurrentState(const std::shared_ptr<void>& sender) override;
+  // A hint window over the view's window, made by OnCreateHintManager; nil without a window.
+  std::unique_ptr<scene::IMXTHintManager> CreateHintManager() override;
+  // Set by whoever shows the viewer in a window.
+  std::function<std::unique_ptr<scene::IMXTHintManager>()> OnCreateHintManager;
   double QueryValue() const override { return 0; }
   void Refresh() override { Render(); }
   // The menu a right click at the idle root would show, told whether elements are selected.
@@ -412,6 +426,7 @@ class TMXTSceneViewer : public scene::IMXTEdoEditorService {
   bool FRotateBall = false;
   int FShownCursor = 0;
   int FBallHit = 0;
+  std::unique_ptr<orva::IGLViewerDataProvider> FDataProvider;
   // Set while the viewer lives; a path walk checks it after pumping events.
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };

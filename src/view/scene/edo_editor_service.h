@@ -16,6 +16,7 @@
 #include "geom/curve.h"
 #include "geom/solid_point.h"
 #include "model/core/command_state_intf.h"
+#include "view/scene/hint_manager_intf.h"
 
 namespace mxt {
 class TMXTElementDrawObj;
@@ -124,6 +125,8 @@ class IMXTEdoEditorService {
                                                  const geom::THVNPoint3d& b) const = 0;
   // Hands the sender to the innermost running state.
   virtual void NotifyCurrentState(const std::shared_ptr<void>& sender) = 0;
+  // A hint window over the view's window, inactive; nil while the view has no window.
+  virtual std::unique_ptr<IMXTHintManager> CreateHintManager() { return nullptr; }
   virtual double QueryValue() const = 0;
   // Draws the view now.
   virtual void Refresh() = 0;
