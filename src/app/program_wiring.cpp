@@ -3,6 +3,7 @@
 #include "framework/gui/startup.h"
 #ifdef TAVELORIX_EDIT
 #include "edit/edo_operator.h"
+#include "edit/view_states.h"
 #endif
 #include "query/yol_grid_query_cond.h"
 #ifdef TAVELORIX_QUERY_GUI
@@ -54,6 +55,7 @@
 #endif
 #ifdef TAVELORIX_EDIT_GUI
 #include "edit/gui/multi_line_msg_form.h"
+#include "edit/gui/offset_dialog.h"
 #endif
 #ifdef TAVELORIX_POLYGON_GUI
 #include "framework/gui/main_form.h"
@@ -72,6 +74,8 @@ void InstallProgramWiring() {
 #ifdef TAVELORIX_EDIT
   // Walls, columns and parapets find the rooms they bound through the room operator.
   mxt::TMXTRoomOperator::InstallRoomCollector();
+  // The model views make their idle root and their middle-button pan by class name.
+  mxt::RegisterModelViewStates();
 #endif
   // A database grid's filter cell takes a value or an "@" condition of the query language.
   grids::SetGridQueryCondition(std::make_shared<query::TYOLGridQueryCondition>());
@@ -103,6 +107,8 @@ void InstallProgramWiring() {
 #ifdef TAVELORIX_EDIT_GUI
   // The messages element operations collect show together in the check message window.
   mxt::InstallMultiLineMsgForm();
+  // A snapped point takes a typed offset with Shift held.
+  mxt::InstallOffsetDialog();
 #endif
 #ifdef TAVELORIX_VIEW_GUI
   // Texts of the model views: the shape-font folders, filled text, and its release whenever

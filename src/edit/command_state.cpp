@@ -9,6 +9,12 @@
 
 namespace mxt {
 
+bool SameRecordRow(const std::shared_ptr<zeb::IZEBRecord>& a,
+                   const std::shared_ptr<zeb::IZEBRecord>& b) {
+  if (!a || !b) return !a && !b;
+  return a == b || a->IsSame(*b);
+}
+
 TSimpleCommandState::TSimpleCommandState() : FParams(5, 0) {}
 
 TSimpleCommandState::~TSimpleCommandState() = default;
@@ -19,7 +25,7 @@ std::string TSimpleCommandState::GetPromptText() const {
 
 std::string TSimpleCommandState::GetStepPromptText() const {
   // A child that shares this state's command row shows this state's step prompt.
-  if (FChildState && FChildState->GetCommandRecord() != FCommandRecord)
+  if (FChildState && !SameRecordRow(FChildState->GetCommandRecord(), FCommandRecord))
     return FChildState->GetStepPromptText();
   return GetStepPrompt();
 }
@@ -223,9 +229,9 @@ void TSimpleCommandState::Attach(IEditorAssistantDraw* host) {
 }
 
 void TSimpleCommandState::SetCommandRecord(std::shared_ptr<zeb::IZEBRecord> record) {
-  if (record == FCommandRecord) return;
+  if (SameRecordRow(record, FCommandRecord)) return;
   FCommandRecord = std::move(record);
-  if (FCommandRecord) FCommandSteps = FCommandRecord->Detail("CommandStep");
+  FCommandSteps = FCommandRecord ? FCommandRecord->Detail("CommandStep") : nullptr;
 }
 
 void TSimpleCommandState::SetChildState(TMXTCommandStatePtr child, std::uint8_t code) {

@@ -8,10 +8,16 @@
 #include "model/core/command_state_intf.h"
 
 namespace zeb {
+class IZEBRecord;
 class IZEBRecordList;
-}
+}  // namespace zeb
 
 namespace mxt {
+
+// Whether two handles name one row (or both none): each lookup of a row gives a handle of
+// its own.
+bool SameRecordRow(const std::shared_ptr<zeb::IZEBRecord>& a,
+                   const std::shared_ptr<zeb::IZEBRecord>& b);
 
 // The base of every command state: the child chain with its priority, Esc and right-button
 // rules, the step number, the prompts and the typed-input handlers. Concrete states override

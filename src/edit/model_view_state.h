@@ -17,6 +17,7 @@
 #include "geom/solid_point.h"
 #include "geom/vector2d.h"
 #include "model/core/element_types.h"
+#include "model/core/project_model_state.h"
 
 namespace zeb {
 class IZEBModel;
@@ -200,6 +201,11 @@ class TMXTCommandState : public TSimpleCommandState {
   void SetSnapEnabled(bool enabled) override;
 
  private:
+  // Whether an element the object belongs to is selected too.
+  bool HasSelectedParent(const TMXTElementDrawObj& edo) const;
+  // The project state's offset setting of placed elements; none without a project.
+  TMXTOffsetSetting ElementOffsetSetting() const;
+
   view::scene::IMXTEdoEditorService* FEditorService = nullptr;
   TMXT2008Project* FProject = nullptr;
   std::shared_ptr<IMXTAxisService> FAxisService;

@@ -2,6 +2,11 @@
 
 #include <memory>
 
+#include "base/exception.h"
+#include "base/variant.h"
+#include "engine/model.h"
+#include "engine/table.h"
+#include "framework/sys_model_manager.h"
 #include "view/scene/edo_editor_service.h"
 
 namespace mxt {
@@ -59,12 +64,38 @@ void TMXTPanRuntimeState::DoCancel(bool& done) {
   TMXTZoomPanState::DoCancel(done);
 }
 
+namespace {
+
+// The "CommandDict" row of the class in the installed system model; nil when that model
+// cannot be read or has no such row (the state then has no prompt and priority 1).
+std::shared_ptr<zeb::IZEBRecord> ShippedCommandRecord(std::string_view className) {
+  try {
+    auto model = orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile);
+    auto table = model ? model->FindTable("DB", "CommandDict") : nullptr;
+    return table ? table->Locate("CommandStateClass", base::Variant(std::string(className)))
+                 : nullptr;
+  } catch (const base::Exception&) {
+    return nullptr;
+  }
+}
+
+TMXTCommandStatePtr MakeStateOfView(std::string_view className,
+                                    view::scene::IMXTEdoEditorService& service) {
+  auto state = TMXTCommandState::CreateState(className, &service, nullptr, {});
+  if (!state) return MakeCommandState(className);
+  state->SetCommandRecord(ShippedCommandRecord(className));
+  return state;
+}
+
+}  // namespace
+
 void RegisterModelViewStates() {
   RegisterCommandState("TMXtNullCommandState",
                        [] { return std::make_shared<TMXtNullCommandState>(); });
   RegisterCommandState("TMXTZoomPanState", [] { return std::make_shared<TMXTZoomPanState>(); });
   RegisterCommandState("TMXTPanRuntimeState",
                        [] { return std::make_shared<TMXTPanRuntimeState>(); });
+  view::scene::SetViewStateMaker(MakeStateOfView);
 }
 
 }  // namespace mxt

@@ -11,6 +11,7 @@
 #include "base/str_utils.h"
 #include "edit/calc_expr.h"
 #include "edit/gui/calc_edit.h"
+#include "edit/model_view_state.h"
 #include "framework/gui/dialog_service.h"
 #include "framework/gui/qt_text.h"
 #include "model/core/model_exception.h"
@@ -157,6 +158,12 @@ int ShowOffsetDialog(std::uint8_t& kind, double& a, double& b) {
   a = OffsetValue(*form->OffsetXBox(), value) ? value : 0;
   b = OffsetValue(*form->OffsetYBox(), value) ? value : 0;
   return result;
+}
+
+void InstallOffsetDialog() {
+  SetOffsetAsker([](std::uint8_t& kind, double& a, double& b) {
+    return ShowOffsetDialog(kind, a, b) == QDialog::Accepted;
+  });
 }
 
 }  // namespace mxt

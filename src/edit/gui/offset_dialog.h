@@ -60,5 +60,7 @@ TGetOffsetForm* EnsureOffsetForm();
 // a value that is not a number); any other result leaves the outputs as they were. Answers
 // the modal result.
 int ShowOffsetDialog(std::uint8_t& kind, double& a, double& b);
+// Makes this dialog the one the model-view states ask a snapped point's offset with.
+void InstallOffsetDialog();
 
 }  // namespace mxt

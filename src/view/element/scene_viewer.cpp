@@ -1180,8 +1180,17 @@ void TMXTSceneViewer::WalkAlongPath(bool on, const std::vector<geom::THVNLine2d>
 // ---- input ----
 
 void TMXTSceneViewer::StartPanState() {
-  auto pan = mxt::MakeCommandState(kPanRuntimeState);
+  auto pan = scene::MakeViewState(kPanRuntimeState, *this);
   if (pan) SetCommandState(pan);
+}
+
+void TMXTSceneViewer::StartIdleRoot() {
+  if (auto root = scene::MakeViewState(FIdleRootClass, *this)) {
+    // The idle root replaces whatever chain runs (a multi-select root does so by itself).
+    EndChain();
+    FRoot.reset();
+    SetCommandState(root);
+  }
 }
 
 void TMXTSceneViewer::ShowContextMenu(int x, int y) {

@@ -126,6 +126,8 @@ class TMXTSceneViewer : public scene::IMXTEdoEditorService {
   std::function<void(int ms)> OnSleep;
   // Lets the window process pending events during a path walk.
   std::function<void()> OnProcessEvents;
+  // Gives the window the keyboard focus when it can take it.
+  std::function<void()> OnFocusControl;
   // True while a text box shows its caret.
   std::function<bool()> OnCaretShowing;
   // The popup menu for a right click at the idle root (has selection); nil for none.
@@ -175,6 +177,9 @@ class TMXTSceneViewer : public scene::IMXTEdoEditorService {
   mxt::TMXTElementDrawObj* GetFocusEDO() const override { return FFocusEDO; }
   void SetFocusEDO(mxt::TMXTElementDrawObj* edo) override { FFocusEDO = edo; }
   void SetCommandState(const mxt::TMXTCommandStatePtr& state) override;
+  // Makes the idle root of the kind InitializeView chose the view's root state; what the
+  // hosts do once the view is ready.
+  void StartIdleRoot();
   void ConfirmRootInput() override;
   void CancelRootInput() override;
   void EndCurrentState() override;
@@ -329,6 +334,11 @@ class TMXTSceneViewer : public scene::IMXTEdoEditorService {
   // The program cursor the view shows (set by whoever sets the control's cursor).
   void SetShownCursor(int cursor) { FShownCursor = cursor; }
   int ShownCursor() const { return FShownCursor; }
+  int GetControlCursor() const override { return FShownCursor; }
+  void SetControlCursor(int cursor) override { FShownCursor = cursor; }
+  void FocusControl() override {
+    if (OnFocusControl) OnFocusControl();
+  }
   int RotateBallHitCode() const { return FBallHit; }
   struct TRotateBallCircles {
     double CenterX = 0, CenterY = 0, Radius = 0;

@@ -76,6 +76,7 @@ void TMXTSceneViewerWidget::SetViewer(element::TMXTSceneViewer* viewer) {
     FViewer->OnRender = nullptr;
     FViewer->OnProcessEvents = nullptr;
     FViewer->OnCaretShowing = nullptr;
+    FViewer->OnFocusControl = nullptr;
     if (FViewer->Buffer().Scene) FViewer->Buffer().Scene->OnChange = nullptr;
   }
   FViewer = viewer;
@@ -87,6 +88,9 @@ void TMXTSceneViewerWidget::SetViewer(element::TMXTSceneViewer* viewer) {
   };
   FViewer->OnProcessEvents = [] { QCoreApplication::processEvents(); };
   FViewer->OnCaretShowing = [] { return CaretShowing(); };
+  FViewer->OnFocusControl = [this] {
+    if (isVisible() && isEnabled()) setFocus();
+  };
   if (FViewer->Buffer().Scene) FViewer->Buffer().Scene->OnChange = [this] { update(); };
   update();
 }

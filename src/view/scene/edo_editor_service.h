@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "geom/curve.h"
@@ -144,6 +145,11 @@ class IMXTEdoEditorService {
   virtual void SetAttachedObject(void* /*object*/) {}
   // States report their changes here; the view redraws on its own, so nothing happens.
   virtual void NotifyUpdate() {}
+  // The program cursor the view's control shows (0 its default), and setting it.
+  virtual int GetControlCursor() const { return 0; }
+  virtual void SetControlCursor(int /*cursor*/) {}
+  // Gives the view's control the keyboard focus when it can take it.
+  virtual void FocusControl() {}
   virtual void SetReserveFlag() {}
   // An event the view only stores for the command states to read back.
   using TStateNotifyEvent = std::function<void(const std::shared_ptr<void>& sender)>;
@@ -153,5 +159,13 @@ class IMXTEdoEditorService {
  private:
   TStateNotifyEvent FOnStateNotify;
 };
+
+// Makes the states a view starts on its own (its idle root, the middle-button pan) by class
+// name, with the view as their editor service and with their command rows. The editing layer
+// installs it; without it the plain registry makes them (MakeCommandState).
+using TMXTViewStateMaker = std::function<mxt::TMXTCommandStatePtr(std::string_view className,
+                                                                  IMXTEdoEditorService& service)>;
+void SetViewStateMaker(TMXTViewStateMaker maker);
+mxt::TMXTCommandStatePtr MakeViewState(std::string_view className, IMXTEdoEditorService& service);
 
 }  // namespace view::scene
