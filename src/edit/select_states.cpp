@@ -153,6 +153,7 @@ void TMXTSelectState::DoMouseDown(TMXTMouseButton button, TMXTShiftState shift,
                                   TMXTScreenPoint pt) {
   auto* service = GetEditorService();
   if (!service) return;
+  service->FocusControl();
   const geom::THVNPoint3d world = service->ScreenToWorkPlane(pt.X, pt.Y);
   if (button != TMXTMouseButton::Left)
     SetCursor(0);

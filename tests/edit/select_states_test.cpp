@@ -44,6 +44,10 @@ class SelectStates : public TSelectSample {
     ShowFirstFloor(*Viewer);
     Viewer->SetViewDirection(1);
     Viewer->ZoomExtents();
+    // The grid's walls fill the view.
+    std::vector<TMXTElementDrawObj*> walls;
+    for (const char* name : {"Q-南1", "Q1-2-0y", "Q1-0-1x"}) walls.push_back(Named(name));
+    Viewer->ZoomToEDOs(walls);
     // The states run inside the view's idle root, as a host starts them.
     auto idle = std::make_shared<TMXtNullCommandState>();
     idle->Create(Viewer.get(), Side, {0, 0, 0, 0, 0});
@@ -91,7 +95,8 @@ class SelectStates : public TSelectSample {
 
 const TMXTElementTypeSet kWalls{0};
 
-// A box over the left bay and 400 beyond it: dragged left to right it is a window and takes
+// A box over the left bay and a metre beyond it (the press far enough from any wall not to
+// pick one): dragged left to right it is a window and takes
 // the four walls round the bay; right to left (or without the window mode) a crossing box that
 // also takes the two x-walls of the right bay it cuts; over the middle of the right wall only
 // that wall.
@@ -146,14 +151,14 @@ TEST_F(SelectStates, BoxesWithCornersEqualInXOrYSelectNothing) {
   const double b = Bay;
   auto state = Start(kWalls);
   ASSERT_TRUE(state);
-  const TMXTScreenPoint a = At(-400, -400);
-  Drag(a, {a.X, At(0, b + 400).Y});
+  const TMXTScreenPoint a = At(-1000, -1000);
+  Drag(a, {a.X, At(0, b + 1000).Y});
   EXPECT_TRUE(state->BoxStarted()) << "a release at the same x keeps the box open";
-  Click({a.X, At(0, b + 400).Y});
+  Click({a.X, At(0, b + 1000).Y});
   EXPECT_FALSE(state->BoxStarted()) << "the second click ends it";
   EXPECT_EQ(Selected(), 0);
 
-  Drag(a, {At(2 * b + 400, 0).X, a.Y});
+  Drag(a, {At(2 * b + 1000, 0).X, a.Y});
   EXPECT_FALSE(state->BoxStarted());
   EXPECT_EQ(Selected(), 0);
 }
@@ -218,8 +223,9 @@ TEST_F(SelectStates, AnInvalidPolygonAsksBeforeItsEdgesGo) {
   EXPECT_EQ(Selected(), 0);
 }
 
-// With {255} the click takes whatever lies on top (the roof slab over the wall seen from
-// above) and a box every type it holds; with the walls only, the wall under it.
+// With {255} the click takes whatever lies on top (the beam over the wall seen from above) and
+// a box from an empty spot beyond the building every type it holds; with the walls only, the wall
+// under it.
 TEST_F(SelectStates, EveryTypeSetPicksAndSelectsAnyType) {
   const double b = Bay;
   const TMXTScreenPoint onWall = At(b / 2, b);
@@ -230,7 +236,7 @@ TEST_F(SelectStates, EveryTypeSetPicksAndSelectsAnyType) {
   ASSERT_EQ(Selected(), 1);
   EXPECT_NE(Container->GetSelSetService()->GetItem(0)->GetElementTypeID(), 0);
   Container->GetSelSetService()->Clear();
-  Drag(At(-600, -600), At(b + 600, b + 600));
+  Drag(At(-1500, b + 6000), At(b + 1000, -1000));
   std::set<int> types;
   for (int i = 0; i < Selected(); ++i)
     types.insert(Container->GetSelSetService()->GetItem(i)->GetElementTypeID());
@@ -264,7 +270,7 @@ TEST_F(SelectStates, TheWheelDuringABoxKeepsItsStartOnTheModelPoint) {
   const double b = Bay;
   auto state = Start(kWalls);
   ASSERT_TRUE(state);
-  const TMXTScreenPoint a = At(-400, -400), z = At(b / 2, b / 2);
+  const TMXTScreenPoint a = At(-1000, -1000), z = At(b / 2, b / 2);
   Viewer->ViewMouseMove(0, a.X, a.Y);
   Viewer->ViewMouseDown(TMXTMouseButton::Left, kLeftButton, a.X, a.Y);
   Viewer->ViewMouseMove(kLeftButton, z.X, z.Y);

@@ -149,7 +149,7 @@ TEST_F(SelectPictures, BoxesAndAPolygonSelectTheSampleWallsThroughTheWidget) {
 
   // Right to left: a crossing box, its band stippled while dragged.
   {
-    const QPoint from = at(b + 400, b + 400), to = at(-400, -400);
+    const QPoint from = at(b + 1000, b + 1000), to = at(-1000, -1000);
     MoveTo(widget, from);
     Press(widget, from);
     DragTo(widget, (from + to) / 2);
@@ -166,7 +166,7 @@ TEST_F(SelectPictures, BoxesAndAPolygonSelectTheSampleWallsThroughTheWidget) {
   // Left to right: a window box, its band solid.
   selection.Clear();
   {
-    const QPoint from = at(-400, -400), to = at(b + 400, b + 400);
+    const QPoint from = at(-1000, -1000), to = at(b + 1000, b + 1000);
     MoveTo(widget, from);
     Press(widget, from);
     DragTo(widget, (from + to) / 2);
