@@ -32,11 +32,11 @@ namespace {
 
 constexpr double kSelectTolerance = 0.0010123456789;
 // Element types the selection treats apart.
-constexpr int kAxisGridType = 74;
-constexpr int kAuxAxisType = 75;
-constexpr int kSizeMarkType = 99;
-constexpr int kAxisType = 250;
-constexpr int kEveryType = 255;
+constexpr int kSelAxisGridType = 74;
+constexpr int kSelAuxAxisType = 75;
+constexpr int kSelSizeMarkType = 99;
+constexpr int kSelAxisType = 250;
+constexpr int kSelEveryType = 255;
 
 // A type and the type it brings into a selectable set (74 one way, the others both ways).
 constexpr std::pair<int, int> kSelectPartners[] = {
@@ -116,7 +116,7 @@ void TMXTSelectState::ExtendTypes(TMXTElementTypeSet& types) const {
 }
 
 bool TMXTSelectState::SelectsEveryType() const {
-  return FSelectable == TMXTElementTypeSet{kEveryType};
+  return FSelectable == TMXTElementTypeSet{kSelEveryType};
 }
 
 std::array<geom::THVNPoint3d, 4> TMXTSelectState::ScreenRectToWorld(
@@ -364,7 +364,7 @@ void TMXTBaseMultiSelectState::DoMouseDownAt(TMXTScreenPoint screenPt,
   if (FPickedEDO && !FBoxStarted && (SelectModes & kPointPick)) {
     RecordPicked(worldPt);
     const int type = FPickedEDO->GetElementTypeID();
-    if (Selectable().Contains(kAxisGridType) && type == kAxisType) {
+    if (Selectable().Contains(kSelAxisGridType) && type == kSelAxisType) {
       if (auto* axis = dynamic_cast<TMXTAxisEDO*>(FPickedEDO))
         if (const auto& selection = GetSelSetService())
           selection->Add(&axis->GetGridElement(), true);
@@ -437,7 +437,7 @@ void TMXTBaseMultiSelectState::DoMouseMove(TMXTShiftState /*shift*/, TMXTScreenP
   const bool hostSelectable =
       SelectIsUnit(*FPickedEDO) && Selectable().Contains(SelectTypeOf(*FPickedEDO));
   const bool gridAxis =
-      FPickedEDO->GetElementTypeID() == kAxisType && Selectable().Contains(kAxisGridType);
+      FPickedEDO->GetElementTypeID() == kSelAxisType && Selectable().Contains(kSelAxisGridType);
   if (!(SelectModes & kPointPick) && !hostSelectable && !gridAxis)
     SetCursor(kCursorNothing);
   else
@@ -518,7 +518,7 @@ void TMXTBaseMultiSelectState::SelectInArea(bool window, std::uint8_t mode) {
 
   const auto add = [&](TMXTElementDrawObj* edo) {
     if (!edo || !CanSelect(edo) || !handled.insert(edo).second) return;
-    if ((edo->HasSceneObject() || edo->GetElementTypeID() == kAxisType) && selection)
+    if ((edo->HasSceneObject() || edo->GetElementTypeID() == kSelAxisType) && selection)
       selection->Add(edo, mode == 1);
   };
   const auto passing = [](TMXTElementDrawObj* edo) -> TMXTElementDrawObj* {
@@ -529,7 +529,7 @@ void TMXTBaseMultiSelectState::SelectInArea(bool window, std::uint8_t mode) {
   };
 
   const bool everyType = SelectsEveryType();
-  const bool gridByAxes = Selectable().Contains(kAxisType) && !Selectable().Contains(kAxisGridType);
+  const bool gridByAxes = Selectable().Contains(kSelAxisType) && !Selectable().Contains(kSelAxisGridType);
   auto* boxTree = GetBoxTreeService().get();
   auto* edoTable = EDOTable().get();
   for (int i = 0; i < FPolygons.GetCount(); ++i) {
@@ -542,7 +542,7 @@ void TMXTBaseMultiSelectState::SelectInArea(bool window, std::uint8_t mode) {
          TMXTBoxServiceOp::FindEDOsInBox(*boxTree, edoTable, false, {}, query)) {
       if (edo->ParentIsParamElement() || !edo->GetSceneVisible()) continue;
       const int type = SelectTypeOf(*edo);
-      if (type == kAxisGridType && gridByAxes && !Excluded().Contains(type)) {
+      if (type == kSelAxisGridType && gridByAxes && !Excluded().Contains(type)) {
         auto* grid = dynamic_cast<TMXTAxisGridEDO*>(edo);
         if (!grid) continue;
         for (int k = 0; k < grid->GetAxisCount(); ++k) {
@@ -561,10 +561,10 @@ void TMXTBaseMultiSelectState::SelectInArea(bool window, std::uint8_t mode) {
       if (Excluded().Contains(type) || (!everyType && !Selectable().Contains(type))) continue;
       const int ownType = edo->GetElementTypeID();
       bool passes = false;
-      if (ownType == kAuxAxisType || ownType == kSizeMarkType || ownType == kAxisType) {
+      if (ownType == kSelAuxAxisType || ownType == kSelSizeMarkType || ownType == kSelAxisType) {
         const auto* line = SelectLineOf(*edo);
         passes = line && SelectLinePasses(*line, polygon, window);
-      } else if (ownType == kAxisGridType) {
+      } else if (ownType == kSelAxisGridType) {
         geom::THVNMultiPolygon2d outline;
         outline.Add(geom::THVNPolygon2d::FromBox(SelectPlanBox(*edo)));
         passes = SelectOutlinePasses(polygon, outline, window);

@@ -19,6 +19,7 @@
 
 #include "compare/sample_comparison.h"
 #include "edit/select_states.h"
+#include "edit/view_states.h"
 #include "engine/model.h"
 #include "model/core/edo_container.h"
 #include "model/core/edo_iterator.h"
@@ -38,6 +39,7 @@ class TSelectSample : public vpq::test::TSampleComparison {
     TSampleComparison::SetUp();
     view::InstallDisplayStyles();
     view::InstallElementSceneObjects();
+    RegisterModelViewStates();
     RegisterSelectStates();
   }
   void TearDown() override {

@@ -16,6 +16,7 @@
 #include "base/dialogs.h"
 #include "edit/select_sample_fixture.h"
 #include "edit/view_states.h"
+#include "geom/solid_point.h"
 #include "model/core/selection_set.h"
 #include "view/element/scene_viewer.h"
 #include "view/scene/points3d.h"
@@ -24,7 +25,7 @@ namespace mxt::test {
 namespace {
 
 using view::element::TMXTSceneViewer;
-using TNames = std::set<std::string>;
+using TSelectNames = std::set<std::string>;
 
 class SelectStates : public TSelectSample {
  protected:
@@ -93,7 +94,7 @@ class SelectStates : public TSelectSample {
   std::unique_ptr<TMXTSceneViewer> Viewer;
 };
 
-const TMXTElementTypeSet kWalls{0};
+const TMXTElementTypeSet kSelectWalls{0};
 
 // A box over the left bay and a metre beyond it (the press far enough from any wall not to
 // pick one): dragged left to right it is a window and takes
@@ -102,15 +103,15 @@ const TMXTElementTypeSet kWalls{0};
 // that wall.
 TEST_F(SelectStates, WindowAndCrossingBoxesTakeTheWallsTheyHoldOrTouch) {
   const double b = Bay;
-  const TNames leftBay{"Q-南1", "Q1-0-1x", "Q1-0-0y", "Q1-1-0y"};
-  TNames touched = leftBay;
+  const TSelectNames leftBay{"Q-南1", "Q1-0-1x", "Q1-0-0y", "Q1-1-0y"};
+  TSelectNames touched = leftBay;
   touched.insert({"Q1-1-0x", "Q1-1-1x"});
   struct TCase {
     const char* Name;
     double X1, Y1, X2, Y2;
     std::uint8_t Modes;
     bool Window;
-    TNames Walls;
+    TSelectNames Walls;
   };
   const TCase cases[] = {
       {"left to right", -400, -400, b + 400, b + 400, 7, true, leftBay},
@@ -129,7 +130,7 @@ TEST_F(SelectStates, WindowAndCrossingBoxesTakeTheWallsTheyHoldOrTouch) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     Container->GetSelSetService()->Clear();
-    auto state = Start(kWalls);
+    auto state = Start(kSelectWalls);
     ASSERT_TRUE(state);
     state->SelectModes = c.Modes;
     const TMXTScreenPoint a = At(c.X1, c.Y1), z = At(c.X2, c.Y2);
@@ -149,7 +150,7 @@ TEST_F(SelectStates, WindowAndCrossingBoxesTakeTheWallsTheyHoldOrTouch) {
 // completes it without selecting. One that shares y completes on release, selecting nothing.
 TEST_F(SelectStates, BoxesWithCornersEqualInXOrYSelectNothing) {
   const double b = Bay;
-  auto state = Start(kWalls);
+  auto state = Start(kSelectWalls);
   ASSERT_TRUE(state);
   const TMXTScreenPoint a = At(-1000, -1000);
   Drag(a, {a.X, At(0, b + 1000).Y});
@@ -167,7 +168,7 @@ TEST_F(SelectStates, BoxesWithCornersEqualInXOrYSelectNothing) {
 // closes it and selects nothing; the right button then takes the walls it holds.
 TEST_F(SelectStates, APolygonClosedOnItsFirstVertexSelectsOnTheRightButton) {
   const double b = Bay;
-  auto state = Start(kWalls, {1, 0, 0, 0, 0});
+  auto state = Start(kSelectWalls, {1, 0, 0, 0, 0});
   ASSERT_TRUE(state);
   EXPECT_TRUE(state->IsPolygonMode());
   const TMXTScreenPoint corners[] = {At(-400, -400), At(2 * b + 400, -400), At(2 * b + 400, 400),
@@ -179,7 +180,7 @@ TEST_F(SelectStates, APolygonClosedOnItsFirstVertexSelectsOnTheRightButton) {
   EXPECT_EQ(state->DrawingPolygon(), -1) << "closed";
   EXPECT_EQ(Selected(), 0);
   RightClick(corners[3]);
-  EXPECT_EQ(SelectedOfType(0), (TNames{"Q-南1", "Q1-1-0x", "Q1-0-0y"}));
+  EXPECT_EQ(SelectedOfType(0), (TSelectNames{"Q-南1", "Q1-1-0x", "Q1-0-0y"}));
   EXPECT_EQ(state->Polygons().GetCount(), 0);
   EXPECT_EQ(state->RubberBand()->GetCount(), 0);
   EXPECT_EQ(Viewer->GetCurrentState(), state) << "the state stays for the next polygon";
@@ -187,7 +188,7 @@ TEST_F(SelectStates, APolygonClosedOnItsFirstVertexSelectsOnTheRightButton) {
 
 // Ctrl+click takes the last vertex back, and with the last vertex the polygon.
 TEST_F(SelectStates, CtrlClickRemovesTheLastVertexThenThePolygon) {
-  auto state = Start(kWalls, {1, 0, 0, 0, 0});
+  auto state = Start(kSelectWalls, {1, 0, 0, 0, 0});
   ASSERT_TRUE(state);
   for (const TMXTScreenPoint p : {TMXTScreenPoint{100, 100}, {300, 100}, {300, 300}}) Click(p);
   ASSERT_EQ(state->Polygons().GetCount(), 1);
@@ -206,7 +207,7 @@ TEST_F(SelectStates, CtrlClickRemovesTheLastVertexThenThePolygon) {
 // A crossed polygon is never used: closing it, or the right button, asks whether to delete
 // its edges; No keeps them, Yes removes them.
 TEST_F(SelectStates, AnInvalidPolygonAsksBeforeItsEdgesGo) {
-  auto state = Start(kWalls, {1, 0, 0, 0, 0});
+  auto state = Start(kSelectWalls, {1, 0, 0, 0, 0});
   ASSERT_TRUE(state);
   const TMXTScreenPoint bowTie[] = {{100, 100}, {300, 300}, {300, 100}, {100, 300}};
   for (const auto& p : bowTie) Click(p);
@@ -244,14 +245,14 @@ TEST_F(SelectStates, EveryTypeSetPicksAndSelectsAnyType) {
   EXPECT_TRUE(types.count(0));
 
   Container->GetSelSetService()->Clear();
-  auto walls = Start(kWalls);
+  auto walls = Start(kSelectWalls);
   ASSERT_TRUE(walls);
   Click(onWall);
-  EXPECT_EQ(SelectedOfType(0), TNames{"Q1-0-1x"});
+  EXPECT_EQ(SelectedOfType(0), TSelectNames{"Q1-0-1x"});
 }
 
 // With the axes selectable and not the grid, a crossing box over the middle grid line takes
-// that axis alone; a click on an axis with the grid selectable takes the whole grid.
+// that axis alone; with the grid selectable, the grid.
 TEST_F(SelectStates, AGridIsSelectedAxisByAxis) {
   const double b = Bay;
   auto axes = Start({250});
@@ -265,10 +266,11 @@ TEST_F(SelectStates, AGridIsSelectedAxisByAxis) {
   EXPECT_TRUE(SelectedOfType(74).empty());
 }
 
-// The wheel during a box zooms about the cursor; the box's start stays on its model point.
-TEST_F(SelectStates, TheWheelDuringABoxKeepsItsStartOnTheModelPoint) {
+// The wheel during a box zooms about the cursor, and the middle button pans the view inside
+// it; either way the box's start stays on its model point.
+TEST_F(SelectStates, TheWheelAndAPanDuringABoxKeepItsStartOnTheModelPoint) {
   const double b = Bay;
-  auto state = Start(kWalls);
+  auto state = Start(kSelectWalls);
   ASSERT_TRUE(state);
   const TMXTScreenPoint a = At(-1000, -1000), z = At(b / 2, b / 2);
   Viewer->ViewMouseMove(0, a.X, a.Y);
@@ -286,6 +288,57 @@ TEST_F(SelectStates, TheWheelDuringABoxKeepsItsStartOnTheModelPoint) {
     EXPECT_NEAR(after.Y, before.Y, 1e-6 * b);
   }
   EXPECT_TRUE(state->BoxStarted());
+
+  Viewer->ViewMouseDown(TMXTMouseButton::Middle, kMiddleButton, z.X, z.Y);
+  ASSERT_NE(Viewer->GetCurrentState(), state) << "the pan runs inside the selection";
+  const TMXTScreenPoint moved{z.X + 40, z.Y - 30};
+  Viewer->ViewMouseMove(kMiddleButton, moved.X, moved.Y);
+  Viewer->ViewMouseUp(TMXTMouseButton::Middle, 0, moved.X, moved.Y);
+  EXPECT_EQ(Viewer->GetCurrentState(), state);
+  EXPECT_TRUE(state->BoxStarted());
+  EXPECT_EQ(state->BoxEnd().X, moved.X);
+  const auto panned = Viewer->ScreenToWorkPlane(state->BoxStart().X, state->BoxStart().Y);
+  EXPECT_NEAR(panned.X, before.X, 1e-6 * b);
+  EXPECT_NEAR(panned.Y, before.Y, 1e-6 * b);
+}
+
+// The point picker takes clicked points (unsnapped ones only when it accepts them), refuses
+// those its check refuses with the message, drops its points on Esc and, once it has the
+// number wanted, hands back to its outer state, which reads them.
+TEST_F(SelectStates, ThePointPickerTakesItsPointsThenHandsBack) {
+  const double b = Bay;
+  auto picker = MakeState<TMXTDynPointSelectState>(*Viewer, "TMXTDynPointSelectState");
+  ASSERT_TRUE(picker);
+  picker->PointsWanted = 2;
+  std::vector<int> stages;
+  picker->OnPoint = [&](TMXTElementDrawObj*, const geom::THVNPoint3d&, int stage) {
+    stages.push_back(stage);
+  };
+  picker->OnCheck = [](TMXTElementDrawObj*, const geom::THVNPoint3d& p, std::string&) {
+    return p.X > -5000;
+  };
+  Viewer->SetCommandState(picker);
+  ASSERT_EQ(Viewer->GetCurrentState(), picker);
+
+  Click(At(b / 2, b / 2));
+  EXPECT_TRUE(picker->Points().empty()) << "no snap point there";
+  picker->AcceptUnsnapped = true;
+  Dialogs->ClearRecords();
+  Click(At(-8000, 0));
+  EXPECT_TRUE(picker->Points().empty());
+  EXPECT_EQ(Dialogs->Texts(), std::vector<std::string>{picker->RefusalMessage});
+  Click(At(b / 2, b / 2));
+  EXPECT_EQ(picker->Points().size(), 1u);
+  std::uint16_t esc = 27;
+  Viewer->ViewKeyDown(esc, 0);
+  EXPECT_TRUE(picker->Points().empty()) << "Esc drops the points";
+  EXPECT_EQ(Viewer->GetCurrentState(), picker) << "and keeps the picker";
+  Click(At(b / 2, b / 2));
+  Click(At(b, b / 2));
+  EXPECT_NE(Viewer->GetCurrentState(), picker) << "two points: back to the outer state";
+  ASSERT_EQ(picker->Points().size(), 2u);
+  EXPECT_NEAR(picker->Points()[1].X, b, 0.05 * b);
+  EXPECT_EQ(stages, (std::vector<int>{0, 1, 1, 1}));
 }
 
 }  // namespace
