@@ -8,6 +8,7 @@
 
 #include "base/dialogs.h"
 #include "base/format.h"
+#include "base/math_utils.h"
 #include "base/str_utils.h"
 #include "engine/model.h"
 #include "engine/record.h"
@@ -124,8 +125,8 @@ void TMXTCommandState::PickWorldPoint(const geom::THVNPoint3d& worldPt) {
   if (!FEditorService) return;
   const auto toScreen = [this](const geom::THVNPoint3d& p) {
     const auto xy = FEditorService->WorldToScreen(p);
-    return TMXTScreenPoint{static_cast<int>(std::lround(xy[0])),
-                           static_cast<int>(std::lround(xy[1]))};
+    return TMXTScreenPoint{static_cast<int>(base::Round(xy[0])),
+                           static_cast<int>(base::Round(xy[1]))};
   };
   if (CanSnap()) {
     TMXTShiftState shift = 0;
@@ -326,7 +327,7 @@ TMXTElementDrawObj* TMXTCommandState::PickEDO(TMXTScreenPoint screenPt,
                                               bool pickRowLocked, bool zFilter, double z1,
                                               double z2, bool keepSubElements) {
   if (selectable.IsEmpty() || !FEditorService) return nullptr;
-  const int h = static_cast<int>(std::lround(boxHalf));
+  const int h = static_cast<int>(base::Round(boxHalf));
   const view::scene::TMXTScreenRect rect{
       static_cast<double>(screenPt.X - h), static_cast<double>(screenPt.Y - h),
       static_cast<double>(screenPt.X + h), static_cast<double>(screenPt.Y + h)};

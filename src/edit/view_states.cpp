@@ -40,7 +40,11 @@ std::vector<std::string> TMXTPanRuntimeState::ClassNameChain() const {
 
 void TMXTPanRuntimeState::Restart() {
   TMXTZoomPanState::Restart();
-  FSavedCursor = ActiveStateCursor(shared_from_this());
+  // The pan is prepared before it joins the view's chain: the cursor to return to is the one
+  // of the state it is about to interrupt.
+  auto* service = GetEditorService();
+  const TMXTCommandStatePtr root = service ? service->GetRootState() : nullptr;
+  FSavedCursor = root && root.get() != this ? ActiveStateCursor(root) : GetCursor();
   SetCursor(1);
   FHasLastPos = false;
 }
