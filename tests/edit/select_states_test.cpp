@@ -96,6 +96,32 @@ class SelectStates : public TSelectSample {
 
 const TMXTElementTypeSet kSelectWalls{0};
 
+// A selectable set brings each type's partner (a grid its axes, one way; a complex element its
+// units and back) and, unless turned off, the type's family.
+TEST(SelectTypes, SelectableSetsBringPartnersAndFamilies) {
+  struct TCase {
+    const char* Name;
+    TMXTElementTypeSet Given;
+    bool Family;
+    TMXTElementTypeSet Expected;
+  };
+  const TCase cases[] = {
+      {"grid to axes", {74}, true, {74, 250}},
+      {"axes alone", {250}, true, {250}},
+      {"unit to complex element", {81}, false, {81, 51}},
+      {"complex element to units", {52}, false, {52, 82}},
+      {"wall family", {0}, true, {0, 1, 86}},
+      {"every type", {255}, true, {255}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TMXTSelectState state;
+    state.IncludeTypeFamily = c.Family;
+    state.SetSelectableTypes(c.Given);
+    EXPECT_EQ(state.Selectable(), c.Expected);
+  }
+}
+
 // A box over the left bay and a metre beyond it (the press far enough from any wall not to
 // pick one): dragged left to right it is a window and takes
 // the four walls round the bay; right to left (or without the window mode) a crossing box that
