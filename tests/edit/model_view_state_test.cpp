@@ -99,6 +99,12 @@ class TOtherMVState : public TProbeMVState {
   TOtherMVState() { ClassName = "TOtherMVState"; }
 };
 
+// A command state of no model view, of the probe's priority.
+class TPlainChild : public mxt::TSimpleCommandState {
+ public:
+  std::uint8_t GetPriority() const override { return 7; }
+};
+
 void RegisterProbeStates() {
   mxt::RegisterCommandState("TProbeMVState", [] { return std::make_shared<TProbeMVState>(); });
   mxt::RegisterCommandState("TOtherMVState", [] { return std::make_shared<TOtherMVState>(); });
@@ -129,10 +135,11 @@ TEST(ModelViewState, PromptAndPriorityComeFromTheCommandRow) {
   EXPECT_EQ(state->GetPromptText(), "选择");
   EXPECT_EQ(state->GetPriority(), 200) << "read as an unsigned byte";
 
+  state->SetCommandRecord(state->FindCommandRecord("TProbeMVState"));
   state->SetCommandRecord(state->FindCommandRecord("TNoSuchState"));
   EXPECT_EQ(state->GetPromptText(), "");
   EXPECT_EQ(state->GetPriority(), 1);
-  EXPECT_EQ(state->GetStepPromptText(), "");
+  EXPECT_EQ(state->GetStepPromptText(), "") << "no steps are left of the row before";
 }
 
 TEST(ModelViewState, StepPromptsAndAChildSharingItsOutersRow) {
@@ -150,6 +157,14 @@ TEST(ModelViewState, StepPromptsAndAChildSharingItsOutersRow) {
   outer->StartState(child);
   ASSERT_EQ(outer->GetChildState(), child);
   EXPECT_EQ(child->GetStepPromptText(), "指定终点");
+  EXPECT_EQ(outer->GetStepPromptText(), "指定终点");
+
+  // So does a plain command state given the row by a lookup of its own.
+  auto plain = std::make_shared<TPlainChild>();
+  plain->SetCommandRecord(outer->FindCommandRecord("TProbeMVState"));
+  outer->StartState(nullptr);
+  outer->StartState(plain);
+  ASSERT_EQ(outer->GetChildState(), plain);
   EXPECT_EQ(outer->GetStepPromptText(), "指定终点");
 
   // A child with a row of its own shows its own steps (it has none).
