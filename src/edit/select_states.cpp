@@ -529,7 +529,8 @@ void TMXTBaseMultiSelectState::SelectInArea(bool window, std::uint8_t mode) {
   };
 
   const bool everyType = SelectsEveryType();
-  const bool gridByAxes = Selectable().Contains(kSelAxisType) && !Selectable().Contains(kSelAxisGridType);
+  const bool gridByAxes =
+      Selectable().Contains(kSelAxisType) && !Selectable().Contains(kSelAxisGridType);
   auto* boxTree = GetBoxTreeService().get();
   auto* edoTable = EDOTable().get();
   for (int i = 0; i < FPolygons.GetCount(); ++i) {
