@@ -3,6 +3,7 @@
 #include "framework/gui/startup.h"
 #ifdef TAVELORIX_EDIT
 #include "edit/edo_operator.h"
+#include "edit/select_states.h"
 #include "edit/view_states.h"
 #endif
 #include "query/yol_grid_query_cond.h"
@@ -80,6 +81,8 @@ void InstallProgramWiring() {
   mxt::TMXTRoomOperator::InstallRoomCollector();
   // The model views make their idle root and their middle-button pan by class name.
   mxt::RegisterModelViewStates();
+  // The selection states the tools and hosts of the model views start by class name.
+  mxt::RegisterSelectStates();
 #endif
   // A database grid's filter cell takes a value or an "@" condition of the query language.
   grids::SetGridQueryCondition(std::make_shared<query::TYOLGridQueryCondition>());

@@ -12,6 +12,7 @@ namespace {
 struct TSceneObjectMakers {
   std::map<std::int32_t, TMXTSceneObjectMaker> ByType;
   TMXTSceneObjectMaker Default;
+  TMXTSceneSelectMarker SelectMarker;
 };
 
 TSceneObjectMakers& SceneObjectMakers() {
@@ -37,9 +38,18 @@ std::unique_ptr<IMXTSceneObject> Make(TMXTElementDrawObj& edo) {
   return makers.Default ? makers.Default(edo) : nullptr;
 }
 
+void SetSelectMarker(TMXTSceneSelectMarker marker) {
+  SceneObjectMakers().SelectMarker = std::move(marker);
+}
+
+void MarkSelected(TMXTElementDrawObj& edo, bool on) {
+  if (const auto& marker = SceneObjectMakers().SelectMarker) marker(edo, on);
+}
+
 void ClearMakers() {
   SceneObjectMakers().ByType.clear();
   SceneObjectMakers().Default = nullptr;
+  SceneObjectMakers().SelectMarker = nullptr;
 }
 
 }  // namespace mxt::MXTSceneObjects

@@ -26,7 +26,12 @@ void SetDefaultMaker(TMXTSceneObjectMaker maker);
 // The element's class's own object, else the maker of its type, else the default's; nil
 // when none is registered.
 std::unique_ptr<IMXTSceneObject> Make(TMXTElementDrawObj& edo);
-// Forgets every maker (tests).
+// How the view marks an element's object selected; selection sets without a view of their
+// own mark through it. Nil (the default) marks nothing.
+using TMXTSceneSelectMarker = std::function<void(TMXTElementDrawObj& edo, bool on)>;
+void SetSelectMarker(TMXTSceneSelectMarker marker);
+void MarkSelected(TMXTElementDrawObj& edo, bool on);
+// Forgets every maker and the select marker (tests).
 void ClearMakers();
 
 }  // namespace MXTSceneObjects

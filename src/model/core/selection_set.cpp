@@ -20,6 +20,7 @@
 #include "model/core/model_options.h"
 #include "model/core/multi_select_data.h"
 #include "model/core/project_model_state.h"
+#include "model/core/scene_object_factory.h"
 #include "platform/zeb_classes.h"
 #include "platform/zeb_exception.h"
 
@@ -495,7 +496,10 @@ void TMXTEDOSelectSet::SetHighlight(TMXTElementDrawObj* edo, bool on) {
   TMXTElementDrawObj* parent = edo->GetParentEDO();
   // An element of a selected parent keeps the highlight the parent gives it.
   if (!on && parent && Contains(parent) && Contains(edo)) return;
-  if (FSceneSelect) FSceneSelect(*edo, on);
+  if (FSceneSelect)
+    FSceneSelect(*edo, on);
+  else
+    MXTSceneObjects::MarkSelected(*edo, on);
   for (int i = 0; i < edo->SubEDOCount(); ++i) {
     TMXTElementDrawObj* sub = edo->GetSubEDO(i);
     if (!sub) continue;

@@ -533,6 +533,11 @@ void InstallElementSceneObjects() {
       [](mxt::TMXTElementDrawObj& edo) -> std::unique_ptr<mxt::IMXTSceneObject> {
         return CreatePolyhedronObj3D(edo);
       });
+  // A selection shows in the element's own object, where it has one already.
+  mxt::MXTSceneObjects::SetSelectMarker([](mxt::TMXTElementDrawObj& edo, bool on) {
+    if (auto* object = dynamic_cast<TMXTElementDrawObj3D*>(edo.GetSceneObjectIfAny()))
+      object->SetSelected(on);
+  });
 }
 
 }  // namespace view

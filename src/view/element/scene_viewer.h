@@ -164,6 +164,7 @@ class TMXTSceneViewer : public scene::IMXTEdoEditorService {
 
   // ---- parts ----
   TMXTSceneService& SceneService() { return *FSceneService; }
+  IMXTSceneService* GetSceneService() override { return FSceneService.get(); }
   scene::TGLSceneBuffer& Buffer() { return FBuffer; }
   scene::TGLCamera* Camera() const { return FCamera; }
   scene::TGLDummyCube* CameraTarget() const { return FTarget; }

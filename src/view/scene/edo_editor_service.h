@@ -26,6 +26,10 @@ class IMXTSnapEDOPointProvider;
 struct TMXTEDOEditorKeyDownEventArg;
 }  // namespace mxt
 
+namespace view {
+class IMXTSceneService;
+}
+
 namespace view::scene {
 
 // A rectangle of view pixels (y downwards).
@@ -131,6 +135,10 @@ class IMXTEdoEditorService {
   virtual double QueryValue() const = 0;
   // Draws the view now.
   virtual void Refresh() = 0;
+
+  // The view's scene service, where the states show their own objects (rubber bands,
+  // picked points); nil for a service without a scene.
+  virtual IMXTSceneService* GetSceneService() { return nullptr; }
 
   // ---- kept for the states' sake; the view itself does nothing with them ----
   // The view's own object (the viewer answers itself).
