@@ -219,7 +219,7 @@ std::shared_ptr<zeb::IZEBRecord> TMXTCommandState::GetCurrentElement() const {
   return model ? model->GetCurElement() : nullptr;
 }
 
-TMXTCADEdoContainer* TMXTCommandState::GetCADContainer() const {
+IMXTCADEdoContainer* TMXTCommandState::GetCADContainer() const {
   return FProject ? FProject->GetCADContainer() : nullptr;
 }
 

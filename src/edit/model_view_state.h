@@ -36,7 +36,7 @@ class IMXTDisplayStyleService;
 class IMXTEDOBoxTreeService;
 class IMXTEDOSelSetService;
 class TMXT2008Project;
-class TMXTCADEdoContainer;
+class IMXTCADEdoContainer;
 class TMXTEDOContainer;
 class TMXTElementDrawObj;
 
@@ -109,7 +109,7 @@ class TMXTCommandState : public TSimpleCommandState {
   view::scene::IMXTEdoEditorService* GetEditorService() const { return FEditorService; }
   // The project state's current element row; nil without project or element.
   std::shared_ptr<zeb::IZEBRecord> GetCurrentElement() const;
-  TMXTCADEdoContainer* GetCADContainer() const;
+  IMXTCADEdoContainer* GetCADContainer() const;
   // A new state of the class with this state's view, project and context; nil for a class
   // that is no registered model-view state. With commandTable, its row of the class name is
   // the new state's command row.
