@@ -1,6 +1,9 @@
 #include "app/program_wiring.h"
 
 #include "framework/gui/startup.h"
+#ifdef TAVELORIX_CAD
+#include "cad/cad_wiring.h"
+#endif
 #ifdef TAVELORIX_EDIT
 #include "edit/edo_operator.h"
 #endif
@@ -69,6 +72,11 @@
 namespace app {
 
 void InstallProgramWiring() {
+#ifdef TAVELORIX_CAD
+  // Each opened takeoff project gets its CAD drawing, to which its element container hands
+  // the CAD objects.
+  mxt::MXTCADWiring::InstallCADContainerHook();
+#endif
 #ifdef TAVELORIX_EDIT
   // Walls, columns and parapets find the rooms they bound through the room operator.
   mxt::TMXTRoomOperator::InstallRoomCollector();

@@ -342,8 +342,10 @@ void TMXT2008Project::FreeElementWorld() {
   FWiring.reset();
   if (FCommandLog && FModel) CommandLogger().ReleaseModel(FModel.get());
   FCommandLog.reset();
-  FEDOContainer.reset();
+  // The drawing's objects refer to the element container: the drawing goes first.
+  if (FEDOContainer) FEDOContainer->SetCADContainer(nullptr);
   FCADContainer.reset();
+  FEDOContainer.reset();
   if (FDataSource && FSectionsBuilt) MXTElementSectionBuilder::FreeSections(*FDataSource);
   FSectionsBuilt = false;
   FDataSource.reset();
@@ -489,7 +491,10 @@ void TMXT2008Project::LoadElementWorld(
         base::Format(kMsgElementDataDamaged, {failures.front().RecordID, failures.front().Message}),
         failures.front().Message);
   FWiring = std::make_unique<TMXTModelWiring>(FModel, *FEDOContainer);
-  FCADContainer = std::make_unique<TMXTCADEdoContainer>();
+  if (MXT2008Project::Hooks().CreateCADContainer) {
+    FCADContainer = MXT2008Project::Hooks().CreateCADContainer(*this, *FEDOContainer);
+    FEDOContainer->SetCADContainer(FCADContainer.get());
+  }
 
   Step(progress);
   CreateIncrementLog();

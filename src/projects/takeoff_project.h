@@ -2,7 +2,7 @@
 
 // A takeoff project (".MXT9": a zip of the model ProjData.ZEB, quantity files and logs) as a
 // framework project. TMXT2008Project opens the element world of the model (data source,
-// element sections, element container, an empty CAD container), runs the open check that
+// element sections, element container, the CAD drawing through its hook), runs the open check that
 // decides whether the project may be opened, and keeps the project state.
 // TMXT2008Project4VPQ is the side A or side B of a comparison: it opens read-only in every
 // practical sense (no increment log, no rule checks, the open check only when asked) and
@@ -24,6 +24,7 @@
 
 #include "base/exception.h"
 #include "framework/framework_project.h"
+#include "model/core/cad_container_intf.h"
 
 namespace zeb {
 class IZEBCommandLog;
@@ -113,12 +114,6 @@ struct TMXTUpgradeProjectResultInfo {
   };
 };
 
-// The imported CAD drawings of a project; empty until the CAD package lands.
-class TMXTCADEdoContainer {
- public:
-  int Count() const { return 0; }
-};
-
 class TMXT2008Project;
 class TMXTProjIncrementLog;
 
@@ -141,6 +136,11 @@ struct TMXTProjectHooks {
                      const std::string& fileName, const std::string& modelFile,
                      const std::shared_ptr<orva::IORVAProjectFileService>& packer)>
       AfterLoadPass;
+  // Makes the CAD drawing of a project whose elements are loaded; the element container
+  // forwards CAD objects to it. Unset, the project has no drawing.
+  std::function<std::unique_ptr<IMXTCADEdoContainer>(TMXT2008Project& project,
+                                                     TMXTEDOContainer& container)>
+      CreateCADContainer;
 };
 
 // Makes the display-style service of a project's element container from the system model and
@@ -207,7 +207,8 @@ class TMXT2008Project : public orva::TORVAProject {
   std::string GetCalcRulePath() const;
   std::string GetQtyFileName() const;
   TMXTEDOContainer* GetEDOContainer() const { return FEDOContainer.get(); }
-  TMXTCADEdoContainer* GetCADContainer() const { return FCADContainer.get(); }
+  // The project's CAD drawing; nil while closed or when no maker is installed.
+  IMXTCADEdoContainer* GetCADContainer() const { return FCADContainer.get(); }
   bool GetOption() const { return FOption; }
   void SetOption(bool value) { FOption = value; }
   TMXTZEBDataSource* GetDataSource() const { return FDataSource.get(); }
@@ -280,7 +281,7 @@ class TMXT2008Project : public orva::TORVAProject {
   std::string FNormRegionPath;
   std::unique_ptr<TMXTZEBDataSource> FDataSource;
   std::unique_ptr<TMXTEDOContainer> FEDOContainer;
-  std::unique_ptr<TMXTCADEdoContainer> FCADContainer;
+  std::unique_ptr<IMXTCADEdoContainer> FCADContainer;
   std::shared_ptr<zeb::IZEBCommandLog> FCommandLog;
   std::unique_ptr<TMXTModelWiring> FWiring;
   std::shared_ptr<TMXTProjIncrementLog> FIncrementLog;

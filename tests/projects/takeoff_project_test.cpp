@@ -123,7 +123,7 @@ TEST_F(TakeoffProject, OpensReadOnlyWithElementsStateAndQuantities) {
     ASSERT_GT(draws->Count(), 20);
     for (int i = 0; i < draws->Count(); ++i)
       EXPECT_NE(project->GetEDOContainer()->LoadEDOByID(draws->Item(i)->ID()), nullptr);
-    EXPECT_EQ(project->GetCADContainer()->Count(), 0);
+    EXPECT_EQ(project->GetCADContainer(), nullptr) << "no drawing without its maker";
     EXPECT_TRUE(project->GetSectionFailures().empty());
 
     EXPECT_EQ(project->GetExeBuild(), 3100);

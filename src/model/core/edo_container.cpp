@@ -18,6 +18,7 @@
 #include "geom/position.h"
 #include "model/core/axis_grid_service.h"
 #include "model/core/box_tree_service.h"
+#include "model/core/cad_container_intf.h"
 #include "model/core/common_utils.h"
 #include "model/core/edo_class_registry.h"
 #include "model/core/edo_prop_values.h"
@@ -726,8 +727,11 @@ TMXTElementDrawObj* TMXTEDOContainer::AddNewEDO(std::int32_t elementID, std::int
 }
 
 void TMXTEDOContainer::AddEDO(TMXTElementDrawObj& edo) {
-  // CAD draw objects belong to the CAD container.
-  if (edo.GetRefKind() == erk::CADObject) return;
+  // CAD draw objects have no rows: they belong to the CAD drawing.
+  if (edo.GetRefKind() == erk::CADObject) {
+    if (FCADContainer) FCADContainer->RegisterEdo(&edo);
+    return;
+  }
   if (edo.GetState4()) ApplyDisplayState(edo);
   if (edo.IsNewEDO()) {
     FDAO->SaveNewEDO(edo);

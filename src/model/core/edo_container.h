@@ -41,6 +41,7 @@ class IZEBView;
 
 namespace mxt {
 
+class IMXTCADEdoContainer;
 class IMXTEDOBoxTreeService;
 class IMXTProjectModelState;
 class IMXTDisplayStyleService;
@@ -120,8 +121,12 @@ class TMXTEDOContainer : public TMXTUpdateAbleObject {
                                 std::unique_ptr<TMXTShape> shape, TMXTElementDrawObj* parent);
   TMXTElementDrawObj* AddNewEDO(std::int32_t elementID, std::int32_t floorID,
                                 std::unique_ptr<TMXTShape> shape, TMXTElementDrawObj* parent);
-  // Makes a new element part of the model: stores it and tells the observers.
+  // Makes a new element part of the model: stores it and tells the observers. A CAD object
+  // goes to the project's CAD drawing instead (dropped when there is none).
   void AddEDO(TMXTElementDrawObj& edo);
+  // The project's CAD drawing, not owned; nil when it has none.
+  IMXTCADEdoContainer* GetCADContainer() const { return FCADContainer; }
+  void SetCADContainer(IMXTCADEdoContainer* container) { FCADContainer = container; }
 
   void AddObserver(std::shared_ptr<IMXTEDOContainerObserver> observer);
   void RemoveObserver(const IMXTEDOContainerObserver* observer);
@@ -209,6 +214,7 @@ class TMXTEDOContainer : public TMXTUpdateAbleObject {
   // Elements read their rows once while loading and again in calculation order, when the
   // elements they refer to exist: faults of the first read are not reported.
   bool FLoadingRows = false;
+  IMXTCADEdoContainer* FCADContainer = nullptr;
 };
 
 namespace MXTEDOContainer {

@@ -1,0 +1,21 @@
+#pragma once
+
+// What the element model and the takeoff project know of a project's CAD drawing. The
+// drawing itself (layers, lines, texts, pictures, options) lives in a library above the
+// projects, which makes it through the project's hooks; below it only this interface is seen.
+
+namespace mxt {
+
+class TMXTElementDrawObj;
+
+class IMXTCADEdoContainer {
+ public:
+  virtual ~IMXTCADEdoContainer() = default;
+  // Puts a CAD line or text onto its layer and makes this drawing its owner; anything that
+  // is not a CAD line or text is left alone.
+  virtual void RegisterEdo(TMXTElementDrawObj* edo) = 0;
+  // The number of lines and texts on all layers.
+  virtual int GetEdoCount() const = 0;
+};
+
+}  // namespace mxt
