@@ -213,9 +213,11 @@ void TMXTCADEdoContainer::UpdateViewCulling(view::scene::IMXTEdoEditorService* v
   FTextThreshold = thresholds.Text;
   FLineThreshold = thresholds.Line;
   FArcThreshold = thresholds.Arc;
+  bool anyShown = false;
   for (TMXTCADElementDrawObj* edo : edos) {
     TMXTCADElementDrawObj3D* object = DisplaySceneObject(*edo);
     if (!object || !object->LayerShown) continue;
+    anyShown = true;
     const double size = DisplayScreenSize(*view, *edo, corners);
     const bool text = dynamic_cast<const TMXTCADTextEDO*>(edo) != nullptr;
     const double threshold = text                 ? FTextThreshold
@@ -226,7 +228,9 @@ void TMXTCADEdoContainer::UpdateViewCulling(view::scene::IMXTEdoEditorService* v
     if (!shown) FHideEdos->Add(edo, size);
   }
   FLastViewBox = query;
-  FHideEdos->SetSceneVisible(true);
+  // Without a shown layer in view the aggregates stay as the layer display left them: hidden
+  // when no layer is shown.
+  if (anyShown) FHideEdos->SetSceneVisible(true);
   FHideEdos->Refresh();
 }
 

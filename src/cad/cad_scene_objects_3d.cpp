@@ -192,6 +192,11 @@ void TMXTCADLineEdo3D::DoRender(TGLRenderContext& ctx, bool renderSelf, bool ren
 
 // ---- TMXTCADTextEdo3D ----
 
+void TMXTCADTextEdo3D::SetEdo(TMXTCADElementDrawObj* edo) {
+  TMXTCADElementDrawObj3D::SetEdo(edo);
+  MoveToRefPoint();
+}
+
 void TMXTCADTextEdo3D::DoRender(TGLRenderContext& ctx, bool renderSelf, bool renderChildren) {
   if (renderSelf) {
     const auto* text = dynamic_cast<TMXTCADTextEDO*>(FEdo);

@@ -122,6 +122,7 @@ class TMXTCADLineEdo3D : public TMXTCADElementDrawObj3D {
 
 class TMXTCADTextEdo3D : public TMXTCADElementDrawObj3D {
  public:
+  void SetEdo(TMXTCADElementDrawObj* edo) override;
   void DoRender(view::scene::TGLRenderContext& ctx, bool renderSelf, bool renderChildren) override;
 };
 

@@ -254,6 +254,7 @@ TEST_F(CADSceneObjects, AggregatesDrawLinesAsSegmentsTextsAsStrokesAndTheSmalles
   scene.OnChange = [&changes] { ++changes; };
   auto& lines = dynamic_cast<TMXTCADHideEdos3D&>(*Aggregate(cadhk::Lines).GetSceneObject());
   scene.Objects().AddBorrowedChild(lines);
+  changes = 0;
   hide.FreezeAggregates();
   hide.Refresh();
   EXPECT_EQ(changes, 0);

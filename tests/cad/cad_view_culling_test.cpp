@@ -98,9 +98,12 @@ TEST_F(CADViewCulling, ObjectsOfHiddenLayersStayHiddenAndOutOfTheAggregates) {
   TMXTCADLineEDO* shown = Line("A", 0, 0, 2, 0);
   TMXTCADLineEDO* hidden = Line("B", 0, 0, 2, 0);
   TMXTCADLineEDO* hiddenLong = Line("B", 0, 0, 500, 0);
+  Drawing.ApplyVisibleLayers(&View, {"B"});  // B's objects get their scene objects
+  ASSERT_EQ(AggregateKindOf(hidden), cadhk::Points);
   Drawing.ApplyVisibleLayers(&View, {"A"});
   EXPECT_EQ(AggregateKindOf(shown), cadhk::Points);
   EXPECT_EQ(AggregateKindOf(hidden), -1);
+  ASSERT_NE(ObjectOf(hiddenLong), nullptr);
   EXPECT_FALSE(ObjectOf(hiddenLong)->GetVisible());
   EXPECT_FALSE(ObjectOf(hiddenLong)->LayerShown);
   Drawing.UpdateViewCulling(&View, 2);
