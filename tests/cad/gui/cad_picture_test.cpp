@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -62,10 +63,10 @@ TEST(CADDrawingPictures, ShownLinesInTheirColoursAndACulledOneThroughItsAggregat
   };
   grab();  // the first frame applies the projection
   // Fit the view to the drawing's extent, then show its layer A as the display operator does.
-  view::scene::TGLDummyCube extent;
-  extent.OwnBox = [] { return view::scene::TAABB{{0, 0, 0}, {10000, 6000, 0}}; };
-  viewer.SceneService().AddSceneObject(&extent);
-  viewer.ZoomExtents();
+  const auto low = viewer.WorldToScreen({-500, -500, 0});
+  const auto high = viewer.WorldToScreen({10500, 6500, 0});
+  viewer.ZoomToScreenRect({std::min(low[0], high[0]), std::min(low[1], high[1]),
+                           std::max(low[0], high[0]), std::max(low[1], high[1])});
   grab();
   drawing.Drawing.ApplyVisibleLayers(&viewer, {"A"});
   const QImage image = grab();
