@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
 #include "cad/cad_display_fixture.h"
 #include "view/element/scene_viewer.h"
 #include "view/gui/gl_view_widget.h"
 #include "view/gui/scene_view_widget.h"
+#include "view/gui/view_wiring.h"
 
 namespace mxt {
 namespace {
@@ -90,6 +92,69 @@ TEST(CADDrawingPictures, ShownLinesInTheirColoursAndACulledOneThroughItsAggregat
   }
   const auto hidden = viewer.WorldToScreen({2000, 3000, 0});
   EXPECT_EQ(CADPixelNear(image, hidden[0], hidden[1], 0), 0u) << "a hidden layer draws nothing";
+}
+
+TEST(CADDrawingPictures, APictureFileReadByTheViewLiesUnderTheDrawingAtItsPixelSize) {
+  view::scene::SetImageDecoder(view::gui::DecodeTextureImage);
+  const std::string file = (std::filesystem::temp_directory_path() / "cad_plan.png").string();
+  QImage plan(100, 50, QImage::Format_RGB32);
+  plan.fill(qRgb(0, 0, 255));
+  ASSERT_TRUE(plan.save(QString::fromStdString(file)));
+
+  view::element::TMXTSceneViewer viewer;
+  viewer.CameraPosition = "200,200,800000";
+  viewer.DepthOfView = 10000000;
+  viewer.FocalLength = 30;
+  viewer.NearPlaneBias = 500000;
+  viewer.OnSleep = [](int) {};
+  viewer.SetViewSize(320, 240);
+  viewer.InitializeView(1);
+  test::TCADDrawingFixture drawing;
+  drawing.Line("A", 0, 500, 2000, 500, 0x0000FF);
+  TMXTCADImageEDO* picture = drawing.Drawing.GetImageEdos()->AddImage(file);
+  TMXTCADImageEDO* broken = drawing.Drawing.GetImageEdos()->AddImage(file + ".missing");
+
+  view::gui::TGLSceneViewWidget widget;
+  widget.SetScene(&viewer.SceneService().GetScene(), viewer.Camera());
+  widget.setFixedSize(320, 240);
+  widget.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+  ASSERT_NE(widget.GLWidget(), nullptr) << "no OpenGL context on this display";
+  auto grab = [&] {
+    return widget.GLWidget()->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+  };
+  grab();
+  const auto low = viewer.WorldToScreen({-1000, -1000, 0});
+  const auto high = viewer.WorldToScreen({4000, 2000, 0});
+  viewer.ZoomToScreenRect({std::min(low[0], high[0]), std::min(low[1], high[1]),
+                           std::max(low[0], high[0]), std::max(low[1], high[1])});
+  grab();
+  drawing.Drawing.ApplyVisibleLayers(&viewer, {"A"});
+  const QImage image = grab();
+  if (const char* dir = std::getenv("GL_SCREENSHOTS"))
+    image.save(QString::fromUtf8(dir) + "/cad_picture.png");
+
+  EXPECT_DOUBLE_EQ(picture->GetWidth(), 2000) << "100 pixels at 20 mm each";
+  EXPECT_DOUBLE_EQ(picture->GetHeight(), 1000);
+  EXPECT_DOUBLE_EQ(broken->GetPixelWidth(), 0) << "an unreadable file has no size";
+  struct TProbe {
+    TVec3 At;
+    QRgb Colour;
+    const char* What;
+  };
+  const TProbe probes[] = {{{1000, 250, 0}, qRgb(0, 0, 255), "inside the picture"},
+                           {{1900, 900, 0}, qRgb(0, 0, 255), "near its far corner"},
+                           {{1000, 500, 0}, qRgb(255, 0, 0), "the line drawn over it"},
+                           {{2500, 250, 0}, qRgb(0, 0, 0), "beside it"},
+                           {{1000, 1200, 0}, qRgb(0, 0, 0), "above it"}};
+  for (const TProbe& p : probes) {
+    const auto s = viewer.WorldToScreen(p.At);
+    const QRgb pixel = (p.Colour & 0xFFFFFF) == 0
+                           ? image.pixel(static_cast<int>(s[0]), static_cast<int>(s[1])) & 0xFFFFFF
+                           : CADPixelNear(image, s[0], s[1], p.Colour);
+    EXPECT_EQ(pixel, p.Colour & 0xFFFFFF) << p.What;
+  }
+  view::scene::SetImageDecoder(nullptr);
 }
 
 }  // namespace
