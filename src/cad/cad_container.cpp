@@ -38,6 +38,10 @@ TMXTCADEdoContainer::TMXTCADEdoContainer(TMXTEDOContainer* owner, bool noIndex,
 }
 
 TMXTCADEdoContainer::~TMXTCADEdoContainer() {
+  // Nobody is told of a drawing that goes: its listeners may be gone before it.
+  FLayers->SetOnChange(nullptr);
+  FLayers->OnLayerShownChanged = nullptr;
+  FItemCallback = nullptr;
   try {
     Clear();
   } catch (...) {
@@ -127,8 +131,10 @@ void TMXTCADEdoContainer::RegisterEdo(TMXTElementDrawObj* edo) {
   // An object without a layer of this drawing would belong to nobody.
   if (!layer || layer->GetOwner() != FLayers.get())
     throw EMXTCADObjectError("CAD object refers to a layer the drawing does not have");
-  layer->AddEdo(cad);
+  // Owned first: the box the layer indexes takes its z from this drawing's floor.
   cad->SetOwner(this);
+  cad->SetBoxDirty(true);
+  layer->AddEdo(cad);
 }
 
 bool TMXTCADEdoContainer::DetachEdo(TMXTCADElementDrawObj* edo) {
@@ -260,9 +266,11 @@ void TMXTCADEdoContainer::MergeFrom(TMXTCADEdoContainer& other) {
     std::vector<std::unique_ptr<TMXTCADLayer>> layers = other.FLayers->ExtractLayers();
     for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) {
       TMXTCADLayer& source = **layer;
-      TMXTCADLayer* target =
-          FLayers->FindOrCreateLayer(source.GetLayerName(), source.GetLayerType());
       std::vector<TMXTCADElementDrawObj*>& objects = source.GetEdoList();
+      // An empty layer brings nothing over, not even its name.
+      TMXTCADLayer* target = objects.empty() ? nullptr
+                                             : FLayers->FindOrCreateLayer(source.GetLayerName(),
+                                                                          source.GetLayerType());
       while (!objects.empty()) {
         TMXTCADElementDrawObj* edo = objects.back();
         objects.pop_back();

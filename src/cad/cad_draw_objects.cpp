@@ -158,7 +158,14 @@ TMXTCADElementDrawObj::TMXTCADElementDrawObj(TFixedID id) : FEDOID(id.ID) {
 }
 
 TMXTCADElementDrawObj::~TMXTCADElementDrawObj() {
-  if (TMXTCADEdoContainer* container = GetCADContainer()) container->RemoveEdo(this);
+  if (TMXTCADEdoContainer* container = GetCADContainer()) {
+    container->RemoveEdo(this);
+  } else if (FCADLayer) {
+    // Put on a layer's list without joining the drawing: it must not stay listed there.
+    const auto& objects = FCADLayer->GetEdoList();
+    if (std::find(objects.begin(), objects.end(), this) != objects.end())
+      FCADLayer->RemoveEdo(this);
+  }
 }
 
 void TMXTCADElementDrawObj::Changed(TMXTUpdateAbleObject* /*sender*/, const void* /*info*/) {

@@ -72,15 +72,17 @@ class SideBySideOpen : public test::TSampleComparison {
   // Side edit: CADOptions sets the shell tolerance.
   static test::TSampleComparison::TModelEdit Tolerance(double epsilon) {
     return [=](zeb::IZEBModel& model) {
+      // The sample's options row lacks the field: the edit adds it.
       model.SetState(zeb::TZEBState::Design);
-      auto schema = model.DatabaseByName("Business")->CreateTable("CADOptions")->Schema();
-      schema->Fields().Add(zeb::TZEBFieldKind::fkPrimaryKey, "ID");
-      schema->Fields().Add(zeb::TZEBFieldKind::fkNormalData, "NewShellDistEpsilon",
-                           zeb::TZEBDataType::dtDouble);
+      model.FindTable("Business", "CADOptions")
+          ->Schema()
+          ->Fields()
+          .Add(zeb::TZEBFieldKind::fkNormalData, "NewShellDistEpsilon",
+               zeb::TZEBDataType::dtDouble);
       model.SetState(zeb::TZEBState::Ready);
-      auto row = model.FindTable("Business", "CADOptions")->NewRecord();
-      row->SetAsFloat("NewShellDistEpsilon", epsilon);
-      model.FindTable("Business", "CADOptions")->Append(row);
+      model.FindTable("Business", "CADOptions")
+          ->Item(0)
+          ->SetAsFloat("NewShellDistEpsilon", epsilon);
     };
   }
   static test::TSampleComparison::TModelEdit CutShape() {

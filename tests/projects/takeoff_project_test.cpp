@@ -349,7 +349,7 @@ TEST_F(TakeoffProject, OpenCheckRefusesNewerProjectsAndUpgradesOlderOnes) {
     int upgrades = 0;
     if (c.Upgrader)
       MXT2008Project::SetHooks(
-          {[&](zeb::IZEBModel&, TMXT2008Project&) { ++upgrades; }, {}, {}, {}});
+          {[&](zeb::IZEBModel&, TMXT2008Project&) { ++upgrades; }, {}, {}, {}, {}});
     auto model = LoadSampleModel();
     SetFirstRow(*model, "ProjInfo", {{"LastWriteDBVersion", c.DBVersion}});
     SetFirstRow(*model, "DBInfo", {{"Version", c.RuleContent}});
