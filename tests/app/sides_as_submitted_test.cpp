@@ -31,6 +31,8 @@
 #include "app/side_table_rows.h"
 #include "base/dialogs.h"
 #include "base/stream.h"
+#include "cad/cad_container.h"
+#include "cad/cad_wiring.h"
 #include "compare/ext_command_log.h"
 #include "compare/gui/compare_calc_form.h"
 #include "compare/results/element_provider.h"
@@ -232,6 +234,13 @@ TEST_F(SidesAsSubmitted, OpenRunAndEveryViewLeaveEveryTableOfBothSidesAsStored) 
   ASSERT_NO_FATAL_FAILURE(NewComparisonAndRun());
   EXPECT_TRUE(Side(true).GetModel()->IsReadOnly());
   EXPECT_TRUE(Side(false).GetModel()->IsReadOnly());
+  // Each side carries its own CAD drawing, which its element container feeds.
+  for (const bool sideA : {true, false}) {
+    const mxt::TMXTCADEdoContainer* drawing = mxt::MXTCADWiring::CADContainerOf(Side(sideA));
+    ASSERT_NE(drawing, nullptr) << sideA;
+    EXPECT_EQ(Side(sideA).GetEDOContainer()->GetCADContainer(), drawing);
+    EXPECT_NE(drawing, mxt::MXTCADWiring::CADContainerOf(Side(!sideA)));
+  }
 
   auto* module = ShowQuantityModule();
   ASSERT_NE(module, nullptr);

@@ -209,6 +209,39 @@ TEST_F(CADObjectsTest, ClonesKeepLayersAndJoinTheDrawingOnlyWhenAsked) {
   EXPECT_EQ(Drawing->GetLayerEdos("A")->size(), 3u);
 }
 
+TEST_F(CADObjectsTest, ScalingMultipliesCoordinatesRadiiAndTextSizes) {
+  auto arcShape = std::make_unique<TMXTLineShape>();
+  arcShape->SetLine(std::make_unique<geom::THVNArc2d>(
+      geom::THVNVector2d{10, 0}, 10, geom::THVNArcType::CCW, geom::THVNVector2d{30, 0}));
+  TMXTCADLineEDO* arc = Drawing->AddLine("A", 0, std::move(arcShape), 0, 0);
+  TMXTCADTextEDO* text = Text("A", "ab", 10, 20);
+  TMXTCADImageEDO* picture = Drawing->GetImageEdos()->AddImage("plan.png");
+  picture->SetPixelWidth(10);
+  Drawing->GetLayers()->ScaleAll(2);
+  Drawing->GetImageEdos()->ScaleAll(2);
+  const auto* scaled = dynamic_cast<const geom::THVNArc2d*>(arc->GetLine());
+  ASSERT_NE(scaled, nullptr);
+  EXPECT_EQ(scaled->StartPt().X, 20);
+  EXPECT_EQ(scaled->EndPt().X, 60);
+  EXPECT_EQ(scaled->Radius(), 20);
+  EXPECT_EQ(text->GetHeight(), 6);
+  EXPECT_EQ(text->GetWidth(), 8);
+  EXPECT_EQ(text->GetPosition().X, 20);
+  EXPECT_EQ(text->GetPosition().Y, 40);
+  EXPECT_EQ(picture->GetWidth(), 400);
+  // The scaled objects are indexed where they now lie.
+  EXPECT_EQ(Drawing->FindEdosInRect({55, -1, 60, 1}, 0, true).size(), 1u);
+
+  // Scene objects stand at a line's start or a text's insertion point, at the floor.
+  const geom::THVNPoint3d lineAt = TMXTCADEdoOperator::GetReferencePoint(arc);
+  EXPECT_EQ(lineAt.X, 20);
+  EXPECT_EQ(lineAt.Z, 3300);
+  const geom::THVNPoint3d textAt = TMXTCADEdoOperator::GetReferencePoint(text);
+  EXPECT_EQ(textAt.Y, 40);
+  EXPECT_EQ(textAt.Z, 3300);
+  EXPECT_EQ(TMXTCADEdoOperator::GetReferencePoint(nullptr).Z, 0);
+}
+
 TEST_F(CADObjectsTest, StreamFormReadsHandWrittenBytes) {
   TMXTCADLayer* layer = Drawing->FindOrCreateLayer("墙", 0);
   TMXTCADLayer* origin = Drawing->FindOrCreateLayer("原", 0);
