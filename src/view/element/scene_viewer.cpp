@@ -1449,6 +1449,18 @@ void TMXTSceneViewer::ProjectWithSavedMatrices(std::array<float, 4>* points, int
   }
 }
 
+void TMXTSceneViewer::AddToScene(scene::TGLBaseSceneObject* object) {
+  FSceneService->AddSceneObject(object);
+}
+
+bool TMXTSceneViewer::GetViewBox(TVec3& low, TVec3& high) const {
+  const TAABB box = GetVisibleBox();
+  if (box.IsEmpty()) return false;
+  low = box.Min;
+  high = box.Max;
+  return true;
+}
+
 std::array<double, 4> TMXTSceneViewer::WorldBoxToScreen(const TVec3& a, const TVec3& b) const {
   const auto sa = FBuffer.WorldToScreen(a), sb = FBuffer.WorldToScreen(b);
   return {sa[0], Height() - sa[1], sb[0], Height() - sb[1]};

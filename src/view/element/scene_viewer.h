@@ -303,6 +303,8 @@ class TMXTSceneViewer : public scene::IMXTEdoEditorService {
   void ReleaseSavedMatrices() override { FMatricesSaved = false; }
   bool MatricesSaved() const { return FMatricesSaved; }
   void ProjectWithSavedMatrices(std::array<float, 4>* points, int count) const override;
+  bool GetViewBox(TVec3& low, TVec3& high) const override;
+  void AddToScene(scene::TGLBaseSceneObject* object) override;
   std::array<double, 4> WorldBoxToScreen(const TVec3& a, const TVec3& b) const override;
   void NotifyCurrentState(const std::shared_ptr<void>& sender) override;
   // A hint window over the view's window, made by OnCreateHintManager; nil without a window.

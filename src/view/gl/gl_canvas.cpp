@@ -295,6 +295,10 @@ void TGLCanvas::Begin(TGLPrimitive kind) {
   prim.First = FRec.VertexTotal();
   prim.Name = FNames.empty() ? -1 : FNames.back();
   prim.LineWidth = FAttr.LineWidth;
+  if (IsEnabled(TGLCap::LineStipple)) {
+    prim.LinePattern = FAttr.LinePattern;
+    prim.LineFactor = FAttr.LineFactor;
+  }
   if (FRec.Projections.empty() || FRec.Projections.back().M != Projection().M)
     FRec.Projections.push_back(Projection());
   prim.Projection = static_cast<int>(FRec.Projections.size()) - 1;
@@ -433,7 +437,13 @@ void TGLCanvas::PopAttrib() {
                                 CapBit(TGLCap::CullFace);
     FAttr.Enabled = (FAttr.Enabled & ~polygonCaps) | (saved.Enabled & polygonCaps);
   }
-  if (mask & GLAttrib::kLine) FAttr.LineWidth = saved.LineWidth;
+  if (mask & GLAttrib::kLine) {
+    FAttr.LineWidth = saved.LineWidth;
+    FAttr.LinePattern = saved.LinePattern;
+    FAttr.LineFactor = saved.LineFactor;
+    const std::uint32_t lineCaps = CapBit(TGLCap::LineStipple);
+    FAttr.Enabled = (FAttr.Enabled & ~lineCaps) | (saved.Enabled & lineCaps);
+  }
   if (mask & GLAttrib::kPoint) FAttr.PointSize = saved.PointSize;
   if (Issues()) glPopAttrib();
 }
@@ -465,6 +475,8 @@ void TGLCanvas::TextureReplace(bool replace) {
 }
 
 void TGLCanvas::LineStipple(int factor, std::uint16_t pattern) {
+  FAttr.LinePattern = pattern;
+  FAttr.LineFactor = factor;
   if (Issues()) glLineStipple(factor, pattern);
 }
 

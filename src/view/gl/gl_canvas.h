@@ -102,6 +102,9 @@ struct TGLAttributes {
   std::array<float, 4> Color{1, 1, 1, 1};
   std::array<float, 3> Normal{0, 0, 1};
   float LineWidth = 1;
+  // The dash pattern of stippled lines and its repeat factor (kept with kLine, as OpenGL does).
+  std::uint16_t LinePattern = 0xFFFF;
+  int LineFactor = 1;
   float PointSize = 1;
   std::uint32_t Enabled = 0;  // bit per TGLCap
   TGLBlendFactor BlendSource = TGLBlendFactor::One;
@@ -119,6 +122,9 @@ struct TGLRecordedPrimitive {
   int Count = 0;                               // vertices stored
   int Name = -1;                               // pick name on top of the stack; -1 for none
   float LineWidth = 1;
+  // The dash pattern in effect: 0xFFFF and factor 1 while stippling is off.
+  std::uint16_t LinePattern = 0xFFFF;
+  int LineFactor = 1;
   int Projection = 0;  // index into TGLRecording::Projections: the projection it was drawn under
 };
 

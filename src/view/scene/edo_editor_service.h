@@ -32,6 +32,8 @@ class IMXTSceneService;
 
 namespace view::scene {
 
+class TGLBaseSceneObject;
+
 // A rectangle of view pixels (y downwards).
 struct TMXTScreenRect {
   double Left = 0, Top = 0, Right = 0, Bottom = 0;
@@ -125,6 +127,14 @@ class IMXTEdoEditorService {
   // Each point (x, y, z, w) becomes its window position (x, y in pixels, y upwards as OpenGL
   // counts, z the depth 0..1, w 1) under the kept matrices; nothing when none are kept.
   virtual void ProjectWithSavedMatrices(std::array<float, 4>* points, int count) const = 0;
+  // Files an object in the view's scene (its owner keeps it); a view without a scene ignores
+  // it.
+  virtual void AddToScene(TGLBaseSceneObject* /*object*/) {}
+  // The region of the model the view shows, as the low and high corner of a box; false while
+  // it shows none (no camera yet).
+  virtual bool GetViewBox(geom::THVNPoint3d& /*low*/, geom::THVNPoint3d& /*high*/) const {
+    return false;
+  }
   // Both corners projected to window pixels (y upwards): x1, y1, x2, y2.
   virtual std::array<double, 4> WorldBoxToScreen(const geom::THVNPoint3d& a,
                                                  const geom::THVNPoint3d& b) const = 0;
