@@ -261,7 +261,7 @@ void TMXTGLSAxisGrid::BuildAxisInfos() {
   const geom::THVNBox2d box = FElement->GetAxisExtents(false, false);
   const THVNVector2d centre{(box.X1 + box.X2) / 2, (box.Y1 + box.Y2) / 2};
   const double lift = gl::SHXFontEngine::Instance().Font3DSize() / 2.0;
-  for (int side : FGrid->GetSides()) {
+  for (int side = 0; side < 4; ++side) {
     for (const auto& row : FElement->GetDimRows(side)) {
       const double s = FElement->GetSpacingBetweenAxes(*row);
       if (s == 0) continue;
