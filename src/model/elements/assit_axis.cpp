@@ -298,6 +298,23 @@ TMXTElementDrawObj* TMXTAssitAxisEDO::FindElement(std::int32_t id) const {
   return found ? MXTElementDrawObj::EDOOfRecord(*found) : nullptr;
 }
 
+TMXTElementDrawObj* TMXTAssitAxisEDO::LiveSource(const TMXTAuxAxisReference& reference) const {
+  if (!reference.Source) return nullptr;
+  TMXTElementDrawObj* named = FindElement(reference.SourceElementID);
+  if (!named || named->IsDeleted()) return nullptr;
+  if (named == reference.Source) return named;
+  auto* grid = dynamic_cast<TMXTAxisGridEDO*>(named);
+  if (!grid) return nullptr;
+  for (int i = 0; i < grid->GetAxisCount(); ++i)
+    if (grid->GetAxisItem(i) == reference.Source) return reference.Source;
+  return nullptr;
+}
+
+void TMXTAssitAxisEDO::RemoveReference(int index) {
+  if (index < 0 || index >= static_cast<int>(FReferences.size())) return;
+  FReferences.erase(FReferences.begin() + index);
+}
+
 std::unique_ptr<TMXTAuxAxisReference> TMXTAssitAxisEDO::ParseDefinition(
     const std::string& text) const {
   auto reference = std::make_unique<TMXTAuxAxisReference>();
@@ -326,6 +343,7 @@ std::unique_ptr<TMXTAuxAxisReference> TMXTAssitAxisEDO::ParseDefinition(
       reference->DispPos = static_cast<std::uint8_t>(found ? base::StrToInt(disp) : 0);
       TMXTElementDrawObj* edo = FindElement(ref.GridID);
       if (!edo) return nullptr;
+      reference->SourceElementID = ref.GridID;
       if (ref.Index == -1) {
         reference->Curve = auxCurve(edo);
         reference->Source = edo;

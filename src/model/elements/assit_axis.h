@@ -52,6 +52,7 @@ class TMXTAssitAxisEDOInfo : public TMXTAxisEDOInfo {
 struct TMXTAuxAxisReference {
   std::unique_ptr<geom::THVNCustomLine2d> Curve;  // kinds 1, 3, 4
   TMXTElementDrawObj* Source = nullptr;           // kind 1, not owned
+  std::int32_t SourceElementID = 0;               // kind 1: the grid or auxiliary axis named
   geom::THVNVector2d Point;                       // kinds 2, 3
   double Value = 0;                               // kinds 2, 3, 4: the angle as written
   double Radius = 0;                              // kind 4
@@ -90,6 +91,12 @@ class TMXTAssitAxisEDO : public TCustomAxisEDO,
   const std::vector<std::unique_ptr<TMXTAuxAxisReference>>& GetReferences() const {
     return FReferences;
   }
+  // The reference's element if it still stands in the model (a grid's single axis or an
+  // auxiliary axis, looked up again by its element's id, since a deleted one may be gone);
+  // nil when it was deleted or the grid no longer holds that axis.
+  TMXTElementDrawObj* LiveSource(const TMXTAuxAxisReference& reference) const;
+  // Drops a parsed reference (the stored definition stays as it is).
+  void RemoveReference(int index);
   std::uint8_t GetAxisKind() const override { return FKind; }
   void SetAxisKind(std::uint8_t kind) { FKind = kind; }
   const std::string& GetDefinition() const override { return FInfo.Definition; }

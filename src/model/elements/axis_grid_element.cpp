@@ -683,17 +683,22 @@ geom::THVNBox2d TMXTAxisGridEDO::GetAxisExtents(bool gridFrame, bool withLabels)
     box.X2 = std::max(box.X2, p.X);
     box.Y2 = std::max(box.Y2, p.Y);
   };
+  const auto* allowance = dynamic_cast<const IMXTAxisLabelAllowance*>(GetSceneObjectIfAny());
   for (const auto& element : FAxes) {
     auto curve = gridFrame ? element->GetVisibleGridCurve() : element->GetVisibleCurve();
     if (!curve) continue;
     THVNVector2d start = curve->StartPt(), end = curve->EndPt();
     if (withLabels) {
-      // The scene object's label allowance is not known here (no scene objects yet): the
-      // ends reach past the longest leader of the axis's list.
+      // Past the longest leader of the axis's list, and past the label's room: three times
+      // as much at an end that carries a label.
       const TMXTAxisList* list = element->GetGridAxis().GetOwnerList();
       const double leader = list ? list->GetMaxDimLineLength() : 0;
-      start = start - curve->StartDirection() * leader;
-      end = end + curve->EndDirection() * leader;
+      const double m = allowance ? allowance->LabelAllowance(curve->Length()) : 0;
+      const int sides = element->GetDimSides();
+      const double atStart = (sides == 1 || sides == 3 ? 3 * m : m) + leader;
+      const double atEnd = (sides == 2 || sides == 3 ? 3 * m : m) + leader;
+      start = start - curve->StartDirection() * atStart;
+      end = end + curve->EndDirection() * atEnd;
     }
     add(start);
     add(end);

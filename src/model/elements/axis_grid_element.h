@@ -37,6 +37,14 @@ namespace mxt {
 class TMXTAxisGridEDO;
 class TMXTPointShape;
 
+// The room the grid's scene object keeps beyond an axis end for its label, for an axis of
+// the given length; a grid whose scene object does not answer keeps none.
+class IMXTAxisLabelAllowance {
+ public:
+  virtual ~IMXTAxisLabelAllowance() = default;
+  virtual double LabelAllowance(double length) const = 0;
+};
+
 // Display information of one axis.
 class TMXTAxisEDOInfo {
  public:

@@ -23,6 +23,7 @@
 #include "model/elements/opening_elements.h"
 #include "model/elements/plan_mark_elements.h"
 #include "model/elements/post_cast_strip.h"
+#include "view/element/axis_grid_objects.h"
 #include "view/gl/element_draw_info.h"
 #include "view/gl/shx_font_engine.h"
 #include "view/scene/scene_buffer.h"
@@ -529,6 +530,9 @@ mxt::TMXTElementDrawObj* UnitSubEDO(const mxt::TMXTElementDrawObj& edo, int inde
 // ---- making ----
 
 void InstallElementSceneObjects() {
+  // Axis grids, auxiliary axes and size marks have objects of their own; they register
+  // first, so the default below does not take them.
+  InstallAxisSceneObjects();
   mxt::MXTSceneObjects::SetDefaultMaker(
       [](mxt::TMXTElementDrawObj& edo) -> std::unique_ptr<mxt::IMXTSceneObject> {
         return CreatePolyhedronObj3D(edo);

@@ -190,7 +190,8 @@ double NormalizeTextAngle(double angle);
 // The element 3D object of the EDO's type (polyhedron_obj_3d.h), bound and refreshed.
 std::unique_ptr<TMXTElementDrawObj3D> CreatePolyhedronObj3D(mxt::TMXTElementDrawObj& edo);
 
-// Makes the element model ask CreatePolyhedronObj3D for every element's scene object, and
+// Makes the element model ask CreatePolyhedronObj3D for every element's scene object but
+// axis grids, auxiliary axes and size marks, which get their own (axis_grid_objects.h), and
 // shows a selected element highlighted in its object.
 void InstallElementSceneObjects();
 

@@ -5,6 +5,7 @@
 
 #include "model/core/element_draw_obj.h"
 #include "projects/takeoff_project.h"
+#include "view/element/axis_grid_objects.h"
 #include "view/element/edo_group.h"
 #include "view/element/element_draw_obj_3d.h"
 #include "view/element/polyhedron_obj_3d.h"
@@ -446,10 +447,17 @@ void TMXTSceneService::SetEditorService(scene::IMXTEdoEditorService* service) {
   FEditorService = service;
   FReserve->SetEditorService(service);
   FElements->SetEditorService(service);
+  // Objects drawing through the view must not keep a view that goes.
+  ServiceWalk(*FRoot, [service](TGLBaseSceneObject& object) {
+    if (auto* client = dynamic_cast<scene::IMXTEditorServiceClient*>(&object))
+      client->SetScene(service);
+  });
 }
 
 void TMXTSceneService::AddSceneObject(TGLBaseSceneObject* object) {
   if (!object) return;
+  if (auto* client = dynamic_cast<scene::IMXTEditorServiceClient*>(object))
+    client->SetScene(FEditorService);
   auto* element = dynamic_cast<TMXTElementDrawObj3D*>(object);
   if (element) {
     element->SetFrameMode(FFrameMode);
@@ -497,6 +505,8 @@ int TMXTSceneService::MoveToFloorContainer(TMXTElementDrawObj3D* object) {
 
 void TMXTSceneService::RemoveSceneObject(TGLBaseSceneObject* object) {
   if (!object) return;
+  if (auto* client = dynamic_cast<scene::IMXTEditorServiceClient*>(object))
+    client->SetScene(nullptr);
   if (mxt::TMXTElementDrawObj* edo = TagEDOOf(*object)) {
     const bool own = dynamic_cast<TGLBaseSceneObject*>(edo->GetSceneObjectIfAny()) == object;
     edo->FreeSceneObjects();

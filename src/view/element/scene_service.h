@@ -34,8 +34,8 @@ class TMXTDummyCube : public scene::TGLDummyCube {
   TMXTDummyCube();
 };
 
-// The container of the auxiliary axes of a view.
-class TMXTGLSAssitAxises : public TMXTDummyCube {};
+// The container of the auxiliary axes of a view (axis_grid_objects.h).
+class TMXTGLSAssitAxises;
 
 // The element objects of the shown floors, in an octree. Element objects that may share a
 // display list with alike ones are kept apart from those that draw themselves.

@@ -222,6 +222,7 @@ class TMXTSceneViewer : public scene::IMXTEdoEditorService {
   TVec3 ScreenToWorkPlane(double x, double y) const override;
   TVec3 ScreenToWorld(int x, int y) const override;
   std::array<double, 2> WorldToScreen(const TVec3& p) const override;
+  std::array<int, 2> GetViewportSize() const override { return {Width(), Height()}; }
   scene::TAABB GetVisibleBox() const;
 
   // ---- navigation ----

@@ -77,6 +77,8 @@ class IMXTEdoEditorService {
   virtual std::array<double, 2> WorldToScreen(const geom::THVNPoint3d& p) const = 0;
   virtual double ScreenVectorLength(double vx, double vy, double scale) const = 0;
   virtual double WorldLengthOnScreen(double length) const = 0;
+  // Width and height of the view in pixels; 0 x 0 while it has none.
+  virtual std::array<int, 2> GetViewportSize() const { return {0, 0}; }
 
   // ---- camera ----
   virtual double GetSceneScale() const = 0;
@@ -180,5 +182,13 @@ using TMXTViewStateMaker = std::function<mxt::TMXTCommandStatePtr(std::string_vi
                                                                   IMXTEdoEditorService& service)>;
 void SetViewStateMaker(TMXTViewStateMaker maker);
 mxt::TMXTCommandStatePtr MakeViewState(std::string_view className, IMXTEdoEditorService& service);
+
+// A scene object that draws through its view (texts and marks in window pixels): the scene
+// service hands it the view's editor service when it files it, and nil when the view goes.
+class IMXTEditorServiceClient {
+ public:
+  virtual ~IMXTEditorServiceClient() = default;
+  virtual void SetScene(IMXTEdoEditorService* service) = 0;
+};
 
 }  // namespace view::scene

@@ -1,5 +1,7 @@
 #include "view/element/scene_service.h"
 
+#include "view/element/axis_grid_objects.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
