@@ -365,6 +365,8 @@ TEST_F(SampleWiring, FloorFinishesAndCeilingsLoadAsTheirOwnClasses) {
         auto* ceiling = dynamic_cast<TMXTCeilingEDO*>(edo);
         ASSERT_NE(ceiling, nullptr);
         ASSERT_NE(ceiling->GetHostSlab(), nullptr);
+        // A dormer's ceilings hang under its top slab's panes: measured with the dormer.
+        if (edo->GetCompositeParent()) continue;
         EXPECT_DOUBLE_EQ(edo->GetPropValues()->GetFloat("TopElev"), 3480) << NameOf(*edo);
         EXPECT_DOUBLE_EQ(edo->GetPropValues()->GetFloat("BottomElev"), 2480);
         ++ceilings;
