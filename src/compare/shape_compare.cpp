@@ -182,10 +182,12 @@ void ShiftContainer(const THVNVector2d& offset, mxt::TMXTEDOContainer& container
     for (int i = 0; i < edo->SubEDOCount(); ++i) {
       mxt::TMXTElementDrawObj* part = edo->GetSubEDO(i);
       if (!part) continue;
-      // Its hole hangs under the roof, which leaves a parametric element's parts behind.
+      // Its hole hangs under the roof, which leaves a parametric element's parts behind. A
+      // part carries the dormer's parts under it (the ceilings under the top slab's panes,
+      // which a slab leaves behind otherwise).
       const mxt::TMXTElementDrawObj* host = part->GetParentEDO();
       if (!carried.contains(part) || (host && host->GetElementTypeID() == mxt::ett::Slab))
-        mxt::MXTEDOTransform::Move(*part, offset, false);
+        mxt::MXTEDOTransform::Move(*part, offset, true);
     }
   }
   // The elements moved quietly: the box tree follows them, and then the boxes that depend on

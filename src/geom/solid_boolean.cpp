@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <vector>
 
 #include "geom/curve.h"
 #include "geom/impl/solid_mesh.h"
@@ -139,6 +140,109 @@ THVNPolyhedron3d BoxBelowPlane(const HVNBox3d& box, const THVNPlane3d& plane) {
   return s;
 }
 
+// Normals within this of a direction, or of right angles to it, count as along or across it.
+constexpr double kAxisSlack = 1e-9;
+// The spread of a cap's corners along the axis beyond which the solid is no prism along it.
+constexpr double kCapSpread = 1e-6;
+
+// The frame whose third axis is d (a unit vector that is not vertical): rows u, v, d with
+// u x v = d, so that turning by it keeps solids' faces turned outwards.
+THVNMatrix AxisFrame(const THVNPoint3d& d) {
+  const THVNPoint3d u = THVNPoint3d(0, 0, 1).CrossProduct(d).Normal();
+  const THVNPoint3d v = d.CrossProduct(u);
+  THVNMatrix m;
+  const THVNPoint3d rows[3] = {u, v, d};
+  for (int r = 0; r < 3; ++r) {
+    m.Set(r, 0, rows[r].X);
+    m.Set(r, 1, rows[r].Y);
+    m.Set(r, 2, rows[r].Z);
+  }
+  return m;
+}
+
+// s turned by the frame m so that its axis stands upright, as the plane path takes prisms:
+// the faces across the axis become exactly level, each with its corners at one elevation,
+// and the faces along it exactly upright. False when s is no prism along the axis.
+bool TurnedUpright(const THVNPolyhedron3d& s, const THVNMatrix& m, THVNPolyhedron3d& out) {
+  out.Clear();
+  std::vector<THVNPoint3d> turned;
+  turned.reserve(s.Vertices().size());
+  for (const THVNPoint3d& p : s.Vertices()) turned.push_back(m.Apply(p));
+  std::vector<THVNFace3d> faces;
+  faces.reserve(s.Faces().size());
+  for (const THVNFace3d& face : s.Faces()) {
+    THVNFace3d f = face;
+    THVNPoint3d n = m.Apply(face.Plane.Normal());
+    if (std::fabs(n.Z) <= kAxisSlack) {
+      n.Z = 0;
+    } else if (std::fabs(n.Z) >= 1 - kAxisSlack) {
+      n = {0, 0, n.Z > 0 ? 1.0 : -1.0};
+      // One elevation for the cap: its corners' mean, within rounding of each of them.
+      double low = 0, high = 0, sum = 0;
+      int count = 0;
+      for (const auto& loop : face.Loops)
+        for (int i : loop) {
+          const double z = turned.at(static_cast<std::size_t>(i)).Z;
+          low = count ? std::min(low, z) : z;
+          high = count ? std::max(high, z) : z;
+          sum += z;
+          ++count;
+        }
+      if (!count || high - low > kCapSpread) return false;
+      const double z = sum / count;
+      for (const auto& loop : face.Loops)
+        for (int i : loop) turned[static_cast<std::size_t>(i)].Z = z;
+    } else {
+      return false;
+    }
+    f.Plane = THVNPlane3d(m.Apply(face.Plane.Point()), n, face.Plane.Error1(), face.Plane.Error2());
+    faces.push_back(std::move(f));
+  }
+  for (const THVNPoint3d& p : turned) out.AddVertex(p);
+  for (THVNFace3d& f : faces) {
+    // A cap's plane passes through its corners as they now lie.
+    if (f.Plane.Normal().Z != 0 && !f.Loops.empty() && !f.Loops[0].empty())
+      f.Plane.SetPoint(out.Vertex(f.Loops[0][0]));
+    if (out.AddFace(std::move(f)) < 0) return false;
+  }
+  out.BuildBox();
+  return true;
+}
+
+// a − b for two prisms along one axis that is not vertical (a wall's thickness, say, with a
+// window through it), formed in the plane across that axis. A wall with a sloped top less a
+// window whose top corner lies on that top falls apart into parts meeting along an edge,
+// which the kernel cannot form; across the wall it is a plane difference like any other.
+// False when no face normal of a gives an axis along which both are prisms, or the plane
+// path cannot vouch for its answer.
+bool SubtractPrismsAlongSharedAxis(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b,
+                                   THVNPolyhedron3d& result) {
+  std::vector<THVNPoint3d> tried;
+  for (const THVNFace3d& face : a.Faces()) {
+    THVNPoint3d d = face.Plane.Normal().Normal();
+    // The vertical axis is the upright plane path's own.
+    if (std::fabs(d.Z) >= 1 - kAxisSlack || d.IsZeroLength(0.5)) continue;
+    bool seen = false;
+    for (const THVNPoint3d& t : tried)
+      seen = seen || std::fabs(t.InnerProduct(d)) >= 1 - kAxisSlack;
+    if (seen) continue;
+    tried.push_back(d);
+    const THVNMatrix m = AxisFrame(d);
+    THVNPolyhedron3d ta, tb, turned;
+    if (!TurnedUpright(a, m, ta) || !TurnedUpright(b, m, tb) ||
+        !SubtractPrisms(ta, tb, turned, true))
+      continue;
+    // Back by the transpose: the frame is orthonormal.
+    THVNMatrix back;
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) back.Set(r, c, m.At(c, r));
+    if (!turned.Transform(back)) continue;
+    result = std::move(turned);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // Unions and common parts of solids with more faces than this together try the plane path.
@@ -179,9 +283,10 @@ bool THVNNewPolyBooleanOperator::BooleanOperate(THVNPolyhedron3d& a, const THVNP
   }
   if (!RunKernel(a, b, op, result)) {
     // A difference that meets itself along an edge (openings on the two faces of a wall
-    // meeting at a corner in plan) is no surface the kernel can form; for upright prisms the
-    // plane path forms it.
-    if (op == TBoolOp::Subtract && SubtractPrisms(a, b, result, true)) {
+    // meeting at a corner in plan) is no surface the kernel can form; for upright prisms, or
+    // prisms along another shared axis, the plane path forms it.
+    if (op == TBoolOp::Subtract &&
+        (SubtractPrisms(a, b, result, true) || SubtractPrismsAlongSharedAxis(a, b, result))) {
       a = std::move(result);
       return true;
     }

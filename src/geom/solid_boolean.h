@@ -10,7 +10,9 @@
 // A result is a closed solid, or the call answers false: an operand that is not a closed
 // solid, or a result the kernel cannot form (a surface that is not a manifold, say). A
 // difference of upright prisms that meets itself along an edge is formed in the plane
-// instead (see solid_prism.h): its volume and faces are well defined. Parts
+// instead (see solid_prism.h), and so is one of two prisms along another shared axis (a
+// wall with a sloped top less a window whose corner lies on that top), turned upright and
+// back: its volume and faces are well defined. Parts
 // of a result thinner than the tolerance are dropped, so solids that only touch have an
 // empty common part. Faces of b lying within the tolerance of a's face planes are moved
 // onto them first, so that faces meant to be flush are flush.

@@ -120,13 +120,13 @@ const std::vector<TOuterCase>& OuterCases() {
       {64, "挑檐", "TMXTEaveEDO", 1, 1, 1, {{"挑檐-北", {"属性", "属性"}}}},
       {65, "雨篷", "TMXTCanopyEDO", 1, 1, 1, {{"雨篷-入口", {"", "示意图"}}}},
       // The lean-to roof along the top storey's south front, steeper in B: its covering measures
-      // more along it.
+      // more along it. The west roof's covering, under the dormer, is alike on both sides.
       {67,
        "屋面",
        "TMXTRoofEDO",
-       4,
-       4,
-       4,
+       5,
+       5,
+       5,
        {{"屋面", {"", "示意图"}}, {"屋面-弧形", {"", "示意图"}}, {"屋面-坡", {"", "计算式"}}}},
       {68, "保温层", "TMXTInsulatingLayerEDO", 4, 4, 4, {{"保温层-1-0", {"属性", "属性"}}}},
       // The foundations under the building: a pile under each ground-storey column.

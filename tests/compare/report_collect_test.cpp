@@ -149,7 +149,9 @@ TEST_F(ReportCollect, ElementTypeRowsCarryTheElementQuantitiesOfBothSides) {
                 name == "水平投影面积/m2" ||
                 // the foundations and earthwork below the ground storey
                 name == "数量/个" || name == "底面积/m2" || name == "底面面积/m2" ||
-                name == "土方体积/m3" || name == "回填体积/m3")
+                name == "土方体积/m3" || name == "回填体积/m3" ||
+                // the stairs' railing
+                name == "栏杆扶手长度/m")
         << name;
   std::string typeList;
   for (const auto& type : types) typeList += type + " ";

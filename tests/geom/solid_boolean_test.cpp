@@ -11,8 +11,8 @@
 namespace geom {
 namespace {
 
-using test::CornerRect;
 using test::Box;
+using test::CornerRect;
 
 THVNPolyhedron3d LineWall() {
   return MakeLineWall(THVNLine2d({0, 0}, {5000, 0}), 240, 120, 0, 3000, 0, 3000);
@@ -235,6 +235,56 @@ TEST(SolidBooleanOperator, ResultsChainIntoFurtherOperations) {
   EXPECT_NEAR(w.GetVolume(), expected, kVolumeTol);
   EXPECT_TRUE(w.IsClosed());
 }
+
+}  // namespace
+}  // namespace geom
+namespace geom {
+namespace {
+
+// A gable wall half (a sloped top) less a window whose top corner lies on that top: the wedge
+// of wall over the window meets the rest along that corner's edge only, which the kernel
+// cannot form. Both are prisms across the wall, and across it the difference is a plane
+// one; a further opening is then taken from the result the same way. The wall runs 510 long
+// and 120 thick, its top from startTop to endTop; the window stands 300 to 1200 high over the
+// stretch [from, to] of the wall's line (beyond its end where the window reaches into the
+// other half), 960 deep; the further opening is 30 by 200 at 470 to 500 along, 50 high.
+struct TGableCase {
+  std::string Name;
+  THVNVector2d Direction;  // unit
+  double StartTop, EndTop, From, To;
+};
+
+class GableWallLessWindow : public ::testing::TestWithParam<TGableCase> {};
+
+TEST_P(GableWallLessWindow, TakesTheWindowWhoseCornerTouchesTheSlopedTop) {
+  const TGableCase& c = GetParam();
+  auto along = [&](double s) { return THVNVector2d(c.Direction.X * s, c.Direction.Y * s); };
+  THVNPolyhedron3d wall =
+      MakeLineWall(THVNLine2d(along(0), along(510)), 120, 60, 0, c.StartTop, 0, c.EndTop);
+  const double plain = 510.0 * 120 * (c.StartTop + c.EndTop) / 2;
+  ASSERT_NEAR(wall.GetVolume(), plain, kVolumeTol);
+  const THVNPolyhedron3d window =
+      MakeLineWall(THVNLine2d(along(c.From), along(c.To)), 960, 480, 300, 1200, 300, 1200);
+  ASSERT_TRUE(THVNNewPolyBooleanOperator::BooleanOperate(wall, window, TBoolOp::Subtract));
+  EXPECT_TRUE(wall.IsClosed());
+  EXPECT_NEAR(wall.GetVolume(), plain - 450.0 * 120 * 900, kVolumeTol);
+  const THVNPolyhedron3d hole =
+      MakeLineWall(THVNLine2d(along(470), along(500)), 960, 480, 50, 250, 50, 250);
+  ASSERT_TRUE(THVNNewPolyBooleanOperator::BooleanOperate(wall, hole, TBoolOp::Subtract));
+  EXPECT_NEAR(wall.GetVolume(), plain - 450.0 * 120 * 900 - 30.0 * 120 * 200, kVolumeTol);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Halves, GableWallLessWindow,
+    ::testing::Values(
+        // The half rising from the side wall to the ridge, the window reaching on past it.
+        TGableCase{"RisingHalf", {1, 0}, 1140, 1650, 60, 960},
+        // The half falling from the ridge, the window ending under the slope.
+        TGableCase{"FallingHalf", {1, 0}, 1650, 1140, 0, 450},
+        // The same on a wall turned in plan.
+        TGableCase{"TurnedRisingHalf", {0.6, 0.8}, 1140, 1650, 60, 960},
+        TGableCase{"TurnedFallingHalf", {0, -1}, 1650, 1140, 0, 450}),
+    [](const auto& info) { return info.param.Name; });
 
 }  // namespace
 }  // namespace geom

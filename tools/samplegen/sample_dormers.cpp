@@ -6,9 +6,11 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "sample_inlays.h"
+#include "sample_outer_works.h"
 #include "sample_type_ids.h"
 
 namespace samplegen {
@@ -21,6 +23,7 @@ namespace {
 constexpr double kDormerRoofDepth = 3600, kDormerRoofSlope = 0.75, kDormerWallHalf = 120,
                  kDormerRoofOverEnd = 300, kDormerRoofThickness = 100;
 constexpr const char* kDormerRoof = "B-坡屋面-西";
+constexpr const char* kDormerRoofCover = "屋面-坡-西";
 // The gable dormer with a rectangular window, its front kDormerFront up the roof from the eave.
 constexpr int kDormerForm = 173;
 constexpr double kDormerFront = 400;
@@ -30,8 +33,12 @@ constexpr double kDormerB = 900, kDormerB1 = 120, kDormerB2 = 120, kDormerB3 = 2
                  kDormerA = 100, kDormerH1 = 450, kDormerH2 = 900, kDormerH3 = 300;
 constexpr const char* kDormerName = "LHC-1";
 // Kinds of the parts the dormer finds by kind.
-constexpr int kDormerTop = 0, kDormerFrontWall = 1, kDormerSideWalls = 2, kDormerWindow = 6,
-              kDormerHole = 7;
+constexpr int kDormerTop = 0, kDormerFrontWall = 1, kDormerSideWalls = 2, kDormerFrontInner = 3,
+              kDormerFrontOuter = 4, kDormerInnerCeiling = 5, kDormerWindow = 6, kDormerHole = 7,
+              kDormerEaveCeilings = 8, kDormerSideInner = 9, kDormerSideOuter = 10;
+// The plaster of its faces and ceilings: thickness (mm) and material.
+constexpr double kDormerFinish = 20, kDormerCeilingThickness = 10;
+constexpr const char* kDormerPlaster = "混合砂浆";
 
 constexpr TSampleItem kDormerItems[] = {
     {kDormer, "010902008001", "老虎窗", "个", "SL", "9-60", "老虎窗制作安装"}};
@@ -95,7 +102,7 @@ std::string DormerGrade(const TSamplePlan& plan) {
 struct TDormerLayout {
   double B, B1, B2, B3, B4, A, H1, H2, H3;
   double C, S, T;  // run per rise of the roof, rise per run of the gable, the slab's vertical depth
-  double XLc, XLi, XM, XRi, XRc, W, YO, YC, YI;
+  double XL0, XLc, XLi, XM, XRi, XRc, XR0, W, YO, YC, YI;
 };
 
 TDormerLayout LayoutOf(const std::map<std::string, double>& p, double slopeAngle) {
@@ -112,11 +119,13 @@ TDormerLayout LayoutOf(const std::map<std::string, double>& p, double slopeAngle
   f.C = 1 / std::tan(slopeAngle);
   f.S = f.H1 / (f.B / 2);
   f.T = f.A * std::sqrt(1 + f.S * f.S);
+  f.XL0 = f.B3;
   f.XLc = f.B3 + f.B1 / 2;
   f.XLi = f.B3 + f.B1;
   f.XM = f.B3 + f.B1 + f.B / 2;
   f.XRi = f.B3 + f.B1 + f.B;
   f.XRc = f.B3 + 3 * f.B1 / 2 + f.B;
+  f.XR0 = f.B3 + 2 * f.B1 + f.B;
   f.W = f.B + 2 * (f.B1 + f.B3);
   f.YO = f.B4;
   f.YC = f.B4 + f.B2 / 2;
@@ -153,6 +162,32 @@ std::map<std::string, std::string> DormerWallGeo(double thickness, double startB
           {"EndPtTopElev", MetresText(endTop)}};
 }
 
+// A wall face finish of the dormer under the part of partKey, along its face.
+TSampleElement DormerFace(TSampleElement face, int partKey, double startBottom, double endBottom,
+                          double startTop, double endTop) {
+  const TPoint a = face.Points.at(0), b = face.Points.at(1);
+  face.ParentKey = partKey;
+  face.Geo = DormerWallGeo(kDormerFinish, startBottom, endBottom, startTop, endTop);
+  face.Geo["AxisOffset"] = WholeText(kDormerFinish);
+  face.Geo["Width"] = WholeText(kDormerFinish);
+  face.Geo["Len"] = WholeText(std::hypot(b.X - a.X, b.Y - a.Y));
+  face.Geo.erase("Type");
+  face.Mxt = {{"Material", kDormerPlaster}};
+  return face;
+}
+
+// A ceiling of the dormer under the pane of paneKey, its top on the pane's underside at its
+// outline's vertices 1 to 3 (a ceiling follows the slab it hangs under).
+TSampleElement DormerCeiling(TSampleElement ceiling, int paneKey, std::vector<double> tops,
+                             double topElev) {
+  ceiling.ParentKey = paneKey;
+  ceiling.PointElevs = std::move(tops);
+  ceiling.Geo = {{"Thickness", WholeText(kDormerCeilingThickness)},
+                 {"TopElev", MetresText(topElev)}};
+  ceiling.Mxt = {{"Material", kDormerPlaster}};
+  return ceiling;
+}
+
 // The dormer's parts in the order its kinds are made, from its parameters, its slope angle and
 // its bottom (mm) at its insertion point; the hole goes into the roof slab of hostKey.
 void PlaceDormerParts(TSamplePlan& plan, const TSampleElement& dormer, int hostKey,
@@ -173,10 +208,22 @@ void PlaceDormerParts(TSamplePlan& plan, const TSampleElement& dormer, int hostK
   const double y0 = std::max(0.0, ye - (f.B3 + f.B1 / 2) * k);
   const double ridge = x + f.H1 + f.H2 + f.H3 + f.T;
   const double edge = x + f.H2 + f.H3 + f.T - (f.B3 + f.B1 / 2) * f.S;
+  // Each pane's top is level along the dormer's depth and falls from the ridge to its side's
+  // edge; its underside lies the slab's thickness below it, square to it. Over a ceiling's
+  // outline (vertices 1 to 3, all on the pane's side of the ridge):
+  const double fall = (ridge - edge) / f.XM;
+  auto underside = [&](const std::vector<TPoint>& outline) {
+    std::vector<double> tops;
+    for (std::size_t k = 1; k <= 3; ++k)
+      tops.push_back(ridge - fall * std::fabs(outline.at(k).X - f.XM) -
+                     f.A * std::sqrt(1 + fall * fall));
+    return tops;
+  };
   const std::vector<TPoint> panes[] = {{{0, 0}, {f.XM, 0}, {f.XM, yr}, {0, y0}},
                                        {{f.XM, 0}, {f.W, 0}, {f.W, y0}, {f.XM, yr}}};
   const std::vector<double> paneTops[] = {{ridge, ridge, edge}, {edge, edge, ridge}};
   int first = 0;
+  int paneKeys[2] = {};
   for (int i = 0; i < 2; ++i) {
     TSampleElement pane = DormerPart(kSlab, floor, key, kDormerTop, name, "顶板", TShapeKind::Face,
                                      panes[i], at, angle);
@@ -184,39 +231,77 @@ void PlaceDormerParts(TSamplePlan& plan, const TSampleElement& dormer, int hostK
     pane.Geo = {{"Thickness", WholeText(f.A)}, {"TopElev", MetresText(edge)}};
     pane.Mxt = {{"Material", "现浇混凝土"}, {"ConcreteGrade", grade}};
     pane.DrawingOf = first;
-    const int added = plan.Add(std::move(pane)).Key;
-    if (!first) first = added;
+    paneKeys[i] = plan.Add(std::move(pane)).Key;
+    if (!first) first = paneKeys[i];
   }
 
   // The gable front wall in two halves meeting under the ridge, on the roof line; its ends at
   // the side walls stand as high as the side walls.
   const double side = f.H2 + f.H3 - (f.B1 / 2) * f.S, top = f.H1 + f.H2 + f.H3;
-  first = 0;
+  // Each half rises from its side wall to the ridge. The takeoff product keeps the halves as
+  // two drawings of the kind's one element row, each with its elevations in its own private
+  // values; the program reads no private values yet (the halves would then both stand with
+  // the row's), so each half here has a row of its own, found by its kind all the same.
   const std::vector<TPoint> halves[] = {{{f.XLc, f.YC}, {f.XM, f.YC}},
                                         {{f.XM, f.YC}, {f.XRc, f.YC}}};
-  for (const auto& line : halves) {
+  int halfKeys[2] = {};
+  for (int i = 0; i < 2; ++i) {
     TSampleElement wall = DormerPart(kWall, floor, key, kDormerFrontWall, name, "正立面墙",
-                                     TShapeKind::Line, line, at, angle);
-    // The halves share one element row: it keeps the elevations the dormer writes last, its
-    // right half's, rising from the side to the ridge (a half's face holds as much either way).
-    wall.Geo = DormerWallGeo(f.B2, x, x, x + top, x + side);
+                                     TShapeKind::Line, halves[i], at, angle);
+    wall.Geo = i == 0 ? DormerWallGeo(f.B2, x, x, x + side, x + top)
+                      : DormerWallGeo(f.B2, x, x, x + top, x + side);
     wall.Mxt = {{"Material", "现浇混凝土"}, {"ConcreteGrade", grade}, {"InnerOuterFlag", "1"}};
-    wall.DrawingOf = first;
-    const int added = plan.Add(std::move(wall)).Key;
-    if (!first) first = added;
+    halfKeys[i] = plan.Add(std::move(wall)).Key;
   }
-  const int frontWall = first;
+  const int frontWall = halfKeys[0];
   // The side walls run from the front wall up the roof, their bottoms on it, their tops level.
   first = 0;
-  for (double across : {f.XLc, f.XRc}) {
+  int sideKeys[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    const double across = i == 0 ? f.XLc : f.XRc;
     TSampleElement wall =
         DormerPart(kWall, floor, key, kDormerSideWalls, name, "侧立面墙", TShapeKind::Line,
                    {{across, f.YC}, {across, f.YC + f.C * side}}, at, angle);
     wall.Geo = DormerWallGeo(f.B1, x, x + side, x + side, x + side);
     wall.Mxt = {{"Material", "现浇混凝土"}, {"ConcreteGrade", grade}, {"InnerOuterFlag", "1"}};
     wall.DrawingOf = first;
-    const int added = plan.Add(std::move(wall)).Key;
-    if (!first) first = added;
+    sideKeys[i] = plan.Add(std::move(wall)).Key;
+    if (!first) first = sideKeys[i];
+  }
+
+  // The front wall's inner and outer faces, each half on its half of the wall, half the wall's
+  // thickness lower than it; like the wall's halves, each half a row of its own.
+  for (const auto& [kind, y, part] : {std::tuple{kDormerFrontInner, f.YI, "正立面内墙面"},
+                                      std::tuple{kDormerFrontOuter, f.YO, "正立面外墙面"}}) {
+    const double low = x - f.B2 / 2;
+    for (int i = 0; i < 2; ++i) {
+      const TSampleElement line =
+          DormerPart(kWallFaceFinish, floor, key, kind, name, part, TShapeKind::Line,
+                     {{i == 0 ? f.XLc : f.XM, y}, {i == 0 ? f.XM : f.XRc, y}}, at, angle);
+      plan.Add(i == 0 ? DormerFace(line, halfKeys[i], low, low, x + side, x + top)
+                      : DormerFace(line, halfKeys[i], low, low, x + top, x + side));
+    }
+  }
+
+  // The inner ceiling: two panes under the top slab's, from the front wall's inner face up to
+  // the ridge and the eaves.
+  {
+    const double ridgeY = f.YC + f.C * (f.A / 2 + f.H1 + f.H2 + f.H3);
+    const double eaveY = f.YO + f.C * (f.H2 + f.H3);
+    const double low = x + f.A + f.H2 + f.H3;
+    const std::vector<TPoint> faces[] = {
+        {{f.XLi, f.YI}, {f.XM, f.YI}, {f.XM, ridgeY}, {f.XLi, eaveY}},
+        {{f.XM, f.YI}, {f.XRi, f.YI}, {f.XRi, eaveY}, {f.XM, ridgeY}}};
+    first = 0;
+    for (int i = 0; i < 2; ++i) {
+      TSampleElement ceiling =
+          DormerCeiling(DormerPart(kCeiling, floor, key, kDormerInnerCeiling, name, "内天棚",
+                                   TShapeKind::Face, faces[i], at, angle),
+                        paneKeys[i], underside(faces[i]), low);
+      ceiling.DrawingOf = first;
+      const int added = plan.Add(std::move(ceiling)).Key;
+      if (!first) first = added;
+    }
   }
 
   // The window under the ridge, H3 above the dormer's bottom, hanging in the front wall's left
@@ -249,6 +334,45 @@ void PlaceDormerParts(TSamplePlan& plan, const TSampleElement& dormer, int hostK
   hole.ParentKey = hostKey;
   hole.Geo = {{"SectionTypeID", "4"}};
   plan.Add(std::move(hole));
+
+  // The ceilings under the top slab's overhangs: beside each side wall and before each half of
+  // the front wall, the left two under the left pane, the right two under the right.
+  {
+    const double ye0 = f.YO + f.C * (f.H2 + f.H3), yr0 = f.YO + f.C * (f.H1 + f.H2 + f.H3);
+    const double yd0 = ye0 - f.B3 * (yr0 - ye0) / (f.B1 + f.B / 2);
+    const double ceilingEdge = x + f.A + f.H2 + f.H3 - f.B3 * f.S;
+    const std::vector<TPoint> faces[] = {{{0, 0}, {f.XLc, 0}, {f.XLc, ye0}, {0, yd0}},
+                                         {{f.XLc, 0}, {f.XM, 0}, {f.XM, f.YO}, {f.XLc, f.YO}},
+                                         {{f.XRc, 0}, {f.W, 0}, {f.W, yd0}, {f.XRc, ye0}},
+                                         {{f.XM, 0}, {f.XRc, 0}, {f.XRc, f.YO}, {f.XM, f.YO}}};
+    first = 0;
+    for (int i = 0; i < 4; ++i) {
+      TSampleElement ceiling =
+          DormerCeiling(DormerPart(kCeiling, floor, key, kDormerEaveCeilings, name,
+                                   "顶板出檐底部天棚", TShapeKind::Face, faces[i], at, angle),
+                        paneKeys[i < 2 ? 0 : 1], underside(faces[i]), ceilingEdge);
+      ceiling.DrawingOf = first;
+      const int added = plan.Add(std::move(ceiling)).Key;
+      if (!first) first = added;
+    }
+  }
+
+  // The side walls' inner and outer faces, standing as the walls do.
+  for (const auto& [kind, left, right, part] :
+       {std::tuple{kDormerSideInner, f.XLi, f.XRi, "侧立面内墙面"},
+        std::tuple{kDormerSideOuter, f.XL0, f.XR0, "侧立面外墙面"}}) {
+    first = 0;
+    for (int i = 0; i < 2; ++i) {
+      const double across = i == 0 ? left : right;
+      TSampleElement face =
+          DormerFace(DormerPart(kWallFaceFinish, floor, key, kind, name, part, TShapeKind::Line,
+                                {{across, f.YC}, {across, f.YC + f.C * side}}, at, angle),
+                     sideKeys[i], x, x + side, x + side, x + side);
+      face.DrawingOf = first;
+      const int added = plan.Add(std::move(face)).Key;
+      if (!first) first = added;
+    }
+  }
 }
 
 const TSampleFloor* DormerFloorOf(const TSamplePlan& plan, int floorID) {
@@ -304,7 +428,14 @@ void AddDormers(TSamplePlan& plan) {
   roof.Geo = {{"TopElev", "层顶标高-" + MetresText(rise)},
               {"Thickness", WholeText(kDormerRoofThickness)}};
   roof.Mxt = {{"Material", "现浇混凝土"}, {"ConcreteGrade", grade}};
+  // Its covering lies on the same plane over the whole roof; it books its area along the slope.
+  TSampleElement covering = roof;
+  covering.TypeID = kRoof;
+  covering.Name = kDormerRoofCover;
+  covering.Geo.erase("Thickness");
+  covering.Mxt = {{"Material", "SBS改性沥青卷材"}};
   const int roofKey = plan.Add(std::move(roof)).Key;
+  plan.Add(std::move(covering));
 
   // The dormer in the middle of the roof's length, its frame's y running up the roof (east):
   // turned from (0, -1) to the roof's fall (west), so its x runs south.
@@ -397,7 +528,9 @@ std::vector<TSampleQuantity> DormerQuantitiesOf(const TSampleElement& element,
     volume.Expression = main.Expression + "*(" + volume.Expression + ")";
     return {volume};
   }
-  if (element.TypeID != kWall || !IsDormerPart(plan, element)) return {};
+  if ((element.TypeID != kWall && element.TypeID != kWallFaceFinish) ||
+      !IsDormerPart(plan, element))
+    return {};
   // The face between the bottom line and the top line (a trapezoid, metres).
   const double startHeight =
       DormerGeo(element, "StartPtTopElev") - DormerGeo(element, "StartPtBottomElev");
@@ -406,8 +539,9 @@ std::vector<TSampleQuantity> DormerQuantitiesOf(const TSampleElement& element,
   const double height = (startHeight + endHeight) / 2;
   TSampleQuantity area{"MJ", main.Value * height, main.Expression + "*" + Fixed3Text(height)};
   // The window stands under the ridge, where the front wall's halves meet: half its width in
-  // each.
-  if (element.ParamSubID == kDormerFrontWall)
+  // each, and in each half of the wall's faces.
+  if (element.ParamSubID == kDormerFrontWall || element.ParamSubID == kDormerFrontInner ||
+      element.ParamSubID == kDormerFrontOuter)
     for (const auto& window : plan.Elements)
       if (window.TypeID == kWindow && window.CompositeKey == element.CompositeKey &&
           window.ParamSubID == kDormerWindow) {
@@ -416,6 +550,8 @@ std::vector<TSampleQuantity> DormerQuantitiesOf(const TSampleElement& element,
         area.Value -= cut;
         area.Expression += "-" + Fixed3Text(cut);
       }
+  // A face finish books its face.
+  if (element.TypeID == kWallFaceFinish) return {area};
   const double thickness = DormerGeo(element, "Thickness") / 1000;
   TSampleQuantity volume{"TJ", area.Value * thickness,
                          "(" + area.Expression + ")*" + Fixed3Text(thickness)};

@@ -8,11 +8,15 @@
 // that its frame runs up the roof, with its parameter text, the roof's slope angle and the roof
 // top under its front wall's centre line (its bottom); its parts stored under it where its own
 // layout puts them: the two panes of its top slab (three-point tops), the two halves of its
-// gable front wall, its two side walls, its window and the hole it cuts in the roof slab. Each
-// with its properties, its stored quantities from plain formulas (a pane's plan along its slope
-// times its thickness, a wall's face between its bottom and top lines less the window, the
-// window's width by height, the hole's plan) and the bill and norm items it books. The roof slab
-// loses the hole: its area along the slope net of the hole's, times its thickness.
+// gable front wall, its two side walls, the inner and outer faces of those walls, its inner
+// ceiling and the ceilings under its top slab's overhangs (each under its pane, following the
+// pane's underside), its window and the hole it cuts in the roof slab. Each with its
+// properties, its stored quantities from plain formulas (a pane's plan along its slope times its
+// thickness, a wall's or a wall face's face between its bottom and top lines less the window's
+// share, a ceiling's plan along its pane's slope, the window's width by height, the hole's plan)
+// and the bill and norm items it books. The roof slab loses the hole: its area along the slope
+// net of the hole's, times its thickness. The roof's covering lies over the whole roof and books
+// its area along the slope.
 //
 // Planted on side B (listed in the plan): the dormer wider ("dormer-width": its B, its parts
 // laid out anew from it), and with it the roof's hole ("dormer-hole", listed on the roof).
@@ -47,8 +51,9 @@ const TSampleItem* DormerItemOf(int typeID);
 bool DormerQuantityName(int typeID, const std::string& code, TSampleQtyName& name);
 // The codes of the further quantities a dormer stores.
 std::vector<std::string> DormerPropertyCodes(int typeID);
-// The further quantities of a dormer (its top slab's concrete) or of a dormer's wall from main
-// (its axis length: its face and volume less the window's share). Empty for any other element.
+// The further quantities of a dormer (its top slab's concrete), of a dormer's wall from main
+// (its axis length: its face and volume less the window's share) or of a dormer's wall face (its
+// face less the window's share). Empty for any other element.
 std::vector<TSampleQuantity> DormerQuantitiesOf(const TSampleElement& element,
                                                 const TSamplePlan& plan,
                                                 const TSampleQuantity& main);

@@ -24,6 +24,8 @@ constexpr double kStairWidth = 2400, kStairGap = 100, kStairTread = 270, kStairR
                  kStairBeam = 200, kStairBeamDepth = 400;
 // The stair stands this far east of the building and this far up its first depth.
 constexpr double kStairOffsetX = 1500, kStairOffsetY = 500;
+// Its railing runs this far in from the flights' and landings' edges.
+constexpr double kStairRailing = 60;
 // A storey's stair is named after its storey ("LT-1" on the ground storey).
 constexpr const char* kStairPrefix = "LT-";
 
@@ -32,6 +34,7 @@ constexpr TSampleItem kStairItems[] = {
 
 constexpr TSampleQtyNameRow kStairQtyNames[] = {{kStair, "SL", "数量", "个"},
                                                 {kStair, "MJ", "水平投影面积", "m2"},
+                                                {kStair, "LGCD", "栏杆扶手长度", "m"},
                                                 {kFlight, "MJ", "面积", "m2"},
                                                 {kFlight, "TJ", "体积", "m3"}};
 
@@ -80,7 +83,8 @@ std::string StairParamText(int treads, double flightThickness, double halfLandin
                                                    {"TL2GD", kStairBeamDepth},
                                                    {"TL3KD", kStairBeam},
                                                    {"TL3GD", kStairBeamDepth},
-                                                   {"LGZCD", 0}};
+                                                   {"LGZCD", 0},
+                                                   {"LGJB", kStairRailing}};
   std::string list;
   for (const auto& [name, value] : values)
     list += (list.empty() ? "" : ";") + std::string(name) + "=" + WholeText(value);
@@ -267,7 +271,7 @@ bool StairQuantityName(int typeID, const std::string& code, TSampleQtyName& name
 }
 
 std::vector<std::string> StairPropertyCodes(int typeID) {
-  if (typeID == kStair) return {"MJ"};
+  if (typeID == kStair) return {"MJ", "LGCD"};
   if (typeID == kFlight) return {"TJ"};
   return {};
 }
@@ -293,7 +297,21 @@ std::vector<TSampleQuantity> StairQuantitiesOf(const TSampleElement& element,
       (params.at("PT2CD") + params.at("N2") * params.at("TB2KD") + params.at("PT1CD")) / 1000;
   TSampleQuantity area{"MJ", main.Value * width * length,
                        main.Expression + "*" + Fixed3Text(width) + "*" + Fixed3Text(length)};
-  return {area};
+  // Its handrail, LGJB in from the edges it follows: along the first flight (half a tread
+  // beyond it at each end), across the half landing, along the second flight, along the floor
+  // landing and across its end; the flights' stretches rise with their steps.
+  const double gap = (params.at("TJKD") + 2 * params.at("LGJB")) / 1000;
+  const double first = (params.at("N1") + 1) * params.at("TB1KD") / 1000;
+  const double second =
+      (params.at("N2") * params.at("TB2KD") + (params.at("TB1KD") + params.at("TB2KD")) / 2) / 1000;
+  const double rise1 = std::hypot(1, params.at("TB1GD") / params.at("TB1KD"));
+  const double rise2 = std::hypot(1, params.at("TB2GD") / params.at("TB2KD"));
+  const double landing = params.at("PT2CD") / 1000;
+  TSampleQuantity railing{"LGCD", main.Value * (first * rise1 + second * rise2 + landing + 2 * gap),
+                          main.Expression + "*(" + Fixed3Text(first) + "*" + Fixed3Text(rise1) +
+                              "+" + Fixed3Text(second) + "*" + Fixed3Text(rise2) + "+" +
+                              Fixed3Text(landing) + "+2*" + Fixed3Text(gap) + ")"};
+  return {area, railing};
 }
 
 }  // namespace samplegen

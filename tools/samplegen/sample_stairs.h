@@ -5,9 +5,9 @@
 // half landing's inner and outer edges and at the floor landing's outer edge. The stair is an
 // insertion point with its parameter text; its parts are ordinary elements (flights, a landing
 // slab, stair beams) stored under it, each with the row the takeoff product names after the stair.
-// Each with its properties, its stored quantities from plain formulas (the stair's plan area, the
-// flights' plan area, the landings' and beams' as slabs' and beams') and the bill and norm items it
-// books.
+// Each with its properties, its stored quantities from plain formulas (the stair's plan area and
+// its railing's length along the flights and landings, the flights' plan area, the landings' and
+// beams' as slabs' and beams') and the bill and norm items it books.
 //
 // Planted on side B (listed in the plan): the ground storey's half landing longer
 // ("stair-landing": the stair's PT1CD, its half landing and the beam at its outer edge moved

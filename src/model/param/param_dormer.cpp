@@ -82,15 +82,6 @@ double TMXTParamDormerEdo::GetBottomElev() const {
   return found ? floor : FCachedBottomElev;
 }
 
-void TMXTParamDormerEdo::RegisterCalcProps() {
-  TMXTParamElementDrawObj::RegisterCalcProps();
-  auto& values = GetPropValues();
-  if (!values) return;
-  values->BeginRegister();
-  values->RegisterGetter("BottomElev", FloatGetterOf(&TMXTParamDormerEdo::GetBottomElev), 1);
-  values->EndRegister();
-}
-
 void TMXTParamDormerEdo::CacheProps(IPropValues* propValues) {
   TMXTParamElementDrawObj::CacheProps(propValues);
   if (!propValues) return;

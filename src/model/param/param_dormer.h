@@ -36,8 +36,9 @@ class TMXTParamDormerEdo : public TMXTParamElementDrawObj, public IMXTOwnRelated
   void SetSceneVisible(bool value) override;
   // "SlabAngle" and "BottomElev"; a new bottom re-elevates the sub-elements.
   void CacheProps(IPropValues* propValues) override;
-  // "BottomElev" answers GetBottomElev.
-  void RegisterCalcProps() override;
+  // "BottomElev" answers GetBottomElev: the bottom the parts stand on, not the lowest
+  // part's (the front faces reach below the walls), or every rebuild would sink them.
+  double BottomElevProp() override { return GetBottomElev(); }
 
   // The sub-elements' checks, then the host: a flat or curved slab top is refused.
   bool ValidateAndApply(bool checkFlag, bool overlapFlag, TMXTCheckEDOErrList* errors,

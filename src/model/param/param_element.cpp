@@ -109,7 +109,11 @@ void TMXTParamElementDrawObj::RegisterCalcProps() {
   };
   values->BeginRegister();
   values->RegisterGetter("TopElev", getter(&TMXTCompositeElementEDO::GetTopElev), 1);
-  values->RegisterGetter("BottomElev", getter(&TMXTCompositeElementEDO::GetBottomElev), 1);
+  values->RegisterGetter("BottomElev", TPropFloatGetter([](TMXTUpdateAbleObject* object) {
+                           auto* edo = dynamic_cast<TMXTParamElementDrawObj*>(object);
+                           return edo ? edo->BottomElevProp() : 0.0;
+                         }),
+                         1);
   values->EndRegister();
 }
 

@@ -69,6 +69,8 @@ class TMXTParamElementDrawObj : public TMXTCompositeElementEDO {
   double GetPointBottomElev() const;
   // The elevation (mm) the sub-elements are placed from; the point shape's bottom here.
   virtual double GetBaseElev() const { return GetPointBottomElev(); }
+  // What the computed property "BottomElev" answers (mm): the box's bottom here.
+  virtual double BottomElevProp() { return GetBottomElev(); }
 
   // Checks the sub-elements only, stopping at the first failure, whose first message is
   // reported once for the element ("<type><name>中的<sub-element type>" in place of the

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -20,6 +21,7 @@
 #include "model/param/param_dormer.h"
 #include "samplegen/sample_dormers.h"
 #include "samplegen/sample_inlays.h"
+#include "samplegen/sample_outer_works.h"
 #include "samplegen/sample_plan.h"
 #include "samplegen/sample_type_ids.h"
 #include "tools/samplegen/sample_measure_fixture.h"
@@ -57,9 +59,9 @@ std::vector<geom::THVNVector2d> PointsOf(const TMXTElementDrawObj& edo) {
 // Both sides: the dormer stands on the west roof through its hole, its kinds find its parts,
 // and the classes' bodies and outlines hold the generator's stored figures: the panes' (which
 // sum to the dormer's own concrete) and the
-// walls' volumes (a side wall's body stands 4 mm tall at its end, where its bottom meets its
-// top, as every wall of no height at an end does), the hole's plan and the roof's volume net
-// of the hole.
+// walls' volumes, plain and less the window (a side wall's body stands 4 mm tall at its end, where
+// its bottom meets its top, as every wall of no height at an end does), the hole's plan and the
+// roof's volume net of the hole.
 TEST_F(DormersMeasure, ClassesGiveTheGeneratorsStoredFigures) {
   const samplegen::TSamplePlan common = samplegen::BuildCommonPlan({});
   for (const auto& plan : {common, samplegen::ApplySideBDifferences(common)}) {
@@ -71,8 +73,17 @@ TEST_F(DormersMeasure, ClassesGiveTheGeneratorsStoredFigures) {
     ASSERT_NE(host, nullptr);
     EXPECT_EQ(NameOf(*host), "B-坡屋面-西");
     EXPECT_NEAR(dormer->GetSlabAngle(), std::atan(0.75), 1e-12);
-    for (const auto& [kind, count] :
-         std::vector<std::pair<int, std::size_t>>{{0, 2}, {1, 2}, {2, 2}, {6, 1}, {7, 1}})
+    for (const auto& [kind, count] : std::vector<std::pair<int, std::size_t>>{{0, 2},
+                                                                              {1, 2},
+                                                                              {2, 2},
+                                                                              {3, 2},
+                                                                              {4, 2},
+                                                                              {5, 2},
+                                                                              {6, 1},
+                                                                              {7, 1},
+                                                                              {8, 4},
+                                                                              {9, 2},
+                                                                              {10, 2}})
       EXPECT_EQ(dormer->GetSubEDOsByParamSubID(kind).size(), count) << "kind " << kind;
 
     std::map<std::pair<int, std::string>, int> seen;
@@ -81,7 +92,7 @@ TEST_F(DormersMeasure, ClassesGiveTheGeneratorsStoredFigures) {
     for (const auto& e : plan.Elements) {
       const int n = seen[{e.FloorID, e.Name}]++;
       const bool part = samplegen::IsDormerPart(plan, e);
-      if (!part && e.Name != "B-坡屋面-西") continue;
+      if (!part && e.Name != "B-坡屋面-西" && e.Name != "屋面-坡-西") continue;
       SCOPED_TRACE(e.Name + " #" + std::to_string(n));
       TMXTElementDrawObj* edo = DrawingOf(drawn, e, n);
       ASSERT_NE(edo, nullptr);
@@ -101,18 +112,43 @@ TEST_F(DormersMeasure, ClassesGiveTheGeneratorsStoredFigures) {
         EXPECT_LE(deducted, stored + 1e-6);
         EXPECT_GE(deducted, stored - 0.02);
         ++measured["roof"];
-      } else if (e.TypeID == samplegen::kWall) {
-        // The front wall's halves store their face less half the window each: their plain
-        // bodies hold it whole.
-        double window = 0;
+      } else if (e.TypeID == samplegen::kWall || e.TypeID == samplegen::kWallFaceFinish) {
+        // The front wall's halves and their faces store their face less half the window each
+        // (m²): their plain bodies hold it whole.
+        double halfWindow = 0;
         for (const auto& w : plan.Elements)
-          if (e.ParamSubID == 1 && w.TypeID == samplegen::kWindow &&
-              w.CompositeKey == e.CompositeKey)
-            window = std::stod(w.Geo.at("OpeningWidth")) / 2000 *
-                     std::stod(w.Geo.at("OpeningHeight")) / 1000 * 0.12;
+          if ((e.ParamSubID == 1 || e.ParamSubID == 3 || e.ParamSubID == 4) &&
+              w.TypeID == samplegen::kWindow && w.CompositeKey == e.CompositeKey)
+            halfWindow = std::stod(w.Geo.at("OpeningWidth")) / 2000 *
+                         std::stod(w.Geo.at("OpeningHeight")) / 1000;
+        if (e.TypeID == samplegen::kWallFaceFinish) {
+          // A face finish's body stands at least 50 thick.
+          const double face =
+              Volume(*edo, true) / std::max(50.0, std::stod(e.Geo.at("Thickness"))) / 1e6;
+          EXPECT_NEAR(face - halfWindow, Stored(e, plan, "MJ"), 1e-6);
+          ++measured["face"];
+          continue;
+        }
+        const double window = halfWindow * 0.12;
         const double flatEnd = e.ParamSubID == 2 ? Stored(e, plan, "CD") * 0.002 * 0.12 : 0;
         EXPECT_NEAR(Volume(*edo, true) / 1e9 - flatEnd, Stored(e, plan, "TJ") + window, 1e-6);
+        // Less the window: each half loses its half, the window's top corner on its slope.
+        EXPECT_NEAR(Volume(*edo, false) / 1e9 - flatEnd, Stored(e, plan, "TJ"), 1e-6);
         ++measured["wall"];
+      } else if (e.TypeID == samplegen::kCeiling || e.TypeID == samplegen::kRoof) {
+        // A ceiling follows the underside of the pane it hangs under, the covering lies on the
+        // roof: each its plan along its slope.
+        auto outline = edo->GetOutline2d();
+        ASSERT_TRUE(outline);
+        const auto* face = dynamic_cast<TMXTFaceShape*>(edo->GetShape());
+        ASSERT_NE(face, nullptr);
+        EXPECT_NEAR(outline->Area() * face->GetFaceElevInfo().GetSlopeFactor() / 1e6,
+                    Stored(e, plan, "MJ"), 1e-6);
+        if (e.TypeID == samplegen::kCeiling) {
+          ASSERT_NE(edo->GetParentEDO(), nullptr);
+          EXPECT_EQ(NameOf(*edo->GetParentEDO()), "老虎窗_LHC-1_顶板");
+        }
+        ++measured[e.TypeID == samplegen::kRoof ? "covering" : "ceiling"];
       } else if (e.TypeID == samplegen::kSlabHole) {
         auto outline = edo->GetOutline2d();
         ASSERT_TRUE(outline);
@@ -127,8 +163,13 @@ TEST_F(DormersMeasure, ClassesGiveTheGeneratorsStoredFigures) {
         EXPECT_NEAR(Stored(e, plan, "TJ"), panes, 1e-6);
       }
     }
-    EXPECT_EQ(measured,
-              (std::map<std::string, int>{{"hole", 1}, {"pane", 2}, {"roof", 1}, {"wall", 4}}));
+    EXPECT_EQ(measured, (std::map<std::string, int>{{"ceiling", 6},
+                                                    {"covering", 1},
+                                                    {"face", 8},
+                                                    {"hole", 1},
+                                                    {"pane", 2},
+                                                    {"roof", 1},
+                                                    {"wall", 4}}));
   }
 }
 
@@ -165,9 +206,17 @@ TEST_F(DormersMeasure, OpenedItsPartsStandWhereTheyAreStored) {
         EXPECT_NEAR(points[k].X, e.Points[k].X, 1e-6) << k;
         EXPECT_NEAR(points[k].Y, e.Points[k].Y, 1e-6) << k;
       }
+      // Walls and faces at their stored elevations: re-elevated from the dormer's bottom, not
+      // from its lowest part's (the front faces reach half the wall's thickness below it).
+      for (const char* field :
+           {"StartPtBottomElev", "EndPtBottomElev", "StartPtTopElev", "EndPtTopElev"}) {
+        if (!e.Geo.count(field)) continue;
+        EXPECT_NEAR(edo->GetPropValues()->GetFloat(field), std::stod(e.Geo.at(field)) * 1000, 1e-6)
+            << field;
+      }
       ++parts;
     }
-    EXPECT_EQ(parts, 8);
+    EXPECT_EQ(parts, 22);
   }
 }
 

@@ -564,7 +564,9 @@ TEST_F(SampleModel, SidesDifferExactlyAsListed) {
         ASSERT_NE(inB, nullptr) << l.Name;
         EXPECT_NE(inA->Values.at("SectionInfo").find(l.Field + "=" + l.A + ";"), std::string::npos);
         EXPECT_NE(inB->Values.at("SectionInfo").find(l.Field + "=" + l.B + ";"), std::string::npos);
-        for (const char* part : {"顶板", "正立面墙", "侧立面墙", "窗", "板洞"}) {
+        for (const char* part :
+             {"顶板", "正立面墙", "侧立面墙", "正立面内墙面", "正立面外墙面", "内天棚", "窗",
+              "板洞", "顶板出檐底部天棚", "侧立面内墙面", "侧立面外墙面"}) {
           const std::string name = "老虎窗_" + l.Name + "_" + part;
           const TStored* partA = StoredByName(a, name);
           const TStored* partB = StoredByName(b, name);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include "model/core/edo_class_registry.h"
 #include "model/core/edo_container.h"
 #include "model/core/model_change.h"
+#include "model/core/shape_kinds.h"
 #include "model/core/zeb_data_source.h"
 #include "model/elements/ceiling_elements.h"
 #include "model/elements/column_elements.h"
@@ -57,6 +59,31 @@ constexpr int kWall = 0, kDoor = 4, kWindow = 5, kColumn = 25, kRoom = 32;
 
 std::string SysInfo() {
   return (BinDir() / "data" / "SysInfo.ZEB").string();
+}
+
+// What a wall's body holds beyond the wall booked: an end of no height stands 2 mm above and
+// below (a face of no height bounds no solid), tapering to nothing at the other end (mm³).
+double FlatEndVolume(const TMXTElementDrawObj& edo) {
+  const auto* wall = dynamic_cast<const TMXTWallEDO*>(&edo);
+  if (!wall || !wall->GetLine()) return 0;
+  const int flat = (wall->GetStartTopElev() == wall->GetStartBottomElev()) +
+                   (wall->GetEndTopElev() == wall->GetEndBottomElev());
+  return flat * wall->GetLine()->Length() * 2 * wall->GetWidth();
+}
+
+// How much of an opening's width lies within the wall's length: the whole of a door or window
+// in the wall, part of a dormer's window, which reaches across both halves of its front wall.
+double WidthWithin(const TMXTElementDrawObj& wall, const TMXTElementDrawObj& opening) {
+  auto axis = MXTShapeKinds::AsLineShape(wall.GetShape());
+  auto point = MXTShapeKinds::AsPointShape(opening.GetShape());
+  const double width = opening.GetPropValues()->GetFloat("OpeningWidth");
+  if (!axis || !axis->GetLine() || !point) return width;
+  const auto start = axis->GetLine()->StartPt(), end = axis->GetLine()->EndPt();
+  const auto d = end - start;
+  const double length = axis->GetLine()->Length();
+  const auto at = point->GetInsertPoint2d() - start;
+  const double along = (at.X * d.X + at.Y * d.Y) / length;
+  return std::max(0.0, std::min(length, along + width / 2) - std::max(0.0, along - width / 2));
 }
 
 // The small sample of seed 2, and the default one, each generated once into a folder of
@@ -162,14 +189,26 @@ TEST_F(SampleWiring, EveryReferenceNameElevationHasItsValue) {
 TEST_F(SampleWiring, EveryWallLosesItsOpeningsWithTheShippedDictionaries) {
   Open("A");
   int walls = 0;
+  int dormerWalls = 0;
   for (TMXTElementDrawObj* wall : AllEdos(Side->Container())) {
-    // A dormer's window reaches across both halves of its front wall: measured with the dormer.
-    if (wall->GetElementTypeID() != kWall || wall->GetCompositeParent()) continue;
+    if (wall->GetElementTypeID() != kWall) continue;
     const double thickness = wall->GetPropValues()->GetFloat("Thickness");
     double openings = 0;  // the volume they take
     int doors = 0;
-    for (int i = 0; i < wall->SubEDOCount(); ++i) {
-      TMXTElementDrawObj* sub = wall->GetSubEDO(i);
+    std::vector<TMXTElementDrawObj*> subs;
+    for (int i = 0; i < wall->SubEDOCount(); ++i) subs.push_back(wall->GetSubEDO(i));
+    // A dormer's window hangs in the first half of its front wall and reaches into the second.
+    auto kind = [](const TMXTElementDrawObj& part) {
+      return part.GetElementRecord()->GetAsInteger("ParamSubID");
+    };
+    if (TMXTElementDrawObj* dormer = wall->GetCompositeParent()) {
+      ++dormerWalls;
+      for (TMXTElementDrawObj* part : AllEdos(Side->Container()))
+        if (part->GetCompositeParent() == dormer && part->GetElementTypeID() == kWindow &&
+            part->GetParentEDO() != wall && kind(*part->GetParentEDO()) == kind(*wall))
+          subs.push_back(part);
+    }
+    for (TMXTElementDrawObj* sub : subs) {
       if (!sub) continue;
       const auto& values = sub->GetPropValues();
       // An alcove takes its recess only.
@@ -180,13 +219,14 @@ TEST_F(SampleWiring, EveryWallLosesItsOpeningsWithTheShippedDictionaries) {
           sub->GetElementTypeID() != samplegen::kWallOpening)
         continue;
       doors += sub->GetElementTypeID() == kDoor;
-      openings += thickness * values->GetFloat("OpeningWidth") * values->GetFloat("OpeningHeight");
+      openings += thickness * WidthWithin(*wall, *sub) * values->GetFloat("OpeningHeight");
     }
     if (openings == 0) continue;
     EXPECT_NEAR(Volume(*wall, true) - Volume(*wall, false), openings, 1) << NameOf(*wall);
     walls += doors > 0;
   }
   EXPECT_GE(walls, 3);
+  EXPECT_EQ(dormerWalls, 4);
 }
 
 // What the sample books for a wall is what its body less its openings measures: the volume,
@@ -200,11 +240,9 @@ TEST_F(SampleWiring, BookedWallQuantitiesMeasureTheWallLessItsOpenings) {
     int walls = 0, opened = 0;
     for (TMXTElementDrawObj* wall : AllEdos(Side->Container())) {
       if (wall->GetElementTypeID() != kWall) continue;
-      // A dormer's walls stand on its roof and are measured with the dormer.
-      if (wall->GetCompositeParent()) continue;
       std::map<std::string, double> booked;
       for (const auto& r : store->GetReportQty(true, wall->GetEDOID())) booked[r.Code] = r.Quantity;
-      const double volume = Volume(*wall, false) / 1e9;
+      const double volume = (Volume(*wall, false) - FlatEndVolume(*wall)) / 1e9;
       const double thickness = wall->GetPropValues()->GetFloat("Thickness") / 1000;
       EXPECT_NEAR(booked["TJ"], volume, 1e-6) << NameOf(*wall);
       // An alcove takes from the volume, not from the face.
@@ -248,11 +286,12 @@ TEST_F(SampleWiring, ThePlantedWallAndTheColumnsBuildWhatTheSampleMeasures) {
       auto floors = Side->Model()->FindTable("Business.Floor");
       int columns = 0, standing = 0;
       for (TMXTElementDrawObj* edo : AllEdos(Side->Container())) {
-        if (edo->GetElementTypeID() == kWall && !edo->GetCompositeParent()) {
+        if (edo->GetElementTypeID() == kWall) {
           std::map<std::string, double> booked;
           for (const auto& r : store->GetReportQty(true, edo->GetEDOID()))
             booked[r.Code] = r.Quantity;
-          EXPECT_NEAR(booked["TJ"], Volume(*edo, false) / 1e9, 1e-6) << NameOf(*edo);
+          EXPECT_NEAR(booked["TJ"], (Volume(*edo, false) - FlatEndVolume(*edo)) / 1e9, 1e-6)
+              << NameOf(*edo);
         }
         if (NameOf(*edo) == "Q-南1" && edo->GetFloorID() == 1) {
           auto* wall = dynamic_cast<TMXTWallEDO*>(edo);
@@ -326,6 +365,8 @@ TEST_F(SampleWiring, FloorFinishesAndCeilingsLoadAsTheirOwnClasses) {
         auto* ceiling = dynamic_cast<TMXTCeilingEDO*>(edo);
         ASSERT_NE(ceiling, nullptr);
         ASSERT_NE(ceiling->GetHostSlab(), nullptr);
+        // A dormer's ceilings hang under its top slab's panes: measured with the dormer.
+        if (edo->GetCompositeParent()) continue;
         EXPECT_DOUBLE_EQ(edo->GetPropValues()->GetFloat("TopElev"), 3480) << NameOf(*edo);
         EXPECT_DOUBLE_EQ(edo->GetPropValues()->GetFloat("BottomElev"), 2480);
         ++ceilings;

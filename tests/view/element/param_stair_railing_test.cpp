@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "model/param/param_element_utils.h"
+#include "samplegen/sample_plan.h"
+#include "samplegen/sample_quantities.h"
+#include "samplegen/sample_stairs.h"
 #include "view/element/param_stair_edo_3d.h"
 #include "view/gl/gl_canvas.h"
 
@@ -144,6 +148,48 @@ TEST(StairRailing, AMissingParameterStopsAfterTheRunsDrawn) {
   EXPECT_TRUE(odd.Drawn);
   EXPECT_EQ(odd.Rails.size(), 1u);
   EXPECT_EQ(odd.Balusters.size(), 1u);
+}
+
+// Every stair of the sample draws its whole railing: two flights and three landing runs, none
+// left out for a parameter the stair lacks, and its rails measure the railing length the
+// sample books for it (each rail's plan run along its slope).
+TEST(StairRailing, TheSamplesStairsDrawTheirWholeRailingAsTheyBookIt) {
+  const samplegen::TSamplePlan plan = samplegen::BuildCommonPlan({});
+  int stairs = 0;
+  for (const auto& e : plan.Elements) {
+    if (e.TypeID != samplegen::kStair) continue;
+    SCOPED_TRACE(e.Name);
+    const mxt::TParamPolyInfo info(e.Geo.at("SectionInfo"));
+    gl::TGLCanvas canvas;
+    canvas.BeginRecord();
+    EXPECT_TRUE(DrawStairRailing(info, canvas));
+    const gl::TGLRecording rec = canvas.EndRecord();
+    double length = 0;
+    int rails = 0;
+    for (int p = 0; p < static_cast<int>(rec.Primitives.size()); ++p) {
+      if (rec.Primitives[p].Issued != gl::TGLPrimitive::Triangles) continue;
+      double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300, low = 1e300, high = -1e300;
+      for (const auto& v : rec.IssuedPoints(p)) {
+        minX = std::min<double>(minX, v[0]);
+        maxX = std::max<double>(maxX, v[0]);
+        minY = std::min<double>(minY, v[1]);
+        maxY = std::max<double>(maxY, v[1]);
+        low = std::min<double>(low, v[2]);
+        high = std::max<double>(high, v[2]);
+      }
+      // The rail's section is 60 across its run and 70 high.
+      length += std::hypot(std::max(maxX - minX, maxY - minY), high - low - 70);
+      ++rails;
+    }
+    EXPECT_EQ(rails, 5);
+    double booked = -1;
+    const auto main = samplegen::QuantityOf(e);
+    for (const auto& q : samplegen::PropertyQuantitiesOf(e, plan, main))
+      if (q.Code == "LGCD") booked = q.Value;
+    EXPECT_NEAR(length / 1000, booked, 1e-6);
+    ++stairs;
+  }
+  EXPECT_EQ(stairs, 2);
 }
 
 }  // namespace
