@@ -89,9 +89,10 @@ bool ToMesh(const TTriMesh& in, int operand, Mesh& mesh) {
   return !mesh.is_empty() && CGAL::is_closed(mesh) && Sound(mesh);
 }
 
-// A copy of an exact result as an operand: its face numbers tagged with the operand. With
-// round set, the points are rounded to doubles; false when that folds the surface (a
-// triangle flat or crossing another), which the exact copy never does.
+// A copy of an exact result as an operand: its face numbers tagged with the operand; with
+// full set, of the mesh as the kernel gave it. With round set, the points are rounded to
+// doubles; false when that folds the surface (a triangle flat or crossing another), which
+// the exact copy never does.
 bool ToMesh(const TExactMesh& in, int operand, bool round, Mesh& mesh, bool full = false) {
   mesh = full && in.Full ? *in.Full : in.M;
   auto [source, found] = mesh.property_map<FaceIndex, int>(kSourceName);
@@ -582,6 +583,8 @@ void SetExactSources(TExactMesh& mesh, const std::vector<int>& faceOfTriangle) {
   }
 }
 
+namespace {
+
 // Removes the vertices of an exact result that shape nothing: a vertex inside a flat face,
 // or on a straight edge between two flat faces. The kernel leaves many where it split
 // triangles, and their coordinates grow longer with every operation that splits again (a
@@ -591,7 +594,7 @@ void SetExactSources(TExactMesh& mesh, const std::vector<int>& faceOfTriangle) {
 // predicates prove the surface unchanged as a point set: every face around the vertex flat,
 // the edge straight with the vertex between its neighbours, every triangle left turned as
 // before and none of no area. Volumes and faces stay the same.
-static void DropNeedless(TExactMesh& exact) {
+void DropNeedless(TExactMesh& exact) {
   Mesh& mesh = exact.M;
   auto [source, hasSource] = mesh.property_map<FaceIndex, int>(kSourceName);
   if (!hasSource) return;
@@ -643,7 +646,7 @@ static void DropNeedless(TExactMesh& exact) {
     again = false;
     std::vector<Mesh::Vertex_index> vertices(mesh.vertices().begin(), mesh.vertices().end());
     for (Mesh::Vertex_index v : vertices) {
-      if (mesh.is_removed(v)) continue;
+      if (mesh.is_removed(v) || mesh.halfedge(v) == Mesh::null_halfedge()) continue;
       // The faces around v in turn, and where they change (the edges v lies between).
       std::vector<Mesh::Halfedge_index> around, creases;
       for (Mesh::Halfedge_index h : CGAL::halfedges_around_source(v, mesh)) around.push_back(h);
@@ -681,6 +684,8 @@ static void DropNeedless(TExactMesh& exact) {
   mesh.collect_garbage();
   if (!folded) exact.Full.reset();
 }
+
+}  // namespace
 
 void DropNeedlessVertices(TExactMesh& exact) {
   try {
