@@ -280,12 +280,13 @@ void BM_KernelFlushCut(benchmark::State& state) {
 BENCHMARK(BM_KernelFlushCut)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // The last opening of a wall with seven, through the kernel alone, on the exact mesh the six
-// before it left: one Boolean of a building-size element once the mesh has grown and its
-// corners carry the long exact numbers of earlier cuts (the time per iteration is the time
-// per Boolean). Most of it is rational arithmetic in the kernel's degenerate predicates on
-// flush faces, its check of both operands for self-intersections near their meeting, and
-// the first exact evaluation of each lazy number. 24 walls are cut to six openings before
-// timing.
+// before it left: one Boolean of a building-size element once the mesh has grown (the time
+// per iteration is the time per Boolean). Most of it is rational arithmetic in the kernel's
+// degenerate predicates on flush faces, its check of both operands for self-intersections
+// near their meeting, and the first exact evaluation of each lazy number. While each result
+// kept the vertices the kernel leaves inside flat faces and along straight edges, whose
+// numbers grew longer with every cut, this took some twenty times BM_KernelFlushCut; with
+// them dropped, about five times. 24 walls are cut to six openings before timing.
 void BM_KernelSeventhCut(benchmark::State& state) {
   const std::vector<TOpeningsWall>& walls = OpeningsWalls();
   SetPrismBooleans(false);

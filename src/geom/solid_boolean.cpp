@@ -60,6 +60,7 @@ bool RunKernel(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b, TBoolOp op,
   if (!result.IsEmpty() && !result.IsClosed()) return false;
   if (exact && !result.IsEmpty()) {
     detail::SetExactSources(*exact, faceOf);
+    detail::DropNeedlessVertices(*exact);
     result.SetExactForm(std::move(exact));
   }
   return true;

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "geom/impl/solid_mesh.h"
 #include "geom/openings_walls.h"
 #include "geom/solid_boolean.h"
 #include "geom/solid_constructors.h"
@@ -319,6 +320,58 @@ TEST_P(Repro, SevenOpeningWallsGiveTheHandComputedVolume) {
     EXPECT_NEAR(o.Volume, walls[i].Volume, 1e-9 * walls[i].Volume + 1) << "wall " << i;
     EXPECT_TRUE(o.Closed) << "wall " << i;
   }
+}
+
+// Through the exact kernel, the exact form a result keeps for the next operation bounds the
+// solid's volume and, nearly everywhere, holds only the solid's corners: the vertices the
+// kernel leaves inside flat faces and along straight edges (carried on, they made the
+// numbers of every later cut longer, and the seventh cut of a wall some twenty times slower
+// than the first) are gone. Walls cut opening by opening, and boxes united along flush faces
+// then cut across the seams.
+TEST(ExactForm, KeepsTheVolumeAndHardlyMoreThanTheSolidsCorners) {
+  struct TPathGuard {
+    bool Was = PrismBooleans();
+    TPathGuard() { SetPrismBooleans(false); }
+    ~TPathGuard() { SetPrismBooleans(Was); }
+  } guard;
+  int checked = 0;
+  std::size_t exactVertices = 0, solidVertices = 0;
+  auto check = [&](const THVNPolyhedron3d& body, const std::string& what) {
+    SCOPED_TRACE(what);
+    ASSERT_TRUE(body.IsClosed());
+    if (!body.ExactForm()) return;  // formed in the plane where the kernel could not
+    ++checked;
+    detail::TTriMesh mesh;
+    detail::ExactTriangles(*body.ExactForm(), mesh);
+    const double v = body.GetVolume();
+    EXPECT_NEAR(detail::MeshVolume(mesh), v, 1e-9 * v);
+    exactVertices += mesh.Points.size();
+    solidVertices += body.Vertices().size();
+  };
+  const auto& walls = test::OpeningsWalls();
+  for (std::size_t i = 0; i < 40; ++i) {
+    THVNPolyhedron3d body = walls[i].Wall;
+    for (std::size_t k = 0; k < walls[i].Cuts.size(); ++k) {
+      ASSERT_TRUE(
+          THVNNewPolyBooleanOperator::BooleanOperate(body, walls[i].Cuts[k], TBoolOp::Subtract));
+      check(body, "wall " + std::to_string(i) + " cut " + std::to_string(k));
+    }
+    EXPECT_NEAR(body.GetVolume(), walls[i].Volume, 1e-9 * walls[i].Volume + 1) << "wall " << i;
+  }
+  // Three boxes in a row, tops and sides flush, then a channel across both seams.
+  THVNPolyhedron3d row = Box(0, 0, 0, 1000, 600, 500);
+  ASSERT_TRUE(THVNNewPolyBooleanOperator::BooleanOperate(row, Box(1000, 0, 0, 2000, 600, 500),
+                                                         TBoolOp::Union));
+  ASSERT_TRUE(THVNNewPolyBooleanOperator::BooleanOperate(row, Box(2000, 0, 0, 3000, 600, 500),
+                                                         TBoolOp::Union));
+  check(row, "row");
+  ASSERT_TRUE(THVNNewPolyBooleanOperator::BooleanOperate(row, Box(500, 200, 300, 2500, 400, 600),
+                                                         TBoolOp::Subtract));
+  check(row, "row less a channel");
+  EXPECT_NEAR(row.GetVolume(), 3000.0 * 600 * 500 - 2000.0 * 200 * 200, 1e-3);
+  EXPECT_GT(checked, 200);
+  // The kernel's own results held about two and a half times the solids' vertices.
+  EXPECT_LE(exactVertices, solidVertices * 11 / 10);
 }
 
 // Turned walls with two openings meeting end to end, each on its own side of a line along

@@ -49,6 +49,10 @@ using SourceMap = Mesh::Property_map<FaceIndex, int>;
 class TExactMesh {
  public:
   Mesh M;
+  // The mesh as the kernel gave it, before DropNeedlessVertices thinned M (none when nothing
+  // was dropped). Rounding keeps more of its triangles apart than of M's long ones, which
+  // is what the rounded attempts need.
+  std::unique_ptr<Mesh> Full;
 };
 
 namespace {
@@ -85,11 +89,12 @@ bool ToMesh(const TTriMesh& in, int operand, Mesh& mesh) {
   return !mesh.is_empty() && CGAL::is_closed(mesh) && Sound(mesh);
 }
 
-// A copy of an exact result as an operand: its face numbers tagged with the operand. With
-// round set, the points are rounded to doubles; false when that folds the surface (a
-// triangle flat or crossing another), which the exact copy never does.
-bool ToMesh(const TExactMesh& in, int operand, bool round, Mesh& mesh) {
-  mesh = in.M;
+// A copy of an exact result as an operand: its face numbers tagged with the operand; with
+// full set, of the mesh as the kernel gave it. With round set, the points are rounded to
+// doubles; false when that folds the surface (a triangle flat or crossing another), which
+// the exact copy never does.
+bool ToMesh(const TExactMesh& in, int operand, bool round, Mesh& mesh, bool full = false) {
+  mesh = full && in.Full ? *in.Full : in.M;
   auto [source, found] = mesh.property_map<FaceIndex, int>(kSourceName);
   if (!found) source = mesh.add_property_map<FaceIndex, int>(kSourceName, -1).first;
   for (FaceIndex f : mesh.faces()) source[f] = source[f] * 2 + operand;
@@ -519,17 +524,20 @@ TMeshStatus MeshBoolean(const TTriMesh* a, const TExactMesh* exactA, const TTriM
     // Each operand on its exact mesh when it has one (a Boolean result), else on its
     // triangles. With round set, an exact mesh is rounded to doubles; false when that folds
     // it.
-    auto prepare = [](const TTriMesh* rounded, const TExactMesh* exact, int operand, bool round,
-                      Mesh& m) {
+    bool full = false;
+    auto prepare = [&full](const TTriMesh* rounded, const TExactMesh* exact, int operand,
+                           bool round, Mesh& m) {
       m.clear();
-      if (exact) return ToMesh(*exact, operand, round, m);
+      if (exact) return ToMesh(*exact, operand, round, m, full);
       return rounded && ToMesh(*rounded, operand, m);
     };
-    // Attempts: exact meshes first, then, where there are any, the same rounded; each with b
-    // snapped to a's planes, then a to b's, then neither.
+    // Attempts: exact meshes first, then, where there are any, the same rounded (as the
+    // kernel gave them, before needless vertices were dropped); each with b snapped to a's
+    // planes, then a to b's, then neither.
     const bool anyExact = exactA != nullptr || exactB != nullptr;
     for (int attempt = 0; attempt < (anyExact ? 6 : 3); ++attempt) {
       const bool round = attempt >= 3;
+      full = round;
       const int snap = attempt % 3;
       if (!prepare(a, exactA, 0, round, out->M) || !prepare(b, exactB, 1, round, mb)) {
         if (round) continue;
@@ -572,6 +580,120 @@ void SetExactSources(TExactMesh& mesh, const std::vector<int>& faceOfTriangle) {
     if (mesh.M.degree(f) != 3) continue;  // FromMesh skipped it too
     source[f] = k < faceOfTriangle.size() ? faceOfTriangle[k] : -1;
     ++k;
+  }
+}
+
+namespace {
+
+// Removes the vertices of an exact result that shape nothing: a vertex inside a flat face,
+// or on a straight edge between two flat faces. The kernel leaves many where it split
+// triangles, and their coordinates grow longer with every operation that splits again (a
+// point where one cut's edge crossed an earlier split, and so on), which every later exact
+// predicate pays for. Each removal folds the vertex onto a neighbour in its face's plane
+// (onto the next vertex along the edge for one on an edge) and is made only when exact
+// predicates prove the surface unchanged as a point set: every face around the vertex flat,
+// the edge straight with the vertex between its neighbours, every triangle left turned as
+// before and none of no area. Volumes and faces stay the same.
+void DropNeedless(TExactMesh& exact) {
+  Mesh& mesh = exact.M;
+  auto [source, hasSource] = mesh.property_map<FaceIndex, int>(kSourceName);
+  if (!hasSource) return;
+  // Faces proven flat: every vertex of the face's triangles on the plane of its first.
+  std::map<int, bool> flat;
+  {
+    std::map<int, std::vector<FaceIndex>> faces;
+    for (FaceIndex f : mesh.faces())
+      if (source[f] >= 0) faces[source[f]].push_back(f);
+    for (const auto& [id, list] : faces) {
+      auto h = mesh.halfedge(list.front());
+      const Mesh::Vertex_index r[3] = {mesh.source(h), mesh.target(h), mesh.target(mesh.next(h))};
+      const K::Point_3 &p = mesh.point(r[0]), &q = mesh.point(r[1]), &t = mesh.point(r[2]);
+      bool ok = !CGAL::collinear(p, q, t);
+      std::vector<Mesh::Vertex_index> seen(r, r + 3);
+      for (std::size_t i = 1; ok && i < list.size(); ++i)
+        for (Mesh::Vertex_index u : CGAL::vertices_around_face(mesh.halfedge(list[i]), mesh)) {
+          if (std::find(seen.begin(), seen.end(), u) != seen.end()) continue;
+          seen.push_back(u);
+          if (!(ok = CGAL::coplanar(p, q, t, mesh.point(u)))) break;
+        }
+      flat[id] = ok;
+    }
+  }
+  auto isFlat = [&](FaceIndex f) {
+    auto it = flat.find(source[f]);
+    return it != flat.end() && it->second;
+  };
+  // Whether folding v onto u along halfedge vu (v to u) leaves the surface as it was.
+  auto canFold = [&](Mesh::Halfedge_index vu) {
+    const Mesh::Vertex_index v = mesh.source(vu), u = mesh.target(vu);
+    if (!CGAL::Euler::does_satisfy_link_condition(mesh.edge(vu), mesh)) return false;
+    const K::Point_3 &pv = mesh.point(v), &pu = mesh.point(u);
+    for (Mesh::Halfedge_index h : CGAL::halfedges_around_source(vu, mesh)) {
+      const Mesh::Vertex_index x = mesh.target(h), y = mesh.target(mesh.next(h));
+      if (x == u || y == u) continue;  // one of the two triangles the fold removes
+      // The triangle v x y becomes u x y: u must lie on v's side of x y.
+      const K::Point_3 &px = mesh.point(x), &py = mesh.point(y);
+      if (CGAL::collinear(px, py, pv) ||
+          CGAL::coplanar_orientation(px, py, pv, pu) != CGAL::POSITIVE)
+        return false;
+    }
+    return true;
+  };
+  exact.Full = std::make_unique<Mesh>(mesh);
+  bool folded = false;
+  bool again = true;
+  for (int pass = 0; again && pass < 8; ++pass) {
+    again = false;
+    std::vector<Mesh::Vertex_index> vertices(mesh.vertices().begin(), mesh.vertices().end());
+    for (Mesh::Vertex_index v : vertices) {
+      if (mesh.is_removed(v) || mesh.halfedge(v) == Mesh::null_halfedge()) continue;
+      // The faces around v in turn, and where they change (the edges v lies between).
+      std::vector<Mesh::Halfedge_index> around, creases;
+      for (Mesh::Halfedge_index h : CGAL::halfedges_around_source(v, mesh)) around.push_back(h);
+      bool ok = around.size() >= 3;
+      for (std::size_t i = 0; ok && i < around.size(); ++i) {
+        const FaceIndex f = mesh.face(around[i]);
+        ok = f != Mesh::null_face() && isFlat(f);
+        // around[i] leaves v with face(around[i]) on its left and the face before on its right.
+        const FaceIndex before = mesh.face(mesh.opposite(around[i]));
+        if (ok && (before == Mesh::null_face() || source[before] != source[f]))
+          creases.push_back(around[i]);
+      }
+      if (!ok || (creases.size() != 0 && creases.size() != 2)) continue;
+      std::vector<Mesh::Halfedge_index> candidates;
+      if (creases.empty()) {
+        candidates = around;
+      } else {
+        const K::Point_3 &a = mesh.point(mesh.target(creases[0])),
+                         &b = mesh.point(mesh.target(creases[1]));
+        if (!CGAL::collinear(a, mesh.point(v), b) ||
+            !CGAL::collinear_are_strictly_ordered_along_line(a, mesh.point(v), b))
+          continue;
+        candidates = creases;
+      }
+      for (Mesh::Halfedge_index vu : candidates) {
+        if (!canFold(vu)) continue;
+        const K::Point_3 at = mesh.point(mesh.target(vu));
+        const Mesh::Vertex_index kept = CGAL::Euler::collapse_edge(mesh.edge(vu), mesh);
+        mesh.point(kept) = at;
+        again = folded = true;
+        break;
+      }
+    }
+  }
+  mesh.collect_garbage();
+  if (!folded) exact.Full.reset();
+}
+
+}  // namespace
+
+void DropNeedlessVertices(TExactMesh& exact) {
+  try {
+    DropNeedless(exact);
+  } catch (const std::exception&) {
+    // Nothing dropped: the mesh as the kernel gave it.
+    if (exact.Full) exact.M = std::move(*exact.Full);
+    exact.Full.reset();
   }
 }
 

@@ -51,6 +51,10 @@ TMeshStatus MeshBoolean(const TTriMesh* a, const TExactMesh* exactA, const TTriM
 // Relabels the exact result's triangles (in the order MeshBoolean rounded them) with the
 // face numbers of the solid made from them.
 void SetExactSources(TExactMesh& mesh, const std::vector<int>& faceOfTriangle);
+// Removes the exact result's vertices inside flat faces and on straight edges where exact
+// tests prove the surface unchanged: they only lengthen the numbers of later operations.
+// Call after SetExactSources; the face numbers stay with the triangles left.
+void DropNeedlessVertices(TExactMesh& mesh);
 // The triangles of an exact mesh rounded to doubles, with their face numbers.
 void ExactTriangles(const TExactMesh& mesh, TTriMesh& out);
 // The surfaces share a point, or one closed mesh lies inside the other.
