@@ -125,7 +125,29 @@ TEST_F(SelectPictures, BoxesAndAPolygonSelectTheSampleWallsThroughTheWidget) {
   };
   grab();  // the first frame applies the projection
   viewer.SetViewDirection(1);
-  viewer.ZoomExtents();
+  // Framed on the floor's walls: the axis grid's dimension lines and names reach far beyond
+  // them, and the box offsets below are sized for the walls' scale.
+  std::vector<TMXTElementDrawObj*> walls;
+  auto it = Container->CreateIteratorAll();
+  for (it->First(); !it->Eof(); it->Next())
+    if (it->Current() && it->Current()->GetFloorID() == 1 && it->Current()->GetElementTypeID() == 0)
+      walls.push_back(it->Current());
+  ASSERT_FALSE(walls.empty());
+  viewer.ZoomToEDOs(walls);
+  grab();
+  // Then 1.5 m more on each side, for the boxes reaching 1 m beyond the walls.
+  TMXTBox3d box = walls.front()->GetBox();
+  for (auto* wall : walls) {
+    const TMXTBox3d w = wall->GetBox();
+    box.MinX = std::min(box.MinX, w.MinX);
+    box.MinY = std::min(box.MinY, w.MinY);
+    box.MaxX = std::max(box.MaxX, w.MaxX);
+    box.MaxY = std::max(box.MaxY, w.MaxY);
+  }
+  const auto low = viewer.WorldToScreen({box.MinX - 1500, box.MinY - 1500, 0});
+  const auto high = viewer.WorldToScreen({box.MaxX + 1500, box.MaxY + 1500, 0});
+  viewer.ZoomToScreenRect({std::min(low[0], high[0]), std::min(low[1], high[1]),
+                           std::max(low[0], high[0]), std::max(low[1], high[1])});
   grab();
 
   auto idle = std::make_shared<TMXtNullCommandState>();
