@@ -531,13 +531,19 @@ TMeshStatus MeshBoolean(const TTriMesh* a, const TExactMesh* exactA, const TTriM
       if (exact) return ToMesh(*exact, operand, round, m, full);
       return rounded && ToMesh(*rounded, operand, m);
     };
-    // Attempts: exact meshes first, then, where there are any, the same rounded (as the
-    // kernel gave them, before needless vertices were dropped); each with b snapped to a's
-    // planes, then a to b's, then neither.
+    // Attempts: exact meshes first; where needless vertices were dropped from one, the
+    // kernel's own mesh exact too (whether the kernel refuses a result that meets itself
+    // along an edge depends on how the faces around it are split, so the thinned mesh must
+    // never succeed less often than the mesh it came from); then, where there are exact
+    // meshes, the kernel's own ones rounded. Each with b snapped to a's planes, then a to
+    // b's, then neither.
     const bool anyExact = exactA != nullptr || exactB != nullptr;
-    for (int attempt = 0; attempt < (anyExact ? 6 : 3); ++attempt) {
-      const bool round = attempt >= 3;
-      full = round;
+    const bool anyFull = (exactA && exactA->Full) || (exactB && exactB->Full);
+    for (int attempt = 0; attempt < (anyExact ? 9 : 3); ++attempt) {
+      const int phase = attempt / 3;
+      if (phase == 1 && !anyFull) continue;
+      const bool round = phase == 2;
+      full = phase >= 1;
       const int snap = attempt % 3;
       if (!prepare(a, exactA, 0, round, out->M) || !prepare(b, exactB, 1, round, mb)) {
         if (round) continue;
