@@ -610,10 +610,12 @@ std::string TClassifiedEDOQtyTable::FixedTermText(const std::string& column,
     auto* shape = slab->GetFaceShape();
     const auto* outline = shape ? shape->GetOutline() : nullptr;
     if (outline)
-      for (int i = 0; i < outline->GetEdgeCount(); ++i)
-        if (auto* arc = dynamic_cast<const geom::THVNArc2d*>(outline->GetEdge(i).get());
-            arc && arc->Radius() > 0)
+      for (int i = 0; i < outline->GetEdgeCount(); ++i) {
+        // The edge is a fresh copy: keep it alive while its radius is read.
+        const auto edge = outline->GetEdge(i);
+        if (auto* arc = dynamic_cast<const geom::THVNArc2d*>(edge.get()); arc && arc->Radius() > 0)
           return "弧形板";
+      }
     return "矩形板";
   }
   if (column == "SlabIsHorizon") {

@@ -37,7 +37,10 @@ struct TSource {
 
 struct TPointKey {
   std::size_t operator()(const CL::IntPoint& p) const noexcept {
-    return std::hash<long long>()(p.X * 1000003LL) ^ std::hash<long long>()(p.Y);
+    // Unsigned: far-out points (a hole out to 1e300 scales to about 1e15 units) would
+    // overflow a signed product.
+    return std::hash<unsigned long long>()(static_cast<unsigned long long>(p.X) * 1000003ULL) ^
+           std::hash<long long>()(p.Y);
   }
 };
 
