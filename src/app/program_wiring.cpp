@@ -2,6 +2,7 @@
 
 #include "framework/gui/startup.h"
 #ifdef TAVELORIX_EDIT
+#include "edit/display_operator.h"
 #include "edit/edo_operator.h"
 #include "edit/view_states.h"
 #endif
@@ -80,6 +81,9 @@ void InstallProgramWiring() {
   mxt::TMXTRoomOperator::InstallRoomCollector();
   // The model views make their idle root and their middle-button pan by class name.
   mxt::RegisterModelViewStates();
+  // What the views show follows the floor kinds each element type may stand on, and the
+  // pieces a room splits off show or hide by the current display choices.
+  mxt::TMXTEDODisplayOperator::InstallHooks();
 #endif
   // A database grid's filter cell takes a value or an "@" condition of the query language.
   grids::SetGridQueryCondition(std::make_shared<query::TYOLGridQueryCondition>());

@@ -37,6 +37,10 @@ class IORVAProjectFileService;
 class TORVAProjectFileMgr;
 }  // namespace orva
 
+namespace view::scene {
+class IMXTEdoEditorService;
+}
+
 namespace mxt {
 
 class TMXTEDOContainer;
@@ -113,10 +117,27 @@ struct TMXTUpgradeProjectResultInfo {
   };
 };
 
-// The imported CAD drawings of a project; empty until the CAD package lands.
-class TMXTCADEdoContainer {
+// The layers of a project's drawings that a model view shows.
+class IMXTCADLayers {
+ public:
+  virtual ~IMXTCADLayers() = default;
+  virtual std::vector<std::string> GetVisibleLayerNames() const = 0;
+  // Puts the objects of the named layers into the view.
+  virtual void ApplyVisibleLayers(view::scene::IMXTEdoEditorService* editor,
+                                  const std::vector<std::string>& names) = 0;
+  // Frees the view objects of the named layers.
+  virtual void ReleaseLayerSceneObjects(const std::vector<std::string>& names) = 0;
+};
+
+// The imported CAD drawings of a project; empty until the CAD package lands, so it has no
+// layer to show.
+class TMXTCADEdoContainer : public IMXTCADLayers {
  public:
   int Count() const { return 0; }
+  std::vector<std::string> GetVisibleLayerNames() const override { return {}; }
+  void ApplyVisibleLayers(view::scene::IMXTEdoEditorService*,
+                          const std::vector<std::string>&) override {}
+  void ReleaseLayerSceneObjects(const std::vector<std::string>&) override {}
 };
 
 class TMXT2008Project;
