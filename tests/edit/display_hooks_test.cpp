@@ -27,6 +27,7 @@
 #include "model/elements/draw_operations.h"
 #include "model/elements/element_model_startup.h"
 #include "model/elements/element_test_helpers.h"
+#include "model/elements/model_wiring.h"
 #include "model/elements/room_element.h"
 #include "model/geometry/face_shape.h"
 #include "model/geometry/line_shape.h"
@@ -117,6 +118,7 @@ class DisplayHooks : public ::testing::Test {
     FProject = std::make_unique<TTestProject>(FModel);
     FState = std::make_shared<TMXTProjectModelState>(FProject.get());
     FContainer = std::make_unique<TMXTEDOContainer>(FSource, true, nullptr, "", FState);
+    FWiring = std::make_unique<TMXTModelWiring>(FModel, *FContainer);
     auto it = FContainer->CreateIteratorAll();
     for (it->First(); !it->Eof(); it->Next()) {
       auto object = std::make_unique<TCountingSceneObject>();
@@ -125,6 +127,7 @@ class DisplayHooks : public ::testing::Test {
     }
   }
   void TearDown() override {
+    FWiring.reset();
     FContainer.reset();
     MXTElementSectionBuilder::FreeSections(FSource);
     MXTRoomElements::SetRoomCollector(nullptr);
@@ -150,6 +153,7 @@ class DisplayHooks : public ::testing::Test {
   std::unique_ptr<TTestProject> FProject;
   std::shared_ptr<TMXTProjectModelState> FState;
   std::unique_ptr<TMXTEDOContainer> FContainer;
+  std::unique_ptr<TMXTModelWiring> FWiring;
   std::map<TMXTElementDrawObj*, TCountingSceneObject*> FObjects;
   fs::path FFile;
   static inline int FCount = 0;
