@@ -211,7 +211,10 @@ void TMXTEDODrawOperator::RefreshDependentAxisObjects(TMXTElementDrawObj* edo) {
   std::vector<IMXTSceneObject*> done;
   for (TMXTElementDrawObj* found :
        TMXTBoxServiceOp::FindEDOsInBox(*boxTree, row->Table().get(), true, {}, edo->GetBox())) {
-    if (!found || found == edo) continue;
+    // Ribbon windows and openings are the ribbon refresh's: only those along the wall change.
+    if (!found || found == edo || found->GetElementTypeID() == kDrawRibbonWindow ||
+        found->GetElementTypeID() == kRibbonOpening)
+      continue;
     IMXTSceneObject* object = found->GetSceneObjectIfAny();
     if (!object || std::find(done.begin(), done.end(), object) != done.end()) continue;
     done.push_back(object);
