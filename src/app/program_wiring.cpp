@@ -5,6 +5,7 @@
 #include "cad/cad_wiring.h"
 #endif
 #ifdef TAVELORIX_EDIT
+#include "edit/display_operator.h"
 #include "edit/edo_operator.h"
 #include "edit/select_states.h"
 #include "edit/view_states.h"
@@ -91,6 +92,9 @@ void InstallProgramWiring() {
   mxt::RegisterModelViewStates();
   // The selection states the tools and hosts of the model views start by class name.
   mxt::RegisterSelectStates();
+  // What the views show follows the floor kinds each element type may stand on, and the
+  // pieces a room splits off show or hide by the current display choices.
+  mxt::TMXTEDODisplayOperator::InstallHooks();
 #endif
   // A database grid's filter cell takes a value or an "@" condition of the query language.
   grids::SetGridQueryCondition(std::make_shared<query::TYOLGridQueryCondition>());

@@ -122,17 +122,19 @@ class TMXTCADEdoContainer : public TMXTUpdateAbleObject, public IMXTCADEdoContai
   std::vector<TMXTCADElementDrawObj*> FindCulledEdosInRect(const geom::THVNBox2d& rect);
 
   // ---- layer display ----
-  const std::vector<std::string>& GetVisibleLayerNames() const { return FVisibleLayerNames; }
+  const std::vector<std::string>& GetVisibleLayerNames() const override {
+    return FVisibleLayerNames;
+  }
   void SetVisibleLayerNames(const std::vector<std::string>& names) { FVisibleLayerNames = names; }
   std::vector<std::string> GetLayerNames() const;
   // Shows exactly the named layers in view.
   void ApplyVisibleLayers(view::scene::IMXTEdoEditorService* view,
-                          const std::vector<std::string>& names);
+                          const std::vector<std::string>& names) override;
   void SetLayerSceneVisible(view::scene::IMXTEdoEditorService* view, const std::string& layerName,
                             bool show);
   void HideAllSceneObjects(bool layerShown, bool setLayerShown);
   void FreeLayerSceneObjects(const std::string& layerName);
-  void ReleaseLayerSceneObjects(const std::vector<std::string>& names);
+  void ReleaseLayerSceneObjects(const std::vector<std::string>& names) override;
   // mode: 1 resets the thresholds, 2 lowers them (magnified), 3 raises them (reduced).
   void UpdateViewCulling(view::scene::IMXTEdoEditorService* view, std::uint8_t mode);
 

@@ -166,7 +166,9 @@ class TMXTCommandState : public TSimpleCommandState {
     FDisplayStyleService = std::move(value);
   }
   std::int32_t GetElementID() const { return FElementID; }
+  void SetElementID(std::int32_t value) { FElementID = value; }
   std::int32_t GetElementTypeID() const { return FElementTypeID; }
+  void SetElementTypeID(std::int32_t value) { FElementTypeID = value; }
   const std::string& GetElementTypeName() const { return FElementTypeName; }
   const std::shared_ptr<zeb::IZEBTable>& EDOTable() const { return FEDOTable; }
   void SetEDOTable(std::shared_ptr<zeb::IZEBTable> value) { FEDOTable = std::move(value); }

@@ -143,6 +143,14 @@ void TMXTLayerSetting::SetLayerTypes(int layer, const TMXTElementTypeSet& types)
   if (current == layer) FChangedEvents->Fire(hiddenCurrent, shown, hiddenOther);
 }
 
+void TMXTLayerSetting::SetLayerType(int layer, int elementType, bool shown) {
+  const std::size_t index = LayerIndex(layer);
+  if (elementType < 0 || elementType >= kMXTLayerCount) return;
+  const auto cell = static_cast<std::size_t>(elementType);
+  (*FShown)[index][cell] = shown;
+  (*FForced)[index][cell] = true;
+}
+
 TMXTElementTypeSet TMXTLayerSetting::GetNameVisible(int layer) const {
   return RowToSet((*FNameVisible)[LayerIndex(layer)]);
 }

@@ -73,6 +73,9 @@ class TMXTLayerSetting {
   TMXTElementTypeSet GetLayerTypes(int layer) const;
   // Stores the row and fires the listeners when layer is the current element type.
   void SetLayerTypes(int layer, const TMXTElementTypeSet& types);
+  // Sets one cell quietly: nobody is told, and the cell keeps its value over the combined
+  // layers. A type outside 0..124 is ignored.
+  void SetLayerType(int layer, int elementType, bool shown);
   const TMXTLayerMatrix& GetForcedMatrix() const { return *FForced; }
   const TMXTLayerMatrix& GetNameVisibleMatrix() const { return *FNameVisible; }
   std::shared_ptr<TMXTEDOLayerSettingChangedEventList> GetChangedEvents() const {

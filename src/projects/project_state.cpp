@@ -100,6 +100,20 @@ std::shared_ptr<TMXTLayerSetting> TMXTProjectModelState::GetLayerSetting() {
   return FLayerSetting;
 }
 
+std::shared_ptr<zeb::IZEBModel> TMXTProjectModelState::GetOwnerModel() const {
+  return FOwner ? FOwner->GetModel() : nullptr;
+}
+
+TMXTElementTypeSet TMXTProjectModelState::GetDisplayList(std::int32_t elementType) {
+  if (elementType != -1 && (elementType < 0 || elementType >= kMXTLayerCount)) return {};
+  return GetLayerSetting()->GetLayerTypes(elementType);
+}
+
+void TMXTProjectModelState::SetDisplayListEntry(std::int32_t elementType, int entry, bool shown) {
+  if (elementType != -1 && (elementType < 0 || elementType >= kMXTLayerCount)) return;
+  GetLayerSetting()->SetLayerType(elementType, entry, shown);
+}
+
 std::shared_ptr<zeb::IZEBTable> TMXTProjectModelState::OwnerTable(const char* name) const {
   auto model = FOwner ? FOwner->GetModel() : nullptr;
   return model ? model->FindTable("Business", name) : nullptr;

@@ -19,11 +19,15 @@
 
 #include "framework/event_list.h"
 #include "framework/project_state.h"
+#include "model/core/element_types.h"
 #include "model/core/project_model_state.h"
 #include "projects/floor_mgr.h"
 
 namespace orva {
 class IORVAProject;
+}
+namespace zeb {
+class IZEBModel;
 }
 
 namespace mxt {
@@ -128,6 +132,47 @@ class TMXTProjectModelState : public orva::TORVAProjectModelState, public IMXTPr
   }
   bool GetVirtualWallSwitch() const override { return FVirtualWallSwitch; }
   void SetVirtualWallSwitch(bool value) override { FVirtualWallSwitch = value; }
+  // ---- what the display operator and the model-input actions read ----
+  // The types shown while elementType is the current type: the layer setting's row of it.
+  TMXTElementTypeSet GetDisplayList(std::int32_t elementType);
+  // Sets one entry of that list quietly (the entry keeps its value over the combined layers).
+  void SetDisplayListEntry(std::int32_t elementType, int entry, bool shown);
+  // Which floors show besides the current one: 0 the floors linked to it, 1 its neighbours
+  // in its region, 2 every floor, any other value the list of SetShownFloors.
+  std::int32_t GetOtherFloorMode() const { return FOtherFloorMode; }
+  void SetOtherFloorMode(std::int32_t mode) { FOtherFloorMode = mode; }
+  const std::vector<std::int32_t>& GetShownFloors() const { return FShownFloors; }
+  void SetShownFloors(std::vector<std::int32_t> ids) { FShownFloors = std::move(ids); }
+  // The owner project's model; nil without owner.
+  std::shared_ptr<zeb::IZEBModel> GetOwnerModel() const;
+  // The floors the floor manager links to the floor (those of other regions at its height).
+  std::vector<std::int32_t> GetLinkedFloors(std::int32_t floorID) {
+    return GetDisplayFloors(floorID);
+  }
+  // Drawing-layer types (90 to 98, 100) may be shown; this is view flag 6, the one the layer
+  // setting hands to its display test.
+  bool GetCADTypesSwitch() const { return GetViewFlag(6); }
+  void SetCADTypesSwitch(bool value) { SetViewFlag(6, value); }
+  bool GetHideVirtualWalls() const { return FHideVirtualWalls; }
+  void SetHideVirtualWalls(bool value) { FHideVirtualWalls = value; }
+  // With the show-state filter on, elements of the show-state types show only when their show
+  // state equals the filter value: that of their type (its type value), or, for the elements
+  // that belong to the current type's work, the current type's value.
+  bool GetShowStateFilter() const { return FShowStateFilter; }
+  void SetShowStateFilter(bool value) { FShowStateFilter = value; }
+  std::int8_t GetShowStateFilterValue() const { return GetCurTypeValue(); }
+  std::int8_t GetTypeShowStateFilterValue(std::int32_t elementType) const {
+    return GetTypeValue(elementType);
+  }
+  // The current element's flags that decide which commands are enabled: 1 only the view
+  // commands; 2 and 3 narrow the commands of the drawing layers (90 to 98, 100; 3 layer 90
+  // only). A number out of 1..3 reads off and is not stored.
+  bool GetCurElementFlag(int number) const {
+    return number >= 1 && number <= 3 && FCurElementFlags[static_cast<std::size_t>(number - 1)];
+  }
+  void SetCurElementFlag(int number, bool value) {
+    if (number >= 1 && number <= 3) FCurElementFlags[static_cast<std::size_t>(number - 1)] = value;
+  }
   bool GetChangedByIncrement() const { return FChangedByIncrement; }
   TMXTOffsetSetting GetFrame() const { return FFrame; }
   // The current type with a unit type replaced by its parent.
@@ -232,6 +277,11 @@ class TMXTProjectModelState : public orva::TORVAProjectModelState, public IMXTPr
   std::string FText;
   bool FFlagG = false;
   bool FHasRegions = false;
+  std::int32_t FOtherFloorMode = 0;
+  std::vector<std::int32_t> FShownFloors;
+  bool FHideVirtualWalls = false;
+  bool FShowStateFilter = false;
+  std::array<bool, 3> FCurElementFlags{};
   bool FWorkFlagPending = false;
   bool FFloorPending = false;
   bool FElementPending = false;

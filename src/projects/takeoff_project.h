@@ -38,6 +38,10 @@ class IORVAProjectFileService;
 class TORVAProjectFileMgr;
 }  // namespace orva
 
+namespace view::scene {
+class IMXTEdoEditorService;
+}
+
 namespace mxt {
 
 class TMXTEDOContainer;

@@ -24,6 +24,7 @@
 #include "model/core/takeoff_fixture.h"
 #include "model/geometry/line_shape.h"
 #include "model/geometry/shape_test_support.h"
+#include "platform/engine_loader.h"
 
 namespace {
 

@@ -43,6 +43,13 @@ using zeb::TZEBFieldKind;
 
 constexpr int kRegionType = 78;
 constexpr int kAxisGridType = 74, kAuxAxisType = 75;
+
+// The kind of a floor, which decides the element types it shows: below ground, the ground
+// floor, above it.
+std::string FloorTypeOf(const TSampleFloor& floor) {
+  if (floor.Elevation < 0) return "地下层";
+  return floor.Elevation == 0.0 ? "首层" : "标准层";
+}
 // The detail tables of an axis grid's geometry row, by side: top bay, bottom bay, left depth,
 // right depth.
 constexpr const char* kAxisSideTables[4] = {"TopBay", "BottomBay", "LeftDepth", "RightDepth"};
@@ -881,7 +888,8 @@ void CreateSchema(zeb::IZEBModel& model) {
       .Data("Height", kFloat)
       .Data("StdFloorCount", kInt)
       .Data("FirstFloorFlag", kBool)
-      .Data("StartFloorNo", kInt);
+      .Data("StartFloorNo", kInt)
+      .Data("FloorType", kText);
   table("Element")
       .Key("ElementID")
       .Ref("ElementTypeID", "ElementTypeDict")
@@ -1318,7 +1326,8 @@ std::shared_ptr<zeb::IZEBModel> BuildTakeoffModel(zeb::IZEBEngine& engine,
             {"Height", floor.Height},
             {"StdFloorCount", floor.StdFloorCount},
             {"FirstFloorFlag", floor.Elevation == 0.0},
-            {"StartFloorNo", startFloorNo[floor.FloorID]}},
+            {"StartFloorNo", startFloorNo[floor.FloorID]},
+            {"FloorType", FloorTypeOf(floor)}},
            floor.FloorID);
 
   // The region every floor belongs to, drawn on the lowest floor around the building.

@@ -4,6 +4,13 @@
 // drawing itself (layers, lines, texts, pictures, options) lives in a library above the
 // projects, which makes it through the project's hooks; below it only this interface is seen.
 
+#include <string>
+#include <vector>
+
+namespace view::scene {
+class IMXTEdoEditorService;
+}
+
 namespace mxt {
 
 class TMXTElementDrawObj;
@@ -16,6 +23,13 @@ class IMXTCADEdoContainer {
   virtual void RegisterEdo(TMXTElementDrawObj* edo) = 0;
   // The number of lines and texts on all layers.
   virtual int GetEdoCount() const = 0;
+
+  // The layers a model view shows: their names, putting their objects into a view, and
+  // freeing the view objects of named layers.
+  virtual const std::vector<std::string>& GetVisibleLayerNames() const = 0;
+  virtual void ApplyVisibleLayers(view::scene::IMXTEdoEditorService* view,
+                                  const std::vector<std::string>& names) = 0;
+  virtual void ReleaseLayerSceneObjects(const std::vector<std::string>& names) = 0;
 };
 
 }  // namespace mxt

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <typeinfo>
+#include <vector>
 
 #include "engine/record.h"
 #include "geom/curve.h"
@@ -196,6 +197,27 @@ void TMXTEDODrawOperator::RefreshRibbonOpeningsAlongWall(TMXTElementDrawObj* edo
     const double d =
         geom::THVNPositionFunc2d::DistanceTo(line->GetLine()->StartPt(), *wall->GetLine(), false);
     if (d > wall->GetWidth() + kTol) continue;
+    object->StructureChanged();
+  }
+}
+
+void TMXTEDODrawOperator::RefreshDependentAxisObjects(TMXTElementDrawObj* edo) {
+  if (!edo || !edo->IsNewEDO()) return;
+  const int type = edo->GetElementTypeID();
+  if (type != 0 && type != 1 && type != 69) return;
+  IMXTEDOBoxTreeService* boxTree = TMXTCustomModelEdo::BoxTreeOf(*edo);
+  auto row = edo->GetEDORecord();
+  if (!boxTree || !row || !row->Table()) return;
+  std::vector<IMXTSceneObject*> done;
+  for (TMXTElementDrawObj* found :
+       TMXTBoxServiceOp::FindEDOsInBox(*boxTree, row->Table().get(), true, {}, edo->GetBox())) {
+    // Ribbon windows and openings are the ribbon refresh's: only those along the wall change.
+    if (!found || found == edo || found->GetElementTypeID() == kDrawRibbonWindow ||
+        found->GetElementTypeID() == kRibbonOpening)
+      continue;
+    IMXTSceneObject* object = found->GetSceneObjectIfAny();
+    if (!object || std::find(done.begin(), done.end(), object) != done.end()) continue;
+    done.push_back(object);
     object->StructureChanged();
   }
 }

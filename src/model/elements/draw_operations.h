@@ -44,6 +44,10 @@ class TMXTEDODrawOperator {
   static TMXTBox3d GetSubElementsBox(TMXTElementDrawObj* edo, bool unitsOnly);
   // A new wall's parallel ribbon windows and openings within its width rebuild their scene.
   static void RefreshRibbonOpeningsAlongWall(TMXTElementDrawObj* edo);
+  // A wall, insulating wall or parapet being drawn (its row not yet stored) has the scene
+  // objects of the other elements in its box rebuilt, each once; ribbon windows and openings
+  // are left to RefreshRibbonOpeningsAlongWall.
+  static void RefreshDependentAxisObjects(TMXTElementDrawObj* edo);
   static void MoveLineShape(TMXTElementDrawObj* edo, std::unique_ptr<geom::THVNCustomLine2d> line);
   static void CopyLine(TMXTElementDrawObj* edo, const TMXTLineShape* source);
   static void CopyFaceOutline(TMXTElementDrawObj* edo, TMXTFaceShape* source);

@@ -169,7 +169,10 @@ void TMXTParapetEDO::Changed(TMXTUpdateAbleObject* sender, const void* info) {
     MXTRoomElements::CollectRoomsOfEDO(this, rooms, 0, 1);
     DropRooms(*this, rooms, ParapetRegionRebuilt);
   }
-  if (IsNewEDO()) TMXTEDODrawOperator::RefreshRibbonOpeningsAlongWall(this);
+  if (IsNewEDO()) {
+    TMXTEDODrawOperator::RefreshRibbonOpeningsAlongWall(this);
+    TMXTEDODrawOperator::RefreshDependentAxisObjects(this);
+  }
 }
 
 // ---- coping ----

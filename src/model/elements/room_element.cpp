@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 #include "base/format.h"
 #include "engine/record.h"
@@ -102,7 +103,19 @@ MXTRoomElements::TWallFinishBreaker& WallFinishBreaker() {
   static MXTRoomElements::TWallFinishBreaker breaker;
   return breaker;
 }
+MXTRoomElements::TUpdateEDOVisible& UpdateEDOVisibleHook() {
+  static MXTRoomElements::TUpdateEDOVisible hook;
+  return hook;
+}
 }  // namespace
+
+void MXTRoomElements::SetUpdateEDOVisibleHook(TUpdateEDOVisible hook) {
+  UpdateEDOVisibleHook() = std::move(hook);
+}
+
+void MXTRoomElements::UpdateEDOVisible(TMXTElementDrawObj* edo) {
+  if (const auto& hook = UpdateEDOVisibleHook()) hook(edo);
+}
 
 void TMXTRoomEDO::Changed(TMXTUpdateAbleObject* sender, const void* info) {
   TMXTHungBaseEDO::Changed(sender, info);

@@ -173,8 +173,11 @@ void RegisterRoomClasses();
 // the model (a takeoff model opened for comparison is read, never changed). Its boundary
 // caching is as before afterwards, also when the search fails.
 void PrepareLoadedRoom(TMXTElementDrawObj& edo);
-// Hooks of the editing packages; nothing to do until they exist.
-inline void UpdateEDOVisible(TMXTElementDrawObj*) {}
+// Shows or hides a piece a split made, as the views' display choices say; the display
+// operator installs it at start-up. Until then (or after nil) nothing happens.
+using TUpdateEDOVisible = std::function<void(TMXTElementDrawObj* edo)>;
+void SetUpdateEDOVisibleHook(TUpdateEDOVisible hook);
+void UpdateEDOVisible(TMXTElementDrawObj* edo);
 // The rooms an element bounds, gathered by the room operator in the modes it is asked for
 // (walls ask 0, 1 after a change and 1, 0 before their deletion; columns 0, 1). Until the
 // room operator installs its collector, none.

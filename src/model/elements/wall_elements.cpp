@@ -280,14 +280,21 @@ void TMXTCustomWallEDO::Delete(int flag) {
 void TMXTWallEDO::Changed(TMXTUpdateAbleObject* sender, const void* info) {
   TMXTCustomWallEDO::Changed(sender, info);
   DropRoomsAfterChange(*this, sender, RegionClosed);
-  // A wall being drawn over ribbon windows along it has their scene objects rebuilt.
-  if (CanNotify()) TMXTEDODrawOperator::RefreshRibbonOpeningsAlongWall(this);
+  // A wall being drawn has the scene objects of what stands in its box rebuilt: ribbon
+  // windows along it, and the other elements there.
+  if (CanNotify()) {
+    TMXTEDODrawOperator::RefreshRibbonOpeningsAlongWall(this);
+    TMXTEDODrawOperator::RefreshDependentAxisObjects(this);
+  }
 }
 
 void TMXTInsulatingWallEDO::Changed(TMXTUpdateAbleObject* sender, const void* info) {
   TMXTComplexElementEDO::Changed(sender, info);
   DropRoomsAfterChange(*this, sender, WallRegionRebuilt);
-  if (CanNotify()) TMXTEDODrawOperator::RefreshRibbonOpeningsAlongWall(this);
+  if (CanNotify()) {
+    TMXTEDODrawOperator::RefreshRibbonOpeningsAlongWall(this);
+    TMXTEDODrawOperator::RefreshDependentAxisObjects(this);
+  }
 }
 
 void TMXTInsulatingWallEDO::Delete(int flag) {
