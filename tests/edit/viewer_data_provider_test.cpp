@@ -16,6 +16,7 @@
 #include "engine/record.h"
 #include "engine/table.h"
 #include "framework/framework_test_util.h"
+#include "framework/project_file_mgr.h"
 #include "model/core/edo_container.h"
 #include "model/core/element_draw_obj.h"
 #include "model/core/model_exception.h"
