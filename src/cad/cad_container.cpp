@@ -312,6 +312,21 @@ std::vector<TMXTCADElementDrawObj*> TMXTCADEdoContainer::FindEdosInRect(
   return found;
 }
 
+std::vector<TMXTElementDrawObj*> TMXTCADEdoContainer::FindVisibleEdosInRect(double x1, double y1,
+                                                                            double x2, double y2) {
+  geom::THVNBox2d rect;
+  rect.X1 = std::min(x1, x2);
+  rect.Y1 = std::min(y1, y2);
+  rect.X2 = std::max(x1, x2);
+  rect.Y2 = std::max(y1, y2);
+  std::vector<TMXTElementDrawObj*> visible;
+  for (TMXTCADElementDrawObj* edo : FindEdosInRect(rect, 0, true)) {
+    const TMXTCADLayer* layer = edo->GetCADLayer();
+    if (layer && layer->IsVisible()) visible.push_back(edo);
+  }
+  return visible;
+}
+
 // ---- layer display ----
 
 std::vector<std::string> TMXTCADEdoContainer::GetLayerNames() const {

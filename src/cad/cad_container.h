@@ -120,6 +120,8 @@ class TMXTCADEdoContainer : public TMXTUpdateAbleObject, public IMXTCADEdoContai
                                                      TMXTCADLayerTypes layerTypes, bool allTypes);
   // Every object in the rectangle drawn only through a culling aggregate.
   std::vector<TMXTCADElementDrawObj*> FindCulledEdosInRect(const geom::THVNBox2d& rect);
+  std::vector<TMXTElementDrawObj*> FindVisibleEdosInRect(double x1, double y1, double x2,
+                                                         double y2) override;
 
   // ---- layer display ----
   const std::vector<std::string>& GetVisibleLayerNames() const override {

@@ -16,6 +16,7 @@
 #include "engine/table.h"
 #include "engine/xir_literal.h"
 #include "model/core/axis_grid_service.h"
+#include "model/core/cad_container_intf.h"
 #include "model/core/edo_container.h"
 #include "model/core/element_draw_obj.h"
 #include "model/core/selection_set.h"
@@ -385,10 +386,13 @@ TMXTElementDrawObj* TMXTCommandState::PickEDO(TMXTScreenPoint screenPt,
   return result;
 }
 
-std::vector<TMXTElementDrawObj*> TMXTCommandState::FindCADObjectsInRect(TMXTScreenPoint /*a*/,
-                                                                        TMXTScreenPoint /*b*/) {
-  // A project holds no imported drawings here, so no CAD object can lie in any rectangle.
-  return {};
+std::vector<TMXTElementDrawObj*> TMXTCommandState::FindCADObjectsInRect(TMXTScreenPoint a,
+                                                                        TMXTScreenPoint b) {
+  IMXTCADEdoContainer* cad = GetCADContainer();
+  if (!cad || !FEditorService) return {};
+  const geom::THVNPoint3d p = FEditorService->ScreenToWorld(a.X, a.Y);
+  const geom::THVNPoint3d q = FEditorService->ScreenToWorld(b.X, b.Y);
+  return cad->FindVisibleEdosInRect(p.X, p.Y, q.X, q.Y);
 }
 
 bool TMXTCommandState::FindSnapPoint(const geom::THVNPoint3d& cursorPt, TMXTShiftState& shift,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,22 @@ TEST_F(CADContainerTest, RegionQueriesFilterByLayerType) {
   auto loose = NewDrawing(true);
   Line("A", 0, 0, 1, 0, loose.get());
   EXPECT_TRUE(loose->FindEdosInRect(rect, 0, true).empty());
+}
+
+TEST_F(CADContainerTest, VisibleObjectsInARectAreThoseOfShownLayers) {
+  TMXTElementDrawObj* shown = Line("轴", 0, 0, 100, 0);
+  Line("柱", 10, -5, 10, 5);
+  Drawing->SetVisibleLayerNames({"轴"});
+  // The picking rectangle's corners come in screen order: any order is one box.
+  for (const auto& [x1, y1, x2, y2] :
+       {std::array{-1.0, -10.0, 60.0, 10.0}, std::array{60.0, 10.0, -1.0, -10.0},
+        std::array{-1.0, 10.0, 60.0, -10.0}}) {
+    const auto found = Drawing->FindVisibleEdosInRect(x1, y1, x2, y2);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found.front(), shown);
+  }
+  Drawing->SetVisibleLayerNames({});
+  EXPECT_TRUE(Drawing->FindVisibleEdosInRect(-1, -10, 60, 10).empty());
 }
 
 TEST_F(CADContainerTest, MovingTheDrawingMovesEveryObjectAndItsIndex) {

@@ -30,6 +30,10 @@ class IMXTCADEdoContainer {
   virtual void ApplyVisibleLayers(view::scene::IMXTEdoEditorService* view,
                                   const std::vector<std::string>& names) = 0;
   virtual void ReleaseLayerSceneObjects(const std::vector<std::string>& names) = 0;
+  // The lines and texts on shown layers whose index entries meet the plan box
+  // (x1, y1)-(x2, y2); the corners in any order.
+  virtual std::vector<TMXTElementDrawObj*> FindVisibleEdosInRect(double x1, double y1, double x2,
+                                                                 double y2) = 0;
 };
 
 }  // namespace mxt
