@@ -445,6 +445,17 @@ bool TMXTCommandState::FindSnapPoint(const geom::THVNPoint3d& cursorPt, TMXTShif
   return true;
 }
 
+bool TMXTCommandState::FindPlainSnapPoint(const geom::THVNPoint3d& world, geom::THVNPoint3d& result,
+                                          int& n, double& m) {
+  geom::THVNPoint3d snapPt;
+  result = world;
+  n = 0;
+  m = 0;
+  bool cancelled = false;
+  TMXTShiftState none = 0;
+  return FindSnapPoint(world, none, GetSnapDistance(), snapPt, result, n, m, cancelled, false);
+}
+
 void TMXTCommandState::FilterSelectionByAction() {
   if (!FSystemModel || !FSelSetService) return;
   const std::string filter = "~ActionID.Description = " + zeb::QuoteText(FActionDescription);

@@ -131,6 +131,10 @@ class TMXTCommandState : public TSimpleCommandState {
   bool FindSnapPoint(const geom::THVNPoint3d& cursorPt, TMXTShiftState& shift, double distance,
                      geom::THVNPoint3d& snapPt, geom::THVNPoint3d& result, int& n, double& m,
                      bool& offsetCancelled, bool allowOffset);
+  // FindSnapPoint at a work-plane point within the state's snap distance, offering no typed
+  // offset; result starts as the point itself.
+  bool FindPlainSnapPoint(const geom::THVNPoint3d& world, geom::THVNPoint3d& result, int& n,
+                          double& m);
   // Drops the selected objects that the running action does not admit, and those whose
   // parent is selected.
   void FilterSelectionByAction();

@@ -407,13 +407,10 @@ void TMXTBaseMultiSelectState::DoMouseMove(TMXTShiftState /*shift*/, TMXTScreenP
   if (!service) return;
   if (IsPolygonMode()) {
     const geom::THVNPoint3d world = service->ScreenToWorkPlane(pt.X, pt.Y);
-    geom::THVNPoint3d snapPt, result = world;
+    geom::THVNPoint3d result;
     int n = 0;
     double m = 0;
-    bool cancelled = false;
-    TMXTShiftState none = 0;
-    const bool found =
-        FindSnapPoint(world, none, GetSnapDistance(), snapPt, result, n, m, cancelled, false);
+    const bool found = FindPlainSnapPoint(world, result, n, m);
     SetCursor(found ? kCursorSnap : kCursorPointInput);
     if (!found) result = world;
     if (!FSegments.empty()) {
@@ -767,12 +764,10 @@ void TMXTDynPointSelectState::DoMouseDown(TMXTMouseButton button, TMXTShiftState
   auto* service = GetEditorService();
   if (!service || button != TMXTMouseButton::Left) return;
   const geom::THVNPoint3d world = service->ScreenToWorkPlane(pt.X, pt.Y);
-  geom::THVNPoint3d snapPt, result = world;
+  geom::THVNPoint3d result;
   int n = 0;
   double m = 0;
-  bool cancelled = false;
-  TMXTShiftState none = 0;
-  bool have = FindSnapPoint(world, none, GetSnapDistance(), snapPt, result, n, m, cancelled, false);
+  bool have = FindPlainSnapPoint(world, result, n, m);
   if (!have && AcceptUnsnapped) {
     result = world;
     have = true;
@@ -833,13 +828,10 @@ void TMXTDynPointSelectState::DoMouseMove(TMXTShiftState shift, TMXTScreenPoint 
     if (!UsesSnap()) snap->AddCandidate(source);
   }
   const geom::THVNPoint3d world = service->ScreenToWorkPlane(pt.X, pt.Y);
-  geom::THVNPoint3d snapPt, result = world;
+  geom::THVNPoint3d result;
   int n = 0;
   double m = 0;
-  bool cancelled = false;
-  TMXTShiftState none = 0;
-  const bool found =
-      FindSnapPoint(world, none, GetSnapDistance(), snapPt, result, n, m, cancelled, false);
+  const bool found = FindPlainSnapPoint(world, result, n, m);
   bool usable = found || AcceptUnsnapped;
   if (usable && OnCheck) {
     std::string message;
