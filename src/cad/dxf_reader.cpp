@@ -219,6 +219,9 @@ struct TItem {
   double ScaleX = 1, ScaleY = 1, Angle = 0;  // angle in degrees
   int Cols = 1, Rows = 1;
   double ColSpacing = 0, RowSpacing = 0;
+  // A part (a polyline's vertex) had a coordinate that is not a finite number.
+  bool Bad = false;
+  bool PaperSpace = false;
 };
 
 struct TBlock {
@@ -439,8 +442,17 @@ class TDXFAdapter : public DL_CreationAdapter {
     if (code == 0) {
       FDone = std::move(FCur);
       FCur.clear();
+      FDoneBad = FCurBad;
+      FCurBad = false;
       FSectionNext = value == "SECTION";
       return;
+    }
+    // dxflib reads what does not parse as 0: a coordinate that is not a finite number
+    // drops its entity instead.
+    if ((code >= 10 && code <= 59) || (code >= 210 && code <= 239)) {
+      char* end = nullptr;
+      const double v = std::strtod(value.c_str(), &end);
+      if (!std::isfinite(v) || end == value.c_str()) FCurBad = true;
     }
     if (code == 2 && FSectionNext) {
       FSection = value;
@@ -575,6 +587,7 @@ class TDXFAdapter : public DL_CreationAdapter {
   }
   void addVertex(const DL_VertexData& d) override {
     if (FOpen != EOpen::Polyline) return;
+    if (FDoneBad) FPoly.Bad = true;
     if (FPoly.Record.Vertices.size() >= FLimits.MaxVertices) return;
     const bool arc = std::abs(d.bulge) > 1e-12;
     FPoly.Record.Vertices.push_back({d.x, d.y, arc ? d.bulge : 0, arc});
@@ -713,6 +726,7 @@ class TDXFAdapter : public DL_CreationAdapter {
   // ---- the result ----
   TMXTDXFDrawing Expand(const std::string& fileName) {
     TMXTDXFDrawing drawing;
+    drawing.Dropped = FDropped;
     for (const auto& info : FLayers) drawing.Layers.push_back(info.Layer);
     TContext top;
     for (const TItem& item : FModel) Emit(item, TAffine(), top, 0, drawing, fileName);
@@ -747,7 +761,7 @@ class TDXFAdapter : public DL_CreationAdapter {
   // between sections are not.
   bool Accepting() const {
     if (FBlock) return true;
-    return base::SameText(FSection, "ENTITIES") && IntOf(FDone, 67) != 1;
+    return base::SameText(FSection, "ENTITIES");
   }
 
   TItem NewItem(std::uint16_t type, bool ocs) {
@@ -761,11 +775,17 @@ class TDXFAdapter : public DL_CreationAdapter {
     item.Linetype = attr.getLinetype();
     const double* dir = getExtrusion()->getDirection();
     item.Extrusion = {dir[0], dir[1], dir[2]};
+    item.Bad = FDoneBad;
+    item.PaperSpace = IntOf(FDone, 67) == 1;
     return item;
   }
 
   void Put(TItem item) {
-    if (!Accepting()) return;
+    if (item.PaperSpace || !Accepting()) return;
+    if (item.Bad) {
+      ++FDropped;
+      return;
+    }
     if (FBlock)
       FBlock->Items.push_back(std::move(item));
     else
@@ -926,6 +946,9 @@ class TDXFAdapter : public DL_CreationAdapter {
   bool FWithHatches;
   TValues FCur;
   TValues FDone;
+  bool FCurBad = false;
+  bool FDoneBad = false;
+  std::size_t FDropped = 0;
   std::string FSection;
   bool FSectionNext = false;
   std::vector<TLayerInfo> FLayers;
