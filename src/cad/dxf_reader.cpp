@@ -1120,6 +1120,8 @@ TMXTDXFDrawing ReadBytes(std::string_view bytes, const std::string& fileName, bo
   if (IsDWGTag(bytes)) Refuse(kDWGMessage, fileName);
   if (bytes.substr(0, kBinarySentinel.size()) == kBinarySentinel)
     Refuse(kBinaryDXFMessage, fileName);
+  // A byte-order mark some writers put ahead of a UTF-8 file is no part of the first group.
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   const std::vector<TDXFPair> pairs = SplitPairs(bytes, fileName);
   TDXFAdapter adapter(limits, withHatches);
   Stream(pairs, adapter);

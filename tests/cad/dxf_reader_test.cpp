@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -15,6 +17,8 @@
 #include "cad/cad_fixture.h"
 #include "cad/cad_layers.h"
 #include "geom/curve.h"
+#include "samplegen/sample_plan.h"
+#include "samplegen/sample_type_ids.h"
 
 namespace mxt::test {
 namespace {
@@ -341,3 +345,56 @@ TEST(DXFTextTest, ColoursAndLineStyles) {
 
 }  // namespace
 }  // namespace mxt::test
+
+#ifdef ZEB_PLANS_DIR
+namespace mxt::test {
+namespace {
+
+// The sample's first floor as the draftsman drew it: its objects stand where the sample's
+// elements stand, on their layers, known layers with their types.
+TEST_F(DXFReaderTest, SamplePlanDrawingStandsWhereTheSampleStands) {
+  const std::string plan = std::string(ZEB_PLANS_DIR) + "/plan.dxf";
+  auto drawing = NewDrawing(true);
+  TMXTCADConverter converter(drawing.get(), 1, 1);
+  ASSERT_TRUE(MXTCADConverterImpl::ImportCADFile(converter, plan, false));
+  EXPECT_EQ(drawing->FindOrCreateLayer("MXT-KL|轴线", 0)->GetLayerType(), cadlt::Axis);
+  EXPECT_EQ(drawing->FindOrCreateLayer("MXT-KL|桩承台边线", 0)->GetLayerType(),
+            cadlt::PileCapBorder);
+
+  const samplegen::TSamplePlan sample = samplegen::BuildCommonPlan({});
+  std::vector<const samplegen::TSampleElement*> columns;
+  for (const auto& e : sample.Elements)
+    if (e.FloorID == 1 && e.TypeID == samplegen::kColumn) columns.push_back(&e);
+  ASSERT_FALSE(columns.empty());
+  // Each column: four border lines around its point, and its label.
+  const auto borders = DxfObjects(*drawing, "COLU");
+  EXPECT_EQ(borders.size(), 4 * columns.size());
+  for (const auto* column : columns) {
+    SCOPED_TRACE(column->Name);
+    const double half = std::stod(column->Geo.at("SectionWidth")) / 2;
+    int around = 0;
+    for (auto* edo : borders) {
+      const auto* line = static_cast<TMXTCADLineEDO*>(edo)->GetLine();
+      const geom::THVNVector2d mid = line->StartPt().MiddlePoint(line->EndPt());
+      around += std::abs(std::abs(mid.X - column->Points[0].X) +
+                         std::abs(mid.Y - column->Points[0].Y) - half) < 1e-6;
+    }
+    EXPECT_EQ(around, 4);
+    bool labelled = false;
+    for (auto* edo : DxfObjects(*drawing, "COLU_TEXT"))
+      labelled |= static_cast<TMXTCADTextEDO*>(edo)->GetText() == column->Name;
+    EXPECT_TRUE(labelled);
+  }
+  // Door-window labels in their walls' gaps, and both schedules.
+  std::vector<std::string> tableTexts;
+  for (auto* edo : DxfObjects(*drawing, "TABLE"))
+    if (auto* text = dynamic_cast<TMXTCADTextEDO*>(edo)) tableTexts.push_back(text->GetText());
+  for (const char* expected : {"门窗表", "柱表", "M1021", "1000×2100"})
+    EXPECT_NE(std::find(tableTexts.begin(), tableTexts.end(), expected), tableTexts.end())
+        << expected;
+  EXPECT_FALSE(DxfObjects(*drawing, "WINDOW_TEXT").empty());
+}
+
+}  // namespace
+}  // namespace mxt::test
+#endif
