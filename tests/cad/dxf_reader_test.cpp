@@ -317,6 +317,42 @@ TEST_F(DXFReaderTest, BadGroupsAndCountsNeitherCrashNorInventData) {
   }
 }
 
+TEST_F(DXFReaderTest, OldPolylinesAndMirroredReferencesTurnTheirArcs) {
+  const std::string blocks =
+      "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nARCS\n10\n0\n20\n0\n"
+      "0\nARC\n8\n0\n10\n0\n20\n0\n40\n10\n50\n0\n51\n90\n0\nENDBLK\n0\nENDSEC\n";
+  const TMXTDXFDrawing d = MXTDXFReader::ReadBytes(
+      blocks + DxfEntities(
+                   // A closed polyline in a mirrored plane: its bulge turns the other way.
+                   "0\nPOLYLINE\n8\nP\n66\n1\n70\n1\n230\n-1\n"
+                   "0\nVERTEX\n8\nP\n10\n0\n20\n0\n42\n1\n0\nVERTEX\n8\nP\n10\n2\n20\n0\n"
+                   "0\nSEQEND\n"
+                   // The block mirrored by a negative x scale, and the same block stretched.
+                   "0\nINSERT\n8\nM\n2\nARCS\n10\n100\n20\n0\n41\n-1\n42\n1\n"
+                   "0\nINSERT\n8\nS\n2\nARCS\n10\n0\n20\n0\n41\n2\n42\n1\n"),
+      "old.dxf", false);
+  ASSERT_EQ(d.Entities.size(), 3u);
+  const TCADEntityRecord& poly = d.Entities[0];
+  EXPECT_EQ(poly.EntityType, cadent::Polyline);
+  EXPECT_TRUE(poly.Closed);
+  ASSERT_EQ(poly.Vertices.size(), 2u);
+  EXPECT_NEAR(poly.Vertices[1].X, -2, 1e-9);
+  EXPECT_NEAR(poly.Vertices[0].Bulge, -1, 1e-9);
+  EXPECT_TRUE(poly.Vertices[0].IsArc);
+  // Mirrored: still a counter-clockwise quarter, from (100, 10) to (90, 0).
+  const TCADEntityRecord& mirrored = d.Entities[1];
+  EXPECT_EQ(mirrored.EntityType, cadent::Arc);
+  EXPECT_EQ(mirrored.Layer, "M");
+  EXPECT_TRUE(Near(mirrored.Points[1], 100, 10));
+  EXPECT_TRUE(Near(mirrored.Points[2], 90, 0));
+  // Stretched: an elliptic arc, sampled from (20, 0) to (0, 10).
+  const TCADEntityRecord& stretched = d.Entities[2];
+  EXPECT_EQ(stretched.EntityType, cadent::Curve);
+  ASSERT_GE(stretched.PointList.size(), 3u);
+  EXPECT_TRUE(Near(stretched.PointList.front(), 20, 0));
+  EXPECT_TRUE(Near(stretched.PointList.back(), 0, 10));
+}
+
 TEST(DXFTextTest, SpecialCodesParagraphsAndCodePages) {
   EXPECT_EQ(MXTDXFReader::DecodeSpecialCodes("%%c8@200 45%%D %%p5 100%%% %%uA%%u \\U+67F1"),
             "Φ8@200 45° ±5 100% A 柱");
