@@ -907,6 +907,12 @@ class TDXFAdapter : public DL_CreationAdapter {
       const int rows = std::min(item.Rows, 10000);
       for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
+          // References of empty blocks deliver nothing, yet nested arrays of them could
+          // take without bound: every placement counts against the entity limit.
+          if (++FPlacements > FLimits.MaxEntities)
+            throw EMXTCADImportError(
+                base::Format(MXTDXFReader::kTooManyMessage,
+                             {fileName, static_cast<std::int64_t>(FLimits.MaxEntities)}));
           const THVNVector2d cell =
               TAffine::Rotate(angle).Apply({c * item.ColSpacing, r * item.RowSpacing});
           const TAffine ref =
@@ -949,6 +955,7 @@ class TDXFAdapter : public DL_CreationAdapter {
   bool FCurBad = false;
   bool FDoneBad = false;
   std::size_t FDropped = 0;
+  std::size_t FPlacements = 0;
   std::string FSection;
   bool FSectionNext = false;
   std::vector<TLayerInfo> FLayers;

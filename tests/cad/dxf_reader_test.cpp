@@ -308,6 +308,13 @@ TEST_F(DXFReaderTest, BadGroupsAndCountsNeitherCrashNorInventData) {
   EXPECT_EQ(nested.Entities[4].Layer, "A");
   limits.MaxEntities = 3;
   EXPECT_THROW(MXTDXFReader::ReadBytes(selfInsert, "self.dxf", false, limits), EMXTCADImportError);
+  // Arrays of arrays of an empty block deliver nothing but end at the limit as well.
+  const std::string emptyArrays =
+      "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nE\n0\nENDBLK\n"
+      "0\nBLOCK\n8\n0\n2\nR\n0\nINSERT\n8\n0\n2\nE\n70\n10000\n71\n10000\n0\nENDBLK\n"
+      "0\nENDSEC\n" +
+      DxfEntities("0\nINSERT\n8\nA\n2\nR\n70\n10000\n71\n10000\n");
+  EXPECT_THROW(MXTDXFReader::ReadBytes(emptyArrays, "arrays.dxf", false), EMXTCADImportError);
   // A code line that is no number names its line.
   try {
     MXTDXFReader::ReadBytes("0\nSECTION\nxx\nENTITIES\n0\nEOF\n", "x.dxf", false);
