@@ -19,16 +19,16 @@ using geom::THVNVector2d;
 
 namespace {
 
-bool SamePoint(const THVNVector2d& a, const THVNVector2d& b) {
+bool ConvSamePoint(const THVNVector2d& a, const THVNVector2d& b) {
   return std::abs(a.X - b.X) <= geom::kTolerance && std::abs(a.Y - b.Y) <= geom::kTolerance;
 }
 
-THVNVector2d Scaled(const THVNVector2d& p, double scale) {
+THVNVector2d ConvScaled(const THVNVector2d& p, double scale) {
   return {p.X * scale, p.Y * scale};
 }
 
 // Unit direction from a to b; the zero vector when they are closer than the tolerance.
-THVNVector2d UnitDirection(const THVNVector2d& a, const THVNVector2d& b) {
+THVNVector2d ConvUnitDirection(const THVNVector2d& a, const THVNVector2d& b) {
   const double dx = b.X - a.X;
   const double dy = b.Y - a.Y;
   const double len = std::hypot(dx, dy);
@@ -36,7 +36,7 @@ THVNVector2d UnitDirection(const THVNVector2d& a, const THVNVector2d& b) {
   return {dx / len, dy / len};
 }
 
-bool TinyDirection(const THVNVector2d& d) {
+bool ConvTinyDirection(const THVNVector2d& d) {
   return std::abs(d.X) < 1e-7 && std::abs(d.Y) < 1e-7;
 }
 
@@ -84,10 +84,11 @@ void TMXTCADConverter::AddLine(const std::string& layer, const THVNVector2d& sta
                                std::int32_t colour, double lineWidth, std::int32_t /*valueA*/,
                                std::int32_t /*valueB*/) {
   FCreated.clear();
-  if (!FContainer || layer.empty() || SamePoint(startPt, endPt)) return;
-  AddCurve(layer,
-           std::make_unique<geom::THVNLine2d>(Scaled(startPt, FScale), Scaled(endPt, FScale)),
-           lineStyle, colour, lineWidth);
+  if (!FContainer || layer.empty() || ConvSamePoint(startPt, endPt)) return;
+  AddCurve(
+      layer,
+      std::make_unique<geom::THVNLine2d>(ConvScaled(startPt, FScale), ConvScaled(endPt, FScale)),
+      lineStyle, colour, lineWidth);
 }
 
 void TMXTCADConverter::AddArc(const std::string& layer, const THVNVector2d& /*centre*/,
@@ -95,11 +96,11 @@ void TMXTCADConverter::AddArc(const std::string& layer, const THVNVector2d& /*ce
                               std::uint8_t arcType, std::uint8_t lineStyle, std::int32_t colour,
                               double lineWidth, std::int32_t /*valueA*/, std::int32_t /*valueB*/) {
   FCreated.clear();
-  if (!FContainer || layer.empty() || SamePoint(startPt, endPt)) return;
+  if (!FContainer || layer.empty() || ConvSamePoint(startPt, endPt)) return;
   AddCurve(layer,
-           std::make_unique<geom::THVNArc2d>(Scaled(startPt, FScale), radius * FScale,
+           std::make_unique<geom::THVNArc2d>(ConvScaled(startPt, FScale), radius * FScale,
                                              static_cast<geom::THVNArcType>(arcType),
-                                             Scaled(endPt, FScale)),
+                                             ConvScaled(endPt, FScale)),
            lineStyle, colour, lineWidth);
 }
 
@@ -109,7 +110,7 @@ void TMXTCADConverter::AddCircle(const std::string& layer, const THVNVector2d& c
                                  std::int32_t /*valueB*/) {
   FCreated.clear();
   if (!FContainer || layer.empty()) return;
-  const THVNVector2d c = Scaled(centre, FScale);
+  const THVNVector2d c = ConvScaled(centre, FScale);
   const double r = radius * FScale;
   const THVNVector2d left{c.X - r, c.Y};
   const THVNVector2d right{c.X + r, c.Y};
@@ -135,16 +136,17 @@ void TMXTCADConverter::AddPolyline(const std::string& layer, const geom::THVNLin
     const THVNVector2d& next = list[i + 1].Pt;
     if (v.IsArc()) {
       // An arc back onto its own start has no chord to stand on.
-      if (SamePoint(v.Pt, next)) continue;
+      if (ConvSamePoint(v.Pt, next)) continue;
       AddCurve(layer,
-               std::make_unique<geom::THVNArc2d>(Scaled(v.Pt, FScale), v.Radius * FScale, v.ArcType,
-                                                 Scaled(next, FScale)),
+               std::make_unique<geom::THVNArc2d>(ConvScaled(v.Pt, FScale), v.Radius * FScale,
+                                                 v.ArcType, ConvScaled(next, FScale)),
                lineStyle, colour, lineWidth);
     } else {
-      if (SamePoint(v.Pt, next)) continue;
-      AddCurve(layer,
-               std::make_unique<geom::THVNLine2d>(Scaled(v.Pt, FScale), Scaled(next, FScale)),
-               lineStyle, colour, lineWidth);
+      if (ConvSamePoint(v.Pt, next)) continue;
+      AddCurve(
+          layer,
+          std::make_unique<geom::THVNLine2d>(ConvScaled(v.Pt, FScale), ConvScaled(next, FScale)),
+          lineStyle, colour, lineWidth);
     }
     made.push_back(FCreated.back());
     FCreated.clear();
@@ -170,7 +172,7 @@ void TMXTCADConverter::AddText(const std::string& layer, const std::string& text
   FCreated.clear();
   if (!FContainer || layer.empty()) return;
   auto shape = std::make_unique<TMXTPointShape>(nullptr, THVNVector2d{0, 0});
-  const THVNVector2d p = Scaled(insertPt, FScale);
+  const THVNVector2d p = ConvScaled(insertPt, FScale);
   shape->SetInsertPoint3d({p.X, p.Y, 0});
   shape->SetAngle(angle);
   FCreated.push_back(FContainer->AddText(layer, text, std::move(shape), colour, vertAlign,
@@ -227,13 +229,13 @@ std::vector<THVNVector2d> ThinPoints(const std::vector<THVNVector2d>& points, bo
   }
   constexpr double kSinFiveDegrees = 0.08715574;
   kept.push_back(points[0]);
-  THVNVector2d d = UnitDirection(points[0], points[1]);
-  if (TinyDirection(d)) d = {std::numbers::sqrt2 / 2, std::numbers::sqrt2 / 2};
+  THVNVector2d d = ConvUnitDirection(points[0], points[1]);
+  if (ConvTinyDirection(d)) d = {std::numbers::sqrt2 / 2, std::numbers::sqrt2 / 2};
   THVNVector2d prev = points[1];
   for (std::size_t i = 2; i < points.size(); ++i) {
     const THVNVector2d& c = points[i];
-    const THVNVector2d e = UnitDirection(prev, c);
-    if (TinyDirection(e)) continue;
+    const THVNVector2d e = ConvUnitDirection(prev, c);
+    if (ConvTinyDirection(e)) continue;
     if (std::abs(d.X * e.Y - d.Y * e.X) >= kSinFiveDegrees) {
       kept.push_back(prev);
       d = e;
@@ -274,27 +276,27 @@ std::uint8_t VertAlignOf(std::uint8_t horzJust, std::uint8_t vertJust) {
 
 namespace {
 
-void AddStraightChain(ICADConverter& converter, const TCADEntityRecord& r,
-                      const std::vector<THVNVector2d>& points) {
+void ConvStraightChain(ICADConverter& converter, const TCADEntityRecord& r,
+                       const std::vector<THVNVector2d>& points) {
   geom::THVNLines2d chain;
   for (const THVNVector2d& p : points) chain.AddLinePoint(p);
   converter.AddPolyline(r.Layer, chain, r.LineStyle, r.Colour, r.LineWidth, r.ValueA, r.ValueB);
 }
 
-void AddLineOf(ICADConverter& converter, const TCADEntityRecord& r, const THVNVector2d& a,
-               const THVNVector2d& b) {
+void ConvLineOf(ICADConverter& converter, const TCADEntityRecord& r, const THVNVector2d& a,
+                const THVNVector2d& b) {
   converter.AddLine(r.Layer, a, b, r.LineStyle, r.Colour, r.LineWidth, r.ValueA, r.ValueB);
 }
 
-void AddTextOf(ICADConverter& converter, const TCADEntityRecord& r) {
+void ConvTextOf(ICADConverter& converter, const TCADEntityRecord& r) {
   if (base::Trim(r.Text).empty() || std::abs(r.Radius) <= 0.01) return;
   converter.AddText(r.Layer, r.Text, r.Colour, r.Points[0], r.WidthFactor, r.Radius,
                     r.TextAngle * std::numbers::pi / 180.0, HorzAlignOf(r.HorzJust),
                     VertAlignOf(r.HorzJust, r.VertJust), r.ValueA, r.ValueB);
 }
 
-std::uint8_t ArcTypeOf(const THVNVector2d& centre, const THVNVector2d& start,
-                       const THVNVector2d& end) {
+std::uint8_t ConvArcTypeOf(const THVNVector2d& centre, const THVNVector2d& start,
+                           const THVNVector2d& end) {
   const double a0 = std::atan2(start.Y - centre.Y, start.X - centre.X);
   const double a1 = std::atan2(end.Y - centre.Y, end.X - centre.X);
   double sweep = std::fmod(a1 - a0, 2 * std::numbers::pi);
@@ -308,20 +310,20 @@ void HandleEntity(const TCADEntityRecord& r, ICADConverter& converter) {
   const auto& p = r.Points;
   switch (r.EntityType) {
     case cadent::Line:
-      AddLineOf(converter, r, p[0], p[1]);
+      ConvLineOf(converter, r, p[0], p[1]);
       break;
     case cadent::Solid:
-      AddLineOf(converter, r, p[0], p[1]);
-      AddLineOf(converter, r, p[1], p[3]);
-      AddLineOf(converter, r, p[3], p[2]);
-      AddLineOf(converter, r, p[2], p[0]);
+      ConvLineOf(converter, r, p[0], p[1]);
+      ConvLineOf(converter, r, p[1], p[3]);
+      ConvLineOf(converter, r, p[3], p[2]);
+      ConvLineOf(converter, r, p[2], p[0]);
       break;
     case cadent::Circle:
       converter.AddCircle(r.Layer, p[0], r.Radius, r.LineStyle, r.Colour, r.LineWidth, r.ValueA,
                           r.ValueB);
       break;
     case cadent::Arc:
-      converter.AddArc(r.Layer, p[0], p[1], p[2], r.Radius, ArcTypeOf(p[0], p[1], p[2]),
+      converter.AddArc(r.Layer, p[0], p[1], p[2], r.Radius, ConvArcTypeOf(p[0], p[1], p[2]),
                        r.LineStyle, r.Colour, r.LineWidth, r.ValueA, r.ValueB);
       break;
     case cadent::Polyline:
@@ -332,30 +334,30 @@ void HandleEntity(const TCADEntityRecord& r, ICADConverter& converter) {
       break;
     case cadent::Curve:
     case cadent::Curve2:
-      AddStraightChain(converter, r, ThinPoints(r.PointList, r.Closed));
+      ConvStraightChain(converter, r, ThinPoints(r.PointList, r.Closed));
       break;
     case cadent::Text:
     case cadent::MText:
     case cadent::Attrib:
     case cadent::Text2:
-      AddTextOf(converter, r);
+      ConvTextOf(converter, r);
       break;
     case cadent::Face:
-      AddLineOf(converter, r, p[0], p[1]);
-      AddLineOf(converter, r, p[1], p[2]);
-      AddLineOf(converter, r, p[2], p[3]);
-      AddLineOf(converter, r, p[3], p[0]);
+      ConvLineOf(converter, r, p[0], p[1]);
+      ConvLineOf(converter, r, p[1], p[2]);
+      ConvLineOf(converter, r, p[2], p[3]);
+      ConvLineOf(converter, r, p[3], p[0]);
       break;
     case cadent::PointLists:
       for (const auto& list : r.PointLists) {
         std::vector<THVNVector2d> points = list;
         if (r.Closed && points.size() > 2) points.push_back(points[0]);
-        AddStraightChain(converter, r, points);
+        ConvStraightChain(converter, r, points);
       }
       break;
     case cadent::PointPairs:
       for (std::size_t i = 0; i + 1 < r.PointList.size(); i += 2)
-        AddLineOf(converter, r, r.PointList[i], r.PointList[i + 1]);
+        ConvLineOf(converter, r, r.PointList[i], r.PointList[i + 1]);
       break;
     case cadent::Hatch:
       converter.AddHatch(r.Layer, geom::THVNMultiPolygon2d(), r.LineStyle, r.Colour, r.LineWidth,

@@ -41,9 +41,9 @@ using geom::THVNVector2d;
 
 constexpr std::string_view kBinarySentinel{"AutoCAD Binary DXF\r\n\x1a\0", 22};
 // dxflib reads lines into buffers of 1024 bytes.
-constexpr std::size_t kMaxValueBytes = 1000;
+constexpr std::size_t kDxfMaxValueBytes = 1000;
 
-[[noreturn]] void Refuse(const char* fmt, const std::string& fileName) {
+[[noreturn]] void RefuseDxf(const char* fmt, const std::string& fileName) {
   throw EMXTCADImportError(base::Format(fmt, {fileName}));
 }
 
@@ -60,12 +60,12 @@ bool IsDWGTag(std::string_view bytes) {
 
 // ---- group pairs ----
 
-struct TDXFPair {
+struct TDxfPair {
   int Code = 0;
   std::string_view Value;
 };
 
-std::string_view StripLine(std::string_view line) {
+std::string_view StripDxfLine(std::string_view line) {
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
     line.remove_suffix(1);
   while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
@@ -74,8 +74,8 @@ std::string_view StripLine(std::string_view line) {
 
 // Splits the file into pairs; raises when a code line is not an integer or the file does
 // not end with 0/EOF.
-std::vector<TDXFPair> SplitPairs(std::string_view bytes, const std::string& fileName) {
-  std::vector<TDXFPair> pairs;
+std::vector<TDxfPair> SplitDxfPairs(std::string_view bytes, const std::string& fileName) {
+  std::vector<TDxfPair> pairs;
   pairs.reserve(bytes.size() / 12);
   std::size_t pos = 0;
   int lineNo = 0;
@@ -91,9 +91,9 @@ std::vector<TDXFPair> SplitPairs(std::string_view bytes, const std::string& file
   std::string_view codeLine;
   std::string_view valueLine;
   while (nextLine(codeLine)) {
-    const std::string_view code = StripLine(codeLine);
+    const std::string_view code = StripDxfLine(codeLine);
     if (code.empty() && pos >= bytes.size()) break;  // blank lines at the very end
-    if (!nextLine(valueLine)) Refuse(MXTDXFReader::kIncompleteMessage, fileName);
+    if (!nextLine(valueLine)) RefuseDxf(MXTDXFReader::kIncompleteMessage, fileName);
     int value = 0;
     const char* first = code.data();
     const char* last = code.data() + code.size();
@@ -102,16 +102,16 @@ std::vector<TDXFPair> SplitPairs(std::string_view bytes, const std::string& file
     if (code.empty() || ec != std::errc() || ptr != last)
       throw EMXTCADImportError(
           base::Format(MXTDXFReader::kBadGroupMessage, {fileName, lineNo - 1}));
-    pairs.push_back({value, StripLine(valueLine)});
+    pairs.push_back({value, StripDxfLine(valueLine)});
   }
   if (pairs.empty() || pairs.back().Code != 0 || pairs.back().Value != "EOF")
-    Refuse(MXTDXFReader::kIncompleteMessage, fileName);
+    RefuseDxf(MXTDXFReader::kIncompleteMessage, fileName);
   return pairs;
 }
 
 // ---- affine maps of the plane ----
 
-struct TAffine {
+struct TDxfAffine {
   double A = 1, B = 0, C = 0, D = 1, Tx = 0, Ty = 0;  // x' = A x + B y + Tx, y' = C x + D y + Ty
 
   THVNVector2d Apply(const THVNVector2d& p) const {
@@ -130,8 +130,8 @@ struct TAffine {
   }
   double Scale() const { return std::sqrt(std::abs(Det())); }
   // this after other.
-  TAffine Then(const TAffine& o) const {
-    TAffine r;
+  TDxfAffine Then(const TDxfAffine& o) const {
+    TDxfAffine r;
     r.A = A * o.A + B * o.C;
     r.B = A * o.B + B * o.D;
     r.C = C * o.A + D * o.C;
@@ -140,37 +140,37 @@ struct TAffine {
     r.Ty = C * o.Tx + D * o.Ty + Ty;
     return r;
   }
-  static TAffine Translate(double x, double y) {
-    TAffine t;
+  static TDxfAffine Translate(double x, double y) {
+    TDxfAffine t;
     t.Tx = x;
     t.Ty = y;
     return t;
   }
-  static TAffine Rotate(double angle) {
-    TAffine t;
+  static TDxfAffine Rotate(double angle) {
+    TDxfAffine t;
     t.A = std::cos(angle);
     t.B = -std::sin(angle);
     t.C = std::sin(angle);
     t.D = std::cos(angle);
     return t;
   }
-  static TAffine ScaleBy(double sx, double sy) {
-    TAffine t;
+  static TDxfAffine ScaleBy(double sx, double sy) {
+    TDxfAffine t;
     t.A = sx;
     t.D = sy;
     return t;
   }
 };
 
-struct TVec3 {
+struct TDxfVec3 {
   double X = 0, Y = 0, Z = 0;
 };
 
-TVec3 Cross(const TVec3& a, const TVec3& b) {
+TDxfVec3 DxfCross(const TDxfVec3& a, const TDxfVec3& b) {
   return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
 }
 
-TVec3 Normalised(const TVec3& v) {
+TDxfVec3 DxfNormalised(const TDxfVec3& v) {
   const double len = std::sqrt(v.X * v.X + v.Y * v.Y + v.Z * v.Z);
   if (!(len > 1e-12) || !std::isfinite(len)) return {0, 0, 1};
   return {v.X / len, v.Y / len, v.Z / len};
@@ -178,17 +178,18 @@ TVec3 Normalised(const TVec3& v) {
 
 // The entity's own plane (extrusion n, elevation z) seen from above: the arbitrary axis rule
 // of the format. An extrusion (0, 0, -1) mirrors x.
-TAffine OCSToWorld(const TVec3& extrusion, double elevation) {
-  const TVec3 n = Normalised(extrusion);
+TDxfAffine OCSToWorld(const TDxfVec3& extrusion, double elevation) {
+  const TDxfVec3 n = DxfNormalised(extrusion);
   if (std::abs(n.X) < 1e-12 && std::abs(n.Y) < 1e-12 && n.Z > 0) {
-    TAffine t;
+    TDxfAffine t;
     return t;
   }
   constexpr double kLimit = 1.0 / 64;
-  const TVec3 ax = Normalised(
-      std::abs(n.X) < kLimit && std::abs(n.Y) < kLimit ? Cross({0, 1, 0}, n) : Cross({0, 0, 1}, n));
-  const TVec3 ay = Normalised(Cross(n, ax));
-  TAffine t;
+  const TDxfVec3 ax =
+      DxfNormalised(std::abs(n.X) < kLimit && std::abs(n.Y) < kLimit ? DxfCross({0, 1, 0}, n)
+                                                                     : DxfCross({0, 0, 1}, n));
+  const TDxfVec3 ay = DxfNormalised(DxfCross(n, ax));
+  TDxfAffine t;
   t.A = ax.X;
   t.B = ay.X;
   t.C = ax.Y;
@@ -201,13 +202,13 @@ TAffine OCSToWorld(const TVec3& extrusion, double elevation) {
 
 // ---- items: entities as read, in their block's (or the world's) coordinates ----
 
-enum class EItemKind { Record, Insert };
+enum class EDxfItemKind { Record, Insert };
 
-struct TItem {
-  EItemKind Kind = EItemKind::Record;
+struct TDxfItem {
+  EDxfItemKind Kind = EDxfItemKind::Record;
   TCADEntityRecord Record;  // EntityType 0: an entity that is counted and skipped
   bool OCS = false;
-  TVec3 Extrusion{0, 0, 1};
+  TDxfVec3 Extrusion{0, 0, 1};
   double Elevation = 0;
   std::string Layer;
   int Colour = 256;  // index; 256 by layer, 0 by block
@@ -224,9 +225,9 @@ struct TItem {
   bool PaperSpace = false;
 };
 
-struct TBlock {
+struct TDxfBlock {
   THVNVector2d Base;
-  std::vector<TItem> Items;
+  std::vector<TDxfItem> Items;
 };
 
 struct TLayerInfo {
@@ -234,22 +235,22 @@ struct TLayerInfo {
   std::string Linetype;
 };
 
-bool Finite(const THVNVector2d& p) {
+bool DxfFinite(const THVNVector2d& p) {
   return std::isfinite(p.X) && std::isfinite(p.Y);
 }
 
-bool RecordFinite(const TCADEntityRecord& r) {
+bool DxfRecordFinite(const TCADEntityRecord& r) {
   for (const auto& p : r.Points)
-    if (!Finite(p)) return false;
+    if (!DxfFinite(p)) return false;
   if (!std::isfinite(r.Radius) || !std::isfinite(r.TextAngle) || !std::isfinite(r.WidthFactor))
     return false;
   for (const auto& v : r.Vertices)
     if (!std::isfinite(v.X) || !std::isfinite(v.Y) || !std::isfinite(v.Bulge)) return false;
   for (const auto& p : r.PointList)
-    if (!Finite(p)) return false;
+    if (!DxfFinite(p)) return false;
   for (const auto& list : r.PointLists)
     for (const auto& p : list)
-      if (!Finite(p)) return false;
+      if (!DxfFinite(p)) return false;
   for (const auto& loop : r.HatchLoops)
     for (const auto& v : loop)
       if (!std::isfinite(v.X) || !std::isfinite(v.Y)) return false;
@@ -257,8 +258,8 @@ bool RecordFinite(const TCADEntityRecord& r) {
 }
 
 // Points along a counter-clockwise arc, both ends included.
-void SampleArc(const THVNVector2d& c, double r, double a0, double sweep,
-               std::vector<THVNVector2d>& out, std::size_t maxPoints) {
+void SampleDxfArc(const THVNVector2d& c, double r, double a0, double sweep,
+                  std::vector<THVNVector2d>& out, std::size_t maxPoints) {
   constexpr double kStep = 7.5 * std::numbers::pi / 180;
   std::size_t n = static_cast<std::size_t>(std::ceil(std::abs(sweep) / kStep));
   n = std::clamp<std::size_t>(n, 2, std::max<std::size_t>(2, maxPoints));
@@ -271,8 +272,8 @@ void SampleArc(const THVNVector2d& c, double r, double a0, double sweep,
 // The arc of a bulge from p to q: centre, radius, start angle and signed sweep (positive
 // counter-clockwise). The centre lies off the chord's middle by half the chord over the
 // tangent of half the sweep, to the left for a counter-clockwise sweep below half a turn.
-void BulgeArc(const THVNVector2d& p, const THVNVector2d& q, double bulge, THVNVector2d& c,
-              double& r, double& a0, double& sweep) {
+void DxfBulgeArc(const THVNVector2d& p, const THVNVector2d& q, double bulge, THVNVector2d& c,
+                 double& r, double& a0, double& sweep) {
   sweep = 4 * std::atan(bulge);
   const double chord = std::hypot(q.X - p.X, q.Y - p.Y);
   r = chord / (2 * std::sin(std::abs(sweep) / 2));
@@ -284,7 +285,7 @@ void BulgeArc(const THVNVector2d& p, const THVNVector2d& q, double bulge, THVNVe
 }
 
 // A record moved by an affine map; curves a non-uniform map would distort are sampled.
-void TransformRecord(TCADEntityRecord& r, const TAffine& m, std::size_t maxPoints) {
+void TransformDxfRecord(TCADEntityRecord& r, const TDxfAffine& m, std::size_t maxPoints) {
   const bool similar = m.IsSimilar();
   const bool mirrored = m.Det() < 0;
   const double s = m.Scale();
@@ -295,7 +296,7 @@ void TransformRecord(TCADEntityRecord& r, const TAffine& m, std::size_t maxPoint
         r.Radius *= s;
       } else {
         std::vector<THVNVector2d> pts;
-        SampleArc(r.Points[0], r.Radius, 0, 2 * std::numbers::pi, pts, maxPoints);
+        SampleDxfArc(r.Points[0], r.Radius, 0, 2 * std::numbers::pi, pts, maxPoints);
         pts.pop_back();
         for (auto& p : pts) p = m.Apply(p);
         r.PointList = std::move(pts);
@@ -314,7 +315,7 @@ void TransformRecord(TCADEntityRecord& r, const TAffine& m, std::size_t maxPoint
         double sweep = std::atan2(r.Points[2].Y - c.Y, r.Points[2].X - c.X) - a0;
         while (sweep <= 0) sweep += 2 * std::numbers::pi;
         std::vector<THVNVector2d> pts;
-        SampleArc(c, r.Radius, a0, sweep, pts, maxPoints);
+        SampleDxfArc(c, r.Radius, a0, sweep, pts, maxPoints);
         for (auto& p : pts) p = m.Apply(p);
         r.PointList = std::move(pts);
         r.Closed = false;
@@ -334,9 +335,9 @@ void TransformRecord(TCADEntityRecord& r, const TAffine& m, std::size_t maxPoint
           const TCADVertexRecord& w = r.Vertices[i + 1 < n ? i + 1 : 0];
           THVNVector2d c;
           double rad = 0, a0 = 0, sweep = 0;
-          BulgeArc({v.X, v.Y}, {w.X, w.Y}, v.Bulge, c, rad, a0, sweep);
+          DxfBulgeArc({v.X, v.Y}, {w.X, w.Y}, v.Bulge, c, rad, a0, sweep);
           std::vector<THVNVector2d> pts;
-          SampleArc(c, rad, a0, sweep, pts, maxPoints);
+          SampleDxfArc(c, rad, a0, sweep, pts, maxPoints);
           for (std::size_t k = 1; k + 1 < pts.size(); ++k)
             straight.push_back({pts[k].X, pts[k].Y, 0, false});
           if (straight.size() > maxPoints) break;
@@ -384,9 +385,10 @@ void TransformRecord(TCADEntityRecord& r, const TAffine& m, std::size_t maxPoint
 // ---- B-splines ----
 
 // Points of a (rational) B-spline; the control polygon when its knots do not fit.
-std::vector<THVNVector2d> SampleSpline(int degree, const std::vector<double>& knots,
-                                       const std::vector<THVNVector2d>& ctrl,
-                                       const std::vector<double>& weights, std::size_t maxPoints) {
+std::vector<THVNVector2d> SampleDxfSpline(int degree, const std::vector<double>& knots,
+                                          const std::vector<THVNVector2d>& ctrl,
+                                          const std::vector<double>& weights,
+                                          std::size_t maxPoints) {
   const std::size_t n = ctrl.size();
   if (n < 2) return ctrl;
   const std::size_t p = static_cast<std::size_t>(degree);
@@ -522,13 +524,13 @@ class TDXFAdapter : public DL_CreationAdapter {
   void addImage(const DL_ImageData&) override { Skipped(); }
 
   void addLine(const DL_LineData& d) override {
-    TItem item = NewItem(cadent::Line, false);
+    TDxfItem item = NewItem(cadent::Line, false);
     item.Record.Points[0] = {d.x1, d.y1};
     item.Record.Points[1] = {d.x2, d.y2};
     Put(std::move(item));
   }
   void addArc(const DL_ArcData& d) override {
-    TItem item = NewItem(cadent::Arc, true);
+    TDxfItem item = NewItem(cadent::Arc, true);
     item.Elevation = d.cz;
     const double a1 = d.angle1 * std::numbers::pi / 180;
     const double a2 = d.angle2 * std::numbers::pi / 180;
@@ -539,19 +541,19 @@ class TDXFAdapter : public DL_CreationAdapter {
     Put(std::move(item));
   }
   void addCircle(const DL_CircleData& d) override {
-    TItem item = NewItem(cadent::Circle, true);
+    TDxfItem item = NewItem(cadent::Circle, true);
     item.Elevation = d.cz;
     item.Record.Points[0] = {d.cx, d.cy};
     item.Record.Radius = d.radius;
     Put(std::move(item));
   }
   void addEllipse(const DL_EllipseData& d) override {
-    TItem item = NewItem(cadent::Curve, false);
-    const TVec3 n =
-        Normalised({getExtrusion()->getDirection()[0], getExtrusion()->getDirection()[1],
-                    getExtrusion()->getDirection()[2]});
-    const TVec3 major{d.mx, d.my, d.mz};
-    const TVec3 minor3 = Cross(n, major);
+    TDxfItem item = NewItem(cadent::Curve, false);
+    const TDxfVec3 n =
+        DxfNormalised({getExtrusion()->getDirection()[0], getExtrusion()->getDirection()[1],
+                       getExtrusion()->getDirection()[2]});
+    const TDxfVec3 major{d.mx, d.my, d.mz};
+    const TDxfVec3 minor3 = DxfCross(n, major);
     const THVNVector2d c{d.cx, d.cy};
     double a1 = d.angle1;
     double a2 = d.angle2;
@@ -560,7 +562,7 @@ class TDXFAdapter : public DL_CreationAdapter {
     const double sweep = std::min(a2 - a1, 2 * std::numbers::pi);
     const bool full = sweep > 2 * std::numbers::pi - 1e-9;
     std::vector<THVNVector2d> unit;
-    SampleArc({0, 0}, 1, a1, sweep, unit, FLimits.MaxVertices);
+    SampleDxfArc({0, 0}, 1, a1, sweep, unit, FLimits.MaxVertices);
     if (full) unit.pop_back();
     for (const auto& u : unit)
       item.Record.PointList.push_back({c.X + u.X * major.X + u.Y * d.ratio * minor3.X,
@@ -679,7 +681,7 @@ class TDXFAdapter : public DL_CreationAdapter {
         offset = (n - 1) / 2 - static_cast<double>(k);
       else
         offset = n - 1 - static_cast<double>(k);
-      TItem item = NewItem(cadent::MText, false);
+      TDxfItem item = NewItem(cadent::MText, false);
       item.Record.Text = paragraphs[k];
       item.Record.Points[0] = {d.ipx - std::sin(angle) * offset * spacing,
                                d.ipy + std::cos(angle) * offset * spacing};
@@ -692,8 +694,8 @@ class TDXFAdapter : public DL_CreationAdapter {
   }
 
   void addInsert(const DL_InsertData& d) override {
-    TItem item = NewItem(0, true);
-    item.Kind = EItemKind::Insert;
+    TDxfItem item = NewItem(0, true);
+    item.Kind = EDxfItemKind::Insert;
     item.Block = base::UpperCase(d.name);
     item.InsertPt = {d.ipx, d.ipy};
     item.Elevation = d.ipz;
@@ -729,7 +731,7 @@ class TDXFAdapter : public DL_CreationAdapter {
     drawing.Dropped = FDropped;
     for (const auto& info : FLayers) drawing.Layers.push_back(info.Layer);
     TContext top;
-    for (const TItem& item : FModel) Emit(item, TAffine(), top, 0, drawing, fileName);
+    for (const TDxfItem& item : FModel) Emit(item, TDxfAffine(), top, 0, drawing, fileName);
     return drawing;
   }
 
@@ -764,8 +766,8 @@ class TDXFAdapter : public DL_CreationAdapter {
     return base::SameText(FSection, "ENTITIES");
   }
 
-  TItem NewItem(std::uint16_t type, bool ocs) {
-    TItem item;
+  TDxfItem NewItem(std::uint16_t type, bool ocs) {
+    TDxfItem item;
     item.Record.EntityType = type;
     item.OCS = ocs;
     const DL_Attributes attr = getAttributes();
@@ -780,7 +782,7 @@ class TDXFAdapter : public DL_CreationAdapter {
     return item;
   }
 
-  void Put(TItem item) {
+  void Put(TDxfItem item) {
     if (item.PaperSpace || !Accepting()) return;
     if (item.Bad) {
       ++FDropped;
@@ -798,7 +800,7 @@ class TDXFAdapter : public DL_CreationAdapter {
   }
 
   void AddFourPoints(std::uint16_t type, const DL_TraceData& d, bool ocs) {
-    TItem item = NewItem(type, ocs);
+    TDxfItem item = NewItem(type, ocs);
     item.Elevation = d.z[0];
     for (int i = 0; i < 4; ++i) item.Record.Points[i] = {d.x[i], d.y[i]};
     Put(std::move(item));
@@ -806,7 +808,7 @@ class TDXFAdapter : public DL_CreationAdapter {
 
   void AddTextData(std::uint16_t type, const DL_TextData& d) {
     FlushOpen();
-    TItem item = NewItem(type, true);
+    TDxfItem item = NewItem(type, true);
     item.Elevation = d.ipz;
     const int h = d.hJustification;
     const int v = d.vJustification;
@@ -825,8 +827,8 @@ class TDXFAdapter : public DL_CreationAdapter {
     FlushOpen();
     auto it = FDone.find(2);
     if (it == FDone.end() || it->second.empty()) return Skipped();
-    TItem item = NewItem(0, true);
-    item.Kind = EItemKind::Insert;
+    TDxfItem item = NewItem(0, true);
+    item.Kind = EDxfItemKind::Insert;
     item.Block = base::UpperCase(it->second);
     Put(std::move(item));
   }
@@ -837,21 +839,22 @@ class TDXFAdapter : public DL_CreationAdapter {
     switch (open) {
       case EOpen::Polyline:
         Put(std::move(FPoly));
-        FPoly = TItem();
+        FPoly = TDxfItem();
         break;
       case EOpen::Spline: {
         TCADEntityRecord& r = FSpline.Record;
         if (!FCtrl.empty())
-          r.PointList = SampleSpline(FSplineDegree, FKnots, FCtrl, FWeights, FLimits.MaxVertices);
+          r.PointList =
+              SampleDxfSpline(FSplineDegree, FKnots, FCtrl, FWeights, FLimits.MaxVertices);
         else
           r.PointList = FFit;
         Put(std::move(FSpline));
-        FSpline = TItem();
+        FSpline = TDxfItem();
         break;
       }
       case EOpen::Hatch:
         if (FWithHatches) Put(std::move(FHatch));
-        FHatch = TItem();
+        FHatch = TDxfItem();
         break;
       default:
         break;
@@ -860,7 +863,7 @@ class TDXFAdapter : public DL_CreationAdapter {
 
   // Resolves layer, colour and line type, then moves the record into the world (or expands
   // the block reference).
-  void Emit(const TItem& item, const TAffine& m, const TContext& ctx, int depth,
+  void Emit(const TDxfItem& item, const TDxfAffine& m, const TContext& ctx, int depth,
             TMXTDXFDrawing& drawing, const std::string& fileName) {
     const std::string layer = (item.Layer == "0" && !ctx.Layer.empty()) ? ctx.Layer : item.Layer;
     const TLayerInfo* info = FindLayer(layer);
@@ -884,14 +887,14 @@ class TDXFAdapter : public DL_CreationAdapter {
     else if (linetype == "BYBLOCK")
       linetype = ctx.Linetype;
 
-    const TAffine local = item.OCS ? m.Then(OCSToWorld(item.Extrusion, item.Elevation)) : m;
-    if (item.Kind == EItemKind::Insert) {
+    const TDxfAffine local = item.OCS ? m.Then(OCSToWorld(item.Extrusion, item.Elevation)) : m;
+    if (item.Kind == EDxfItemKind::Insert) {
       auto it = FBlocks.find(item.Block);
       if (it == FBlocks.end() || depth >= FLimits.MaxNesting) return;
       if (!(std::isfinite(item.ScaleX) && std::isfinite(item.ScaleY) && item.ScaleX != 0 &&
-            item.ScaleY != 0 && std::isfinite(item.Angle) && Finite(item.InsertPt)))
+            item.ScaleY != 0 && std::isfinite(item.Angle) && DxfFinite(item.InsertPt)))
         return;
-      const TBlock& block = it->second;
+      const TDxfBlock& block = it->second;
       TContext inner;
       inner.Layer = layer;
       inner.Colour = colour == 256 ? 256 : colour;
@@ -914,13 +917,13 @@ class TDXFAdapter : public DL_CreationAdapter {
                 base::Format(MXTDXFReader::kTooManyMessage,
                              {fileName, static_cast<std::int64_t>(FLimits.MaxEntities)}));
           const THVNVector2d cell =
-              TAffine::Rotate(angle).Apply({c * item.ColSpacing, r * item.RowSpacing});
-          const TAffine ref =
-              local.Then(TAffine::Translate(item.InsertPt.X + cell.X, item.InsertPt.Y + cell.Y))
-                  .Then(TAffine::Rotate(angle))
-                  .Then(TAffine::ScaleBy(item.ScaleX, item.ScaleY))
-                  .Then(TAffine::Translate(-block.Base.X, -block.Base.Y));
-          for (const TItem& child : block.Items)
+              TDxfAffine::Rotate(angle).Apply({c * item.ColSpacing, r * item.RowSpacing});
+          const TDxfAffine ref =
+              local.Then(TDxfAffine::Translate(item.InsertPt.X + cell.X, item.InsertPt.Y + cell.Y))
+                  .Then(TDxfAffine::Rotate(angle))
+                  .Then(TDxfAffine::ScaleBy(item.ScaleX, item.ScaleY))
+                  .Then(TDxfAffine::Translate(-block.Base.X, -block.Base.Y));
+          for (const TDxfItem& child : block.Items)
             Emit(child, ref, inner, depth + 1, drawing, fileName);
         }
       return;
@@ -935,8 +938,8 @@ class TDXFAdapter : public DL_CreationAdapter {
     auto lt = FLinetypes.find(linetype);
     record.LineStyle = MXTDXFReader::LineStyleOf(
         linetype, lt == FLinetypes.end() ? std::vector<double>() : lt->second);
-    TransformRecord(record, local, FLimits.MaxVertices);
-    if (!RecordFinite(record)) {
+    TransformDxfRecord(record, local, FLimits.MaxVertices);
+    if (!DxfRecordFinite(record)) {
       ++drawing.Dropped;
       return;
     }
@@ -962,25 +965,26 @@ class TDXFAdapter : public DL_CreationAdapter {
   std::unordered_map<std::string, std::size_t> FLayerIndex;
   std::unordered_map<std::string, std::vector<double>> FLinetypes;
   std::string FCurrentLinetype;
-  std::unordered_map<std::string, TBlock> FBlocks;
-  TBlock* FBlock = nullptr;
-  std::vector<TItem> FModel;
+  std::unordered_map<std::string, TDxfBlock> FBlocks;
+  TDxfBlock* FBlock = nullptr;
+  std::vector<TDxfItem> FModel;
   EOpen FOpen = EOpen::None;
-  TItem FPoly;
-  TItem FSpline;
+  TDxfItem FPoly;
+  TDxfItem FSpline;
   int FSplineDegree = 3;
   std::vector<double> FKnots;
   std::vector<THVNVector2d> FCtrl;
   std::vector<double> FWeights;
   std::vector<THVNVector2d> FFit;
-  TItem FHatch;
+  TDxfItem FHatch;
   std::string FMTextChunks;
 };
 
 // ---- sanitising the pairs for dxflib ----
 
 // The version and code page of the header.
-void ScanHeader(const std::vector<TDXFPair>& pairs, std::string& version, std::string& codePage) {
+void ScanDxfHeader(const std::vector<TDxfPair>& pairs, std::string& version,
+                   std::string& codePage) {
   for (std::size_t i = 0; i + 1 < pairs.size(); ++i) {
     if (pairs[i].Code == 0 && pairs[i].Value == "ENDSEC") return;
     if (pairs[i].Code != 9) continue;
@@ -989,9 +993,9 @@ void ScanHeader(const std::vector<TDXFPair>& pairs, std::string& version, std::s
   }
 }
 
-class TTextDecoder {
+class TDxfTextDecoder {
  public:
-  TTextDecoder(const std::string& version, const std::string& codePage)
+  TDxfTextDecoder(const std::string& version, const std::string& codePage)
       : FUtf8(version.size() >= 6 && version.compare(0, 2, "AC") == 0 &&
               version.substr(2) >= "1021"),
         FCodePage(codePage) {}
@@ -1009,8 +1013,8 @@ class TTextDecoder {
     else
       text = MXTDXFReader::DecodeCodePage(value, FCodePage);
     if (text.find('\\') != std::string::npos) text = DecodeUnicodeEscapes(text);
-    if (text.size() > kMaxValueBytes) {
-      std::size_t cut = kMaxValueBytes;
+    if (text.size() > kDxfMaxValueBytes) {
+      std::size_t cut = kDxfMaxValueBytes;
       while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
       text.resize(cut);
     }
@@ -1043,11 +1047,11 @@ class TTextDecoder {
 };
 
 // Feeds the pairs to dxflib through the adapter.
-void Stream(const std::vector<TDXFPair>& pairs, TDXFAdapter& adapter) {
+void StreamDxfPairs(const std::vector<TDxfPair>& pairs, TDXFAdapter& adapter) {
   std::string version;
   std::string codePage;
-  ScanHeader(pairs, version, codePage);
-  const TTextDecoder decoder(version, codePage);
+  ScanDxfHeader(pairs, version, codePage);
+  const TDxfTextDecoder decoder(version, codePage);
 
   DL_Dxf dxf;
   {
@@ -1120,24 +1124,24 @@ namespace MXTDXFReader {
 
 TMXTDXFDrawing ReadBytes(std::string_view bytes, const std::string& fileName, bool withHatches,
                          const TMXTDXFLimits& limits) {
-  if (base::EndsText(".dwg", fileName)) Refuse(kDWGMessage, fileName);
+  if (base::EndsText(".dwg", fileName)) RefuseDxf(kDWGMessage, fileName);
   if (bytes.size() > limits.MaxFileBytes)
     throw EMXTCADImportError(base::Format(
         kTooLargeMessage, {fileName, static_cast<std::int64_t>(limits.MaxFileBytes >> 20)}));
-  if (IsDWGTag(bytes)) Refuse(kDWGMessage, fileName);
+  if (IsDWGTag(bytes)) RefuseDxf(kDWGMessage, fileName);
   if (bytes.substr(0, kBinarySentinel.size()) == kBinarySentinel)
-    Refuse(kBinaryDXFMessage, fileName);
+    RefuseDxf(kBinaryDXFMessage, fileName);
   // A byte-order mark some writers put ahead of a UTF-8 file is no part of the first group.
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-  const std::vector<TDXFPair> pairs = SplitPairs(bytes, fileName);
+  const std::vector<TDxfPair> pairs = SplitDxfPairs(bytes, fileName);
   TDXFAdapter adapter(limits, withHatches);
-  Stream(pairs, adapter);
+  StreamDxfPairs(pairs, adapter);
   return adapter.Expand(fileName);
 }
 
 TMXTDXFDrawing ReadFile(const std::string& fileName, bool withHatches,
                         const TMXTDXFLimits& limits) {
-  if (base::EndsText(".dwg", fileName)) Refuse(kDWGMessage, fileName);
+  if (base::EndsText(".dwg", fileName)) RefuseDxf(kDWGMessage, fileName);
   std::ifstream in(fileName, std::ios::binary);
   if (!in)
     throw EMXTCADImportError(base::Format(kUnreadableMessage, {fileName, "文件不存在或不能打开"}));

@@ -17,7 +17,7 @@ namespace mxt::MXTDXFReader {
 
 namespace {
 
-void AppendUtf8(std::string& out, std::uint32_t cp) {
+void AppendDxfUtf8(std::string& out, std::uint32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
   } else if (cp < 0x800) {
@@ -35,7 +35,7 @@ void AppendUtf8(std::string& out, std::uint32_t cp) {
   }
 }
 
-int HexDigit(char c) {
+int DxfHexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -43,13 +43,13 @@ int HexDigit(char c) {
 }
 
 // "\U+XXXX" at text[i]: the code point, or -1.
-long UnicodeEscapeAt(std::string_view text, std::size_t i) {
+long DxfUnicodeEscapeAt(std::string_view text, std::size_t i) {
   if (i + 7 > text.size() || text[i] != '\\' || (text[i + 1] != 'U' && text[i + 1] != 'u') ||
       text[i + 2] != '+')
     return -1;
   long cp = 0;
   for (std::size_t k = 3; k < 7; ++k) {
-    const int d = HexDigit(text[i + k]);
+    const int d = DxfHexDigit(text[i + k]);
     if (d < 0) return -1;
     cp = cp * 16 + d;
   }
@@ -59,7 +59,7 @@ long UnicodeEscapeAt(std::string_view text, std::size_t i) {
 }
 
 // Skips a formatting code's argument up to and including its ';' (or to the end).
-std::size_t SkipToSemicolon(std::string_view text, std::size_t i) {
+std::size_t SkipDxfCode(std::string_view text, std::size_t i) {
   const std::size_t semi = text.find(';', i);
   return semi == std::string_view::npos ? text.size() : semi + 1;
 }
@@ -98,9 +98,9 @@ std::string DecodeSpecialCodes(std::string_view text) {
         continue;
       }
     }
-    const long cp = UnicodeEscapeAt(text, i);
+    const long cp = DxfUnicodeEscapeAt(text, i);
     if (cp >= 0) {
-      AppendUtf8(out, static_cast<std::uint32_t>(cp));
+      AppendDxfUtf8(out, static_cast<std::uint32_t>(cp));
       i += 7;
       continue;
     }
@@ -150,7 +150,7 @@ std::vector<std::string> MTextParagraphs(std::string_view text) {
         break;
       case 'S': {
         // A stacked fraction: its parts side by side.
-        const std::size_t end = SkipToSemicolon(text, i + 2);
+        const std::size_t end = SkipDxfCode(text, i + 2);
         std::string stacked(text.substr(i + 2, end - (i + 2)));
         if (!stacked.empty() && stacked.back() == ';') stacked.pop_back();
         std::replace(stacked.begin(), stacked.end(), '^', '/');
@@ -173,7 +173,7 @@ std::vector<std::string> MTextParagraphs(std::string_view text) {
       case 'W':
       case 'w':
       case 'p':
-        i = SkipToSemicolon(text, i + 2);
+        i = SkipDxfCode(text, i + 2);
         break;
       default:
         // Not a code: the backslash is text.

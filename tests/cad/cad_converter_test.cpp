@@ -44,12 +44,12 @@ std::vector<TMXTCADTextEDO*> ConvTexts(TMXTCADEdoContainer& drawing) {
   return texts;
 }
 
-void ExpectPoint(const THVNVector2d& p, double x, double y) {
+void ConvExpectPoint(const THVNVector2d& p, double x, double y) {
   EXPECT_NEAR(p.X, x, 1e-6);
   EXPECT_NEAR(p.Y, y, 1e-6);
 }
 
-const geom::THVNArc2d* ArcOf(const TMXTCADLineEDO* line) {
+const geom::THVNArc2d* ConvArcOf(const TMXTCADLineEDO* line) {
   return dynamic_cast<const geom::THVNArc2d*>(line->GetLine());
 }
 
@@ -76,10 +76,10 @@ TEST_F(CADConverterTest, EntityRecordsBecomeTheirLinesAndTexts) {
        },
        1, 1,
        [](TMXTCADEdoContainer& d) {
-         const auto* arc = ArcOf(ConvLines(d)[0]);
+         const auto* arc = ConvArcOf(ConvLines(d)[0]);
          ASSERT_NE(arc, nullptr);
          EXPECT_EQ(arc->Kind(), THVNArcType::CCW);
-         ExpectPoint(arc->StartPt(), 10, 0);
+         ConvExpectPoint(arc->StartPt(), 10, 0);
        }},
       {"arc three quarters counter-clockwise",
        [] {
@@ -92,7 +92,7 @@ TEST_F(CADConverterTest, EntityRecordsBecomeTheirLinesAndTexts) {
        },
        1, 1,
        [](TMXTCADEdoContainer& d) {
-         const auto* arc = ArcOf(ConvLines(d)[0]);
+         const auto* arc = ConvArcOf(ConvLines(d)[0]);
          ASSERT_NE(arc, nullptr);
          EXPECT_EQ(arc->Kind(), THVNArcType::CCWMajor);
        }},
@@ -106,12 +106,12 @@ TEST_F(CADConverterTest, EntityRecordsBecomeTheirLinesAndTexts) {
        [](TMXTCADEdoContainer& d) {
          const auto lines = ConvLines(d);
          for (int i = 0; i < 2; ++i) {
-           const auto* arc = ArcOf(lines[i]);
+           const auto* arc = ConvArcOf(lines[i]);
            ASSERT_NE(arc, nullptr);
            EXPECT_NEAR(arc->Radius(), 10, 1e-9);
            EXPECT_EQ(arc->Kind(), THVNArcType::CW);
-           ExpectPoint(arc->StartPt(), i == 0 ? -10 : 10, 0);
-           ExpectPoint(arc->EndPt(), i == 0 ? 10 : -10, 0);
+           ConvExpectPoint(arc->StartPt(), i == 0 ? -10 : 10, 0);
+           ConvExpectPoint(arc->EndPt(), i == 0 ? 10 : -10, 0);
          }
        }},
       {"closed polyline of four straight vertices",
@@ -137,7 +137,7 @@ TEST_F(CADConverterTest, EntityRecordsBecomeTheirLinesAndTexts) {
        },
        1, 1,
        [](TMXTCADEdoContainer& d) {
-         const auto* arc = ArcOf(ConvLines(d)[0]);
+         const auto* arc = ConvArcOf(ConvLines(d)[0]);
          ASSERT_NE(arc, nullptr);
          EXPECT_NEAR(arc->Radius(), 1, 1e-9);
          EXPECT_EQ(arc->Kind(), THVNArcType::CCW);
@@ -148,7 +148,7 @@ TEST_F(CADConverterTest, EntityRecordsBecomeTheirLinesAndTexts) {
          r.Vertices = {{0, 0, 0, true}, {2, 0}};
          return r;
        },
-       1, 1, [](TMXTCADEdoContainer& d) { EXPECT_EQ(ArcOf(ConvLines(d)[0]), nullptr); }},
+       1, 1, [](TMXTCADEdoContainer& d) { EXPECT_EQ(ConvArcOf(ConvLines(d)[0]), nullptr); }},
       {"ten collinear sampled points thin to one segment",
        [] {
          auto r = ConvRecord(cadent::Curve);
@@ -158,8 +158,8 @@ TEST_F(CADConverterTest, EntityRecordsBecomeTheirLinesAndTexts) {
        1, 1,
        [](TMXTCADEdoContainer& d) {
          const auto* line = ConvLines(d)[0]->GetLine();
-         ExpectPoint(line->StartPt(), 0, 0);
-         ExpectPoint(line->EndPt(), 9, 18);
+         ConvExpectPoint(line->StartPt(), 0, 0);
+         ConvExpectPoint(line->EndPt(), 9, 18);
        }},
       {"a sampled corner keeps its corner point",
        [] {
@@ -280,7 +280,7 @@ TEST_F(CADConverterTest, TextsTakeScaleFactorAngleAndJustification) {
     EXPECT_EQ(texts[0]->GetVertAlign(), j.Vert);
     EXPECT_NEAR(texts[0]->GetHeight(), 3 * 2 * 0.85, 1e-9);
     EXPECT_NEAR(texts[0]->GetAngle(), M_PI / 2, 1e-9);
-    ExpectPoint(texts[0]->GetPosition(), 10, 12);
+    ConvExpectPoint(texts[0]->GetPosition(), 10, 12);
   }
 }
 

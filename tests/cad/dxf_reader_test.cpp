@@ -57,7 +57,7 @@ const geom::THVNArc2d* DxfArc(TMXTCADElementDrawObj* edo) {
   return line ? dynamic_cast<const geom::THVNArc2d*>(line->GetLine()) : nullptr;
 }
 
-bool Near(const geom::THVNVector2d& p, double x, double y) {
+bool DxfNear(const geom::THVNVector2d& p, double x, double y) {
   return std::abs(p.X - x) < 1e-6 && std::abs(p.Y - y) < 1e-6;
 }
 
@@ -149,19 +149,19 @@ TEST_F(DXFReaderTest, EzdxfDrawingsImportIntoTheirLinesAndTexts) {
     ASSERT_GE(axis.size(), 3u);
     ASSERT_TRUE(DxfArc(axis[0]) && DxfArc(axis[1]) && DxfArc(axis[2]));
     EXPECT_EQ(DxfArc(axis[0])->Kind(), THVNArcType::CCW);
-    EXPECT_TRUE(Near(DxfArc(axis[0])->StartPt(), 20, 0));
+    EXPECT_TRUE(DxfNear(DxfArc(axis[0])->StartPt(), 20, 0));
     EXPECT_EQ(DxfArc(axis[1])->Kind(), THVNArcType::CCWMajor);
     EXPECT_EQ(DxfArc(axis[2])->Kind(), THVNArcType::CCW);
-    EXPECT_TRUE(Near(DxfArc(axis[2])->StartPt(), -10, 20));
-    EXPECT_TRUE(Near(DxfArc(axis[2])->EndPt(), -30, 0));
-    EXPECT_TRUE(Near(DxfArc(axis[2])->CenterPt(), -10, 0));
+    EXPECT_TRUE(DxfNear(DxfArc(axis[2])->StartPt(), -10, 20));
+    EXPECT_TRUE(DxfNear(DxfArc(axis[2])->EndPt(), -30, 0));
+    EXPECT_TRUE(DxfNear(DxfArc(axis[2])->CenterPt(), -10, 0));
 
     // The circle of radius 5: two half arcs of radius 10; then the bulge-1 arc of radius 2.
     const auto wall = DxfObjects(*drawing, "墙");
     ASSERT_GE(wall.size(), 3u);
     EXPECT_NEAR(DxfArc(wall[0])->Radius(), 10, 1e-9);
-    EXPECT_TRUE(Near(DxfArc(wall[0])->StartPt(), 190, 0));
-    EXPECT_TRUE(Near(DxfArc(wall[1])->StartPt(), 210, 0));
+    EXPECT_TRUE(DxfNear(DxfArc(wall[0])->StartPt(), 190, 0));
+    EXPECT_TRUE(DxfNear(DxfArc(wall[1])->StartPt(), 210, 0));
     EXPECT_EQ(static_cast<TMXTCADLineEDO*>(wall[0])->GetColor(), 0xFF00FF);
     EXPECT_EQ(static_cast<TMXTCADLineEDO*>(wall[0])->GetLineStyle(), 6);
     ASSERT_NE(DxfArc(wall[2]), nullptr);
@@ -178,7 +178,7 @@ TEST_F(DXFReaderTest, EzdxfDrawingsImportIntoTheirLinesAndTexts) {
       auto* text = static_cast<TMXTCADTextEDO*>(edo);
       texts.push_back(text->GetText());
       if (text->GetText() == "柱KZ1") {
-        EXPECT_TRUE(Near(text->GetPosition(), 100, 100));
+        EXPECT_TRUE(DxfNear(text->GetPosition(), 100, 100));
         EXPECT_EQ(text->GetHorzAlign(), cadha::Centre);
         EXPECT_EQ(text->GetVertAlign(), cadva::Middle);
         EXPECT_NEAR(text->GetHeight(), 7, 1e-9);
@@ -195,8 +195,8 @@ TEST_F(DXFReaderTest, EzdxfDrawingsImportIntoTheirLinesAndTexts) {
     const auto block = DxfObjects(*drawing, "图块层");
     ASSERT_EQ(block.size(), 1u);
     const auto* blockLine = static_cast<TMXTCADLineEDO*>(block[0])->GetLine();
-    EXPECT_TRUE(Near(blockLine->StartPt(), 400, 0));
-    EXPECT_TRUE(Near(blockLine->EndPt(), 400, 40));
+    EXPECT_TRUE(DxfNear(blockLine->StartPt(), 400, 0));
+    EXPECT_TRUE(DxfNear(blockLine->EndPt(), 400, 40));
     EXPECT_EQ(static_cast<TMXTCADLineEDO*>(block[0])->GetColor(), 0xFFFF00);
     const auto attrib = DxfObjects(*drawing, "0");
     ASSERT_EQ(attrib.size(), 1u);
@@ -229,7 +229,7 @@ TEST_F(DXFReaderTest, R12GbkR2000Ansi936AndR2010Utf8TextsReadAlike) {
   EXPECT_EQ(r12.Layers[0].Name, "文字");
   EXPECT_EQ(r12.Layers[0].Colour, 0x00FFFF);
   // The R12 text is justified: its alignment point, not its insertion point.
-  EXPECT_TRUE(Near(r12.Entities[0].Points[0], 50, 50));
+  EXPECT_TRUE(DxfNear(r12.Entities[0].Points[0], 50, 50));
 }
 
 TEST_F(DXFReaderTest, RefusedFilesShowTheirMessageAndReadNothing) {
@@ -350,14 +350,14 @@ TEST_F(DXFReaderTest, OldPolylinesAndMirroredReferencesTurnTheirArcs) {
   const TCADEntityRecord& mirrored = d.Entities[1];
   EXPECT_EQ(mirrored.EntityType, cadent::Arc);
   EXPECT_EQ(mirrored.Layer, "M");
-  EXPECT_TRUE(Near(mirrored.Points[1], 100, 10));
-  EXPECT_TRUE(Near(mirrored.Points[2], 90, 0));
+  EXPECT_TRUE(DxfNear(mirrored.Points[1], 100, 10));
+  EXPECT_TRUE(DxfNear(mirrored.Points[2], 90, 0));
   // Stretched: an elliptic arc, sampled from (20, 0) to (0, 10).
   const TCADEntityRecord& stretched = d.Entities[2];
   EXPECT_EQ(stretched.EntityType, cadent::Curve);
   ASSERT_GE(stretched.PointList.size(), 3u);
-  EXPECT_TRUE(Near(stretched.PointList.front(), 20, 0));
-  EXPECT_TRUE(Near(stretched.PointList.back(), 0, 10));
+  EXPECT_TRUE(DxfNear(stretched.PointList.front(), 20, 0));
+  EXPECT_TRUE(DxfNear(stretched.PointList.back(), 0, 10));
 }
 
 TEST(DXFTextTest, SpecialCodesParagraphsAndCodePages) {
