@@ -1012,7 +1012,7 @@ class TDxfTextDecoder {
       text = base::GbkToUtf8(value);
     else
       text = MXTDXFReader::DecodeCodePage(value, FCodePage);
-    if (text.find('\\') != std::string::npos) text = DecodeUnicodeEscapes(text);
+    if (text.find('\\') != std::string::npos) text = DecodeEscapes(text);
     if (text.size() > kDxfMaxValueBytes) {
       std::size_t cut = kDxfMaxValueBytes;
       while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
@@ -1022,10 +1022,31 @@ class TDxfTextDecoder {
   }
 
  private:
-  // "\U+XXXX" of any string (layer and block names too); control characters stay escaped.
-  static std::string DecodeUnicodeEscapes(const std::string& text) {
+  // The double-byte character of "\M+nXXXX" (n names its code page); "" when it is none.
+  static std::string MultiByteEscape(const std::string& text, std::size_t i) {
+    static const char* const kPages[] = {"ANSI_932", "ANSI_950", "ANSI_949", "ANSI_1361",
+                                         "ANSI_936"};
+    if (i + 8 > text.size() || text.compare(i, 3, "\\M+") != 0) return "";
+    const int page = text[i + 3] - '1';
+    unsigned code = 0;
+    const auto [ptr, ec] = std::from_chars(text.data() + i + 4, text.data() + i + 8, code, 16);
+    if (page < 0 || page > 4 || ec != std::errc() || ptr != text.data() + i + 8 || code < 0x8000)
+      return "";
+    const char bytes[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+    return MXTDXFReader::DecodeCodePage(std::string_view(bytes, 2), kPages[page]);
+  }
+
+  // "\U+XXXX" and "\M+nXXXX" of any string (layer and block names too); control characters
+  // stay escaped.
+  static std::string DecodeEscapes(const std::string& text) {
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
+      const std::string multiByte = MultiByteEscape(text, i);
+      if (!multiByte.empty()) {
+        out += multiByte;
+        i += 8;
+        continue;
+      }
       if (i + 7 <= text.size() && text[i] == '\\' && (text[i + 1] == 'U' || text[i + 1] == 'u') &&
           text[i + 2] == '+') {
         unsigned cp = 0;

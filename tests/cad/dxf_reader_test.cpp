@@ -225,6 +225,11 @@ TEST_F(DXFReaderTest, R12GbkR2000Ansi936AndR2010Utf8TextsReadAlike) {
   EXPECT_EQ(textOf(r12), "柱KZ1");
   EXPECT_EQ(textOf(r2000), "柱KZ1");
   EXPECT_EQ(textOf(r2010), "柱KZ1");
+  // Double-byte characters written as escapes of their code page's bytes.
+  const TMXTDXFDrawing escaped = MXTDXFReader::ReadBytes(
+      DxfEntities("0\nTEXT\n8\nT\n40\n3\n1\n\\M+5D6F9KZ1\\M+X\n"), "escaped.dxf", false);
+  ASSERT_EQ(escaped.Entities.size(), 1u);
+  EXPECT_EQ(escaped.Entities[0].Text, "柱KZ1\\M+X");
   ASSERT_EQ(r12.Layers.size(), 1u);
   EXPECT_EQ(r12.Layers[0].Name, "文字");
   EXPECT_EQ(r12.Layers[0].Colour, 0x00FFFF);
