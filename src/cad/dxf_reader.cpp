@@ -474,6 +474,8 @@ class TDXFAdapter : public DL_CreationAdapter {
     }
   }
 
+  // Room for as many model items as the file has entities at most.
+  void Reserve(std::size_t entities) { FModel.reserve(entities); }
   // Finishes what is still open at the end of the file.
   void Finish() { FlushOpen(); }
 
@@ -731,7 +733,10 @@ class TDXFAdapter : public DL_CreationAdapter {
     drawing.Dropped = FDropped;
     for (const auto& info : FLayers) drawing.Layers.push_back(info.Layer);
     TContext top;
-    for (const TDxfItem& item : FModel) Emit(item, TDxfAffine(), top, 0, drawing, fileName);
+    drawing.Entities.reserve(FModel.size());
+    // The model's own items are used once: their records move into the result.
+    for (TDxfItem& item : FModel) Emit(item, TDxfAffine(), top, 0, drawing, fileName, true);
+    FModel.clear();
     return drawing;
   }
 
@@ -862,9 +867,9 @@ class TDXFAdapter : public DL_CreationAdapter {
   }
 
   // Resolves layer, colour and line type, then moves the record into the world (or expands
-  // the block reference).
-  void Emit(const TDxfItem& item, const TDxfAffine& m, const TContext& ctx, int depth,
-            TMXTDXFDrawing& drawing, const std::string& fileName) {
+  // the block reference). With take, the item's record is used up.
+  void Emit(TDxfItem& item, const TDxfAffine& m, const TContext& ctx, int depth,
+            TMXTDXFDrawing& drawing, const std::string& fileName, bool take) {
     const std::string layer = (item.Layer == "0" && !ctx.Layer.empty()) ? ctx.Layer : item.Layer;
     const TLayerInfo* info = FindLayer(layer);
     int colour = item.Colour;
@@ -894,7 +899,7 @@ class TDXFAdapter : public DL_CreationAdapter {
       if (!(std::isfinite(item.ScaleX) && std::isfinite(item.ScaleY) && item.ScaleX != 0 &&
             item.ScaleY != 0 && std::isfinite(item.Angle) && DxfFinite(item.InsertPt)))
         return;
-      const TDxfBlock& block = it->second;
+      TDxfBlock& block = it->second;
       TContext inner;
       inner.Layer = layer;
       inner.Colour = colour == 256 ? 256 : colour;
@@ -923,8 +928,8 @@ class TDXFAdapter : public DL_CreationAdapter {
                   .Then(TDxfAffine::Rotate(angle))
                   .Then(TDxfAffine::ScaleBy(item.ScaleX, item.ScaleY))
                   .Then(TDxfAffine::Translate(-block.Base.X, -block.Base.Y));
-          for (const TDxfItem& child : block.Items)
-            Emit(child, ref, inner, depth + 1, drawing, fileName);
+          for (TDxfItem& child : block.Items)
+            Emit(child, ref, inner, depth + 1, drawing, fileName, false);
         }
       return;
     }
@@ -932,7 +937,7 @@ class TDXFAdapter : public DL_CreationAdapter {
       throw EMXTCADImportError(
           base::Format(MXTDXFReader::kTooManyMessage,
                        {fileName, static_cast<std::int64_t>(FLimits.MaxEntities)}));
-    TCADEntityRecord record = item.Record;
+    TCADEntityRecord record = take ? std::move(item.Record) : item.Record;
     record.Layer = layer;
     record.Colour = rgb;
     auto lt = FLinetypes.find(linetype);
@@ -1073,6 +1078,8 @@ void StreamDxfPairs(const std::vector<TDxfPair>& pairs, TDXFAdapter& adapter) {
   std::string codePage;
   ScanDxfHeader(pairs, version, codePage);
   const TDxfTextDecoder decoder(version, codePage);
+  adapter.Reserve(static_cast<std::size_t>(
+      std::count_if(pairs.begin(), pairs.end(), [](const TDxfPair& p) { return p.Code == 0; })));
 
   DL_Dxf dxf;
   {
