@@ -4,6 +4,7 @@
 //
 //   samplegen [--seed N] [--large | --huge] [--shifted] [--template <takeoff template>] <output
 //   folder> samplegen --describe [--seed N] [--large | --huge] [--shifted]
+//   samplegen --plan-entities <file> [--large | --huge] [--repeat n]
 //
 // Writes for each side S (A, B) the folder <output folder>/S/ with ProjData.ZEB, the eight
 // quantity part files "ProjData_ N.Qty" and PCWIntf.ZEB, and the takeoff container
@@ -15,6 +16,8 @@
 // seed gives the same bytes. The
 // template defaults to the samples' rule library, data/CalcRules/12.zeb beside the program.
 // --large draws about 10,000 elements a side on two floors, --huge about 100,000 on 40 floors.
+// --plan-entities writes side A's first floor as the entity list of its construction drawing
+// (sample_plan_dxf.h), --repeat times side by side; plan_dxf.py turns it into a DXF drawing.
 // Both sides share their origin; --shifted draws side B moved by (1200, 800) mm instead, for
 // trying base points. The comparison is made through the new-comparison dialog's own steps,
 // with each side's base point where its axis grid starts.
@@ -46,6 +49,7 @@
 #include "sample_damage.h"
 #include "sample_level.h"
 #include "sample_plan.h"
+#include "sample_plan_dxf.h"
 #include "sample_quantities.h"
 #include "sample_rules.h"
 #include "sample_workitems.h"
@@ -62,6 +66,8 @@ int main(int argc, char** argv) {
   samplegen::TSampleLevel level;
   bool hasBuild = false;
   std::string olderComparison;
+  std::string planEntities;
+  int planRepeat = 1;
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string arg = argv[i];
@@ -95,6 +101,12 @@ int main(int argc, char** argv) {
         olderComparison = argv[++i];
         bad = !samplegen::IsComparisonVersionText(olderComparison);
         if (bad) break;
+      } else if (arg == "--plan-entities" && i + 1 < argc) {
+        planEntities = argv[++i];
+      } else if (arg == "--repeat" && i + 1 < argc) {
+        planRepeat = std::stoi(argv[++i]);
+        bad = planRepeat < 1 || planRepeat > 100;
+        if (bad) break;
       } else if (arg == "--template" && i + 1 < argc) {
         templateFile = argv[++i];
       } else if (!arg.empty() && arg[0] != '-' && output.empty()) {
@@ -109,13 +121,25 @@ int main(int argc, char** argv) {
   }
   // A level is written with its build, and a build only with its level.
   if (level.Level.empty() != !hasBuild) bad = true;
+  if (!bad && !planEntities.empty()) {
+    // Side A's first floor as the entity list of its construction drawing.
+    try {
+      samplegen::TSamplePlan a = samplegen::BuildCommonPlan(options);
+      std::ofstream(planEntities, std::ios::binary) << samplegen::PlanEntityList(a, 1, planRepeat);
+      return 0;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "samplegen: %s\n", e.what());
+      return 1;
+    }
+  }
   if (bad || (output.empty() && !describe)) {
     std::fprintf(stderr,
                  "usage: samplegen [--seed N] [--large | --huge] [--shifted] [--template <file>]\n"
                  "                 [--damage notzip|cut|nomodel|badmodel|dangling|shape|childshape|"
                  "compositeshape|sameid]\n"
                  "                 [--level a.b --build n] [--kvt-version v] <output folder>\n"
-                 "       samplegen --describe [--seed N] [--large | --huge] [--shifted]\n");
+                 "       samplegen --describe [--seed N] [--large | --huge] [--shifted]\n"
+                 "       samplegen --plan-entities <file> [--large | --huge] [--repeat n]\n");
     return 2;
   }
   try {
