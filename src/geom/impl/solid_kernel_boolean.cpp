@@ -602,8 +602,11 @@ namespace {
 // before and none of no area. Volumes and faces stay the same.
 void DropNeedless(TExactMesh& exact) {
   Mesh& mesh = exact.M;
-  auto [source, hasSource] = mesh.property_map<FaceIndex, int>(kSourceName);
-  if (!hasSource) return;
+  // Not a structured binding: the lambdas below capture the map, which clang before 16 refuses
+  // for bindings (the fuzz build uses clang).
+  const auto sourceMap = mesh.property_map<FaceIndex, int>(kSourceName);
+  if (!sourceMap.second) return;
+  const auto& source = sourceMap.first;
   // Faces proven flat: every vertex of the face's triangles on the plane of its first.
   std::map<int, bool> flat;
   {
