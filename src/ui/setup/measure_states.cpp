@@ -335,9 +335,14 @@ bool TCalcRegionAreaState::OutlineIsValid() const {
 void TCalcRegionAreaState::DoMouseDownAt(mxt::TMXTScreenPoint /*screenPt*/,
                                          const geom::THVNPoint3d& worldPt, double /*callerValue*/,
                                          double /*baseAngle*/, mxt::TMXTShiftState /*shift*/) {
-  SetDynamicInput(false);
-  geom::THVNVector2d p = PlanOf(worldPt);
+  if (!IsDrawingOn()) return;
+  const geom::THVNVector2d p = PlanOf(worldPt);
   const int stepBefore = Step();
+  // A second click on the last vertex would give a segment of no length, which no region
+  // can use: it adds nothing.
+  const int kind = SegmentKind();
+  if (stepBefore == 1 && kind <= 4 && FLastVertex.IsEqualTo(p, kMeasureTol)) return;
+  SetDynamicInput(false);
   if (stepBefore == 0) {
     StartOutline(p);
   } else if (stepBefore == 1) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +94,19 @@ TEST_F(MeasureArcs, AnOutlineThatCrossesItselfIsNotMeasured) {
       EXPECT_EQ(state.Outline()->Count(), 4);
     }
   }
+}
+
+TEST_F(MeasureArcs, ASecondClickOnTheLastVertexAddsNothing) {
+  TCalcRegionAreaState state;
+  state.Create(nullptr, nullptr, {1, 0});
+  for (auto [x, y] :
+       {std::pair{0.0, 0.0}, {0.0, 0.0}, {1000.0, 0.0}, {1000.0, 0.0}, {1000.0, 1000.0}})
+    Type(state, x, y);
+  ASSERT_NE(state.Outline(), nullptr);
+  EXPECT_EQ(state.Outline()->Count(), 3);
+  Type(state, 0, 0);
+  EXPECT_EQ(Dialogs->Texts(),
+            (std::vector<std::string>{RegionAreaText(0.5, 1000 * (2 + std::sqrt(2.0)) / 1000)}));
 }
 
 }  // namespace
