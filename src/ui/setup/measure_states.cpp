@@ -260,6 +260,8 @@ void TCalcRegionAreaState::AddSegmentPoint(const geom::THVNVector2d& p) {
     FSecondPoint = AdjustToTypedLength(p);
     FArcRadius = FLastVertex.DistanceTo(FSecondPoint);
     SetStep(2);
+    if (FRubberLine) FRubberLine->SetEndPt(FSecondPoint);
+    FRadiusGuide = FRubberLine;
     NewRubberLine(FSecondPoint, FSecondPoint);
     auto arc =
         mxt::MXTCommonUtils::ArcFromPointsEx(FLastVertex, FSecondPoint, FSecondPoint, FArcFlip);
@@ -305,9 +307,11 @@ void TCalcRegionAreaState::FinishArc(const geom::THVNVector2d& p) {
     arc = mxt::MXTCommonUtils::ArcFromPointsEx(FLastVertex, FSecondPoint, end, FArcFlip);
     if (FLines && FCentreArc) FLines->RemoveLine(FCentreArc);
     FCentreArc = nullptr;
-    // The rubber line from the centre goes with the arc it helped to place.
-    if (FLines && FRubberLine) FLines->RemoveLine(FRubberLine);
+    // The lines to and from the centre go with the arc they helped to place.
+    for (geom::THVNLine2d* guide : {FRubberLine, FRadiusGuide})
+      if (FLines && guide) FLines->RemoveLine(guide);
     FRubberLine = nullptr;
+    FRadiusGuide = nullptr;
   }
   FArcRadius = arc->Radius();
   FArcOrientation = static_cast<int>(arc->Kind());
@@ -386,16 +390,19 @@ void TCalcRegionAreaState::TakeBackVertex(const geom::THVNVector2d& click) {
     Redraw();
     return;
   }
-  // The pending arc preview (at step 2) and the rubber line go, and the last drawn segment.
+  // The last drawn segment goes with the previews.
   if (FLines) {
-    const int drop =
-        Step() == 2 && (kind == kKindCentreArc || kind == kKindCentreArcFlipped) ? 3 : 2;
+    // Each drawn segment is one object; an arc in progress adds its previews (the arc and the
+    // rubber line, and for an arc by centre the line to the centre).
+    const bool centre = kind == kKindCentreArc || kind == kKindCentreArcFlipped;
+    const int drop = Step() == 2 ? (centre ? 4 : 3) : 2;
     for (int i = 0; i < drop && FLines->GetCount() > 0; ++i)
       FLines->RemoveLine(FLines->GetLine(FLines->GetCount() - 1));
   }
   FRubberLine = nullptr;
   FThreePointArc = nullptr;
   FCentreArc = nullptr;
+  FRadiusGuide = nullptr;
   FRadiusArc = nullptr;
   const int n = FOutline->Count();
   const geom::THVNVector2d before = FOutline->Point(n - 2);
@@ -463,6 +470,7 @@ void TCalcRegionAreaState::ResetDrawing() {
   FThreePointArc = nullptr;
   FRadiusArc = nullptr;
   FCentreArc = nullptr;
+  FRadiusGuide = nullptr;
   FOutline.reset();
   if (FLines) {
     FLines->Clear();
@@ -478,10 +486,13 @@ void TCalcRegionAreaState::DropPreview() {
   }
   if (FThreePointArc) FLines->RemoveLine(FThreePointArc);
   if (FCentreArc) FLines->RemoveLine(FCentreArc);
+  if (FRadiusGuide) FLines->RemoveLine(FRadiusGuide);
+  FRadiusGuide = nullptr;
   FRubberLine = nullptr;
   FRadiusArc = nullptr;
   FThreePointArc = nullptr;
   FCentreArc = nullptr;
+  FRadiusGuide = nullptr;
 }
 
 void TCalcRegionAreaState::StartPreview() {
@@ -694,6 +705,7 @@ void TCalcRegionAreaState::DoConfirm(bool& done) {
     FThreePointArc = nullptr;
     FRadiusArc = nullptr;
     FCentreArc = nullptr;
+    FRadiusGuide = nullptr;
     FOutline.reset();
     FLines->Clear();
   }
@@ -733,6 +745,7 @@ void TCalcRegionAreaState::SetParams(std::vector<std::int32_t> params) {
     FThreePointArc = nullptr;
     FRadiusArc = nullptr;
     FCentreArc = nullptr;
+    FRadiusGuide = nullptr;
     FOutline.reset();
   }
   SetDynamicInput(true);

@@ -332,6 +332,21 @@ TEST_F(MeasureStates, UnsnappedClicksOrthoDrawingAndCtrlTakeBack) {
   EXPECT_EQ(area->Lines()->GetCount(), 0);
 }
 
+TEST_F(MeasureStates, CtrlTakesBackAnArcInProgressWithTheSegmentBeforeIt) {
+  auto area = Start<TCalcRegionAreaState>("TCalcRegionAreaState", {1, 0});
+  ASSERT_TRUE(area);
+  ClickAt(0, 0);
+  ClickAt(0, 2501.5);
+  // An arc by centre from there: its centre taken, its end not yet.
+  area->SetParams({1, TCalcRegionAreaState::kKindCentreArc});
+  ClickAt(1000, 2501.5);
+  ASSERT_EQ(area->Step(), 2);
+  ClickAt(0, 4000, Qt::ControlModifier);
+  EXPECT_EQ(Vertices(*area), "0,0");
+  EXPECT_EQ(area->Step(), 1);
+  EXPECT_EQ(area->Lines()->GetCount(), 1) << "only the new rubber line from the first vertex";
+}
+
 TEST_F(MeasureStates, TwoPointDistanceInWholeMillimetresHalvesToEven) {
   Frame->Frame().Config().StartDynamicHelp = true;
   Frame->Frame().Config().InputModes = 3;
