@@ -103,8 +103,7 @@ void TMXTGLSAssitAxis::ComputeExtent() {
     if (code == 1 || code == 3) curve->ExtendBack(e);
     if (code == 2 || code == 3) curve->ExtendForward(e);
   }
-  const double width =
-      AxisDrawing::AuxBandWidth(code, !FElement->GetAxisName().empty(), w, h);
+  const double width = AxisDrawing::AuxBandWidth(code, !FElement->GetAxisName().empty(), w, h);
   const geom::THVNBox2d box =
       geom::THVNPolygon2d::BandPolygon(*curve, width, width / 2, false).Box();
   if (box.IsEmpty()) return;

@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "base/format.h"
+#include "engine/record.h"
 #include "geom/plane_common.h"
+#include "geom/plane_seg.h"
+#include "geom/polygon.h"
 #include "geom/position.h"
 #include "geom/transform2d.h"
 #include "model/core/scene_object_factory.h"
@@ -19,9 +22,6 @@
 #include "model/elements/axis_grid_element.h"
 #include "model/elements/plan_mark_elements.h"
 #include "model/geometry/point_shape.h"
-#include "engine/record.h"
-#include "geom/polygon.h"
-#include "geom/plane_seg.h"
 #include "view/element/axis_grid_objects.h"
 #include "view/element/polyhedron_obj_3d.h"
 #include "view/element/size_mark_object.h"
@@ -76,7 +76,8 @@ TAxisScreenPoint GridArcEntry(const scene::IMXTEdoEditorService& service,
   double pixels = 0;
   constexpr int kCoarse = 64;
   for (int i = 0; i < kCoarse; ++i) {
-    const auto a = at(static_cast<double>(i) / kCoarse), b = at(static_cast<double>(i + 1) / kCoarse);
+    const auto a = at(static_cast<double>(i) / kCoarse),
+               b = at(static_cast<double>(i + 1) / kCoarse);
     pixels += std::hypot(b[0] - a[0], b[1] - a[1]);
   }
   const int steps = std::clamp(static_cast<int>(std::ceil(pixels / 2)), kCoarse, 1 << 14);
