@@ -576,6 +576,25 @@ void TMXTGLSAxisGrid::DrawAxisLabels(scene::TGLRenderContext& ctx) {
 
 // ---- registration ----
 
+bool MarkAxisObjectSelected(mxt::TMXTElementDrawObj& edo, bool on) {
+  if (auto* axis = dynamic_cast<mxt::TMXTAxisEDO*>(&edo)) {
+    auto* grid = dynamic_cast<TMXTGLSAxisGrid*>(axis->GetGridElement().GetSceneObjectIfAny());
+    if (grid) grid->SetAxisSelected(axis, on);
+    return true;
+  }
+  mxt::IMXTSceneObject* object = edo.GetSceneObjectIfAny();
+  if (auto* grid = dynamic_cast<TMXTGLSAxisGrid*>(object)) {
+    grid->SetSelected(on);
+  } else if (auto* aux = dynamic_cast<TMXTGLSAssitAxis*>(object)) {
+    aux->SetSelected(on);
+  } else if (auto* mark = dynamic_cast<TMXTGLSSizeMark*>(object)) {
+    mark->SetSelected(on);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void InstallAxisSceneObjects() {
   mxt::MXTSceneObjects::RegisterMaker(
       kGridElementType, [](mxt::TMXTElementDrawObj& edo) -> std::unique_ptr<mxt::IMXTSceneObject> {

@@ -307,5 +307,8 @@ class TMXTGLSAssitAxises : public TMXTDummyCube {
 
 // Registers the scene objects of axis grids (74), auxiliary axes (75) and size marks (99).
 void InstallAxisSceneObjects();
+// Shows a selection change in the axis objects: a single axis (250) in its grid's object, a
+// grid, an auxiliary axis or a size mark in its own. False for any other element.
+bool MarkAxisObjectSelected(mxt::TMXTElementDrawObj& edo, bool on);
 
 }  // namespace view
