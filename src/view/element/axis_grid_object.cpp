@@ -63,7 +63,8 @@ bool GridInside(const std::array<double, 2>& s, const double lo[2], const double
 
 // Where the projected arc, followed from its labelled end towards its other end, first
 // reaches the window rectangle lo..hi; not placed when it never does. The arc is walked in
-// steps of about two pixels and the crossing then found by halving the last step.
+// steps of about two pixels (at most 4096 steps) and the crossing then found by halving the
+// last step.
 TAxisScreenPoint GridArcEntry(const scene::IMXTEdoEditorService& service,
                               const geom::THVNCustomLine2d& arc, bool atStart, double z,
                               const double lo[2], const double hi[2]) {
@@ -80,7 +81,7 @@ TAxisScreenPoint GridArcEntry(const scene::IMXTEdoEditorService& service,
                b = at(static_cast<double>(i + 1) / kCoarse);
     pixels += std::hypot(b[0] - a[0], b[1] - a[1]);
   }
-  const int steps = std::clamp(static_cast<int>(std::ceil(pixels / 2)), kCoarse, 1 << 14);
+  const int steps = std::clamp(static_cast<int>(std::ceil(pixels / 2)), kCoarse, 4096);
   for (int i = 1; i <= steps; ++i) {
     const double f = static_cast<double>(i) / steps;
     if (!GridInside(at(f), lo, hi)) continue;
