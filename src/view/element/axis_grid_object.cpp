@@ -61,14 +61,66 @@ bool GridInside(const std::array<double, 2>& s, const double lo[2], const double
   return s[0] >= lo[0] && s[0] <= hi[0] && s[1] >= lo[1] && s[1] <= hi[1];
 }
 
+// GridArcEntry in closed form where the view maps the plane at z affinely (every view but walk
+// mode's perspective): the arc's image is then S + R cos(a) Jx + R sin(a) Jy, which meets
+// each border line at most twice. False when the map is not affine.
+bool GridArcEntryAffine(const scene::IMXTEdoEditorService& service, const geom::detail::TSeg& seg,
+                        bool atStart, double z, const double lo[2], const double hi[2],
+                        TAxisScreenPoint& result) {
+  const THVNVector2d c = seg.C;
+  const double r = seg.R;
+  auto screen = [&](double x, double y) { return service.WorldToScreen({x, y, z}); };
+  const auto s0 = screen(c.X, c.Y), sx = screen(c.X + r, c.Y), sy = screen(c.X, c.Y + r);
+  const double jx[2] = {sx[0] - s0[0], sx[1] - s0[1]}, jy[2] = {sy[0] - s0[0], sy[1] - s0[1]};
+  auto image = [&](double a) {
+    return std::array<double, 2>{s0[0] + std::cos(a) * jx[0] + std::sin(a) * jy[0],
+                                 s0[1] + std::cos(a) * jx[1] + std::sin(a) * jy[1]};
+  };
+  // Affine when a further point of the circle lands where the map puts it.
+  const double probe = seg.A0 + seg.Sweep / 2;
+  const auto real = screen(c.X + r * std::cos(probe), c.Y + r * std::sin(probe));
+  const auto mapped = image(probe);
+  const double span = std::hypot(jx[0], jx[1]) + std::hypot(jy[0], jy[1]);
+  if (std::hypot(real[0] - mapped[0], real[1] - mapped[1]) > 1e-6 * (1 + span)) return false;
+  const double sweep = std::abs(seg.Sweep);
+  double best = 2;  // share of the arc from the labelled end
+  std::array<double, 2> found{};
+  for (int k = 0; k < 2; ++k)  // x = const, then y = const
+    for (double border : {lo[k], hi[k]}) {
+      // cos(a) jx[k] + sin(a) jy[k] = border - s0[k]
+      const double m = std::hypot(jx[k], jy[k]), d = border - s0[k];
+      if (!(m > 1e-12) || std::abs(d) > m) continue;
+      const double phi = std::atan2(jy[k], jx[k]), w = std::acos(std::clamp(d / m, -1.0, 1.0));
+      for (double a : {phi + w, phi - w}) {
+        double t = seg.Sweep > 0 ? a - seg.A0 : seg.A0 - a;
+        t = std::fmod(t, 2 * std::numbers::pi);
+        if (t < 0) t += 2 * std::numbers::pi;
+        if (t > sweep + 1e-12) continue;
+        const double share = atStart ? t / sweep : 1 - t / sweep;
+        const auto p = image(a);
+        const int o = 1 - k;
+        if (p[o] < lo[o] - 1e-6 || p[o] > hi[o] + 1e-6 || share >= best) continue;
+        best = share;
+        found = p;
+      }
+    }
+  result = best <= 1 ? TAxisScreenPoint{std::clamp(found[0], lo[0], hi[0]),
+                                        std::clamp(found[1], lo[1], hi[1])}
+                     : TAxisScreenPoint{};
+  return true;
+}
+
 // Where the projected arc, followed from its labelled end towards its other end, first
-// reaches the window rectangle lo..hi; not placed when it never does. The arc is walked in
-// steps of about two pixels (at most 4096 steps) and the crossing then found by halving the
-// last step.
+// reaches the window rectangle lo..hi; not placed when it never does. In closed form where
+// the view allows; else the arc is walked in steps of about two pixels (at most 4096 steps)
+// and the crossing found by halving the last step.
 TAxisScreenPoint GridArcEntry(const scene::IMXTEdoEditorService& service,
                               const geom::THVNCustomLine2d& arc, bool atStart, double z,
                               const double lo[2], const double hi[2]) {
   const geom::detail::TSeg seg = arc.Seg();
+  TAxisScreenPoint closed;
+  if (seg.Arc && seg.R > 0 && GridArcEntryAffine(service, seg, atStart, z, lo, hi, closed))
+    return closed;
   const double length = seg.Length();
   auto at = [&](double f) {
     const THVNVector2d q = seg.PointAtLength(length * (atStart ? f : 1 - f));

@@ -322,7 +322,8 @@ TEST_F(AxisObjects, PlaceLabelPullsBackAlongTheLeaderAndSmallViewsKeepTheLength)
 
 // An arc axis seen close from its middle: both ends lie far outside the view. The label of
 // its labelled end goes where the arc itself, followed from that end, comes within 13 pixels
-// of the border; not onto the tangent at the end.
+// of the border; not onto the tangent at the end. Seen from above, and from the side in a
+// perspective view, where the arc's image is no longer a circle's.
 TEST_F(AxisObjects, AnArcAxisLabelBeyondTheViewSitsWhereTheArcMeetsTheBorder) {
   const TAxisSides arc = {{}, {{1, 0, "1"}, {2, 90, "2"}}, {{1, 0, "A"}, {2, 2000, "B"}}, {}};
   auto grid = Load<mxt::TMXTAxisGridEDO>(GridRows(4, mxt::agk::Arc, arc));
@@ -342,36 +343,49 @@ TEST_F(AxisObjects, AnArcAxisLabelBeyondTheViewSitsWhereTheArcMeetsTheBorder) {
   const auto curve = object.AxisInfos()[index].Axis->GetVisibleCurve();
   const auto& circle = dynamic_cast<const geom::THVNArc2d&>(*curve);
   const THVNVector2d middle = curve->MiddlePt();
-  LookAt(middle.X, middle.Y, 0.1);  // 10 mm a pixel
-  Record();
-  const THVNVector2d end = atStart ? curve->StartPt() : curve->EndPt();
-  const auto endOnScreen = Viewer->WorldToScreen({end.X, end.Y, 0});
-  ASSERT_TRUE(endOnScreen[0] < 0 || endOnScreen[0] > kAxisViewW || endOnScreen[1] < 0 ||
-              endOnScreen[1] > kAxisViewH);
-  const TAxisScreenPoint& place = object.LabelPlaces()[2 * index + (atStart ? 0 : 1)];
-  ASSERT_TRUE(place.Placed());
-  const double r = kAxisLabelRadius;
-  EXPECT_NEAR(std::min({std::abs(place.X - r), std::abs(place.X - (kAxisViewW - r)),
-                        std::abs(place.Y - r), std::abs(place.Y - (kAxisViewH - r))}),
-              0, 1e-6)
-      << place.X << "," << place.Y;
-  EXPECT_TRUE(place.X >= r - 1e-6 && place.X <= kAxisViewW - r + 1e-6 && place.Y >= r - 1e-6 &&
-              place.Y <= kAxisViewH - r + 1e-6);
-  // Back on the plan it lies on the arc's circle (within a tenth of a pixel) ...
-  const auto onPlan = Viewer->ScreenToWorkPlane(place.X, place.Y);
-  const THVNVector2d p{onPlan.X, onPlan.Y};
-  EXPECT_NEAR(p.DistanceTo(circle.CenterPt()), circle.Radius(), 1);
-  // ... between the end and the view: the arc from the end up to it stays outside.
-  const geom::detail::TSeg seg = curve->Seg();
-  const double upTo = seg.LengthAt(p);
-  ASSERT_TRUE(upTo > 0 && upTo < seg.Length());
-  for (int k = 0; k < 20; ++k) {
-    const double l = (atStart ? upTo : seg.Length() - upTo) * k / 20;
-    const THVNVector2d q = seg.PointAtLength(atStart ? l : seg.Length() - l);
-    const auto s = Viewer->WorldToScreen({q.X, q.Y, 0});
-    EXPECT_FALSE(s[0] > r + 0.5 && s[0] < kAxisViewW - r - 0.5 && s[1] > r + 0.5 &&
-                 s[1] < kAxisViewH - r - 0.5)
-        << "arc point " << k << " is inside before the label";
+  for (bool perspective : {false, true}) {
+    SCOPED_TRACE(perspective ? "perspective" : "from above");
+    LookAt(middle.X, middle.Y, 0.1);  // 10 mm a pixel
+    if (perspective) {
+      scene::TGLCamera& camera = *Viewer->Camera();
+      camera.CameraStyle = scene::TGLCameraStyle::Perspective;
+      const double d = 3000;  // 45 degrees down from 4.2 m away
+      camera.SetPosition({middle.X, middle.Y - d, d});
+      camera.SetDirection({0, d, -d});
+      camera.SetUp({0, 0, 1});
+      camera.SceneScale = 1;
+    }
+    Record();
+    const THVNVector2d end = atStart ? curve->StartPt() : curve->EndPt();
+    const auto endOnScreen = Viewer->WorldToScreen({end.X, end.Y, 0});
+    ASSERT_TRUE(endOnScreen[0] < 0 || endOnScreen[0] > kAxisViewW || endOnScreen[1] < 0 ||
+                endOnScreen[1] > kAxisViewH)
+        << endOnScreen[0] << "," << endOnScreen[1];
+    const TAxisScreenPoint& place = object.LabelPlaces()[2 * index + (atStart ? 0 : 1)];
+    ASSERT_TRUE(place.Placed());
+    const double r = kAxisLabelRadius;
+    EXPECT_NEAR(std::min({std::abs(place.X - r), std::abs(place.X - (kAxisViewW - r)),
+                          std::abs(place.Y - r), std::abs(place.Y - (kAxisViewH - r))}),
+                0, 1e-6)
+        << place.X << "," << place.Y;
+    EXPECT_TRUE(place.X >= r - 1e-6 && place.X <= kAxisViewW - r + 1e-6 && place.Y >= r - 1e-6 &&
+                place.Y <= kAxisViewH - r + 1e-6);
+    // Back on the plan it lies on the arc's circle (within a tenth of a pixel) ...
+    const auto onPlan = Viewer->ScreenToWorkPlane(place.X, place.Y);
+    const THVNVector2d p{onPlan.X, onPlan.Y};
+    EXPECT_NEAR(p.DistanceTo(circle.CenterPt()), circle.Radius(), 1);
+    // ... between the end and the view: the arc from the end up to it stays outside.
+    const geom::detail::TSeg seg = curve->Seg();
+    const double upTo = seg.LengthAt(p);
+    ASSERT_TRUE(upTo > 0 && upTo < seg.Length());
+    for (int k = 0; k < 20; ++k) {
+      const double l = (atStart ? upTo : seg.Length() - upTo) * k / 20;
+      const THVNVector2d q = seg.PointAtLength(atStart ? l : seg.Length() - l);
+      const auto s = Viewer->WorldToScreen({q.X, q.Y, 0});
+      EXPECT_FALSE(s[0] > r + 0.5 && s[0] < kAxisViewW - r - 0.5 && s[1] > r + 0.5 &&
+                   s[1] < kAxisViewH - r - 0.5)
+          << "arc point " << k << " is inside before the label";
+    }
   }
 }
 
