@@ -76,6 +76,11 @@ void TMXTGLSAssitAxis::SetSelected(bool value) {
   UpdateColor();
 }
 
+void TMXTGLSAssitAxis::StructureChanged() {
+  ComputeExtent();
+  TMXTAxisSceneObjectBase::StructureChanged();
+}
+
 void TMXTGLSAssitAxis::UpdateColor() {
   if (FElement && FElement->IsNewEDO())
     FColor = kAxisNewColor;
@@ -91,14 +96,16 @@ void TMXTGLSAssitAxis::ComputeExtent() {
   auto curve = FElement->GetVisibleCurve();
   if (!curve) return;
   const int code = FElement->GetDimSides();
+  int w = 0, h = 0;
   if (FService) {
-    int w = 0, h = 0;
     Viewport(w, h);
     const double e = AxisDrawing::PixelScale(curve->Length() + FElement->GetDisplayLength(), w, h);
     if (code == 1 || code == 3) curve->ExtendBack(e);
     if (code == 2 || code == 3) curve->ExtendForward(e);
   }
-  const geom::THVNBox2d box = geom::THVNPolygon2d::BandPolygon(*curve, 2, 1, false).Box();
+  const double width = AxisDrawing::AuxBandWidth(code, !FElement->GetAxisName().empty(), w, h);
+  const geom::THVNBox2d box =
+      geom::THVNPolygon2d::BandPolygon(*curve, width, width / 2, false).Box();
   if (box.IsEmpty()) return;
   const double z = FElement->GetCachedElevation();
   FExtentLow = {box.X1, box.Y1, z};
@@ -305,7 +312,7 @@ void TMXTGLSAssitAxis::BuildList(scene::TGLRenderContext& ctx) {
 
 void TMXTGLSAssitAxis::DrawTexts(scene::TGLRenderContext& ctx) {
   FLabels = {};
-  if (!FElement || !FService) return;
+  if (!FElement || !FService || AxisDrawing::TextsOff(ctx)) return;
   gl::TGLCanvas& c = *ctx.Canvas;
   auto& engine = gl::SHXFontEngine::Instance();
   const int w = ctx.ViewportWidth, h = ctx.ViewportHeight;
@@ -330,6 +337,8 @@ void TMXTGLSAssitAxis::DrawTexts(scene::TGLRenderContext& ctx) {
     request.LeaderLength = FElement->GetDisplayLength();
     request.Elevation = z;
     request.CurveBox = curve->Box();
+    request.Arc = curve.get();
+    request.AtStart = atStart;
     const TAxisScreenPoint place = AxisDrawing::PlaceLabel(*FService, w, h, request);
     if (!place.Placed()) continue;
     c.PushMatrix();
@@ -351,9 +360,11 @@ void TMXTGLSAssitAxis::DrawLabelCircles(scene::TGLRenderContext& ctx) {
 void TMXTGLSAssitAxises::DoRender(scene::TGLRenderContext& ctx, bool renderSelf,
                                   bool renderChildren) {
   gl::TGLCanvas& c = *ctx.Canvas;
+  c.PushMatrix();
   c.PushAttrib(gl::GLAttrib::kEnable | gl::GLAttrib::kCurrent | gl::GLAttrib::kLine);
   c.LineWidth(1);
   c.Disable(TGLCap::Lighting);
+  if (AxisDrawing::DepthTestOff(ctx)) c.Disable(TGLCap::DepthTest);
   TMXTDummyCube::DoRender(ctx, renderSelf, renderChildren);
   if (!ctx.Picking && renderChildren && Count() > 0) {
     std::vector<TMXTGLSAssitAxis*> shown;
@@ -371,6 +382,7 @@ void TMXTGLSAssitAxises::DoRender(scene::TGLRenderContext& ctx, bool renderSelf,
     gl::TGLOrth2DDrawGRD::EndOrtho2D(c);
   }
   c.PopAttrib();
+  c.PopMatrix();
 }
 
 }  // namespace view

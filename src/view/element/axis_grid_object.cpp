@@ -2,6 +2,7 @@
 // and the registration of the axis and size-mark scene objects.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -9,7 +10,10 @@
 #include <vector>
 
 #include "base/format.h"
+#include "engine/record.h"
 #include "geom/plane_common.h"
+#include "geom/plane_seg.h"
+#include "geom/polygon.h"
 #include "geom/position.h"
 #include "geom/transform2d.h"
 #include "model/core/scene_object_factory.h"
@@ -19,6 +23,7 @@
 #include "model/elements/plan_mark_elements.h"
 #include "model/geometry/point_shape.h"
 #include "view/element/axis_grid_objects.h"
+#include "view/element/polyhedron_obj_3d.h"
 #include "view/element/size_mark_object.h"
 #include "view/gl/gl_draw_func_lib.h"
 #include "view/gl/shx_font_engine.h"
@@ -50,6 +55,97 @@ double GridNormalizedAngle(double a) {
 
 void GridDarkGreen(gl::TGLCanvas& canvas) {
   canvas.Color(0, 0.5, 0, 1);
+}
+
+bool GridInside(const std::array<double, 2>& s, const double lo[2], const double hi[2]) {
+  return s[0] >= lo[0] && s[0] <= hi[0] && s[1] >= lo[1] && s[1] <= hi[1];
+}
+
+// GridArcEntry in closed form where the view maps the plane at z affinely (every view but walk
+// mode's perspective): the arc's image is then S + R cos(a) Jx + R sin(a) Jy, which meets
+// each border line at most twice. False when the map is not affine.
+bool GridArcEntryAffine(const scene::IMXTEdoEditorService& service, const geom::detail::TSeg& seg,
+                        bool atStart, double z, const double lo[2], const double hi[2],
+                        TAxisScreenPoint& result) {
+  const THVNVector2d c = seg.C;
+  const double r = seg.R;
+  auto screen = [&](double x, double y) { return service.WorldToScreen({x, y, z}); };
+  const auto s0 = screen(c.X, c.Y), sx = screen(c.X + r, c.Y), sy = screen(c.X, c.Y + r);
+  const double jx[2] = {sx[0] - s0[0], sx[1] - s0[1]}, jy[2] = {sy[0] - s0[0], sy[1] - s0[1]};
+  auto image = [&](double a) {
+    return std::array<double, 2>{s0[0] + std::cos(a) * jx[0] + std::sin(a) * jy[0],
+                                 s0[1] + std::cos(a) * jx[1] + std::sin(a) * jy[1]};
+  };
+  // Affine when a further point of the circle lands where the map puts it.
+  const double probe = seg.A0 + seg.Sweep / 2;
+  const auto real = screen(c.X + r * std::cos(probe), c.Y + r * std::sin(probe));
+  const auto mapped = image(probe);
+  const double span = std::hypot(jx[0], jx[1]) + std::hypot(jy[0], jy[1]);
+  if (std::hypot(real[0] - mapped[0], real[1] - mapped[1]) > 1e-6 * (1 + span)) return false;
+  const double sweep = std::abs(seg.Sweep);
+  double best = 2;  // share of the arc from the labelled end
+  std::array<double, 2> found{};
+  for (int k = 0; k < 2; ++k)  // x = const, then y = const
+    for (double border : {lo[k], hi[k]}) {
+      // cos(a) jx[k] + sin(a) jy[k] = border - s0[k]
+      const double m = std::hypot(jx[k], jy[k]), d = border - s0[k];
+      if (!(m > 1e-12) || std::abs(d) > m) continue;
+      const double phi = std::atan2(jy[k], jx[k]), w = std::acos(std::clamp(d / m, -1.0, 1.0));
+      for (double a : {phi + w, phi - w}) {
+        double t = seg.Sweep > 0 ? a - seg.A0 : seg.A0 - a;
+        t = std::fmod(t, 2 * std::numbers::pi);
+        if (t < 0) t += 2 * std::numbers::pi;
+        if (t > sweep + 1e-12) continue;
+        const double share = atStart ? t / sweep : 1 - t / sweep;
+        const auto p = image(a);
+        const int o = 1 - k;
+        if (p[o] < lo[o] - 1e-6 || p[o] > hi[o] + 1e-6 || share >= best) continue;
+        best = share;
+        found = p;
+      }
+    }
+  result = best <= 1 ? TAxisScreenPoint{std::clamp(found[0], lo[0], hi[0]),
+                                        std::clamp(found[1], lo[1], hi[1])}
+                     : TAxisScreenPoint{};
+  return true;
+}
+
+// Where the projected arc, followed from its labelled end towards its other end, first
+// reaches the window rectangle lo..hi; not placed when it never does. In closed form where
+// the view allows; else the arc is walked in steps of about two pixels (at most 4096 steps)
+// and the crossing found by halving the last step.
+TAxisScreenPoint GridArcEntry(const scene::IMXTEdoEditorService& service,
+                              const geom::THVNCustomLine2d& arc, bool atStart, double z,
+                              const double lo[2], const double hi[2]) {
+  const geom::detail::TSeg seg = arc.Seg();
+  TAxisScreenPoint closed;
+  if (seg.Arc && seg.R > 0 && GridArcEntryAffine(service, seg, atStart, z, lo, hi, closed))
+    return closed;
+  const double length = seg.Length();
+  auto at = [&](double f) {
+    const THVNVector2d q = seg.PointAtLength(length * (atStart ? f : 1 - f));
+    return service.WorldToScreen({q.X, q.Y, z});
+  };
+  double pixels = 0;
+  constexpr int kCoarse = 64;
+  for (int i = 0; i < kCoarse; ++i) {
+    const auto a = at(static_cast<double>(i) / kCoarse),
+               b = at(static_cast<double>(i + 1) / kCoarse);
+    pixels += std::hypot(b[0] - a[0], b[1] - a[1]);
+  }
+  const int steps = std::clamp(static_cast<int>(std::ceil(pixels / 2)), kCoarse, 4096);
+  for (int i = 1; i <= steps; ++i) {
+    const double f = static_cast<double>(i) / steps;
+    if (!GridInside(at(f), lo, hi)) continue;
+    double outside = static_cast<double>(i - 1) / steps, inside = f;
+    for (int k = 0; k < 40; ++k) {
+      const double m = (outside + inside) / 2;
+      (GridInside(at(m), lo, hi) ? inside : outside) = m;
+    }
+    const auto s = at(inside);
+    return {std::clamp(s[0], lo[0], hi[0]), std::clamp(s[1], lo[1], hi[1])};
+  }
+  return {};
 }
 
 }  // namespace
@@ -87,10 +183,14 @@ TAxisScreenPoint PlaceLabel(const scene::IMXTEdoEditorService& service, int widt
   if (!(n > 1e-9)) return none;
   ux /= n;
   uy /= n;
-  // Along the screen line p0 + t u: the label sits at t = n + 13, or where the line leaves
-  // the view shrunk by 13 pixels when that comes first.
   const double lo[2] = {kAxisLabelRadius, kAxisLabelRadius};
   const double hi[2] = {width - kAxisLabelRadius, height - kAxisLabelRadius};
+  const double want = n + kAxisLabelRadius;
+  const std::array<double, 2> label{p0[0] + want * ux, p0[1] + want * uy};
+  if (GridInside(label, lo, hi)) return {label[0], label[1]};
+  if (r.Arc && r.Arc->IsArc() && !GridInside(p0, lo, hi))
+    return GridArcEntry(service, *r.Arc, r.AtStart, r.Elevation, lo, hi);
+  // Along the screen line p0 + t u: where the line leaves the shrunk view before t = n + 13.
   const double p[2] = {p0[0], p0[1]}, u[2] = {ux, uy};
   double tMin = -1e300, tMax = 1e300;
   for (int k = 0; k < 2; ++k) {
@@ -104,7 +204,7 @@ TAxisScreenPoint PlaceLabel(const scene::IMXTEdoEditorService& service, int widt
     tMax = std::min(tMax, b);
   }
   if (tMin > tMax) return none;
-  const double t = std::min(n + kAxisLabelRadius, tMax);
+  const double t = std::min(want, tMax);
   if (t < tMin) return none;
   return {p[0] + t * ux, p[1] + t * uy};
 }
@@ -135,6 +235,21 @@ void DrawCurve(gl::TGLCanvas& canvas, const geom::THVNCustomLine2d& curve, doubl
 std::uint32_t StyleColor(const mxt::TMXTElementDrawObj* edo, std::uint32_t fallback) {
   if (!edo || !edo->GetDisplayStyle()) return fallback;
   return static_cast<std::uint32_t>(edo->GetDisplayStyle()->GetSolidColor()) & 0xFFFFFF;
+}
+
+bool DepthTestOff(const scene::TGLRenderContext& ctx) {
+  const TMXTViewRenderFlags* flags = ViewRenderFlagsOf(ctx);
+  return flags && flags->TopView && !flags->FrameMode;
+}
+
+bool TextsOff(const scene::TGLRenderContext& ctx) {
+  const TMXTViewRenderFlags* flags = ViewRenderFlagsOf(ctx);
+  return flags && flags->WalkMode;
+}
+
+double AuxBandWidth(int labelEnds, bool named, int viewportWidth, int viewportHeight) {
+  if (labelEnds == 0 || named) return 2;
+  return std::max(2, std::min(viewportWidth, viewportHeight));
 }
 
 }  // namespace AxisDrawing
@@ -174,6 +289,7 @@ double TMXTGLSAxisGrid::PixelScale(double length) const {
 }
 
 void TMXTGLSAxisGrid::AssignAxisGrid(mxt::TMXTCustomAxisGrid* grid, mxt::TMXTAxisGridEDO* element) {
+  const TUpdateBracket bracket(*this);
   FElement = element;
   Elevation = element ? element->GetElevation() : 0;
   FGrid = grid;
@@ -207,6 +323,7 @@ void TMXTGLSAxisGrid::ApplyLineColor() {
 }
 
 void TMXTGLSAxisGrid::SetSelected(bool value) {
+  const TUpdateBracket bracket(*this);
   if (value == FSelected) return;
   FSelected = value;
   ApplyLineColor();
@@ -331,6 +448,19 @@ void TMXTGLSAxisGrid::GetSceneBox(std::array<double, 3>& low, std::array<double,
     high = {b.MaxX, b.MaxY, b.MaxZ};
     return;
   }
+  // A grid being drawn has no stored box yet: its shape's outline on its floor stands in.
+  auto* shape = FElement ? dynamic_cast<mxt::TMXTPointShape*>(FElement->GetShape()) : nullptr;
+  const geom::THVNMultiPolygon2d* outline = shape ? shape->GetOutline() : nullptr;
+  if (outline && outline->GetCount() > 0 && outline->GetItems(0).Count() >= 2 &&
+      std::abs(outline->GetItems(0).Area()) > geom::kTolerance) {
+    const geom::THVNBox2d box = outline->GetItems(0).Box();
+    double z = 0;
+    if (auto floor = FElement->GetFloorRecord(); floor && floor->HasField("StructuralElevation"))
+      z = floor->GetAsFloat("StructuralElevation") * 1000;
+    low = {box.X1, box.Y1, z};
+    high = {box.X2, box.Y2, z + 100};
+    return;
+  }
   const scene::TVec3& p = Position();
   low = {p.X - 1, p.Y - 1, p.Z - 1};
   high = {p.X + 1, p.Y + 1, p.Z + 1};
@@ -422,6 +552,7 @@ void TMXTGLSAxisGrid::DrawAxes(scene::TGLRenderContext& ctx) {
 void TMXTGLSAxisGrid::DoRender(scene::TGLRenderContext& ctx, bool renderSelf, bool renderChildren) {
   if (renderSelf) {
     SetupLineStyle(ctx);
+    if (AxisDrawing::DepthTestOff(ctx)) ctx.Canvas->Disable(TGLCap::DepthTest);
     BuildOrCallList(ctx);
     RestoreLineStyle(ctx);
     if (!ctx.Picking && FElement && FService) {
@@ -432,7 +563,7 @@ void TMXTGLSAxisGrid::DoRender(scene::TGLRenderContext& ctx, bool renderSelf, bo
       c.Enable(TGLCap::Texture2D);
       const auto& color = gl::SHXFontEngine::Instance().DefaultTextColor;
       c.Color(color[0], color[1], color[2], color[3]);
-      DrawDimensionTexts(ctx);
+      if (!AxisDrawing::TextsOff(ctx)) DrawDimensionTexts(ctx);
       DrawAxisLabels(ctx);
       c.PopAttrib();
       gl::TGLOrth2DDrawGRD::EndOrtho2D(c);
@@ -479,6 +610,8 @@ void TMXTGLSAxisGrid::DrawAxisLabels(scene::TGLRenderContext& ctx) {
       request.LeaderLength = LeaderLength(info, *model, atStart);
       request.Elevation = Elevation;
       request.CurveBox = model->Box();
+      request.Arc = model.get();
+      request.AtStart = atStart;
       const TAxisScreenPoint place = AxisDrawing::PlaceLabel(*FService, w, h, request);
       if (!place.Placed()) continue;
       const std::string text = atStart || !info.Paired ? name : info.Paired->GetName();
@@ -495,6 +628,25 @@ void TMXTGLSAxisGrid::DrawAxisLabels(scene::TGLRenderContext& ctx) {
 }
 
 // ---- registration ----
+
+bool MarkAxisObjectSelected(mxt::TMXTElementDrawObj& edo, bool on) {
+  if (auto* axis = dynamic_cast<mxt::TMXTAxisEDO*>(&edo)) {
+    auto* grid = dynamic_cast<TMXTGLSAxisGrid*>(axis->GetGridElement().GetSceneObjectIfAny());
+    if (grid) grid->SetAxisSelected(axis, on);
+    return true;
+  }
+  mxt::IMXTSceneObject* object = edo.GetSceneObjectIfAny();
+  if (auto* grid = dynamic_cast<TMXTGLSAxisGrid*>(object)) {
+    grid->SetSelected(on);
+  } else if (auto* aux = dynamic_cast<TMXTGLSAssitAxis*>(object)) {
+    aux->SetSelected(on);
+  } else if (auto* mark = dynamic_cast<TMXTGLSSizeMark*>(object)) {
+    mark->SetSelected(on);
+  } else {
+    return false;
+  }
+  return true;
+}
 
 void InstallAxisSceneObjects() {
   mxt::MXTSceneObjects::RegisterMaker(

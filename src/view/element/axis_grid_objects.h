@@ -77,6 +77,11 @@ struct TAxisLabelRequest {
   double Elevation = 0;
   // The axis curve's plan box (model coordinates): no label while its image misses the view.
   geom::THVNBox2d CurveBox;
+  // For an arc axis: the axis (model coordinates) and which end is labelled. A label whose
+  // axis end lies outside the view then goes where the projected arc enters the view, so
+  // that it stays on the axis.
+  const geom::THVNCustomLine2d* Arc = nullptr;
+  bool AtStart = true;
 };
 
 namespace AxisDrawing {
@@ -84,9 +89,10 @@ namespace AxisDrawing {
 // the length as it is (no division by zero or a negative scale).
 double PixelScale(double length, int viewportWidth, int viewportHeight);
 // The label's centre: 13 pixels beyond the projected leader end along the projected leader,
-// pulled back along that line onto the viewport shrunk by 13 pixels when it lies outside.
-// Not placed when the curve's box misses the view or no point of the line lies inside the
-// shrunk viewport.
+// pulled back along that line onto the viewport shrunk by 13 pixels when it lies outside;
+// for an arc axis whose end lies outside that shrunk viewport, the first point where the
+// projected arc, followed from that end, reaches it. Not placed when the curve's box misses
+// the view or no such point exists.
 TAxisScreenPoint PlaceLabel(const scene::IMXTEdoEditorService& service, int width, int height,
                             const TAxisLabelRequest& request);
 // A line from the point along the direction for the length, at height z.
@@ -99,6 +105,14 @@ void DrawTick(view::gl::TGLCanvas& canvas, const geom::THVNVector2d& point,
 void DrawCurve(view::gl::TGLCanvas& canvas, const geom::THVNCustomLine2d& curve, double z);
 // The element's display-style SolidColor; fallback without a style.
 std::uint32_t StyleColor(const mxt::TMXTElementDrawObj* edo, std::uint32_t fallback);
+// Seen from above and not in frame mode, axes draw over the model: no depth test.
+bool DepthTestOff(const scene::TGLRenderContext& ctx);
+// In walk mode the camera is a perspective eye inside the model, where points behind it
+// project to meaningless window places: dimension texts are left out.
+bool TextsOff(const scene::TGLRenderContext& ctx);
+// The width of an auxiliary axis's extent band: 2 mm, or the viewport's smaller side (at
+// least 2) for an axis labelled at an end but without a name.
+double AuxBandWidth(int labelEnds, bool named, int viewportWidth, int viewportHeight);
 }  // namespace AxisDrawing
 
 // A scene object that draws through its view and is an element's scene object.
@@ -126,6 +140,21 @@ class TMXTAxisSceneObjectBase : public scene::TGLLineBase,
   void SetVisible(bool value) override { TGLBaseSceneObject::SetVisible(value); }
 
  protected:
+  // The changes made while one lives reach the host of the object's scene once, at its end.
+  class TUpdateBracket {
+   public:
+    explicit TUpdateBracket(const scene::TGLBaseSceneObject& object) : FScene(object.Scene()) {
+      if (FScene) FScene->BeginUpdate();
+    }
+    ~TUpdateBracket() {
+      if (FScene) FScene->EndUpdate();
+    }
+    TUpdateBracket(const TUpdateBracket&) = delete;
+    TUpdateBracket& operator=(const TUpdateBracket&) = delete;
+
+   private:
+    scene::TGLScene* FScene;
+  };
   // The viewport of the service (0 x 0 without one).
   void Viewport(int& width, int& height) const;
   scene::IMXTEdoEditorService* FService = nullptr;
@@ -157,7 +186,8 @@ class TMXTGLSAxisGrid : public TMXTAxisSceneObjectBase, public mxt::IMXTAxisLabe
   const std::vector<TAxisScreenPoint>& LabelPlaces() const { return FLabelPlaces; }
   const std::array<double, 3>& ExtentLow() const { return FExtentLow; }
   const std::array<double, 3>& ExtentHigh() const { return FExtentHigh; }
-  // The element's box for a stored element; the outline box of a new one; else +-1 about the
+  // The element's box for a stored element; for a new one the box of its point shape's first
+  // outline polygon, from the floor's structural elevation to 100 above; else +-1 about the
   // object's position.
   void GetSceneBox(std::array<double, 3>& low, std::array<double, 3>& high) const;
 
@@ -217,6 +247,8 @@ class TMXTGLSAssitAxis : public TMXTAxisSceneObjectBase {
   void SetSelected(bool value);
   void UpdateColor();
   std::uint32_t ColorWin() const { return FColor; }
+  // What it draws changed: the extent follows before the next frame culls it.
+  void StructureChanged() override;
 
   mxt::TMXTAssitAxisEDO* Element() const { return FElement; }
   const std::vector<TAssitAxisDrawDynInfo>& DrawInfos() const { return FDrawInfos; }
@@ -275,5 +307,8 @@ class TMXTGLSAssitAxises : public TMXTDummyCube {
 
 // Registers the scene objects of axis grids (74), auxiliary axes (75) and size marks (99).
 void InstallAxisSceneObjects();
+// Shows a selection change in the axis objects: a single axis (250) in its grid's object, a
+// grid, an auxiliary axis or a size mark in its own. False for any other element.
+bool MarkAxisObjectSelected(mxt::TMXTElementDrawObj& edo, bool on);
 
 }  // namespace view

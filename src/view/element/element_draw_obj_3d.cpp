@@ -539,6 +539,7 @@ void InstallElementSceneObjects() {
       });
   // A selection shows in the element's own object, where it has one already.
   mxt::MXTSceneObjects::SetSelectMarker([](mxt::TMXTElementDrawObj& edo, bool on) {
+    if (MarkAxisObjectSelected(edo, on)) return;
     if (auto* object = dynamic_cast<TMXTElementDrawObj3D*>(edo.GetSceneObjectIfAny()))
       object->SetSelected(on);
   });

@@ -15,6 +15,7 @@
 #include "model/core/common_utils.h"
 #include "model/core/selection_set.h"
 #include "model/elements/axis_grid_element.h"
+#include "view/element/axis_grid_objects.h"
 #include "view/element/element_draw_obj_3d.h"
 #include "view/gl/shx_font_engine.h"
 #include "view/scene/custom_scene_obj.h"
@@ -542,8 +543,12 @@ std::vector<mxt::TMXTElementDrawObj*> TMXTSceneViewer::GetPickedEDOs(const TMXTS
   const double y1 = std::min(a.Y, b.Y), y2 = std::max(a.Y, b.Y);
   for (const auto& pick : picks) {
     mxt::TMXTElementDrawObj* edo = nullptr;
-    for (auto* o = pick.Object; o && !edo; o = o->Parent())
-      if (auto* e3d = dynamic_cast<TMXTElementDrawObj3D*>(o)) edo = e3d->GetEDO();
+    for (auto* o = pick.Object; o && !edo; o = o->Parent()) {
+      if (auto* e3d = dynamic_cast<TMXTElementDrawObj3D*>(o))
+        edo = e3d->GetEDO();
+      else if (auto* axis = dynamic_cast<TMXTAxisSceneObjectBase*>(o))
+        edo = axis->PartitionEDO();  // axis grids, auxiliary axes and size marks
+    }
     if (!edo || std::find(result.begin(), result.end(), edo) != result.end()) continue;
     if (auto* grid = dynamic_cast<mxt::TMXTAxisGridEDO*>(edo)) {
       for (int i = 0; i < grid->GetAxisCount(); ++i) {

@@ -113,6 +113,7 @@ void TMXTGLSSizeMark::DrawText(scene::TGLRenderContext& ctx) {
 void TMXTGLSSizeMark::DoRender(scene::TGLRenderContext& ctx, bool renderSelf, bool renderChildren) {
   if (renderSelf) {
     gl::TGLCanvas& c = *ctx.Canvas;
+    c.PushMatrix();
     c.PushAttrib(gl::GLAttrib::kEnable | gl::GLAttrib::kCurrent | gl::GLAttrib::kLine);
     c.Disable(TGLCap::DepthTest);
     c.Disable(TGLCap::Lighting);
@@ -128,6 +129,7 @@ void TMXTGLSSizeMark::DoRender(scene::TGLRenderContext& ctx, bool renderSelf, bo
       gl::TGLOrth2DDrawGRD::EndOrtho2D(c);
     }
     c.PopAttrib();
+    c.PopMatrix();
   }
   if (renderChildren) RenderChildren(ctx);
 }

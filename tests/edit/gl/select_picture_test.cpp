@@ -20,6 +20,8 @@
 #include "edit/gui/editor_frame_widget.h"
 #include "edit/select_sample_fixture.h"
 #include "edit/view_states.h"
+#include "model/elements/axis_grid.h"
+#include "model/elements/axis_grid_element.h"
 #include "view/gui/scene_viewer_widget.h"
 #include "view/scene/custom_scene_obj.h"
 
@@ -266,6 +268,90 @@ TEST_F(SelectPictures, BoxesAndAPolygonSelectTheSampleWallsThroughTheWidget) {
   EXPECT_EQ(selection.GetCount(), 0);
   const QImage cleared = grab();
   for (const QPoint& p : centres) EXPECT_FALSE(SelectionColoured(cleared.pixel(p)));
+  frame.AttachSceneViewer(nullptr, false);
+}
+
+// A click on an axis line of the first floor's grid, seen from above: with single axes
+// selectable it selects that axis, drawn in the selection colour over the walls while the
+// others keep the grid's colour; with grids selectable it selects the grid, all of it blue.
+TEST_F(SelectPictures, AClickOnAnAxisSelectsTheAxisOrItsGrid) {
+  TMXTSceneViewer viewer(Container->GetSelSetService().get());
+  viewer.CameraPosition = "200,200,800000";
+  viewer.DepthOfView = 10000000;
+  viewer.OnSleep = [](int) {};
+  viewer.InitializeView(0);
+  TMXTEdoEditorFrameWidget frame;
+  frame.AttachSceneViewer(&viewer, false);
+  QWidget* widget = frame.SceneViewer();
+  ASSERT_NE(widget, nullptr) << "no OpenGL context on this display";
+  frame.setFixedSize(kSelectFrameW, kSelectFrameH);
+  ShowFirstFloor(viewer);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  auto grab = [&] {
+    QApplication::processEvents();
+    return frame.SceneViewer()->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+  };
+  grab();
+  viewer.SetViewDirection(1);
+  TMXTAxisGridEDO* grid = nullptr;
+  auto it = Container->CreateIteratorAll();
+  for (it->First(); !it->Eof(); it->Next())
+    if (auto* g = dynamic_cast<TMXTAxisGridEDO*>(it->Current()); g && g->GetFloorID() == 1)
+      grid = g;
+  ASSERT_NE(grid, nullptr);
+  viewer.ZoomToEDO(grid);
+  grab();
+
+  // Two vertical axes that are drawn: the first is clicked, the second only looked at.
+  std::vector<TMXTAxisEDO*> vertical;
+  for (int i = 0; i < grid->GetAxisCount(); ++i) {
+    TMXTAxisEDO* axis = grid->GetAxisItem(i);
+    const auto curve = axis->GetVisibleCurve();
+    const TMXTAxisList* own = axis->GetGridAxis().GetOwnerList();
+    if (curve && std::abs(curve->StartPt().X - curve->EndPt().X) < 1e-6 && own && own->Count() >= 2)
+      vertical.push_back(axis);
+  }
+  ASSERT_GE(vertical.size(), 2u);
+  auto quarter = [&](const TMXTAxisEDO& axis) {
+    const auto curve = axis.GetVisibleCurve();
+    const geom::THVNVector2d p = curve->StartPt() + (curve->EndPt() - curve->StartPt()) * 0.25;
+    const auto s = viewer.WorldToScreen({p.X, p.Y, grid->GetElevation()});
+    return QPoint(static_cast<int>(std::lround(s[0])), static_cast<int>(std::lround(s[1])));
+  };
+  auto blueNear = [](const QImage& image, QPoint p) {
+    for (int d = -1; d <= 1; ++d) {
+      const QRgb c = image.pixel(p + QPoint(d, 0));
+      if (qBlue(c) > 200 && qRed(c) < 60 && qGreen(c) < 60) return true;
+    }
+    return false;
+  };
+  const QPoint clicked = quarter(*vertical[0]), other = quarter(*vertical[1]);
+  EXPECT_FALSE(blueNear(grab(), clicked)) << "not selected yet";
+
+  auto idle = std::make_shared<TMXtNullCommandState>();
+  idle->Create(&viewer, Side, {0, 0, 0, 0, 0});
+  viewer.SetCommandState(idle);
+  auto& selection = *Container->GetSelSetService();
+  auto state = MakeState<TMXTMultiSelectState>(viewer, "TMXTMultiSelectState");
+  ASSERT_TRUE(state);
+  viewer.SetCommandState(state);
+  for (int selectable : {250, 74}) {
+    selection.Clear();
+    state->SetSelectableTypes({selectable});
+    Click(widget, clicked);
+    ASSERT_EQ(selection.GetCount(), 1) << selectable;
+    EXPECT_EQ(selection.GetItem(0), selectable == 250
+                                        ? static_cast<TMXTElementDrawObj*>(vertical[0])
+                                        : static_cast<TMXTElementDrawObj*>(grid));
+    const QImage image = grab();
+    if (const char* dir = std::getenv("GL_SCREENSHOTS"))
+      image.save(QString::fromUtf8(dir) + "/select_axis_" + QString::number(selectable) + ".png");
+    EXPECT_TRUE(blueNear(image, clicked)) << selectable;
+    EXPECT_EQ(blueNear(image, other), selectable == 74) << selectable;
+  }
+  selection.Clear();
+  EXPECT_FALSE(blueNear(grab(), clicked)) << "cleared";
   frame.AttachSceneViewer(nullptr, false);
 }
 

@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "base/encoding.h"
+#include "base/file_utils.h"
 #include "base/stream.h"
 #include "engine/record.h"
+#include "geom/plane_seg.h"
+#include "geom/polygon.h"
 #include "model/core/edo_prop_values.h"
 #include "model/core/scene_object_factory.h"
 #include "model/core/takeoff_fixture.h"
@@ -28,6 +31,7 @@
 #include "view/element/axis_grid_objects.h"
 #include "view/element/scene_viewer.h"
 #include "view/element/size_mark_object.h"
+#include "view/gl/shx_font_engine.h"
 #include "view/scene/scene_test_util.h"
 
 namespace view::test {
@@ -125,6 +129,11 @@ class AxisObjects : public ::testing::Test {
   }
 
   gl::TGLRecording Record() { return scene::test::RecordFrame(Viewer->Buffer()).Rec; }
+  // A frame with the view's render flags in place, as the view draws it.
+  scene::test::TRecordedFrame Frame() {
+    Viewer->RefreshRenderFlags();
+    return scene::test::RecordFrame(Viewer->Buffer());
+  }
 
   TElementRows GridRows(int id, int kind, const TAxisSides& sides) {
     TElementRows rows = AddElement(*Model, id, mxt::ett::AxisGrid, 1, "轴网");
@@ -311,6 +320,178 @@ TEST_F(AxisObjects, PlaceLabelPullsBackAlongTheLeaderAndSmallViewsKeepTheLength)
   for (int side : {16, 10, 0}) EXPECT_DOUBLE_EQ(AxisDrawing::PixelScale(100, side, 500), 100);
 }
 
+// An arc axis seen close from its middle: both ends lie far outside the view. The label of
+// its labelled end goes where the arc itself, followed from that end, comes within 13 pixels
+// of the border; not onto the tangent at the end. Seen from above, and from the side in a
+// perspective view, where the arc's image is no longer a circle's.
+TEST_F(AxisObjects, AnArcAxisLabelBeyondTheViewSitsWhereTheArcMeetsTheBorder) {
+  const TAxisSides arc = {{}, {{1, 0, "1"}, {2, 90, "2"}}, {{1, 0, "A"}, {2, 2000, "B"}}, {}};
+  auto grid = Load<mxt::TMXTAxisGridEDO>(GridRows(4, mxt::agk::Arc, arc));
+  auto& object = Show<TMXTGLSAxisGrid>(*grid);
+  int index = -1;
+  bool atStart = true;
+  for (int i = 0; i < static_cast<int>(object.AxisInfos().size()) && index < 0; ++i) {
+    const mxt::TMXTAxisEDO& axis = *object.AxisInfos()[i].Axis;
+    const auto curve = axis.GetVisibleCurve();
+    const int code = axis.GetDimSides();
+    if (curve && curve->IsArc() && code >= 1 && code <= 3 && !axis.GetAxisName().empty()) {
+      index = i;
+      atStart = code != 2;
+    }
+  }
+  ASSERT_GE(index, 0) << "an arc axis with a labelled end";
+  const auto curve = object.AxisInfos()[index].Axis->GetVisibleCurve();
+  const auto& circle = dynamic_cast<const geom::THVNArc2d&>(*curve);
+  const THVNVector2d middle = curve->MiddlePt();
+  for (bool perspective : {false, true}) {
+    SCOPED_TRACE(perspective ? "perspective" : "from above");
+    LookAt(middle.X, middle.Y, 0.1);  // 10 mm a pixel
+    if (perspective) {
+      scene::TGLCamera& camera = *Viewer->Camera();
+      camera.CameraStyle = scene::TGLCameraStyle::Perspective;
+      const double d = 3000;  // 45 degrees down from 4.2 m away
+      camera.SetPosition({middle.X, middle.Y - d, d});
+      camera.SetDirection({0, d, -d});
+      camera.SetUp({0, 0, 1});
+      camera.SceneScale = 1;
+    }
+    Record();
+    const THVNVector2d end = atStart ? curve->StartPt() : curve->EndPt();
+    const auto endOnScreen = Viewer->WorldToScreen({end.X, end.Y, 0});
+    ASSERT_TRUE(endOnScreen[0] < 0 || endOnScreen[0] > kAxisViewW || endOnScreen[1] < 0 ||
+                endOnScreen[1] > kAxisViewH)
+        << endOnScreen[0] << "," << endOnScreen[1];
+    const TAxisScreenPoint& place = object.LabelPlaces()[2 * index + (atStart ? 0 : 1)];
+    ASSERT_TRUE(place.Placed());
+    const double r = kAxisLabelRadius;
+    EXPECT_NEAR(std::min({std::abs(place.X - r), std::abs(place.X - (kAxisViewW - r)),
+                          std::abs(place.Y - r), std::abs(place.Y - (kAxisViewH - r))}),
+                0, 1e-6)
+        << place.X << "," << place.Y;
+    EXPECT_TRUE(place.X >= r - 1e-6 && place.X <= kAxisViewW - r + 1e-6 && place.Y >= r - 1e-6 &&
+                place.Y <= kAxisViewH - r + 1e-6);
+    // Back on the plan it lies on the arc's circle (within a tenth of a pixel) ...
+    const auto onPlan = Viewer->ScreenToWorkPlane(place.X, place.Y);
+    const THVNVector2d p{onPlan.X, onPlan.Y};
+    EXPECT_NEAR(p.DistanceTo(circle.CenterPt()), circle.Radius(), 1);
+    // ... between the end and the view: the arc from the end up to it stays outside.
+    const geom::detail::TSeg seg = curve->Seg();
+    const double upTo = seg.LengthAt(p);
+    ASSERT_TRUE(upTo > 0 && upTo < seg.Length());
+    for (int k = 0; k < 20; ++k) {
+      const double l = (atStart ? upTo : seg.Length() - upTo) * k / 20;
+      const THVNVector2d q = seg.PointAtLength(atStart ? l : seg.Length() - l);
+      const auto s = Viewer->WorldToScreen({q.X, q.Y, 0});
+      EXPECT_FALSE(s[0] > r + 0.5 && s[0] < kAxisViewW - r - 0.5 && s[1] > r + 0.5 &&
+                   s[1] < kAxisViewH - r - 0.5)
+          << "arc point " << k << " is inside before the label";
+    }
+  }
+}
+
+// Dimension texts are drawn in the text colour beside their lines; in walk mode they are left
+// out while the names stay.
+TEST_F(AxisObjects, WalkModeLeavesTheDimensionTextsOut) {
+  gl::TSHXFontSettings fonts;
+  fonts.Folders = {base::GetExePath() + "data/Fonts/"};
+  gl::SHXFontEngine::InstallFontSettings(fonts);
+  gl::SHXFontEngine::ResetInstance();
+  gl::SHXFontEngine::Instance().UseSingleLineFont = [] { return true; };
+  gl::SHXFontEngine::Instance().ReadFontSizes = [] { return std::pair{300, 12}; };
+  auto grid = Load<mxt::TMXTAxisGridEDO>(GridRows(5, mxt::agk::Ortho, kOneRight));
+  auto& object = Show<TMXTGLSAxisGrid>(*grid);
+  LookAt(3000, 2000, 0.05);
+  auto strokesNear = [&](const scene::test::TRecordedFrame& frame, const THVNVector2d& at) {
+    const auto s = Viewer->WorldToScreen({at.X, at.Y, 0});
+    int n = 0;
+    for (const auto& v : frame.Window)
+      if (AxisColorIs(v.Color, 1, 1, 1) && std::hypot(v.X - s[0], v.Y - s[1]) < 12) ++n;
+    return n;
+  };
+  ASSERT_FALSE(object.DimensionInfos().empty());
+  const THVNVector2d text = object.DimensionInfos().front()->TextPosition;
+  EXPECT_GT(strokesNear(Frame(), text), 0) << "the text is drawn";
+  Viewer->SetWalkModeFlag(true);
+  EXPECT_EQ(strokesNear(Frame(), text), 0) << "no text in walk mode";
+  EXPECT_TRUE(std::any_of(object.LabelPlaces().begin(), object.LabelPlaces().end(),
+                          [](const TAxisScreenPoint& p) { return p.Placed(); }));
+  Viewer->SetWalkModeFlag(false);
+  gl::SHXFontEngine::ResetInstance();
+}
+
+// A click on an axis finds the axis and then its grid.
+TEST_F(AxisObjects, APickOnAnAxisAnswersTheAxisThenItsGrid) {
+  auto grid = Load<mxt::TMXTAxisGridEDO>(GridRows(6, mxt::agk::Ortho, kOneRight));
+  Show<TMXTGLSAxisGrid>(*grid);
+  LookAt(3000, 2000, 0.05);
+  mxt::TMXTAxisEDO* second = nullptr;
+  for (int i = 0; i < grid->GetAxisCount(); ++i)
+    if (grid->GetAxisItem(i)->GetAxisName() == "2") second = grid->GetAxisItem(i);
+  ASSERT_NE(second, nullptr);
+  // A quarter along axis 2, away from where the other axes cross it.
+  const geom::THVNCustomLine2d& line = *second->GetFullCurve();
+  const THVNVector2d at = line.StartPt() + (line.EndPt() - line.StartPt()) * 0.25;
+  const auto s = Viewer->WorldToScreen({at.X, at.Y, 0});
+  const auto picked = Viewer->GetPickedEDOs({s[0] - 3, s[1] - 3, s[0] + 3, s[1] + 3});
+  ASSERT_EQ(picked.size(), 2u);
+  EXPECT_EQ(picked[0], second);
+  EXPECT_EQ(picked[1], grid.get());
+  // Away from every line nothing is picked.
+  const auto empty = Viewer->WorldToScreen({1500, 2000, 0});
+  EXPECT_TRUE(
+      Viewer->GetPickedEDOs({empty[0] - 3, empty[1] - 3, empty[0] + 3, empty[1] + 3}).empty());
+}
+
+// Assigning or selecting a grid in a view tells the view once, however much changed.
+TEST_F(AxisObjects, ChangesReachTheViewOnce) {
+  auto grid = Load<mxt::TMXTAxisGridEDO>(GridRows(7, mxt::agk::Ortho, kOneRight));
+  auto& object = Show<TMXTGLSAxisGrid>(*grid);
+  scene::TGLScene& scene = Viewer->SceneService().GetScene();
+  const auto before = scene.OnChange;
+  int notices = 0;
+  scene.OnChange = [&] { ++notices; };
+  // Turned: the object turns and moves and draws anew.
+  dynamic_cast<mxt::TMXTPointShape&>(*grid->GetShape()).SetAngle(0.5);
+  notices = 0;
+  object.AssignAxisGrid(grid->GetGrid(), grid.get());
+  EXPECT_NEAR(object.RollAngle(), 0.5 * 180 / std::numbers::pi, 1e-9);
+  EXPECT_EQ(notices, 1);
+  notices = 0;
+  object.SetSelected(true);
+  EXPECT_EQ(notices, 1);
+  notices = 0;
+  object.SetSelected(true);
+  EXPECT_EQ(notices, 0);
+  scene.OnChange = before;
+}
+
+// A grid being drawn has no stored box: its outline on its floor stands in; without an
+// outline, a small box about its position.
+TEST_F(AxisObjects, ANewGridsSceneBoxIsItsOutlineOnItsFloor) {
+  geom::THVNMultiPolygon2d section;
+  section.Add(geom::THVNPolygon2d::FromBox({1000, 2000, 4000, 3000}));
+  auto row = Model->FindTable("Business", "ElementDrawObj")->NewRecord();
+  row->SetAsInteger("FloorID", 2);  // structural elevation 3.6 m
+  for (bool withOutline : {true, false}) {
+    mxt::TMXTAxisGridEDO drawing;
+    drawing.Create(nullptr, std::make_unique<mxt::TMXTPointShape>(withOutline ? &section : nullptr),
+                   std::make_shared<mxt::TMXTZEBEDOPropValues>(row, nullptr, nullptr));
+    ASSERT_TRUE(drawing.IsNewEDO());
+    TMXTGLSAxisGrid object;
+    object.AssignAxisGrid(nullptr, &drawing);
+    std::array<double, 3> low{}, high{};
+    object.GetSceneBox(low, high);
+    if (withOutline) {
+      EXPECT_EQ(low, (std::array<double, 3>{1000, 2000, 3600}));
+      EXPECT_EQ(high, (std::array<double, 3>{4000, 3000, 3700}));
+    } else {
+      const scene::TVec3& p = object.Position();
+      EXPECT_EQ(low, (std::array<double, 3>{p.X - 1, p.Y - 1, p.Z - 1}));
+      EXPECT_EQ(high, (std::array<double, 3>{p.X + 1, p.Y + 1, p.Z + 1}));
+    }
+  }
+}
+
 class AuxAxisObjects : public AxisObjects {
  protected:
   AuxAxisObjects() {
@@ -389,6 +570,29 @@ TEST_F(AuxAxisObjects, CodeZeroDrawsNoLeaderAndNoLabelAndColoursFollowTheState) 
   TMXTGLSAssitAxis fresh;
   fresh.AssignAxis(&drawing);
   EXPECT_EQ(fresh.ColorWin(), kAxisNewColor);
+}
+
+// The extent: the axis lengthened at its labelled ends by (length + leader) x 16 / (the
+// smaller viewport side - 16), in a band 2 mm wide, or as wide as the viewport's smaller side
+// for a labelled axis without a name.
+TEST_F(AuxAxisObjects, TheExtentIsAViewportWideBandForALabelledAxisWithoutAName) {
+  struct TBandCase {
+    int Sides;
+    const char* Name;
+    double Half;
+  };
+  const TBandCase cases[] = {{2, "P", 1}, {2, "", kAxisViewH / 2.0}, {0, "", 1}, {3, "", 240}};
+  int id = 30;
+  for (const TBandCase& c : cases) {
+    auto axis = Load<mxt::TMXTAssitAxisEDO>(AuxRows(id++, {0, 0}, {0, 6000}, c.Name, c.Sides, 0));
+    auto& object = Show<TMXTGLSAssitAxis>(*axis);
+    const double e = (6000 + axis->GetDisplayLength()) * 16 / (kAxisViewH - 16);
+    EXPECT_NEAR(object.ExtentLow()[0], -c.Half, 1e-6) << c.Sides << c.Name;
+    EXPECT_NEAR(object.ExtentHigh()[0], c.Half, 1e-6) << c.Sides << c.Name;
+    EXPECT_NEAR(object.ExtentHigh()[1], c.Sides >= 2 ? 6000 + e : 6000, 1e-6) << c.Sides;
+    EXPECT_NEAR(object.ExtentLow()[1], c.Sides == 3 ? -e : 0, 1e-6) << c.Sides;
+    Viewer->SceneService().RemoveSceneObject(&object);
+  }
 }
 
 // ---- size marks ----

@@ -37,6 +37,7 @@
 #include "view/gl/shx_font_engine.h"
 #include "view/gui/scene_view_widget.h"
 #include "view/gui/scene_viewer_widget.h"
+#include "view/scene/scene_object.h"
 
 namespace view::gui::axis_pictures {
 namespace {
@@ -289,6 +290,143 @@ TEST_F(AxisPictures, NamesOffsetsPannedLabelsAndSizeMarkTicksInTheFirstStorey) {
     EXPECT_FALSE(AxisAnyNear(image, off[0], off[1], 1, AxisWhite)) << "other diagonal at " << x;
   }
   service.RemoveSceneObject(&markObject);
+  Widget.reset();
+  Viewer.reset();
+  Project->Close();
+}
+
+// Two more things read back from the picture, in the first storey of the sample: seen from
+// above, axis lines show through whatever lies over them, unless the view shows frames; and
+// an arc axis whose labelled end lies outside the view has its name where the arc comes
+// within 13 pixels of the border.
+TEST_F(AxisPictures, AxesShowThroughFromAboveAndArcLabelsStayOnTheArc) {
+  const std::string file = Box / "S.KVT";
+  std::filesystem::copy_file(
+      mxt::test::SampleOutput().ContainerFile("A").parent_path() / "Sample.KVT", file);
+  Project = Open(file);
+  auto* side = static_cast<mxt::TMXT2008Project*>(Project->GetProjectA());
+  ASSERT_NE(side, nullptr);
+  auto floors = side->GetModel()->FindTable("Business", "Floor");
+  std::shared_ptr<zeb::IZEBRecord> floor;
+  for (int i = 0; i < floors->Count() && !floor; ++i)
+    if (floors->Item(i)->GetAsBoolean("FirstFloorFlag")) floor = floors->Item(i);
+  ASSERT_TRUE(floor);
+  mxt::TMXTEDOContainer* container = side->GetEDOContainer();
+  mxt::TMXTAxisGridEDO* grid = nullptr;
+  auto it = container->CreateIteratorAll();
+  for (it->First(); !it->Eof(); it->Next())
+    if (auto* g = dynamic_cast<mxt::TMXTAxisGridEDO*>(it->Current());
+        g && g->GetFloorID() == floor->ID())
+      grid = g;
+  ASSERT_NE(grid, nullptr);
+
+  Viewer = std::make_unique<element::TMXTSceneViewer>();
+  Viewer->CameraPosition = "0,0,100000";
+  Viewer->DepthOfView = 1000000;
+  Viewer->OnSleep = [](int) {};
+  Viewer->InitializeView(1);
+  auto& service = Viewer->SceneService();
+  mxt::TMXTEDODrawOperator::AddToScene(&service, grid, container->GetDisplayStyleService().get(),
+                                       true);
+  auto* gridObject = dynamic_cast<TMXTGLSAxisGrid*>(grid->GetSceneObjectIfAny());
+  ASSERT_NE(gridObject, nullptr);
+  const double z = grid->GetElevation();
+
+  // An arc axis being drawn right of the grid: radius 6000 from -60 to +60 degrees about its
+  // centre, named "Q" at its end (the upper one). It has no row: the side stays as it is.
+  const geom::THVNBox2d box = grid->GetAxisExtents(false, false);
+  const THVNVector2d centre{box.X2 + 20000, (box.Y1 + box.Y2) / 2};
+  constexpr double kArcRadius = 6000;
+  mxt::TMXTAssitAxisEDO arcAxis;
+  auto shape = std::make_unique<mxt::TMXTLineShape>();
+  shape->SetLine(std::make_unique<geom::THVNArc2d>(geom::THVNArc2d::FromAngles(
+      centre, kArcRadius, -std::numbers::pi / 3, 2 * std::numbers::pi / 3)));
+  arcAxis.Create(nullptr, std::move(shape), nullptr);
+  arcAxis.SetAxisName("Q");
+  arcAxis.SetDimSides(2);
+  TMXTGLSAssitAxis arcObject;
+  arcObject.AssignAxis(&arcAxis);
+  service.AddSceneObject(&arcObject);
+
+  // A grey plate 5 m above the storey, drawn before everything else with the depth test on.
+  std::array<double, 4> plate{0, 0, 0, 0};  // x1, y1, x2, y2
+  auto cover = std::make_unique<scene::TGLDirectOpenGL>();
+  cover->OnRender = [&plate, z](scene::TGLRenderContext& ctx) {
+    gl::TGLCanvas& c = *ctx.Canvas;
+    c.Enable(gl::TGLCap::DepthTest);  // left on, as the storey's containers leave it
+    c.Color(0.5, 0.5, 0.5, 1);
+    c.Begin(gl::TGLPrimitive::Triangles);
+    for (int k : {0, 1, 2, 0, 2, 3})
+      c.Vertex(k == 0 || k == 3 ? plate[0] : plate[2], k < 2 ? plate[1] : plate[3], z + 5000);
+    c.End();
+  };
+  service.GetScene().Objects().InsertChild(0, std::move(cover));
+
+  Widget = std::make_unique<TMXTSceneViewerWidget>();
+  Widget->setFixedSize(kAxisPicW, kAxisPicH);
+  Widget->SetViewer(Viewer.get());
+  Widget->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Widget.get()));
+  ASSERT_TRUE(TGLSceneViewWidget::OpenGLAvailable()) << "no OpenGL on this display";
+  Grab("axis_depth_first");
+
+  // A drawn vertical axis, seen at its middle under the plate.
+  const mxt::TMXTAxisEDO* vertical = nullptr;
+  for (const TAxisLineInfo& info : gridObject->AxisInfos()) {
+    auto curve = info.Axis->GetVisibleCurve();
+    const mxt::TMXTAxisList* own = info.Axis->GetGridAxis().GetOwnerList();
+    if (curve && !curve->IsArc() && std::abs(curve->StartPt().X - curve->EndPt().X) < 1e-6 && own &&
+        own->Count() >= 2 && !vertical)
+      vertical = info.Axis;
+  }
+  ASSERT_NE(vertical, nullptr);
+  const THVNVector2d middle = vertical->GetVisibleCurve()->MiddlePt();
+  plate = {middle.X - 3000, middle.Y - 3000, middle.X + 3000, middle.Y + 3000};
+  LookAt(middle.X, middle.Y, 0.05);
+  const auto& line = gridObject->LineColor;
+  auto lineColour = [&line](QRgb c) {
+    return std::abs(qRed(c) - line[0] * 255) < 40 && std::abs(qGreen(c) - line[1] * 255) < 40 &&
+           std::abs(qBlue(c) - line[2] * 255) < 40;
+  };
+  auto grey = [](QRgb c) { return std::abs(qRed(c) - 128) < 8 && std::abs(qGreen(c) - 128) < 8; };
+  const auto at = Viewer->WorldToScreen({middle.X, middle.Y + 1000, z});
+  QImage image = Grab("axis_over_plate");
+  EXPECT_TRUE(grey(image.pixel(static_cast<int>(at[0]) + 20, static_cast<int>(at[1]))))
+      << "the plate is there";
+  EXPECT_TRUE(AxisAnyNear(image, at[0], at[1], 1, lineColour)) << "the axis shows over it";
+  service.SetFrameMode(true);
+  image = Grab("axis_under_plate_frames");
+  EXPECT_FALSE(AxisAnyNear(image, at[0], at[1], 1, lineColour)) << "frames: the plate hides it";
+  EXPECT_TRUE(grey(image.pixel(static_cast<int>(at[0]), static_cast<int>(at[1]))));
+  service.SetFrameMode(false);
+
+  // Seen from the arc's middle at 0.06 pixels a millimetre, its ends lie 312 pixels above and
+  // below it, beyond the view. The circle meets the line 13 pixels below the top border at
+  // the label.
+  constexpr double kArcScale = 0.06;
+  const THVNVector2d arcMiddle = centre + THVNVector2d{kArcRadius, 0};
+  LookAt(arcMiddle.X, arcMiddle.Y, kArcScale);
+  image = Grab("arc_label");
+  const double az = arcAxis.GetCachedElevation();
+  const auto endOnScreen = Viewer->WorldToScreen(
+      {centre.X + kArcRadius / 2, centre.Y + kArcRadius * std::sqrt(3.0) / 2, az});
+  ASSERT_LT(endOnScreen[1], 0) << "the labelled end lies above the view";
+  const double topY = arcMiddle.Y + (kAxisPicH / 2.0 - 13) / kArcScale;
+  const double topX =
+      centre.X + std::sqrt(kArcRadius * kArcRadius - (topY - centre.Y) * (topY - centre.Y));
+  const auto expected = Viewer->WorldToScreen({topX, topY, az});
+  ASSERT_NEAR(expected[1], 13, 1e-6);
+  ASSERT_TRUE(arcObject.EndLabel().Placed());
+  EXPECT_NEAR(arcObject.EndLabel().X, expected[0], 0.5);
+  EXPECT_NEAR(arcObject.EndLabel().Y, 13, 0.5);
+  // Its ring, read back: left, right and bottom points 13 +- 1 pixels from that centre, and
+  // the name inside.
+  EXPECT_TRUE(AxisAnyNear(image, expected[0] - 13, 13, 1, AxisGreen));
+  EXPECT_TRUE(AxisAnyNear(image, expected[0] + 13, 13, 1, AxisGreen));
+  EXPECT_TRUE(AxisAnyNear(image, expected[0], 26, 1, AxisGreen));
+  EXPECT_TRUE(AxisAnyNear(image, expected[0], 13, 5, AxisWhite)) << "the name";
+
+  service.RemoveSceneObject(&arcObject);
   Widget.reset();
   Viewer.reset();
   Project->Close();
