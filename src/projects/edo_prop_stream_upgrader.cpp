@@ -137,6 +137,21 @@ void Reset() {
   c.Loaded1254 = c.LoadedCAD = c.LoadedCurrent = false;
 }
 
+std::shared_ptr<zeb::IZEBModel> LoadCurrentLayouts() {
+  auto& c = Catalogue();
+  std::string file;
+  {
+    std::lock_guard lock(c.Lock);
+    file = CatalogueFolder(c) + "EDOPropSchema.zeb";
+  }
+  if (!base::FileExists(file)) return nullptr;
+  auto engine = zeb::ZEBEngineUtils::GetEngine("");
+  auto model = engine->CreateModel(false);
+  engine->GetLoader()->Load(file, *model);
+  model->SetState(zeb::TZEBState::Ready);
+  return model->DatabaseCount() > 0 ? model : nullptr;
+}
+
 }  // namespace MXTEdoLayouts
 
 namespace {

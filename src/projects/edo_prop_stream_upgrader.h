@@ -51,6 +51,11 @@ void Register(const std::shared_ptr<zeb::IZEBDatabase>& db);
 void Register(const std::string& name, const std::shared_ptr<zeb::IZEBDatabase>& db);
 // Forgets every layout and the folder set, and lets the files load again.
 void Reset();
+// A model of its own holding the current layouts (the private-property schema), read anew
+// from the catalogue folder; nil when the file is missing. The private records of a side's
+// drawings live in this schema's tables, so two sides read in two threads at once each need
+// a copy: a shared one would be written by both.
+std::shared_ptr<zeb::IZEBModel> LoadCurrentLayouts();
 }  // namespace MXTEdoLayouts
 
 using TMXTRecordPtr = std::shared_ptr<zeb::IZEBRecord>;

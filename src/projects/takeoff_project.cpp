@@ -30,6 +30,7 @@
 #include "projects/business_db.h"
 #include "projects/calc_rule_db_info.h"
 #include "projects/detect_section.h"
+#include "projects/edo_prop_stream_upgrader.h"
 #include "projects/proj_increment_log.h"
 #include "projects/proj_version_log.h"
 #include "projects/project_state.h"
@@ -449,6 +450,12 @@ void TMXT2008Project::LoadElementWorld(
   FDataSource->SysInfoModel =
       orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile);
   FDataSource->DeriveLintelOffsets = TMXTUpgradeProjectResultInfo::Instance().LintelFlag;
+  // Each drawing of an element keeps its own elevations and axis offset in its PropData; the
+  // current layouts say which types do and how their streams are laid out. The side reads
+  // them with a copy of its own (see LoadCurrentLayouts).
+  FDataSource->PropSchemaModel = MXTEdoLayouts::LoadCurrentLayouts();
+  if (FDataSource->PropSchemaModel)
+    FDataSource->PropSchema = FDataSource->PropSchemaModel->Database(0);
   FSectionsBuilt = true;
   FSectionFailures.clear();
   {

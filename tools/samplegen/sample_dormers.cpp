@@ -238,10 +238,8 @@ void PlaceDormerParts(TSamplePlan& plan, const TSampleElement& dormer, int hostK
   // The gable front wall in two halves meeting under the ridge, on the roof line; its ends at
   // the side walls stand as high as the side walls.
   const double side = f.H2 + f.H3 - (f.B1 / 2) * f.S, top = f.H1 + f.H2 + f.H3;
-  // Each half rises from its side wall to the ridge. The takeoff product keeps the halves as
-  // two drawings of the kind's one element row, each with its elevations in its own private
-  // values; the program reads no private values yet (the halves would then both stand with
-  // the row's), so each half here has a row of its own, found by its kind all the same.
+  // Each half rises from its side wall to the ridge: two drawings of the kind's one element
+  // row, each with its elevations in its own private values (the row keeps the first's).
   const std::vector<TPoint> halves[] = {{{f.XLc, f.YC}, {f.XM, f.YC}},
                                         {{f.XM, f.YC}, {f.XRc, f.YC}}};
   int halfKeys[2] = {};
@@ -251,6 +249,7 @@ void PlaceDormerParts(TSamplePlan& plan, const TSampleElement& dormer, int hostK
     wall.Geo = i == 0 ? DormerWallGeo(f.B2, x, x, x + side, x + top)
                       : DormerWallGeo(f.B2, x, x, x + top, x + side);
     wall.Mxt = {{"Material", "现浇混凝土"}, {"ConcreteGrade", grade}, {"InnerOuterFlag", "1"}};
+    wall.DrawingOf = halfKeys[0];
     halfKeys[i] = plan.Add(std::move(wall)).Key;
   }
   const int frontWall = halfKeys[0];
@@ -270,16 +269,20 @@ void PlaceDormerParts(TSamplePlan& plan, const TSampleElement& dormer, int hostK
   }
 
   // The front wall's inner and outer faces, each half on its half of the wall, half the wall's
-  // thickness lower than it; like the wall's halves, each half a row of its own.
+  // thickness lower than it; like the wall's halves, two drawings of one row.
   for (const auto& [kind, y, part] : {std::tuple{kDormerFrontInner, f.YI, "正立面内墙面"},
                                       std::tuple{kDormerFrontOuter, f.YO, "正立面外墙面"}}) {
     const double low = x - f.B2 / 2;
+    first = 0;
     for (int i = 0; i < 2; ++i) {
       const TSampleElement line =
           DormerPart(kWallFaceFinish, floor, key, kind, name, part, TShapeKind::Line,
                      {{i == 0 ? f.XLc : f.XM, y}, {i == 0 ? f.XM : f.XRc, y}}, at, angle);
-      plan.Add(i == 0 ? DormerFace(line, halfKeys[i], low, low, x + side, x + top)
-                      : DormerFace(line, halfKeys[i], low, low, x + top, x + side));
+      TSampleElement face = i == 0 ? DormerFace(line, halfKeys[i], low, low, x + side, x + top)
+                                   : DormerFace(line, halfKeys[i], low, low, x + top, x + side);
+      face.DrawingOf = first;
+      const int added = plan.Add(std::move(face)).Key;
+      if (!first) first = added;
     }
   }
 

@@ -10,7 +10,9 @@
 // layout puts them: the two panes of its top slab (three-point tops), the two halves of its
 // gable front wall, its two side walls, the inner and outer faces of those walls, its inner
 // ceiling and the ceilings under its top slab's overhangs (each under its pane, following the
-// pane's underside), its window and the hole it cuts in the roof slab. Each with its
+// pane's underside), its window and the hole it cuts in the roof slab; the gable wall's halves,
+// and each of its faces' halves, are two drawings of one element, each with its own
+// elevations. Each with its
 // properties, its stored quantities from plain formulas (a pane's plan along its slope times its
 // thickness, a wall's or a wall face's face between its bottom and top lines less the window's
 // share, a ceiling's plan along its pane's slope, the window's width by height, the hole's plan)

@@ -158,11 +158,13 @@ const char* OlderLayoutsOf(int type, const std::string& code, int level, bool se
   return nullptr;
 }
 
-// The layout the current build writes for a type: the private fields of its "_GEO" table
-// (those its schema does not make public), key first, in the table's order; nil when it has
-// none.
+// The layout the current build writes for a type: the shipped one where the program's schema
+// lists the type, else the private fields of its "_GEO" table (those its schema does not make
+// public), key first, in the table's order; nil when it has none.
 std::shared_ptr<zeb::IZEBRecord> CurrentLayoutRecord(zeb::IZEBModel& model,
                                                      const std::string& code) {
+  if (auto shipped = LayoutTable(mxt::MXTEdoLayouts::kCurrentLayouts, code))
+    return shipped->NewRecord();
   auto geo = model.FindTable("Business", code + "_GEO");
   if (!geo) return nullptr;
   auto engine = zeb::ZEBEngineUtils::GetEngine("");
@@ -276,6 +278,20 @@ void WriteOlderPropData(zeb::IZEBModel& model, int level, bool secondLine) {
 }
 
 }  // namespace
+
+std::shared_ptr<zeb::IZEBTable> CurrentLayoutTable(const std::string& code) {
+  return LayoutTable(mxt::MXTEdoLayouts::kCurrentLayouts, code);
+}
+
+std::shared_ptr<zeb::IZEBModel> LoadCurrentLayouts() {
+  const std::string path = base::GetExePath() + "data/EDOPropSchema.zeb";
+  if (!base::FileExists(path)) throw std::runtime_error("samplegen: no layouts " + path);
+  auto engine = zeb::ZEBEngineUtils::GetEngine("");
+  auto model = engine->CreateModel(false);
+  engine->GetLoader()->Load(path, *model);
+  model->SetState(zeb::TZEBState::Ready);
+  return model;
+}
 
 bool IsLevelText(const std::string& text) {
   const auto parts = base::SplitString(text, '.');

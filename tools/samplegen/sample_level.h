@@ -7,9 +7,12 @@
 
 #include <string>
 
+#include <memory>
+
 namespace zeb {
 class IZEBEngine;
 class IZEBModel;
+class IZEBTable;
 }  // namespace zeb
 
 namespace samplegen {
@@ -36,6 +39,13 @@ bool IsLevelText(const std::string& text);
 // name (a wall face's material) or, for the summary type, 0. Below the current level the rule
 // library is the older one of ApplyOlderLibrary.
 void ApplyLevel(zeb::IZEBModel& model, const TSampleLevel& level);
+
+// The layout the current build writes a type's property streams in, from the program's shipped
+// schema data/EDOPropSchema.zeb beside the generator; nil for a type it does not list.
+std::shared_ptr<zeb::IZEBTable> CurrentLayoutTable(const std::string& code);
+// All of them, the private-property schema a side is read with, in a model of its own each
+// call (a side's private records live in its tables: sides read in parallel share none).
+std::shared_ptr<zeb::IZEBModel> LoadCurrentLayouts();
 
 // The data level the current build writes; a lower level gets the older rule library below.
 inline constexpr int kCurrentLevel = 9144;

@@ -7,6 +7,7 @@
 #include "model/core/edo_container.h"
 #include "model/elements/model_wiring.h"
 #include "model/param/element_section_builder.h"
+#include "sample_level.h"
 
 namespace samplegen {
 
@@ -26,6 +27,9 @@ TSampleSide::TSampleSide(zeb::IZEBEngine& engine, const std::string& file,
     : FModel(Load(engine, file)) {
   FSource.Model = FModel;
   FSource.SysInfoModel = Load(engine, sysInfo);
+  // Each drawing reads its own elevations from its PropData, as the program reads a side.
+  FSource.PropSchemaModel = LoadCurrentLayouts();
+  FSource.PropSchema = FSource.PropSchemaModel->Database(0);
   for (const auto& error : mxt::MXTElementSectionBuilder::BuildAllSections(FSource))
     FSectionErrors.push_back(std::to_string(error.ElementID) + ": " + error.Message);
   FContainer = std::make_unique<mxt::TMXTEDOContainer>(FSource, isMain, nullptr, file, nullptr);

@@ -2,6 +2,7 @@
 
 #include "sample_calc_settings.h"
 #include "sample_grades.h"
+#include "sample_level.h"
 #include "sample_rules.h"
 #include "sample_size_marks.h"
 #include "sample_workitems.h"
@@ -934,12 +935,25 @@ void CreateSchema(zeb::IZEBModel& model) {
         .Data("AxisNo", kText);
 }
 
-// The private fields of each type, one table per type code, in the order of its _GEO row:
-// the layout of the PropData blobs.
+// The layout of each type's PropData blobs, one table per type code: the program's own where
+// its schema lists the type (the current build writes the streams the program reads), else the
+// private fields in the order of the type's _GEO row.
 std::shared_ptr<zeb::IZEBModel> CreatePrivateSchema(zeb::IZEBEngine& engine) {
   auto model = engine.CreateModel(false);
   auto db = model->CreateDatabase("EDOPropSchema");
   for (const auto& type : Types()) {
+    if (auto shipped = CurrentLayoutTable(type.Code)) {
+      auto schema = db->CreateTable(type.Code)->Schema();
+      const auto& fields = shipped->Schema()->Fields();
+      for (int i = 0; i < fields.Count(); ++i) {
+        auto field = fields.Item(i);
+        if (field->Kind() == TZEBFieldKind::fkPrimaryKey)
+          TSchemaBuilder(*schema).Key(field->Name());
+        else
+          schema->Fields().Add(TZEBFieldKind::fkNormalData, field->Name(), field->DataType());
+      }
+      continue;
+    }
     std::vector<TFieldInfo> fields;
     for (const auto& f : type.Geo)
       if (IsPrivateField(f.Name)) fields.push_back(f);

@@ -25,6 +25,8 @@ class TMXTZEBDataSource : public TMXTBaseDataSource {
   std::shared_ptr<zeb::IZEBModel> SysInfoModel;
   // The private-property schema (first database of its model); nil: no private values.
   std::shared_ptr<zeb::IZEBDatabase> PropSchema;
+  // The schema's model when the source has a copy of its own, kept alive with it.
+  std::shared_ptr<zeb::IZEBModel> PropSchemaModel;
   // Lintels loaded from this source derive their axis offset (models upgraded from 9.40 or
   // older stored none).
   bool DeriveLintelOffsets = false;

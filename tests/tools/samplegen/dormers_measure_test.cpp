@@ -85,6 +85,16 @@ TEST_F(DormersMeasure, ClassesGiveTheGeneratorsStoredFigures) {
                                                                               {9, 2},
                                                                               {10, 2}})
       EXPECT_EQ(dormer->GetSubEDOsByParamSubID(kind).size(), count) << "kind " << kind;
+    // The gable wall's halves and its faces' halves: two drawings of one element row each, at
+    // their own elevations (measured below).
+    for (int kind : {1, 3, 4}) {
+      const auto halves = dormer->GetSubEDOsByParamSubID(kind);
+      ASSERT_EQ(halves.size(), 2u) << "kind " << kind;
+      EXPECT_EQ(MXTElementDrawObj::GetElementID(*halves[0]),
+                MXTElementDrawObj::GetElementID(*halves[1]))
+          << "kind " << kind;
+      EXPECT_NE(halves[0]->GetEDOID(), halves[1]->GetEDOID()) << "kind " << kind;
+    }
 
     std::map<std::pair<int, std::string>, int> seen;
     std::map<std::string, int> measured;

@@ -1040,7 +1040,8 @@ TEST_F(SampleModel, RoomHeightsAgainstItsWallsAndTheSlabAbove) {
     bool NoneAbove;
   };
   for (auto c : std::vector<TLimit>{{"3.469", 3600, false}, {"3.47", 5000, true}}) {
-    room->GetGeoRecord()->SetValue("BottomElev", base::Variant(std::string(c.Bottom)));
+    // The room's own bottom: its drawing's, ahead of its element's.
+    room->GetPropValues()->SetValue("BottomElev", base::Variant(std::string(c.Bottom)));
     room->LoadProps(room->GetPropValues().get());
     bool found = false;
     TMXTBox3d box = room->GetWallHeightBox(found, true);
