@@ -90,6 +90,11 @@ class TVPQSketchMap {
                        const std::vector<std::string>& floorCodes, bool on);
   void SetSamePosition(const mxt::TMXTElementTypeSet& types,
                        const std::vector<std::string>& floorCodes, bool on);
+  // The module's new row: both modes off without a search (the row then restores the paint).
+  void ClearModeSwitches() {
+    FSamePositionMode = false;
+    FRelatedMode = false;
+  }
   void SetRotationMode(bool on);
   bool RotationMode() const { return FRotationMode; }
   // Top view of both views, zoomed to what they show.
