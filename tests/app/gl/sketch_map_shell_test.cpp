@@ -114,6 +114,9 @@ class SketchMapShell : public ::testing::Test {
     orva::KVT::SetAppWizard(&orva::ORVAAppWizardFrm::ShowAppWizard);
   }
   void TearDown() override {
+    Module = nullptr;
+    Map = nullptr;
+    Page.reset();
     // Closed as the user closes it: the views' fonts go while Qt still runs.
     if (Shell) {
       Box.Dialogs().QueueAnswer(base::kMrNo);  // not saved

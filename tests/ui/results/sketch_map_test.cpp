@@ -17,6 +17,7 @@
 #include "model/core/scene_object_factory.h"
 #include "model/core/selection_set.h"
 #include "projects/takeoff_project.h"
+#include "sample_run.h"
 #include "ui/results/sketch_map.h"
 #include "view/element/display_style_service.h"
 #include "view/element/element_draw_obj_3d.h"
@@ -268,6 +269,38 @@ TEST_F(SketchMapCore, TwoFloorsShowTheListAndAFloorChoiceFiltersAndSetsTheElevat
 
   Map->SelectFloorText("首层", true);
   EXPECT_EQ(Map->CurrentFloorID(true), 1);
+}
+
+// The room row of the element table: its finishes of the related types come from the run's
+// room-finish relation, each side its own; a room-finish kind chosen in the table narrows them
+// to that kind.
+TEST_F(SketchMapCore, TheRoomRowShowsItsFinishesAsRelatedElements) {
+  OpenSample(SampleKvt());
+  ASSERT_NO_FATAL_FAILURE(test::RunComparison(*Project));
+  Select(true, {Named(true, "办公室")});
+  Select(false, {Named(false, "办公室")});
+  Map->RowChanged(TVPQGridLevel::glElement, TVPQTableKind::tkElement, kNoFinishElementType);
+  mxt::TMXTElementTypeSet finishes;
+  for (int t = 33; t <= 39; ++t) finishes.Include(t);
+  Map->SetRelatedTypes(finishes, {}, true);
+  for (const bool audit : {true, false}) {
+    SCOPED_TRACE(audit ? "A" : "B");
+    const auto names = Names(Map->RelatedList(audit));
+    EXPECT_TRUE(names.count("楼地面-办公室")) << names.size();
+    EXPECT_TRUE(names.count("天棚-办公室"));
+    for (auto* edo : Map->RelatedList(audit)) {
+      EXPECT_TRUE(finishes.Contains(edo->GetElementTypeID())) << edo->GetName();
+      ASSERT_NE(edo->GetSceneObjectIfAny(), nullptr) << edo->GetName();
+    }
+  }
+  // The table's floor-finish kind: only floor finishes.
+  Map->ClearModeSwitches();
+  Map->RowChanged(TVPQGridLevel::glElement, TVPQTableKind::tkElement, 33);
+  EXPECT_TRUE(Map->RelatedMode());
+  for (const bool audit : {true, false}) {
+    ASSERT_FALSE(Map->RelatedList(audit).empty());
+    for (auto* edo : Map->RelatedList(audit)) EXPECT_EQ(edo->GetElementTypeID(), 33);
+  }
 }
 
 // Between the run's brackets nothing is shown or searched; the end clears the views.
