@@ -127,6 +127,9 @@ class TVPQSketchMap {
   void OriginChanged();
 
   // ---- state ----
+  // The level and table kind of the last row.
+  TVPQGridLevel Level() const { return FLevel; }
+  TVPQTableKind TableKind() const { return FTableKind; }
   bool SamePositionMode() const { return FSamePositionMode; }
   bool RelatedMode() const { return FRelatedMode; }
   const mxt::TMXTElementTypeSet& RelatedTypes() const { return FRelatedTypes; }

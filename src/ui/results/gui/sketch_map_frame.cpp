@@ -91,8 +91,10 @@ TVPQSketchMapFrm::TVPQSketchMapFrm(QWidget* parent, IVPQProject* project) : QWid
   connect(FMaximize, &QAction::triggered, this, [this] {
     const bool maximize =
         FMaximize->text().compare(orva::ToQ(kCaptionMaximize), Qt::CaseInsensitive) == 0;
-    if (OnMaximize) OnMaximize(maximize ? 1 : 2);
-    if (FOnPanelMaximize)
+    // The module's own handler when it set one, else the maximise callback it handed over.
+    if (OnMaximize)
+      OnMaximize(maximize ? 1 : 2);
+    else if (FOnPanelMaximize)
       FOnPanelMaximize(maximize ? TVPQPanelMaximize::pmLower : TVPQPanelMaximize::pmRestore);
     FMaximize->setText(orva::ToQ(maximize ? kCaptionRestore : kCaptionMaximize));
     InvalidateViews();
