@@ -67,28 +67,10 @@ TEST_F(NormTableOnSample, TheModuleMakesItWithItsOwnMenuAndActions) {
   Strings menu;
   for (QAction* item : norm->PopupMenu()->actions())
     menu.push_back(item->isSeparator() ? "-" : item->text().toStdString());
-  EXPECT_EQ(menu, (Strings{"标记为黄色",
-                           "标记为绿色",
-                           "标记为蓝色",
-                           "取消标记",
-                           "-",
-                           "按标记过滤",
-                           "取消标记过滤",
-                           "-",
-                           "量差过滤",
-                           "取消量差过滤",
-                           "取消排序",
-                           "-",
-                           kCaptionHideAmplitude,
-                           kCaptionMaximize,
-                           "-",
-                           "求和",
-                           "-",
-                           "合并",
-                           "拆分",
-                           "-",
-                           "定位到审核工程",
-                           "定位到送审工程"}));
+  EXPECT_EQ(menu, (Strings{"标记为黄色", "标记为绿色", "标记为蓝色", "取消标记", "-",
+                           "按标记过滤", "取消标记过滤", "-", "量差过滤", "取消量差过滤", "取消排序",
+                           "-", kCaptionHideAmplitude, kCaptionMaximize, "-", "求和", "-", "合并",
+                           "拆分", "-", "定位到审核工程", "定位到送审工程"}));
   EXPECT_EQ(norm->Action("acSort")->text().toStdString(), "按量差排序");
   EXPECT_NE(norm->Action("acChangeIsMeasure"), nullptr);
   EXPECT_EQ(norm->Action("acHiddenBQSpec"), nullptr);
@@ -128,8 +110,8 @@ TEST_F(NormTableOnSample, TheNormTableSelectsInTheProjectsTakeoffModels) {
   EXPECT_EQ(norm, "5-10");
   std::vector<std::string> lines;
   table.GetLocatedKeys(lines, true);
-  EXPECT_EQ(lines,
-            (std::vector<std::string>{std::to_string(edoA->GetEDOID()), name, name, "", "", "0"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{std::to_string(edoA->GetEDOID()), name, name, "",
+                                             "", "0"}));
 }
 
 // Arrow keys through the real grid: each row the user arrives at selects its own drawn
