@@ -106,8 +106,7 @@ void TShowEdoQtyCmdState::SetFormAppearance(const TVPQShowEdoFormAppearance& app
 void TShowEdoQtyCmdState::Show() {
   if (!FContext || !FStrategy) return;
   auto* project = GetProject();
-  std::shared_ptr<zeb::IZEBDatabase> database =
-      EDOTable() ? EDOTable()->Database() : nullptr;
+  std::shared_ptr<zeb::IZEBDatabase> database = EDOTable() ? EDOTable()->Database() : nullptr;
   if (!database && project && project->GetModel())
     database = project->GetModel()->DatabaseByName("Business");
   FContext->ShowElements(database, project, FQtyKind, SelectedItems(GetSelSetService().get()),
@@ -194,9 +193,9 @@ void TShowEDOPropInfoState::DescribeSelection(mxt::TMXTScreenPoint at) {
   // Drawn elements of several elements: the one with the smallest id is described.
   std::int32_t smallest = INT_MAX;
   for (auto* edo : SelectedItems(selection.get()))
-    smallest = std::min(smallest, mxt::GetElementID(*edo));
+    smallest = std::min(smallest, mxt::MXTElementDrawObj::GetElementID(*edo));
   for (auto* edo : SelectedItems(selection.get()))
-    if (mxt::GetElementID(*edo) != smallest) selection->Remove(edo);
+    if (mxt::MXTElementDrawObj::GetElementID(*edo) != smallest) selection->Remove(edo);
 
   if (selection->GetCount() == 0) {
     if (FHintManager) FHintManager->HideHint();

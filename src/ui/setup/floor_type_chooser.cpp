@@ -29,7 +29,8 @@ std::vector<TFloorInfo> CollectFloors(const zeb::IZEBModel* modelA, const zeb::I
   for (const zeb::IZEBModel* model : {modelA, modelB}) {
     auto table = model ? model->FindTable("Business", "Floor") : nullptr;
     if (!table) continue;
-    auto rows = table->Select([](zeb::IZEBRecord& row) { return row.GetAsInteger("RegionID") == 0; });
+    auto rows =
+        table->Select([](zeb::IZEBRecord& row) { return row.GetAsInteger("RegionID") == 0; });
     for (int i = 0; i < rows->Count(); ++i) {
       auto row = rows->Item(i);
       std::string code = row->GetAsString("Code");

@@ -30,11 +30,14 @@ inline constexpr int kChooserOK = 1;
 inline constexpr int kChooserCancel = 2;
 
 // The element groups the chooser lists, and their element types: types without a parent
-// type, not hidden from the model, modelled, and not the size mark.
+// type, not hidden from the model, modelled, and not the size mark. A type without a parent
+// reads a null parent name, which compares with nothing: it is asked for as null.
 inline constexpr char kChooserGroupFilter[] = "not (ElementGroupID in [0, 12, 13])";
 inline constexpr char kChooserDetailFilter[] =
-    "(not (ElementGroupID in [0, 12, 13])) and(~ElementTypeID.~ElementTypePID.Description = '') "
-    "and(~ElementTypeID.ModelUsedFlag <> 2) and ~ElementTypeID.MXTUsedFlag and "
+    "(not (ElementGroupID in [0, 12, 13])) and "
+    "(IsNull(~ElementTypeID.~ElementTypePID.Description) or "
+    "(~ElementTypeID.~ElementTypePID.Description = '')) and "
+    "(~ElementTypeID.ModelUsedFlag <> 2) and ~ElementTypeID.MXTUsedFlag and "
     "(~ElementTypeID.ElementTypeID <> 99)";
 
 struct TFloorInfo {

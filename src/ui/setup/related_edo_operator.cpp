@@ -116,9 +116,8 @@ std::vector<std::string> TVPQShowRelatedEDOOperator::FloorCodesFromSelection(
 }
 
 mxt::TMXTElementTypeSet TVPQShowRelatedEDOOperator::LoadDefaultTypes(std::int32_t typeID) const {
-  auto table = FSources.SystemModel
-                   ? FSources.SystemModel->FindTable("DB", "ElementSubtractDict")
-                   : nullptr;
+  auto table =
+      FSources.SystemModel ? FSources.SystemModel->FindTable("DB", "ElementSubtractDict") : nullptr;
   if (!table) return {};
   auto rows = table->Select(
       [typeID](zeb::IZEBRecord& row) { return row.GetAsInteger("ElementTypeID1") == typeID; });
@@ -177,7 +176,8 @@ void TVPQShowRelatedEDOOperator::LoadRelatedFloors(mxt::IMXTEDOSelSetService* se
       return row.GetAsInteger("ElementTypeID") == FCurrentTypeID &&
              row.GetAsString("FloorCode") == FCurrentFloorCode;
     });
-    if (rows->Count() > 0) FFloorCodes = SplitDelimitedText(rows->Item(0)->GetAsString("FloorCodes"));
+    if (rows->Count() > 0)
+      FFloorCodes = SplitDelimitedText(rows->Item(0)->GetAsString("FloorCodes"));
   }
   if (FFloorCodes.empty() && FSources.IsOneToOne && FSources.IsOneToOne())
     FFloorCodes = FloorCodesFromSelection(selSetA, selSetB);

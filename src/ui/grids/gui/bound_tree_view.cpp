@@ -565,9 +565,8 @@ void TZEBTreeView::ItemEdited(QTreeWidgetItem* item) {
   if (!(item->flags() & Qt::ItemIsEditable)) return;
   std::string text = item->text(0).toStdString();
   if (const auto field = GetNodeField(node)) {
-    const std::string shown = field->Kind() == zeb::TZEBFieldKind::fkExpr
-                                  ? field->GetExprText()
-                                  : field->GetDisplayText();
+    const std::string shown = field->Kind() == zeb::TZEBFieldKind::fkExpr ? field->GetExprText()
+                                                                          : field->GetDisplayText();
     if (shown == text) return;
   }
   EditNode(node, std::move(text));

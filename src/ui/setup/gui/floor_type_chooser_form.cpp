@@ -38,7 +38,9 @@ Qt::CheckState ToQtState(int state) {
 }  // namespace
 
 TVPQSelectFloorAndEntTypeForm::TVPQSelectFloorAndEntTypeForm(const TVPQChooserRun& run)
-    : orva::TORVABaseForm(nullptr), FRun(run), FLinker(std::make_unique<grids::TZEBMultiViewLinker>()) {
+    : orva::TORVABaseForm(nullptr),
+      FRun(run),
+      FLinker(std::make_unique<grids::TZEBMultiViewLinker>()) {
   setObjectName("VPQSelectFloorAndEntTypefrm");
   setWindowTitle(orva::ToQ(run.Caption.empty() ? std::string(kChooserCaption) : run.Caption));
   setFixedSize(464, 512);
@@ -93,13 +95,11 @@ TVPQSelectFloorAndEntTypeForm::TVPQSelectFloorAndEntTypeForm(const TVPQChooserRu
   // Without a reset the item is not offered.
   FRevert->setVisible(static_cast<bool>(FRun.OnRevert));
   FTypeTree->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(FTypeTree, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-    FTypeMenu->popup(FTypeTree->viewport()->mapToGlobal(pos));
+  connect(FTypeTree, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { FTypeMenu->popup(FTypeTree->viewport()->mapToGlobal(pos)); });
+  connect(FTypeTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+    if (column == 0) TypeItemChanged(item);
   });
-  connect(FTypeTree, &QTreeWidget::itemChanged, this,
-          [this](QTreeWidgetItem* item, int column) {
-            if (column == 0) TypeItemChanged(item);
-          });
 
   auto* bottom = new QHBoxLayout();
   FKeepOption = new QCheckBox(orva::ToQ("保留设置"), this);
@@ -121,9 +121,8 @@ TVPQSelectFloorAndEntTypeForm::TVPQSelectFloorAndEntTypeForm(const TVPQChooserRu
   connect(FCancel, &QPushButton::clicked, this, [this] { done(kChooserCancel); });
 
   FTypeTree->OnGetNodeImage = [this](int, const std::shared_ptr<zeb::IZEBRecord>& record,
-                                     int& image, int& selected) {
-    GetNodeImages(record, image, selected);
-  };
+                                     int& image,
+                                     int& selected) { GetNodeImages(record, image, selected); };
 }
 
 TVPQSelectFloorAndEntTypeForm::~TVPQSelectFloorAndEntTypeForm() {
@@ -155,9 +154,9 @@ void TVPQSelectFloorAndEntTypeForm::FillFloorTree() {
   FFloorNodes.BeginUpdate();
   for (const auto& floor : FFloors) {
     auto* node = FFloorNodes.AddRoot(floor.Description);
-    const bool checked =
-        FRun.FloorCodes && std::find(FRun.FloorCodes->begin(), FRun.FloorCodes->end(),
-                                     floor.Code) != FRun.FloorCodes->end();
+    const bool checked = FRun.FloorCodes &&
+                         std::find(FRun.FloorCodes->begin(), FRun.FloorCodes->end(), floor.Code) !=
+                             FRun.FloorCodes->end();
     node->StateIndex = checked ? 1 : 0;
     FFloorItems.push_back(node);
   }
@@ -288,7 +287,7 @@ void TVPQSelectFloorAndEntTypeForm::TypeItemChanged(QTreeWidgetItem* item) {
     int checked = 0;
     for (int i = 0; i < parent->childCount(); ++i)
       if (parent->child(i)->checkState(0) == Qt::Checked) ++checked;
-    parent->setCheckState(0, checked == 0                       ? Qt::Unchecked
+    parent->setCheckState(0, checked == 0                      ? Qt::Unchecked
                              : checked == parent->childCount() ? Qt::Checked
                                                                : Qt::PartiallyChecked);
   }

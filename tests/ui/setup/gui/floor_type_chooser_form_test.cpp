@@ -19,6 +19,7 @@
 #include "engine/record.h"
 #include "engine/table.h"
 #include "framework/gui/gui_test_util.h"
+#include "framework/gui/icons_module.h"
 #include "framework/sys_model_manager.h"
 #include "model/core/takeoff_fixture.h"
 #include "ui/grids/gui/bound_tree_view.h"
@@ -32,8 +33,10 @@ class FloorTypeChooser : public ::testing::Test {
  protected:
   FloorTypeChooser() {
     Run.SystemModel = orva::TORVASysModelManager::Instance().GetSysModel("SysInfo.ZEB");
-    Run.ModelA = test::FloorModel({{3, "3", "第3层", 3}, {2, "2", "第2层", 2}, {1, "1", "首层", 1}});
-    Run.ModelB = test::FloorModel({{14, "4", "B第4层", 4}, {13, "3", "B第3层", 3}, {12, "2", "B第2层", 2}});
+    Run.ModelA =
+        test::FloorModel({{3, "3", "第3层", 3}, {2, "2", "第2层", 2}, {1, "1", "首层", 1}});
+    Run.ModelB =
+        test::FloorModel({{14, "4", "B第4层", 4}, {13, "3", "B第3层", 3}, {12, "2", "B第2层", 2}});
     Run.IsOneToOne = [this] { return OneToOne; };
     Run.TypeCodes = &TypeCodes;
     Run.FloorCodes = &FloorCodes;
@@ -96,7 +99,7 @@ TEST_F(FloorTypeChooser, GroupsShowCheckedOrGrayedAndUnitsAreNotListed) {
   EXPECT_EQ(states.at("条形基础"), Qt::Checked);
   EXPECT_EQ(states.at("独立基础"), Qt::Unchecked);
   EXPECT_EQ(states.at("装修"), Qt::PartiallyChecked);
-  EXPECT_EQ(states.at("墙"), Qt::Unchecked);
+  EXPECT_EQ(states.at("门窗洞"), Qt::Unchecked);
   EXPECT_EQ(states.count("条基单元"), 0u);
   EXPECT_TRUE(TypeNode(form, "基础")->isExpanded());
   // The unit row still counts for its group: all listed types of 基础 ticked is not all.
@@ -136,19 +139,22 @@ TEST_F(FloorTypeChooser, RevertIsOfferedOnlyWithAResetAndRefillsTheTypes) {
     TVPQSelectFloorAndEntTypeForm form(Run);
     EXPECT_FALSE(form.RevertAction()->isVisible());
   }
-  Run.OnRevert = [](mxt::TMXTElementTypeSet& types) { types = {0, 1}; };
+  Run.OnRevert = [](mxt::TMXTElementTypeSet& types) { types = {4, 5}; };
   TVPQSelectFloorAndEntTypeForm form(Run);
   EXPECT_TRUE(form.RevertAction()->isVisible());
   form.FillTypeTree({25});
   form.RevertAction()->trigger();
   auto states = TypeStates(form);
   EXPECT_EQ(states.at("柱"), Qt::Unchecked);
-  EXPECT_EQ(states.at("墙"), Qt::PartiallyChecked);
-  EXPECT_EQ(states.at("保温墙"), Qt::Checked);
+  EXPECT_EQ(states.at("门窗洞"), Qt::PartiallyChecked);
+  EXPECT_EQ(states.at("窗"), Qt::Checked);
 }
 
 TEST_F(FloorTypeChooser, ExecuteWritesTheCallersListsOnlyOnOk) {
   Keep = false;
+  Run.Types = {25, 33};
+  // The program's pictures, as the shell loads them.
+  orva::ORVAIconsDM::CreateIconsModule();
   auto answer = [](bool ok) {
     QTimer::singleShot(0, [ok] {
       auto* form = dynamic_cast<TVPQSelectFloorAndEntTypeForm*>(QApplication::activeModalWidget());
@@ -174,6 +180,7 @@ TEST_F(FloorTypeChooser, ExecuteWritesTheCallersListsOnlyOnOk) {
   EXPECT_EQ(TVPQSelectFloorAndEntTypeForm::Execute(Run), kChooserOK);
   EXPECT_TRUE(Keep);
   EXPECT_EQ(FloorCodes, (std::vector<std::string>{"1", "2", "3", "4"}));
+  orva::ORVAIconsDM::ReleaseIconsModule();
 }
 
 }  // namespace
