@@ -608,8 +608,12 @@ void TVPQEDOQtyCompareResultFrm::HandleMessage(int message, std::intptr_t, std::
     switch (message) {
       case kMsgBeforeRunComparison:
         for (auto& [part, table] : FTables) table->BeginReload();
+        for (auto& detail : FDetails)
+          if (detail) detail->BeginReload();
         break;
       case kMsgAfterRunComparison:
+        for (auto& detail : FDetails)
+          if (detail) detail->EndReload();
         for (auto& [part, table] : FTables) table->EndReload();
         break;
       case kNoticeBeforeReload:
