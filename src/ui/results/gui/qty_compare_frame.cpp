@@ -7,8 +7,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPoint>
-#include <QRect>
 #include <QRadioButton>
+#include <QRect>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
@@ -402,8 +402,8 @@ void TVPQEDOQtyCompareResultFrm::CreateTools() {
     QWidget* frame = GetControl();
     return QRect(frame->mapToGlobal(QPoint(0, 0)), frame->size());
   };
-  FTools = std::make_unique<TVPQQtyCompareTools>(
-      std::dynamic_pointer_cast<IVPQProject>(FProject), std::move(host));
+  FTools = std::make_unique<TVPQQtyCompareTools>(std::dynamic_pointer_cast<IVPQProject>(FProject),
+                                                 std::move(host));
   FTools->ConnectActions();
   FTools->ConnectSketchMap();
 }

@@ -10,6 +10,7 @@
 #include "compare/results/result_intf.h"
 #include "compare/results/ui_state_memento.h"
 #include "compare/vpq_project_intf.h"
+#include "edit/view_states.h"
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/record_list.h"
@@ -113,13 +114,12 @@ void TVPQQtyCompareTools::ConnectActions() {
   const auto connect = [this](const char* name, std::function<void()> command) {
     QAction* action = Action(name);
     if (!action) return;
-    QObject::connect(action, &QAction::triggered, action, [command = std::move(command)] {
-      VPQResultTable::Guarded(command);
-    });
+    QObject::connect(action, &QAction::triggered, action,
+                     [command = std::move(command)] { VPQResultTable::Guarded(command); });
   };
-  for (const char* name : {"acShowEdoQty", "acShowEdoExpr", "acShowPropInfo", "acCalcLength",
-                           "acCalcRegionArea", "acShowRotateBall3D", kLocateDropDown,
-                           "acShowRelatedEdo", "acShowSamePositionEdo"})
+  for (const char* name :
+       {"acShowEdoQty", "acShowEdoExpr", "acShowPropInfo", "acCalcLength", "acCalcRegionArea",
+        "acShowRotateBall3D", kLocateDropDown, "acShowRelatedEdo", "acShowSamePositionEdo"})
     if (QAction* action = Action(name)) action->setCheckable(true);
   connect("acShowEdoQty", [this] { ShowEdoQty(false); });
   connect("acShowEdoExpr", [this] { ShowEdoQty(true); });
@@ -174,6 +174,18 @@ void TVPQQtyCompareTools::BallsOff() {
   }
 }
 
+void TVPQQtyCompareTools::EnsureIdleRoot(bool sideA) {
+  auto* map = Map();
+  if (!map) return;
+  auto& viewer = map->Map().Viewer(sideA);
+  // A tool runs inside the view's idle root, so that ending it leaves the view idle; a view
+  // not shown yet has none.
+  if (viewer.GetRootState()) return;
+  auto idle = std::make_shared<mxt::TMXtNullCommandState>();
+  idle->Create(&viewer, map->Map().Side(sideA), {0, 0, 0, 0, 0});
+  viewer.SetCommandState(idle);
+}
+
 void TVPQQtyCompareTools::StartCommandStates(int kind) {
   auto* map = Map();
   if (!map || map->Map().Running()) return;
@@ -218,6 +230,7 @@ void TVPQQtyCompareTools::StartCommandStates(int kind) {
         state->SetFloorTable(model ? model->FindTable("Business", "Floor") : nullptr);
     }
     state->SetSelSetService(container->GetSelSetService());
+    EnsureIdleRoot(sideA);
     viewer.SetCommandState(state);
   }
 }
@@ -264,8 +277,10 @@ void TVPQQtyCompareTools::CalcLength() {
   EndTools();
   if (wasOn) return;
   if (auto* map = Map()) {
-    map->StartTool("TCalc2PointlengthState", true, SelSet(true));
-    map->StartTool("TCalc2PointlengthState", false, SelSet(false));
+    for (const bool side : {true, false}) {
+      EnsureIdleRoot(side);
+      map->StartTool("TCalc2PointlengthState", side, SelSet(side));
+    }
   }
   CalcLengthOn = true;
   Check("acCalcLength", true);
@@ -276,8 +291,10 @@ void TVPQQtyCompareTools::CalcRegionArea() {
   EndTools();
   if (wasOn) return;
   if (auto* map = Map()) {
-    map->StartTool("TCalcRegionAreaState", true, SelSet(true));
-    map->StartTool("TCalcRegionAreaState", false, SelSet(false));
+    for (const bool side : {true, false}) {
+      EnsureIdleRoot(side);
+      map->StartTool("TCalcRegionAreaState", side, SelSet(side));
+    }
   }
   CalcAreaOn = true;
   Check("acCalcRegionArea", true);

@@ -122,6 +122,7 @@ class TVPQQtyCompareTools {
   // Makes both sides' states of a tool (kQty, kExpr, kProp, kRotate) and starts each in its
   // side's view.
   void StartCommandStates(int kind);
+  void EnsureIdleRoot(bool sideA);
   // The rotate ball of both views off.
   void BallsOff();
   void ApplyRelated(bool succeeded);
