@@ -33,6 +33,7 @@
 #include "ui/results/gui/result_page.h"
 #include "ui/results/gui/result_registration.h"
 #include "ui/results/gui/select_qty_form.h"
+#include "ui/setup/measure_states.h"
 #endif
 #ifdef TAVELORIX_COMPARE_GUI
 #include "compare/collect_calc.h"
@@ -209,6 +210,8 @@ void InstallProgramWiring() {
 #endif
 #ifdef TAVELORIX_RESULTS
   vpq::VPQResultPage::RegisterFactories();
+  // The sketch map's measuring tools and its locating of picked elements, made by class name.
+  vpq::RegisterMeasureStates();
   // "对比计算" and "刷新" of the result page start the run entry.
   vpq::TVPQCompareResultPage::SetComparisonRun(&vpq::VPQResultPage::RunThroughEntry);
 #endif

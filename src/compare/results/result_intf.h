@@ -76,6 +76,18 @@ using TVPQFoundRows = std::vector<TVPQFoundRow>;
 // bill and norm tables 0 item, 2 floor, 3 element, 4 drawn element.
 using TVPQExpandLevel = std::int32_t;
 
+// A drawn element picked in a model view: its id, its element type and that type's name.
+struct TVPQPickedEDO {
+  std::int32_t EDOID = 0;
+  std::int32_t EntTypeID = 0;
+  std::string EntTypeName;
+};
+using TVPQPickedEDOs = std::vector<TVPQPickedEDO>;
+
+namespace results {
+struct TVPQUIStateMemento;
+}
+
 class IVPQResultGridColInfos;
 
 class IVPQResultGridIntf {
@@ -104,7 +116,11 @@ class IVPQResultGridIntf {
                          const std::vector<std::string>& keys) = 0;
   virtual void ExpandTo(TVPQExpandLevel level) = 0;
   virtual void ExportToExcel() = 0;
-  virtual void LocateSelected() = 0;
+  // Selects the rows of the drawn elements picked in one side's view (sideA: the audit side);
+  // append keeps the rows selected so far. The rows selected before and the module's view
+  // state (moduleState) are kept for BackFromLocate.
+  virtual void LocateSelected(bool sideA, const TVPQPickedEDOs& edos, bool append,
+                              const results::TVPQUIStateMemento& moduleState) = 0;
   virtual void BackFromLocate() = 0;
   virtual void ShowSumOfSelected() = 0;
   virtual void FreeRowCache() = 0;

@@ -221,8 +221,8 @@ std::string TVPQWorkQtyTable<Bill>::SortGlyph(std::int32_t col) const {
 
 template <bool Bill>
 void TVPQWorkQtyTable<Bill>::QueryCellAttribute(std::int32_t col, std::int32_t row,
-                                          grids::TCellAttributes /*asked*/,
-                                          grids::TCellAttrInfo& info) {
+                                                grids::TCellAttributes /*asked*/,
+                                                grids::TCellAttrInfo& info) {
   if (row == 0) {
     if ((col == bcDiff || col == bcAmp) && FHooks.ImageIndex) {
       info.ImageIndex = FHooks.ImageIndex(SortGlyph(col));
@@ -315,14 +315,14 @@ std::string TVPQWorkQtyTable<Bill>::GetEditText(std::int32_t col, std::int32_t r
 
 template <bool Bill>
 void TVPQWorkQtyTable<Bill>::GetDropDownList(std::int32_t col, std::int32_t /*row*/,
-                                       std::vector<std::string>& items,
-                                       std::int32_t& /*dropDownRows*/) {
+                                             std::vector<std::string>& items,
+                                             std::int32_t& /*dropDownRows*/) {
   if (col == bcReason) items = kReasons;
 }
 
 template <bool Bill>
 void TVPQWorkQtyTable<Bill>::DropDownListSelected(std::int32_t col, std::int32_t /*row*/,
-                                            const std::string& item) {
+                                                  const std::string& item) {
   if (col != bcReason) return;
   VPQResultTable::Guarded([&] {
     KeepSelection();
@@ -367,7 +367,8 @@ void TVPQWorkQtyTable<Bill>::EditButtonClick(std::int32_t col, std::int32_t row)
 }
 
 template <bool Bill>
-bool TVPQWorkQtyTable<Bill>::QueryEditHide(std::int32_t col, std::int32_t row, std::string& editText) {
+bool TVPQWorkQtyTable<Bill>::QueryEditHide(std::int32_t col, std::int32_t row,
+                                           std::string& editText) {
   if (!IsDataRow(row)) return true;
   VPQResultTable::Guarded([&] {
     FStore.LogPendingQuietly();
@@ -397,8 +398,8 @@ bool TVPQWorkQtyTable<Bill>::QueryEditHide(std::int32_t col, std::int32_t row, s
 
 template <bool Bill>
 bool TVPQWorkQtyTable<Bill>::MouseDown(grids::TMouseButton button, grids::TShiftState /*shift*/,
-                                 std::int32_t /*x*/, std::int32_t /*y*/, std::int32_t col,
-                                 std::int32_t row) {
+                                       std::int32_t /*x*/, std::int32_t /*y*/, std::int32_t col,
+                                       std::int32_t row) {
   if (button != grids::TMouseButton::mbLeft || Rows().empty() || row != 0) return false;
   if (col == bcDiff)
     SortByDifference();
@@ -411,8 +412,8 @@ bool TVPQWorkQtyTable<Bill>::MouseDown(grids::TMouseButton button, grids::TShift
 
 template <bool Bill>
 bool TVPQWorkQtyTable<Bill>::MouseUp(grids::TMouseButton /*button*/, grids::TShiftState /*shift*/,
-                               std::int32_t /*x*/, std::int32_t /*y*/, std::int32_t /*col*/,
-                               std::int32_t row) {
+                                     std::int32_t /*x*/, std::int32_t /*y*/, std::int32_t /*col*/,
+                                     std::int32_t row) {
   if (!IsDataRow(row)) return false;
   if (IsDataRow(FGrid.Row())) FLocate.SyncModelSelection(FLocate.GetSelectedRows());
   UpdateSum();
@@ -433,8 +434,8 @@ bool TVPQWorkQtyTable<Bill>::DblClick(std::int32_t /*col*/, std::int32_t row) {
 
 template <bool Bill>
 void TVPQWorkQtyTable<Bill>::CurrentMoved(const grids::TGridCoord& /*oldCell*/,
-                                    const grids::TGridCoord& newCell,
-                                    grids::TMoveReason /*reason*/) {
+                                          const grids::TGridCoord& newCell,
+                                          grids::TMoveReason /*reason*/) {
   if (FRebuilding || !IsDataRow(newCell.Y)) return;
   UpdateSum();
   if (newCell.Y == FLastRow) return;
@@ -475,7 +476,8 @@ bool TVPQWorkQtyTable<Bill>::IsActionEnabled(std::string_view actionName) {
 
 template <bool Bill>
 void TVPQWorkQtyTable<Bill>::Find(const std::string& text, bool sideA, TVPQSearchMode mode,
-                            bool wholeMatch, std::vector<std::string>& keys, TVPQFoundRows& hits) {
+                                  bool wholeMatch, std::vector<std::string>& keys,
+                                  TVPQFoundRows& hits) {
   if (mode == TVPQSearchMode::smElementName)
     FBind.FindElements(text, sideA, wholeMatch, keys, hits);
   else
@@ -484,7 +486,7 @@ void TVPQWorkQtyTable<Bill>::Find(const std::string& text, bool sideA, TVPQSearc
 
 template <bool Bill>
 bool TVPQWorkQtyTable<Bill>::GoToFound(std::int32_t col, int hitIndex, bool ctrlHeld,
-                                 const std::vector<std::string>& keys) {
+                                       const std::vector<std::string>& keys) {
   if (hitIndex < 0 || hitIndex >= static_cast<int>(keys.size())) return false;
   const auto& rows = Rows();
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -514,6 +516,15 @@ void TVPQWorkQtyTable<Bill>::ExportToExcel() {
         kBillTableTitle);
   else
     FHooks.ExportGrid(VPQCommon::GetFileNameOnly(FFileName), kNormTableTitle);
+}
+
+template <bool Bill>
+void TVPQWorkQtyTable<Bill>::LocateSelected(bool sideA, const TVPQPickedEDOs& edos, bool append,
+                                            const results::TVPQUIStateMemento& moduleState) {
+  std::vector<std::int32_t> ids;
+  ids.reserve(edos.size());
+  for (const auto& edo : edos) ids.push_back(edo.EDOID);
+  FLocate.LocateSelected(sideA, ids, append, moduleState);
 }
 
 template <bool Bill>

@@ -149,7 +149,9 @@ class TVPQWorkQtyTable : public grids::IGridCellSource, public IVPQResultGridInt
                  const std::vector<std::string>& keys) override;
   void ExpandTo(TVPQExpandLevel level) override;
   void ExportToExcel() override;
-  void LocateSelected() override {}
+  // Only the ids count here: a bill or norm row lists the drawn elements of every type.
+  void LocateSelected(bool sideA, const TVPQPickedEDOs& edos, bool append,
+                      const results::TVPQUIStateMemento& moduleState) override;
   void BackFromLocate() override { FLocate.BackFromLocate(); }
   void ShowSumOfSelected() override;
   void FreeRowCache() override;

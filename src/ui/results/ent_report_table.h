@@ -21,10 +21,10 @@
 #include "compare/results/filter_params.h"
 #include "compare/results/result_intf.h"
 #include "compare/results/result_store.h"
-#include "ui/results/result_table_support.h"
 #include "compare/results/ui_state_memento.h"
 #include "ui/grids/cell_source.h"
 #include "ui/results/ent_entries.h"
+#include "ui/results/result_table_support.h"
 #include "ui/results/sum_selected.h"
 
 namespace grids {
@@ -68,13 +68,6 @@ inline constexpr std::int32_t kImageNoSort = 0;
 inline constexpr std::int32_t kImageAscSort = 1;
 inline constexpr std::int32_t kImageDecSort = 2;
 inline constexpr std::int32_t kImageAttach = 3;
-
-// A drawn element picked in a model view.
-struct TVPQPickedEDO {
-  std::int32_t EDOID = 0;
-  std::int32_t EntTypeID = 0;
-  std::string EntTypeName;
-};
 
 // The two takeoff models as the table selects in them.
 class IVPQEntModelSelection {

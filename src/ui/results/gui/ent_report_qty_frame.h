@@ -92,10 +92,6 @@ class TVPQEntReportQtyGridFrame : public QWidget,
   bool IsRoomEntType() const { return FTable->IsRoomEntType(); }
   TProvider& GetProvider() const { return FTable->GetProvider(); }
   void ChangeToEntType(const std::string& name) { FTable->ChangeToEntType(name); }
-  void LocateSelected(bool sideA, const std::vector<TVPQPickedEDO>& edos, bool append,
-                      const results::TVPQUIStateMemento& moduleState) {
-    FTable->LocateSelected(sideA, edos, append, moduleState);
-  }
   results::TVPQUIStateMemento& NewMemento(const results::TVPQUIStateMemento& moduleState) {
     return FTable->NewMemento(moduleState);
   }
@@ -126,8 +122,10 @@ class TVPQEntReportQtyGridFrame : public QWidget,
                  const std::vector<std::string>& keys) override;
   void ExpandTo(TVPQExpandLevel level) override { FTable->ExpandTo(level); }
   void ExportToExcel() override { FTable->ExportToExcel(); }
-  // The picked elements come through the overload above.
-  void LocateSelected() override {}
+  void LocateSelected(bool sideA, const TVPQPickedEDOs& edos, bool append,
+                      const results::TVPQUIStateMemento& moduleState) override {
+    FTable->LocateSelected(sideA, edos, append, moduleState);
+  }
   void BackFromLocate() override { FTable->BackFromLocate(); }
   void ShowSumOfSelected() override;
   void FreeRowCache() override { FTable->FreeRowCache(); }

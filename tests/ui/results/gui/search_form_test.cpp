@@ -62,7 +62,8 @@ class TRecordingGrid : public IVPQResultGridIntf {
   }
   void ExpandTo(TVPQExpandLevel) override {}
   void ExportToExcel() override {}
-  void LocateSelected() override {}
+  void LocateSelected(bool, const TVPQPickedEDOs&, bool,
+                      const results::TVPQUIStateMemento&) override {}
   void BackFromLocate() override {}
   void ShowSumOfSelected() override {}
   void FreeRowCache() override {}
