@@ -319,10 +319,6 @@ void TVPQSketchMap::RefreshViews() {
 
 void TVPQSketchMap::FillFloorList(TSide& side) {
   auto& lists = side.Lists;
-  const std::string before = lists.FloorIndex >= 0 && lists.FloorIndex < int(lists.Floors.size())
-                                 ? lists.Floors[std::size_t(lists.FloorIndex)].Description
-                                 : std::string();
-  (void)before;
   lists.Floors.clear();
   std::set<std::int32_t> seen;
   for (const TVPQEDOList* list : {&side.Row, &side.Related, &side.Same})

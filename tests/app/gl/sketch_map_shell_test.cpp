@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -30,6 +31,7 @@
 #include "app/program_wiring.h"
 #include "app/shell_test_util.h"
 #include "base/dialogs.h"
+#include "base/format.h"
 #include "compare/gui/compare_calc_form.h"
 #include "compare/results/element_provider.h"
 #include "compare/run_entry.h"
@@ -226,6 +228,20 @@ class SketchMapShell : public ::testing::Test {
     if (x < 0 || y < 0 || x >= image.width() || y >= image.height()) return {};
     return image.pixelColor(x, y);
   }
+  // A click at a world point of the plan in a side's view, as the mouse gives it.
+  void ClickAt(bool audit, double x, double y, Qt::MouseButton button = Qt::LeftButton) {
+    auto* widget = Map->ViewWidget(audit);
+    const auto p = Map->Map().Viewer(audit).WorldToScreen({x, y, 0});
+    const QPoint at(static_cast<int>(std::lround(p[0])), static_cast<int>(std::lround(p[1])));
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), widget->mapToGlobal(QPointF(at)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+    QTest::mousePress(widget, button, {}, at);
+    QTest::mouseRelease(widget, button, {}, at);
+    QApplication::processEvents();
+  }
+  std::vector<std::string> Prompts() const { return Box.Dialogs().Texts(); }
+
   static bool Red(const QColor& c) { return c.red() > 100 && c.green() < 30 && c.blue() < 30; }
 
   // The thick wall's row: each view its side's wall over the floor's axis grid, the wall in
@@ -313,6 +329,101 @@ TEST_F(SketchMapShell, TheThickWallsRowPaintsBsWallsAlongItRedWhileSamePositionI
   const auto names = ProveSamePositionPainting("");
   EXPECT_FALSE(names.empty());
   EXPECT_EQ(names, ExpectedPainted());
+}
+
+// The other tools on the toolbar, each as a user works it: the larger slab in both views, the
+// room's finishes under 显示关联, a distance and an area measured on the axis grid's crossings,
+// and locating B's wall picked in view B in the table, then 恢复到定位前.
+TEST_F(SketchMapShell, TheToolbarsToolsWorkInTheViews) {
+  ASSERT_NO_FATAL_FAILURE(OpenAndRun(
+      (mxt::test::SampleOutput().ContainerFile("A").parent_path() / "Sample.KVT").string()));
+  // The slab drawn 600 wider in B: each view shows its own.
+  ASSERT_NO_FATAL_FAILURE(ClickElementRow("板", "B-2"));
+  double widths[2] = {0, 0};
+  for (const bool audit : {true, false}) {
+    ASSERT_EQ(Map->Map().RowList(audit).size(), 1U);
+    mxt::TMXTElementDrawObj* slab = Map->Map().RowList(audit).front();
+    const QImage image = Picture(audit, std::string("sketch_map_slab_") + (audit ? "a" : "b"));
+    const QColor seen = CentreOf(image, audit, slab);
+    EXPECT_GT(seen.red() + seen.green() + seen.blue(), 60) << "the slab is not drawn";
+    const auto box = slab->GetBox();
+    widths[audit ? 0 : 1] = std::max(box.MaxX - box.MinX, box.MaxY - box.MinY);
+  }
+  EXPECT_NEAR(widths[1] - widths[0], 600, 1);
+  Shoot(*Shell, "sketch_map_slab");
+
+  // 显示关联 on the room's row: its finishes join each view.
+  ASSERT_NO_FATAL_FAILURE(ClickElementRow("房间", "办公室"));
+  QAction* related = Module->Action("acShowRelatedEdo");
+  ASSERT_NE(related, nullptr);
+  ASSERT_TRUE(related->isEnabled());
+  related->trigger();
+  QApplication::processEvents();
+  for (const bool audit : {true, false}) {
+    std::set<std::string> names;
+    for (auto* edo : Map->Map().RelatedList(audit)) names.insert(edo->GetName());
+    EXPECT_TRUE(names.count("楼地面-办公室")) << (audit ? "A" : "B");
+    EXPECT_TRUE(names.count("天棚-办公室")) << (audit ? "A" : "B");
+  }
+  Shoot(*Shell, "sketch_map_room_finishes");
+
+  // 定位选中图元: a finish picked in view B and confirmed with the right button selects a row of
+  // its own; 恢复到定位前 brings back the room's row with its finishes.
+  auto* table = dynamic_cast<TVPQEntReportModuleTable*>(Module->Table(TVPQTablePart::tpElement));
+  TVPQEntReportQtyGridFrame& ent = *table->Frame();
+  const auto rowCaption = [&] {
+    const std::string caption = ent.Table().QueryCellValue(kMapCaptionA, ent.Grid()->Row());
+    return caption.substr(0, caption.find('['));
+  };
+  ASSERT_EQ(rowCaption(), "办公室");
+  QAction* locate = Module->Action("acLocateSelectedEdo");
+  ASSERT_TRUE(locate->isEnabled());
+  locate->trigger();
+  mxt::TMXTElementDrawObj* finish = nullptr;
+  for (auto* edo : Map->Map().RelatedList(false))
+    if (edo->GetName() == "楼地面-办公室") finish = edo;
+  ASSERT_NE(finish, nullptr);
+  const auto box = finish->GetBox();
+  // Near a corner of the finish, inside it, where no wall stands.
+  const double px = box.MinX + 0.3 * (box.MaxX - box.MinX),
+               py = box.MinY + 0.3 * (box.MaxY - box.MinY);
+  ClickAt(false, px, py);
+  ClickAt(false, px, py, Qt::RightButton);
+  QApplication::processEvents();
+  Shoot(*Shell, "sketch_map_located");
+  EXPECT_NE(rowCaption(), "办公室") << "the picked finish selected no row";
+  QAction* back = Module->Action("acBackFromLOcateSelectedEdos");
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(back->isEnabled());
+  back->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(rowCaption(), "办公室");
+  EXPECT_FALSE(Map->Map().RelatedList(false).empty()) << "the map is not as it was";
+  Shoot(*Shell, "sketch_map_back_from_locate");
+  if (related->isChecked()) related->trigger();
+  QApplication::processEvents();
+
+  // 距离 and 面积 on the thick wall's row, between the axis grid's crossings of A's view.
+  ASSERT_NO_FATAL_FAILURE(ClickElementRow("墙", "Q-南1"));
+  const auto wall = Map->Map().RowList(true).front()->GetBox();
+  // The wall runs along the axis from the origin to the next crossing.
+  const double bay = wall.MinX + wall.MaxX;
+  Box.Dialogs().ClearRecords();
+  Module->Action("acCalcLength")->trigger();
+  ClickAt(true, 0, 0);
+  ClickAt(true, bay, 0);
+  ASSERT_FALSE(Prompts().empty()) << "no distance shown";
+  EXPECT_EQ(Prompts().back(), base::Format("两点之间的距离为: %d mm", {int(std::lround(bay))}));
+  Module->Action("acCalcLength")->trigger();
+  Box.Dialogs().ClearRecords();
+  Module->Action("acCalcRegionArea")->trigger();
+  for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {bay, 0}, {bay, bay}})
+    ClickAt(true, x, y);
+  ClickAt(true, 0, bay);
+  ClickAt(true, 0, 0);
+  ASSERT_FALSE(Prompts().empty()) << "no area shown";
+  EXPECT_TRUE(Prompts().back().starts_with("选择区域的面积为:")) << Prompts().back();
+  Module->Action("acCalcRegionArea")->trigger();
 }
 
 // Side B drawn around another base point (its .KVT holds each side's base point at its grid

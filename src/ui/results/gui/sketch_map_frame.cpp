@@ -208,7 +208,11 @@ void TVPQSketchMapFrm::SyncBoxes() {
 // ---- IVPQRowDetailIntf ----
 
 void TVPQSketchMapFrm::RowChanged(TVPQGridLevel level, TVPQTableKind tableKind, TVPQQtyKind,
-                                  const TVPQKeyReader&, std::int32_t finishElementType, bool) {
+                                  const TVPQKeyReader&, std::int32_t finishElementType,
+                                  bool newRow) {
+  // Another row starts without the related and same-position displays, so that the red
+  // painting of the last row comes off.
+  if (newRow) FMap->ClearModeSwitches();
   FMap->RowChanged(level, tableKind, finishElementType);
 }
 
