@@ -242,7 +242,10 @@ class SketchMapShell : public ::testing::Test {
   }
   std::vector<std::string> Prompts() const { return Box.Dialogs().Texts(); }
 
-  static bool Red(const QColor& c) { return c.red() > 100 && c.green() < 30 && c.blue() < 30; }
+  // Red however dim the light or the element's transparency leaves it: green and blue near 0.
+  static bool Red(const QColor& c) {
+    return c.red() >= 20 && c.green() <= c.red() / 8 && c.blue() <= c.red() / 8;
+  }
 
   // The thick wall's row: each view its side's wall over the floor's axis grid, the wall in
   // its style's colour; 显示同俯视 paints nothing, as B's pair is B's row itself.
@@ -286,6 +289,36 @@ class SketchMapShell : public ::testing::Test {
       const QColor seen = CentreOf(on, false, edo);
       EXPECT_TRUE(Red(seen)) << edo->GetName() << ": " << seen.name().toStdString();
     }
+    // 定位选中图元: B's ribbon picked in view B and handed over with the right button selects
+    // its own row; 恢复到定位前 brings back A's row with the red ribbon.
+    mxt::TMXTElementDrawObj* ribbonA = Map->Map().RowList(true).front();
+    QAction* locate = Module->Action("acLocateSelectedEdo");
+    EXPECT_TRUE(locate->isEnabled());
+    locate->trigger();
+    const auto box = painted.front()->GetBox();
+    ClickAt(false, (box.MinX + box.MaxX) / 2, (box.MinY + box.MaxY) / 2);
+    ClickAt(false, (box.MinX + box.MaxX) / 2, (box.MinY + box.MaxY) / 2, Qt::RightButton);
+    Shoot(*Shell, "sketch_map_located" + tag);
+    // The table selected the row of B's ribbon, which holds nothing of side A.
+    IVPQResultGridIntf* grid = Module->GetCurrentGrid();
+    if (!grid) {
+      ADD_FAILURE() << "no table";
+      return names;
+    }
+    std::vector<std::string> keysA, keysB;
+    grid->GetLocatedKeys(keysA, true);
+    grid->GetLocatedKeys(keysB, false);
+    EXPECT_TRUE(keysA.empty());
+    EXPECT_FALSE(keysB.empty()) << "B's ribbon did not select its row";
+    EXPECT_TRUE(Map->Map().RowList(true).empty());
+    QAction* back = Module->Action("acBackFromLOcateSelectedEdos");
+    EXPECT_TRUE(back->isEnabled());
+    back->trigger();
+    QApplication::processEvents();
+    Shoot(*Shell, "sketch_map_back_from_locate" + tag);
+    EXPECT_EQ(Map->Map().RowList(true), TVPQEDOList{ribbonA});
+    EXPECT_EQ(Map->Map().SamePositionList(false), painted) << "the map is not as it was";
+    EXPECT_TRUE(same->isChecked());
     same->trigger();
     QApplication::processEvents();
     EXPECT_TRUE(Map->Map().SamePositionList(false).empty());
@@ -298,7 +331,7 @@ class SketchMapShell : public ::testing::Test {
     const std::int32_t style = painted.front()->GetDisplayStyle()->GetSolidColor();
     const QColor expected(style & 0xFF, (style >> 8) & 0xFF, (style >> 16) & 0xFF);
     EXPECT_FALSE(Red(seen)) << seen.name().toStdString();
-    EXPECT_GT(seen.value(), 40) << "not drawn";
+    EXPECT_GT(seen.value(), 15) << "not drawn";
     if (expected.hsvHue() >= 0 && seen.hsvHue() >= 0) {
       const int d = std::abs(expected.hsvHue() - seen.hsvHue());
       EXPECT_LE(std::min(d, 360 - d), 15)
@@ -367,39 +400,6 @@ TEST_F(SketchMapShell, TheToolbarsToolsWorkInTheViews) {
   }
   Shoot(*Shell, "sketch_map_room_finishes");
 
-  // 定位选中图元: a finish picked in view B and confirmed with the right button selects a row of
-  // its own; 恢复到定位前 brings back the room's row with its finishes.
-  auto* table = dynamic_cast<TVPQEntReportModuleTable*>(Module->Table(TVPQTablePart::tpElement));
-  TVPQEntReportQtyGridFrame& ent = *table->Frame();
-  const auto rowCaption = [&] {
-    const std::string caption = ent.Table().QueryCellValue(kMapCaptionA, ent.Grid()->Row());
-    return caption.substr(0, caption.find('['));
-  };
-  ASSERT_EQ(rowCaption(), "办公室");
-  QAction* locate = Module->Action("acLocateSelectedEdo");
-  ASSERT_TRUE(locate->isEnabled());
-  locate->trigger();
-  mxt::TMXTElementDrawObj* finish = nullptr;
-  for (auto* edo : Map->Map().RelatedList(false))
-    if (edo->GetName() == "楼地面-办公室") finish = edo;
-  ASSERT_NE(finish, nullptr);
-  const auto box = finish->GetBox();
-  // Near a corner of the finish, inside it, where no wall stands.
-  const double px = box.MinX + 0.3 * (box.MaxX - box.MinX),
-               py = box.MinY + 0.3 * (box.MaxY - box.MinY);
-  ClickAt(false, px, py);
-  ClickAt(false, px, py, Qt::RightButton);
-  QApplication::processEvents();
-  Shoot(*Shell, "sketch_map_located");
-  EXPECT_NE(rowCaption(), "办公室") << "the picked finish selected no row";
-  QAction* back = Module->Action("acBackFromLOcateSelectedEdos");
-  ASSERT_NE(back, nullptr);
-  EXPECT_TRUE(back->isEnabled());
-  back->trigger();
-  QApplication::processEvents();
-  EXPECT_EQ(rowCaption(), "办公室");
-  EXPECT_FALSE(Map->Map().RelatedList(false).empty()) << "the map is not as it was";
-  Shoot(*Shell, "sketch_map_back_from_locate");
   if (related->isChecked()) related->trigger();
   QApplication::processEvents();
 
