@@ -76,16 +76,20 @@ std::int32_t SketchFloorOfCode(mxt::TMXT2008Project* project, const std::string&
   return -1;
 }
 
-// A move of an element by an offset that is always taken back, also when a test throws.
+// A move of an element by an offset that is always taken back, also when a test throws. The
+// move there and back is no change of the side: it never reaches the side's undo history.
 class TSketchShift {
  public:
-  TSketchShift(TMXTElementDrawObj& edo, const geom::THVNVector2d& offset)
-      : FEDO(edo), FOffset(offset) {
+  TSketchShift(TMXTElementDrawObj& edo, const geom::THVNVector2d& offset,
+               std::shared_ptr<zeb::IZEBModel> model)
+      : FEDO(edo), FOffset(offset), FModel(std::move(model)) {
+    FHadPending = FModel && FModel->HasPendingChanges();
     ShiftEDO(FOffset, FEDO);
   }
   ~TSketchShift() {
     try {
       ShiftEDO(-FOffset, FEDO);
+      if (FModel && !FHadPending) FModel->TakePendingCommand();
     } catch (...) {
     }
   }
@@ -95,6 +99,8 @@ class TSketchShift {
  private:
   TMXTElementDrawObj& FEDO;
   geom::THVNVector2d FOffset;
+  std::shared_ptr<zeb::IZEBModel> FModel;
+  bool FHadPending = false;
 };
 
 // Begin and end of an update of a view, ended also when a refresh throws.
@@ -313,10 +319,6 @@ void TVPQSketchMap::RefreshViews() {
 
 void TVPQSketchMap::FillFloorList(TSide& side) {
   auto& lists = side.Lists;
-  const std::string before = lists.FloorIndex >= 0 && lists.FloorIndex < int(lists.Floors.size())
-                                 ? lists.Floors[std::size_t(lists.FloorIndex)].Description
-                                 : std::string();
-  (void)before;
   lists.Floors.clear();
   std::set<std::int32_t> seen;
   for (const TVPQEDOList* list : {&side.Row, &side.Related, &side.Same})
@@ -757,7 +759,7 @@ void TVPQSketchMap::FindSamePosition(TSide& side, TSide& other) {
       }
     }
     if (candidates.empty()) continue;
-    TSketchShift shift(*edo, offset);
+    TSketchShift shift(*edo, offset, side.Project ? side.Project->GetModel() : nullptr);
     for (TMXTElementDrawObj* candidate : candidates) {
       if (candidate->GetRefKind() == kRefKindIgnored || SketchIsAxis(candidate)) continue;
       if (!TVPQEDOOverlayChecker::LineOverlap(*edo, *candidate)) continue;

@@ -90,6 +90,11 @@ class TVPQSketchMap {
                        const std::vector<std::string>& floorCodes, bool on);
   void SetSamePosition(const mxt::TMXTElementTypeSet& types,
                        const std::vector<std::string>& floorCodes, bool on);
+  // The module's new row: both modes off without a search (the row then restores the paint).
+  void ClearModeSwitches() {
+    FSamePositionMode = false;
+    FRelatedMode = false;
+  }
   void SetRotationMode(bool on);
   bool RotationMode() const { return FRotationMode; }
   // Top view of both views, zoomed to what they show.
@@ -122,6 +127,9 @@ class TVPQSketchMap {
   void OriginChanged();
 
   // ---- state ----
+  // The level and table kind of the last row.
+  TVPQGridLevel Level() const { return FLevel; }
+  TVPQTableKind TableKind() const { return FTableKind; }
   bool SamePositionMode() const { return FSamePositionMode; }
   bool RelatedMode() const { return FRelatedMode; }
   const mxt::TMXTElementTypeSet& RelatedTypes() const { return FRelatedTypes; }

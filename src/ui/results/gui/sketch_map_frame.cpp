@@ -91,8 +91,10 @@ TVPQSketchMapFrm::TVPQSketchMapFrm(QWidget* parent, IVPQProject* project) : QWid
   connect(FMaximize, &QAction::triggered, this, [this] {
     const bool maximize =
         FMaximize->text().compare(orva::ToQ(kCaptionMaximize), Qt::CaseInsensitive) == 0;
-    if (OnMaximize) OnMaximize(maximize ? 1 : 2);
-    if (FOnPanelMaximize)
+    // The module's own handler when it set one, else the maximise callback it handed over.
+    if (OnMaximize)
+      OnMaximize(maximize ? 1 : 2);
+    else if (FOnPanelMaximize)
       FOnPanelMaximize(maximize ? TVPQPanelMaximize::pmLower : TVPQPanelMaximize::pmRestore);
     FMaximize->setText(orva::ToQ(maximize ? kCaptionRestore : kCaptionMaximize));
     InvalidateViews();
@@ -206,7 +208,11 @@ void TVPQSketchMapFrm::SyncBoxes() {
 // ---- IVPQRowDetailIntf ----
 
 void TVPQSketchMapFrm::RowChanged(TVPQGridLevel level, TVPQTableKind tableKind, TVPQQtyKind,
-                                  const TVPQKeyReader&, std::int32_t finishElementType, bool) {
+                                  const TVPQKeyReader&, std::int32_t finishElementType,
+                                  bool newRow) {
+  // Another row starts without the related and same-position displays, so that the red
+  // painting of the last row comes off.
+  if (newRow) FMap->ClearModeSwitches();
   FMap->RowChanged(level, tableKind, finishElementType);
 }
 

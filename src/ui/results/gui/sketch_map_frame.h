@@ -49,6 +49,8 @@ class TVPQSketchMapFrm : public QWidget, public IVPQRowDetailIntf {
                        const std::vector<std::string>& floorCodes, bool on);
   void SetSamePosition(const mxt::TMXTElementTypeSet& types,
                        const std::vector<std::string>& floorCodes, bool on);
+  // Before a row the user chose: the related and same-position switches go off.
+  void ClearModeSwitches() { FMap->ClearModeSwitches(); }
   void SetRotationMode(bool on);
   void ShowTopView();
   bool StartTool(const std::string& stateClass, bool isAudit,
