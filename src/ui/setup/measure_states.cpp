@@ -260,6 +260,8 @@ void TCalcRegionAreaState::AddSegmentPoint(const geom::THVNVector2d& p) {
     FSecondPoint = AdjustToTypedLength(p);
     FArcRadius = FLastVertex.DistanceTo(FSecondPoint);
     SetStep(2);
+    if (FRubberLine) FRubberLine->SetEndPt(FSecondPoint);
+    FRadiusGuide = FRubberLine;
     NewRubberLine(FSecondPoint, FSecondPoint);
     auto arc =
         mxt::MXTCommonUtils::ArcFromPointsEx(FLastVertex, FSecondPoint, FSecondPoint, FArcFlip);
@@ -305,9 +307,11 @@ void TCalcRegionAreaState::FinishArc(const geom::THVNVector2d& p) {
     arc = mxt::MXTCommonUtils::ArcFromPointsEx(FLastVertex, FSecondPoint, end, FArcFlip);
     if (FLines && FCentreArc) FLines->RemoveLine(FCentreArc);
     FCentreArc = nullptr;
-    // The rubber line from the centre goes with the arc it helped to place.
-    if (FLines && FRubberLine) FLines->RemoveLine(FRubberLine);
+    // The lines to and from the centre go with the arc they helped to place.
+    for (geom::THVNLine2d* guide : {FRubberLine, FRadiusGuide})
+      if (FLines && guide) FLines->RemoveLine(guide);
     FRubberLine = nullptr;
+    FRadiusGuide = nullptr;
   }
   FArcRadius = arc->Radius();
   FArcOrientation = static_cast<int>(arc->Kind());
@@ -335,9 +339,14 @@ bool TCalcRegionAreaState::OutlineIsValid() const {
 void TCalcRegionAreaState::DoMouseDownAt(mxt::TMXTScreenPoint /*screenPt*/,
                                          const geom::THVNPoint3d& worldPt, double /*callerValue*/,
                                          double /*baseAngle*/, mxt::TMXTShiftState /*shift*/) {
-  SetDynamicInput(false);
-  geom::THVNVector2d p = PlanOf(worldPt);
+  if (!IsDrawingOn()) return;
+  const geom::THVNVector2d p = PlanOf(worldPt);
   const int stepBefore = Step();
+  // A second click on the last vertex would give a segment of no length, which no region
+  // can use: it adds nothing.
+  const int kind = SegmentKind();
+  if (stepBefore == 1 && kind <= 4 && FLastVertex.IsEqualTo(p, kMeasureTol)) return;
+  SetDynamicInput(false);
   if (stepBefore == 0) {
     StartOutline(p);
   } else if (stepBefore == 1) {
@@ -381,16 +390,19 @@ void TCalcRegionAreaState::TakeBackVertex(const geom::THVNVector2d& click) {
     Redraw();
     return;
   }
-  // The pending arc preview (at step 2) and the rubber line go, and the last drawn segment.
+  // The last drawn segment goes with the previews.
   if (FLines) {
-    const int drop =
-        Step() == 2 && (kind == kKindCentreArc || kind == kKindCentreArcFlipped) ? 3 : 2;
+    // Each drawn segment is one object; an arc in progress adds its previews (the arc and the
+    // rubber line, and for an arc by centre the line to the centre).
+    const bool centre = kind == kKindCentreArc || kind == kKindCentreArcFlipped;
+    const int drop = Step() == 2 ? (centre ? 4 : 3) : 2;
     for (int i = 0; i < drop && FLines->GetCount() > 0; ++i)
       FLines->RemoveLine(FLines->GetLine(FLines->GetCount() - 1));
   }
   FRubberLine = nullptr;
   FThreePointArc = nullptr;
   FCentreArc = nullptr;
+  FRadiusGuide = nullptr;
   FRadiusArc = nullptr;
   const int n = FOutline->Count();
   const geom::THVNVector2d before = FOutline->Point(n - 2);
@@ -458,6 +470,7 @@ void TCalcRegionAreaState::ResetDrawing() {
   FThreePointArc = nullptr;
   FRadiusArc = nullptr;
   FCentreArc = nullptr;
+  FRadiusGuide = nullptr;
   FOutline.reset();
   if (FLines) {
     FLines->Clear();
@@ -473,10 +486,13 @@ void TCalcRegionAreaState::DropPreview() {
   }
   if (FThreePointArc) FLines->RemoveLine(FThreePointArc);
   if (FCentreArc) FLines->RemoveLine(FCentreArc);
+  if (FRadiusGuide) FLines->RemoveLine(FRadiusGuide);
+  FRadiusGuide = nullptr;
   FRubberLine = nullptr;
   FRadiusArc = nullptr;
   FThreePointArc = nullptr;
   FCentreArc = nullptr;
+  FRadiusGuide = nullptr;
 }
 
 void TCalcRegionAreaState::StartPreview() {
@@ -689,6 +705,7 @@ void TCalcRegionAreaState::DoConfirm(bool& done) {
     FThreePointArc = nullptr;
     FRadiusArc = nullptr;
     FCentreArc = nullptr;
+    FRadiusGuide = nullptr;
     FOutline.reset();
     FLines->Clear();
   }
@@ -728,6 +745,7 @@ void TCalcRegionAreaState::SetParams(std::vector<std::int32_t> params) {
     FThreePointArc = nullptr;
     FRadiusArc = nullptr;
     FCentreArc = nullptr;
+    FRadiusGuide = nullptr;
     FOutline.reset();
   }
   SetDynamicInput(true);

@@ -138,6 +138,8 @@ class TCalcRegionAreaState : public mxt::TMXTCommandState {
   geom::THVNArc2d* FThreePointArc = nullptr;
   geom::THVNArc2d* FRadiusArc = nullptr;
   geom::THVNArc2d* FCentreArc = nullptr;
+  // The line from an arc's start to its centre while the arc's end is being chosen.
+  geom::THVNLine2d* FRadiusGuide = nullptr;
   std::unique_ptr<geom::THVNPolygon2d> FOutline;
   double FSceneScale = 1;
   double FArcRadius = 0;

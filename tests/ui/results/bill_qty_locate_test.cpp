@@ -58,9 +58,7 @@ class BillQtyLocate : public test::BillTableFixture {
     SelectRows(rows);
     Table().MouseUp(grids::TMouseButton::mbLeft, 0, 0, 0, bcDiff, *(rows.end() - 1));
   }
-  std::vector<std::int32_t> SelectedGridRows() {
-    return VPQMarkColor::SelectedRows(Grid);
-  }
+  std::vector<std::int32_t> SelectedGridRows() { return VPQMarkColor::SelectedRows(Grid); }
 
   TModels Models;
   std::vector<TVPQGridLevel> Levels;
@@ -126,8 +124,10 @@ TEST_F(BillQtyLocate, PickedElementsAreFoundInTheTableAndTheRowsBeforeComeBack) 
 
   Pick({GridRowOf("B")});
   EXPECT_FALSE(Table().IsActionEnabled("acBackFromLOcateSelectedEdos"));
-  // Side A's id 1 is listed by A1 and B1.
-  Table().Locate().LocateSelected(true, {1}, false, state);
+  // Side A's id 1 is listed by A1 and B1; picked elements come as the module hands them over
+  // (their type plays no part in a bill row).
+  IVPQResultGridIntf& grid = Table();
+  grid.LocateSelected(true, {{1, 25, "柱"}}, false, state);
   EXPECT_EQ(SelectedGridRows(), (std::vector<std::int32_t>{GridRowOf("A1"), GridRowOf("B1")}));
   EXPECT_EQ(Levels.back(), TVPQGridLevel::glEDO);
   EXPECT_EQ(Models.Selected, (std::set<std::string>{"A1", "B1"}));
@@ -140,7 +140,7 @@ TEST_F(BillQtyLocate, PickedElementsAreFoundInTheTableAndTheRowsBeforeComeBack) 
   EXPECT_FALSE(Table().IsActionEnabled("acBackFromLOcateSelectedEdos"));
 
   // Appended: the rows selected before stay selected.
-  Table().Locate().LocateSelected(true, {2}, true, state);
+  grid.LocateSelected(true, {{2, 0, "墙"}}, true, state);
   EXPECT_EQ(SelectedGridRows(), (std::vector<std::int32_t>{GridRowOf("A2"), GridRowOf("B")}));
 
   // Ids no row lists: the prompt, the failure told, and the memento stays for the way back.

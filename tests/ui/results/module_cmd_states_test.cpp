@@ -12,6 +12,7 @@
 
 #include "edit/model_view_fakes.h"
 #include "edit/view_states.h"
+#include "model/core/takeoff_fixture.h"
 #include "model/geometry/point_shape.h"
 #include "report/show_edo_strategy.h"
 #include "view/element/scene_viewer.h"
@@ -114,6 +115,19 @@ TEST_F(ModuleCmdStates, TheHintDescribesOnePickAndASecondClickHidesIt) {
   EXPECT_TRUE(done);
   EXPECT_EQ(View.Hint.Freed, 1);
   EXPECT_EQ(state->HintManager(), nullptr);
+}
+
+TEST_F(ModuleCmdStates, APickOverTwoElementsDescribesTheOneWithTheSmallerId) {
+  auto model = mxt::test::TakeoffModel();
+  auto later = mxt::test::MakeEDO(mxt::test::AddElement(*model, 7, 0, 1, "Q-7"));
+  auto earlier = mxt::test::MakeEDO(mxt::test::AddElement(*model, 5, 0, 1, "Q-5"));
+  later->SetElementTypeID(0);
+  earlier->SetElementTypeID(0);
+  auto state = Make<TShowEDOPropInfoState>({0});
+  Selection->Items = {later.get(), earlier.get()};
+  state->DescribeSelection({0, 0});
+  EXPECT_EQ(Selection->Items, std::vector<TMXTElementDrawObj*>{earlier.get()});
+  EXPECT_EQ(state->Picked(), earlier.get());
 }
 
 TEST_F(ModuleCmdStates, APickedFoundationUnitDescribesItsFoundationWithItsUnits) {

@@ -594,7 +594,7 @@ void TVPQEDOQtyCompareResultFrm::RowChanged(grids::IGridControl* /*grid*/, TVPQG
     FState.SelectionTextB = SelectionText(*project, false);
   }
   // A tool works on the elements of one row.
-  if (FTools) FTools->EndTools();
+  if (FTools) FTools->RowChanged(newRow);
   FState.RowChanged({level, tableKind, qtyKind, keyReader, finishElementType, newRow});
 }
 

@@ -186,6 +186,17 @@ void TVPQQtyCompareTools::EnsureIdleRoot(bool sideA) {
   viewer.SetCommandState(idle);
 }
 
+void TVPQQtyCompareTools::RowChanged(bool newRow) {
+  EndTools();
+  if (!newRow) return;
+  // A new row starts without the related and same-position displays (the map drops them too).
+  RelatedOn = SamePositionOn = false;
+  Check("acShowRelatedEdo", false);
+  Check("acShowSamePositionEdo", false);
+  UpdateRelatedCaption();
+  UpdateSamePosCaption();
+}
+
 void TVPQQtyCompareTools::StartCommandStates(int kind) {
   auto* map = Map();
   if (!map || map->Map().Running()) return;

@@ -68,8 +68,11 @@ class TVPQQtyCompareTools {
   void ConnectActions();
   void ConnectSketchMap();
 
-  // Ends whatever tool runs (also on every row change).
+  // Ends whatever tool runs.
   void EndTools();
+  // Every row change ends the tools; a new row also switches the related and same-position
+  // displays off.
+  void RowChanged(bool newRow);
   // The switches of the toolbar; a second use ends the tool.
   void ShowEdoQty(bool expressions);
   void ShowPropInfo();

@@ -33,6 +33,7 @@
 #include "ui/results/gui/sample_project_fixture.h"
 #include "ui/results/gui/select_qty_form.h"
 #include "ui/results/sample_run.h"
+#include "ui/setup/locate_edo.h"
 
 namespace vpq {
 namespace {
@@ -549,6 +550,57 @@ TEST_F(EntReportOnSample, ReasonFilterKeepsOnlyItsRows) {
   Frame->ChangeToEntType("墙");
   PickReason(kNoReasonFilter);
   EXPECT_GT(Grid().RowCount(), 30);
+}
+
+TEST_F(EntReportOnSample, PickedElementsSelectTheirRowsAndBackFromLocateRestores) {
+  // The rows before: the wall Q1-0-1x's element row.
+  ClickType("墙(Q)");
+  Frame->ExpandTo(3);
+  const std::int32_t before = Row(TVPQGridLevel::glElement, "Q1-0-1x");
+  ASSERT_GT(before, 0);
+  Click(kCaptionA, before);
+  ASSERT_EQ(Table().GetSelectedRows(), (std::vector<std::int32_t>{before}));
+  std::vector<results::TVPQUIStateMemento> restored;
+  Frame->OnRestoreState = [&](const results::TVPQUIStateMemento& m) { restored.push_back(m); };
+
+  // Walls picked in view B, handed over as the locate state hands its selection: each selects
+  // its drawn-element row, with Ctrl the second joins the first.
+  auto& selectionB = *Side(false).GetEDOContainer()->GetSelSetService();
+  auto pick = [&](const char* name) {
+    selectionB.Clear();
+    auto* edo = FindEdo(false, name);
+    EXPECT_NE(edo, nullptr) << name;
+    if (edo) selectionB.Add(edo, false);
+    return PickedEDOsOf(selectionB);
+  };
+  // The drawn-element row under the element row of that name.
+  auto edoRow = [&](const char* name) { return Row(TVPQGridLevel::glElement, name) + 1; };
+  results::TVPQUIStateMemento module;
+  module.SamePositionOn = true;
+  module.FloorTextB = "首层";
+  IVPQResultGridIntf& grid = *Frame;
+  grid.LocateSelected(false, pick("Q1-1-0x"), false, module);
+  const std::int32_t located = edoRow("Q1-1-0x");
+  ASSERT_EQ(Level(located), TVPQGridLevel::glEDO);
+  EXPECT_EQ(Table().GetSelectedRows(), (std::vector<std::int32_t>{located}));
+  EXPECT_TRUE(grid.IsActionEnabled("acBackFromLOcateSelectedEdos"));
+
+  // 恢复到定位前: the rows of before and the module's view state come back.
+  grid.BackFromLocate();
+  EXPECT_EQ(Table().GetSelectedRows(), (std::vector<std::int32_t>{before}));
+  ASSERT_EQ(restored.size(), 1u);
+  EXPECT_TRUE(restored[0].SamePositionOn);
+  EXPECT_EQ(restored[0].FloorTextB, "首层");
+  EXPECT_FALSE(grid.IsActionEnabled("acBackFromLOcateSelectedEdos"));
+
+  // With Ctrl the second wall joins the first; going back undoes the newest step only.
+  grid.LocateSelected(false, pick("Q1-1-0x"), false, module);
+  grid.LocateSelected(false, pick("Q1-2-0y"), true, module);
+  EXPECT_EQ(Table().GetSelectedRows(), (std::vector<std::int32_t>{located, edoRow("Q1-2-0y")}));
+  EXPECT_EQ(Selected(false).size(), 2u) << "both located walls selected in model B";
+  grid.BackFromLocate();
+  EXPECT_EQ(Table().GetSelectedRows(), (std::vector<std::int32_t>{located}));
+  EXPECT_FALSE(grid.IsActionEnabled("acBackFromLOcateSelectedEdos"));
 }
 
 }  // namespace

@@ -196,6 +196,13 @@ TEST_F(QtyCompareTools, SamePositionChoiceCollectsTheSelectionsFloorsAndSwitches
   EXPECT_TRUE(Map->Map().SamePositionMode());
   EXPECT_EQ(Module->Action("acShowSamePositionEdo")->text().toStdString(), "取消同俯视");
 
+  // A new row starts with the display off, and the switch says so.
+  Module->RowChanged(nullptr, TVPQGridLevel::glEDO, TVPQTableKind::tkElement, TVPQQtyKind::qkBill,
+                     {}, kNoFinishElementType, true);
+  EXPECT_FALSE(Tools->SamePositionOn);
+  EXPECT_EQ(Module->Action("acShowSamePositionEdo")->text().toStdString(), "显示同俯视");
+  Module->Action("acShowSamePositionEdo")->trigger();
+  EXPECT_TRUE(Map->Map().SamePositionMode());
   Module->Action("acShowSamePositionEdo")->trigger();
   EXPECT_FALSE(Map->Map().SamePositionMode());
   EXPECT_EQ(Module->Action("acShowSamePositionEdo")->text().toStdString(), "显示同俯视");
