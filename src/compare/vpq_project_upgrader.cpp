@@ -204,8 +204,9 @@ class TProjUpdateExecutor019 : public TVPQProjUpdateExecutor {
   }
 };
 
-// 0.1.10: the compare-area row keeps each side's areas, chosen floor and the area mode; the
-// schema difference adds those fields with their defaults, so no step of its own is needed.
+// 0.1.10: the compare-area row keeps each side's areas, chosen floor and the area mode, and the
+// tables RelatedElementType and RelatedFloor keep the related-element choice; the schema
+// difference adds those fields and tables, so no step of its own is needed.
 
 template <typename TStep>
 TVPQExecutorFactory Factory() {

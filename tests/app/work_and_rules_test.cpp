@@ -685,19 +685,12 @@ TEST_F(WorkAndRules, TheRulesModulePairsRulesByDescription) {
     }
   }
 
-  // A type whose record has child types in the system model lists them under its node; a
-  // sub-type shows its own rules.
+  // A type whose record has child types in the system model (by their parent type) lists them
+  // under its node; a sub-type shows its own rules.
   {
     auto sys = orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile);
     auto types = sys->FindTable("DB", "ElementTypeDict");
-    auto& fields = types->Schema()->Fields();
-    sys->SetState(zeb::TZEBState::Design);
-    auto parent = fields.Add(zeb::TZEBFieldKind::fkForeignKey, "ParentTypeID");
-    auto props = parent->Props();
-    props.RefTableName = "ElementTypeDict";
-    parent->SetProps(props);
-    sys->SetState(zeb::TZEBState::Ready);
-    types->ByID(19)->SetAsInteger("ParentTypeID", 0);  // 板 under 墙, for the test only
+    types->ByID(19)->SetAsInteger("ElementTypePID", 0);  // 板 under 墙, for the test only
     {
       TVPQCalcRuleCompareResultFrm withSubTypes(nullptr, Shell->Logic().Project());
       QTreeWidgetItem* wall = nullptr;
@@ -718,10 +711,8 @@ TEST_F(WorkAndRules, TheRulesModulePairsRulesByDescription) {
       ASSERT_NE(wall, nullptr);
       EXPECT_EQ(wall->childCount(), 1);
     }
-    types->ByID(19)->SetNull("ParentTypeID");
-    sys->SetState(zeb::TZEBState::Design);
-    fields.Delete(fields.IndexOf("ParentTypeID"));
-    sys->SetState(zeb::TZEBState::Ready);
+    types->ByID(19)->SetNull("ElementTypePID");
+    sys->TakePendingCommand();
   }
 
   // Export: a workbook per tab.

@@ -238,6 +238,7 @@ void TMXTElementDrawObj3D::GetDrawColour(int& transparency, TRGB& colour) const 
     } else {
       colour = style ? ColourOf(style->GetBorderColor()) : kWhiteColour;
       if (sloped) colour = kSlopedColour;
+      if (FPaintColour) colour = *FPaintColour;
     }
     return;
   }
@@ -248,6 +249,8 @@ void TMXTElementDrawObj3D::GetDrawColour(int& transparency, TRGB& colour) const 
     const std::int32_t current = CurrentElementType();
     colour = (current == 0 || current == 1) && OneOf(FElementType, {36, 68}) ? kSelectedFinishColour
                                                                              : kSelectedColour;
+  } else if (FPaintColour) {
+    colour = *FPaintColour;
   } else if (sloped && FNoParamParent) {
     colour = kSlopedColour;
   }
@@ -255,6 +258,13 @@ void TMXTElementDrawObj3D::GetDrawColour(int& transparency, TRGB& colour) const 
     transparency = 100;
     colour = kParamStairColour;
   }
+}
+
+void TMXTElementDrawObj3D::SetPaintColour(std::optional<TRGB> colour) {
+  if (FPaintColour == colour) return;
+  FPaintColour = colour;
+  RefreshFromEDO();
+  MarkChanged();
 }
 
 void TMXTElementDrawObj3D::RefreshFromEDO() {

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "geom/solid_point.h"
@@ -79,6 +80,10 @@ class TMXTElementDrawObj3D : public scene::TPostRenderObject, public mxt::IMXTSc
   // Percent opacity (100 opaque).
   int GetTransparency() const;
   void GetDrawColour(int& transparency, TRGB& colour) const;
+  // A colour a view paints the element in while it needs to (selection still wins); it
+  // belongs to this object only, never to the element's stored display style.
+  void SetPaintColour(std::optional<TRGB> colour);
+  const std::optional<TRGB>& PaintColour() const { return FPaintColour; }
   bool SlopeDisplayApplies() const;
   bool HasSlopedTop(bool useParent) const;
   // The ambient colour the material took at its last refresh.
@@ -169,6 +174,7 @@ class TMXTElementDrawObj3D : public scene::TPostRenderObject, public mxt::IMXTSc
   bool FNoParamParent = true;
   std::int32_t FElementType = -1;
   TRGB FAmbient = kWhiteColour;
+  std::optional<TRGB> FPaintColour;
   std::shared_ptr<mxt::IMXTProjectModelState> FModelState;
   TMXTGroupState FGrouping;
 };

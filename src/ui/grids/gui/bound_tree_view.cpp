@@ -560,7 +560,16 @@ void TZEBTreeView::ItemEdited(QTreeWidgetItem* item) {
   if (FInternalChange) return;
   auto* node = dynamic_cast<TZEBTreeNode*>(item);
   if (node == nullptr || !node->FRecord) return;
-  EditNode(node, item->text(0).toStdString());
+  // A click on a check box changes the item as well; only a new text of an editable node is
+  // an edit, else ticking a node would write its record.
+  if (!(item->flags() & Qt::ItemIsEditable)) return;
+  std::string text = item->text(0).toStdString();
+  if (const auto field = GetNodeField(node)) {
+    const std::string shown = field->Kind() == zeb::TZEBFieldKind::fkExpr ? field->GetExprText()
+                                                                          : field->GetDisplayText();
+    if (shown == text) return;
+  }
+  EditNode(node, std::move(text));
 }
 
 void TZEBTreeView::EditNode(TZEBTreeNode* node, std::string text) {

@@ -6,7 +6,9 @@
 #include <QHBoxLayout>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPoint>
 #include <QRadioButton>
+#include <QRect>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
@@ -21,9 +23,12 @@
 #include "framework/gui/toolbar_config.h"
 #include "framework/gui/toolbar_service.h"
 #include "framework/gui/ui_service.h"
+#include "ui/results/gui/ent_report_module_table.h"
 #include "ui/results/gui/look_nm_input_form.h"
+#include "ui/results/gui/qty_compare_tools.h"
 #include "ui/results/gui/result_frame_support.h"
 #include "ui/results/gui/result_page.h"
+#include "ui/results/gui/sketch_map_frame.h"
 #include "ui/results/result_table_support.h"
 #include "ui/results/selection_text.h"
 
@@ -87,15 +92,9 @@ const TItem kCAD[] = {{"acImportCAD", "导入CAD图"},
                       {"acHideSelectedLayer", "隐藏选中的CAD图元所在的图层", nullptr, true},
                       {"acExportCAD", "导出选中的CAD图形"}};
 
-// The view tools (they come with the model view) and the CAD commands come with their own
-// packages: present, disabled.
-constexpr const char* kNotYet[] = {"acShowRotateBall3D",    "acSetTopView",
-                                   "acShowRelatedEdo",      "acRelatedEDOOption",
-                                   "acShowSamePositionEdo", "acSetSamePosEdo",
-                                   "acLocateSelectedEdo",   "acBackFromLOcateSelectedEdos",
-                                   "acShowPropInfo",        "acShowEdoQty",
-                                   "acShowEdoExpr",         "acCalcLength",
-                                   "acCalcRegionArea"};
+// The quantity and expression windows and the CAD commands come with their own packages:
+// present, disabled.
+constexpr const char* kNotYet[] = {"acShowEdoQty", "acShowEdoExpr"};
 constexpr const char* kViewActions[] = {
     "acShowRotateBall3D", "acShowRelatedEdo", "acShowSamePositionEdo", "acLocateSelectedEdo",
     "acShowEdoQty",       "acShowEdoExpr",    "acShowPropInfo",        "acSetTopView",
@@ -141,6 +140,7 @@ TVPQEDOQtyCompareResultFrm::TVPQEDOQtyCompareResultFrm(
       FTabs = ModuleTabsOfBidMode(impl->GetCombinedBidMode());
   CreateTables();
   CreateDetails();
+  CreateTools();
   FSplitter->setSizes({400, 250});
   FDock->show();
 
@@ -158,6 +158,9 @@ TVPQEDOQtyCompareResultFrm::TVPQEDOQtyCompareResultFrm(
 }
 
 TVPQEDOQtyCompareResultFrm::~TVPQEDOQtyCompareResultFrm() {
+  // The tools' states hold the sketch map's views: they end first.
+  if (FTools) FTools->EndTools();
+  FTools.reset();
   auto& ui = orva::TORVAUiService::Instance();
   for (const auto& toolbar : FToolbars)
     if (toolbar) ui.GetToolbarCenter().UnregisterToolbar(toolbar);
@@ -378,7 +381,35 @@ void TVPQEDOQtyCompareResultFrm::CreateDetails() {
   FSwitching = false;
 }
 
+void TVPQEDOQtyCompareResultFrm::CreateTools() {
+  TVPQQtyCompareTools::THost host;
+  host.Action = [this](const std::string& name) { return Action(name); };
+  host.SketchMap = [this]() -> TVPQSketchMapFrm* {
+    auto* tab = DetailTab(TVPQLowerTab::ltMap);
+    return tab ? dynamic_cast<TVPQSketchMapFrm*>(tab->Widget()) : nullptr;
+  };
+  host.CurrentGrid = [this] { return GetCurrentGrid(); };
+  host.EntFrame = [this]() -> TVPQEntReportQtyGridFrame* {
+    if (FState.UpperTab != TVPQUpperTab::utElement || FState.SumType != TVPQSumType::stDetail)
+      return nullptr;
+    auto* table = dynamic_cast<TVPQEntReportModuleTable*>(Table(TVPQTablePart::tpElement));
+    return table ? table->Frame() : nullptr;
+  };
+  host.MapShown = [this] {
+    return GetCurrentGrid() != nullptr && FState.LowerTab == TVPQLowerTab::ltMap;
+  };
+  host.FrameRect = [this] {
+    QWidget* frame = GetControl();
+    return QRect(frame->mapToGlobal(QPoint(0, 0)), frame->size());
+  };
+  FTools = std::make_unique<TVPQQtyCompareTools>(std::dynamic_pointer_cast<IVPQProject>(FProject),
+                                                 std::move(host));
+  FTools->ConnectActions();
+  FTools->ConnectSketchMap();
+}
+
 void TVPQEDOQtyCompareResultFrm::FreeDetails() {
+  if (FTools) FTools->EndTools();
   FState.UnregisterDetails();
   FSwitching = true;
   while (FLower->count() > 0) FLower->removeTab(0);
@@ -562,6 +593,8 @@ void TVPQEDOQtyCompareResultFrm::RowChanged(grids::IGridControl* /*grid*/, TVPQG
     FState.SelectionTextA = SelectionText(*project, true);
     FState.SelectionTextB = SelectionText(*project, false);
   }
+  // A tool works on the elements of one row.
+  if (FTools) FTools->RowChanged(newRow);
   FState.RowChanged({level, tableKind, qtyKind, keyReader, finishElementType, newRow});
 }
 
@@ -607,9 +640,15 @@ void TVPQEDOQtyCompareResultFrm::HandleMessage(int message, std::intptr_t, std::
   VPQResultTable::Guarded([&] {
     switch (message) {
       case kMsgBeforeRunComparison:
+        // The run moves model A: no tool may pick in it meanwhile.
+        if (FTools) FTools->EndTools();
         for (auto& [part, table] : FTables) table->BeginReload();
+        for (auto& detail : FDetails)
+          if (detail) detail->BeginReload();
         break;
       case kMsgAfterRunComparison:
+        for (auto& detail : FDetails)
+          if (detail) detail->EndReload();
         for (auto& [part, table] : FTables) table->EndReload();
         break;
       case kNoticeBeforeReload:
@@ -617,6 +656,7 @@ void TVPQEDOQtyCompareResultFrm::HandleMessage(int message, std::intptr_t, std::
         break;
       case kNoticeFloorsChecked:
         CreateDetails();
+        if (FTools) FTools->ConnectSketchMap();
         if (IVPQResultGridIntf* grid = GetCurrentGrid()) {
           grid->RefreshSelection();
           grid->FreeRowCache();

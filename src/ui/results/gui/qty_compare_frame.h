@@ -27,6 +27,8 @@ class QWidget;
 
 namespace vpq {
 
+class TVPQQtyCompareTools;
+
 inline constexpr char kQtyCompareCaption[] = "量差分析";
 
 class TVPQEDOQtyCompareResultFrm : public TVPQResultModule, public orva::IORVAMessageHandler {
@@ -56,6 +58,8 @@ class TVPQEDOQtyCompareResultFrm : public TVPQResultModule, public orva::IORVAMe
   IVPQModuleTable* Table(TVPQTablePart part) const;
   IVPQModuleDetail* DetailTab(TVPQLowerTab tab) const;
   QAction* Action(const std::string& name) const;
+  // The view tools of the sketch map.
+  TVPQQtyCompareTools* Tools() const { return FTools.get(); }
   const TVPQQtyCompareModuleState& State() const { return FState; }
   QTabWidget* UpperTabs() const { return FUpper; }
   QWidget* LookNMInput() const { return FLookNMInput; }
@@ -69,6 +73,7 @@ class TVPQEDOQtyCompareResultFrm : public TVPQResultModule, public orva::IORVAMe
   void CreateToolbars();
   void CreateTables();
   void CreateDetails();
+  void CreateTools();
   void FreeDetails();
   void SwitchSumType();
   void SwitchLayout();
@@ -100,6 +105,7 @@ class TVPQEDOQtyCompareResultFrm : public TVPQResultModule, public orva::IORVAMe
   std::map<TVPQTablePart, std::unique_ptr<IVPQModuleTable>> FTables;
   std::array<std::unique_ptr<IVPQModuleDetail>, kLowerTabCount> FDetails;
   std::map<std::string, QAction*> FActions;
+  std::unique_ptr<TVPQQtyCompareTools> FTools;
   // The open search form; it holds the table it searches.
   QPointer<QWidget> FSearchForm;
   bool FSwitching = false;

@@ -54,6 +54,9 @@ class IVPQModuleDetail {
   virtual QWidget* Widget() const = 0;
   virtual IVPQRowDetailIntf& Detail() = 0;
   virtual void SetOnMaximize(TVPQSetPanelMaximized /*handler*/) {}
+  // Around a comparison run: nothing of the takeoff models is read, drawn or picked between.
+  virtual void BeginReload() {}
+  virtual void EndReload() {}
 };
 
 enum class TVPQTablePart : std::uint8_t { tpElement, tpSummary, tpNorm, tpBill };

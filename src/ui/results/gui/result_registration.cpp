@@ -24,6 +24,7 @@
 #include "ui/results/gui/qty_compare_parts.h"
 #include "ui/results/gui/result_page.h"
 #include "ui/results/gui/search_form.h"
+#include "ui/results/gui/sketch_map_frame.h"
 #include "ui/results/gui/work_mode_frame.h"
 
 namespace vpq {
@@ -74,9 +75,34 @@ class TVPQWorkTab : public IVPQModuleDetail {
   TVPQWorkModeFrame* FView;
 };
 
+// The 示意图 tab of module 104.
+class TVPQSketchMapTab : public IVPQModuleDetail {
+ public:
+  TVPQSketchMapTab(QWidget* parent, IVPQProject* project)
+      : FView(new TVPQSketchMapFrm(parent, project)) {}
+  QWidget* Widget() const override { return FView; }
+  IVPQRowDetailIntf& Detail() override { return *FView; }
+  void SetOnMaximize(TVPQSetPanelMaximized handler) override {
+    FView->SetMaximizeCallback(std::move(handler));
+  }
+  void BeginReload() override { FView->BeginRun(); }
+  void EndReload() override { FView->EndRun(); }
+
+ private:
+  TVPQSketchMapFrm* FView;
+};
+
 // The parts of module 104 built so far besides its bill and summary tables.
 void RegisterQtyCompareParts() {
   VPQQtyCompareParts::SetTableMaker(TVPQTablePart::tpElement, &TVPQEntReportModuleTable::Make);
+  VPQQtyCompareParts::SetDetailMaker(
+      TVPQLowerTab::ltMap,
+      [](QWidget* parent,
+         std::shared_ptr<orva::IORVABaseProject> project) -> std::unique_ptr<IVPQModuleDetail> {
+        auto* comparison = dynamic_cast<IVPQProject*>(project.get());
+        if (comparison == nullptr) return nullptr;
+        return std::make_unique<TVPQSketchMapTab>(parent, comparison);
+      });
   VPQQtyCompareParts::SetDetailMaker(
       TVPQLowerTab::ltFormula,
       [](QWidget* parent,

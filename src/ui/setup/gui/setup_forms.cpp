@@ -4,6 +4,7 @@
 #include "framework/gui/file_dialogs.h"
 #include "framework/gui/main_form.h"
 #include "framework/gui/startup.h"
+#include "ui/setup/gui/floor_type_chooser_form.h"
 #include "ui/setup/gui/new_proj_form.h"
 #include "ui/setup/gui/select_project_files_form.h"
 #include "ui/setup/new_project.h"
@@ -18,6 +19,7 @@ void RegisterSetupForms(orva::TORVAMainForm& mainForm) {
 void RegisterSetupForms() {
   vpq::TVPQProject::SetSelectFilesHook(&TVPQSelectProjectFilesForm::Select);
   orva::KVT::SetNewProjectExecutor(std::make_shared<TVPQNewProjectFormExecutor>());
+  TVPQSelectFloorAndEntTypeForm::Install();
 }
 
 bool ChooseTakeoffFile(QWidget* owner, const char* title, const std::string& startFolder,

@@ -16,7 +16,8 @@ namespace setup {
 // For a main form at hand (tests).
 void RegisterSetupForms(orva::TORVAMainForm& mainForm);
 // Called by the program before start-up: the file form and the executor of "新建", which the
-// main form gets when start-up makes it (before the welcome wizard shows).
+// main form gets when start-up makes it (before the welcome wizard shows), and the floor and
+// element-type chooser.
 void RegisterSetupForms();
 
 // The open dialog of a takeoff file (folder remembered under the project path key); false

@@ -218,8 +218,10 @@ TEST_F(SampleAnalysis, TheDefaultStyleKeepsTheMainMenuAndToolbarForTheNextModule
 }
 
 TEST_F(SampleAnalysis, LayoutsRowsAndHalvesFollowTheView) {
-  // 做法 as the stand-in that records what it gets (the next test registers its frame again).
+  // 做法 and 示意图 as the stand-ins that record what they get (the next test registers their
+  // frames again).
   VPQQtyCompareParts::SetDetailMaker(TVPQLowerTab::ltWork, nullptr);
+  VPQQtyCompareParts::SetDetailMaker(TVPQLowerTab::ltMap, nullptr);
   TRecordingToolbarConfig toolbars;
   TVPQEDOQtyCompareResultFrm module(nullptr, Project, &toolbars);
   QWidget* frame = module.GetControl();

@@ -27,6 +27,7 @@
 #include "ui/results/gui/qty_compare_frame.h"
 #include "ui/results/gui/result_registration.h"
 #include "ui/results/gui/search_form.h"
+#include "ui/results/gui/sketch_map_frame.h"
 
 namespace vpq {
 namespace {
@@ -84,14 +85,14 @@ TEST_F(QtyCompareParts, ElementTableFormulaTabAndSearchWorkInTheModule) {
 
     element->ChangeToEntType("框架梁");
     element->ExpandTo(3);
-    auto* map = dynamic_cast<TVPQEmptyDetailView*>(module.DetailTab(TVPQLowerTab::ltMap));
+    auto* map = dynamic_cast<TVPQSketchMapFrm*>(module.DetailTab(TVPQLowerTab::ltMap)->Widget());
     ASSERT_NE(map, nullptr);
-    const int rows = map->RowCount;
+    // Without OpenGL here the map shows the views' notice and still takes the rows.
+    EXPECT_NE(map->Notice(true), nullptr);
     element->Grid()->SelectCell(1, element->Grid()->RowCount() - 1, 0);
     element->RefreshSelection();
-    EXPECT_GT(map->RowCount, rows);
-    EXPECT_EQ(map->LastRow.TableKind, TVPQTableKind::tkElement);
-    EXPECT_EQ(map->LastRow.Level, TVPQGridLevel::glEDO);
+    EXPECT_EQ(map->Map().TableKind(), TVPQTableKind::tkElement);
+    EXPECT_EQ(map->Map().Level(), TVPQGridLevel::glEDO);
     Shoot(*frame, "module104_element.png");
 
     element->Action("acMaximize")->trigger();
