@@ -25,6 +25,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 
@@ -220,13 +221,26 @@ class SketchMapShell : public ::testing::Test {
     return image.convertToFormat(QImage::Format_RGB32);
   }
   // The colour at the middle of the element's top in the side's view.
+  // The element's colour: the commonest pixel of a grid over its box's inner part, so the
+  // one-pixel axis lines drawn over the plan (through a wall's middle, say) do not decide it.
   QColor CentreOf(const QImage& image, bool audit, mxt::TMXTElementDrawObj* edo) {
     const auto box = edo->GetBox();
-    const auto p = Map->Map().Viewer(audit).WorldToScreen(
-        {(box.MinX + box.MaxX) / 2, (box.MinY + box.MaxY) / 2, box.MaxZ});
-    const int x = static_cast<int>(std::floor(p[0])), y = static_cast<int>(std::floor(p[1]));
-    if (x < 0 || y < 0 || x >= image.width() || y >= image.height()) return {};
-    return image.pixelColor(x, y);
+    std::map<QRgb, int> counts;
+    for (int i = 0; i < 5; ++i)
+      for (int j = 0; j < 5; ++j) {
+        const double fx = 0.2 + 0.15 * i, fy = 0.2 + 0.15 * j;
+        const auto p = Map->Map().Viewer(audit).WorldToScreen(
+            {box.MinX + fx * (box.MaxX - box.MinX), box.MinY + fy * (box.MaxY - box.MinY),
+             box.MaxZ});
+        const int x = static_cast<int>(std::floor(p[0])), y = static_cast<int>(std::floor(p[1]));
+        if (x < 0 || y < 0 || x >= image.width() || y >= image.height()) continue;
+        ++counts[image.pixel(x, y)];
+      }
+    if (counts.empty()) return {};
+    const auto most =
+        std::max_element(counts.begin(), counts.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
+    return QColor::fromRgb(most->first);
   }
   // A click at a world point of the plan in a side's view, as the mouse gives it.
   void ClickAt(bool audit, double x, double y, Qt::MouseButton button = Qt::LeftButton) {
