@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/math_utils.h"
+#include "base/str_utils.h"
 #include "compare/report_rules.h"
 #include "compare/vpq_project.h"
 #include "edit/model_view_state.h"
@@ -415,6 +416,44 @@ void TVPQSetOriginPoint::Close() {
   view::ElementDrawInfo().SetShow(25, SavedNameFlag);
   ClearSide(true);
   ClearSide(false);
+}
+
+int TVPQSetOriginPoint::FirstFloorIndex(bool a) const {
+  const auto& floors = (a ? FSideA : FSideB).Floors;
+  int index = 0;
+  for (int i = 0; i < static_cast<int>(floors.size()); ++i)
+    if (floors[i].FirstFloor) index = i;
+  return index;
+}
+
+int TVPQSetOriginPoint::IndexOfFloorID(bool a, std::int32_t floorID) const {
+  const auto& floors = (a ? FSideA : FSideB).Floors;
+  for (int i = 0; i < static_cast<int>(floors.size()); ++i)
+    if (floors[i].FloorID == floorID) return i;
+  return -1;
+}
+
+int TVPQSetOriginPoint::MatchFloorByCode(int indexA) const {
+  if (indexA < 0 || indexA >= static_cast<int>(FSideA.Floors.size())) return -1;
+  const std::string code = base::UpperCase(FSideA.Floors[indexA].Code);
+  for (int i = 0; i < static_cast<int>(FSideB.Floors.size()); ++i)
+    if (base::UpperCase(FSideB.Floors[i].Code) == code) return i;
+  return -1;
+}
+
+std::vector<mxt::TMXTElementDrawObj*> TVPQSetOriginPoint::LoadSimilarAreaFloor(
+    bool a, std::int32_t floorID) {
+  TSide& side = Side(a);
+  ClearSide(a);
+  std::vector<mxt::TMXTElementDrawObj*> list;
+  if (side.AxisService) side.AxisService->Clear();
+  {
+    TOriginAxisUpdate update;
+    update.Open(side.AxisService.get());
+    list = AddFloorToView(a, floorID, SimilarAreaTypes);
+  }
+  ZoomToAxes(list, a);
+  return list;
 }
 
 }  // namespace setup

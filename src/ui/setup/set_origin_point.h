@@ -103,6 +103,7 @@ class TVPQSetOriginPoint {
   TVPQSetOriginPoint& operator=(const TVPQSetOriginPoint&) = delete;
 
   TSide& Side(bool a) { return a ? FSideA : FSideB; }
+  const TSide& Side(bool a) const { return a ? FSideA : FSideB; }
   view::element::TMXTSceneViewer& Viewer(bool a) { return *Side(a).Viewer; }
   vpq::TVPQProject& Project() { return FProject; }
 
@@ -127,6 +128,17 @@ class TVPQSetOriginPoint {
   void ViewerKeyDown(std::uint16_t key, mxt::TMXTShiftState shift);
   // What closing the form does, whichever way.
   void Close();
+
+  // ---- similar-area mode: one floor per side ----
+  // The combo-box index of the side's last floor flagged as first floor (0 without one).
+  int FirstFloorIndex(bool a) const;
+  // The side's floor row of the id; -1 when it has none.
+  int IndexOfFloorID(bool a, std::int32_t floorID) const;
+  // B's first floor whose code equals that of A's floor (whatever the case); -1 when none.
+  int MatchFloorByCode(int indexA) const;
+  // The floor's elements of the similar-area types into the side's view, zoomed to its axes;
+  // the list of what it shows.
+  std::vector<mxt::TMXTElementDrawObj*> LoadSimilarAreaFloor(bool a, std::int32_t floorID);
 
   // Called with 0 at the start of every show (the sketch map's hook).
   std::function<void(int)> OnBeforeShow;

@@ -426,11 +426,10 @@ TEST_F(SetupForms, BasePointQuestionComesOnceAndYesOpensTheBasePointForm) {
   project->SetShowSetOriginPointPrompt(true);
   logic.SetOriginPoint();
   EXPECT_TRUE(project->GetShowSetOriginPointPrompt());
-  // Yes without the form says plainly that base points cannot be set; the dialog stays open.
+  // Yes where no form can be made keeps the dialog open and asks nothing more.
   Box.Dialogs().QueueAnswer(base::kMrYes);
   EXPECT_FALSE(logic.ConfirmCalc());
-  EXPECT_EQ(Box.Dialogs().Texts(),
-            (std::vector<std::string>{kMsgCheckBasePoints, kMsgNoBasePointForm}));
+  EXPECT_EQ(Box.Dialogs().Texts(), (std::vector<std::string>{kMsgCheckBasePoints}));
   EXPECT_FALSE(project->GetShowSetOriginPointPrompt());
   project->SetShowSetOriginPointPrompt(true);
 
