@@ -112,11 +112,12 @@ TEST(SetOriginPointFloors, ZoomBoxReachesBeyondAnOriginOutsideTheAxes) {
        false,
        {-3000, -8000, 53000, 8000}},
       {"origin within the widened grids", {1000, 1000, 30000, 20000}, {0, 0}, true, {}},
+      // A bound at 0 is not above it and stays.
       {"base point on the widened edge counts as outside",
        {3000, 1000, 30000, 20000},
        {0, 0},
        false,
-       {-3000, -2000, 33000, 23000}},
+       {0, -2000, 33000, 23000}},
   };
   for (const auto& c : cases) {
     const auto box = AxesZoomBox({c.Axes}, c.Base);
