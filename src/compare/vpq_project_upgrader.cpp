@@ -204,6 +204,9 @@ class TProjUpdateExecutor019 : public TVPQProjUpdateExecutor {
   }
 };
 
+// 0.1.10: the compare-area row keeps each side's areas, chosen floor and the area mode; the
+// schema difference adds those fields with their defaults, so no step of its own is needed.
+
 template <typename TStep>
 TVPQExecutorFactory Factory() {
   return [](TVPQProjectUpgrader& upgrader, int version) {
@@ -522,7 +525,7 @@ void UpgradeComparisonModel(std::shared_ptr<zeb::IZEBModel> templ,
                             orva::TORVAProjectFile& container) {
   try {
     // Both normalised: a two-part version "1.x" of older builds stands for "0.1.x", which
-    // read as it is would pass for a newer project than the template "0.1.9".
+    // read as it is would pass for a newer project than the template "0.1.10".
     auto number = [](const zeb::IZEBModel& model) {
       return orva::ORVADataUtils::VersionToInt(
           orva::ORVADataUtils::NormalizeVersion(ComparisonSchemaVersion(model)));

@@ -140,7 +140,7 @@ TEST_F(ComparisonUpgrade, OlderComparisonIsBackedUpUpgradedAndWrittenBack) {
   auto model = StoredModel(file, &hasCompareQty);
   EXPECT_FALSE(hasCompareQty) << "stored results of older builds are dropped";
   auto info = model->FindTable("Business", "DBInfo")->Item(0);
-  EXPECT_EQ(info->GetAsString("Version"), "0.1.9");
+  EXPECT_EQ(info->GetAsString("Version"), "0.1.10");
   EXPECT_EQ(info->GetAsString("MXTVersion"), "9.144");
   using TRows = std::vector<std::pair<std::string, std::string>>;
   EXPECT_EQ(Rows(*model, "EntTypeAttach", "AttachKey", "AttachValue"),
@@ -181,7 +181,7 @@ TEST_F(ComparisonUpgrade, StepsRunBelowTheirVersion) {
   for (const TCase& c : {TCase{"1.1", {1002, 1003, 1006, 1007, 1008, 1009}},
                          TCase{"11.15", {1002, 1003, 1006, 1007, 1008, 1009}},
                          TCase{"1.3", {1006, 1007, 1008, 1009}}, TCase{"0.1.7", {1008, 1009}},
-                         TCase{"0.1.8", {1009}}}) {
+                         TCase{"0.1.8", {1009}}, TCase{"0.1.9", {}}}) {
     auto templ = LoadShippedModel(kTemplateFile);
     auto project = LoadShippedModel(kTemplateFile);
     project->FindTable("Business", "DBInfo")->Item(0)->SetAsString("Version", c.Version);
@@ -190,7 +190,7 @@ TEST_F(ComparisonUpgrade, StepsRunBelowTheirVersion) {
     TVPQProjectUpgrader upgrader(templ, project, container);
     upgrader.Upgrade();
     EXPECT_EQ(upgrader.StepsRun(), c.Steps) << c.Version;
-    EXPECT_EQ(ComparisonSchemaVersion(*project), "0.1.9");
+    EXPECT_EQ(ComparisonSchemaVersion(*project), "0.1.10");
   }
   auto empty = LoadShippedModel(kTemplateFile);
   empty->FindTable("Business", "DBInfo")->Item(0)->SetAsString("Version", "");
@@ -232,7 +232,7 @@ TEST_F(ComparisonUpgrade, ConditionTablesOfTheLastVersionOpenWhole) {
   TVPQProjectUpgrader upgrader(templ, project, container);
   upgrader.Upgrade();
 
-  EXPECT_EQ(ComparisonSchemaVersion(*project), "0.1.9");
+  EXPECT_EQ(ComparisonSchemaVersion(*project), "0.1.10");
   auto groups = project->FindTable("Business", "ProjInfoGroupDict");
   ASSERT_TRUE(groups);
   EXPECT_EQ(groups->Count(), 3);
@@ -408,7 +408,7 @@ TEST_F(ComparisonUpgrade, GeneratedOlderComparisonOpensUpgraded) {
     bool hasCompareQty = false;
     auto model = StoredModel(file, &hasCompareQty);
     EXPECT_EQ(hasCompareQty, !c.Early);
-    EXPECT_EQ(model->FindTable("Business", "DBInfo")->Item(0)->GetAsString("Version"), "0.1.9");
+    EXPECT_EQ(model->FindTable("Business", "DBInfo")->Item(0)->GetAsString("Version"), "0.1.10");
     EXPECT_EQ(Rows(*model, "SumEntTypeRemark", "Key", "Value"),
               (TRows{{"Sum.Ent.Type.0", "汇总备注"}}));
     EXPECT_EQ(Rows(*model, "SumEntTypeMark", "Key", "Value"), (TRows{{"Sum.Ent.Type.0", "2"}}));

@@ -6,6 +6,7 @@
 
 #include "base/math_utils.h"
 #include "compare/edo_adapter_intf.h"
+#include "compare/select_area_store.h"
 #include "compare/vpq_project_intf.h"
 #include "framework/progress_bar.h"
 #include "geom/position.h"
@@ -112,9 +113,16 @@ void TVPQCompareCalcThread::SetCompareRanges(IVPQProject& project,
   }
 }
 
-std::vector<geom::THVNPolygon2d> TVPQCompareCalcThread::StoredAreas(IVPQProject& /*project*/,
-                                                                    bool /*isAudit*/) {
-  return {};
+std::vector<geom::THVNPolygon2d> TVPQCompareCalcThread::StoredAreas(IVPQProject& project,
+                                                                    bool isAudit) {
+  std::vector<geom::THVNPolygon2d> areas;
+  bool isPoly = false;
+  for (const std::string& text : VPQRecordSelectArea::LoadArea(project, isAudit, isPoly)) {
+    geom::THVNPolygon2d area;
+    for (const geom::THVNVector2d& p : VPQRecordSelectArea::ParsePoints(text)) area.AddLinePoint(p);
+    if (area.Count() > 0) areas.push_back(std::move(area));
+  }
+  return areas;
 }
 
 TVPQCompareRange TVPQCompareCalcThread::CompareRange(

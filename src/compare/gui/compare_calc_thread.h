@@ -70,7 +70,8 @@ class TVPQCompareCalcThread {
 
   // Sets the in-area flag of every element adapter of both sides from their stored areas.
   static void SetCompareRanges(IVPQProject& project, orva::IORVAProgressBarIntf* progress);
-  // The side's stored selection areas. Comparisons do not keep them yet: there are none.
+  // The side's stored selection areas of the kind stored last, in the side's plan. A malformed
+  // stored point raises (the run then fails with it).
   static std::vector<geom::THVNPolygon2d> StoredAreas(IVPQProject& project, bool isAudit);
   // The elements of a side (nil: none) that share area with any of the areas, by the
   // drawn-element id that its adapter carries; restricted when there is an area.
