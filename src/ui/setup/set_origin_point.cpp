@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/dialogs.h"
+#include "base/exception.h"
 #include "base/math_utils.h"
 #include "base/str_utils.h"
 #include "compare/report_rules.h"
+#include "compare/select_area_store.h"
 #include "compare/vpq_project.h"
 #include "edit/model_view_state.h"
+#include "edit/select_states.h"
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/table.h"
@@ -21,6 +25,7 @@
 #include "model/elements/draw_operations.h"
 #include "projects/project_state.h"
 #include "projects/takeoff_project.h"
+#include "ui/setup/area_select_states.h"
 #include "ui/setup/set_origin_point_state.h"
 #include "view/element/scene_viewer.h"
 #include "view/gl/element_draw_info.h"
@@ -339,6 +344,8 @@ void TVPQSetOriginPoint::StartSetOriginState(bool a) {
   state->CreateFor(&Viewer(a), side.Project, &side.BasePoint);
   state->SetAxisService(side.AxisService);
   Viewer(a).SetCommandState(state);
+  // Starting a state inside the idle root switches the view's snapping off.
+  if (auto* snap = Viewer(a).GetSnapProvider()) snap->SetEnabled(true);
 }
 
 void TVPQSetOriginPoint::EndSideStates(bool a) {
@@ -348,6 +355,12 @@ void TVPQSetOriginPoint::EndSideStates(bool a) {
       origin->EndRequested = true;
     viewer.CancelRootInput();
   }
+  // An area state runs as the view's root: the idle root takes its place.
+  if (auto root = viewer.GetRootState();
+      root && (root == Side(a).RectState || root == Side(a).PolyState))
+    viewer.StartIdleRoot();
+  Side(a).RectState.reset();
+  Side(a).PolyState.reset();
 }
 
 void TVPQSetOriginPoint::EndAllStates() {
@@ -414,8 +427,98 @@ void TVPQSetOriginPoint::ViewerKeyDown(std::uint16_t key, mxt::TMXTShiftState sh
 void TVPQSetOriginPoint::Close() {
   EndAllStates();
   view::ElementDrawInfo().SetShow(25, SavedNameFlag);
+  HideAreaLines(true);
+  HideAreaLines(false);
   ClearSide(true);
   ClearSide(false);
+}
+
+void TVPQSetOriginPoint::SetSelectMode(bool a, bool rect, bool poly) {
+  Side(a).RectMode = rect;
+  Side(a).PolyMode = poly;
+}
+
+void TVPQSetOriginPoint::SetUpAreaState(bool a, mxt::TMXTSelectState& state) {
+  TSide& side = Side(a);
+  mxt::TMXTEDOContainer* container = side.Project ? side.Project->GetEDOContainer() : nullptr;
+  if (side.Project && side.Project->GetModel())
+    state.SetEDOTable(side.Project->GetModel()->FindTable("Business", "ElementDrawObj"));
+  state.SetEDOContainer(container);
+  if (container) state.SetBoxTreeService(container->GetBoxTreeService());
+  state.SetSelectableTypes({255});
+  state.SetExcludedPickTypes({74, 75, 78, 250});
+  state.SetAxisService(side.AxisService);
+  state.SetSelSetService(side.SelSet);
+}
+
+void TVPQSetOriginPoint::StartRectSelect(bool a) {
+  EndSideStates(a);
+  SetSelectMode(a, true, false);
+  TSide& side = Side(a);
+  auto state = TVPQRectSelectCmdState::New(FProject, a, side.BasePoint, &Viewer(a));
+  SetUpAreaState(a, *state);
+  state->Events.OnAreaFinished = [this](bool s) { RefreshAreaLines(s); };
+  state->Events.OnAreaCleared = [this](bool s) { HideAreaLines(s); };
+  state->Events.OnDrawStarted = [this](bool started) { AreaChanged = AreaChanged || started; };
+  side.RectState = state;
+  if (side.SelSet) side.SelSet->Clear();
+  Viewer(a).SetCommandState(state);
+  Hint = kHintRectSelect;
+}
+
+void TVPQSetOriginPoint::StartPolySelect(bool a) {
+  EndSideStates(a);
+  SetSelectMode(a, false, true);
+  TSide& side = Side(a);
+  auto state = TVPQPolySelectCmdState::New(FProject, a, side.BasePoint, &Viewer(a));
+  SetUpAreaState(a, *state);
+  state->Events.OnAreaFinished = [this](bool s) { RefreshAreaLines(s); };
+  state->Events.OnAreaCleared = [this](bool s) { HideAreaLines(s); };
+  state->Events.OnDrawStarted = [this](bool started) { AreaChanged = AreaChanged || started; };
+  state->OnMenuRequest = [this](bool s, mxt::TMXTScreenPoint pt) {
+    if (OnPopupSideMenu) OnPopupSideMenu(s, pt);
+  };
+  side.PolyState = state;
+  if (side.SelSet) side.SelSet->Clear();
+  Viewer(a).SetCommandState(state);
+  Hint = kHintPolySelect;
+}
+
+void TVPQSetOriginPoint::CancelSelect(bool a) {
+  const TSide& side = Side(a);
+  if (!side.RectMode && !side.PolyMode) return;
+  const bool rect = side.RectMode;
+  HideAreaLines(a);
+  vpq::VPQRecordSelectArea::ClearArea(FProject, a);
+  if (rect)
+    StartRectSelect(a);
+  else
+    StartPolySelect(a);
+}
+
+void TVPQSetOriginPoint::StartOriginPicking(bool a) {
+  EndSideStates(a);
+  StartSetOriginState(a);
+  Hint = kHintSetOrigin;
+  SetSelectMode(a, false, false);
+}
+
+void TVPQSetOriginPoint::RefreshAreaLines(bool a) {
+  HideAreaLines(a);
+  TSide& side = Side(a);
+  try {
+    vpq::VPQRecordSelectArea::BuildAreaLines(a, FProject, side.AreaLines);
+  } catch (const base::Exception& e) {
+    // A stored area that cannot be read is shown as none; the run reports it.
+    base::ShowPrompt(e.what());
+    return;
+  }
+  vpq::VPQRecordSelectArea::ShowAreaLines(Viewer(a).SceneService(), side.AreaLines);
+  Viewer(a).Refresh();
+}
+
+void TVPQSetOriginPoint::HideAreaLines(bool a) {
+  vpq::VPQRecordSelectArea::HideAreaLines(Viewer(a).SceneService(), Side(a).AreaLines);
 }
 
 int TVPQSetOriginPoint::FirstFloorIndex(bool a) const {
@@ -453,6 +556,10 @@ std::vector<mxt::TMXTElementDrawObj*> TVPQSetOriginPoint::LoadSimilarAreaFloor(
     list = AddFloorToView(a, floorID, SimilarAreaTypes);
   }
   ZoomToAxes(list, a);
+  if (list.empty())
+    HideAreaLines(a);
+  else
+    RefreshAreaLines(a);
   return list;
 }
 

@@ -17,6 +17,7 @@
 #include "geom/vector2d.h"
 #include "model/core/command_state_intf.h"
 #include "model/core/element_types.h"
+#include "ui/setup/area_lines.h"
 
 namespace vpq {
 class TVPQProject;
@@ -31,12 +32,16 @@ class IMXTAxisService;
 class TMXT2008Project;
 class TMXTEDOSelSetService;
 class TMXTElementDrawObj;
+class TMXTSelectState;
 }  // namespace mxt
 
 namespace setup {
 
 inline constexpr char kHintSetOrigin[] =
     "提示：按鼠标左键分别指定审核工程和送审工程基准点的位置，确定即可。";
+inline constexpr char kHintRectSelect[] = "提示：按鼠标左键指定第一个角点，拖动，指定另一个角点。";
+inline constexpr char kHintPolySelect[] =
+    "提示：按鼠标左键指定角点，直到多边形的最后一个角点，按右键即构建成多边形。";
 inline constexpr char kCaptionProjA[] = "审核工程:";
 inline constexpr char kCaptionProjB[] = "送审工程:";
 // How far beyond the axes a view is zoomed, in millimetres.
@@ -93,6 +98,11 @@ class TVPQSetOriginPoint {
     // lbProjA / lbProjB.
     std::string Caption;
     std::vector<TVPQOriginFloor> Floors;
+    // The area states last started on the side, and which of them runs.
+    mxt::TMXTCommandStatePtr RectState, PolyState;
+    bool RectMode = false, PolyMode = false;
+    // The outlines of the side's stored areas, in its view while shown.
+    vpq::VPQRecordSelectArea::TMXTLines3DArray AreaLines;
   };
 
   // The views are made and set up; a comparison without both sides gets views without
@@ -130,6 +140,26 @@ class TVPQSetOriginPoint {
   void Close();
 
   // ---- similar-area mode: one floor per side ----
+  // "选择" and "画折线选择": the side's area state in place of what ran.
+  void StartRectSelect(bool a);
+  void StartPolySelect(bool a);
+  // "取消选择": the side's stored areas go and drawing starts anew in the side's mode.
+  void CancelSelect(bool a);
+  // "定义基准点" of a side: picking its base point, no area mode.
+  void StartOriginPicking(bool a);
+  // Both sides out of their area modes.
+  void SetSelectModesOff() {
+    SetSelectMode(true, false, false);
+    SetSelectMode(false, false, false);
+  }
+  // The side's outlines rebuilt from its stored areas and shown; hidden and freed.
+  void RefreshAreaLines(bool a);
+  void HideAreaLines(bool a);
+  // Asked by the polygon state after repeated right clicks (view pixels).
+  std::function<void(bool a, mxt::TMXTScreenPoint pt)> OnPopupSideMenu;
+  // Set by the first press of an area state that emptied the side's stored areas.
+  bool AreaChanged = false;
+
   // The combo-box index of the side's last floor flagged as first floor (0 without one).
   int FirstFloorIndex(bool a) const;
   // The side's floor row of the id; -1 when it has none.
@@ -153,6 +183,9 @@ class TVPQSetOriginPoint {
 
  private:
   void CreateSide(bool a);
+  void SetSelectMode(bool a, bool rect, bool poly);
+  // The host's part of a new area state: the side's element services and the events.
+  void SetUpAreaState(bool a, mxt::TMXTSelectState& state);
 
   vpq::TVPQProject& FProject;
   TSide FSideA, FSideB;

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "base/dialogs.h"
+#include "compare/select_area_store.h"
 #include "compare/vpq_project.h"
 #include "edit/gui/editor_frame_widget.h"
 #include "framework/gui/dialog_service.h"
@@ -82,6 +83,10 @@ TVPQSetOriginPointForm::TVPQSetOriginPointForm(QWidget* owner, vpq::TVPQProject&
       if (index >= 0 && index < static_cast<int>(floors.size()))
         FLogic.LoadSimilarAreaFloor(a, floors[index].FloorID);
     }
+  };
+  FLogic.OnPopupSideMenu = [this](bool a, mxt::TMXTScreenPoint pt) {
+    QWidget* view = a ? static_cast<QWidget*>(FFrameA) : static_cast<QWidget*>(FFrameB);
+    (a ? FPopupA : FPopupB)->popup(view->mapToGlobal(QPoint(pt.X, pt.Y)));
   };
   // The views' snap providers come with their frames.
   FLogic.ApplySnapSettings();
@@ -158,6 +163,21 @@ QWidget* TVPQSetOriginPointForm::MakeSidePanel(bool a) {
   });
   connect(origin, &QAction::triggered, this,
           [this, a] { orva::ORVAGuard::Run([this, a] { SetOriginClicked(a); }); });
+  connect(rect, &QAction::triggered, this, [this, a] {
+    orva::ORVAGuard::Run([this, a] { FLogic.StartRectSelect(a); });
+    UpdateActions();
+  });
+  connect(poly, &QAction::triggered, this, [this, a] {
+    orva::ORVAGuard::Run([this, a] { FLogic.StartPolySelect(a); });
+    UpdateActions();
+  });
+  connect(cancelSelect, &QAction::triggered, this, [this, a] {
+    orva::ORVAGuard::Run([this, a] { FLogic.CancelSelect(a); });
+    UpdateActions();
+  });
+  connect(popup, &QMenu::aboutToShow, this, [this, a, cancelSelect] {
+    cancelSelect->setEnabled(FLogic.Side(a).RectMode || FLogic.Side(a).PolyMode);
+  });
 
   if (a) {
     FLbProjA = label;
@@ -218,22 +238,42 @@ void TVPQSetOriginPointForm::FormShow() {
   if (!mode) {
     FPnlFloorA->hide();
     FPnlFloorB->hide();
+    FLogic.HideAreaLines(true);
+    FLogic.HideAreaLines(false);
     FLogic.ReloadAll();
   } else {
     FillFloorList(true);
     FillFloorList(false);
+    // A stored floor the side no longer has gives way to its first floor.
+    const int storedA = FLogic.IndexOfFloorID(
+        true, vpq::VPQRecordSelectArea::GetSelFloorID(true, FLogic.Project()));
+    const int storedB = FLogic.IndexOfFloorID(
+        false, vpq::VPQRecordSelectArea::GetSelFloorID(false, FLogic.Project()));
     FFilling = true;
-    FCbbFloorA->setCurrentIndex(FLogic.FirstFloorIndex(true));
+    FCbbFloorA->setCurrentIndex(storedA >= 0 ? storedA : FLogic.FirstFloorIndex(true));
     FFilling = false;
     FloorChanged(true);
     FFilling = true;
-    FCbbFloorB->setCurrentIndex(FLogic.FirstFloorIndex(false));
+    FCbbFloorB->setCurrentIndex(storedB >= 0 ? storedB : FLogic.FirstFloorIndex(false));
     FFilling = false;
     FloorChanged(false);
     FPnlFloorA->show();
     FPnlFloorB->show();
+    FLogic.StartRectSelect(true);
+    FLogic.StartRectSelect(false);
+    FLogic.RefreshAreaLines(true);
+    FLogic.RefreshAreaLines(false);
   }
+  FLogic.AreaChanged = false;
+  UpdateActions();
   UpdateTexts();
+}
+
+void TVPQSetOriginPointForm::UpdateActions() {
+  for (bool a : {true, false}) {
+    AcRectSelect(a)->setChecked(FLogic.Side(a).RectMode);
+    AcCancelSelect(a)->setEnabled(FLogic.Side(a).RectMode || FLogic.Side(a).PolyMode);
+  }
 }
 
 void TVPQSetOriginPointForm::FillFloorList(bool a) {
@@ -259,11 +299,19 @@ void TVPQSetOriginPointForm::SimilarAreaToggled(bool on) {
     FloorChanged(false);
     FPnlFloorA->show();
     FPnlFloorB->show();
+    FLogic.StartRectSelect(true);
+    FLogic.StartRectSelect(false);
+    FLogic.RefreshAreaLines(true);
+    FLogic.RefreshAreaLines(false);
   } else {
     FPnlFloorA->hide();
     FPnlFloorB->hide();
+    FLogic.HideAreaLines(true);
+    FLogic.HideAreaLines(false);
+    FLogic.SetSelectModesOff();
     FLogic.ReloadAll();
   }
+  UpdateActions();
   UpdateTexts();
 }
 
@@ -274,6 +322,11 @@ void TVPQSetOriginPointForm::FloorChanged(bool a) {
   if (index < 0 || index >= static_cast<int>(side.Floors.size())) return;
   const TVPQOriginFloor floor = side.Floors[index];
   FLogic.LoadSimilarAreaFloor(a, floor.FloorID);
+  // The scene was emptied: the side's area state starts anew with its mark.
+  if (side.RectMode)
+    FLogic.StartRectSelect(a);
+  else if (side.PolyMode)
+    FLogic.StartPolySelect(a);
   side.Caption = std::string(a ? kCaptionProjA : kCaptionProjB) + floor.Description;
   if (a) {
     const int match = FLogic.MatchFloorByCode(index);
@@ -288,9 +341,8 @@ void TVPQSetOriginPointForm::FloorChanged(bool a) {
 }
 
 void TVPQSetOriginPointForm::SetOriginClicked(bool a) {
-  FLogic.EndSideStates(a);
-  FLogic.StartSetOriginState(a);
-  FLogic.Hint = kHintSetOrigin;
+  FLogic.StartOriginPicking(a);
+  UpdateActions();
   UpdateTexts();
 }
 
@@ -301,6 +353,20 @@ void TVPQSetOriginPointForm::UpdateTexts() {
 }
 
 void TVPQSetOriginPointForm::done(int result) {
+  if (FShowing && result == QDialog::Accepted) {
+    auto& project = FLogic.Project();
+    if (FChkSelectSimilarArea->isChecked()) {
+      for (bool a : {true, false}) {
+        QComboBox* box = a ? FCbbFloorA : FCbbFloorB;
+        const auto& floors = FLogic.Side(a).Floors;
+        const int index = box->currentIndex();
+        if (index >= 0 && index < static_cast<int>(floors.size()))
+          vpq::VPQRecordSelectArea::SetSelFloorID(a, project, floors[index].FloorID);
+      }
+    }
+    vpq::VPQRecordSelectArea::SetCurSelectedArea(project, FChkSelectSimilarArea->isChecked(),
+                                                 FLogic.AreaChanged);
+  }
   if (FShowing) {
     FShowing = false;
     FLogic.Close();

@@ -70,6 +70,8 @@ class TVPQSetOriginPointForm : public orva::TORVABaseForm, public IVPQSetOriginP
   void FormShow();
   // Labels and hint from the views' logic.
   void UpdateTexts();
+  // The area actions' check and enabled states from the sides' modes.
+  void UpdateActions();
 
  protected:
   void done(int result) override;
