@@ -3,15 +3,19 @@
 // moved by (1200, 800). The first run finds no element where it belongs; 定义基准点 shows both
 // plans with their axis grids (the name circles read back from the pictures), the same axis
 // intersection picked on each side gives base points (1200, 800) apart, and the next run finds
-// the planted differences with their reasons.
+// the planted differences with their reasons. Then 选择相似区域 with one rectangle drawn on
+// each side limits the following run to the elements in it.
 // APP_SCREENSHOTS names a folder for a picture of each step.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -32,6 +36,7 @@
 #include "compare/gui/compare_calc_form.h"
 #include "compare/results/element_provider.h"
 #include "compare/run_entry.h"
+#include "compare/select_area_store.h"
 #include "compare/vpq_project.h"
 #include "edit/gui/editor_frame_widget.h"
 #include "framework/gui/file_dialogs.h"
@@ -228,6 +233,20 @@ class BasePointWalk : public ::testing::Test {
     return corner;
   }
 
+  // A box dragged with the left button from a to b.
+  void DragBox(QWidget* widget, QPoint a, QPoint b) {
+    QTest::mouseMove(widget, a);
+    QTest::mousePress(widget, Qt::LeftButton, {}, a);
+    for (int i = 1; i <= 4; ++i) {
+      const QPoint p = a + (b - a) * i / 4;
+      QMouseEvent move(QEvent::MouseMove, QPointF(p), widget->mapToGlobal(QPointF(p)), Qt::NoButton,
+                       Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(widget, &move);
+    }
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, b);
+    QApplication::processEvents();
+  }
+
   void ClickIn(QWidget* widget, QPoint p) {
     QTest::mouseMove(widget, p);
     QTest::mouseClick(widget, Qt::LeftButton, {}, p);
@@ -320,8 +339,13 @@ TEST_F(BasePointWalk, SidesDrawnAroundDifferentOriginsCompareOnceTheirBasePoints
       form.BtnOk()->click();
     });
     dialog.BtnSetOriginPoint()->click();
+    dialog.BtnSelAll()->click();
     PressOkAfterRun(ended, "14_second_run");
     dialog.OkButton()->click();
+    if (dialog.isVisible()) {
+      ADD_FAILURE() << "计算 did not start the run";
+      dialog.reject();
+    }
   });
   calc->trigger();
   QApplication::processEvents();
@@ -356,6 +380,62 @@ TEST_F(BasePointWalk, SidesDrawnAroundDifferentOriginsCompareOnceTheirBasePoints
     TReasons got = Reasons(*ent, type);
     for (auto it = got.begin(); it != got.end();) it = it->second.empty() ? got.erase(it) : ++it;
     EXPECT_EQ(got, want) << type;
+  }
+
+  // ---- 选择相似区域: one rectangle about the grid's corner on each side ----
+  bool drawn = false;
+  ended = false;
+  WhenShown<setup::TVPQCalcQtyForm>([&](setup::TVPQCalcQtyForm& dialog) {
+    WhenShown<setup::TVPQSetOriginPointForm>([&](setup::TVPQSetOriginPointForm& form) {
+      QApplication::processEvents();
+      form.ChkSelectSimilarArea()->click();
+      QApplication::processEvents();
+      EXPECT_TRUE(form.PnlFloorA()->isVisible());
+      EXPECT_GT(form.CbbFloorA()->count(), 1);
+      EXPECT_EQ(form.LbHint()->text(),
+                QString::fromUtf8("提示：按鼠标左键指定第一个角点，拖动，指定另一个角点。"));
+      for (bool a : {true, false}) {
+        QPoint corner;
+        (void)CheckGridsAndCorner(form, a, corner);
+        QWidget* view = (a ? form.FrameA() : form.FrameB())->SceneViewer();
+        DragBox(view, corner + QPoint(-25, 25), corner + QPoint(60, -60));
+        EXPECT_EQ(form.Logic().Side(a).AreaLines.size(), 1u) << (a ? "A" : "B");
+      }
+      drawn = true;
+      Shoot(form, "16_similar_areas");
+      form.BtnOk()->click();
+    });
+    dialog.BtnSetOriginPoint()->click();
+    dialog.BtnSelAll()->click();
+    PressOkAfterRun(ended, "17_third_run");
+    dialog.OkButton()->click();
+    if (dialog.isVisible()) {
+      ADD_FAILURE() << "计算 did not start the run";
+      dialog.reject();
+    }
+  });
+  calc->trigger();
+  QApplication::processEvents();
+  ASSERT_TRUE(drawn);
+  ASSERT_TRUE(ended);
+  EXPECT_TRUE(project->GetIsSelectAreaMode());
+  for (bool a : {true, false}) {
+    bool isPoly = true;
+    EXPECT_EQ(VPQRecordSelectArea::LoadArea(*project, a, isPoly).size(), 1u);
+    EXPECT_FALSE(isPoly);
+    EXPECT_GE(VPQRecordSelectArea::GetSelFloorID(a, *project), 0);
+  }
+  // The base points stay as picked.
+  EXPECT_NEAR(project->GetOriginB().X - project->GetOriginA().X, samplegen::kSideBShift.X, 1e-6);
+  ent = ElementTable(*page);
+  ASSERT_NE(ent, nullptr);
+  const TReasons wallsInArea = Reasons(*ent, "墙");
+  Shoot(*shell, "18_walls_in_area");
+  EXPECT_FALSE(wallsInArea.empty());
+  EXPECT_LT(wallsInArea.size(), walls.size()) << "the run is limited to the rectangles";
+  for (const auto& [name, reasons] : wallsInArea) {
+    EXPECT_TRUE(walls.count(name)) << name;
+    EXPECT_FALSE(reasons.count("位置不匹配")) << name << ": both sides' rectangles take it";
   }
 }
 
