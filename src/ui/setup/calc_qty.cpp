@@ -22,8 +22,9 @@ TFormMaker& Maker() {
   return maker;
 }
 std::shared_ptr<IVPQSetOriginPointForm>& Kept() {
-  static std::shared_ptr<IVPQSetOriginPointForm> form;
-  return form;
+  // Never destroyed at exit: a window left to the end must not go after the application.
+  static auto* form = new std::shared_ptr<IVPQSetOriginPointForm>();
+  return *form;
 }
 }  // namespace
 

@@ -65,6 +65,7 @@
 #include "ui/setup/gui/set_origin_point_form.h"
 #include "view/element/axis_grid_objects.h"
 #include "view/element/scene_viewer.h"
+#include "view/gl/shx_font_engine.h"
 #include "view/gui/scene_viewer_widget.h"
 
 namespace vpq {
@@ -126,6 +127,9 @@ class BasePointWalk : public ::testing::Test {
     orva::KVT::SetAppWizard(&orva::ORVAAppWizardFrm::ShowAppWizard);
   }
   void TearDown() override {
+    // The form's views and the text engine go while the application is still there.
+    setup::VPQSetOriginPointFrm::FreeActiveForm(setup::VPQSetOriginPointFrm::GetActiveForm());
+    view::gl::SHXFontEngine::ResetInstance();
     orva::ORVADialogs::SetDialogHook(nullptr);
     orva::KVT::SetAppWizard(nullptr);
     orva::KVT::SetNewProjectExecutor(nullptr);
