@@ -38,68 +38,68 @@ std::shared_ptr<zeb::IZEBRecord> AreaRowForWrite(IVPQProject& project) {
 
 // The area settings are no edit of the user's: they never enter the undo log, but the
 // comparison must still be saved.
-void Commit(IVPQProject& project) {
+void AreaCommit(IVPQProject& project) {
   TVPQProject* impl = project.GetImplementation();
   if (!impl) return;
   if (auto model = impl->GetModel()) model->TakePendingCommand();
   impl->MarkModified(true);
 }
 
-const char* PolyField(bool side) {
+const char* AreaPolyField(bool side) {
   return side ? "PolyPointsA" : "PolyPointsB";
 }
-const char* RectField(bool side) {
+const char* AreaRectField(bool side) {
   return side ? "RectPointsA" : "RectPointsB";
 }
-const char* IsPolyField(bool side) {
+const char* AreaIsPolyField(bool side) {
   return side ? "IsPolyA" : "IsPolyB";
 }
-const char* FloorField(bool side) {
+const char* AreaFloorField(bool side) {
   return side ? "SelFloorIDA" : "SelFloorIDB";
 }
 
-std::string FieldText(const zeb::IZEBRecord& row, const char* field) {
+std::string AreaFieldText(const zeb::IZEBRecord& row, const char* field) {
   return row.IsNull(field) ? std::string() : row.GetAsString(field);
 }
 
-std::string_view TrimBlanks(std::string_view s) {
+std::string_view AreaTrimBlanks(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   return s;
 }
 
-double Coordinate(std::string_view text) {
-  return base::StrToFloat(TrimBlanks(text));
+double AreaCoordinate(std::string_view text) {
+  return base::StrToFloat(AreaTrimBlanks(text));
 }
 
 }  // namespace
 
 void SaveArea(IVPQProject& project, bool side, bool isPoly, const std::string& text) {
   auto row = AreaRowForWrite(project);
-  row->SetAsBoolean(IsPolyField(side), isPoly);
-  const char* field = isPoly ? PolyField(side) : RectField(side);
-  std::string value = FieldText(*row, field);
+  row->SetAsBoolean(AreaIsPolyField(side), isPoly);
+  const char* field = isPoly ? AreaPolyField(side) : AreaRectField(side);
+  std::string value = AreaFieldText(*row, field);
   AppendAreaText(value, text);
   row->SetAsString(field, value);
-  Commit(project);
+  AreaCommit(project);
 }
 
 void ClearArea(IVPQProject& project, bool side) {
   auto row = AreaRow(project);
   if (!row) return;
   row->SetAsBoolean("IsSelectChange", false);
-  row->SetAsString(RectField(side), "");
-  row->SetAsString(PolyField(side), "");
-  row->SetAsBoolean(IsPolyField(side), false);
-  Commit(project);
+  row->SetAsString(AreaRectField(side), "");
+  row->SetAsString(AreaPolyField(side), "");
+  row->SetAsBoolean(AreaIsPolyField(side), false);
+  AreaCommit(project);
 }
 
 std::vector<std::string> LoadArea(IVPQProject& project, bool side, bool& isPoly) {
   std::vector<std::string> areas;
   auto row = AreaRow(project);
   if (!row) return areas;
-  isPoly = row->GetAsBoolean(IsPolyField(side));
-  SplitAreas(FieldText(*row, isPoly ? PolyField(side) : RectField(side)), areas);
+  isPoly = row->GetAsBoolean(AreaIsPolyField(side));
+  SplitAreas(AreaFieldText(*row, isPoly ? AreaPolyField(side) : AreaRectField(side)), areas);
   return areas;
 }
 
@@ -108,14 +108,14 @@ TPointArray ParsePoints(std::string_view text) {
   if (text.empty()) return points;
   const VPQCommon::TStrProcess items(text, ';');
   for (const std::string& item : items.Items()) {
-    if (TrimBlanks(item).empty()) continue;
+    if (AreaTrimBlanks(item).empty()) continue;
     const std::vector<std::string> parts = VPQCommon::TStrProcess(item, ',').Items();
     geom::THVNVector2d p;
     if (parts.size() == 2) {
-      p = {Coordinate(parts[0]), Coordinate(parts[1])};
+      p = {AreaCoordinate(parts[0]), AreaCoordinate(parts[1])};
     } else if (parts.size() == 4) {
       // Written where the decimal separator is a comma.
-      p = {Coordinate(parts[0] + "." + parts[1]), Coordinate(parts[2] + "." + parts[3])};
+      p = {AreaCoordinate(parts[0] + "." + parts[1]), AreaCoordinate(parts[2] + "." + parts[3])};
     } else {
       throw base::EConvertError(base::Format("'%s' is not a valid point", {item}));
     }
@@ -144,17 +144,17 @@ void AppendPointText(const geom::THVNVector2d& point, std::string& text) {
 
 void SetSelFloorID(bool side, IVPQProject& project, int floorID) {
   auto row = AreaRowForWrite(project);
-  const char* field = FloorField(side);
+  const char* field = AreaFloorField(side);
   if (row->IsNull(field) || row->GetAsInteger(field) != floorID)
     row->SetAsBoolean("IsSelectChange", true);
   row->SetAsInteger(field, floorID);
-  Commit(project);
+  AreaCommit(project);
 }
 
 int GetSelFloorID(bool side, IVPQProject& project) {
   auto row = AreaRow(project);
-  if (!row || row->IsNull(FloorField(side))) return -1;
-  return row->GetAsInteger(FloorField(side));
+  if (!row || row->IsNull(AreaFloorField(side))) return -1;
+  return row->GetAsInteger(AreaFloorField(side));
 }
 
 void SetCurSelectedArea(IVPQProject& project, bool checked, bool changed) {
@@ -169,7 +169,7 @@ void SetCurSelectedArea(IVPQProject& project, bool checked, bool changed) {
     row->SetAsBoolean("IsSelectChange", checked || changed);
     row->SetAsBoolean("IsCurSelectedArea", checked);
   }
-  Commit(project);
+  AreaCommit(project);
 }
 
 bool GetSelectChanged(IVPQProject& project) {

@@ -21,7 +21,7 @@ namespace vpq {
 namespace {
 
 namespace area = VPQRecordSelectArea;
-using TTexts = std::vector<std::string>;
+using TAreaTexts = std::vector<std::string>;
 
 class StoredAreas : public test::SampleComparison {
  protected:
@@ -40,39 +40,39 @@ class StoredAreas : public test::SampleComparison {
   }
 };
 
-constexpr char kR1[] = "0.00,0.00;0.00,100.00;200.00,100.00;200.00,0.00";
-constexpr char kR2[] = "-5.50,1.25;-5.50,9.00;3.00,9.00;3.00,1.25";
-constexpr char kP1[] = "1.00,2.00;3.00,4.00;5.00,-6.00";
+constexpr char kAreaR1[] = "0.00,0.00;0.00,100.00;200.00,100.00;200.00,0.00";
+constexpr char kAreaR2[] = "-5.50,1.25;-5.50,9.00;3.00,9.00;3.00,1.25";
+constexpr char kAreaP1[] = "1.00,2.00;3.00,4.00;5.00,-6.00";
 
 TEST_F(StoredAreas, AreasAreJoinedAndReadBackByTheKindStoredLast) {
   struct TCase {
     const char* Name;
     std::function<void()> Store;
     bool IsPoly;
-    TTexts Areas;                     // LoadArea of side A
+    TAreaTexts Areas;                 // LoadArea of side A
     std::vector<std::size_t> Points;  // points of each area
   };
   const std::vector<TCase> cases = {
       {"a rectangle then a polygon",
        [&] {
-         area::SaveArea(*Project, true, false, kR1);
-         area::SaveArea(*Project, true, true, kP1);
+         area::SaveArea(*Project, true, false, kAreaR1);
+         area::SaveArea(*Project, true, true, kAreaP1);
        },
        true,
-       {kP1},
+       {kAreaP1},
        {3}},
       {"two rectangles",
        [&] {
-         area::SaveArea(*Project, true, false, kR1);
-         area::SaveArea(*Project, true, false, kR2);
+         area::SaveArea(*Project, true, false, kAreaR1);
+         area::SaveArea(*Project, true, false, kAreaR2);
        },
        false,
-       {kR1, kR2},
+       {kAreaR1, kAreaR2},
        {4, 4}},
       {"empty areas around one",
-       [&] { Row()->SetAsString("RectPointsA", std::string("@@") + kP1 + "@"); },
+       [&] { Row()->SetAsString("RectPointsA", std::string("@@") + kAreaP1 + "@"); },
        false,
-       {kP1},
+       {kAreaP1},
        {3}},
       {"a one-point area",
        [&] { area::SaveArea(*Project, true, false, "7.00,8.00"); },
@@ -86,7 +86,7 @@ TEST_F(StoredAreas, AreasAreJoinedAndReadBackByTheKindStoredLast) {
     Reset();
     c.Store();
     bool isPoly = !c.IsPoly;
-    const TTexts areas = area::LoadArea(*Project, true, isPoly);
+    const TAreaTexts areas = area::LoadArea(*Project, true, isPoly);
     EXPECT_EQ(isPoly, c.IsPoly);
     EXPECT_EQ(areas, c.Areas);
     for (std::size_t i = 0; i < areas.size() && i < c.Points.size(); ++i)
@@ -96,10 +96,10 @@ TEST_F(StoredAreas, AreasAreJoinedAndReadBackByTheKindStoredLast) {
   }
   // The rectangle stays stored beside the polygon.
   Reset();
-  area::SaveArea(*Project, true, false, kR1);
-  area::SaveArea(*Project, true, true, kP1);
-  EXPECT_EQ(Row()->GetAsString("RectPointsA"), kR1);
-  EXPECT_EQ(Row()->GetAsString("PolyPointsA"), kP1);
+  area::SaveArea(*Project, true, false, kAreaR1);
+  area::SaveArea(*Project, true, true, kAreaP1);
+  EXPECT_EQ(Row()->GetAsString("RectPointsA"), kAreaR1);
+  EXPECT_EQ(Row()->GetAsString("PolyPointsA"), kAreaP1);
   area::ClearArea(*Project, true);
   bool isPoly = true;
   EXPECT_TRUE(area::LoadArea(*Project, true, isPoly).empty());
@@ -149,8 +149,8 @@ TEST_F(StoredAreas, FloorsAndModeSetTheChangeFlagTheFlowReads) {
 TEST_F(StoredAreas, WritesAreNoUndoStepButAskForASave) {
   Project->GetModel()->TakePendingCommand();
   Project->MarkModified(false);
-  area::SaveArea(*Project, true, false, kR1);
-  area::SaveArea(*Project, false, true, kP1);
+  area::SaveArea(*Project, true, false, kAreaR1);
+  area::SaveArea(*Project, false, true, kAreaP1);
   area::SetSelFloorID(true, *Project, 2);
   area::SetCurSelectedArea(*Project, true, true);
   area::ClearArea(*Project, false);
