@@ -80,8 +80,13 @@ TVPQSetOriginPointForm::TVPQSetOriginPointForm(QWidget* owner, vpq::TVPQProject&
       QComboBox* box = a ? FCbbFloorA : FCbbFloorB;
       const int index = box->currentIndex();
       const auto& floors = FLogic.Side(a).Floors;
-      if (index >= 0 && index < static_cast<int>(floors.size()))
-        FLogic.LoadSimilarAreaFloor(a, floors[index].FloorID);
+      if (index < 0 || index >= static_cast<int>(floors.size())) continue;
+      FLogic.LoadSimilarAreaFloor(a, floors[index].FloorID);
+      // The scene was emptied: the side's area state starts anew with its mark.
+      if (FLogic.Side(a).RectMode)
+        FLogic.StartRectSelect(a);
+      else if (FLogic.Side(a).PolyMode)
+        FLogic.StartPolySelect(a);
     }
   };
   FLogic.OnPopupSideMenu = [this](bool a, mxt::TMXTScreenPoint pt) {
