@@ -43,6 +43,7 @@
 #include "compare/run_entry.h"
 #include "ui/setup/gui/calc_qty_form.h"
 #include "ui/setup/gui/compare_condition_page.h"
+#include "ui/setup/gui/set_origin_point_form.h"
 #include "ui/setup/gui/setup_forms.h"
 #endif
 #ifdef TAVELORIX_GRIDS_GUI
@@ -218,6 +219,9 @@ void InstallProgramWiring() {
 #ifdef TAVELORIX_SETUP_FORMS
   // "新建" and the re-picking of moved takeoff files; a run asks for its floor pairs.
   setup::RegisterSetupForms();
+  // The result page keeps a base-point form for its comparison; "定义基准点" of the compare
+  // dialog and its question before a run show it.
+  setup::TVPQSetOriginPointForm::Install();
   {
     vpq::TVPQRunHooks hooks;
     hooks.CalcDialog = &setup::TVPQCalcQtyForm::ChooseFloors;

@@ -17,14 +17,41 @@ std::function<std::shared_ptr<IVPQSetOriginPointForm>()>& Provider() {
   static std::function<std::shared_ptr<IVPQSetOriginPointForm>()> provider;
   return provider;
 }
+TFormMaker& Maker() {
+  static TFormMaker maker;
+  return maker;
+}
+std::shared_ptr<IVPQSetOriginPointForm>& Kept() {
+  // Never destroyed at exit: a window left to the end must not go after the application.
+  static auto* form = new std::shared_ptr<IVPQSetOriginPointForm>();
+  return *form;
+}
 }  // namespace
+
+void SetFormMaker(TFormMaker maker) {
+  Maker() = std::move(maker);
+}
+
+bool HasFormMaker() {
+  return static_cast<bool>(Maker());
+}
+
+std::shared_ptr<IVPQSetOriginPointForm> CreateActiveForm(vpq::TVPQProject& project) {
+  if (!Maker()) return nullptr;
+  Kept() = Maker()(project);
+  return Kept();
+}
+
+void FreeActiveForm(const std::shared_ptr<IVPQSetOriginPointForm>& form) {
+  if (form && Kept() == form) Kept().reset();
+}
 
 void SetActiveFormProvider(std::function<std::shared_ptr<IVPQSetOriginPointForm>()> provider) {
   Provider() = std::move(provider);
 }
 
 std::shared_ptr<IVPQSetOriginPointForm> GetActiveForm() {
-  return Provider() ? Provider()() : nullptr;
+  return Provider() ? Provider()() : Kept();
 }
 
 }  // namespace VPQSetOriginPointFrm
@@ -45,12 +72,28 @@ std::vector<TVPQCalcQty::TFloorRow> TVPQCalcQty::ReadFloors() const {
 
 void TVPQCalcQty::SetOriginPoint() {
   auto form = VPQSetOriginPointFrm::GetActiveForm();
+  if (!form && VPQSetOriginPointFrm::HasFormMaker()) {
+    // Shown without the result page (which keeps the comparison's form): one for this show.
+    form = VPQSetOriginPointFrm::CreateActiveForm(FProject);
+    if (form) {
+      struct TFree {
+        std::shared_ptr<IVPQSetOriginPointForm> Form;
+        ~TFree() { VPQSetOriginPointFrm::FreeActiveForm(Form); }
+      } freeAfter{form};
+      ShowOriginForm(*form);
+      return;
+    }
+  }
   if (!form) return;
-  form->SetBasePoints(FProject.GetOriginA(), FProject.GetOriginB());
-  if (form->ShowModal() == base::kMrOk) {
-    FProject.SetOriginA(form->BasePointA());
-    FProject.SetOriginB(form->BasePointB());
-    FProject.SetIsSelectAreaMode(form->IsSelectSimilarArea());
+  ShowOriginForm(*form);
+}
+
+void TVPQCalcQty::ShowOriginForm(IVPQSetOriginPointForm& form) {
+  form.SetBasePoints(FProject.GetOriginA(), FProject.GetOriginB());
+  if (form.ShowModal() == base::kMrOk) {
+    FProject.SetOriginA(form.BasePointA());
+    FProject.SetOriginB(form.BasePointB());
+    FProject.SetIsSelectAreaMode(form.IsSelectSimilarArea());
   }
   FProject.SetShowSetOriginPointPrompt(false);
 }
@@ -59,12 +102,7 @@ bool TVPQCalcQty::ConfirmCalc() {
   if (!FProject.GetShowSetOriginPointPrompt()) return true;
   // DlgConfirm answers false for Yes.
   const bool check = !base::DlgConfirm(kMsgCheckBasePoints);
-  if (check) {
-    if (VPQSetOriginPointFrm::GetActiveForm())
-      SetOriginPoint();
-    else
-      base::ShowPrompt(kMsgNoBasePointForm);
-  }
+  if (check) SetOriginPoint();
   FProject.SetShowSetOriginPointPrompt(false);
   return !check;
 }

@@ -19,9 +19,6 @@ namespace setup {
 
 inline constexpr char kMsgCheckBasePoints[] =
     "为保证对比关系的正确，我们建议您在计算前，先检查基准点设置是否正确，是否检查？";
-// Said when the user wants to check the base points but the base-point form is not there.
-inline constexpr char kMsgNoBasePointForm[] =
-    "暂不能设置基准点：两个算量工程须使用同一原点，构件才能按位置对应。";
 
 // The base-point form as the dialog uses it.
 class IVPQSetOriginPointForm {
@@ -35,8 +32,19 @@ class IVPQSetOriginPointForm {
   virtual bool IsSelectSimilarArea() const = 0;
 };
 
+// One base-point form per open comparison: the result page makes it when it is made and frees
+// it when it goes, through the maker the program installs (the page does not know the form's
+// window).
 namespace VPQSetOriginPointFrm {
-// The form's maker installs itself here; nil (the default) means there is no form.
+using TFormMaker = std::function<std::shared_ptr<IVPQSetOriginPointForm>(vpq::TVPQProject&)>;
+void SetFormMaker(TFormMaker maker);
+bool HasFormMaker();
+// Makes the comparison's form and keeps it as the active one; nil without a maker.
+std::shared_ptr<IVPQSetOriginPointForm> CreateActiveForm(vpq::TVPQProject& project);
+// Lets go of the form when it is the active one.
+void FreeActiveForm(const std::shared_ptr<IVPQSetOriginPointForm>& form);
+// A provider answers in place of the kept form (tests put a form of their own here); nil, the
+// default, leaves the kept one.
 void SetActiveFormProvider(std::function<std::shared_ptr<IVPQSetOriginPointForm>()> provider);
 std::shared_ptr<IVPQSetOriginPointForm> GetActiveForm();
 }  // namespace VPQSetOriginPointFrm
@@ -53,13 +61,16 @@ class TVPQCalcQty {
   explicit TVPQCalcQty(vpq::TVPQProject& project) : FProject(project) {}
 
   std::vector<TFloorRow> ReadFloors() const;
-  // "定义基准点": nothing without a base-point form.
+  // "定义基准点": the comparison's base-point form (one made for this show when the result
+  // page keeps none); nothing where no form can be made.
   void SetOriginPoint();
   // "计算": true closes the dialog with OK; false keeps it open (the user chose to check the
-  // base points, which runs SetOriginPoint, or says that they cannot be set yet).
+  // base points, which runs SetOriginPoint).
   bool ConfirmCalc();
 
  private:
+  void ShowOriginForm(IVPQSetOriginPointForm& form);
+
   vpq::TVPQProject& FProject;
 };
 

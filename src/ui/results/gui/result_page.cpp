@@ -133,9 +133,14 @@ TVPQCompareResultPage::TVPQCompareResultPage(QWidget* owner, int pageId,
   }
   BuildTree();
   ShowProjectNames();
+  if (auto* comparison = dynamic_cast<TVPQProject*>(FProject.get()))
+    FOriginForm = setup::VPQSetOriginPointFrm::CreateActiveForm(*comparison);
 }
 
 TVPQCompareResultPage::~TVPQCompareResultPage() {
+  // The form shows both sides' elements: it goes before they do.
+  setup::VPQSetOriginPointFrm::FreeActiveForm(FOriginForm);
+  FOriginForm.reset();
   if (FMenuService != nullptr && FSnapAction != nullptr)
     FMenuService->RemoveActionItem(FSnapAction);
   if (FToolbar) {

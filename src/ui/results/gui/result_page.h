@@ -18,6 +18,7 @@
 #include "compare/vpq_project_intf.h"
 #include "framework/gui/module_ui.h"
 #include "ui/results/gui/result_module.h"
+#include "ui/setup/calc_qty.h"
 
 class QAction;
 class QLabel;
@@ -131,6 +132,8 @@ class TVPQCompareResultPage : public orva::IORVAProjectModuleUI, public orva::IO
   TVPQRunOutcome Run(bool checkChanges, orva::IORVAProgressBarIntf* progress);
 
   std::shared_ptr<orva::IORVABaseProject> FProject;
+  // The comparison's base-point form, kept while the page lives.
+  std::shared_ptr<setup::IVPQSetOriginPointForm> FOriginForm;
   orva::IORVAMenuService* FMenuService;
   orva::IORVAProgressBarIntf* FProgress;
   orva::TORVAToolbarConfig* FToolbarConfig;

@@ -14,11 +14,17 @@
 #include <filesystem>
 #include <functional>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include "base/dialogs.h"
 #include "base/format.h"
 #include "base/zip_file.h"
 #include "compare/floor_pairs.h"
+#include "compare/select_area_store.h"
 #include "compare/vpq_project.h"
+#include "edit/gui/editor_frame_widget.h"
+#include "edit/select_states.h"
+#include "edit/view_states.h"
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/table.h"
@@ -27,6 +33,8 @@
 #include "framework/gui/gui_test_util.h"
 #include "framework/gui/main_form.h"
 #include "framework/gui/main_form_logic.h"
+#include "model/core/axis_grid_service.h"
+#include "model/core/scene_object_factory.h"
 #include "model/elements/element_model_startup.h"
 #include "projects/calc_rule_db_info.h"
 #include "projects/container_fixture.h"
@@ -40,8 +48,12 @@
 #include "ui/setup/gui/floor_match_form.h"
 #include "ui/setup/gui/new_proj_form.h"
 #include "ui/setup/gui/select_project_files_form.h"
+#include "ui/setup/gui/set_origin_point_form.h"
 #include "ui/setup/gui/setup_forms.h"
 #include "ui/setup/new_project.h"
+#include "view/element/display_style_service.h"
+#include "view/element/element_draw_obj_3d.h"
+#include "view/element/scene_viewer.h"
 
 namespace setup {
 namespace {
@@ -426,11 +438,10 @@ TEST_F(SetupForms, BasePointQuestionComesOnceAndYesOpensTheBasePointForm) {
   project->SetShowSetOriginPointPrompt(true);
   logic.SetOriginPoint();
   EXPECT_TRUE(project->GetShowSetOriginPointPrompt());
-  // Yes without the form says plainly that base points cannot be set; the dialog stays open.
+  // Yes where no form can be made keeps the dialog open and asks nothing more.
   Box.Dialogs().QueueAnswer(base::kMrYes);
   EXPECT_FALSE(logic.ConfirmCalc());
-  EXPECT_EQ(Box.Dialogs().Texts(),
-            (std::vector<std::string>{kMsgCheckBasePoints, kMsgNoBasePointForm}));
+  EXPECT_EQ(Box.Dialogs().Texts(), (std::vector<std::string>{kMsgCheckBasePoints}));
   EXPECT_FALSE(project->GetShowSetOriginPointPrompt());
   project->SetShowSetOriginPointPrompt(true);
 
@@ -518,6 +529,82 @@ TEST_F(SetupForms, MovedTakeoffFileIsPickedAgainWithQuestionAndBackup) {
     for (const auto& e : fs::recursive_directory_iterator(root))
       backups += e.is_regular_file() && e.path().extension() == ".KVT";
   EXPECT_EQ(backups, 1);
+}
+
+// The base-point form in similar-area mode, in the shell without OpenGL (the views show their
+// notice; the rest of the form works): a stored floor the side no longer has gives way to its
+// first floor; a rectangle drawn is stored when it is finished, Cancel keeps it but stores no
+// floor, OK stores the floors chosen.
+TEST_F(SetupForms, BasePointFormKeepsFinishedAreasOnCancelAndStoresFloorsOnOk) {
+  orva::TORVAMainForm& shell = Shell();
+  vpq::TVPQProject* project = OpenSample(shell);
+  ASSERT_NE(project, nullptr);
+  view::InstallDisplayStyles();
+  view::InstallElementSceneObjects();
+  mxt::RegisterModelViewStates();
+  mxt::RegisterSelectStates();
+  namespace area = vpq::VPQRecordSelectArea;
+  project->SetIsSelectAreaMode(true);
+  constexpr int kGoneFloor = 987654;
+  area::SetSelFloorID(true, *project, kGoneFloor);
+  area::SetSelFloorID(false, *project, kGoneFloor);
+  {
+    TVPQSetOriginPointForm form(nullptr, *project);
+    EXPECT_EQ(form.FrameA()->SceneViewer(), nullptr);
+    ASSERT_NE(form.FrameA()->Notice(), nullptr) << "the views' notice where there is no OpenGL";
+    for (bool a : {true, false}) {
+      form.Logic().Viewer(a).OnSleep = [](int) {};
+      form.Logic().Viewer(a).SetViewSize(640, 480);
+    }
+    form.show();
+    form.Logic().BeginShow();
+    form.FormShow();
+    EXPECT_TRUE(form.ChkSelectSimilarArea()->isChecked());
+    EXPECT_TRUE(form.PnlFloorA()->isVisible());
+    for (bool a : {true, false}) {
+      const int index = (a ? form.CbbFloorA() : form.CbbFloorB())->currentIndex();
+      ASSERT_GE(index, 0);
+      EXPECT_TRUE(form.Logic().Side(a).Floors.at(index).FirstFloor) << (a ? "A" : "B");
+      EXPECT_TRUE(form.Logic().Side(a).RectMode);
+    }
+    Shoot(form, "base_point_form_area_mode");
+
+    // A box about side A's first axis intersection, dragged in its view.
+    auto& viewer = form.Logic().Viewer(true);
+    const auto& ints = form.Logic().Side(true).AxisService->GetAxisInts();
+    ASSERT_GT(ints.Count(), 0);
+    const auto at = viewer.WorldToScreen({ints.GetItem(0).Point.X, ints.GetItem(0).Point.Y, 0});
+    const int x = static_cast<int>(at[0]), y = static_cast<int>(at[1]);
+    viewer.ViewMouseMove(0, x - 20, y + 20);
+    viewer.ViewMouseDown(mxt::TMXTMouseButton::Left, mxt::kLeftButton, x - 20, y + 20);
+    viewer.ViewMouseMove(mxt::kLeftButton, x + 10, y - 10);
+    viewer.ViewMouseMove(mxt::kLeftButton, x + 30, y - 30);
+    viewer.ViewMouseUp(mxt::TMXTMouseButton::Left, 0, x + 30, y - 30);
+    EXPECT_EQ(form.Logic().Side(true).AreaLines.size(), 1u);
+    EXPECT_TRUE(form.Logic().AreaChanged);
+    // Another floor for A, then Cancel.
+    form.CbbFloorA()->setCurrentIndex(form.CbbFloorA()->currentIndex() == 0 ? 1 : 0);
+    form.BtnCancel()->click();
+    bool isPoly = true;
+    EXPECT_EQ(area::LoadArea(*project, true, isPoly).size(), 1u) << "the finished area stays";
+    EXPECT_FALSE(isPoly);
+    EXPECT_EQ(area::GetSelFloorID(true, *project), kGoneFloor) << "Cancel stores no floor";
+    EXPECT_EQ(area::GetSelFloorID(false, *project), kGoneFloor);
+
+    // Shown again: OK stores the floors chosen.
+    form.show();
+    form.Logic().BeginShow();
+    form.FormShow();
+    form.CbbFloorB()->setCurrentIndex(form.CbbFloorB()->count() - 1);
+    const int chosenB = form.Logic().Side(false).Floors.back().FloorID;
+    const int chosenA = form.Logic().Side(true).Floors.at(form.CbbFloorA()->currentIndex()).FloorID;
+    form.BtnOk()->click();
+    EXPECT_EQ(area::GetSelFloorID(true, *project), chosenA);
+    EXPECT_EQ(area::GetSelFloorID(false, *project), chosenB);
+    EXPECT_TRUE(form.IsSelectSimilarArea());
+  }
+  mxt::MXTSceneObjects::ClearMakers();
+  mxt::MXT2008Project::SetDisplayStyleServiceMaker(nullptr);
 }
 
 }  // namespace
