@@ -210,6 +210,7 @@ TEST_F(SelectStates, SettingTheIdleRootAgainEndsARunningSelection) {
   ASSERT_EQ(idle->GetOuterState(), nullptr);
   EXPECT_EQ(Viewer->GetCurrentState(), idle);
   EXPECT_EQ(Viewer->GetUpdateCount(), 0);
+  EXPECT_FALSE(Viewer->RubberBandVisible());
   // The view goes on working: a new selection starts inside the idle root.
   auto next = Start(kSelectWalls);
   ASSERT_TRUE(next);
