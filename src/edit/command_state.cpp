@@ -9,6 +9,17 @@
 
 namespace mxt {
 
+namespace {
+
+// True when `state` is `from` or one of the states `from` runs inside.
+bool IsSelfOrOuterOf(const TMXTCommandStatePtr& state, TMXTCommandStatePtr from) {
+  for (; from; from = from->GetOuterState())
+    if (from == state) return true;
+  return false;
+}
+
+}  // namespace
+
 bool SameRecordRow(const std::shared_ptr<zeb::IZEBRecord>& a,
                    const std::shared_ptr<zeb::IZEBRecord>& b) {
   if (!a || !b) return !a && !b;
@@ -163,6 +174,19 @@ void TSimpleCommandState::EndChildChain() {
 
 void TSimpleCommandState::StartState(TMXTCommandStatePtr newState) {
   if (FChildState == newState) return;
+  if (newState && IsSelfOrOuterOf(newState, shared_from_this())) {
+    // Nesting a state inside itself or below itself would close the chain into a loop that
+    // no walk down the chain ever leaves. Starting it again instead ends whatever runs beneath
+    // it, so it becomes the current state. This state may be among those ended: keep it alive.
+    const auto self = shared_from_this();
+    if (newState.get() == static_cast<IMXTCommandState*>(this)) {
+      EndChildChain();
+      SetChildState(nullptr, 0);
+    } else {
+      newState->StartState(nullptr);
+    }
+    return;
+  }
   if (!newState) {
     EndChildChain();
     SetChildState(nullptr, 0);

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <future>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -279,6 +283,54 @@ TEST(CommandStateChain, NeverDoneChildStillEnds) {
   ASSERT_EQ(ended.wait_for(std::chrono::seconds(5)), std::future_status::ready);
   EXPECT_EQ(root->GetChildState(), nullptr);
   EXPECT_EQ(child->GetChildState(), nullptr);
+}
+
+// Runs the step on a thread of its own. A step still running after five seconds is a loop that
+// would hold the test run for ever: the test fails and its process ends.
+void ChainStepEndsSoon(const std::function<void()>& step) {
+  auto done = std::make_shared<std::promise<void>>();
+  auto finished = done->get_future();
+  std::thread([step, done] {
+    step();
+    done->set_value();
+  }).detach();
+  if (finished.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return;
+  std::fprintf(stderr, "the command-state chain did not end\n");
+  std::_Exit(EXIT_FAILURE);
+}
+
+TEST(CommandStateChain, AStateStartedAgainFromInsideTheChainEndsWhatRunsBelowIt) {
+  // The root started again on itself while a busy chain runs inside it: it must not nest in
+  // itself, and it is not prepared or activated a second time.
+  {
+    auto root = ChainProbe("root", 1);
+    auto child = ChainProbe("child", 1);
+    auto grand = ChainProbe("grand", 3);
+    root->StartState(child);
+    root->StartState(grand);
+    ASSERT_EQ(child->GetChildState(), grand);
+    child->SetStep(1);
+    grand->SetStep(2);
+    root->Log.clear();
+    ChainStepEndsSoon([&] { root->StartState(root); });
+    EXPECT_EQ(root->GetChildState(), nullptr);
+    EXPECT_EQ(root->GetOuterState(), nullptr);
+    EXPECT_EQ(child->GetChildState(), nullptr);
+    EXPECT_FALSE(ChainContains(root->Log, "Restart"));
+    EXPECT_FALSE(ChainContains(root->Log, "Activate"));
+  }
+  // Started again from below, a middle state keeps its place and loses its own child.
+  auto root = ChainProbe("root", 1);
+  auto child = ChainProbe("child", 2);
+  auto grand = ChainProbe("grand", 3);
+  root->StartState(child);
+  root->StartState(grand);
+  grand->SetStep(1);
+  ChainStepEndsSoon([&] { grand->StartState(child); });
+  EXPECT_EQ(root->GetChildState(), child);
+  EXPECT_EQ(child->GetOuterState(), root);
+  EXPECT_EQ(child->GetChildState(), nullptr);
+  EXPECT_EQ(grand->GetChildState(), nullptr);
 }
 
 TEST(CommandStateChain, KindAndRegistryByName) {

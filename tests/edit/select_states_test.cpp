@@ -7,10 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <future>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/dialogs.h"
@@ -170,6 +176,46 @@ TEST_F(SelectStates, WindowAndCrossingBoxesTakeTheWallsTheyHoldOrTouch) {
     EXPECT_FALSE(state->BoxStarted());
     EXPECT_EQ(SelectedOfType(0), c.Walls);
   }
+}
+
+// Runs the step on a thread of its own; one still running after five seconds ends the test's
+// process rather than holding the test run for ever.
+void SelectStepEndsSoon(const std::function<void()>& step) {
+  auto done = std::make_shared<std::promise<void>>();
+  auto finished = done->get_future();
+  std::thread([step, done] {
+    step();
+    done->set_value();
+  }).detach();
+  if (finished.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return;
+  std::fprintf(stderr, "setting the view's state did not end\n");
+  std::_Exit(EXIT_FAILURE);
+}
+
+// A host setting the view's idle root again while a box selection runs inside it gets back the
+// idle root alone: the selection ends and the box with it.
+TEST_F(SelectStates, SettingTheIdleRootAgainEndsARunningSelection) {
+  const auto idle = Viewer->GetRootState();
+  auto state = Start(kSelectWalls);
+  ASSERT_TRUE(state);
+  const TMXTScreenPoint a = At(-400, -400), z = At(Bay + 400, Bay + 400);
+  Viewer->ViewMouseMove(0, a.X, a.Y);
+  Viewer->ViewMouseDown(TMXTMouseButton::Left, kLeftButton, a.X, a.Y);
+  Viewer->ViewMouseMove(kLeftButton, z.X, z.Y);
+  ASSERT_TRUE(state->BoxStarted());
+  SelectStepEndsSoon([&] { Viewer->SetCommandState(idle); });
+  EXPECT_EQ(Viewer->GetRootState(), idle);
+  // A state nested in itself would hold every walk down the chain.
+  ASSERT_EQ(idle->GetChildState(), nullptr);
+  ASSERT_EQ(idle->GetOuterState(), nullptr);
+  EXPECT_EQ(Viewer->GetCurrentState(), idle);
+  EXPECT_EQ(Viewer->GetUpdateCount(), 0);
+  EXPECT_FALSE(Viewer->RubberBandVisible());
+  // The view goes on working: a new selection starts inside the idle root.
+  auto next = Start(kSelectWalls);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(Viewer->GetCurrentState(), next);
+  EXPECT_EQ(next->GetOuterState(), idle);
 }
 
 // A box whose corners share x stays open after the release; a second click that shares y
