@@ -89,9 +89,13 @@ bool SameRawValue(const zeb::IZEBField& a, const zeb::IZEBField& b) {
     case 1:
       return static_cast<std::uint8_t>(a.GetAsInteger()) ==
              static_cast<std::uint8_t>(b.GetAsInteger());
-    case 2: case 3: case 4: case 5:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
       return a.GetAsInteger() == b.GetAsInteger();
-    case 7: case 8:
+    case 7:
+    case 8:
       return base::SameValue(a.GetAsFloat(), b.GetAsFloat());
     case 11:
       if (a.Name() == "SectionInfo")
@@ -127,11 +131,18 @@ std::string TypeDescription(const mxt::IPropValues& values) {
 bool SameFieldValue(const zeb::IZEBField& a, const zeb::IZEBField& b, std::int32_t elementTypeID,
                     const geom::THVNVector2d& point, mxt::TMXTElementDrawObj* edoA,
                     mxt::TMXTElementDrawObj* edoB, bool strict) {
+  return SameFieldValue(a, b, elementTypeID, point, edoA, edoB, strict,
+                        a.Schema()->Props().ValueClass);
+}
+
+bool SameFieldValue(const zeb::IZEBField& a, const zeb::IZEBField& b, std::int32_t elementTypeID,
+                    const geom::THVNVector2d& point, mxt::TMXTElementDrawObj* edoA,
+                    mxt::TMXTElementDrawObj* edoB, bool strict, std::uint8_t valueClass) {
   const std::string& name = a.Name();
   if ((FieldTextContains(name, "SectionWidth") || FieldTextContains(name, "SectionHeight")) &&
       !SameSectionKind(SectionKindOf(a), SectionKindOf(b)))
     return false;
-  switch (a.Schema()->Props().ValueClass) {
+  switch (valueClass) {
     case 1:
     case 5:
       return SameRawValue(a, b);

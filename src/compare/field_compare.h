@@ -35,5 +35,10 @@ std::string TypeDescription(const mxt::IPropValues& values);
 bool SameFieldValue(const zeb::IZEBField& a, const zeb::IZEBField& b, std::int32_t elementTypeID,
                     const geom::THVNVector2d& point, mxt::TMXTElementDrawObj* edoA,
                     mxt::TMXTElementDrawObj* edoB, bool strict);
+// The same with the value class given: a drawing's own copy of a property is weighed as its
+// element's same-named property is, not by the class of the copy's layout field.
+bool SameFieldValue(const zeb::IZEBField& a, const zeb::IZEBField& b, std::int32_t elementTypeID,
+                    const geom::THVNVector2d& point, mxt::TMXTElementDrawObj* edoA,
+                    mxt::TMXTElementDrawObj* edoB, bool strict, std::uint8_t valueClass);
 
 }  // namespace vpq

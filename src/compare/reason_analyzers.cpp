@@ -14,6 +14,7 @@
 #include "compare/vpq_project_intf.h"
 #include "engine/model.h"
 #include "engine/record.h"
+#include "engine/schema.h"
 #include "engine/table.h"
 #include "model/core/element_draw_obj.h"
 #include "model/core/model_db_utils.h"
@@ -82,9 +83,17 @@ bool TVPQPropReasonAnalyzer::SameEDOProps(mxt::TMXTElementDrawObj& a, mxt::TMXTE
   const auto& valuesB = b.GetPropValues();
   if (!valuesA || !valuesB) return !valuesA && !valuesB;
   const std::int32_t type = a.GetElementTypeID();
-  return SameRecords(valuesA->GetPropDataRecord(), valuesB->GetPropDataRecord(), type, false, &a,
-                     &b) &&
-         SameRecords(valuesA->GetElementRecord(), valuesB->GetElementRecord(), type, false, &a,
+  // A drawing's own values (its elevations, its axis offset) hide its element's, so they are
+  // judged first and their verdict stands for the element's same-named fields. The private
+  // record never belongs to a table: the detached-record rule of the rows does not apply.
+  const auto privateA = valuesA->GetPropDataRecord();
+  const auto privateB = valuesB->GetPropDataRecord();
+  if (!privateA || !privateB) {
+    if (privateA || privateB) return false;
+  } else if (!SameFields(*privateA, *privateB, type, false, &a, &b, valuesA.get())) {
+    return false;
+  }
+  return SameRecords(valuesA->GetElementRecord(), valuesB->GetElementRecord(), type, false, &a,
                      &b) &&
          SameRecords(valuesA->GetGeoRecord(), valuesB->GetGeoRecord(), type, false, &a, &b) &&
          SameRecords(valuesA->GetMXTRecord(), valuesB->GetMXTRecord(), type, false, &a, &b);
@@ -110,25 +119,42 @@ bool TVPQPropReasonAnalyzer::SameRecords(const std::shared_ptr<zeb::IZEBRecord>&
   if (!a && !b) return true;
   if (!a || !b) return false;
   if (a->Index() == -1 || b->Index() == -1) return true;
+  return SameFields(*a, *b, elementType, strict, edoA, edoB, nullptr);
+}
+
+bool TVPQPropReasonAnalyzer::SameFields(const zeb::IZEBRecord& a, const zeb::IZEBRecord& b,
+                                        std::int32_t elementType, bool strict,
+                                        mxt::TMXTElementDrawObj* edoA,
+                                        mxt::TMXTElementDrawObj* edoB,
+                                        const mxt::IPropValues* classOf) {
+  // A private record's key numbers nothing: two drawings may carry any keys.
+  auto ownKey = [classOf](const zeb::IZEBField& field) {
+    return classOf && field.Kind() == zeb::TZEBFieldKind::fkPrimaryKey;
+  };
   geom::THVNVector2d point;
   if (edoA) {
     const mxt::TMXTBox3d box = edoA->GetBox();
     if (!box.IsUnset()) point = {(box.MinX + box.MaxX) / 2, (box.MinY + box.MaxY) / 2};
   }
   // The engine reports the field count in one byte.
-  const int countA = a->FieldCount() & 0xFF;
+  const int countA = a.FieldCount() & 0xFF;
   for (int i = 0; i < countA; ++i) {
-    auto field = a->Field(i);
-    if (!field || !IsComparedField(*field, elementType)) continue;
+    auto field = a.Field(i);
+    if (!field || ownKey(*field) || !IsComparedField(*field, elementType)) continue;
     if (!FSeenFields.insert(base::UpperCase(field->Name())).second) continue;
-    auto other = b->Field(field->Name());
+    auto other = b.Field(field->Name());
     if (!other) return false;
-    if (!SameFieldValue(*field, *other, elementType, point, edoA, edoB, strict)) return false;
+    std::uint8_t valueClass = field->Schema()->Props().ValueClass;
+    if (classOf)
+      if (auto owner = classOf->FindElementField(field->Name()))
+        valueClass = owner->Schema()->Props().ValueClass;
+    if (!SameFieldValue(*field, *other, elementType, point, edoA, edoB, strict, valueClass))
+      return false;
   }
-  const int countB = b->FieldCount() & 0xFF;
+  const int countB = b.FieldCount() & 0xFF;
   for (int i = 0; i < countB; ++i) {
-    auto field = b->Field(i);
-    if (field && IsComparedField(*field, elementType) &&
+    auto field = b.Field(i);
+    if (field && !ownKey(*field) && IsComparedField(*field, elementType) &&
         !FSeenFields.contains(base::UpperCase(field->Name())))
       return false;
   }
@@ -186,9 +212,9 @@ std::shared_ptr<TVPQPropertyCompareCondition> OwnCondition(IVPQProject& project)
 }  // namespace
 
 TVPQElementLevelReasonAnalyzer::TVPQElementLevelReasonAnalyzer(IVPQProject& project)
-    : TVPQElementLevelReasonAnalyzer(
-          ElementTableOf(project.GetProjectA()), ElementTableOf(project.GetProjectB()),
-          OwnCondition(project)) {}
+    : TVPQElementLevelReasonAnalyzer(ElementTableOf(project.GetProjectA()),
+                                     ElementTableOf(project.GetProjectB()), OwnCondition(project)) {
+}
 
 TVPQElementLevelReasonAnalyzer::TVPQElementLevelReasonAnalyzer(
     std::shared_ptr<zeb::IZEBTable> tableA, std::shared_ptr<zeb::IZEBTable> tableB,

@@ -24,8 +24,9 @@ class IZEBTable;
 }  // namespace zeb
 
 namespace mxt {
+class IPropValues;
 class TMXTElementDrawObj;
-}
+}  // namespace mxt
 
 namespace vpq {
 
@@ -38,7 +39,8 @@ class TVPQPropReasonAnalyzer {
       : FCondition(std::move(condition)) {}
 
   // The private property record, the Element row, the geometry and the calculation type
-  // rows of both elements, in this order.
+  // rows of both elements, in this order. The private records are always detached, so they
+  // are compared whatever their row number; their fields are weighed as the element's.
   bool SameEDOProps(mxt::TMXTElementDrawObj& a, mxt::TMXTElementDrawObj& b);
   // The Element rows, strictly, with their geometry and calculation type rows.
   bool SameElementRows(const std::shared_ptr<zeb::IZEBRecord>& rowA,
@@ -49,6 +51,12 @@ class TVPQPropReasonAnalyzer {
   bool IsComparedField(const zeb::IZEBField& field, std::int32_t elementType) const;
 
  private:
+  // The field-by-field part of SameRecords; classOf, when given, names the record whose
+  // same-named field gives each field's value class.
+  bool SameFields(const zeb::IZEBRecord& a, const zeb::IZEBRecord& b, std::int32_t elementType,
+                  bool strict, mxt::TMXTElementDrawObj* edoA, mxt::TMXTElementDrawObj* edoB,
+                  const mxt::IPropValues* classOf);
+
   std::shared_ptr<TVPQPropertyCompareCondition> FCondition;
   std::unordered_set<std::string> FSeenFields;  // upper-cased names
 };
