@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <set>
 #include <unordered_set>
 
@@ -28,8 +29,10 @@
 #include "model/core/selection_set.h"
 #include "model/elements/draw_operations.h"
 #include "projects/takeoff_project.h"
+#include "ui/setup/area_lines.h"
 #include "view/element/element_draw_obj_3d.h"
 #include "view/element/scene_viewer.h"
+#include "view/scene/points3d.h"
 
 namespace vpq {
 
@@ -126,6 +129,8 @@ struct TVPQSketchMap::TSide {
   std::unique_ptr<view::element::TMXTSceneViewer> Viewer;
   TVPQEDOList Row, Related, Same, Axes;
   TVPQSketchSideLists Lists;
+  // The outlines of the side's stored compare areas while the comparison is limited to them.
+  VPQRecordSelectArea::TMXTLines3DArray AreaLines;
 };
 
 TVPQSketchMap::TVPQSketchMap(IVPQProject& project) : FProject(project) {
@@ -186,6 +191,9 @@ const TVPQEDOList& TVPQSketchMap::AxisList(bool isAudit) const {
 }
 const TVPQSketchSideLists& TVPQSketchMap::Lists(bool isAudit) const {
   return SideOf(isAudit).Lists;
+}
+std::size_t TVPQSketchMap::AreaOutlineCount(bool isAudit) const {
+  return SideOf(isAudit).AreaLines.size();
 }
 view::element::TMXTSceneViewer& TVPQSketchMap::Viewer(bool isAudit) {
   return *SideOf(isAudit).Viewer;
@@ -298,6 +306,7 @@ void TVPQSketchMap::CollectRowEDOs(TSide& side) {
 // ---- showing ----
 
 void TVPQSketchMap::ClearView(TSide& side) {
+  VPQRecordSelectArea::HideAreaLines(side.Viewer->SceneService(), side.AreaLines);
   side.Viewer->GetSceneService()->ClearScene(false);
   side.Axes.clear();
   if (OnRepaint) OnRepaint(side.IsAudit);
@@ -365,6 +374,24 @@ void TVPQSketchMap::RefreshSide(TSide& side) {
   lists.TopPanelVisible = !FRotationMode && (lists.FloorsVisible || lists.LayersVisible);
   ShowSide(side);
   if (!side.IsAudit && OnFocusSubmitted) OnFocusSubmitted();
+  UpdateAreaLines(side);
+}
+
+void TVPQSketchMap::UpdateAreaLines(TSide& side) {
+  auto& scene = side.Viewer->SceneService();
+  VPQRecordSelectArea::HideAreaLines(scene, side.AreaLines);
+  if (!side.Container || !FProject.GetIsSelectAreaMode()) return;
+  const bool anything = !side.Row.empty() || !side.Related.empty() || !side.Same.empty();
+  if (!anything && !(FSamePositionMode && side.Same.empty() && !side.Axes.empty())) return;
+  try {
+    VPQRecordSelectArea::BuildAreaLines(side.IsAudit, FProject, side.AreaLines);
+  } catch (const std::exception&) {
+    // A malformed stored point fails the run with its message; the map just shows no outline.
+    side.AreaLines.clear();
+    return;
+  }
+  VPQRecordSelectArea::ShowAreaLines(scene, side.AreaLines);
+  if (OnRepaint) OnRepaint(side.IsAudit);
 }
 
 std::int32_t TVPQSketchMap::CurrentFloorID(bool isAudit) const {

@@ -141,6 +141,8 @@ class TVPQSketchMap {
   const TVPQEDOList& SamePositionList(bool isAudit) const;
   const TVPQEDOList& AxisList(bool isAudit) const;
   const TVPQSketchSideLists& Lists(bool isAudit) const;
+  // How many stored compare areas the side's view outlines now.
+  std::size_t AreaOutlineCount(bool isAudit) const;
   std::int32_t FinishType() const { return FFinishType; }
   bool FinishMode() const { return FFinishType != kNoFinishElementType; }
 
@@ -165,6 +167,7 @@ class TVPQSketchMap {
   void FillLayerList(TSide& side);
   void RefreshSide(TSide& side);
   void ShowSide(TSide& side);
+  void UpdateAreaLines(TSide& side);
   void ShowFloorAxes(TSide& side, std::int32_t floorID);
   void ApplyFloorLayerFilter(TSide& side);
   void ClearView(TSide& side);

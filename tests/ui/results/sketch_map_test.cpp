@@ -11,6 +11,7 @@
 #include <string>
 
 #include "compare/sample_comparison.h"
+#include "compare/select_area_store.h"
 #include "model/core/edo_container.h"
 #include "model/core/edo_iterator.h"
 #include "model/core/element_draw_obj.h"
@@ -130,6 +131,30 @@ TEST_F(SketchMapCore, ARowShowsItsDrawnElementsAndTheFloorsAxisGridInBothViews) 
   EXPECT_TRUE(Map->AxisList(true).empty());
   EXPECT_TRUE(Map->RowList(true).empty());
   EXPECT_EQ(wall->GetSceneObjectIfAny(), nullptr);
+}
+
+// A comparison limited to stored areas outlines each side's areas with the row it shows, and
+// only while the area mode is on.
+TEST_F(SketchMapCore, StoredAreasAreOutlinedWhileTheComparisonIsLimitedToThem) {
+  OpenSample(SampleKvt());
+  VPQRecordSelectArea::SaveArea(*Project, true, false,
+                                "0,0;0,6000;4200,6000;4200,0@5000,0;5000,100;6000,100");
+  VPQRecordSelectArea::SaveArea(*Project, false, true, "0,0;0,3000;3000,0");
+  SelectThickWall();
+  EXPECT_EQ(Map->AreaOutlineCount(true), 0U) << "outlined without the area mode";
+  Project->SetIsSelectAreaMode(true);
+  SelectThickWall();
+  EXPECT_EQ(Map->AreaOutlineCount(true), 2U);
+  EXPECT_EQ(Map->AreaOutlineCount(false), 1U);
+  // A row that shows nothing outlines nothing either; switching the mode off takes them away.
+  Map->RowChanged(TVPQGridLevel::glEntType, TVPQTableKind::tkElement, kNoFinishElementType);
+  EXPECT_EQ(Map->AreaOutlineCount(true), 0U);
+  SelectThickWall();
+  EXPECT_EQ(Map->AreaOutlineCount(true), 2U);
+  Project->SetIsSelectAreaMode(false);
+  SelectThickWall();
+  EXPECT_EQ(Map->AreaOutlineCount(true), 0U);
+  EXPECT_EQ(Map->AreaOutlineCount(false), 0U);
 }
 
 // Same position: the thick wall's pair is selected on both sides and no other wall of either
