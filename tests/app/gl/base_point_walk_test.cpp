@@ -52,12 +52,15 @@
 #include "model/param/param_startup.h"
 #include "projects/calc_rule_db_info.h"
 #include "projects/container_fixture.h"
+#include "result_row_click.h"
 #include "samplegen/sample_compare.h"
 #include "ui/grids/gui/view_grid.h"
 #include "ui/results/gui/ent_report_module_table.h"
 #include "ui/results/gui/ent_report_qty_frame.h"
 #include "ui/results/gui/qty_compare_frame.h"
 #include "ui/results/gui/result_page.h"
+#include "ui/results/gui/sketch_map_frame.h"
+#include "ui/results/qty_compare_module.h"
 #include "ui/setup/calc_qty.h"
 #include "ui/setup/gui/calc_qty_form.h"
 #include "ui/setup/gui/floor_match_form.h"
@@ -441,6 +444,21 @@ TEST_F(BasePointWalk, SidesDrawnAroundDifferentOriginsCompareOnceTheirBasePoints
     EXPECT_TRUE(walls.count(name)) << name;
     EXPECT_FALSE(reasons.count("位置不匹配")) << name << ": both sides' rectangles take it";
   }
+
+  // 示意图 outlines each side's rectangle with a wall row of the limited run.
+  auto* module = dynamic_cast<TVPQEDOQtyCompareResultFrm*>(page->FindModule(104).get());
+  ASSERT_NE(module, nullptr);
+  std::int32_t wallRow = -1;
+  for (std::int32_t row = 3; row < ent->Grid()->RowCount() && wallRow < 0; ++row)
+    if (ent->Table().GetProvider().GetRowLevel(row) == TVPQGridLevel::glElement) wallRow = row;
+  ASSERT_GT(wallRow, 0);
+  ASSERT_NO_FATAL_FAILURE(test::ClickResultRow(*ent->Grid(), 1, wallRow));
+  auto* map = dynamic_cast<TVPQSketchMapFrm*>(module->DetailTab(TVPQLowerTab::ltMap)->Widget());
+  ASSERT_NE(map, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return map->ViewWidget(false) != nullptr; }, 5000));
+  QApplication::processEvents();
+  for (bool a : {true, false}) EXPECT_EQ(map->Map().AreaOutlineCount(a), 1u) << (a ? "A" : "B");
+  Shoot(*shell, "19_sketch_map_areas");
 }
 
 }  // namespace

@@ -49,6 +49,7 @@
 #include "model/param/param_startup.h"
 #include "projects/calc_rule_db_info.h"
 #include "projects/container_fixture.h"
+#include "result_row_click.h"
 #include "ui/grids/gui/view_grid.h"
 #include "ui/results/gui/ent_report_module_table.h"
 #include "ui/results/gui/ent_report_qty_frame.h"
@@ -84,23 +85,6 @@ void PressOkAfterRun(bool& ended, int tries = 3000) {
       ADD_FAILURE() << "the run did not end";
     }
   });
-}
-
-// A left click on a row of a result table, as the user chooses it.
-void ClickMapRow(grids::TMirokViewGrid& grid, std::int32_t col, std::int32_t row) {
-  grid.SetTopRow(row);
-  if (col >= grid.FixedCols() && col < grid.LeftCol()) grid.SetLeftCol(col);
-  QApplication::processEvents();
-  QRect cell;
-  (void)QTest::qWaitFor(
-      [&] {
-        cell = grid.CellRect(col, row);
-        return !cell.isEmpty();
-      },
-      5000);
-  ASSERT_FALSE(cell.isEmpty());
-  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
-  QApplication::processEvents();
 }
 
 // What of B lies where A's ribbon window is.
@@ -209,7 +193,7 @@ class SketchMapShell : public ::testing::Test {
         found = row;
     }
     ASSERT_GT(found, 0) << "no row of " << nameA;
-    ClickMapRow(*ent.Grid(), kMapCaptionA, found);
+    test::ClickResultRow(*ent.Grid(), kMapCaptionA, found);
   }
 
   QImage Picture(bool audit, const std::string& name) {
@@ -220,7 +204,6 @@ class SketchMapShell : public ::testing::Test {
       image.save(QString::fromUtf8(dir) + "/" + QString::fromStdString(name) + ".png");
     return image.convertToFormat(QImage::Format_RGB32);
   }
-  // The colour at the middle of the element's top in the side's view.
   // The element's colour: the commonest pixel of a grid over its box's inner part, so the
   // one-pixel axis lines drawn over the plan (through a wall's middle, say) do not decide it.
   QColor CentreOf(const QImage& image, bool audit, mxt::TMXTElementDrawObj* edo) {
