@@ -38,6 +38,17 @@ struct TLabelView {
   }
 };
 
+// Places the request's label once an iteration; reports whether it was placed.
+void TimePlaceLabel(benchmark::State& state, TLabelView& view, const view::TAxisLabelRequest& r) {
+  bool placed = false;
+  for (auto _ : state) {
+    const auto p = view::AxisDrawing::PlaceLabel(view.Viewer, 640, 480, r);
+    placed = p.Placed();
+    benchmark::DoNotOptimize(p);
+  }
+  state.counters["placed"] = placed ? 1 : 0;
+}
+
 // An arc of radius 6000 from -60 to +60 degrees about the origin, seen from its middle at
 // the given scale: its upper end lies beyond the top border.
 void BM_ArcAxisLabelOutsideTheView(benchmark::State& state) {
@@ -53,13 +64,7 @@ void BM_ArcAxisLabelOutsideTheView(benchmark::State& state) {
   r.CurveBox = arc.Box();
   r.Arc = &arc;
   r.AtStart = false;
-  bool placed = false;
-  for (auto _ : state) {
-    const auto p = view::AxisDrawing::PlaceLabel(view.Viewer, 640, 480, r);
-    placed = p.Placed();
-    benchmark::DoNotOptimize(p);
-  }
-  state.counters["placed"] = placed ? 1 : 0;
+  TimePlaceLabel(state, view, r);
 }
 BENCHMARK(BM_ArcAxisLabelOutsideTheView)->Arg(60)->Arg(600)->Unit(benchmark::kMicrosecond);
 
@@ -75,13 +80,7 @@ void BM_StraightAxisLabelOutsideTheView(benchmark::State& state) {
   r.LeaderLength = 1000;
   r.CurveBox = line.Box();
   r.AtStart = false;
-  bool placed = false;
-  for (auto _ : state) {
-    const auto p = view::AxisDrawing::PlaceLabel(view.Viewer, 640, 480, r);
-    placed = p.Placed();
-    benchmark::DoNotOptimize(p);
-  }
-  state.counters["placed"] = placed ? 1 : 0;
+  TimePlaceLabel(state, view, r);
 }
 BENCHMARK(BM_StraightAxisLabelOutsideTheView)->Arg(60)->Arg(600)->Unit(benchmark::kMicrosecond);
 
