@@ -30,6 +30,7 @@
 #include "model/elements/draw_operations.h"
 #include "projects/takeoff_project.h"
 #include "ui/setup/area_lines.h"
+#include "ui/setup/set_origin_point.h"
 #include "view/element/element_draw_obj_3d.h"
 #include "view/element/scene_viewer.h"
 #include "view/scene/points3d.h"
@@ -144,14 +145,7 @@ TVPQSketchMap::TVPQSketchMap(IVPQProject& project) : FProject(project) {
     side.Viewer = std::make_unique<view::element::TMXTSceneViewer>(
         side.Container ? side.Container->GetSelSetService().get() : nullptr);
     auto& viewer = *side.Viewer;
-    viewer.CameraPosition = "200,200,800000";
-    viewer.DepthOfView = 10000000;
-    viewer.FocalLength = 30;
-    viewer.NearPlaneBias = 500000;
-    viewer.LightCount = 3;
-    viewer.LightPositions = "200000,200000,500000;-200000,-300000,-500000;400000,400000,100";
-    viewer.LightStyles = "Spot;Spot;Omni";
-    viewer.NavigationEnabled = true;
+    setup::ApplyPlanViewSettings(viewer);
     viewer.InitializeView(0);
     viewer.StartIdleRoot();
     viewer.SetViewDirection(kTopViewDirection);

@@ -158,6 +158,17 @@ TVPQSetOriginPoint::~TVPQSetOriginPoint() {
   }
 }
 
+void ApplyPlanViewSettings(view::element::TMXTSceneViewer& viewer) {
+  viewer.CameraPosition = "200,200,800000";
+  viewer.DepthOfView = 10000000;
+  viewer.FocalLength = 30;
+  viewer.NearPlaneBias = 500000;
+  viewer.LightCount = 3;
+  viewer.LightPositions = "200000,200000,500000;-200000,-300000,-500000;400000,400000,100";
+  viewer.LightStyles = "Spot;Spot;Omni";
+  viewer.NavigationEnabled = true;
+}
+
 void TVPQSetOriginPoint::CreateSide(bool a) {
   TSide& side = Side(a);
   side.IsA = a;
@@ -177,14 +188,7 @@ void TVPQSetOriginPoint::CreateSide(bool a) {
   }
   side.Viewer = std::make_unique<view::element::TMXTSceneViewer>(side.SelSet.get());
   auto& viewer = *side.Viewer;
-  viewer.CameraPosition = "200,200,800000";
-  viewer.DepthOfView = 10000000;
-  viewer.FocalLength = 30;
-  viewer.NearPlaneBias = 500000;
-  viewer.LightCount = 3;
-  viewer.LightPositions = "200000,200000,500000;-200000,-300000,-500000;400000,400000,100";
-  viewer.LightStyles = "Spot;Spot;Omni";
-  viewer.NavigationEnabled = true;
+  ApplyPlanViewSettings(viewer);
   viewer.ShowCoordinateArrows = true;
   viewer.InitializeView(0);
   if (modelState) viewer.AttachLayerSetting(modelState->GetLayerSetting().get(), modelState.get());

@@ -44,6 +44,10 @@ inline constexpr char kHintPolySelect[] =
     "提示：按鼠标左键指定角点，直到多边形的最后一个角点，按右键即构建成多边形。";
 inline constexpr char kCaptionProjA[] = "审核工程:";
 inline constexpr char kCaptionProjB[] = "送审工程:";
+// The camera and lights the comparison's two-side plan views share (the base-point form's and
+// the sketch map's), set before the view is initialised.
+void ApplyPlanViewSettings(view::element::TMXTSceneViewer& viewer);
+
 // How far beyond the axes a view is zoomed, in millimetres.
 inline constexpr double kAxesZoomMargin = 3000;
 
