@@ -68,12 +68,19 @@
 #include "edit/gui/multi_line_msg_form.h"
 #include "edit/gui/offset_dialog.h"
 #endif
+#ifdef TAVELORIX_CAD_GUI
+#include "cad/gui/cad_yvd_preview.h"
+#endif
 #ifdef TAVELORIX_POLYGON_GUI
 #include "framework/gui/main_form.h"
 #include "polygon/gui/edit_polygon_form.h"
 #include "polygon/gui/polygon_mgr_form.h"
 #include "polygon/gui/qt_draw_device.h"
 #include "polygon/vector_drawing.h"
+#endif
+#ifdef TAVELORIX_CAD_GUI
+  // Vector drawings exported from a CAD drawing carry previews painted through Qt.
+  mxt::gui::InstallYvdPreviewRenderer();
 #endif
 #if defined(TAVELORIX_POLYGON_GUI) && defined(TAVELORIX_RESULTS)
 #include "app/polygon_section_dialogs.h"
