@@ -65,7 +65,8 @@ void TMXTCadLayerStateForm::DetachContainer() {
 }
 
 void TMXTCadLayerStateForm::ShowForm() {
-  if (qobject_cast<QMainWindow*>(parentWidget()) == nullptr) {
+  if (!FPlaced) {
+    FPlaced = true;
     QMainWindow* window =
         orva::TORVAUiService::Instance().GetTBDockCenter().GetDock(kLayerStateDockName);
     QMainWindow* server = orva::ORVAFormService::DockServerOf(window);

@@ -47,6 +47,8 @@ class TMXTCadLayerStateForm : public QDockWidget, public IMXTCADLayerStateServic
   std::unique_ptr<TMXTCADLayerStateLogic> FLogic;
   QTreeView* FTreeView = nullptr;
   gui::TMXTCADLayerTreeModel* FModel = nullptr;
+  // Docked (or floated) by the first ShowForm; later ones show it where the user left it.
+  bool FPlaced = false;
 };
 
 }  // namespace mxt
