@@ -78,10 +78,6 @@
 #include "polygon/gui/qt_draw_device.h"
 #include "polygon/vector_drawing.h"
 #endif
-#ifdef TAVELORIX_CAD_GUI
-  // Vector drawings exported from a CAD drawing carry previews painted through Qt.
-  mxt::gui::InstallYvdPreviewRenderer();
-#endif
 #if defined(TAVELORIX_POLYGON_GUI) && defined(TAVELORIX_RESULTS)
 #include "app/polygon_section_dialogs.h"
 #endif
@@ -127,6 +123,10 @@ void InstallProgramWiring() {
   });
   orva::KVT::SetPolygonManagerHandler(
       [] { vde::gui::TMXTPolygonMgrForm::Manage(orva::KVT::MainForm()); });
+#endif
+#ifdef TAVELORIX_CAD_GUI
+  // Vector drawings exported from a CAD drawing carry previews painted through Qt.
+  mxt::gui::InstallYvdPreviewRenderer();
 #endif
 #if defined(TAVELORIX_POLYGON_GUI) && defined(TAVELORIX_RESULTS)
   // A custom section of the property sheets opens in the polygon editor.
