@@ -68,6 +68,9 @@
 #include "edit/gui/multi_line_msg_form.h"
 #include "edit/gui/offset_dialog.h"
 #endif
+#ifdef TAVELORIX_CAD_GUI
+#include "cad/gui/cad_yvd_preview.h"
+#endif
 #ifdef TAVELORIX_POLYGON_GUI
 #include "framework/gui/main_form.h"
 #include "polygon/gui/edit_polygon_form.h"
@@ -120,6 +123,10 @@ void InstallProgramWiring() {
   });
   orva::KVT::SetPolygonManagerHandler(
       [] { vde::gui::TMXTPolygonMgrForm::Manage(orva::KVT::MainForm()); });
+#endif
+#ifdef TAVELORIX_CAD_GUI
+  // Vector drawings exported from a CAD drawing carry previews painted through Qt.
+  mxt::gui::InstallYvdPreviewRenderer();
 #endif
 #if defined(TAVELORIX_POLYGON_GUI) && defined(TAVELORIX_RESULTS)
   // A custom section of the property sheets opens in the polygon editor.

@@ -32,4 +32,14 @@ std::uint8_t GetKnownLayerType(std::string_view name) {
   return 0;
 }
 
+std::string StripKnownLayerPrefix(std::string_view name) {
+  const std::size_t length = std::strlen(kCADKnownLayerPrefix);
+  return name.size() > length ? std::string(name.substr(length)) : std::string();
+}
+
+std::string StripOriginLayerPrefix(std::string_view name) {
+  const std::size_t length = std::strlen(kCADOriginLayerPrefix);
+  return name.size() > length ? std::string(name.substr(length)) : std::string();
+}
+
 }  // namespace mxt

@@ -18,5 +18,8 @@ bool IsOriginLayerName(std::string_view name);
 // The type 1..18 whose display name follows the known-layer prefix (letter case aside); 0
 // for any other name.
 std::uint8_t GetKnownLayerType(std::string_view name);
+// The name from its eighth byte on (the part after either prefix); "" for a shorter name.
+std::string StripKnownLayerPrefix(std::string_view name);
+std::string StripOriginLayerPrefix(std::string_view name);
 
 }  // namespace mxt
