@@ -508,6 +508,8 @@ void TVPQQtyCompareTools::ShowSamePositionEdo() {
 void TVPQQtyCompareTools::UpdateSamePosCaption() {
   if (QAction* action = Action("acShowSamePositionEdo"))
     action->setText(orva::ToQ(SamePositionOn ? "取消同俯视" : "显示同俯视"));
+  // The related-type choice waits while the same-position display is on.
+  if (QAction* option = Action("acRelatedEDOOption")) option->setEnabled(!SamePositionOn);
 }
 
 void TVPQQtyCompareTools::SetSamePosEdo() {
