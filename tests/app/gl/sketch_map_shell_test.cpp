@@ -389,6 +389,10 @@ TEST_F(SketchMapShell, TheToolbarsToolsWorkInTheViews) {
   ASSERT_TRUE(related->isEnabled());
   related->trigger();
   QApplication::processEvents();
+  // The room table makes the room's finishes the types searched.
+  std::vector<int> finishes;
+  for (int id = 33; id <= 39; ++id) finishes.push_back(id);
+  EXPECT_EQ(Map->Map().RelatedTypes().Members(), finishes);
   for (const bool audit : {true, false}) {
     std::set<std::string> names;
     for (auto* edo : Map->Map().RelatedList(audit)) names.insert(edo->GetName());
