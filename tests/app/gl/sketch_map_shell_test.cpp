@@ -315,6 +315,13 @@ class SketchMapShell : public ::testing::Test {
     EXPECT_TRUE(keysA.empty());
     EXPECT_FALSE(keysB.empty()) << "B's ribbon did not select its row";
     EXPECT_TRUE(Map->Map().RowList(true).empty());
+    // View B shows the located row: B's ribbon, drawn.
+    EXPECT_EQ(Map->Map().RowList(false), painted) << "view B is empty on the located row";
+    if (!Map->Map().RowList(false).empty()) {
+      const QImage located = Picture(false, "sketch_map_b_located" + tag);
+      const QColor seen = CentreOf(located, false, painted.front());
+      EXPECT_GT(seen.value(), 15) << "the located ribbon is not drawn";
+    }
     QAction* back = Module->Action("acBackFromLOcateSelectedEdos");
     EXPECT_TRUE(back->isEnabled());
     back->trigger();
