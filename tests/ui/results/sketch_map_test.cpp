@@ -12,6 +12,7 @@
 
 #include "compare/sample_comparison.h"
 #include "compare/select_area_store.h"
+#include "engine/model.h"
 #include "model/core/edo_container.h"
 #include "model/core/edo_iterator.h"
 #include "model/core/element_draw_obj.h"
@@ -403,6 +404,8 @@ TEST_F(SketchMapCore, ARowWithoutElementsShowsTheCurrentFloorUntilTheBasePointFo
     }
   }
   EXPECT_EQ(Project->IsModified(), ModifiedAtOpen);
+  for (const bool audit : {true, false})
+    EXPECT_FALSE(Map->Side(audit)->GetModel()->HasPendingChanges()) << "a side was changed";
 
   form->ShowModal();
   view::element::TMXTSceneViewer other;
