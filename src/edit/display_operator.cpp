@@ -132,6 +132,8 @@ void DisplayShowEDO(TMXTElementDrawObj& edo, const TMXTDisplayModel& model) {
   if (IMXTSceneObject* own = edo.GetSceneObjectIfAny()) {
     edo.InvalidateSceneObject();
     DisplayShowSceneObject(*own, !DisplayHiddenWithParamParent(edo));
+    // An object a cleared view let go of belongs in the view that shows it now.
+    if (model.Scene) model.Scene->AddToRoot(*own);
   } else if (kind == kShownRefWithSubElements) {
     for (int i = 0; i < edo.SubEDOCount(); ++i)
       if (TMXTElementDrawObj* sub = edo.GetSubEDO(i);

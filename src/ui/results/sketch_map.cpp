@@ -17,10 +17,12 @@
 #include "compare/shape_compare.h"
 #include "compare/vpq_project.h"
 #include "compare/vpq_project_intf.h"
+#include "edit/display_operator.h"
 #include "edit/model_view_state.h"
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/table.h"
+#include "engine/view.h"
 #include "model/core/box_tree_service.h"
 #include "model/core/edo_container.h"
 #include "model/core/edo_iterator.h"
@@ -28,8 +30,10 @@
 #include "model/core/list_wrapper.h"
 #include "model/core/selection_set.h"
 #include "model/elements/draw_operations.h"
+#include "projects/project_state.h"
 #include "projects/takeoff_project.h"
 #include "ui/setup/area_lines.h"
+#include "ui/setup/calc_qty.h"
 #include "ui/setup/set_origin_point.h"
 #include "view/element/element_draw_obj_3d.h"
 #include "view/element/scene_viewer.h"
@@ -150,10 +154,15 @@ TVPQSketchMap::TVPQSketchMap(IVPQProject& project) : FProject(project) {
     viewer.StartIdleRoot();
     viewer.SetViewDirection(kTopViewDirection);
   }
+  if (auto form = setup::VPQSetOriginPointFrm::GetActiveForm()) {
+    form->SetOnBeforeShow([this](int) { OriginChanged(); });
+    FOriginForm = form;
+  }
 }
 
 TVPQSketchMap::~TVPQSketchMap() {
   try {
+    if (auto form = FOriginForm.lock()) form->SetOnBeforeShow(nullptr);
     for (const bool audit : {true, false}) {
       TSide& side = SideOf(audit);
       RestorePainting(side);
@@ -263,6 +272,8 @@ void TVPQSketchMap::RowChanged(TVPQGridLevel level, TVPQTableKind tableKind,
     if (!elementRow) {
       ClearView(*FA);
       ClearView(*FB);
+      ShowFloorDisplay(*FA);
+      ShowFloorDisplay(*FB);
     } else {
       CollectRowEDOs(*FA);
       CollectRowEDOs(*FB);
@@ -444,6 +455,26 @@ void TVPQSketchMap::ShowFloorAxes(TSide& side, std::int32_t floorID) {
     mxt::TMXTEDODrawOperator::AddToScene(scene, edo, styles, true);
     SketchAddOnce(side.Axes, edo);
   }
+}
+
+void TVPQSketchMap::ShowFloorDisplay(TSide& side) {
+  if (!side.Project || !side.Container) return;
+  auto state = side.Project->GetProjectState();
+  auto modelState = state ? state->GetModelState() : nullptr;
+  if (!modelState || !modelState->GetCurFloor()) return;
+  const mxt::TMXTDisplayModel model =
+      mxt::TMXTDisplayModel::Of(*side.Project, &side.Viewer->SceneService());
+  {
+    TSketchViewUpdate update(*side.Viewer);
+    auto rows = mxt::TMXTEDODisplayOperator::ShowFloorEDOs(side.Viewer.get(), model);
+    for (int i = 0; rows && i < rows->Count(); ++i) {
+      auto row = rows->Item(i);
+      auto* edo = row ? static_cast<TMXTElementDrawObj*>(row->UserObject()) : nullptr;
+      if (edo) mxt::TMXTEDODisplayOperator::UpdateEDOVisible(edo, side.Viewer.get(), false, model);
+    }
+  }
+  side.Viewer->ZoomExtents();
+  if (OnRepaint) OnRepaint(side.IsAudit);
 }
 
 void TVPQSketchMap::Zoom(TSide& side, const TVPQEDOList& shown) {

@@ -36,6 +36,10 @@ namespace view::element {
 class TMXTSceneViewer;
 }
 
+namespace setup {
+class IVPQSetOriginPointForm;
+}
+
 namespace vpq {
 
 class IVPQProject;
@@ -123,7 +127,9 @@ class TVPQSketchMap {
   void BeginRun();
   void EndRun();
   bool Running() const { return FRunning; }
-  // The base point changed: the painting comes off and both views are cleared.
+  // The base point may change: the painting comes off and both views are cleared. The
+  // comparison's base-point form calls it as it shows, so that its own views can take the
+  // sides' elements (an element has one scene object, in one view at a time).
   void OriginChanged();
 
   // ---- state ----
@@ -169,6 +175,8 @@ class TVPQSketchMap {
   void ShowSide(TSide& side);
   void UpdateAreaLines(TSide& side);
   void ShowFloorAxes(TSide& side, std::int32_t floorID);
+  // A row that names no drawn element: the side's current floor as its model state shows it.
+  void ShowFloorDisplay(TSide& side);
   void ApplyFloorLayerFilter(TSide& side);
   void ClearView(TSide& side);
   void FindRelated(TSide& side);
@@ -189,6 +197,8 @@ class TVPQSketchMap {
   std::int32_t FPrevFinishType = kNoFinishElementType, FFinishType = kNoFinishElementType;
   std::string FTextA, FTextB, FCaptionA = kSketchCaptionA, FCaptionB = kSketchCaptionB;
   bool FRunning = false;
+  // The base-point form whose show clears the views (hooked while both live).
+  std::weak_ptr<setup::IVPQSetOriginPointForm> FOriginForm;
 };
 
 }  // namespace vpq

@@ -30,6 +30,9 @@ class IVPQSetOriginPointForm {
   virtual geom::THVNVector2d BasePointA() const = 0;
   virtual geom::THVNVector2d BasePointB() const = 0;
   virtual bool IsSelectSimilarArea() const = 0;
+  // Called with 0 at the start of every show, before the form's views take the sides'
+  // elements (the sketch map lets go of them there); nil for none.
+  virtual void SetOnBeforeShow(std::function<void(int)> handler) { (void)handler; }
 };
 
 // One base-point form per open comparison: the result page makes it when it is made and frees

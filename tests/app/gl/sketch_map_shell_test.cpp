@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <numbers>
 #include <set>
 #include <string>
 
@@ -37,6 +38,7 @@
 #include "compare/results/element_provider.h"
 #include "compare/run_entry.h"
 #include "compare/vpq_project.h"
+#include "edit/gui/editor_frame_widget.h"
 #include "framework/gui/file_dialogs.h"
 #include "framework/gui/gui_test_util.h"
 #include "framework/gui/main_form.h"
@@ -44,6 +46,9 @@
 #include "framework/gui/project_form.h"
 #include "framework/gui/startup.h"
 #include "framework/gui/welcome_wizard.h"
+#include "model/core/axis_grid_service.h"
+#include "model/core/edo_container.h"
+#include "model/core/edo_iterator.h"
 #include "model/core/element_draw_obj.h"
 #include "model/elements/element_model_startup.h"
 #include "model/param/param_startup.h"
@@ -59,6 +64,8 @@
 #include "ui/setup/gui/calc_qty_form.h"
 #include "ui/setup/gui/floor_match_form.h"
 #include "ui/setup/gui/new_proj_form.h"
+#include "ui/setup/gui/set_origin_point_form.h"
+#include "view/element/axis_grid_objects.h"
 #include "view/element/scene_viewer.h"
 #include "view/gui/scene_viewer_widget.h"
 
@@ -308,6 +315,13 @@ class SketchMapShell : public ::testing::Test {
     EXPECT_TRUE(keysA.empty());
     EXPECT_FALSE(keysB.empty()) << "B's ribbon did not select its row";
     EXPECT_TRUE(Map->Map().RowList(true).empty());
+    // View B shows the located row: B's ribbon, drawn.
+    EXPECT_EQ(Map->Map().RowList(false), painted) << "view B is empty on the located row";
+    if (!Map->Map().RowList(false).empty()) {
+      const QImage located = Picture(false, "sketch_map_b_located" + tag);
+      const QColor seen = CentreOf(located, false, painted.front());
+      EXPECT_GT(seen.value(), 15) << "the located ribbon is not drawn";
+    }
     QAction* back = Module->Action("acBackFromLOcateSelectedEdos");
     EXPECT_TRUE(back->isEnabled());
     back->trigger();
@@ -335,6 +349,56 @@ class SketchMapShell : public ::testing::Test {
           << "seen " << seen.name().toStdString() << ", style " << expected.name().toStdString();
     }
     return names;
+  }
+
+  // The side's element of that name on the floor.
+  mxt::TMXTElementDrawObj* NamedOnFloor(bool audit, const std::string& name, std::int32_t floor) {
+    auto it = Map->Map().Container(audit)->CreateIteratorAll();
+    for (it->First(); !it->Eof(); it->Next())
+      if (it->Current() && it->Current()->GetFloorID() == floor && it->Current()->GetName() == name)
+        return it->Current();
+    return nullptr;
+  }
+
+  // How many of the name circles of the side's axis grids the base-point form's view draws:
+  // each placed circle is checked lit in the axis grid's green at eight points of its ring.
+  int LitNameCircles(setup::TVPQSetOriginPointForm& form, bool a) {
+    const auto green = [](QRgb c) { return qGreen(c) > 90 && qRed(c) < 60 && qBlue(c) < 60; };
+    auto* widget = (a ? form.FrameA() : form.FrameB())->SceneViewer();
+    EXPECT_NE(widget, nullptr) << "no OpenGL context on this display";
+    auto service =
+        std::dynamic_pointer_cast<mxt::TMXTAxisGridService>(form.Logic().Side(a).AxisService);
+    if (!widget || !service) return 0;
+    QApplication::processEvents();
+    const QImage image = widget->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    if (const char* dir = std::getenv("APP_SCREENSHOTS"))
+      image.save(QString::fromUtf8(dir) +
+                 (a ? "/base_point_after_map_a.png" : "/base_point_after_map_b.png"));
+    int rings = 0;
+    for (int g = 0; g < service->GetGrids().GetCount(); ++g) {
+      auto* edo = dynamic_cast<mxt::TMXTElementDrawObj*>(service->GetGrids().GetItem(g));
+      auto* object =
+          edo ? dynamic_cast<view::TMXTGLSAxisGrid*>(edo->GetSceneObjectIfAny()) : nullptr;
+      if (!object) continue;
+      for (const auto& place : object->LabelPlaces()) {
+        if (!place.Placed()) continue;
+        int lit = 0;
+        for (int k = 0; k < 8; ++k) {
+          const double angle = k * std::numbers::pi / 4;
+          bool near = false;
+          for (int dx = -1; dx <= 1 && !near; ++dx)
+            for (int dy = -1; dy <= 1 && !near; ++dy) {
+              const int px = int(std::lround(place.X + 13 * std::cos(angle))) + dx;
+              const int py = int(std::lround(place.Y + 13 * std::sin(angle))) + dy;
+              near = px >= 0 && py >= 0 && px < image.width() && py < image.height() &&
+                     green(image.pixel(px, py));
+            }
+          lit += near ? 1 : 0;
+        }
+        if (lit >= 5) ++rings;
+      }
+    }
+    return rings;
   }
 
   mxt::MXTElementModelStartup::TScope ElementModel;
@@ -389,6 +453,10 @@ TEST_F(SketchMapShell, TheToolbarsToolsWorkInTheViews) {
   ASSERT_TRUE(related->isEnabled());
   related->trigger();
   QApplication::processEvents();
+  // The room table makes the room's finishes the types searched.
+  std::vector<int> finishes;
+  for (int id = 33; id <= 39; ++id) finishes.push_back(id);
+  EXPECT_EQ(Map->Map().RelatedTypes().Members(), finishes);
   for (const bool audit : {true, false}) {
     std::set<std::string> names;
     for (auto* edo : Map->Map().RelatedList(audit)) names.insert(edo->GetName());
@@ -421,6 +489,67 @@ TEST_F(SketchMapShell, TheToolbarsToolsWorkInTheViews) {
   ASSERT_FALSE(Prompts().empty()) << "no area shown";
   EXPECT_TRUE(Prompts().back().starts_with("选择区域的面积为:")) << Prompts().back();
   Module->Action("acCalcRegionArea")->trigger();
+}
+
+// A row that names no drawn element (the type's total) shows each side's current floor: its
+// walls drawn in both views. 定义基准点 opened afterwards from 对比计算 still draws the name
+// circles of both sides' axis grids, and the map takes up rows again after it.
+TEST_F(SketchMapShell, ATotalRowShowsTheFloorAndTheBasePointFormStillDrawsItsAxes) {
+  ASSERT_NO_FATAL_FAILURE(OpenAndRun(
+      (mxt::test::SampleOutput().ContainerFile("A").parent_path() / "Sample.KVT").string()));
+  auto* table = dynamic_cast<TVPQEntReportModuleTable*>(Module->Table(TVPQTablePart::tpElement));
+  ASSERT_NE(table, nullptr);
+  TVPQEntReportQtyGridFrame& ent = *table->Frame();
+  std::int32_t total = -1;
+  for (std::int32_t row = kMapFirstBodyRow; row < ent.Grid()->RowCount() && total < 0; ++row)
+    if (ent.Table().GetProvider().GetRowLevel(row) == TVPQGridLevel::glEntType) total = row;
+  ASSERT_GT(total, 0) << "no total row";
+  ASSERT_NO_FATAL_FAILURE(test::ClickResultRow(*ent.Grid(), kMapCaptionA, total));
+  for (const bool audit : {true, false}) {
+    SCOPED_TRACE(audit ? "A" : "B");
+    EXPECT_TRUE(Map->Map().RowList(audit).empty());
+    const QImage image = Picture(audit, std::string("sketch_map_floor_") + (audit ? "a" : "b"));
+    // The thick wall and the floor's other walls drawn in plan.
+    std::vector<mxt::TMXTElementDrawObj*> walls{NamedOnFloor(audit, "Q-南1", 1)};
+    ASSERT_NE(walls.front(), nullptr);
+    auto it = Map->Map().Container(audit)->CreateIteratorAll();
+    for (it->First(); !it->Eof() && walls.size() < 4; it->Next())
+      if (it->Current() && it->Current()->GetFloorID() == 1 &&
+          it->Current()->GetElementTypeID() == 0 && it->Current() != walls.front())
+        walls.push_back(it->Current());
+    ASSERT_GE(walls.size(), 2U);
+    int drawn = 0;
+    for (mxt::TMXTElementDrawObj* wall : walls) {
+      const QColor seen = CentreOf(image, audit, wall);
+      drawn += seen.red() + seen.green() + seen.blue() > 60 ? 1 : 0;
+    }
+    EXPECT_EQ(drawn, static_cast<int>(walls.size())) << "the floor's walls are not drawn";
+  }
+  Shoot(*Shell, "sketch_map_floor");
+
+  QAction* calc = nullptr;
+  for (QAction* action : Page->Toolbar()->actions())
+    if (action->objectName() == "acCalcQuantity") calc = action;
+  ASSERT_NE(calc, nullptr);
+  bool shown = false;
+  WhenShown<setup::TVPQCalcQtyForm>([&](setup::TVPQCalcQtyForm& dialog) {
+    WhenShown<setup::TVPQSetOriginPointForm>([&](setup::TVPQSetOriginPointForm& form) {
+      shown = true;
+      QApplication::processEvents();
+      for (const bool a : {true, false})
+        EXPECT_GE(LitNameCircles(form, a), 4) << (a ? "A" : "B") << ": the name circles";
+      Shoot(form, "base_point_form_after_map");
+      form.BtnCancel()->click();
+    });
+    dialog.BtnSetOriginPoint()->click();
+    dialog.reject();
+  });
+  calc->trigger();
+  QApplication::processEvents();
+  ASSERT_TRUE(shown) << "定义基准点 did not show the form";
+  // The form's show took the map's views down; the next row shows again.
+  ASSERT_NO_FATAL_FAILURE(ClickElementRow("墙", "Q-南1"));
+  ProveThickWallRow("_after_base_point_form");
 }
 
 // Side B drawn around another base point (its .KVT holds each side's base point at its grid

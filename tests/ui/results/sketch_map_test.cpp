@@ -12,17 +12,21 @@
 
 #include "compare/sample_comparison.h"
 #include "compare/select_area_store.h"
+#include "engine/model.h"
 #include "model/core/edo_container.h"
 #include "model/core/edo_iterator.h"
 #include "model/core/element_draw_obj.h"
 #include "model/core/scene_object_factory.h"
 #include "model/core/selection_set.h"
+#include "model/elements/draw_operations.h"
 #include "projects/takeoff_project.h"
 #include "sample_run.h"
 #include "ui/results/sketch_map.h"
+#include "ui/setup/calc_qty.h"
 #include "view/element/display_style_service.h"
 #include "view/element/element_draw_obj_3d.h"
 #include "view/element/scene_viewer.h"
+#include "view/scene/scene_object.h"
 
 namespace vpq {
 namespace {
@@ -125,12 +129,10 @@ TEST_F(SketchMapCore, ARowShowsItsDrawnElementsAndTheFloorsAxisGridInBothViews) 
   EXPECT_EQ(Map->Caption(true), "审核工程 [数量: 1]");
   EXPECT_EQ(Map->Caption(false), "送审工程 [数量: 1]");
 
-  // A row that is no element row leaves both views empty.
-  TMXTElementDrawObj* wall = Map->RowList(true).front();
+  // A row that is no element row lists nothing: the views show the current floor instead.
   Map->RowChanged(TVPQGridLevel::glEntType, TVPQTableKind::tkElement, kNoFinishElementType);
   EXPECT_TRUE(Map->AxisList(true).empty());
   EXPECT_TRUE(Map->RowList(true).empty());
-  EXPECT_EQ(wall->GetSceneObjectIfAny(), nullptr);
 }
 
 // A comparison limited to stored areas outlines each side's areas with the row it shows, and
@@ -348,6 +350,77 @@ TEST_F(SketchMapCore, TheRunBracketShowsNothingUntilTheNextRow) {
   EXPECT_TRUE(Map->AxisList(true).empty());
   Map->RowChanged(TVPQGridLevel::glElement, TVPQTableKind::tkElement, kNoFinishElementType);
   EXPECT_FALSE(Map->RowList(true).empty());
+}
+
+// The base-point form as the map sees it: it keeps the hook its show calls.
+class TMapOriginFormStub : public setup::IVPQSetOriginPointForm {
+ public:
+  void SetBasePoints(const geom::THVNVector2d&, const geom::THVNVector2d&) override {}
+  int ShowModal() override {
+    if (BeforeShow) BeforeShow(0);
+    return 0;
+  }
+  geom::THVNVector2d BasePointA() const override { return {}; }
+  geom::THVNVector2d BasePointB() const override { return {}; }
+  bool IsSelectSimilarArea() const override { return false; }
+  void SetOnBeforeShow(std::function<void(int)> handler) override {
+    BeforeShow = std::move(handler);
+  }
+  std::function<void(int)> BeforeShow;
+};
+
+// Whether the element's own scene object hangs in the viewer's scene.
+bool MapShowsInViewer(view::element::TMXTSceneViewer& viewer, TMXTElementDrawObj& edo) {
+  auto* object = dynamic_cast<view::scene::TGLBaseSceneObject*>(edo.GetSceneObjectIfAny());
+  while (object && object != &viewer.SceneService().GetSceneRoot()) object = object->Parent();
+  return object != nullptr;
+}
+
+// A bill row names no drawn element: each view shows its side's current floor (the walls the
+// current layer lists) without changing the side. The base-point form's show takes the map's
+// views down, so that the form's own views can take the same elements.
+TEST_F(SketchMapCore, ARowWithoutElementsShowsTheCurrentFloorUntilTheBasePointFormShows) {
+  auto form = std::make_shared<TMapOriginFormStub>();
+  setup::VPQSetOriginPointFrm::SetActiveFormProvider([form] { return form; });
+  OpenSample(SampleKvt());
+  ASSERT_TRUE(form->BeforeShow) << "the map did not hook the base-point form";
+  Select(true, {});
+  Select(false, {});
+  Map->RowChanged(TVPQGridLevel::glBill, TVPQTableKind::tkBill, kNoFinishElementType);
+  for (const bool audit : {true, false}) {
+    SCOPED_TRACE(audit ? "A" : "B");
+    EXPECT_TRUE(Map->RowList(audit).empty());
+    TMXTElementDrawObj* wall = Named(audit, "Q-南1");
+    ASSERT_NE(wall, nullptr);
+    EXPECT_TRUE(MapShowsInViewer(Map->Viewer(audit), *wall));
+    EXPECT_TRUE(wall->GetSceneObjectIfAny()->GetVisible());
+    // Another floor's wall stays out.
+    auto it = Container(audit).CreateIteratorAll();
+    for (it->First(); !it->Eof(); it->Next()) {
+      TMXTElementDrawObj* edo = it->Current();
+      if (edo && edo->GetElementTypeID() == 0 && edo->GetFloorID() != 1) {
+        EXPECT_FALSE(MapShowsInViewer(Map->Viewer(audit), *edo)) << edo->GetName();
+      }
+    }
+  }
+  EXPECT_EQ(Project->IsModified(), ModifiedAtOpen);
+  for (const bool audit : {true, false})
+    EXPECT_FALSE(Map->Side(audit)->GetModel()->HasPendingChanges()) << "a side was changed";
+
+  form->ShowModal();
+  view::element::TMXTSceneViewer other;
+  for (const bool audit : {true, false}) {
+    TMXTElementDrawObj* wall = Named(audit, "Q-南1");
+    EXPECT_FALSE(MapShowsInViewer(Map->Viewer(audit), *wall));
+    mxt::TMXTEDODrawOperator::AddToScene(&other.SceneService(), wall,
+                                         Container(audit).GetDisplayStyleService().get(), true);
+    EXPECT_TRUE(MapShowsInViewer(other, *wall)) << (audit ? "A" : "B");
+  }
+  other.SceneService().ClearScene(false);
+  // A map that goes lets go of the hook.
+  Map.reset();
+  EXPECT_FALSE(form->BeforeShow);
+  setup::VPQSetOriginPointFrm::SetActiveFormProvider(nullptr);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "model/core/edo_container.h"
 #include "model/core/element_draw_obj.h"
 #include "model/core/selection_set.h"
+#include "projects/project_state.h"
 #include "projects/qty_store.h"
 #include "projects/takeoff_project.h"
 #include "ui/results/gui/ent_report_qty_frame.h"
@@ -99,6 +100,23 @@ std::shared_ptr<mxt::IMXTEDOSelSetService> TVPQQtyCompareTools::SelSet(bool side
   auto* map = Map();
   auto* container = map ? map->Map().Container(sideA) : nullptr;
   return container ? container->GetSelSetService() : nullptr;
+}
+
+std::shared_ptr<mxt::IMXTEDOSelSetService> TVPQQtyCompareTools::PickSet(bool sideA) {
+  auto* map = Map();
+  auto* container = map ? map->Map().Container(sideA) : nullptr;
+  mxt::TMXT2008Project* project = map ? map->Map().Side(sideA) : nullptr;
+  TPickSet& pick = sideA ? FPickA : FPickB;
+  if (!container || !project) return nullptr;
+  if (pick.Set && pick.Container == container) return pick.Set;
+  auto state = project->GetProjectState();
+  auto modelState = state ? state->GetModelState() : nullptr;
+  if (!modelState) return nullptr;
+  auto set =
+      std::make_shared<mxt::TMXTEDOSelSetService>(container->GetDisplayStyleService(), modelState);
+  set->SetSelMode(1);
+  pick = {container, set};
+  return set;
 }
 
 TShowEdoQtyCmdState* TVPQQtyCompareTools::QtyState(bool sideA) const {
@@ -290,7 +308,7 @@ void TVPQQtyCompareTools::CalcLength() {
   if (auto* map = Map()) {
     for (const bool side : {true, false}) {
       EnsureIdleRoot(side);
-      map->StartTool("TCalc2PointlengthState", side, SelSet(side));
+      map->StartTool("TCalc2PointlengthState", side, PickSet(side));
     }
   }
   CalcLengthOn = true;
@@ -304,7 +322,7 @@ void TVPQQtyCompareTools::CalcRegionArea() {
   if (auto* map = Map()) {
     for (const bool side : {true, false}) {
       EnsureIdleRoot(side);
-      map->StartTool("TCalcRegionAreaState", side, SelSet(side));
+      map->StartTool("TCalcRegionAreaState", side, PickSet(side));
     }
   }
   CalcAreaOn = true;
@@ -334,7 +352,9 @@ void TVPQQtyCompareTools::LocateSelectedEdo() {
   }
   BallsOff();
   FLocatorViews = std::make_unique<TSketchViewsOfMap>(*map);
-  FLocator = std::make_unique<TLocateSelectedEdo>(FProject.get(), SelSet(true), SelSet(false),
+  // The picks go to a selection of the views' own: the sides' selections hold the table's
+  // row, which the located row replaces and ending the tool must not clear.
+  FLocator = std::make_unique<TLocateSelectedEdo>(FProject.get(), PickSet(true), PickSet(false),
                                                   FLocatorViews.get());
   FLocator->SetCallbacks(
       [this](const std::shared_ptr<mxt::IMXTEDOSelSetService>& selection,
@@ -508,6 +528,8 @@ void TVPQQtyCompareTools::ShowSamePositionEdo() {
 void TVPQQtyCompareTools::UpdateSamePosCaption() {
   if (QAction* action = Action("acShowSamePositionEdo"))
     action->setText(orva::ToQ(SamePositionOn ? "取消同俯视" : "显示同俯视"));
+  // The related-type choice waits while the same-position display is on.
+  if (QAction* option = Action("acRelatedEDOOption")) option->setEnabled(!SamePositionOn);
 }
 
 void TVPQQtyCompareTools::SetSamePosEdo() {

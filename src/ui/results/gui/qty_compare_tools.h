@@ -20,7 +20,8 @@ class QRect;
 
 namespace mxt {
 class IMXTEDOSelSetService;
-}
+class TMXTEDOContainer;
+}  // namespace mxt
 
 namespace setup {
 class TVPQShowRelatedEDOOperator;
@@ -121,7 +122,10 @@ class TVPQQtyCompareTools {
   TVPQSketchMapFrm* Map() const { return FHost.SketchMap ? FHost.SketchMap() : nullptr; }
   QAction* Action(const char* name) const;
   void Check(const char* name, bool on) const;
+  // The side's selection: the elements of the table's row.
   std::shared_ptr<mxt::IMXTEDOSelSetService> SelSet(bool sideA) const;
+  // The side's picks in its view (locating, measuring), apart from the row's elements.
+  std::shared_ptr<mxt::IMXTEDOSelSetService> PickSet(bool sideA);
   // Makes both sides' states of a tool (kQty, kExpr, kProp, kRotate) and starts each in its
   // side's view.
   void StartCommandStates(int kind);
@@ -141,6 +145,11 @@ class TVPQQtyCompareTools {
   std::unique_ptr<TLocateSelectedEdo> FLocator;
   std::unique_ptr<class TSketchViewsOfMap> FLocatorViews;
   std::shared_ptr<TShowEdoQtyCmdState> FQtyStateA, FQtyStateB;
+  struct TPickSet {
+    mxt::TMXTEDOContainer* Container = nullptr;
+    std::shared_ptr<mxt::IMXTEDOSelSetService> Set;
+  };
+  TPickSet FPickA, FPickB;
   bool FEnding = false;
 };
 

@@ -7,6 +7,7 @@
 // TVPQSetOriginPoint; this is its window.
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 #include "framework/gui/base_form.h"
@@ -46,6 +47,9 @@ class TVPQSetOriginPointForm : public orva::TORVABaseForm, public IVPQSetOriginP
   geom::THVNVector2d BasePointA() const override { return FLogic.Side(true).BasePoint; }
   geom::THVNVector2d BasePointB() const override { return FLogic.Side(false).BasePoint; }
   bool IsSelectSimilarArea() const override;
+  void SetOnBeforeShow(std::function<void(int)> handler) override {
+    FLogic.OnBeforeShow = std::move(handler);
+  }
 
   TVPQSetOriginPoint& Logic() { return FLogic; }
   // The view frames (each shows the views' notice where the display has no OpenGL).

@@ -20,10 +20,13 @@
 #include "framework/sys_model_manager.h"
 #include "recording_toolbar_config.h"
 #include "sample_project_fixture.h"
+#include "ui/results/gui/ent_report_module_table.h"
+#include "ui/results/gui/ent_report_qty_frame.h"
 #include "ui/results/gui/qty_compare_frame.h"
 #include "ui/results/gui/result_registration.h"
 #include "ui/results/gui/sketch_map_frame.h"
 #include "ui/results/module_cmd_states.h"
+#include "ui/results/sample_run.h"
 #include "ui/results/sketch_map.h"
 #include "ui/setup/floor_type_chooser.h"
 #include "ui/setup/gui/floor_type_chooser_form.h"
@@ -42,6 +45,9 @@ class QtyCompareTools : public test::SampleProject {
     VPQResultPage::RegisterFactories();
     mxt::RegisterModelViewStates();
     RegisterMeasureStates();
+    MakeModule();
+  }
+  void MakeModule() {
     Module = std::make_unique<TVPQEDOQtyCompareResultFrm>(nullptr, Project, &Toolbars);
     Module->GetControl()->resize(1300, 820);
     Module->SetSumType(TVPQSumType::stDetail);
@@ -173,6 +179,57 @@ TEST_F(QtyCompareTools, RelatedElementsStartWithTheRoomFinishesOnlyForRooms) {
   EXPECT_FALSE(Tools->RelatedOn);
   EXPECT_FALSE(Map->Map().RelatedMode());
   EXPECT_EQ(Module->Action("acShowRelatedEdo")->text().toStdString(), "显示关联");
+}
+
+// The element table's current type decides what "显示关联" starts with: the room's finishes
+// on the room table; on the wall table only the wall's own related types, no finish.
+TEST_F(QtyCompareTools, RelatedElementsFollowTheElementTablesCurrentType) {
+  // The element table lists the run's results: the module is made again after a run.
+  Module.reset();
+  test::RunComparison(*Project);
+  MakeModule();
+  auto* table = dynamic_cast<TVPQEntReportModuleTable*>(Module->Table(TVPQTablePart::tpElement));
+  ASSERT_NE(table, nullptr);
+  std::vector<int> finishes;
+  for (int id = 33; id <= 39; ++id) finishes.push_back(id);
+  struct TCase {
+    const char* Type;
+    const char* Element;
+    bool Room;
+  };
+  for (const TCase& c : {TCase{"房间", "办公室", true}, TCase{"墙", "Q-南1", false}}) {
+    SCOPED_TRACE(c.Type);
+    table->Frame()->ChangeToEntType(c.Type);
+    ASSERT_EQ(table->Frame()->IsRoomEntType(), c.Room);
+    SelectOnBothSides(c.Element);
+    Module->Action("acShowRelatedEdo")->trigger();
+    ASSERT_TRUE(Tools->RelatedOn);
+    const auto types = Tools->RelatedOperator().RelatedTypes();
+    EXPECT_EQ(Map->Map().RelatedTypes().Members(), types.Members());
+    if (c.Room) {
+      EXPECT_EQ(types.Members(), finishes);
+    } else {
+      for (int id : finishes) EXPECT_FALSE(types.Contains(id)) << id;
+    }
+    Module->Action("acShowRelatedEdo")->trigger();
+  }
+}
+
+// "设置关联" waits while the same-position display is on.
+TEST_F(QtyCompareTools, TheRelatedChoiceIsOfferedOnlyWhileTheSamePositionDisplayIsOff) {
+  SelectOnBothSides("Q-南1");
+  QAction* option = Module->Action("acRelatedEDOOption");
+  QAction* same = Module->Action("acShowSamePositionEdo");
+  EXPECT_TRUE(option->isEnabled());
+  same->trigger();
+  EXPECT_FALSE(option->isEnabled());
+  same->trigger();
+  EXPECT_TRUE(option->isEnabled());
+  same->trigger();
+  // A new row switches the display off, and the choice is offered again.
+  Module->RowChanged(nullptr, TVPQGridLevel::glEDO, TVPQTableKind::tkElement, TVPQQtyKind::qkBill,
+                     {}, kNoFinishElementType, true);
+  EXPECT_TRUE(option->isEnabled());
 }
 
 TEST_F(QtyCompareTools, SamePositionChoiceCollectsTheSelectionsFloorsAndSwitchesTheDisplayOn) {
