@@ -64,8 +64,7 @@ constexpr int kRegionEDOID = 1;
 // layouts list the type (a window's height above its floor, a sump's slopes); the rest of an
 // element's properties are shared by its drawn objects.
 bool IsPrivateField(const char* code, std::string_view name) {
-  if (name.find("Elev") != std::string_view::npos || name == "AxisOffset" ||
-      name == "SummaryType")
+  if (name.find("Elev") != std::string_view::npos || name == "AxisOffset" || name == "SummaryType")
     return true;
   auto layout = CurrentLayoutTable(code);
   return layout && layout->HasField(std::string(name));
@@ -380,12 +379,7 @@ const std::vector<TTypeInfo>& Types() {
        {{"Material", kT}, {"ConcreteGrade", kT}}},
       // Plates, foot steps, eaves, roofs, insulating layers and balconies: only the fields
       // their element classes read (the samples' outer works carry most of them).
-      {58,
-       "FloorArea",
-       "JZMJ",
-       "建筑面积",
-       {{"BottomElev", kT}, {"FloorAreaCalcStyle", kI}},
-       {}},
+      {58, "FloorArea", "JZMJ", "建筑面积", {{"BottomElev", kT}, {"FloorAreaCalcStyle", kI}}, {}},
       {59, "Courtyard", "TJING", "天井", {}, {}},
       // The spiral slab and flight: a band of its width about a centre sweeping its angle,
       // climbing between its elevations.
