@@ -36,6 +36,27 @@ std::string CommonDataPath() {
   return ORVAAppInfo::Current()->GetCommonDataPath();
 }
 
+// Whether a path below the data folder is a model the program alone writes.
+bool IsProgramOwned(const std::string& relative) {
+  for (const char* name : kProgramOwnedModels)
+    if (relative == name) return true;
+  return false;
+}
+
+// Puts the shipped copy over an installed one that differs, in one step, so that a
+// start-up that stops half-way leaves the old copy or the new one, never a mix. False when
+// they are the same or the installed copy cannot be replaced (it then stays as it was).
+bool ReplaceWhenDifferent(const std::string& shipped, const std::string& installed) {
+  try {
+    const std::string bytes = base::ReadFileBytes(shipped);
+    if (bytes == base::ReadFileBytes(installed)) return false;
+    base::AtomicWriteFile(installed, bytes);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 // ---- system model manager --------------------------------------------------------
@@ -94,7 +115,11 @@ std::vector<std::string> TORVASysModelManager::InstallSysModels(const std::strin
   for (const auto& file : files) {
     const std::string relative = file.substr(source.size());
     const std::string destination = target + relative;
-    if (base::FileExists(destination)) continue;
+    if (base::FileExists(destination)) {
+      if (IsProgramOwned(relative) && ReplaceWhenDifferent(file, destination))
+        copied.push_back(relative);
+      continue;
+    }
     base::ForceDirectories(base::ExtractFilePath(destination));
     // Without overwrite: a file that appeared meanwhile is the user's.
     if (base::CopyFile(file, destination, false)) copied.push_back(relative);

@@ -7,8 +7,11 @@
 //
 // Where they come from: the build compiles the shipped models into <program folder>/data/
 // (see data/README.md). Start-up calls InstallSysModels, which copies every file of that
-// folder that the common data folder lacks; files already there are the user's and are
-// never replaced. GetSysModel itself never copies: a missing file is an error.
+// folder that the common data folder lacks. Files already there are the user's and are never
+// replaced, except the models the program alone writes (kProgramOwnedModels): a copy an older
+// build installed gives way to the shipped one. SysInfo.ZEB stays as it is although newer
+// builds ship more in it: it holds the user's edits, which a plain copy would lose.
+// GetSysModel itself never copies: a missing file is an error.
 
 #include <map>
 #include <memory>
@@ -24,6 +27,10 @@ namespace orva {
 
 inline constexpr char kSysInfoFile[] = "SysInfo.ZEB";
 inline constexpr char kUserInfoFile[] = "UserInfo.ZEB";
+// The private-property schema and the historic layout catalogue: the layouts of the drawn
+// elements' property streams as this build reads and upgrades them. Nobody edits them.
+inline constexpr const char* kProgramOwnedModels[] = {"EDOPropSchema.zeb", "EDOPropSchema_1254.zeb",
+                                                      "EDOPropSchema_CAD.zeb"};
 inline constexpr char kMsgUserInfoReplaced[] =
     "用户设置文件无法读取（%s），已改名保存为：\r\n%s\r\n程序已换用自带的用户设置文件。";
 
@@ -41,9 +48,10 @@ class TORVASysModelManager {
   // was never requested.
   void SaveSysModel(const std::string& fileName);
 
-  // Copies every file below sourceFolder that targetFolder lacks, keeping relative paths;
-  // answers the relative names copied. Defaults: <program folder>/data/ and the common data
-  // folder.
+  // Copies every file below sourceFolder that targetFolder lacks, keeping relative paths, and
+  // puts each program-owned model over an installed copy that differs (atomically; a copy
+  // that cannot be replaced stays); answers the relative names written. Defaults:
+  // <program folder>/data/ and the common data folder.
   static std::vector<std::string> InstallSysModels(const std::string& sourceFolder = {},
                                                    const std::string& targetFolder = {});
 

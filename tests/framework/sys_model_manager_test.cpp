@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "base/file_utils.h"
+#include "engine/engine.h"
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/table.h"
@@ -56,6 +59,32 @@ TEST_F(SysModelManagerTest, ShippedModelsAreInstalledOnceAndRead) {
        {"RBXToolbarInfo", "MXTToolbarInfo", "RBXStyleFormInfo", "MXTStyleFormInfo"}) {
     EXPECT_TRUE(sys->FindTable("DB", table)) << table;
   }
+}
+
+TEST_F(SysModelManagerTest, AnOlderInstallationTakesTheShippedLayoutsAndKeepsTheUsersModels) {
+  TORVASysModelManager::InstallSysModels();
+  // What an older build left: a schema of beddings only, and the user's own settings.
+  TSystemModelSource older;
+  older.AddText(
+      "database EDOPropSchema\ntable Bedding\nfield ID Key\nfield BottomElev ShortString\n",
+      "layouts.txt");
+  const std::string schema = CommonData() + "EDOPropSchema.zeb";
+  test::Engine()->GetSaver()->Save(schema, *older.Build(*test::Engine()));
+  test::WriteAll(CommonData() + kSysInfoFile, "the user's dictionaries");
+  test::WriteAll(CommonData() + kUserInfoFile, "the user's settings");
+
+  EXPECT_EQ(TORVASysModelManager::InstallSysModels(),
+            std::vector<std::string>{"EDOPropSchema.zeb"});
+  EXPECT_EQ(test::ReadAll(schema), test::ReadAll(base::GetExePath() + "data/EDOPropSchema.zeb"));
+  auto model = test::Engine()->CreateModel(false);
+  test::Engine()->GetLoader()->Load(schema, *model);
+  EXPECT_TRUE(model->FindTable("EDOPropSchema", "Window")) << "the shipped layouts are read";
+  EXPECT_EQ(test::ReadAll(CommonData() + kSysInfoFile), "the user's dictionaries");
+  EXPECT_EQ(test::ReadAll(CommonData() + kUserInfoFile), "the user's settings");
+  // Once the same, nothing is written again; no temporary file is left beside it.
+  EXPECT_TRUE(TORVASysModelManager::InstallSysModels().empty());
+  for (const auto& entry : fs::directory_iterator(CommonData()))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
 TEST_F(SysModelManagerTest, AMissingFileRaisesAndIsTriedAgain) {

@@ -409,16 +409,16 @@ TEST_F(UpgradeStreamBytes, OlderStreamsReadAndConvertFieldByField) {
         {"Outside", base::Variant(0)},
         {"SlabTopElev", base::Variant("-0.3-1.50")}},
        {}},
-      // Dormers before 1230 kept the bottom first.
+      // Dormers before 1230 kept the bottom (millimetres) first.
       {"Dormer 9077",
        11,
        "Dormer",
-       Stream({BytesI32(0), BytesText("0.9"), BytesText("2.1")}),
+       Stream({BytesI32(0), BytesF64(900.0), BytesText("2.1")}),
        [](zeb::IZEBModel& m) { TMXTDormerBtmElevUpgrader_9077::Run(m); },
        "V1254",
        4,
        {{"TopElev", base::Variant("2.1")},
-        {"BottomElev", base::Variant("0.9")},
+        {"BottomElev", base::Variant(900.0)},
         {"SummaryType", base::Variant()}},
        {}},
       // The layouts of 1339: lintels take their top from the position, beddings their area

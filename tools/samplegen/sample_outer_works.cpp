@@ -78,7 +78,7 @@ void AddOuterWorks(TSamplePlan& plan) {
     const std::string tag = std::to_string(floor.FloorID);
     TSampleElement area = OuterFace(kFloorArea, floor.FloorID, "建筑面积-" + tag, -kWallHalf,
                                     -kWallHalf, x1 + kWallHalf, y1 + kWallHalf);
-    area.Geo = {{"BottomElev", kOuterFloorBottom}};
+    area.Geo = {{"BottomElev", kOuterFloorBottom}, {"FloorAreaCalcStyle", "0"}};
     plan.Add(std::move(area));
     const int bays = static_cast<int>(plan.Grid.Bays.size()) - 1;
     const int depths = static_cast<int>(plan.Grid.Depths.size()) - 1;

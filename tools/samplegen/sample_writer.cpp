@@ -60,10 +60,14 @@ constexpr int kRegionElementID = 0;
 constexpr int kRegionEDOID = 1;
 
 // Elevations, the axis offset and the summary type belong to each drawn object (kept in its
-// PropData too); the rest of an element's properties are shared by its drawn objects.
-bool IsPrivateField(std::string_view name) {
-  return name.find("Elev") != std::string_view::npos || name == "AxisOffset" ||
-         name == "SummaryType";
+// PropData too), and so does every field of a type's property stream where the program's
+// layouts list the type (a window's height above its floor, a sump's slopes); the rest of an
+// element's properties are shared by its drawn objects.
+bool IsPrivateField(const char* code, std::string_view name) {
+  if (name.find("Elev") != std::string_view::npos || name == "AxisOffset" || name == "SummaryType")
+    return true;
+  auto layout = CurrentLayoutTable(code);
+  return layout && layout->HasField(std::string(name));
 }
 
 bool IsComparedProperty(std::string_view name) {
@@ -104,6 +108,7 @@ const char* CaptionOf(std::string_view name) {
       {"OpeningHeight", "洞口高度"},
       {"OpeningWidth", "洞口宽度"},
       {"Perimeter", "周长"},
+      {"FloorAreaCalcStyle", "计算方式"},
       {"SectionHeight", "截面高度"},
       {"SectionTypeID", "截面类型"},
       {"SectionWidth", "截面宽度"},
@@ -144,7 +149,7 @@ const char* UnitOf(const TFieldInfo& info) {
   for (std::string_view plain :
        {"Type", "SectionTypeID", "InnerOuterFlag", "NeedCalcWaterProof", "BalconyIsClosed",
         "StepCount", "WinPosition", "Shape", "SlopeInput", "ColumnCapType", "ColumnBaseType",
-        "IsEdge", "ClockWise"})
+        "IsEdge", "ClockWise", "FloorAreaCalcStyle"})
     if (name == plain) return "";
   if (name == "Angle" || name == "IncludedAngle" || name == "SpiralAngle") return "度";
   if (name.find("Area") != std::string_view::npos) return "mm2";
@@ -374,7 +379,7 @@ const std::vector<TTypeInfo>& Types() {
        {{"Material", kT}, {"ConcreteGrade", kT}}},
       // Plates, foot steps, eaves, roofs, insulating layers and balconies: only the fields
       // their element classes read (the samples' outer works carry most of them).
-      {58, "FloorArea", "JZMJ", "建筑面积", {{"BottomElev", kT}}, {}},
+      {58, "FloorArea", "JZMJ", "建筑面积", {{"BottomElev", kT}, {"FloorAreaCalcStyle", kI}}, {}},
       {59, "Courtyard", "TJING", "天井", {}, {}},
       // The spiral slab and flight: a band of its width about a centre sweeping its angle,
       // climbing between its elevations.
@@ -819,7 +824,7 @@ class TSchemaBuilder {
     return *this;
   }
   // A property field with the extended properties the property grids read.
-  TSchemaBuilder& Prop(const TFieldInfo& info, int order) {
+  TSchemaBuilder& Prop(const char* code, const TFieldInfo& info, int order) {
     auto field =
         FSchema.Fields().Add(TZEBFieldKind::fkNormalData, info.Name, DataTypeOf(info.Type));
     field->SetAlias(CaptionOf(info.Name));
@@ -831,7 +836,7 @@ class TSchemaBuilder {
       field->SetProps(props);
     }
     field->ExtPropDefs()->SetAsText(std::string("VisibleFlag=True | PublicFlag=") +
-                                    (IsPrivateField(info.Name) ? "False" : "True") +
+                                    (IsPrivateField(code, info.Name) ? "False" : "True") +
                                     " | Unit=" + unit +
                                     " | ReadOnlyFlag=False | OrderNum=" + std::to_string(order));
     return *this;
@@ -919,10 +924,10 @@ void CreateSchema(zeb::IZEBModel& model) {
     auto geo = table(std::string(type.Code) + "_GEO");
     geo.Key("ID").Ref("ElementID", "Element");
     int order = 0;
-    for (const auto& f : type.Geo) geo.Prop(f, ++order);
+    for (const auto& f : type.Geo) geo.Prop(type.Code, f, ++order);
     auto mxt = table(std::string(type.Code) + "_MXT");
     mxt.Key("ID").Ref("ElementID", "Element");
-    for (const auto& f : type.Mxt) mxt.Prop(f, ++order);
+    for (const auto& f : type.Mxt) mxt.Prop(type.Code, f, ++order);
   }
   // One row per axis of a side; "ID" is the axis's index in its side, so it is no key.
   for (const char* side : kAxisSideTables)
@@ -956,7 +961,7 @@ std::shared_ptr<zeb::IZEBModel> CreatePrivateSchema(zeb::IZEBEngine& engine) {
     }
     std::vector<TFieldInfo> fields;
     for (const auto& f : type.Geo)
-      if (IsPrivateField(f.Name)) fields.push_back(f);
+      if (IsPrivateField(type.Code, f.Name)) fields.push_back(f);
     if (fields.empty()) continue;
     auto schema = db->CreateTable(type.Code)->Schema();
     TSchemaBuilder(*schema).Key("ID");

@@ -16,6 +16,7 @@
 #include "model/core/element_draw_obj.h"
 #include "model/core/model_db_utils.h"
 #include "model/core/prop_expr_parser.h"
+#include "model/core/prop_values_intf.h"
 #include "model/core/shape_kinds.h"
 #include "platform/zeb_classes.h"
 
@@ -65,6 +66,47 @@ void TVPQPropDiffTable::CompareRecords(const TRecordPtr& a, const TRecordPtr& b,
   for (int i = 0; i < b->FieldCount(); ++i)
     if (auto field = b->Field(i); field && !FTable.contains(field->Name()))
       FTable[field->Name()] = 1;
+}
+
+void TVPQPropDiffTable::ComparePrivateRecords(const TRecordPtr& a, const TRecordPtr& b,
+                                              std::int32_t elementTypeID, const TSameField& same) {
+  // A private record's key numbers nothing: two drawings may carry any keys.
+  auto judged = [this](const zeb::IZEBField& field) {
+    return field.Kind() == zeb::TZEBFieldKind::fkPrimaryKey || FTable.contains(field.Name());
+  };
+  if (!a || !b) {
+    for (const auto* record : {a.get(), b.get()})
+      if (record)
+        for (int i = 0; i < record->FieldCount(); ++i)
+          if (auto field = record->Field(i); field && !judged(*field)) FTable[field->Name()] = 1;
+    return;
+  }
+  for (int i = 0; i < a->FieldCount(); ++i) {
+    auto field = a->Field(i);
+    if (!field || judged(*field)) continue;
+    auto other = b->Field(field->Name());
+    FTable[field->Name()] = (other && same(*field, *other, elementTypeID)) ? 0 : 1;
+  }
+  for (int i = 0; i < b->FieldCount(); ++i)
+    if (auto field = b->Field(i); field && !judged(*field)) FTable[field->Name()] = 1;
+}
+
+void TVPQPropDiffTable::CompareDrawnElements(const mxt::IPropValues& a, const mxt::IPropValues& b,
+                                             std::int32_t elementTypeID, const TSameFieldAs& same) {
+  ComparePrivateRecords(
+      a.GetPropDataRecord(), b.GetPropDataRecord(), elementTypeID,
+      [&](const zeb::IZEBField& fieldA, const zeb::IZEBField& fieldB, std::int32_t type) {
+        auto owner = a.FindElementField(fieldA.Name());
+        const auto& schema = owner ? owner->Schema() : fieldA.Schema();
+        return same(fieldA, fieldB, type, schema ? schema->Props().ValueClass : 0);
+      });
+  const auto byOwnClass = [&](const zeb::IZEBField& fieldA, const zeb::IZEBField& fieldB,
+                              std::int32_t type) {
+    return same(fieldA, fieldB, type, fieldA.Schema() ? fieldA.Schema()->Props().ValueClass : 0);
+  };
+  CompareRecords(a.GetElementRecord(), b.GetElementRecord(), elementTypeID, byOwnClass);
+  CompareRecords(a.GetGeoRecord(), b.GetGeoRecord(), elementTypeID, byOwnClass);
+  CompareRecords(a.GetMXTRecord(), b.GetMXTRecord(), elementTypeID, byOwnClass);
 }
 
 void TVPQPropDiffTable::MarkAllFields(const zeb::IZEBRecord& record) {

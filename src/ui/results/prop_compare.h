@@ -17,6 +17,7 @@
 
 namespace mxt {
 class IPropExprParserManager;
+class IPropValues;
 class TMXTElementDrawObj;
 }  // namespace mxt
 
@@ -33,12 +34,22 @@ class TVPQPropDiffTable {
   // Whether two fields of one name count as the same, for an element of that type.
   using TSameField = std::function<bool(const zeb::IZEBField& a, const zeb::IZEBField& b,
                                         std::int32_t elementTypeID)>;
+  // The same, weighing the pair by the value class given.
+  using TSameFieldAs = std::function<bool(const zeb::IZEBField& a, const zeb::IZEBField& b,
+                                          std::int32_t elementTypeID, std::uint8_t valueClass)>;
 
   void Clear() { FTable.clear(); }
   bool Empty() const { return FTable.empty(); }
   // A missing side marks all fields of the other; a detached record (index -1) is skipped.
   void CompareRecords(const TRecordPtr& a, const TRecordPtr& b, std::int32_t elementTypeID,
                       const TSameField& same);
+  // Two drawn elements of one type: their own values first, then their Element, "_GEO" and
+  // "_MXT" rows (each field weighed by its own value class). A drawing's own values (its
+  // private record) belong to no table, so the detached rule does not hold for them: they
+  // are compared, their key aside, each weighed as A's element weighs its field of that name
+  // (the layout cannot carry the classes); one side without them marks the other's.
+  void CompareDrawnElements(const mxt::IPropValues& a, const mxt::IPropValues& b,
+                            std::int32_t elementTypeID, const TSameFieldAs& same);
   // Every field except the element keys, when not judged yet.
   void MarkAllFields(const zeb::IZEBRecord& record);
   // Two element rows with their "_GEO" and "_MXT" rows; nothing when the types differ.
@@ -49,6 +60,9 @@ class TVPQPropDiffTable {
   int Verdict(const std::string& fieldName) const;
 
  private:
+  void ComparePrivateRecords(const TRecordPtr& a, const TRecordPtr& b, std::int32_t elementTypeID,
+                             const TSameField& same);
+
   std::unordered_map<std::string, int> FTable;
 };
 

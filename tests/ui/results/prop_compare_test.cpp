@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
+#include "base/variant.h"
 #include "compare/field_compare.h"
 #include "engine/model.h"
 #include "engine/schema.h"
@@ -63,6 +67,61 @@ TEST_F(PropDiffTable, FirstVerdictStandsAndMissingSidesMarkAll) {
   Diffs.Clear();
   Diffs.CompareRecords(Model->FindTable("Business", "Wall_GEO")->NewRecord(), WallB.Geo, 0, Same);
   EXPECT_TRUE(Diffs.Empty());
+}
+
+// A wall drawing's own values in the fixture's private layout, byte by byte: a field-count
+// byte, then per field a flag byte (0: a value) and the value (short texts as a length byte
+// and their bytes, int32 and float64 little-endian): top, grade 30, width 240, note "n".
+std::string OwnWallValues(const std::string& top) {
+  std::string bytes = {4, 0, static_cast<char>(top.size())};
+  bytes += top;
+  bytes += std::string("\0\x1e\0\0\0", 5);
+  bytes += std::string("\0\0\0\0\0\0\0\x6e\x40", 9);
+  bytes += std::string("\0\x01n", 3);
+  return bytes;
+}
+
+TEST_F(PropDiffTable, ADrawingsOwnValuesAreMarkedAsItsElementWeighsThem) {
+  // The element weighs its top and thickness; the drawing's copy of the top comes from a
+  // layout that cannot say so.
+  Model->SetState(zeb::TZEBState::Design);
+  for (const char* name : {"StartPtTopElev", "Thickness"}) {
+    auto field = Model->FindTable("Business", "Wall_GEO")->Schema()->Fields().Find(name);
+    auto props = field->Props();
+    props.ValueClass = 1;
+    field->SetProps(props);
+  }
+  Model->SetState(zeb::TZEBState::Ready);
+  const auto weighed = [](const zeb::IZEBField& a, const zeb::IZEBField& b, std::int32_t,
+                          std::uint8_t valueClass) {
+    return valueClass == 0 || a.Name() == "ElementID" || SameRawValue(a, b);
+  };
+  const auto schema = mxt::test::PropSchema();
+  const struct {
+    const char* Case;
+    std::string OwnA, OwnB;
+    bool SchemaB;
+    int Top, Width;
+  } cases[] = {
+      // Both element rows say "层顶标高": only the drawings' own tops tell them apart.
+      {"own tops differ", OwnWallValues("3"), OwnWallValues("3.5"), true, 1, 0},
+      {"own values equal", OwnWallValues("3"), OwnWallValues("3"), true, 0, 0},
+      {"one side without own values", OwnWallValues("3"), OwnWallValues("3"), false, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    WallA.EDO->SetValue("PropData", base::Variant::FromBytes(c.OwnA));
+    WallB.EDO->SetValue("PropData", base::Variant::FromBytes(c.OwnB));
+    auto a = mxt::test::PropValuesOf(WallA, schema);
+    auto b = mxt::test::PropValuesOf(WallB, c.SchemaB ? schema : nullptr);
+    ASSERT_NE(a->GetPropDataRecord(), nullptr);
+    Diffs.Clear();
+    Diffs.CompareDrawnElements(*a, *b, 0, weighed);
+    EXPECT_EQ(Diffs.Verdict("StartPtTopElev"), c.Top);
+    EXPECT_EQ(Diffs.Verdict("Width"), c.Width);
+    EXPECT_EQ(Diffs.Verdict("Thickness"), 1) << "the element rows are still compared";
+    EXPECT_EQ(Diffs.Verdict("Material"), 0);
+  }
 }
 
 TEST(PropDiffTableFields, PropertyOnlyInOneSideAndSectionInfo) {

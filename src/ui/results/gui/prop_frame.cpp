@@ -13,6 +13,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdint>
 
 #include "base/format.h"
 #include "base/str_utils.h"
@@ -25,6 +26,7 @@
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/record_list.h"
+#include "engine/schema.h"
 #include "engine/table.h"
 #include "framework/base_project.h"
 #include "framework/gui/qt_text.h"
@@ -624,10 +626,14 @@ void TVPQPropFrm::CompareSelected() {
     const mxt::TMXTBox3d box = edoA->GetBox();
     if (!box.IsUnset()) point = {(box.MinX + box.MaxX) / 2, (box.MinY + box.MaxY) / 2};
   }
-  const auto same = [&](const zeb::IZEBField& a, const zeb::IZEBField& b, std::int32_t type) {
+  const auto sameAs = [&](const zeb::IZEBField& a, const zeb::IZEBField& b, std::int32_t type,
+                          std::uint8_t valueClass) {
     if (FCondition && !FCondition->NeedCompare(type, a.Name())) return true;
     return SameFieldValue(a, b, type, point, strict ? nullptr : edoA, strict ? nullptr : edoB,
-                          strict);
+                          strict, valueClass);
+  };
+  const auto same = [&](const zeb::IZEBField& a, const zeb::IZEBField& b, std::int32_t type) {
+    return sameAs(a, b, type, a.Schema()->Props().ValueClass);
   };
   if (FLevel == TVPQGridLevel::glElement) {
     FDiffs.CompareElementRecords(itemA->Element, itemB->Element, same);
@@ -638,10 +644,7 @@ void TVPQPropFrm::CompareSelected() {
     const auto& valuesA = edoA->GetPropValues();
     const auto& valuesB = edoB->GetPropValues();
     if (!valuesA || !valuesB) return;
-    FDiffs.CompareRecords(valuesA->GetPropDataRecord(), valuesB->GetPropDataRecord(), type, same);
-    FDiffs.CompareRecords(valuesA->GetElementRecord(), valuesB->GetElementRecord(), type, same);
-    FDiffs.CompareRecords(valuesA->GetGeoRecord(), valuesB->GetGeoRecord(), type, same);
-    FDiffs.CompareRecords(valuesA->GetMXTRecord(), valuesB->GetMXTRecord(), type, same);
+    FDiffs.CompareDrawnElements(*valuesA, *valuesB, type, sameAs);
   }
 }
 
