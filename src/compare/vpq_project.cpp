@@ -1060,6 +1060,8 @@ bool TVPQProject::SaveCADI(bool sideA) {
   const std::string file = SideDrawingFile(sideA);
   if (!drawing || !state || !state->GetOption(3) || !drawing->HasLayers() || file.empty())
     return false;
+  // A drawing without objects writes nothing (an older file stays as it is).
+  if (drawing->GetEdoCount() == 0) return false;
   if (!base::DirectoryExists(FAttachFolder)) base::ForceDirectories(FAttachFolder);
   return drawing->SaveDrawingFile(file);
 }
