@@ -287,15 +287,21 @@ bool TMXTCADIOperator::LoadFromFile(const std::string& fileName, TMXTCADEdoConta
                                     double /*scale*/) {
   if (!base::FileExists(fileName))
     MXTException::RaiseMXTError(base::Format(kMsgCADIFileMissing, {fileName}), -1);
-  std::unique_ptr<base::TFileStream> file;
+  // Read whole: the binary form is many small fields, each a call of its own on a file.
+  std::unique_ptr<base::TMemoryStream> bytes;
   std::string failure;
   try {
-    file = std::make_unique<base::TFileStream>(fileName, base::TFileMode::OpenRead);
-    const std::int64_t size = file->Size();
-    if (size > kCADIMaxFileBytes)
+    base::TFileStream file(fileName, base::TFileMode::OpenRead);
+    const std::int64_t size = file.Size();
+    if (size > kCADIMaxFileBytes) {
       failure = base::Format(kMsgCADITooLarge, {size, kCADIMaxFileBytes});
-    else if (size < 5)
+    } else if (size < 5) {
       failure = base::Format("文件只有%d字节，不是CAD图文件", {size});
+    } else {
+      std::string data(static_cast<std::size_t>(size), '\0');
+      file.ReadBuffer(data.data(), data.size(), "a CAD drawing file");
+      bytes = std::make_unique<base::TMemoryStream>(std::move(data));
+    }
   } catch (const std::exception& e) {
     failure = e.what();
   }
@@ -303,7 +309,7 @@ bool TMXTCADIOperator::LoadFromFile(const std::string& fileName, TMXTCADEdoConta
     base::ShowError(base::Format(kMsgCADIUnreadable, {fileName, failure}));
     return false;
   }
-  return LoadFromStream(*file, container, fileName);
+  return LoadFromStream(*bytes, container, fileName);
 }
 
 }  // namespace mxt
