@@ -34,10 +34,16 @@ void AddOwnLine(mxt::TMXTCADEdoContainer& drawing) {
   drawing.AddLine("own", 0, std::move(shape), 0xFF, 0);
 }
 
+// The last box shown, for the failure's text.
+std::string LastSaid(const base::TAnsweringDialogService& dialogs) {
+  const auto texts = dialogs.Texts();
+  return texts.empty() ? std::string("(nothing said)") : texts.back();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  QuietDialogs();
+  const auto dialogs = QuietDialogs();
   mxt::TMXTCADEdoContainer drawing(nullptr, false, nullptr, nullptr);
   AddOwnLine(drawing);
   base::TMemoryStream stream(std::string(zeb::fuzz::Bytes(data, size)));
@@ -63,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     saved.SetPosition(0);
     mxt::TMXTCADEdoContainer copy(nullptr, true, nullptr, nullptr);
     if (!mxt::TMXTCADIOperator::LoadFromStream(saved, copy, "saved.CADI"))
-      zeb::fuzz::Fail("a saved drawing does not read back");
+      zeb::fuzz::Fail("a saved drawing does not read back: " + LastSaid(*dialogs));
     if (copy.GetEdoCount() != drawing.GetEdoCount())
       zeb::fuzz::Fail("a saved drawing reads back with another number of objects");
   }

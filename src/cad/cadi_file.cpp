@@ -63,22 +63,31 @@ class TCADIDrawingMark {
   std::vector<std::uint8_t> FVisible;
 };
 
-bool FinitePoint(const geom::THVNVector2d& p) {
-  return std::isfinite(p.X) && std::isfinite(p.Y);
+// Coordinates and sizes beyond a million kilometres are no drawing's; sizes derived from
+// them (a text's width) stay finite.
+constexpr double kCADIMaxMagnitude = 1e12;
+
+bool SaneValue(double v) {
+  return std::isfinite(v) && std::fabs(v) <= kCADIMaxMagnitude;
 }
 
-// What the object form cannot refuse on its own: points and sizes that are not numbers (a
-// box does not show every such point: comparisons with one are false).
+bool FinitePoint(const geom::THVNVector2d& p) {
+  return SaneValue(p.X) && SaneValue(p.Y);
+}
+
+// What the object form cannot refuse on its own: points and sizes that are not numbers or
+// are out of all measure (a box does not show every such point: comparisons with one are
+// false).
 void CheckLoadedObject(const TMXTCADElementDrawObj& edo) {
   if (const auto* line = dynamic_cast<const TMXTCADLineEDO*>(&edo)) {
     const geom::THVNCustomLine2d* curve = line->GetLine();
     const auto* arc = dynamic_cast<const geom::THVNArc2d*>(curve);
     if (curve && (!FinitePoint(curve->StartPt()) || !FinitePoint(curve->EndPt()) ||
-                  (arc && !std::isfinite(arc->Radius()))))
+                  (arc && !SaneValue(arc->Radius()))))
       throw ECADIFileError("CAD线的坐标不是有效的数");
-    if (!std::isfinite(line->GetLineWidth())) throw ECADIFileError("CAD线的线宽不是有效的数");
+    if (!SaneValue(line->GetLineWidth())) throw ECADIFileError("CAD线的线宽不是有效的数");
   } else if (const auto* text = dynamic_cast<const TMXTCADTextEDO*>(&edo)) {
-    if (!FinitePoint(text->GetPosition()) || !std::isfinite(text->GetHeight()) ||
+    if (!FinitePoint(text->GetPosition()) || !SaneValue(text->GetHeight()) ||
         !std::isfinite(text->GetAngle()))
       throw ECADIFileError("CAD文字的位置、高度或角度不是有效的数");
   }

@@ -349,6 +349,25 @@ TEST_F(CADIFileTest, FaultyFilesAreRefusedNamedAndLeaveTheDrawingAsItWas) {
        "图元数2"},
       {"negative version length", TCADIBytes().Int(-3).Data + "1.0", "长度-3"},
       {"coordinate not a number", xmlNaN, ""},
+      {"text height out of all measure",
+       TCADIBytes()
+           .Text("1.0")
+           .Int(1)
+           .Layer(1, "A", 1, 0)
+           .Int(1)
+           .Int(1)
+           .Int(0xFF)
+           .Int(1)
+           .Int(1)
+           .Text("A")
+           .Float(-1e300)
+           .Float(0)
+           .Int(0)
+           .Int(0)
+           .Text("0,0")
+           .Byte(0)
+           .Data,
+       "文字"},
       {"line width not a number",
        TCADIBytes()
            .Text("1.0")
