@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "cad/cadi_file.h"
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/table.h"
@@ -290,6 +291,18 @@ void TMXTCADEdoContainer::MergeFrom(TMXTCADEdoContainer& other) {
   }
   other.FLayers->ResumeEvents();
   FLayers->ResumeEvents();
+}
+
+bool TMXTCADEdoContainer::HasLayers() const {
+  return FLayers->GetCount() > 0;
+}
+
+bool TMXTCADEdoContainer::SaveDrawingFile(const std::string& fileName) {
+  return TMXTCADIOperator::SaveToFile(fileName, false, *this);
+}
+
+bool TMXTCADEdoContainer::LoadDrawingFile(const std::string& fileName) {
+  return TMXTCADIOperator::LoadFromFile(fileName, *this, 1.0);
 }
 
 void TMXTCADEdoContainer::SetAllTags(std::int32_t tag) {

@@ -123,6 +123,11 @@ class TMXTCADEdoContainer : public TMXTUpdateAbleObject, public IMXTCADEdoContai
   std::vector<TMXTElementDrawObj*> FindVisibleEdosInRect(double x1, double y1, double x2,
                                                          double y2) override;
 
+  // ---- the drawing file (".CADI") ----
+  bool HasLayers() const override;
+  bool SaveDrawingFile(const std::string& fileName) override;
+  bool LoadDrawingFile(const std::string& fileName) override;
+
   // ---- layer display ----
   const std::vector<std::string>& GetVisibleLayerNames() const override {
     return FVisibleLayerNames;

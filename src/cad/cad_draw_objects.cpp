@@ -238,6 +238,11 @@ void TMXTCADElementDrawObj::RegisterInLayerDrawing() {
       FCADLayer && FCADLayer->GetOwner() ? FCADLayer->GetOwner()->GetContainer() : nullptr;
   if (!container)
     throw EMXTCADObjectError("CAD object refers to a layer the drawing does not have");
+  // A stored object whose place is not a number would poison the drawing's index.
+  const TMXTBox3d box = GetBox();
+  if (!std::isfinite(box.MinX) || !std::isfinite(box.MinY) || !std::isfinite(box.MaxX) ||
+      !std::isfinite(box.MaxY))
+    throw EMXTCADObjectError("CAD object lies at coordinates that are not finite numbers");
   container->RegisterEdo(this);
 }
 

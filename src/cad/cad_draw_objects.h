@@ -134,7 +134,7 @@ class TMXTCADElementDrawObj : public TMXTElementDrawObj {
   TMXTBox3d GetIndexBox(double z);
   virtual void SaveToRecord(base::TXmlNode& element) const;
   // Reads the object's data, then registers it in the drawing of its layer; raises
-  // EMXTCADObjectError when a layer handle is unknown.
+  // EMXTCADObjectError when a layer handle is unknown or the object's place is not finite.
   virtual void LoadFromRecord(const base::TXmlNode& element, const TMXTCADLayerMap& layers);
   // The EDO type is written by the lines and texts ahead of the base's fields and read by
   // whoever creates the object.
@@ -169,7 +169,8 @@ class TMXTCADElementDrawObj : public TMXTElementDrawObj {
   explicit TMXTCADElementDrawObj(TFixedID id);
   // Layer handles of the stored forms.
   TMXTCADLayer* MapLayer(std::int32_t handle, const TMXTCADLayerMap& layers) const;
-  // Registers in the drawing of the layer; raises when the object has no layer.
+  // Registers in the drawing of the layer; raises when the object has no layer or its box is
+  // not finite.
   void RegisterInLayerDrawing();
 
   std::int32_t FEDOID = 0;

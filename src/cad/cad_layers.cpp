@@ -4,7 +4,11 @@
 #include <atomic>
 #include <utility>
 
+#include "base/encoding.h"
+#include "base/format.h"
 #include "base/str_utils.h"
+#include "base/stream.h"
+#include "base/xml.h"
 #include "cad/cad_container.h"
 #include "geom/plane_common.h"
 #include "geom/position.h"
@@ -349,6 +353,93 @@ void TMXTCADLayers::ScaleAll(double factor) {
   for (const auto& layer : FLayers) {
     for (auto it = layer->FObjects.rbegin(); it != layer->FObjects.rend(); ++it)
       (*it)->Scale(factor);
+  }
+}
+
+// ---- the layer records of a drawing file ----
+
+namespace {
+
+// Handle, length byte, Visible byte and type: the least a stored layer record takes.
+constexpr std::int64_t kLayerRecordMinBytes = 4 + 1 + 1 + 4;
+
+std::uint8_t CheckedLayerType(std::int64_t layerType, const std::string& name) {
+  if (layerType < 0 || layerType > cadlt::Last)
+    throw EMXTCADObjectError(base::Format("CAD图层[%s]的类型%d无效（应为0到18）",
+                                          {name, static_cast<std::int64_t>(layerType)}));
+  return static_cast<std::uint8_t>(layerType);
+}
+
+}  // namespace
+
+void TMXTCADLayers::SaveToStream(base::TStream& stream) const {
+  // Every name is checked before the first byte goes out.
+  std::vector<std::string> names;
+  names.reserve(FLayers.size());
+  for (const auto& layer : FLayers) {
+    names.push_back(base::Utf8ToGbk(layer->GetLayerName()));
+    if (names.back().size() > 255)
+      throw EMXTCADObjectError(
+          base::Format("CAD图层名称[%s]超过255字节，不能保存", {layer->GetLayerName()}));
+  }
+  base::TBinaryWriter writer(stream);
+  writer.WriteInt32(static_cast<std::int32_t>(FLayers.size()));
+  for (std::size_t i = 0; i < FLayers.size(); ++i) {
+    const TMXTCADLayer& layer = *FLayers[i];
+    writer.WriteInt32(layer.GetHandle());
+    writer.WriteShortString(names[i]);
+    writer.WriteUInt8(layer.GetVisible());
+    writer.WriteInt32(layer.GetLayerType());
+  }
+}
+
+void TMXTCADLayers::LoadFromStream(base::TStream& stream, TMXTCADLayerMap& layers) {
+  layers.clear();
+  base::TBinaryReader reader(stream);
+  const std::int32_t count = reader.ReadInt32();
+  const std::int64_t left = stream.Remaining();
+  if (count < 0 || (left >= 0 && count > left / kLayerRecordMinBytes))
+    throw EMXTCADObjectError(base::Format("CAD图层数%d与文件长度不符", {count}));
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::int32_t handle = reader.ReadInt32();
+    const std::string name = base::GbkToUtf8(reader.ReadShortString());
+    reader.ReadUInt8();  // the stored Visible byte is not applied
+    const std::uint8_t layerType = CheckedLayerType(reader.ReadInt32(), name);
+    layers[handle] = FindOrCreateLayer(name, layerType);
+  }
+}
+
+void TMXTCADLayers::SaveToXML(base::TXmlNode& root) const {
+  base::TXmlNode element = root.AddChild("Layers");
+  for (const auto& layer : FLayers) {
+    base::TXmlNode child = element.AddChild("Layer");
+    child.SetAttributeInt("LayerID", layer->GetHandle());
+    child.SetAttribute("LayerName", layer->GetLayerName());
+    child.SetAttributeBool("Visible", layer->IsVisible());
+    child.SetAttributeInt("LayerType", layer->GetLayerType());
+  }
+}
+
+void TMXTCADLayers::LoadFromXML(const base::TXmlNode& layersElement, TMXTCADLayerMap& layers) {
+  layers.clear();
+  for (const base::TXmlNode& child : layersElement.ChildNodes()) {
+    const std::string name = child.Attribute("LayerName");
+    const std::uint8_t layerType = CheckedLayerType(child.AttributeInt("LayerType", 0), name);
+    TMXTCADLayer* layer = FindOrCreateLayer(name, layerType);
+    layer->SetVisible(child.AttributeBool("Visible", false) ? 1 : 0);
+    const std::int64_t handle = child.AttributeInt("LayerID", 0);
+    layers[static_cast<std::int32_t>(handle)] = layer;
+  }
+}
+
+void TMXTCADLayers::DeleteLayersFrom(int count) {
+  while (static_cast<int>(FLayers.size()) > std::max(count, 0)) {
+    TMXTCADLayer* layer = FLayers.back().get();
+    // Each object detaches itself through its drawing as it goes.
+    while (layer->GetCount() > 0) layer->GetEdo(layer->GetCount() - 1)->Delete();
+    const auto it = FNameIndex.find(NameKey(layer->GetLayerName()));
+    if (it != FNameIndex.end() && it->second == layer) FNameIndex.erase(it);
+    FLayers.pop_back();
   }
 }
 

@@ -24,6 +24,11 @@
 
 #include "cad/cad_draw_objects.h"
 
+namespace base {
+class TStream;
+class TXmlNode;
+}  // namespace base
+
 namespace view::scene {
 class IMXTEdoEditorService;
 }
@@ -176,6 +181,24 @@ class TMXTCADLayers {
   void SelectSameColor(TMXTCADElementDrawObj* edo, IMXTEDOSelSetService& selection);
   void SelectSameLayer(TMXTCADElementDrawObj* edo, IMXTEDOSelSetService& selection);
   void ScaleAll(double factor);
+
+  // ---- the layer records of a drawing file ----
+  // Binary: the layer count (int32), then per layer its handle (int32), its name in GBK as a
+  // length byte and that many bytes, its Visible byte and its type (int32). A name longer than
+  // 255 GBK bytes raises EMXTCADObjectError naming the layer; nothing is written then.
+  void SaveToStream(base::TStream& stream) const;
+  // Reads the records, taking or making each layer by name and type (an existing layer keeps
+  // its type and Visible byte) and mapping its stored handle to it. The count is bounded by the
+  // bytes left; a type outside 0..18 raises EMXTCADObjectError.
+  void LoadFromStream(base::TStream& stream, TMXTCADLayerMap& layers);
+  // XML: a child "Layers" of root with one "Layer" per layer ("LayerID", "LayerName",
+  // "Visible" as whether the layer is shown, "LayerType").
+  void SaveToXML(base::TXmlNode& root) const;
+  // Reads the "Layer" children of layersElement; each layer's Visible byte is set from
+  // "Visible".
+  void LoadFromXML(const base::TXmlNode& layersElement, TMXTCADLayerMap& layers);
+  // Frees the layers from index count on, with their objects.
+  void DeleteLayersFrom(int count);
 
   const TMXTCADLayersChangeEvent& GetOnChange() const { return FOnChange; }
   void SetOnChange(TMXTCADLayersChangeEvent event);

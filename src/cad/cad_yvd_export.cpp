@@ -15,6 +15,7 @@
 #include "cad/cad_draw_objects.h"
 #include "cad/cad_layer_names.h"
 #include "cad/cad_layers.h"
+#include "cad/cadi_file.h"
 #include "model/geometry/point_shape.h"
 #include "polygon/vector_drawing.h"
 #include "polygon/vector_items.h"
@@ -30,17 +31,6 @@ constexpr double kYvdImportTextFactor = 0.85;
 TMXTYvdOperator::TPreviewRenderer& YvdRenderer() {
   static TMXTYvdOperator::TPreviewRenderer renderer;
   return renderer;
-}
-
-bool YvdHasContent(TMXTCADEdoContainer* container,
-                   const std::vector<TMXTCADElementDrawObj*>* objects) {
-  if (objects) return !objects->empty();
-  if (!container) return false;
-  TMXTCADLayers* layers = container->GetLayers();
-  for (int i = 0; i < layers->GetCount(); ++i) {
-    if (layers->GetItem(i)->GetCount() > 0) return true;
-  }
-  return false;
 }
 
 // The drawing item of a CAD line or text; nil for anything else (pictures, a line without
@@ -122,7 +112,7 @@ std::int16_t TMXTYvdOperator::FontHeightOf(double height, double textHeightRate)
 
 bool TMXTYvdOperator::Export(const std::string& fileName, TMXTCADEdoContainer* container,
                              const std::vector<TMXTCADElementDrawObj*>* objects) {
-  if (!container || !YvdHasContent(container, objects)) return false;
+  if (!container || !HasCADContent(*container, objects)) return false;
   const double rate = container->GetOptions() ? container->GetOptions()->GetTextHeightRate() : 1.0;
   vde::TVectorDrawing drawing;
   TMXTCADLayers* layers = container->GetLayers();

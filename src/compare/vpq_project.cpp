@@ -43,10 +43,12 @@
 #include "framework/project_file.h"
 #include "framework/project_file_mgr.h"
 #include "framework/sys_model_manager.h"
+#include "model/core/cad_container_intf.h"
 #include "model/elements/model_wiring.h"
 #include "platform/engine_loader.h"
 #include "platform/heap_policy.h"
 #include "projects/calc_rule_db_info.h"
+#include "projects/project_state.h"
 #include "projects/qty_presence.h"
 #include "projects/qty_store.h"
 #include "projects/takeoff_project.h"
@@ -981,13 +983,18 @@ void TVPQProject::RefreshSources(TVPQSourceChange kind) {
     Notify(kNoticeBeforeReload);
     // The modules let go of side A's tables at the notice; they come back with the new A.
     SetProjectState(nullptr);
+    // A reopened side takes back the drawing it held, through its drawing file.
     if (changedA) {
+      const bool drawingA = SaveCADI(true);
       SetProjectA(nullptr);
       SetProjectA(OpenSide(pathA, std::move(a)));
+      if (drawingA) LoadCADI(true);
     }
     if (changedB) {
+      const bool drawingB = SaveCADI(false);
       SetProjectB(nullptr);
       SetProjectB(OpenSide(pathB, std::move(b)));
+      if (drawingB) LoadCADI(false);
     }
     Notify(kNoticeReopened);
     reopened = true;
@@ -1009,6 +1016,69 @@ void TVPQProject::RefreshSources(TVPQSourceChange kind) {
                                          : reason + "\r\n" + kMsgRefreshFailed);
   FStoredTimeA = FCurrentTimeA;
   FStoredTimeB = FCurrentTimeB;
+}
+
+// ---- each side's CAD drawing file ----
+
+namespace {
+
+std::shared_ptr<mxt::TMXTProjectModelState> SideModelState(mxt::TMXT2008Project4VPQ* side) {
+  const auto state = side ? side->GetProjectState() : nullptr;
+  return state ? state->GetModelState() : nullptr;
+}
+
+}  // namespace
+
+std::string TVPQProject::SideDrawingFile(bool sideA) const {
+  if (FAttachFolder.empty()) return {};
+  return base::IncludeTrailingPathDelimiter(FAttachFolder) +
+         (sideA ? kSideDrawingA : kSideDrawingB);
+}
+
+void TVPQProject::AfterOpen(const std::string& fileName) {
+  TORVABaseProject::AfterOpen(fileName);
+  // Side B's drawing is offered only when side A has none.
+  for (const bool sideA : {true, false}) {
+    const std::string file = SideDrawingFile(sideA);
+    if (file.empty() || !base::FileExists(file)) continue;
+    if (base::ConfirmDlg(kMsgLoadSideDrawing, base::kMbIconQuestion) == base::kMrYes)
+      LoadCADI(sideA, file);
+    return;
+  }
+}
+
+void TVPQProject::BeforeClose() {
+  TORVABaseProject::BeforeClose();
+  SaveCADI(true);
+  SaveCADI(false);
+}
+
+bool TVPQProject::SaveCADI(bool sideA) {
+  mxt::TMXT2008Project4VPQ* side = sideA ? FProjectA.get() : FProjectB.get();
+  mxt::IMXTCADEdoContainer* drawing = side ? side->GetCADContainer() : nullptr;
+  const auto state = SideModelState(side);
+  const std::string file = SideDrawingFile(sideA);
+  if (!drawing || !state || !state->GetOption(3) || !drawing->HasLayers() || file.empty())
+    return false;
+  // A drawing without objects writes nothing (an older file stays as it is).
+  if (drawing->GetEdoCount() == 0) return false;
+  if (!base::DirectoryExists(FAttachFolder)) base::ForceDirectories(FAttachFolder);
+  return drawing->SaveDrawingFile(file);
+}
+
+bool TVPQProject::LoadCADI(bool sideA, const std::string& fileName) {
+  mxt::TMXT2008Project4VPQ* side = sideA ? FProjectA.get() : FProjectB.get();
+  mxt::IMXTCADEdoContainer* drawing = side ? side->GetCADContainer() : nullptr;
+  const std::string file = base::Trim(fileName).empty() ? SideDrawingFile(sideA) : fileName;
+  if (!drawing || file.empty() || !base::FileExists(file)) return false;
+  // A file that could not be read leaves the side as it was, unmarked.
+  if (!drawing->LoadDrawingFile(file)) return false;
+  if (const auto state = SideModelState(side)) {
+    state->SetOption(3, true);
+    state->SetFlagF(true);
+    state->SetViewFlag(6, false);
+  }
+  return true;
 }
 
 void TVPQProject::RecheckFloors() {

@@ -88,6 +88,11 @@ inline constexpr char kMsgNotComparison[] =
 // A base point of a side that is not "x,y".
 inline constexpr char kMsgBadBasePoint[] =
     "对比工程[%s]中%s的基准点[ProjSetting.%s]“%s”不是有效的坐标（应为“x,y”）";
+// Asked after the open when a side's drawing file is there.
+inline constexpr char kMsgLoadSideDrawing[] = "是否导入未识别完成的CAD图?";
+// Each side's CAD drawing, kept in the comparison's attachment folder between sessions.
+inline constexpr char kSideDrawingA[] = "审核工程CAD图.CADI";
+inline constexpr char kSideDrawingB[] = "送审工程CAD图.CADI";
 inline constexpr char kBackupA[] = "BackUpProjectA.MXT9";
 inline constexpr char kBackupB[] = "BackUpProjectB.MXT9";
 inline constexpr char kTemplateFile[] = "VPQ/ProjData.ZEB";
@@ -186,9 +191,27 @@ class TVPQProject : public orva::TORVABaseProject, public IVPQProject {
   void FreeBackups() override;
   const std::string& GetAttachFolder() const override { return FAttachFolder; }
 
+  // ---- each side's CAD drawing file ----
+  // Offers the drawing file of side A, or when A has none that of side B: "是否导入未识别完成的
+  // CAD图?", Yes loads it.
+  void AfterOpen(const std::string& fileName) override;
+  // Writes both sides' drawing files.
+  void BeforeClose() override;
+  // The side's drawing file in the attachment folder ("" before the open has named the folder).
+  std::string SideDrawingFile(bool sideA) const;
+  // Writes the side's drawing to its file when the side holds an identification drawing (its
+  // model state's option 3) on at least one layer; true when the file was written. The side
+  // takeoff file is never written beside.
+  bool SaveCADI(bool sideA);
+  // Reads the drawing file (blank: the side's own) into the side's drawing, when the file is
+  // there; on success the side's model state marks the drawing (option 3 and flag F on, view
+  // flag 6 off). True when a drawing was read.
+  bool LoadCADI(bool sideA, const std::string& fileName = {});
+
   // Compares the takeoff files' last-write times with the stored ones.
   TVPQSourceChange CheckSourceChanges() override;
-  // Reopens the changed side(s); kind 3 does nothing.
+  // Reopens the changed side(s); kind 3 does nothing. A reopened side gets back the drawing
+  // it held (through its drawing file).
   void RefreshSources(TVPQSourceChange kind) override;
   base::TDateTime GetStoredTime(bool a) const { return a ? FStoredTimeA : FStoredTimeB; }
   base::TDateTime GetCurrentTime(bool a) const { return a ? FCurrentTimeA : FCurrentTimeB; }

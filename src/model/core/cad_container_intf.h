@@ -34,6 +34,15 @@ class IMXTCADEdoContainer {
   // (x1, y1)-(x2, y2); the corners in any order.
   virtual std::vector<TMXTElementDrawObj*> FindVisibleEdosInRect(double x1, double y1, double x2,
                                                                  double y2) = 0;
+
+  // The drawing file a comparison keeps beside each side. Whether the drawing has a layer at
+  // all; writing it (false when it holds no object or cannot be written, the old file kept
+  // either way, a failure said in the error box); reading one into it (added to what the
+  // drawing holds; false, the drawing as it was, after a message naming the file when it
+  // cannot be read; a missing file raises).
+  virtual bool HasLayers() const = 0;
+  virtual bool SaveDrawingFile(const std::string& fileName) = 0;
+  virtual bool LoadDrawingFile(const std::string& fileName) = 0;
 };
 
 }  // namespace mxt
