@@ -1,7 +1,10 @@
 #include "report/show_edo_strategy.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
+#include "engine/record.h"
 #include "model/core/element_draw_obj.h"
 
 namespace vpq {
@@ -13,16 +16,64 @@ TVPQShowEdoStrategyMaker& InstalledMaker() {
   return maker;
 }
 
-bool NeverShown(int type) {
+bool NeverShownEdoType(int type) {
   return type == 74 || type == 75 || type == 78 || type == 150 || type == 151;
+}
+
+std::int32_t EdoRowID(const mxt::TMXTElementDrawObj& edo) {
+  const zeb::IZEBRecord* row = edo.EDORow();
+  return row ? row->ID() : -1;
 }
 
 }  // namespace
 
+bool IsVirtualWallEDO(const mxt::TMXTElementDrawObj& edo) {
+  if (edo.GetElementTypeID() != 0) return false;
+  auto type = edo.FindPropField("Type");
+  return type && !type->IsNull() && type->GetAsInteger() == 255;
+}
+
+void FilterShowEdoElements(std::vector<mxt::TMXTElementDrawObj*>& elements) {
+  for (std::size_t i = elements.size(); i-- > 0;) {
+    const mxt::TMXTElementDrawObj* edo = elements[i];
+    if (!edo || NeverShownEdoType(edo->GetElementTypeID()) || IsVirtualWallEDO(*edo))
+      elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
+void KeepSmallestEdoID(std::vector<mxt::TMXTElementDrawObj*>& elements) {
+  std::int32_t smallest = INT32_MAX;
+  for (const auto* edo : elements)
+    if (edo) smallest = std::min(smallest, EdoRowID(*edo));
+  for (std::size_t i = elements.size(); i-- > 0;)
+    if (!elements[i] || EdoRowID(*elements[i]) != smallest)
+      elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+TVPQShowEdoStrategy::~TVPQShowEdoStrategy() = default;
+
+std::string TVPQShowEdoStrategy::FormTitle() const {
+  return Kind() == TVPQShowEdoKind::Quantities ? kShowEdoQtyCaption : kShowEdoExprCaption;
+}
+
+void TVPQShowEdoStrategy::ApplyAppearance(const TVPQShowEdoFormAppearance& appearance) {
+  IVPQShowEdoForm* form = GetForm();
+  if (!form) return;
+  form->SetCaption(appearance.Caption + FormTitle());
+  form->SetBounds(appearance);
+}
+
 void TVPQShowEdoStrategy::FilterElements(std::vector<mxt::TMXTElementDrawObj*>& elements) {
-  std::erase_if(elements, [](const mxt::TMXTElementDrawObj* edo) {
-    return edo == nullptr || NeverShown(edo->GetElementTypeID());
-  });
+  FilterShowEdoElements(elements);
+}
+
+void TVPQShowEdoStrategy::FormClosed() {
+  if (OnFormClose) OnFormClose();
+}
+
+void TVPQShowEdoStrategy::FormShown() {
+  if (OnFormShow)
+    if (IVPQShowEdoForm* form = GetForm()) OnFormShow(*form);
 }
 
 void TVPQShowEdoContext::ApplyAppearance(const TVPQShowEdoFormAppearance& appearance) {
@@ -37,48 +88,13 @@ void TVPQShowEdoContext::ShowElements(const std::shared_ptr<zeb::IZEBDatabase>& 
     FStrategy->ShowElements(database, project, tag, std::move(elements), qtyStore, entType);
 }
 
-void TVPQShowEdoKeepStrategy::ApplyAppearance(const TVPQShowEdoFormAppearance& appearance) {
-  if (!FMade) return;
-  FCaption = appearance.Caption +
-             (FKind == TVPQShowEdoKind::Quantities ? kShowEdoQtyCaption : kShowEdoExprCaption);
-  FBounds = appearance;
-}
-
-void TVPQShowEdoKeepStrategy::ShowElements(const std::shared_ptr<zeb::IZEBDatabase>& /*database*/,
-                                           mxt::TMXT2008Project* /*project*/, std::uint8_t tag,
-                                           std::vector<mxt::TMXTElementDrawObj*> elements,
-                                           mxt::TMXTEDOQtyManager* /*qtyStore*/,
-                                           std::int32_t /*entType*/) {
-  FilterElements(elements);
-  FElements = std::move(elements);
-  FTag = tag;
-  if (!FMade) {
-    FMade = true;
-    FCaption = FKind == TVPQShowEdoKind::Quantities ? kShowEdoQtyCaption : kShowEdoExprCaption;
-  }
-  FShown = !FElements.empty();
-  ++FShowCount;
-  if (FShown && OnFormShow) OnFormShow(*this);
-}
-
-IVPQShowEdoForm* TVPQShowEdoKeepStrategy::GetForm() const {
-  return FMade ? const_cast<TVPQShowEdoKeepStrategy*>(this) : nullptr;
-}
-
-void TVPQShowEdoKeepStrategy::Close() {
-  if (!FShown) return;
-  FShown = false;
-  FElements.clear();
-  if (OnFormClose) OnFormClose();
-}
-
 void SetShowEdoStrategyMaker(TVPQShowEdoStrategyMaker maker) {
   InstalledMaker() = std::move(maker);
 }
 
 std::unique_ptr<TVPQShowEdoStrategy> MakeShowEdoStrategy(TVPQShowEdoKind kind) {
   if (const auto& maker = InstalledMaker()) return maker(kind);
-  return std::make_unique<TVPQShowEdoKeepStrategy>(kind);
+  return nullptr;
 }
 
 }  // namespace vpq
