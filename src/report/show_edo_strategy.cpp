@@ -59,8 +59,8 @@ std::string TVPQShowEdoStrategy::FormTitle() const {
 void TVPQShowEdoStrategy::ApplyAppearance(const TVPQShowEdoFormAppearance& appearance) {
   IVPQShowEdoForm* form = GetForm();
   if (!form) return;
-  form->SetCaption(appearance.Caption + FormTitle());
-  form->SetBounds(appearance);
+  form->SetCaptionText(appearance.Caption + FormTitle());
+  form->SetWindowBounds(appearance.Left, appearance.Top, appearance.Width, appearance.Height);
 }
 
 void TVPQShowEdoStrategy::FilterElements(std::vector<mxt::TMXTElementDrawObj*>& elements) {

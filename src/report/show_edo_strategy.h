@@ -42,11 +42,10 @@ class IVPQShowEdoForm {
   virtual std::string Caption() const = 0;
   // Caption empty; left, top, width and height of the window.
   virtual TVPQShowEdoFormAppearance Bounds() const = 0;
-  virtual void SetCaption(const std::string& caption) = 0;
-  // Takes the appearance's left, top, width and height (its caption aside).
-  virtual void SetBounds(const TVPQShowEdoFormAppearance& bounds) = 0;
-  virtual void ShowForm() = 0;
-  virtual void HideForm() = 0;
+  virtual void SetCaptionText(const std::string& caption) = 0;
+  virtual void SetWindowBounds(int left, int top, int width, int height) = 0;
+  virtual void ShowWindow() = 0;
+  virtual void HideWindow() = 0;
 };
 
 class TVPQShowEdoStrategy {
@@ -80,7 +79,8 @@ class TVPQShowEdoStrategy {
   void FormShown();
 
  protected:
-  // The derived strategy makes the window once and keeps it; the base only points at it.
+  // The derived strategy makes the window once and keeps it; the base only points at it. The
+  // window's close and show handling calls FormClosed and FormShown.
   void SetForm(IVPQShowEdoForm* form) { FForm = form; }
 
  private:

@@ -18,13 +18,12 @@ class TRecordingShowEdoForm : public IVPQShowEdoForm {
   bool IsShown() const override { return Shown; }
   std::string Caption() const override { return Title; }
   TVPQShowEdoFormAppearance Bounds() const override { return Box; }
-  void SetCaption(const std::string& caption) override { Title = caption; }
-  void SetBounds(const TVPQShowEdoFormAppearance& bounds) override {
-    Box = bounds;
-    Box.Caption.clear();
+  void SetCaptionText(const std::string& caption) override { Title = caption; }
+  void SetWindowBounds(int left, int top, int width, int height) override {
+    Box = {"", left, top, width, height};
   }
-  void ShowForm() override { Shown = true; }
-  void HideForm() override { Shown = false; }
+  void ShowWindow() override { Shown = true; }
+  void HideWindow() override { Shown = false; }
 
   bool Shown = false;
   std::string Title;
@@ -52,15 +51,15 @@ class TRecordingShowEdoStrategy : public TVPQShowEdoStrategy {
       SetForm(FForm.get());
     }
     if (Elements.empty()) {
-      FForm->HideForm();
+      FForm->HideWindow();
       return;
     }
-    FForm->ShowForm();
+    FForm->ShowWindow();
     FormShown();
   }
   // What the user's closing the window does.
   void Close() {
-    FForm->HideForm();
+    FForm->HideWindow();
     FormClosed();
   }
 
