@@ -1,8 +1,11 @@
 #include "report/show_edo_strategy.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "engine/record.h"
 #include "model/core/element_draw_obj.h"
+#include "model/core/prop_values_intf.h"
 
 namespace vpq {
 
@@ -70,6 +73,77 @@ void TVPQShowEdoKeepStrategy::Close() {
   FShown = false;
   FElements.clear();
   if (OnFormClose) OnFormClose();
+}
+
+namespace {
+
+bool IsVirtualWallOfPick(const mxt::TMXTElementDrawObj& edo) {
+  if (edo.GetElementTypeID() != 0) return false;
+  const auto& props = edo.GetPropValues();
+  return props && props->FindField("Type") && props->GetInteger("Type") == 255;
+}
+
+std::int32_t DrawnIDOf(const mxt::TMXTElementDrawObj& edo) {
+  const auto* row = edo.EDORow();
+  return row ? row->ID() : -1;
+}
+
+}  // namespace
+
+TVPQShowEdoExprStrategy::TVPQShowEdoExprStrategy(TVPQShowEdoExprWindowMaker maker)
+    : FMaker(std::move(maker)) {}
+
+TVPQShowEdoExprStrategy::~TVPQShowEdoExprStrategy() = default;
+
+void TVPQShowEdoExprStrategy::ApplyAppearance(const TVPQShowEdoFormAppearance& appearance) {
+  if (!FExprForm) return;
+  FExprForm->SetAppearance(appearance.Caption + kShowEdoExprCaption, appearance);
+  FExprForm->HideRulePanel();
+}
+
+void TVPQShowEdoExprStrategy::FilterElements(std::vector<mxt::TMXTElementDrawObj*>& elements) {
+  TVPQShowEdoStrategy::FilterElements(elements);
+  std::erase_if(elements,
+                [](const mxt::TMXTElementDrawObj* edo) { return IsVirtualWallOfPick(*edo); });
+  if (elements.empty()) return;
+  // The viewer shows one element; the smallest drawn-element id keeps the choice stable
+  // whatever order the picks came in.
+  std::int32_t smallest = DrawnIDOf(*elements.front());
+  for (const auto* edo : elements) smallest = std::min(smallest, DrawnIDOf(*edo));
+  std::erase_if(elements, [smallest](const mxt::TMXTElementDrawObj* edo) {
+    return DrawnIDOf(*edo) != smallest;
+  });
+}
+
+void TVPQShowEdoExprStrategy::ShowElements(const std::shared_ptr<zeb::IZEBDatabase>& database,
+                                           mxt::TMXT2008Project* project, std::uint8_t tag,
+                                           std::vector<mxt::TMXTElementDrawObj*> elements,
+                                           mxt::TMXTEDOQtyManager* qtyStore,
+                                           std::int32_t /*entType*/) {
+  FDatabase = database;
+  FElements = std::move(elements);
+  if (!FExprForm && FMaker) {
+    TVPQShowEdoExprWindowArgs args;
+    args.Database = database;
+    args.Project = project;
+    args.Tag = tag;
+    args.QtyStore = qtyStore;
+    args.OnFormClose = [this] {
+      if (OnFormClose) OnFormClose();
+    };
+    args.OnFormShow = [this] {
+      if (OnFormShow && FExprForm) OnFormShow(*FExprForm);
+    };
+    FExprForm = FMaker(args);
+  }
+  FilterElements(FElements);
+  if (!FExprForm) return;
+  if (FElements.empty()) {
+    FExprForm->HideWindow();
+    return;
+  }
+  FExprForm->ShowEDO(FElements.back());
+  FExprForm->ShowWindow();
 }
 
 void SetShowEdoStrategyMaker(TVPQShowEdoStrategyMaker maker) {
