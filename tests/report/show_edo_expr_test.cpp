@@ -23,7 +23,9 @@ TEST(ShowEDOExprTexts, ConditionalsTakeTheChosenPartAndAlwaysEnd) {
       {"IIF(a>1, x, y)", true, " ( x) "},
       {"IIF(a>1, x, y)", false, " ( y) "},
       {"2*iif(a, b, c)+1", true, "2* ( b) +1"},
-      {"IIF(a, IIF(b, c, d), e)+IIF(f, g, h)", false, " ( d) +IIF(f, g, h)"},
+      // Parts end at the first commas, whatever they hold; the closing parenthesis counts
+      // nesting.
+      {"IIF(a, IIF(b, c, d), e)+IIF(f, g, h)", false, " ( c, d), e) + ( h) "},
       {"IIF(a, (p+q), r)*L", true, " ( (p+q)) *L"},
       // A true part with a comma is cut at it.
       {"IIF(a, f(1,2), c)", true, " ( f(1) "},

@@ -41,8 +41,7 @@ QString ExprQ(const std::string& text) {
 // The system option that keeps the notes in "<...>" of expressions.
 bool ShowCalcExprDescription() {
   auto sysInfo = orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile);
-  if (!sysInfo || sysInfo->DatabaseCount() == 0) return false;
-  auto options = sysInfo->Database(0)->TableByName("Options");
+  auto options = sysInfo ? sysInfo->FindTable("DB", "Options") : nullptr;
   if (!options || options->Count() == 0) return false;
   auto row = options->Item(0);
   return row->HasField("ShowCalcExprDescription") && !row->IsNull("ShowCalcExprDescription") &&
@@ -147,7 +146,7 @@ void TShowEDOQtyExprForm::BuildLayout() {
   topRow->addLayout(qtyCol, 1);
   root->addWidget(top);
 
-  auto* splitter = new QSplitter(Qt::Vertical, this);
+  auto* splitter = FSplitter = new QSplitter(Qt::Vertical, this);
   splitter->setChildrenCollapsible(false);
   auto* upper = new QWidget(splitter);
   auto* upperCol = new QVBoxLayout(upper);
@@ -266,15 +265,21 @@ void TShowEDOQtyExprForm::DrawLines() {
 }
 
 void TShowEDOQtyExprForm::ApplyPanels() {
-  const auto place = [this](QWidget* panel, bool shown) {
-    if (panel->isVisible() == shown && !panel->isHidden() == shown) return;
-    const int delta = panel->height() > 0 ? panel->height() : 150;
+  // The form grows and shrinks by a panel's height, so the expressions keep their room, and
+  // the splitter sits just above a shown panel.
+  QList<int> sizes = FSplitter->sizes();
+  const auto place = [&](QWidget* panel, int index, int& remembered, bool shown) {
+    if (panel->isHidden() != shown) return;
+    if (!shown) remembered = std::max(80, sizes[index]);
     panel->setVisible(shown);
-    // The form grows and shrinks by the panel so the expressions keep their room.
+    const int delta = remembered + FSplitter->handleWidth();
     resize(width(), std::max(minimumHeight(), height() + (shown ? delta : -delta)));
+    sizes[index] = shown ? remembered : 0;
+    if (shown) sizes[0] = std::max(0, sizes[0]);
   };
-  place(pnlManualExpr, FPanels.ManualPanelShown());
-  place(pnlBtm, FPanels.RulePanelShown());
+  place(pnlManualExpr, 1, FManualHeight, FPanels.ManualPanelShown());
+  place(pnlBtm, 2, FRuleHeight, FPanels.RulePanelShown());
+  FSplitter->setSizes(sizes);
   FRuleGrid->setVisible(FPanels.RuleGridVisible());
   btnShowManualExpr->setText(ExprQ(FPanels.ManualCaption()));
 }

@@ -116,6 +116,9 @@ class TShowEDOQtyExprForm : public QDialog, public vpq::IVPQShowEdoExprWindow {
   QLineEdit* edtManualResult = nullptr;
   QWidget* pnlBtm = nullptr;
   QWidget* pnlCalcRule = nullptr;
+  QSplitter* FSplitter = nullptr;
+  int FManualHeight = 120;
+  int FRuleHeight = 160;
 };
 
 // The expression strategy's maker of the viewer: a top-level window without a Qt parent, so
