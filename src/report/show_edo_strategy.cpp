@@ -6,6 +6,7 @@
 
 #include "engine/record.h"
 #include "model/core/element_draw_obj.h"
+#include "model/core/prop_values_intf.h"
 
 namespace vpq {
 
@@ -86,6 +87,54 @@ void TVPQShowEdoContext::ShowElements(const std::shared_ptr<zeb::IZEBDatabase>& 
                                       mxt::TMXTEDOQtyManager* qtyStore, std::int32_t entType) {
   if (FStrategy)
     FStrategy->ShowElements(database, project, tag, std::move(elements), qtyStore, entType);
+}
+
+// ---- TVPQShowEdoExprStrategy ----
+
+TVPQShowEdoExprStrategy::TVPQShowEdoExprStrategy(TVPQShowEdoExprWindowMaker maker)
+    : FMaker(std::move(maker)) {}
+
+TVPQShowEdoExprStrategy::~TVPQShowEdoExprStrategy() = default;
+
+void TVPQShowEdoExprStrategy::ApplyAppearance(const TVPQShowEdoFormAppearance& appearance) {
+  if (!FExprForm) return;
+  TVPQShowEdoStrategy::ApplyAppearance(appearance);
+  FExprForm->HideRulePanel();
+}
+
+void TVPQShowEdoExprStrategy::FilterElements(std::vector<mxt::TMXTElementDrawObj*>& elements) {
+  TVPQShowEdoStrategy::FilterElements(elements);
+  // The viewer shows one element; the smallest drawn-element id keeps the choice stable
+  // whatever order the picks came in.
+  KeepSmallestEdoID(elements);
+}
+
+void TVPQShowEdoExprStrategy::ShowElements(const std::shared_ptr<zeb::IZEBDatabase>& database,
+                                           mxt::TMXT2008Project* project, std::uint8_t tag,
+                                           std::vector<mxt::TMXTElementDrawObj*> elements,
+                                           mxt::TMXTEDOQtyManager* qtyStore,
+                                           std::int32_t /*entType*/) {
+  FDatabase = database;
+  FElements = std::move(elements);
+  if (!FExprForm && FMaker) {
+    TVPQShowEdoExprWindowArgs args;
+    args.Database = database;
+    args.Project = project;
+    args.Tag = tag;
+    args.QtyStore = qtyStore;
+    args.OnFormClose = [this] { FormClosed(); };
+    args.OnFormShow = [this] { FormShown(); };
+    FExprForm = FMaker(args);
+    SetForm(FExprForm.get());
+  }
+  FilterElements(FElements);
+  if (!FExprForm) return;
+  if (FElements.empty()) {
+    FExprForm->HideWindow();
+    return;
+  }
+  FExprForm->ShowEDO(FElements.back());
+  FExprForm->ShowWindow();
 }
 
 void SetShowEdoStrategyMaker(TVPQShowEdoStrategyMaker maker) {

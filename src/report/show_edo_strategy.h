@@ -111,6 +111,51 @@ class TVPQShowEdoContext {
   TVPQShowEdoStrategy* FStrategy = nullptr;
 };
 
+// The quantity-expression viewer as its strategy drives it; the windows' package makes it.
+class IVPQShowEdoExprWindow : public IVPQShowEdoForm {
+ public:
+  virtual void ShowEDO(mxt::TMXTElementDrawObj* edo) = 0;
+  virtual void HideRulePanel() = 0;
+};
+
+// What the viewer is made with; the close and show events are the strategy's.
+struct TVPQShowEdoExprWindowArgs {
+  std::shared_ptr<zeb::IZEBDatabase> Database;
+  mxt::TMXT2008Project* Project = nullptr;
+  std::uint8_t Tag = 0;
+  mxt::TMXTEDOQtyManager* QtyStore = nullptr;
+  std::function<void()> OnFormClose;
+  std::function<void()> OnFormShow;
+};
+using TVPQShowEdoExprWindowMaker =
+    std::function<std::unique_ptr<IVPQShowEdoExprWindow>(const TVPQShowEdoExprWindowArgs& args)>;
+
+// Shows the expressions of one picked element: of the picks that the viewer can show, the one
+// with the smallest drawn-element id. The viewer is made on the first showing and kept.
+class TVPQShowEdoExprStrategy : public TVPQShowEdoStrategy {
+ public:
+  explicit TVPQShowEdoExprStrategy(TVPQShowEdoExprWindowMaker maker);
+  ~TVPQShowEdoExprStrategy() override;
+
+  TVPQShowEdoKind Kind() const override { return TVPQShowEdoKind::Expressions; }
+  // Also hides the viewer's rule panel.
+  void ApplyAppearance(const TVPQShowEdoFormAppearance& appearance) override;
+  // The shared filtering, then only the smallest drawn-element id (KeepSmallestEdoID).
+  void FilterElements(std::vector<mxt::TMXTElementDrawObj*>& elements) override;
+  void ShowElements(const std::shared_ptr<zeb::IZEBDatabase>& database,
+                    mxt::TMXT2008Project* project, std::uint8_t tag,
+                    std::vector<mxt::TMXTElementDrawObj*> elements,
+                    mxt::TMXTEDOQtyManager* qtyStore, std::int32_t entType) override;
+  IVPQShowEdoExprWindow* ExprForm() const { return FExprForm.get(); }
+  const std::vector<mxt::TMXTElementDrawObj*>& Elements() const { return FElements; }
+
+ private:
+  TVPQShowEdoExprWindowMaker FMaker;
+  std::shared_ptr<zeb::IZEBDatabase> FDatabase;
+  std::vector<mxt::TMXTElementDrawObj*> FElements;
+  std::unique_ptr<IVPQShowEdoExprWindow> FExprForm;
+};
+
 using TVPQShowEdoStrategyMaker =
     std::function<std::unique_ptr<TVPQShowEdoStrategy>(TVPQShowEdoKind kind)>;
 // The program installs the strategies of its windows here at start-up.
