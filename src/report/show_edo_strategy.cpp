@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "model/core/element_draw_obj.h"
+#include "model/core/prop_values_intf.h"
+#include "projects/takeoff_project.h"
 
 namespace vpq {
 
@@ -70,6 +72,60 @@ void TVPQShowEdoKeepStrategy::Close() {
   FShown = false;
   FElements.clear();
   if (OnFormClose) OnFormClose();
+}
+
+TVPQShowEdoQtyStrategy::TVPQShowEdoQtyStrategy(TVPQShowEdoQtyWindowMaker maker)
+    : FMaker(std::move(maker)) {}
+
+TVPQShowEdoQtyStrategy::~TVPQShowEdoQtyStrategy() {
+  // The window may report its closing while it goes; nobody is left to tell.
+  if (FQtyForm) {
+    FQtyForm->OnFormClose = nullptr;
+    FQtyForm->OnFormShow = nullptr;
+  }
+}
+
+void TVPQShowEdoQtyStrategy::ApplyAppearance(const TVPQShowEdoFormAppearance& appearance) {
+  if (!FQtyForm) return;
+  FQtyForm->SetCaptionText(appearance.Caption + kShowEdoQtyCaption);
+  FQtyForm->SetWindowBounds(appearance.Left, appearance.Top, appearance.Width, appearance.Height);
+}
+
+void TVPQShowEdoQtyStrategy::FilterElements(std::vector<mxt::TMXTElementDrawObj*>& elements) {
+  TVPQShowEdoStrategy::FilterElements(elements);
+  std::erase_if(elements, [](mxt::TMXTElementDrawObj* edo) {
+    if (edo->GetElementTypeID() != 0) return false;
+    const auto& props = edo->GetPropValues();
+    return props && props->HasField("Type") && props->GetInteger("Type") == 255;
+  });
+}
+
+void TVPQShowEdoQtyStrategy::ShowElements(const std::shared_ptr<zeb::IZEBDatabase>& database,
+                                          mxt::TMXT2008Project* project, std::uint8_t /*tag*/,
+                                          std::vector<mxt::TMXTElementDrawObj*> elements,
+                                          mxt::TMXTEDOQtyManager* qtyStore, std::int32_t entType) {
+  FDatabase = database;
+  FElements = std::move(elements);
+  FEntType = entType;
+  FilterElements(FElements);
+  if (!FQtyForm && FMaker) {
+    FQtyForm = FMaker(FDatabase, qtyStore, FEntType);
+    if (FQtyForm) {
+      FQtyForm->OnFormClose = [this] {
+        if (OnFormClose) OnFormClose();
+      };
+      FQtyForm->OnFormShow = [this] {
+        if (OnFormShow && FQtyForm) OnFormShow(*FQtyForm);
+      };
+    }
+  }
+  if (!FQtyForm) return;
+  if (FElements.empty()) {
+    FQtyForm->HideWindow();
+    return;
+  }
+  FQtyForm->ShowEDOs(FElements, true, project ? project->GetEDOContainer() : nullptr);
+  FQtyForm->ShowWindow();
 }
 
 void SetShowEdoStrategyMaker(TVPQShowEdoStrategyMaker maker) {
