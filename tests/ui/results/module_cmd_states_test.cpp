@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "base/dialogs.h"
 #include "edit/model_view_fakes.h"
 #include "edit/view_states.h"
 #include "model/core/takeoff_fixture.h"
@@ -204,6 +206,33 @@ TEST_F(ModuleCmdStates, QuantityStatesHandTheirPicksToTheirWindowAndPlaceIt) {
   EXPECT_TRUE(done);
   EXPECT_FALSE(qty->GetForm()->IsShown());
   EXPECT_TRUE(Selection->Items.empty());
+}
+
+// A window that cannot be made: its setting file is unreadable.
+class TUnmadeWindowStrategy : public TVPQShowEdoStrategy {
+ public:
+  TVPQShowEdoKind Kind() const override { return TVPQShowEdoKind::Quantities; }
+  void ShowElements(const std::shared_ptr<zeb::IZEBDatabase>&, mxt::TMXT2008Project*, std::uint8_t,
+                    std::vector<TMXTElementDrawObj*>, mxt::TMXTEDOQtyManager*,
+                    std::int32_t) override {
+    throw std::runtime_error("QueryQtyClassifedType.GSF: 文件无法读取");
+  }
+};
+
+TEST_F(ModuleCmdStates, AWindowThatCannotBeMadeIsToldAndThePickGoesOn) {
+  auto dialogs = std::make_shared<base::TAnsweringDialogService>();
+  base::SetDialogService(dialogs);
+  SetShowEdoStrategyMaker(
+      [](TVPQShowEdoKind) { return std::make_unique<TUnmadeWindowStrategy>(); });
+  auto qty = Make<TShowEdoQtyCmdState>({kShowQtyParam});
+  TDescribedEDO wall(0, "墙");
+  Selection->Items = {&wall};
+  EXPECT_NO_THROW(qty->AfterSelect());
+  EXPECT_NO_THROW(qty->AfterRestart());
+  base::SetDialogService(nullptr);
+  EXPECT_EQ(dialogs->Texts(),
+            std::vector<std::string>(2, "QueryQtyClassifedType.GSF: 文件无法读取"));
+  EXPECT_EQ(Selection->Items, std::vector<TMXTElementDrawObj*>{&wall});
 }
 
 TEST(RotateBallState, ShowsTheBallWhileItRunsAndPutsTheCursorBack) {
