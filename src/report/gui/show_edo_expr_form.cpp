@@ -389,10 +389,12 @@ void TShowEDOQtyExprForm::HideWindow() {
   hide();
 }
 
-void TShowEDOQtyExprForm::SetAppearance(const std::string& caption,
-                                        const vpq::TVPQShowEdoFormAppearance& bounds) {
+void TShowEDOQtyExprForm::SetCaptionText(const std::string& caption) {
   setWindowTitle(ExprQ(caption));
-  setGeometry(bounds.Left, bounds.Top, bounds.Width, bounds.Height);
+}
+
+void TShowEDOQtyExprForm::SetWindowBounds(int left, int top, int width, int height) {
+  setGeometry(left, top, width, height);
 }
 
 std::string TShowEDOQtyExprForm::Caption() const {
@@ -401,7 +403,6 @@ std::string TShowEDOQtyExprForm::Caption() const {
 
 vpq::TVPQShowEdoFormAppearance TShowEDOQtyExprForm::Bounds() const {
   vpq::TVPQShowEdoFormAppearance bounds;
-  bounds.Caption = Caption();
   const QRect rect = geometry();
   bounds.Left = rect.left();
   bounds.Top = rect.top();

@@ -47,13 +47,13 @@ class TShowEDOQtyExprForm : public QDialog, public vpq::IVPQShowEdoExprWindow {
   void ShowNoQtyPrompt();
 
   // The window as the strategy sees it.
-  void ShowWindow() override;
-  void HideWindow() override;
-  void SetAppearance(const std::string& caption,
-                     const vpq::TVPQShowEdoFormAppearance& bounds) override;
   bool IsShown() const override { return isVisible(); }
   std::string Caption() const override;
   vpq::TVPQShowEdoFormAppearance Bounds() const override;
+  void SetCaptionText(const std::string& caption) override;
+  void SetWindowBounds(int left, int top, int width, int height) override;
+  void ShowWindow() override;
+  void HideWindow() override;
 
   std::function<void()> OnFormClose;
   std::function<void()> OnFormShow;

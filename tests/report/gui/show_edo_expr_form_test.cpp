@@ -247,15 +247,14 @@ TEST_F(ExprViewerOnSample, CalculatorDropsNotesAndShowsFourDecimals) {
 class TRecordingExprWindow : public vpq::IVPQShowEdoExprWindow {
  public:
   void ShowEDO(mxt::TMXTElementDrawObj* edo) override { Shown.push_back(edo); }
-  void ShowWindow() override { Visible = true; }
-  void HideWindow() override { Visible = false; }
   void HideRulePanel() override { ++RulePanelHides; }
-  void SetAppearance(const std::string& caption, const vpq::TVPQShowEdoFormAppearance&) override {
-    Title = caption;
-  }
   bool IsShown() const override { return Visible; }
   std::string Caption() const override { return Title; }
   vpq::TVPQShowEdoFormAppearance Bounds() const override { return {}; }
+  void SetCaptionText(const std::string& caption) override { Title = caption; }
+  void SetWindowBounds(int, int, int, int) override {}
+  void ShowWindow() override { Visible = true; }
+  void HideWindow() override { Visible = false; }
 
   std::vector<mxt::TMXTElementDrawObj*> Shown;
   bool Visible = false;
