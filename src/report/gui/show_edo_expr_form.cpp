@@ -285,15 +285,18 @@ void TShowEDOQtyExprForm::ApplyPanels() {
 }
 
 void TShowEDOQtyExprForm::ShowEDO(mxt::TMXTElementDrawObj* edo) {
-  FCore->SetShowDescriptions(ShowCalcExprDescription());
-  if (!FCore->ShowEDO(edo)) return;
-  FillEntityBox();
-  FillQuantityBox();
-  DrawLines();
-  if (!FShowRulesAtOnce) {
-    FPanels.CheckRulePanel();
-    ApplyPanels();
-  }
+  // A pick in a view shows the element: a failure is shown, never carried into the view.
+  orva::ORVAGuard::Run([&] {
+    FCore->SetShowDescriptions(ShowCalcExprDescription());
+    if (!FCore->ShowEDO(edo)) return;
+    FillEntityBox();
+    FillQuantityBox();
+    DrawLines();
+    if (!FShowRulesAtOnce) {
+      FPanels.CheckRulePanel();
+      ApplyPanels();
+    }
+  });
 }
 
 void TShowEDOQtyExprForm::HideRulePanel() {
@@ -311,7 +314,8 @@ void TShowEDOQtyExprForm::rbtnBQClick() {
   const bool kept = FCore->SetBill(bill);
   FillQuantityBox();
   DrawLines();
-  if (!kept && !FShowRulesAtOnce) {
+  // Choosing the kept quantity again is a quantity change, which checks the panel always.
+  if (kept || !FShowRulesAtOnce) {
     FPanels.CheckRulePanel();
     ApplyPanels();
   }
@@ -365,6 +369,11 @@ void TShowEDOQtyExprForm::mmoManualExprChange() {
     mmoManualExpr->moveCursor(QTextCursor::End);
   }
   edtManualResult->setText(ExprQ(ShowEDOExpr::ManualResult(plain)));
+}
+
+void TShowEDOQtyExprForm::reject() {
+  // Escape and the close button close as the title bar does: the viewer hides.
+  close();
 }
 
 void TShowEDOQtyExprForm::closeEvent(QCloseEvent* event) {

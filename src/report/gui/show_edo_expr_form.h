@@ -73,6 +73,9 @@ class TShowEDOQtyExprForm : public QDialog, public vpq::IVPQShowEdoExprWindow {
   QWidget* ManualPanel() const { return pnlManualExpr; }
   grids::TZEBGrid* RuleGrid() const { return FRuleGrid; }
 
+ public slots:
+  void reject() override;
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
