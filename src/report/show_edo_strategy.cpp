@@ -6,6 +6,8 @@
 
 #include "engine/record.h"
 #include "model/core/element_draw_obj.h"
+#include "model/core/prop_values_intf.h"
+#include "projects/takeoff_project.h"
 
 namespace vpq {
 
@@ -29,8 +31,8 @@ std::int32_t EdoRowID(const mxt::TMXTElementDrawObj& edo) {
 
 bool IsVirtualWallEDO(const mxt::TMXTElementDrawObj& edo) {
   if (edo.GetElementTypeID() != 0) return false;
-  auto type = edo.FindPropField("Type");
-  return type && !type->IsNull() && type->GetAsInteger() == 255;
+  const auto& props = edo.GetPropValues();
+  return props && props->HasField("Type") && props->GetInteger("Type") == 255;
 }
 
 void FilterShowEdoElements(std::vector<mxt::TMXTElementDrawObj*>& elements) {
@@ -88,20 +90,23 @@ void TVPQShowEdoContext::ShowElements(const std::shared_ptr<zeb::IZEBDatabase>& 
     FStrategy->ShowElements(database, project, tag, std::move(elements), qtyStore, entType);
 }
 
+// ---- TVPQShowEdoExprStrategy ----
+
 TVPQShowEdoExprStrategy::TVPQShowEdoExprStrategy(TVPQShowEdoExprWindowMaker maker)
     : FMaker(std::move(maker)) {}
 
-TVPQShowEdoExprStrategy::~TVPQShowEdoExprStrategy() {
-  SetForm(nullptr);
-}
+TVPQShowEdoExprStrategy::~TVPQShowEdoExprStrategy() = default;
 
 void TVPQShowEdoExprStrategy::ApplyAppearance(const TVPQShowEdoFormAppearance& appearance) {
+  if (!FExprForm) return;
   TVPQShowEdoStrategy::ApplyAppearance(appearance);
-  if (FExprForm) FExprForm->HideRulePanel();
+  FExprForm->HideRulePanel();
 }
 
 void TVPQShowEdoExprStrategy::FilterElements(std::vector<mxt::TMXTElementDrawObj*>& elements) {
   TVPQShowEdoStrategy::FilterElements(elements);
+  // The viewer shows one element; the smallest drawn-element id keeps the choice stable
+  // whatever order the picks came in.
   KeepSmallestEdoID(elements);
 }
 
@@ -131,6 +136,42 @@ void TVPQShowEdoExprStrategy::ShowElements(const std::shared_ptr<zeb::IZEBDataba
   }
   FExprForm->ShowEDO(FElements.back());
   FExprForm->ShowWindow();
+}
+
+TVPQShowEdoQtyStrategy::TVPQShowEdoQtyStrategy(TVPQShowEdoQtyWindowMaker maker)
+    : FMaker(std::move(maker)) {}
+
+TVPQShowEdoQtyStrategy::~TVPQShowEdoQtyStrategy() {
+  // The window may report its closing while it goes; nobody is left to tell.
+  if (FQtyForm) {
+    FQtyForm->OnFormClose = nullptr;
+    FQtyForm->OnFormShow = nullptr;
+  }
+}
+
+void TVPQShowEdoQtyStrategy::ShowElements(const std::shared_ptr<zeb::IZEBDatabase>& database,
+                                          mxt::TMXT2008Project* project, std::uint8_t /*tag*/,
+                                          std::vector<mxt::TMXTElementDrawObj*> elements,
+                                          mxt::TMXTEDOQtyManager* qtyStore, std::int32_t entType) {
+  FDatabase = database;
+  FElements = std::move(elements);
+  FEntType = entType;
+  FilterElements(FElements);
+  if (!FQtyForm && FMaker) {
+    FQtyForm = FMaker(FDatabase, qtyStore, FEntType);
+    if (FQtyForm) {
+      FQtyForm->OnFormClose = [this] { FormClosed(); };
+      FQtyForm->OnFormShow = [this] { FormShown(); };
+    }
+    SetForm(FQtyForm.get());
+  }
+  if (!FQtyForm) return;
+  if (FElements.empty()) {
+    FQtyForm->HideWindow();
+    return;
+  }
+  FQtyForm->ShowEDOs(FElements, true, project ? project->GetEDOContainer() : nullptr);
+  FQtyForm->ShowWindow();
 }
 
 void SetShowEdoStrategyMaker(TVPQShowEdoStrategyMaker maker) {

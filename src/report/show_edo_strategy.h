@@ -17,6 +17,7 @@ class IZEBDatabase;
 
 namespace mxt {
 class TMXT2008Project;
+class TMXTEDOContainer;
 class TMXTEDOQtyManager;
 class TMXTElementDrawObj;
 }  // namespace mxt
@@ -111,16 +112,14 @@ class TVPQShowEdoContext {
   TVPQShowEdoStrategy* FStrategy = nullptr;
 };
 
-// The quantity-expression viewer as the expression strategy drives it; the windows' package
-// makes it.
+// The quantity-expression viewer as its strategy drives it; the windows' package makes it.
 class IVPQShowEdoExprWindow : public IVPQShowEdoForm {
  public:
   virtual void ShowEDO(mxt::TMXTElementDrawObj* edo) = 0;
   virtual void HideRulePanel() = 0;
 };
 
-// What the viewer is made with; it calls OnFormClose from its close handling and OnFormShow
-// from its show handling.
+// What the viewer is made with; the close and show events are the strategy's.
 struct TVPQShowEdoExprWindowArgs {
   std::shared_ptr<zeb::IZEBDatabase> Database;
   mxt::TMXT2008Project* Project = nullptr;
@@ -132,8 +131,8 @@ struct TVPQShowEdoExprWindowArgs {
 using TVPQShowEdoExprWindowMaker =
     std::function<std::unique_ptr<IVPQShowEdoExprWindow>(const TVPQShowEdoExprWindowArgs& args)>;
 
-// Shows the expressions of one picked element: of the picks the viewer can show, the one with
-// the smallest drawn-element id. The viewer is made on the first showing and kept.
+// Shows the expressions of one picked element: of the picks that the viewer can show, the one
+// with the smallest drawn-element id. The viewer is made on the first showing and kept.
 class TVPQShowEdoExprStrategy : public TVPQShowEdoStrategy {
  public:
   explicit TVPQShowEdoExprStrategy(TVPQShowEdoExprWindowMaker maker);
@@ -142,7 +141,7 @@ class TVPQShowEdoExprStrategy : public TVPQShowEdoStrategy {
   TVPQShowEdoKind Kind() const override { return TVPQShowEdoKind::Expressions; }
   // Also hides the viewer's rule panel.
   void ApplyAppearance(const TVPQShowEdoFormAppearance& appearance) override;
-  // Then keeps only the smallest drawn-element id.
+  // The shared filtering, then only the smallest drawn-element id (KeepSmallestEdoID).
   void FilterElements(std::vector<mxt::TMXTElementDrawObj*>& elements) override;
   void ShowElements(const std::shared_ptr<zeb::IZEBDatabase>& database,
                     mxt::TMXT2008Project* project, std::uint8_t tag,
@@ -156,6 +155,47 @@ class TVPQShowEdoExprStrategy : public TVPQShowEdoStrategy {
   std::shared_ptr<zeb::IZEBDatabase> FDatabase;
   std::vector<mxt::TMXTElementDrawObj*> FElements;
   std::unique_ptr<IVPQShowEdoExprWindow> FExprForm;
+};
+
+// The classified quantity window as the quantity strategy drives it; the window calls
+// OnFormClose when the user closes it (it is hidden, not destroyed) and OnFormShow when it
+// shows.
+class IVPQShowEdoQtyWindow : public IVPQShowEdoForm {
+ public:
+  // Shows the elements; repick lets the window choose the element type anew.
+  virtual void ShowEDOs(const std::vector<mxt::TMXTElementDrawObj*>& edos, bool repick,
+                        mxt::TMXTEDOContainer* container) = 0;
+
+  std::function<void()> OnFormClose;
+  std::function<void()> OnFormShow;
+};
+
+using TVPQShowEdoQtyWindowMaker = std::function<std::unique_ptr<IVPQShowEdoQtyWindow>(
+    const std::shared_ptr<zeb::IZEBDatabase>& database, mxt::TMXTEDOQtyManager* qtyStore,
+    std::int32_t entType)>;
+
+// Shows picked elements in the classified quantity window, made on first use by the maker
+// and kept; a pick left empty by the filter hides it.
+class TVPQShowEdoQtyStrategy : public TVPQShowEdoStrategy {
+ public:
+  explicit TVPQShowEdoQtyStrategy(TVPQShowEdoQtyWindowMaker maker);
+  ~TVPQShowEdoQtyStrategy() override;
+
+  TVPQShowEdoKind Kind() const override { return TVPQShowEdoKind::Quantities; }
+  void ShowElements(const std::shared_ptr<zeb::IZEBDatabase>& database,
+                    mxt::TMXT2008Project* project, std::uint8_t tag,
+                    std::vector<mxt::TMXTElementDrawObj*> elements,
+                    mxt::TMXTEDOQtyManager* qtyStore, std::int32_t entType) override;
+  IVPQShowEdoQtyWindow* QtyForm() const { return FQtyForm.get(); }
+  const std::vector<mxt::TMXTElementDrawObj*>& Elements() const { return FElements; }
+  std::int32_t EntType() const { return FEntType; }
+
+ private:
+  TVPQShowEdoQtyWindowMaker FMaker;
+  std::shared_ptr<zeb::IZEBDatabase> FDatabase;
+  std::vector<mxt::TMXTElementDrawObj*> FElements;
+  std::int32_t FEntType = -1;
+  std::unique_ptr<IVPQShowEdoQtyWindow> FQtyForm;
 };
 
 using TVPQShowEdoStrategyMaker =
