@@ -367,19 +367,20 @@ std::vector<TShowEDOQtyExprCore::TQty> TShowEDOQtyExprCore::ReadQtys(
   auto dict = FBusiness ? FBusiness->TableByName("QtyDict") : nullptr;
   if (!dict || !dict->HasField("ElementTypeID")) return qtys;
   const std::int32_t type = edo.GetElementTypeID();
-  mxt::TMXTReportQtyRecordDynArray records;
+  std::vector<mxt::TMXTReportQtyEntry> entries;
   if (code) {
-    records = FQtyStore->GetReportQtyByCode(FBill, edo.GetEDOID(), *code);
+    for (auto& record : FQtyStore->GetReportQtyByCode(FBill, edo.GetEDOID(), *code)) {
+      auto row = mxt::FindQtyDictRow(*dict, type, record.Code, {});
+      entries.push_back({std::move(record), std::move(row), -1});
+    }
   } else {
-    for (auto& entry :
-         mxt::ReadReportQtyEntries(*FQtyStore, FBill, edo.GetEDOID(), nullptr, type, false))
-      records.push_back(std::move(entry.Record));
+    entries = mxt::ReadReportQtyEntries(*FQtyStore, FBill, edo.GetEDOID(), dict.get(), type, false);
   }
-  for (const auto& record : records) {
-    auto row = mxt::FindQtyDictRow(*dict, type, record.Code, {});
-    if (!row) continue;
+  for (const auto& entry : entries) {
+    // Quantities the dictionary does not name are not listed.
+    if (!entry.DictRow) continue;
     TQty qty;
-    qty.Assign(record, row);
+    qty.Assign(entry.Record, entry.DictRow);
     // After the last entry of a smaller key.
     std::size_t at = 0;
     for (std::size_t i = qtys.size(); i-- > 0;)

@@ -285,15 +285,18 @@ void TShowEDOQtyExprForm::ApplyPanels() {
 }
 
 void TShowEDOQtyExprForm::ShowEDO(mxt::TMXTElementDrawObj* edo) {
-  FCore->SetShowDescriptions(ShowCalcExprDescription());
-  if (!FCore->ShowEDO(edo)) return;
-  FillEntityBox();
-  FillQuantityBox();
-  DrawLines();
-  if (!FShowRulesAtOnce) {
-    FPanels.CheckRulePanel();
-    ApplyPanels();
-  }
+  // A pick in a view shows the element: a failure is shown, never carried into the view.
+  orva::ORVAGuard::Run([&] {
+    FCore->SetShowDescriptions(ShowCalcExprDescription());
+    if (!FCore->ShowEDO(edo)) return;
+    FillEntityBox();
+    FillQuantityBox();
+    DrawLines();
+    if (!FShowRulesAtOnce) {
+      FPanels.CheckRulePanel();
+      ApplyPanels();
+    }
+  });
 }
 
 void TShowEDOQtyExprForm::HideRulePanel() {
@@ -311,7 +314,8 @@ void TShowEDOQtyExprForm::rbtnBQClick() {
   const bool kept = FCore->SetBill(bill);
   FillQuantityBox();
   DrawLines();
-  if (!kept && !FShowRulesAtOnce) {
+  // Choosing the kept quantity again is a quantity change, which checks the panel always.
+  if (kept || !FShowRulesAtOnce) {
     FPanels.CheckRulePanel();
     ApplyPanels();
   }
@@ -367,6 +371,11 @@ void TShowEDOQtyExprForm::mmoManualExprChange() {
   edtManualResult->setText(ExprQ(ShowEDOExpr::ManualResult(plain)));
 }
 
+void TShowEDOQtyExprForm::reject() {
+  // Escape and the close button close as the title bar does: the viewer hides.
+  close();
+}
+
 void TShowEDOQtyExprForm::closeEvent(QCloseEvent* event) {
   // Closing hides the viewer; its creator keeps it for the next element.
   event->accept();
@@ -403,7 +412,6 @@ std::string TShowEDOQtyExprForm::Caption() const {
 
 vpq::TVPQShowEdoFormAppearance TShowEDOQtyExprForm::Bounds() const {
   vpq::TVPQShowEdoFormAppearance bounds;
-  bounds.Caption = Caption();
   const QRect rect = geometry();
   bounds.Left = rect.left();
   bounds.Top = rect.top();

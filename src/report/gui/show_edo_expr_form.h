@@ -47,13 +47,13 @@ class TShowEDOQtyExprForm : public QDialog, public vpq::IVPQShowEdoExprWindow {
   void ShowNoQtyPrompt();
 
   // The window as the strategy sees it.
-  void ShowWindow() override;
-  void HideWindow() override;
-  void SetCaptionText(const std::string& caption) override;
-  void SetWindowBounds(int left, int top, int width, int height) override;
   bool IsShown() const override { return isVisible(); }
   std::string Caption() const override;
   vpq::TVPQShowEdoFormAppearance Bounds() const override;
+  void SetCaptionText(const std::string& caption) override;
+  void SetWindowBounds(int left, int top, int width, int height) override;
+  void ShowWindow() override;
+  void HideWindow() override;
 
   std::function<void()> OnFormClose;
   std::function<void()> OnFormShow;
@@ -72,6 +72,9 @@ class TShowEDOQtyExprForm : public QDialog, public vpq::IVPQShowEdoExprWindow {
   QWidget* RulePanel() const { return pnlBtm; }
   QWidget* ManualPanel() const { return pnlManualExpr; }
   grids::TZEBGrid* RuleGrid() const { return FRuleGrid; }
+
+ public slots:
+  void reject() override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

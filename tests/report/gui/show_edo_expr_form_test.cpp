@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTextEdit>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -166,10 +167,63 @@ TEST_F(ExprViewerOnSample, WallShowsItsStoredExpressionsAndTheRulesBehindTheChos
   EXPECT_EQ(RuleNames(*form, "CalcRuleName").size(), 1u);
 
   // Closing hides the viewer and its rules; the side's model is untouched.
-  form->close();
+  int closed = 0;
+  form->OnFormClose = [&] { ++closed; };
+  QTest::keyClick(form.get(), Qt::Key_Escape);
   EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(closed, 1);
   EXPECT_FALSE(form->RulePanel()->isVisibleTo(form.get()));
   EXPECT_FALSE(Side->IsModified());
+}
+
+TEST_F(ExprViewerOnSample, RoomListsItsFinishesByTypeAndDrawsThemUnderIt) {
+  const auto rooms = EdosOfType(32);
+  ASSERT_FALSE(rooms.empty());
+  auto* room = rooms.front();
+  auto form = MakeForm();
+  form->ShowEDO(room);
+  const auto& entities = form->Core().Entities();
+  ASSERT_GE(entities.size(), 2u) << "a room of the sample has finishes";
+  EXPECT_EQ(entities.front().Text, lur::TShowEDOQtyExprCore::NameText(*room));
+  EXPECT_TRUE(entities.front().EDOs.empty());
+  EXPECT_EQ(form->EntityBox()->count(), static_cast<int>(entities.size()));
+  // Floor finishes first, then skirtings, dados, wall faces, ceilings ... in that type order.
+  const std::vector<int> order{33, 38, 37, 36, 34, 35, 39, 46};
+  std::size_t last = 0;
+  for (std::size_t i = 1; i < entities.size(); ++i) {
+    ASSERT_FALSE(entities[i].EDOs.empty());
+    const auto at =
+        std::find(order.begin(), order.end(), entities[i].EDOs.front()->GetElementTypeID()) -
+        order.begin();
+    ASSERT_LT(static_cast<std::size_t>(at), order.size());
+    EXPECT_GE(static_cast<std::size_t>(at), last) << entities[i].Text;
+    last = static_cast<std::size_t>(at);
+  }
+  // "[全部]" of the room: its own lines, then a header per finish entry.
+  const std::string text = form->ExprEdit()->toPlainText().toStdString();
+  EXPECT_EQ(text.rfind(mxt::MXTElementDrawObj::GetElementTypeDescription(*room) + " : " +
+                           entities.front().Text,
+                       0),
+            0u)
+      << text;
+  for (std::size_t i = 1; i < entities.size(); ++i)
+    EXPECT_NE(
+        text.find(mxt::MXTElementDrawObj::GetElementTypeDescription(*entities[i].EDOs.front()) +
+                  " : " + entities[i].Text),
+        std::string::npos)
+        << entities[i].Text;
+  EXPECT_EQ(text.find("\n\n\n"), std::string::npos) << "blank lines collapse";
+
+  // A finish alone: its own quantities.
+  form->EntityBox()->setCurrentIndex(1);
+  emit form->EntityBox()->activated(1);
+  auto* finish = entities[1].EDOs.front();
+  const auto records = Side->GetQtyManager().GetReportQty(true, finish->GetEDOID());
+  EXPECT_GT(form->QuantityBox()->count(), 1);
+  EXPECT_LE(form->QuantityBox()->count(), static_cast<int>(records.size()) + 1);
+  EXPECT_NE(form->ExprEdit()->toPlainText().toStdString().find(entities[1].Text),
+            std::string::npos);
+  Shoot(*form, "expr_viewer_room.png");
 }
 
 TEST_F(ExprViewerOnSample, ElementWithoutQuantitiesListsOnlyAll) {
@@ -247,14 +301,14 @@ TEST_F(ExprViewerOnSample, CalculatorDropsNotesAndShowsFourDecimals) {
 class TRecordingExprWindow : public vpq::IVPQShowEdoExprWindow {
  public:
   void ShowEDO(mxt::TMXTElementDrawObj* edo) override { Shown.push_back(edo); }
-  void ShowWindow() override { Visible = true; }
-  void HideWindow() override { Visible = false; }
   void HideRulePanel() override { ++RulePanelHides; }
-  void SetCaptionText(const std::string& caption) override { Title = caption; }
-  void SetWindowBounds(int, int, int, int) override {}
   bool IsShown() const override { return Visible; }
   std::string Caption() const override { return Title; }
   vpq::TVPQShowEdoFormAppearance Bounds() const override { return {}; }
+  void SetCaptionText(const std::string& caption) override { Title = caption; }
+  void SetWindowBounds(int, int, int, int) override {}
+  void ShowWindow() override { Visible = true; }
+  void HideWindow() override { Visible = false; }
 
   std::vector<mxt::TMXTElementDrawObj*> Shown;
   bool Visible = false;
