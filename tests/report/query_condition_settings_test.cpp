@@ -235,7 +235,8 @@ TEST_F(QueryConditionSettings, AStripFoundationListsTheRowsOfItsUnitTypes) {
   Qty(52, 0, 1, true);
   EXPECT_EQ(QueryConditionEntTypes(*FDB, 51), (std::set<std::int32_t>{51, 52}));
   // A wall is no unit-built type, even with rows naming it as a parent.
-  Add("Element", {{"ElementTypeID", 15}, {"ElementPID", 1}});
+  auto wall = Add("Element", {{"ElementTypeID", 0}});
+  Add("Element", {{"ElementTypeID", 15}, {"ElementPID", wall->ID()}});
   EXPECT_EQ(QueryConditionEntTypes(*FDB, 0), (std::set<std::int32_t>{0}));
 
   TQueryConditionSettings settings(51, 0, true, FDB);
@@ -257,14 +258,15 @@ TEST(ClassifiedRangeValues, TypedValuesAreRoundedAndOtherTextsRefused) {
 TEST_F(QueryConditionSettings, RangeCancelAfterAddAndDeletePutsTheRowsBack) {
   Range(3, std::nullopt, 450);
   const auto before = Terms();
+  ASSERT_EQ(before[2], "3:厚度:1:4/200 2/300 -/450 ");
   TClassifiedRangeSettings ranges(FDB->TableByName("QtyRangeSettings"), 3);
   ASSERT_EQ(ranges.View()->Count(), 3);
   auto added = ranges.Add();
   EXPECT_EQ(added->GetAsInteger("QtyGroupSettingID"), 3);
   EXPECT_EQ(ranges.View()->Count(), 4);
-  ranges.Delete(ranges.View()->Item(0));
   // A row of another term is not this dialog's to delete.
   ranges.Delete(FDB->TableByName("QtyRangeSettings")->Item(2));
+  ranges.Delete(ranges.View()->Item(0));
   EXPECT_EQ(ranges.View()->Count(), 3);
   ranges.View()->Item(0)->SetAsFloat("PropValue", 999);
 

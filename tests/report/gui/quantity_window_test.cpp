@@ -169,7 +169,10 @@ TEST_F(QuantityWindow, ShowsTwoWallsByTheLibrarysTermsWithTheirStoredTotals) {
   ASSERT_FALSE(quantities.empty());
   ASSERT_GE(grid.RowCount(), 4);
   const auto header = RowCells(grid, 2);
-  ASSERT_EQ(header.size(), 3 + quantities.size());
+  ASSERT_EQ(header.size(), 3 + quantities.size())
+      << ::testing::PrintToString(header) << ::testing::PrintToString(Dialogs->Texts())
+      << grid.RowCount() << ::testing::PrintToString(RowCells(grid, 0))
+      << ::testing::PrintToString(RowCells(grid, 1));
   EXPECT_EQ(std::vector<std::string>(header.begin(), header.begin() + 3),
             (std::vector<std::string>{"楼层", "材料", "厚度"}));
   const auto total = RowCells(grid, grid.RowCount() - 1);
