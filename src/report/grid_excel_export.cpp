@@ -319,7 +319,8 @@ std::string GetExcelFileName(const std::string& name) {
   return result;
 }
 
-std::string FreeSheetName(TXlsWorkbook& book, const TXlsSheet& sheet, const std::string& name) {
+std::string FreeSheetName(TXlsWorkbook& book, const TXlsSheet& sheet,
+                          const std::string& name) {
   const std::string base = CutSheetName(SanitiseSheetName(name));
   const auto taken = [&](const std::string& candidate) {
     for (std::int32_t i = 0; i < book.SheetCount(); ++i) {

@@ -19,12 +19,12 @@ namespace lur {
 struct TLURExportProvider {
   std::string Provider;  // "excelwriter"
   std::string Path;
-  std::string Type;    // "new", "append" or "open"
+  std::string Type;  // "new", "append" or "open"
   std::string Option;  // "ignore": kept, nothing reads it
 };
 
-// Parses "provider=excelwriter; path=...; option=...; type=new|append|open" (keys in any letter
-// case, blanks around parts ignored). Raises ELUREngine on an unknown key, provider or type, or a
+// Parses "provider=excelwriter; path=...; option=...; type=new|append|open" (keys in any letter case,
+// blanks around parts ignored). Raises ELUREngine on an unknown key, provider or type, or a
 // missing path.
 TLURExportProvider ParseExportProvider(const std::string& text);
 

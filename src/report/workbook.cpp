@@ -35,9 +35,7 @@ constexpr std::uint32_t kPalette[65] = {
 std::int32_t RowPixelsOf(double points) {
   return static_cast<std::int32_t>(std::lround(points / 0.75));
 }
-std::int32_t ColPixelsOf(double width) {
-  return static_cast<std::int32_t>(std::lround(width * 7));
-}
+std::int32_t ColPixelsOf(double width) { return static_cast<std::int32_t>(std::lround(width * 7)); }
 
 std::uint8_t LxwLine(TXlsLine line) {
   switch (line) {
@@ -284,10 +282,10 @@ bool ParseRef(std::string_view ref, std::int32_t& col, std::int32_t& row) {
 // Parts of a workbook that this program cannot carry over when it writes the workbook anew.
 bool IsForeignPart(std::string_view name) {
   static constexpr std::string_view kParts[] = {
-      "xl/drawings/",    "xl/charts/",       "xl/media/",         "xl/vbaProject",
-      "xl/pivotTables/", "xl/pivotCache/",   "xl/externalLinks/", "xl/embeddings/",
-      "xl/comments",     "xl/tables/",       "xl/activeX/",       "xl/ctrlProps/",
-      "xl/chartsheets/", "xl/dialogsheets/", "xl/macrosheets/",   "xl/threadedComments/"};
+      "xl/drawings/",  "xl/charts/",        "xl/media/",    "xl/vbaProject",
+      "xl/pivotTables/", "xl/pivotCache/",  "xl/externalLinks/", "xl/embeddings/",
+      "xl/comments",   "xl/tables/",        "xl/activeX/",  "xl/ctrlProps/",
+      "xl/chartsheets/", "xl/dialogsheets/", "xl/macrosheets/", "xl/threadedComments/"};
   for (std::string_view part : kParts)
     if (base::SameText(name.substr(0, part.size()), part)) return true;
   return false;
@@ -424,6 +422,7 @@ void Normalise(TXlsFormat& f, const TXlsFormat& defaults) {
 std::string CutSheetName(const std::string& name) {
   return base::Utf8Prefix(name, LXW_SHEETNAME_MAX);
 }
+
 
 void TXlsSheet::Clear() {
   FCells.clear();
@@ -693,7 +692,8 @@ void TXlsWorkbook::ReadFromFile(const std::string& fileName) {
       for (auto c : row.children("c")) {
         std::int32_t col = 0, rr = 0;
         if (!ParseRef(c.attribute("r").value(), col, rr)) continue;
-        if (c.child("f")) throw EWorkbookError("工作簿含有公式，本程序无法保留: " + fileName);
+        if (c.child("f"))
+          throw EWorkbookError("工作簿含有公式，本程序无法保留: " + fileName);
         const std::string_view type = c.attribute("t").value();
         if (type == "s") {
           const std::size_t i = c.child("v").text().as_uint();

@@ -187,9 +187,7 @@ void TVPQBatchProgressWindow::Show(std::int32_t max, const std::string& caption)
 void TVPQBatchProgressWindow::SetProgress(std::int32_t position, const std::string& text) {
   orva::ORVAProgressFrm::SetProgress(position, text);
 }
-void TVPQBatchProgressWindow::Hide() {
-  orva::ORVAProgressFrm::HideProgress();
-}
+void TVPQBatchProgressWindow::Hide() { orva::ORVAProgressFrm::HideProgress(); }
 
 namespace VPQExportToExcelOperator {
 
@@ -212,9 +210,10 @@ bool ExportEntTypes(IVPQBatchExportFrame& frame, const TVPQTickedNames& tickedNa
                     const std::string& defaultFileName, std::function<void()> applySort,
                     std::function<void()> applyFilters) {
   TVPQBatchProgressWindow progress;
-  return report::VPQExportToExcelOperator::ExportEntTypes(
-      frame, tickedNames, defaultFileName, std::move(applySort), std::move(applyFilters),
-      AskFileName, progress);
+  return report::VPQExportToExcelOperator::ExportEntTypes(frame, tickedNames, defaultFileName,
+                                                          std::move(applySort),
+                                                          std::move(applyFilters), AskFileName,
+                                                          progress);
 }
 
 }  // namespace VPQExportToExcelOperator
