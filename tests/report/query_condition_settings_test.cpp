@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -325,6 +326,7 @@ class TStrategyWindow : public vpq::IVPQShowEdoQtyWindow {
   std::string Caption() const override { return Title; }
   vpq::TVPQShowEdoFormAppearance Bounds() const override { return Box; }
 
+  std::function<void()> OnFormShow;
   std::vector<mxt::TMXTElementDrawObj*> Shown;
   bool Repick = false, Visible = false;
   std::string Title = vpq::kShowEdoQtyCaption;
@@ -334,11 +336,11 @@ class TStrategyWindow : public vpq::IVPQShowEdoQtyWindow {
 TEST(ShowEdoQtyStrategy, FiltersPicksAndShowsOrHidesOneWindow) {
   int made = 0, shows = 0;
   TStrategyWindow* window = nullptr;
-  vpq::TVPQShowEdoQtyStrategy strategy([&](const std::shared_ptr<zeb::IZEBDatabase>&,
-                                           mxt::TMXTEDOQtyManager*, std::int32_t entType) {
+  vpq::TVPQShowEdoQtyStrategy strategy([&](const vpq::TVPQShowEdoQtyWindowArgs& args) {
     ++made;
-    EXPECT_EQ(entType, -1);
+    EXPECT_EQ(args.EntType, -1);
     auto made = std::make_unique<TStrategyWindow>();
+    made->OnFormShow = args.OnFormShow;
     window = made.get();
     return made;
   });
@@ -347,19 +349,20 @@ TEST(ShowEdoQtyStrategy, FiltersPicksAndShowsOrHidesOneWindow) {
   strategy.ApplyAppearance({"A:", 1, 2, 3, 4});
   EXPECT_EQ(strategy.GetForm(), nullptr);
 
-  TStrategyEDO axes(74), auxiliary(75), virtualWall(0, 255), wall(0, 0), beam(15);
+  // (Virtual walls are dropped by the filtering all strategies share.)
+  TStrategyEDO axes(74), auxiliary(75), wall(0, 0), beam(15);
   strategy.ShowElements(nullptr, nullptr, 0, {&axes, &auxiliary}, nullptr, -1);
   ASSERT_NE(window, nullptr);
   EXPECT_FALSE(window->Visible);
   EXPECT_EQ(shows, 0);
 
-  strategy.ShowElements(nullptr, nullptr, 0, {&virtualWall, &beam, &axes}, nullptr, -1);
+  strategy.ShowElements(nullptr, nullptr, 0, {&auxiliary, &beam, &axes}, nullptr, -1);
   EXPECT_TRUE(window->Visible);
   EXPECT_EQ(window->Shown, std::vector<mxt::TMXTElementDrawObj*>{&beam});
   EXPECT_TRUE(window->Repick);
   EXPECT_EQ(shows, 1);
 
-  strategy.ShowElements(nullptr, nullptr, 0, {&wall, &virtualWall}, nullptr, -1);
+  strategy.ShowElements(nullptr, nullptr, 0, {&wall, &axes}, nullptr, -1);
   EXPECT_EQ(window->Shown, std::vector<mxt::TMXTElementDrawObj*>{&wall});
   EXPECT_EQ(made, 1);
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
 #include <cstdlib>
@@ -276,6 +277,7 @@ TEST_F(QuantityWindow, SettingsMoveATermCancelRestoresItAndOkRegroupsTheTable) {
   lur::TShowClassifiedEDOQtyForm form(Business, &Project->GetQtyManager(), -1);
   form.SetFileOpener([](const std::string&) {});
   form.ShowEDOs(TwoWalls(), true, Project->GetEDOContainer());
+  form.ClassifiedFrame()->BillButton()->setChecked(true);
   form.SetSettingRunner([&](QWidget&, std::int32_t type, bool bill) {
     EXPECT_EQ(type, 0);
     EXPECT_TRUE(bill);
@@ -349,7 +351,7 @@ TEST_F(QuantityWindow, TheRangeDialogRoundsValuesRefusesTextAndCancelRestores) {
 }
 
 TEST_F(QuantityWindow, TheStrategyTitlesItsWindowAndClosingHidesIt) {
-  vpq::TVPQShowEdoQtyStrategy strategy(lur::MakeShowClassifiedEDOQtyForm);
+  vpq::TVPQShowEdoQtyStrategy strategy(lur::ShowClassifiedEDOQtyWindowMaker());
   int closed = 0;
   strategy.OnFormClose = [&] { ++closed; };
   strategy.ShowElements(Business, Project.get(), 0, TwoWalls(), &Project->GetQtyManager(), -1);

@@ -14,6 +14,7 @@
 #include "edit/view_states.h"
 #include "model/core/takeoff_fixture.h"
 #include "model/geometry/point_shape.h"
+#include "report/show_edo_fakes.h"
 #include "report/show_edo_strategy.h"
 #include "view/element/scene_viewer.h"
 #include "view/scene/hint_manager_intf.h"
@@ -76,6 +77,7 @@ class ModuleCmdStates : public ::testing::Test {
     return state;
   }
 
+  test::TRecordingShowEdoMaker Strategies;
   THintView View;
   std::shared_ptr<mxt::test::TFakeSelSet> Selection = std::make_shared<mxt::test::TFakeSelSet>();
 };
@@ -177,10 +179,10 @@ TEST_F(ModuleCmdStates, QuantityStatesHandTheirPicksToTheirWindowAndPlaceIt) {
   TDescribedEDO grid(74, "轴网"), wall(0, "墙"), beam(15, "梁");
   Selection->Items = {&grid, &wall, &beam};
   qty->AfterSelect();
-  auto* keep = dynamic_cast<TVPQShowEdoKeepStrategy*>(qty->Strategy());
+  auto* keep = dynamic_cast<test::TRecordingShowEdoStrategy*>(qty->Strategy());
   ASSERT_NE(keep, nullptr);
-  EXPECT_EQ(keep->Elements(), (std::vector<TMXTElementDrawObj*>{&wall, &beam}));
-  EXPECT_EQ(keep->Tag(), 1);
+  EXPECT_EQ(keep->Elements, (std::vector<TMXTElementDrawObj*>{&wall, &beam}));
+  EXPECT_EQ(keep->Tag, 1);
   ASSERT_EQ(placed.size(), 1u);
   EXPECT_EQ(placed[0], qty->GetForm());
   qty->SetFormAppearance({"审核工程 - ", 520, 25, 600, 250});
