@@ -223,7 +223,8 @@ void InstallProgramWiring() {
   vpq::SetShowEdoStrategyMaker(
       [](vpq::TVPQShowEdoKind kind) -> std::unique_ptr<vpq::TVPQShowEdoStrategy> {
         if (kind == vpq::TVPQShowEdoKind::Quantities)
-          return std::make_unique<vpq::TVPQShowEdoQtyStrategy>(&lur::MakeShowClassifiedEDOQtyForm);
+          return std::make_unique<vpq::TVPQShowEdoQtyStrategy>(
+              lur::ShowClassifiedEDOQtyWindowMaker());
         return std::make_unique<vpq::TVPQShowEdoExprStrategy>(lur::ShowEDOExprWindowMaker());
       });
   // "对比计算" and "刷新" of the result page start the run entry.

@@ -4,11 +4,25 @@
 
 #include "base/math_utils.h"
 #include "base/str_utils.h"
+#include "engine/model.h"
 #include "engine/record.h"
 #include "engine/table.h"
 #include "engine/view.h"
 
 namespace lur {
+
+TClassifiedSettingsEditScope::TClassifiedSettingsEditScope(
+    const std::shared_ptr<zeb::IZEBDatabase>& database)
+    : FModel(database ? database->Model() : nullptr) {
+  FActive = FModel && FModel->IsReadOnly();
+  if (FActive) FModel->SetReadOnly(false);
+}
+
+TClassifiedSettingsEditScope::~TClassifiedSettingsEditScope() {
+  if (!FActive) return;
+  FModel->TakePendingCommand();
+  FModel->SetReadOnly(true);
+}
 
 std::optional<std::string> ClassifiedRangeValueText(const std::string& text) {
   double value = 0;

@@ -11,12 +11,29 @@
 #include <vector>
 
 namespace zeb {
+class IZEBDatabase;
+class IZEBModel;
 class IZEBRecord;
 class IZEBTable;
 class IZEBView;
 }  // namespace zeb
 
 namespace lur {
+
+// Opens the takeoff model of a side, which is read-only once opened, to the settings dialogs'
+// edits for the scope's lifetime; the edits stay in memory (the side is never saved from here)
+// and what the model captured of them is dropped at the end, so they are no undo step either.
+class TClassifiedSettingsEditScope {
+ public:
+  explicit TClassifiedSettingsEditScope(const std::shared_ptr<zeb::IZEBDatabase>& database);
+  ~TClassifiedSettingsEditScope();
+  TClassifiedSettingsEditScope(const TClassifiedSettingsEditScope&) = delete;
+  TClassifiedSettingsEditScope& operator=(const TClassifiedSettingsEditScope&) = delete;
+
+ private:
+  std::shared_ptr<zeb::IZEBModel> FModel;
+  bool FActive = false;
+};
 
 // A typed "PropValue": the number rounded to 3 decimals as text, nothing when the text is not
 // a number.

@@ -141,6 +141,10 @@ std::shared_ptr<zeb::IZEBRecord> TQueryConditionSettings::GroupRow(int index) co
   return index >= 0 && index < GroupCount() ? FGroupView->Item(index) : nullptr;
 }
 
+void TQueryConditionSettings::SetGroupUsed(int index, bool used) {
+  if (auto row = GroupRow(index)) WriteFlag(*row, "UsedFlag", used);
+}
+
 bool TQueryConditionSettings::MoveUp(int index) {
   if (!CanMoveUp(index)) return false;
   auto upper = GroupRow(index - 1), row = GroupRow(index);

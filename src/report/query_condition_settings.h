@@ -89,6 +89,7 @@ class TQueryConditionSettings {
   int GroupCount() const;
   std::shared_ptr<zeb::IZEBRecord> GroupRow(int index) const;
 
+  void SetGroupUsed(int index, bool used);
   // Moves the term at index one place; false when it cannot move. The moved term's index
   // afterwards is index - 1 or index + 1.
   bool MoveUp(int index);

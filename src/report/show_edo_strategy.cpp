@@ -138,16 +138,12 @@ void TVPQShowEdoExprStrategy::ShowElements(const std::shared_ptr<zeb::IZEBDataba
   FExprForm->ShowWindow();
 }
 
+// ---- TVPQShowEdoQtyStrategy ----
+
 TVPQShowEdoQtyStrategy::TVPQShowEdoQtyStrategy(TVPQShowEdoQtyWindowMaker maker)
     : FMaker(std::move(maker)) {}
 
-TVPQShowEdoQtyStrategy::~TVPQShowEdoQtyStrategy() {
-  // The window may report its closing while it goes; nobody is left to tell.
-  if (FQtyForm) {
-    FQtyForm->OnFormClose = nullptr;
-    FQtyForm->OnFormShow = nullptr;
-  }
-}
+TVPQShowEdoQtyStrategy::~TVPQShowEdoQtyStrategy() = default;
 
 void TVPQShowEdoQtyStrategy::ShowElements(const std::shared_ptr<zeb::IZEBDatabase>& database,
                                           mxt::TMXT2008Project* project, std::uint8_t /*tag*/,
@@ -158,11 +154,13 @@ void TVPQShowEdoQtyStrategy::ShowElements(const std::shared_ptr<zeb::IZEBDatabas
   FEntType = entType;
   FilterElements(FElements);
   if (!FQtyForm && FMaker) {
-    FQtyForm = FMaker(FDatabase, qtyStore, FEntType);
-    if (FQtyForm) {
-      FQtyForm->OnFormClose = [this] { FormClosed(); };
-      FQtyForm->OnFormShow = [this] { FormShown(); };
-    }
+    TVPQShowEdoQtyWindowArgs args;
+    args.Database = FDatabase;
+    args.QtyStore = qtyStore;
+    args.EntType = FEntType;
+    args.OnFormClose = [this] { FormClosed(); };
+    args.OnFormShow = [this] { FormShown(); };
+    FQtyForm = FMaker(args);
     SetForm(FQtyForm.get());
   }
   if (!FQtyForm) return;

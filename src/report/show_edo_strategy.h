@@ -157,25 +157,28 @@ class TVPQShowEdoExprStrategy : public TVPQShowEdoStrategy {
   std::unique_ptr<IVPQShowEdoExprWindow> FExprForm;
 };
 
-// The classified quantity window as the quantity strategy drives it; the window calls
-// OnFormClose when the user closes it (it is hidden, not destroyed) and OnFormShow when it
-// shows.
+// The classified quantity window as the quantity strategy drives it; it is hidden, not
+// destroyed, when the user closes it.
 class IVPQShowEdoQtyWindow : public IVPQShowEdoForm {
  public:
   // Shows the elements; repick lets the window choose the element type anew.
   virtual void ShowEDOs(const std::vector<mxt::TMXTElementDrawObj*>& edos, bool repick,
                         mxt::TMXTEDOContainer* container) = 0;
+};
 
+// What the quantity window is made with; the close and show events are the strategy's.
+struct TVPQShowEdoQtyWindowArgs {
+  std::shared_ptr<zeb::IZEBDatabase> Database;
+  mxt::TMXTEDOQtyManager* QtyStore = nullptr;
+  std::int32_t EntType = -1;
   std::function<void()> OnFormClose;
   std::function<void()> OnFormShow;
 };
+using TVPQShowEdoQtyWindowMaker =
+    std::function<std::unique_ptr<IVPQShowEdoQtyWindow>(const TVPQShowEdoQtyWindowArgs& args)>;
 
-using TVPQShowEdoQtyWindowMaker = std::function<std::unique_ptr<IVPQShowEdoQtyWindow>(
-    const std::shared_ptr<zeb::IZEBDatabase>& database, mxt::TMXTEDOQtyManager* qtyStore,
-    std::int32_t entType)>;
-
-// Shows picked elements in the classified quantity window, made on first use by the maker
-// and kept; a pick left empty by the filter hides it.
+// Shows picked elements in the classified quantity window, made on the first showing and
+// kept; a pick the filter leaves empty hides it.
 class TVPQShowEdoQtyStrategy : public TVPQShowEdoStrategy {
  public:
   explicit TVPQShowEdoQtyStrategy(TVPQShowEdoQtyWindowMaker maker);
@@ -186,6 +189,7 @@ class TVPQShowEdoQtyStrategy : public TVPQShowEdoStrategy {
                     mxt::TMXT2008Project* project, std::uint8_t tag,
                     std::vector<mxt::TMXTElementDrawObj*> elements,
                     mxt::TMXTEDOQtyManager* qtyStore, std::int32_t entType) override;
+
   IVPQShowEdoQtyWindow* QtyForm() const { return FQtyForm.get(); }
   const std::vector<mxt::TMXTElementDrawObj*>& Elements() const { return FElements; }
   std::int32_t EntType() const { return FEntType; }

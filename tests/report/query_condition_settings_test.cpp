@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -235,7 +236,8 @@ TEST_F(QueryConditionSettings, AStripFoundationListsTheRowsOfItsUnitTypes) {
   Qty(52, 0, 1, true);
   EXPECT_EQ(QueryConditionEntTypes(*FDB, 51), (std::set<std::int32_t>{51, 52}));
   // A wall is no unit-built type, even with rows naming it as a parent.
-  Add("Element", {{"ElementTypeID", 15}, {"ElementPID", 1}});
+  auto wall = Add("Element", {{"ElementTypeID", 0}});
+  Add("Element", {{"ElementTypeID", 15}, {"ElementPID", wall->ID()}});
   EXPECT_EQ(QueryConditionEntTypes(*FDB, 0), (std::set<std::int32_t>{0}));
 
   TQueryConditionSettings settings(51, 0, true, FDB);
@@ -257,14 +259,15 @@ TEST(ClassifiedRangeValues, TypedValuesAreRoundedAndOtherTextsRefused) {
 TEST_F(QueryConditionSettings, RangeCancelAfterAddAndDeletePutsTheRowsBack) {
   Range(3, std::nullopt, 450);
   const auto before = Terms();
+  ASSERT_EQ(before[2], "3:厚度:1:4/200 2/300 -/450 ");
   TClassifiedRangeSettings ranges(FDB->TableByName("QtyRangeSettings"), 3);
   ASSERT_EQ(ranges.View()->Count(), 3);
   auto added = ranges.Add();
   EXPECT_EQ(added->GetAsInteger("QtyGroupSettingID"), 3);
   EXPECT_EQ(ranges.View()->Count(), 4);
-  ranges.Delete(ranges.View()->Item(0));
   // A row of another term is not this dialog's to delete.
   ranges.Delete(FDB->TableByName("QtyRangeSettings")->Item(2));
+  ranges.Delete(ranges.View()->Item(0));
   EXPECT_EQ(ranges.View()->Count(), 3);
   ranges.View()->Item(0)->SetAsFloat("PropValue", 999);
 
@@ -323,6 +326,7 @@ class TStrategyWindow : public vpq::IVPQShowEdoQtyWindow {
   std::string Caption() const override { return Title; }
   vpq::TVPQShowEdoFormAppearance Bounds() const override { return Box; }
 
+  std::function<void()> OnFormShow;
   std::vector<mxt::TMXTElementDrawObj*> Shown;
   bool Repick = false, Visible = false;
   std::string Title = vpq::kShowEdoQtyCaption;
@@ -332,11 +336,11 @@ class TStrategyWindow : public vpq::IVPQShowEdoQtyWindow {
 TEST(ShowEdoQtyStrategy, FiltersPicksAndShowsOrHidesOneWindow) {
   int made = 0, shows = 0;
   TStrategyWindow* window = nullptr;
-  vpq::TVPQShowEdoQtyStrategy strategy([&](const std::shared_ptr<zeb::IZEBDatabase>&,
-                                           mxt::TMXTEDOQtyManager*, std::int32_t entType) {
+  vpq::TVPQShowEdoQtyStrategy strategy([&](const vpq::TVPQShowEdoQtyWindowArgs& args) {
     ++made;
-    EXPECT_EQ(entType, -1);
+    EXPECT_EQ(args.EntType, -1);
     auto made = std::make_unique<TStrategyWindow>();
+    made->OnFormShow = args.OnFormShow;
     window = made.get();
     return made;
   });
@@ -345,19 +349,20 @@ TEST(ShowEdoQtyStrategy, FiltersPicksAndShowsOrHidesOneWindow) {
   strategy.ApplyAppearance({"A:", 1, 2, 3, 4});
   EXPECT_EQ(strategy.GetForm(), nullptr);
 
-  TStrategyEDO axes(74), auxiliary(75), virtualWall(0, 255), wall(0, 0), beam(15);
+  // (Virtual walls are dropped by the filtering all strategies share.)
+  TStrategyEDO axes(74), auxiliary(75), wall(0, 0), beam(15);
   strategy.ShowElements(nullptr, nullptr, 0, {&axes, &auxiliary}, nullptr, -1);
   ASSERT_NE(window, nullptr);
   EXPECT_FALSE(window->Visible);
   EXPECT_EQ(shows, 0);
 
-  strategy.ShowElements(nullptr, nullptr, 0, {&virtualWall, &beam, &axes}, nullptr, -1);
+  strategy.ShowElements(nullptr, nullptr, 0, {&auxiliary, &beam, &axes}, nullptr, -1);
   EXPECT_TRUE(window->Visible);
   EXPECT_EQ(window->Shown, std::vector<mxt::TMXTElementDrawObj*>{&beam});
   EXPECT_TRUE(window->Repick);
   EXPECT_EQ(shows, 1);
 
-  strategy.ShowElements(nullptr, nullptr, 0, {&wall, &virtualWall}, nullptr, -1);
+  strategy.ShowElements(nullptr, nullptr, 0, {&wall, &axes}, nullptr, -1);
   EXPECT_EQ(window->Shown, std::vector<mxt::TMXTElementDrawObj*>{&wall});
   EXPECT_EQ(made, 1);
 

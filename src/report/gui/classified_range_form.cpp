@@ -39,6 +39,7 @@ TSetClassifiedDataRangeFrom::TSetClassifiedDataRangeFrom(std::shared_ptr<zeb::IZ
                                                          std::int32_t settingID, QWidget* owner,
                                                          const std::string& settingFile)
     : QDialog(owner),
+      FEditScope(rangeTable ? rangeTable->Database() : nullptr),
       FSettings(std::move(rangeTable), settingID),
       FUnitText(unitText),
       FTermCaption(termCaption),

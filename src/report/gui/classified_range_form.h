@@ -51,6 +51,7 @@ class TSetClassifiedDataRangeFrom : public QDialog {
  private:
   void BuildGrid(const std::string& settingFile);
 
+  TClassifiedSettingsEditScope FEditScope;
   TClassifiedRangeSettings FSettings;
   std::string FUnitText, FTermCaption;
   QWidget* plRangeSet;

@@ -47,6 +47,7 @@ TSetQueryConditionAndQtyFrom::TSetQueryConditionAndQtyFrom(
     std::shared_ptr<zeb::IZEBDatabase> database, TQueryConditionUnitLookup unitLookup,
     QWidget* owner, const std::string& settingFile)
     : QDialog(owner),
+      FEditScope(database),
       FSettings(entType, showQtyType, billQtys, std::move(database)),
       FUnitLookup(std::move(unitLookup)),
       gbClass(new QGroupBox("分类条件", this)),
@@ -94,8 +95,8 @@ TSetQueryConditionAndQtyFrom::TSetQueryConditionAndQtyFrom(
   (new QVBoxLayout(gbQty))->addWidget(plQtySetting);
 
   auto* groups = new QHBoxLayout;
-  groups->addWidget(gbClass, 3);
-  groups->addWidget(gbQty, 2);
+  groups->addWidget(gbClass, 5);
+  groups->addWidget(gbQty, 4);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(btnOK);
@@ -125,9 +126,10 @@ TSetQueryConditionAndQtyFrom::TSetQueryConditionAndQtyFrom(
     auto& core = FGrid->GridCore();
     auto& events = core.Events();
     // Only the flag is edited here, as a check box; the terms move with the buttons.
-    events.OnQueryCellAttribute = [&core](int col, int, grids::TCellAttributes asked,
+    events.OnQueryCellAttribute = [&core](int col, int row, grids::TCellAttributes asked,
                                           grids::TCellAttrInfo& info) {
-      if ((asked & grids::ca::kCellKind) && ConditionFormColField(core, col) == "UsedFlag")
+      if ((asked & grids::ca::kCellKind) && row >= core.FirstBodyRow() &&
+          ConditionFormColField(core, col) == "UsedFlag")
         info.CellKind = grids::kCellCheckBox;
     };
     events.OnQueryReadOnly = [&core](int col, int, bool& readOnly) {
@@ -138,7 +140,8 @@ TSetQueryConditionAndQtyFrom::TSetQueryConditionAndQtyFrom(
       if (ConditionFormColField(core, col) != "UsedFlag") return;
       handled = true;
       if (auto record = core.GetRowRecord(row))
-        record->SetAsBoolean("UsedFlag", ConditionFormTrueText(editText));
+        FSettings.SetGroupUsed(FSettings.GroupView()->IndexOf(*record),
+                               ConditionFormTrueText(editText));
       UpdateButtons();
     };
     events.OnMoveCurrent = [this](const grids::TGridCoord&, grids::TMoveReason,

@@ -11,6 +11,7 @@
 
 #include <QDialog>
 
+#include "report/classified_range_settings.h"
 #include "report/query_condition_settings.h"
 
 class QGroupBox;
@@ -73,6 +74,7 @@ class TSetQueryConditionAndQtyFrom : public QDialog {
   void BuildTree();
   void CheckStateChanged(orva::TORVATreeNode* node);
 
+  TClassifiedSettingsEditScope FEditScope;
   TQueryConditionSettings FSettings;
   TQueryConditionUnitLookup FUnitLookup;
   QGroupBox* gbClass;

@@ -304,10 +304,15 @@ void TShowClassifiedEDOQtyForm::showEvent(QShowEvent* event) {
   if (OnFormShow) OnFormShow();
 }
 
-std::unique_ptr<vpq::IVPQShowEdoQtyWindow> MakeShowClassifiedEDOQtyForm(
-    const std::shared_ptr<zeb::IZEBDatabase>& business, mxt::TMXTEDOQtyManager* qtyManager,
-    std::int32_t elementType) {
-  return std::make_unique<TShowClassifiedEDOQtyForm>(business, qtyManager, elementType);
+vpq::TVPQShowEdoQtyWindowMaker ShowClassifiedEDOQtyWindowMaker() {
+  return
+      [](const vpq::TVPQShowEdoQtyWindowArgs& args) -> std::unique_ptr<vpq::IVPQShowEdoQtyWindow> {
+        auto form =
+            std::make_unique<TShowClassifiedEDOQtyForm>(args.Database, args.QtyStore, args.EntType);
+        form->OnFormClose = args.OnFormClose;
+        form->OnFormShow = args.OnFormShow;
+        return form;
+      };
 }
 
 }  // namespace lur

@@ -86,6 +86,10 @@ class TShowClassifiedEDOQtyForm : public QWidget, public vpq::IVPQShowEdoQtyWind
   // The workbook the last export wrote ("" before one).
   const std::string& LastExportFile() const { return FLastExportFile; }
 
+  // The creator's events: the user closed the window (it is hidden), the window showed.
+  std::function<void()> OnFormClose;
+  std::function<void()> OnFormShow;
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -117,9 +121,8 @@ class TShowClassifiedEDOQtyForm : public QWidget, public vpq::IVPQShowEdoQtyWind
   QPushButton* btnCancel;
 };
 
-// The quantity window as the quantity strategy makes it.
-std::unique_ptr<vpq::IVPQShowEdoQtyWindow> MakeShowClassifiedEDOQtyForm(
-    const std::shared_ptr<zeb::IZEBDatabase>& business, mxt::TMXTEDOQtyManager* qtyManager,
-    std::int32_t elementType);
+// The quantity strategy's maker of the window: a top-level window without a Qt parent, so
+// that the strategy owning it frees it.
+vpq::TVPQShowEdoQtyWindowMaker ShowClassifiedEDOQtyWindowMaker();
 
 }  // namespace lur

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
 #include <cstdlib>
@@ -169,7 +170,10 @@ TEST_F(QuantityWindow, ShowsTwoWallsByTheLibrarysTermsWithTheirStoredTotals) {
   ASSERT_FALSE(quantities.empty());
   ASSERT_GE(grid.RowCount(), 4);
   const auto header = RowCells(grid, 2);
-  ASSERT_EQ(header.size(), 3 + quantities.size());
+  ASSERT_EQ(header.size(), 3 + quantities.size())
+      << ::testing::PrintToString(header) << ::testing::PrintToString(Dialogs->Texts())
+      << grid.RowCount() << ::testing::PrintToString(RowCells(grid, 0))
+      << ::testing::PrintToString(RowCells(grid, 1));
   EXPECT_EQ(std::vector<std::string>(header.begin(), header.begin() + 3),
             (std::vector<std::string>{"楼层", "材料", "厚度"}));
   const auto total = RowCells(grid, grid.RowCount() - 1);
@@ -273,6 +277,7 @@ TEST_F(QuantityWindow, SettingsMoveATermCancelRestoresItAndOkRegroupsTheTable) {
   lur::TShowClassifiedEDOQtyForm form(Business, &Project->GetQtyManager(), -1);
   form.SetFileOpener([](const std::string&) {});
   form.ShowEDOs(TwoWalls(), true, Project->GetEDOContainer());
+  form.ClassifiedFrame()->BillButton()->setChecked(true);
   form.SetSettingRunner([&](QWidget&, std::int32_t type, bool bill) {
     EXPECT_EQ(type, 0);
     EXPECT_TRUE(bill);
@@ -346,7 +351,7 @@ TEST_F(QuantityWindow, TheRangeDialogRoundsValuesRefusesTextAndCancelRestores) {
 }
 
 TEST_F(QuantityWindow, TheStrategyTitlesItsWindowAndClosingHidesIt) {
-  vpq::TVPQShowEdoQtyStrategy strategy(lur::MakeShowClassifiedEDOQtyForm);
+  vpq::TVPQShowEdoQtyStrategy strategy(lur::ShowClassifiedEDOQtyWindowMaker());
   int closed = 0;
   strategy.OnFormClose = [&] { ++closed; };
   strategy.ShowElements(Business, Project.get(), 0, TwoWalls(), &Project->GetQtyManager(), -1);
