@@ -257,6 +257,8 @@ void TShowClassifiedEDOQtyForm::Export(const std::string& fileName, bool append)
   auto exporter = LUREngineUtils::GetEngine("")->CreateExporter();
   FClassifiedFrame->Export(*exporter, append, fileName);
   FWorkQtyFrame->Export(*exporter, true, fileName);
+  // Nothing shown yet writes no workbook: there is nothing to open then.
+  if (!base::FileExists(fileName)) return;
   FLastExportFile = fileName;
   if (FFileOpener) FFileOpener(fileName);
 }

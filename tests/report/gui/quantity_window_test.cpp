@@ -266,10 +266,22 @@ TEST_F(QuantityWindow, SettingsMoveATermCancelRestoresItAndOkRegroupsTheTable) {
     dialog.QtyTree()->SetCheckState(dialog.QtyNode(0), 0);
     Shot(dialog, "settings_dialog");
 
+    // Unticking the ranged term in its check box closes its ranges.
+    auto& core = dialog.Grid()->GridCore();
+    dialog.SetCurrentIndex(2);
+    EXPECT_TRUE(dialog.SetRangeButton()->isEnabled());
+    std::string untick = "False";
+    core.QueryEditHide(2, core.FirstBodyRow() + 2, untick);
+    EXPECT_EQ(dialog.Settings().GroupRow(2)->GetAsInteger("UsedFlag"), 0);
+    EXPECT_FALSE(dialog.SetRangeButton()->isEnabled());
+
     QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
   }
   EXPECT_EQ(Terms(*Business), before);
+  // Every flag as it was: the three terms used, both quantities ticked.
+  auto groups = Business->TableByName("QtyGroupSetting");
+  for (int i = 0; i < groups->Count(); ++i) EXPECT_EQ(groups->Item(i)->GetAsInteger("UsedFlag"), 1);
   EXPECT_EQ(WallBillQuantities().size(), 2u);
   EXPECT_FALSE(Project->GetModel()->HasPendingChanges());
 
