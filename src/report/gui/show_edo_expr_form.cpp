@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -17,6 +18,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <type_traits>
 
 #include "base/dialogs.h"
 #include "base/file_utils.h"
@@ -106,7 +108,7 @@ TShowEDOQtyExprForm::TShowEDOQtyExprForm(QWidget* owner, bool showRulesAtOnce, s
   rbtnNorm->setEnabled(radios.NormEnabled);
   (radios.BillChecked ? rbtnBQ : rbtnNorm)->setChecked(true);
   FCore->SetShowDescriptions(ShowCalcExprDescription());
-  // FormCreate: both bottom panels start hidden.
+  // Both bottom panels start hidden.
   pnlManualExpr->hide();
   pnlBtm->hide();
   resize(600, 360);
@@ -262,6 +264,7 @@ void TShowEDOQtyExprForm::DrawLines() {
   }
   reAutoExpr->setUpdatesEnabled(true);
   reAutoExpr->moveCursor(QTextCursor::Start);
+  reAutoExpr->verticalScrollBar()->setValue(0);
 }
 
 void TShowEDOQtyExprForm::ApplyPanels() {

@@ -213,6 +213,7 @@ TEST_F(ExprViewerOnSample, RoomListsItsFinishesByTypeAndDrawsThemUnderIt) {
         std::string::npos)
         << entities[i].Text;
   EXPECT_EQ(text.find("\n\n\n"), std::string::npos) << "blank lines collapse";
+  Shoot(*form, "expr_viewer_room_all.png");
 
   // A finish alone: its own quantities.
   form->EntityBox()->setCurrentIndex(1);
