@@ -227,6 +227,38 @@ TEST_F(ExprViewerOnSample, RoomListsItsFinishesByTypeAndDrawsThemUnderIt) {
   Shoot(*form, "expr_viewer_room.png");
 }
 
+TEST_F(ExprViewerOnSample, StripFoundationListsItsUnitsInModelOrder) {
+  mxt::TMXTElementDrawObj* strip = nullptr;
+  auto form = MakeForm();
+  for (auto* edo : EdosOfType(51)) {
+    form->ShowEDO(edo);
+    if (form->Core().Entities().size() > 1) {
+      strip = edo;
+      break;
+    }
+  }
+  ASSERT_NE(strip, nullptr) << "a strip foundation of the sample has units";
+  const auto& entities = form->Core().Entities();
+  EXPECT_TRUE(entities.front().EDOs.empty());
+  int lastRow = -1;
+  for (std::size_t i = 1; i < entities.size(); ++i) {
+    auto* unit = entities[i].EDOs.front();
+    const int row = unit->GetElementRecord()->Index();
+    EXPECT_GT(row, lastRow) << entities[i].Text;
+    lastRow = row;
+  }
+  // Each unit alone: its own volume.
+  form->EntityBox()->setCurrentIndex(1);
+  emit form->EntityBox()->activated(1);
+  const auto records =
+      Side->GetQtyManager().GetReportQty(true, entities[1].EDOs.front()->GetEDOID());
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(form->QuantityBox()->count(), static_cast<int>(records.size()) + 1);
+  EXPECT_NE(form->ExprEdit()->toPlainText().toStdString().find(
+                "=" + base::FRoundToStr(records.front().Quantity, 4)),
+            std::string::npos);
+}
+
 TEST_F(ExprViewerOnSample, ElementWithoutQuantitiesListsOnlyAll) {
   const auto axes = EdosOfType(74);
   ASSERT_FALSE(axes.empty());
