@@ -1,5 +1,7 @@
 #include "app/program_wiring.h"
 
+#include <memory>
+
 #include "framework/gui/startup.h"
 #ifdef TAVELORIX_CAD
 #include "cad/cad_wiring.h"
@@ -30,6 +32,9 @@
 #include "report/gui/report_preview_page.h"
 #endif
 #ifdef TAVELORIX_RESULTS
+#include "report/gui/show_classified_qty_form.h"
+#include "report/gui/show_edo_expr_form.h"
+#include "report/show_edo_strategy.h"
 #include "ui/results/gui/result_page.h"
 #include "ui/results/gui/result_registration.h"
 #include "ui/results/gui/select_qty_form.h"
@@ -220,6 +225,15 @@ void InstallProgramWiring() {
   vpq::VPQResultPage::RegisterFactories();
   // The sketch map's measuring tools and its locating of picked elements, made by class name.
   vpq::RegisterMeasureStates();
+  // 工程量 and 计算式 of the sketch map show the picked elements in the classified quantity
+  // window and in the quantity-expression viewer.
+  vpq::SetShowEdoStrategyMaker(
+      [](vpq::TVPQShowEdoKind kind) -> std::unique_ptr<vpq::TVPQShowEdoStrategy> {
+        if (kind == vpq::TVPQShowEdoKind::Quantities)
+          return std::make_unique<vpq::TVPQShowEdoQtyStrategy>(
+              lur::ShowClassifiedEDOQtyWindowMaker());
+        return std::make_unique<vpq::TVPQShowEdoExprStrategy>(lur::ShowEDOExprWindowMaker());
+      });
   // "对比计算" and "刷新" of the result page start the run entry.
   vpq::TVPQCompareResultPage::SetComparisonRun(&vpq::VPQResultPage::RunThroughEntry);
 #endif

@@ -437,6 +437,16 @@ void TClassifiedEDOQtyTable::AddRow(mxt::TMXTElementDrawObj& x, mxt::TMXTElement
   FTable->Append(row);
 }
 
+std::string ClassifiedPropUnit(const mxt::TMXTElementDrawObj& edo, const std::string& fieldName) {
+  auto field = ClassifiedProp(edo, fieldName);
+  auto schema = field ? field->Schema() : nullptr;
+  if (!schema) return {};
+  std::lock_guard<std::mutex> lock(mxt::MXTPropValuesIntf::GetPropLock());
+  auto defs = schema->ExtPropDefs();
+  auto def = defs ? defs->Find("Unit") : nullptr;
+  return def ? def->GetValue() : std::string();
+}
+
 std::string TClassifiedEDOQtyTable::TermText(const zeb::IZEBRecord& term,
                                              mxt::TMXTElementDrawObj& edo) {
   const std::string column = term.GetAsString("GroupFieldName");
@@ -445,13 +455,8 @@ std::string TClassifiedEDOQtyTable::TermText(const zeb::IZEBRecord& term,
   std::string text;
   if (term.GetAsBoolean("HasRangeSet")) {
     auto field = ClassifiedProp(edo, column);
-    std::string unit = "mm";
-    if (auto schema = field ? field->Schema() : nullptr) {
-      std::lock_guard<std::mutex> lock(mxt::MXTPropValuesIntf::GetPropLock());
-      auto defs = schema->ExtPropDefs();
-      auto def = defs ? defs->Find("Unit") : nullptr;
-      if (def && !def->GetValue().empty()) unit = def->GetValue();
-    }
+    std::string unit = ClassifiedPropUnit(edo, column);
+    if (unit.empty()) unit = "mm";
     const double value = field && !field->IsNull() ? edo.GetPropValues()->GetFloat(column) : 0;
     auto [found, added] = FRanges.try_emplace(term.ID());
     if (added)

@@ -85,6 +85,9 @@ std::int32_t ClassifiedChildSortKey(std::int32_t elementType);
 std::string ClassifiedRangeText(const TQtyGroupRecords& ranges, double value,
                                 const std::string& unit);
 
+// The display unit that the definition of a drawn element's property names ("" when none).
+std::string ClassifiedPropUnit(const mxt::TMXTElementDrawObj& edo, const std::string& fieldName);
+
 class TClassifiedEDOQtyTable {
  public:
   TClassifiedEDOQtyTable(TQtyGroupRecordList& settings, std::shared_ptr<zeb::IZEBDatabase> business,

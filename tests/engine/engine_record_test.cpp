@@ -321,6 +321,14 @@ TEST(EngineRecord, TempTablesLiveOutsideDatabases) {
   ASSERT_EQ(temp->Count(), 3);
   EXPECT_EQ(temp->ByID(11)->GetAsString("Name"), "KZ2");
   EXPECT_EQ(temp->ByID(12)->GetAsFloat("Qty"), 4.0);
+
+  // A model opened read-only still fills its reports' temporary tables; its own stay shut.
+  model->SetReadOnly(true);
+  Add(*temp, {{"Name", "KZ9"}, {"Qty", 5.0}});
+  EXPECT_EQ(temp->Count(), 4);
+  EXPECT_EQ(ErrorOf([&] { model->FindTable("DB", "Element")->Item(0)->SetAsFloat("Qty", 1); }),
+            "62");
+  model->SetReadOnly(false);
 }
 
 TEST(EngineRecord, ConcurrentReadersOfAnUnchangingModelAgree) {

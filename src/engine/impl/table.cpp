@@ -216,7 +216,8 @@ TModel* TTable::CaptureModel() const noexcept {
 
 void CheckDataWrite(const TTable& table) {
   TModel* model = table.ModelImpl();
-  if (model && model->IsReadOnly()) RaiseReadOnly();
+  // A temporary table is no part of the model's data: a read-only model's reports fill them.
+  if (model && model->IsReadOnly() && !table.IsTemporary()) RaiseReadOnly();
   if (table.State() == TZEBState::Design) RaiseNotInDesign();
 }
 

@@ -12,6 +12,7 @@
 #include "engine/record_list.h"
 #include "engine/table.h"
 #include "projects/qty_store.h"
+#include "projects/report_qty_reading.h"
 
 namespace vpq {
 
@@ -75,12 +76,6 @@ TVPQFormulaSource::TVPQFormulaSource(std::shared_ptr<zeb::IZEBModel> model,
 TVPQFormulaQtys TVPQFormulaSource::ReadQtys(std::int32_t edoID, TVPQQtyKind kind) const {
   const auto table = ReportTableOf(kind, FRuleKind);
   if (!table || FQuantities == nullptr || !FModel || !FQuantities->IsOpen()) return {};
-  mxt::TMXTReportQtyRecordDynArray records;
-  try {
-    records = FQuantities->GetReportQty(*table, edoID);
-  } catch (const base::Exception&) {
-    return {};  // a damaged store shows no quantities, as a missing one
-  }
   auto draws = FModel->FindTable(kBusiness, "ElementDrawObj");
   auto elements = FModel->FindTable(kBusiness, "Element");
   auto dict = FModel->FindTable(kBusiness, "QtyDict");
@@ -90,14 +85,23 @@ TVPQFormulaQtys TVPQFormulaSource::ReadQtys(std::int32_t edoID, TVPQQtyKind kind
   if (auto element = elements ? elements->ByID(elementID) : nullptr;
       element && element->HasField("ElementTypeID"))
     typeID = element->GetAsInteger("ElementTypeID");
-  // The dictionary row of the element's type and the quantity's code names the quantity and
-  // gives its place.
+  std::vector<mxt::TMXTReportQtyEntry> entries;
+  try {
+    // The dictionary row of the element's type and the quantity's code (or its stored name)
+    // names the quantity and gives its place.
+    entries = mxt::ReadReportQtyEntries(
+        *FQuantities, *table, edoID, dict && dict->HasField("ElementTypeID") ? dict.get() : nullptr,
+        typeID, true);
+  } catch (const base::Exception&) {
+    return {};  // a damaged store shows no quantities, as a missing one
+  }
   struct TKeyed {
     int Key;
     TVPQFormulaQty Qty;
   };
   std::vector<TKeyed> keyed;
-  for (const auto& record : records) {
+  for (const auto& entry : entries) {
+    const auto& record = entry.Record;
     TVPQFormulaQty qty;
     qty.Qty = record.Quantity;
     qty.Expr = record.Expression;
@@ -106,19 +110,11 @@ TVPQFormulaQtys TVPQFormulaSource::ReadQtys(std::int32_t edoID, TVPQQtyKind kind
     qty.ElementID = elementID;
     qty.Name = !record.Text1.empty() ? record.Text1 : record.Code;
     int key = dict ? dict->Count() : 0;
-    if (dict && dict->HasField("ElementTypeID")) {
-      for (int i = 0; i < dict->Count(); ++i) {
-        auto row = dict->Item(i);
-        if (row->GetAsInteger("ElementTypeID") != typeID) continue;
-        if (FormulaTextOf(*row, "Code") == record.Code ||
-            (record.Text1.empty() ? false : FormulaTextOf(*row, "Description") == record.Text1)) {
-          qty.Name = FormulaTextOf(*row, "Description");
-          // Stores that keep no unit with the quantity show the dictionary's.
-          if (qty.Unit.empty()) qty.Unit = FormulaTextOf(*row, "Unit");
-          key = i;
-          break;
-        }
-      }
+    if (entry.DictRow) {
+      qty.Name = FormulaTextOf(*entry.DictRow, "Description");
+      // Stores that keep no unit with the quantity show the dictionary's.
+      if (qty.Unit.empty()) qty.Unit = FormulaTextOf(*entry.DictRow, "Unit");
+      key = entry.DictIndex;
     }
     keyed.push_back({key, std::move(qty)});
   }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <exception>
 #include <utility>
 
+#include "base/dialogs.h"
 #include "base/format.h"
 #include "engine/model.h"
 #include "engine/record.h"
@@ -109,8 +111,18 @@ void TShowEdoQtyCmdState::Show() {
   std::shared_ptr<zeb::IZEBDatabase> database = EDOTable() ? EDOTable()->Database() : nullptr;
   if (!database && project && project->GetModel())
     database = project->GetModel()->DatabaseByName("Business");
-  FContext->ShowElements(database, project, FQtyKind, SelectedItems(GetSelSetService().get()),
-                         FQtyStore, -1);
+  ShowGuarded(database, SelectedItems(GetSelSetService().get()));
+}
+
+void TShowEdoQtyCmdState::ShowGuarded(const std::shared_ptr<zeb::IZEBDatabase>& database,
+                                      std::vector<mxt::TMXTElementDrawObj*> elements) {
+  // A window that cannot be made or filled (an unreadable setting, a damaged store) is told
+  // here, in the view's mouse or key handling, instead of leaving it.
+  try {
+    FContext->ShowElements(database, GetProject(), FQtyKind, std::move(elements), FQtyStore, -1);
+  } catch (const std::exception& e) {
+    base::ShowPrompt(std::string(e.what()));
+  }
 }
 
 void TShowEdoQtyCmdState::DoMouseDownAt(mxt::TMXTScreenPoint screenPt,
@@ -140,9 +152,8 @@ void TShowEdoQtyCmdState::DoConfirm(bool& done) {
   if (const auto& selection = GetSelSetService()) selection->Clear();
   SetCursor(0);
   // The window goes with the tool: shown with nothing, it hides.
-  if (FContext && FStrategy && FStrategy->GetForm() && FStrategy->GetForm()->IsShown()) {
-    FContext->ShowElements(nullptr, GetProject(), FQtyKind, {}, FQtyStore, -1);
-  }
+  if (FContext && FStrategy && FStrategy->GetForm() && FStrategy->GetForm()->IsShown())
+    ShowGuarded(nullptr, {});
   FFormShown = false;
   TMXTBaseMultiSelectState::DoConfirm(done);
 }

@@ -62,7 +62,7 @@ class TShowEdoQtyCmdState : public mxt::TMXTBaseMultiSelectState {
   std::uint8_t QtyKind() const { return FQtyKind; }
   bool FormShown() const { return FFormShown; }
   TVPQShowEdoStrategy* Strategy() const { return FStrategy.get(); }
-  // Shows the current selection in the strategy's window.
+  // Shows the current selection in the strategy's window; a failure is shown as a prompt.
   void Show();
 
  protected:
@@ -70,6 +70,8 @@ class TShowEdoQtyCmdState : public mxt::TMXTBaseMultiSelectState {
 
  private:
   void FormClosed();
+  void ShowGuarded(const std::shared_ptr<zeb::IZEBDatabase>& database,
+                   std::vector<mxt::TMXTElementDrawObj*> elements);
 
   std::unique_ptr<TVPQShowEdoContext> FContext;
   std::unique_ptr<TVPQShowEdoStrategy> FStrategy;

@@ -7,13 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "base/dialogs.h"
 #include "edit/model_view_fakes.h"
 #include "edit/view_states.h"
 #include "model/core/takeoff_fixture.h"
 #include "model/geometry/point_shape.h"
+#include "report/show_edo_fakes.h"
 #include "report/show_edo_strategy.h"
 #include "view/element/scene_viewer.h"
 #include "view/scene/hint_manager_intf.h"
@@ -76,6 +79,7 @@ class ModuleCmdStates : public ::testing::Test {
     return state;
   }
 
+  test::TRecordingShowEdoMaker Strategies;
   THintView View;
   std::shared_ptr<mxt::test::TFakeSelSet> Selection = std::make_shared<mxt::test::TFakeSelSet>();
 };
@@ -177,10 +181,10 @@ TEST_F(ModuleCmdStates, QuantityStatesHandTheirPicksToTheirWindowAndPlaceIt) {
   TDescribedEDO grid(74, "轴网"), wall(0, "墙"), beam(15, "梁");
   Selection->Items = {&grid, &wall, &beam};
   qty->AfterSelect();
-  auto* keep = dynamic_cast<TVPQShowEdoKeepStrategy*>(qty->Strategy());
+  auto* keep = dynamic_cast<test::TRecordingShowEdoStrategy*>(qty->Strategy());
   ASSERT_NE(keep, nullptr);
-  EXPECT_EQ(keep->Elements(), (std::vector<TMXTElementDrawObj*>{&wall, &beam}));
-  EXPECT_EQ(keep->Tag(), 1);
+  EXPECT_EQ(keep->Elements, (std::vector<TMXTElementDrawObj*>{&wall, &beam}));
+  EXPECT_EQ(keep->Tag, 1);
   ASSERT_EQ(placed.size(), 1u);
   EXPECT_EQ(placed[0], qty->GetForm());
   qty->SetFormAppearance({"审核工程 - ", 520, 25, 600, 250});
@@ -202,6 +206,33 @@ TEST_F(ModuleCmdStates, QuantityStatesHandTheirPicksToTheirWindowAndPlaceIt) {
   EXPECT_TRUE(done);
   EXPECT_FALSE(qty->GetForm()->IsShown());
   EXPECT_TRUE(Selection->Items.empty());
+}
+
+// A window that cannot be made: its setting file is unreadable.
+class TUnmadeWindowStrategy : public TVPQShowEdoStrategy {
+ public:
+  TVPQShowEdoKind Kind() const override { return TVPQShowEdoKind::Quantities; }
+  void ShowElements(const std::shared_ptr<zeb::IZEBDatabase>&, mxt::TMXT2008Project*, std::uint8_t,
+                    std::vector<TMXTElementDrawObj*>, mxt::TMXTEDOQtyManager*,
+                    std::int32_t) override {
+    throw std::runtime_error("QueryQtyClassifedType.GSF: 文件无法读取");
+  }
+};
+
+TEST_F(ModuleCmdStates, AWindowThatCannotBeMadeIsToldAndThePickGoesOn) {
+  auto dialogs = std::make_shared<base::TAnsweringDialogService>();
+  base::SetDialogService(dialogs);
+  SetShowEdoStrategyMaker(
+      [](TVPQShowEdoKind) { return std::make_unique<TUnmadeWindowStrategy>(); });
+  auto qty = Make<TShowEdoQtyCmdState>({kShowQtyParam});
+  TDescribedEDO wall(0, "墙");
+  Selection->Items = {&wall};
+  EXPECT_NO_THROW(qty->AfterSelect());
+  EXPECT_NO_THROW(qty->AfterRestart());
+  base::SetDialogService(nullptr);
+  EXPECT_EQ(dialogs->Texts(),
+            std::vector<std::string>(2, "QueryQtyClassifedType.GSF: 文件无法读取"));
+  EXPECT_EQ(Selection->Items, std::vector<TMXTElementDrawObj*>{&wall});
 }
 
 TEST(RotateBallState, ShowsTheBallWhileItRunsAndPutsTheCursorBack) {

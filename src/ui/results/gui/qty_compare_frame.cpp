@@ -92,9 +92,6 @@ const TItem kCAD[] = {{"acImportCAD", "导入CAD图"},
                       {"acHideSelectedLayer", "隐藏选中的CAD图元所在的图层", nullptr, true},
                       {"acExportCAD", "导出选中的CAD图形"}};
 
-// The quantity and expression windows and the CAD commands come with their own packages:
-// present, disabled.
-constexpr const char* kNotYet[] = {"acShowEdoQty", "acShowEdoExpr"};
 constexpr const char* kViewActions[] = {
     "acShowRotateBall3D", "acShowRelatedEdo", "acShowSamePositionEdo", "acLocateSelectedEdo",
     "acShowEdoQty",       "acShowEdoExpr",    "acShowPropInfo",        "acSetTopView",
@@ -231,12 +228,12 @@ void TVPQEDOQtyCompareResultFrm::CreateToolbars() {
     if (action->menu() != nullptr) action->menu()->setEnabled(false);
     action->setEnabled(false);
   };
-  for (const char* name : kNotYet) disable(name);
   // "定位到MXT" would look for the modelling programs' windows on the desktop, which cannot
   // exist here: its button only opens the choice of side.
   if (auto* button =
           qobject_cast<QToolButton*>(FToolbars[2]->widgetForAction(FActions.at("acZoomToMXT"))))
     button->setPopupMode(QToolButton::InstantPopup);
+  // The CAD commands come with the CAD packages: present, disabled.
   for (const TItem& item : kCAD)
     if (std::string(item.Name) != "-") disable(item.Name);
   FActions.at("acSearch")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));

@@ -19,6 +19,7 @@
 #include "framework/gui/icons_module.h"
 #include "framework/sys_model_manager.h"
 #include "recording_toolbar_config.h"
+#include "report/show_edo_fakes.h"
 #include "sample_project_fixture.h"
 #include "ui/results/gui/ent_report_module_table.h"
 #include "ui/results/gui/ent_report_qty_frame.h"
@@ -66,6 +67,7 @@ class QtyCompareTools : public test::SampleProject {
     return tool ? tool->GetClassNameText() : std::string();
   }
 
+  test::TRecordingShowEdoMaker Strategies;
   test::TRecordingToolbarConfig Toolbars;
   std::unique_ptr<TVPQEDOQtyCompareResultFrm> Module;
   TVPQQtyCompareTools* Tools = nullptr;
@@ -75,10 +77,10 @@ class QtyCompareTools : public test::SampleProject {
 TEST_F(QtyCompareTools, OneToolRunsAtATimeAndASecondUseEndsIt) {
   ASSERT_NE(Tools, nullptr);
   ASSERT_NE(Map, nullptr);
-  // The quantity and expression windows are not there yet; the others can be used.
-  EXPECT_FALSE(Module->Action("acShowEdoQty")->isEnabled());
-  for (const char* name : {"acShowPropInfo", "acShowRotateBall3D", "acShowRelatedEdo",
-                           "acShowSamePositionEdo", "acLocateSelectedEdo", "acCalcLength"})
+  // Every view tool can be used; the CAD commands wait for the CAD packages.
+  for (const char* name :
+       {"acShowEdoQty", "acShowEdoExpr", "acShowPropInfo", "acShowRotateBall3D", "acShowRelatedEdo",
+        "acShowSamePositionEdo", "acLocateSelectedEdo", "acCalcLength"})
     EXPECT_TRUE(Module->Action(name)->isEnabled()) << name;
   EXPECT_FALSE(Module->Action("acBackFromLOcateSelectedEdos")->isEnabled());
 
