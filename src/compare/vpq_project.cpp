@@ -1071,7 +1071,7 @@ void TVPQProject::Close() {
   // A comparison with work for the run's threads gives its memory back to the system as it
   // is freed, rather than leaving it in heaps the next comparison's threads may not use. A
   // small one leaves its few megabytes to be reused: giving memory back walks every heap page
-  // by page, which took longer than opening, running and saving the small comparison.
+  // by page, which took as long as opening the small comparison.
   std::optional<base::TFreedHeapRelease> releaseHeap;
   if (DrawnElementCount() >= kElementsPerRunThread) releaseHeap.emplace();
   CloseUsageRecord();
