@@ -9,12 +9,13 @@
 // peak memory from its own start: what a closed comparison leaves behind shows as a later peak
 // above the first.
 //
-// Arguments: the sample (0 large, 1 huge) and the run's thread count (1: floor pairs one after
-// another). Counters: elements of each side, rows made, and the process's peak resident
-// memory (MB) so far: run one sample alone (--benchmark_filter) to read its peak; evaluateMs,
-// the evaluation of the compared pairs (from the run's analysing text to its last result).
-// Everything runs under the heap policy the program sets at start (freed memory kept for the
-// next use); BENCH_DEFAULT_HEAP=1 measures with the C library's own.
+// Arguments: the sample (0 large, 1 huge, 2 the default sample of a few hundred elements) and
+// the run's thread count (0: the program's default, one per core or fewer for a small run; 1:
+// floor pairs one after another). Counters: elements of each side, rows made, and the process's
+// peak resident memory (MB) so far: run one sample alone (--benchmark_filter) to read its peak;
+// evaluateMs, the evaluation of the compared pairs (from the run's analysing text to its last
+// result). Everything runs under the heap policy the program sets at start (freed memory kept for
+// the next use); BENCH_DEFAULT_HEAP=1 measures with the C library's own.
 
 #include <benchmark/benchmark.h>
 
@@ -48,10 +49,18 @@ const bool kHeapPolicy = std::getenv("BENCH_DEFAULT_HEAP") == nullptr && base::K
 
 using bench::TLargeComparison;
 
-constexpr int kLarge = 0, kHuge = 1;
+constexpr int kLarge = 0, kHuge = 1, kDefault = 2;
 
 // The generated sample of a size, opened once (the run benchmarks) or only generated.
 TLargeComparison& Sample(int size, bool open) {
+  if (size == kDefault) {
+    if (open) {
+      static TLargeComparison small("zeb_bench_run_small_", "", true);
+      return small;
+    }
+    static TLargeComparison small("zeb_bench_e2e_small_", "", false);
+    return small;
+  }
   if (size == kHuge) {
     if (open) {
       static TLargeComparison huge("zeb_bench_run_huge_", "--huge", true);
@@ -166,34 +175,46 @@ std::shared_ptr<vpq::TVPQProject> OpenRunSave(benchmark::State& state, TLargeCom
 }
 
 // Open both sides, run over every floor pair, save; the closing is not timed. Counters also
-// split the wall time into its three steps (ms).
+// split the wall time into its three steps and give the closing's (ms).
 void BM_ComparisonEndToEnd(benchmark::State& state) {
   auto& sample = Sample(static_cast<int>(state.range(0)), false);
   vpq::SetRunThreadCount(static_cast<int>(state.range(1)));
-  double open = 0, run = 0, save = 0;
+  double open = 0, run = 0, save = 0, close = 0;
   TEvaluationTimer timer;
   for (auto _ : state) {
     auto project = OpenRunSave(state, sample, timer, open, run, save);
     state.PauseTiming();
     Counters(state, *project);
+    const auto start = std::chrono::steady_clock::now();
     project->Close();
+    close +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     state.ResumeTiming();
   }
   const auto n = static_cast<double>(state.iterations());
   state.counters["openMs"] = open / n;
   state.counters["runMs"] = run / n;
   state.counters["saveMs"] = save / n;
+  // Not in the timed total: what a user waits for when the comparison window closes.
+  state.counters["closeMs"] = close / n;
   state.counters["evaluateMs"] = timer.Milliseconds() / n;
   vpq::SetRunThreadCount(vpq::kDefaultRunThreadCount);
 }
 BENCHMARK(BM_ComparisonEndToEnd)
     ->ArgNames({"huge", "threads"})
+    ->Args({kLarge, 0})
     ->Args({kLarge, 1})
     ->Args({kLarge, 8})
     ->Args({kHuge, 1})
     ->Args({kHuge, 8})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+// The default sample: what a user waits for is mostly the run's fixed cost.
+BENCHMARK(BM_ComparisonEndToEnd)
+    ->ArgNames({"sample", "threads"})
+    ->Args({kDefault, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 // The process's peak resident memory (MB) since the last ResetPeakMemory; -1 when the system
 // keeps no such mark.

@@ -25,6 +25,7 @@
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "base/dialogs.h"
@@ -1137,9 +1138,12 @@ void TVPQProject::CloseUsageRecord() {
 }
 
 void TVPQProject::Close() {
-  // The comparison's memory goes back to the system as it is freed, rather than staying in
-  // heaps the next comparison's threads may not use.
-  const base::TFreedHeapRelease releaseHeap;
+  // A comparison with work for the run's threads gives its memory back to the system as it
+  // is freed, rather than leaving it in heaps the next comparison's threads may not use. A
+  // small one leaves its few megabytes to be reused: giving memory back walks every heap page
+  // by page, which took as long as opening the small comparison.
+  std::optional<base::TFreedHeapRelease> releaseHeap;
+  if (DrawnElementCount() >= kElementsPerRunThread) releaseHeap.emplace();
   CloseUsageRecord();
   // Only the folder of a project this program made new, and only when the folder was not
   // there before the open: a user's folder of that name is never removed.

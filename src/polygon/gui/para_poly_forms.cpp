@@ -505,6 +505,10 @@ TEditParamPolyForm::TEditParamPolyForm(std::int32_t polyID, std::shared_ptr<zeb:
 }
 
 TEditParamPolyForm::~TEditParamPolyForm() {
+  // The zoom box outlives this part of the form: as the children go it loses its focus, and
+  // its handlers would then reach a form whose editor is gone.
+  FZoomFactor->disconnect(this);
+  FZoomFactor->lineEdit()->disconnect(this);
   delete FEditor;  // before the polygon that owns its drawing
   FEditor = nullptr;
 }

@@ -41,7 +41,10 @@ inline QApplication& App() {
   static char name[] = "test_framework_gui";
   static char* argv[] = {name, nullptr};
   static QApplication* app = [] {
-    auto* made = new QApplication(argc, argv);
+    // A program that made its application already (the OpenGL tests' main) keeps it: a second
+    // one would take over the first's state and leave it unfreed.
+    auto* made = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!made) made = new QApplication(argc, argv);
     // The program's look: Qt's texts in Chinese, the program's icon theme.
     KVT::ApplyDesktopLook();
     return made;

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 #include "base/dialogs.h"
 #include "edit/gui/picture_grid.h"
@@ -215,6 +216,22 @@ TEST_F(ParaPolyFormsTest, TheEditorFormZoomBoxAndClosing) {
   form.close();
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(form.result(), 2);
+}
+
+// The form goes while its zoom box holds typed text: the box loses its focus as the form's
+// children go, after the form deleted its editor.
+TEST_F(ParaPolyFormsTest, TheEditorFormGoesWhileItsZoomBoxHasFocus) {
+  auto form = std::make_unique<TEditParamPolyForm>(110, FModel, "", 11);
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  form->activateWindow();
+  QLineEdit* zoomText = form->ZoomBox()->lineEdit();
+  zoomText->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return zoomText->hasFocus(); }));
+  zoomText->selectAll();
+  QTest::keyClicks(zoomText, "abc");
+  form.reset();
+  SUCCEED();
 }
 
 TEST_F(ParaPolyFormsTest, EditStairSavesValuesAndNameWithoutInsertionPoint) {

@@ -10,6 +10,7 @@
 #include "engine/model.h"
 #include "framework/system_model_source.h"
 #include "platform/engine_loader.h"
+#include "polygon/gui/polygon_form_test_support.h"
 #include "polygon/gui/qt_draw_device.h"
 #include "polygon/gui/vector_viewers.h"
 #include "polygon/param_editor_serve.h"
@@ -18,14 +19,6 @@
 
 namespace vde::gui {
 namespace {
-
-QApplication& ParamEditorApp() {
-  static int argc = 1;
-  static char name[] = "test_polygon_gui";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 // A rectangle B x H whose sketch shows B in text 11 and H in text 12.
 std::shared_ptr<zeb::IZEBModel> EditorSketchLibrary() {
@@ -62,7 +55,8 @@ std::shared_ptr<zeb::IZEBModel> EditorSketchLibrary() {
 class ParamEditorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ParamEditorApp();
+    // One application for the whole program: a second would take over its first's state.
+    test::PolygonGuiApp();
     RegisterVectorItemClasses();
     InstallQtVectorTextMeasurer();
     FDialogs = std::make_shared<base::TAnsweringDialogService>();
