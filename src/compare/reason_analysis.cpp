@@ -8,6 +8,7 @@
 #include "compare/edo_overlay_checker.h"
 #include "compare/shape_compare.h"
 #include "geom/position.h"
+#include "model/core/common_utils.h"
 #include "model/core/element_draw_obj.h"
 #include "model/core/shape_kinds.h"
 
@@ -70,19 +71,7 @@ std::string DescribeReasonFlags(std::uint8_t flags) {
 }
 
 bool IsUnitBuiltType(std::int32_t type) {
-  switch (type) {
-    case 1:
-    case 43:
-    case 44:
-    case 45:
-    case 51:
-    case 52:
-    case 53:
-    case 80:
-      return true;
-    default:
-      return false;
-  }
+  return mxt::MXTCommonUtils::IsUnitBuiltElementType(type);
 }
 
 void TVPQBaseReasonAnalyzeStrategy::Analyze(const IORVAPQEDOCompareItem& a,

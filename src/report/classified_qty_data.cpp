@@ -173,15 +173,6 @@ std::string ClassifiedParamColumnKind(std::int32_t id) {
   return "参数化(其他)";
 }
 
-bool IsClassifiedUnitType(std::int32_t type) {
-  return type == 1 || type == 43 || type == 44 || type == 45 || type == 51 || type == 52 ||
-         type == 53 || type == 80;
-}
-
-bool IsClassifiedCompositeType(std::int32_t type) {
-  return type == 10 || type == 11 || type == 29 || type == 66;
-}
-
 std::int32_t ClassifiedChildSortKey(std::int32_t type) {
   switch (type) {
     case 38:
@@ -346,8 +337,8 @@ std::vector<mxt::TMXTElementDrawObj*> TClassifiedEDOQtyTable::ChildrenOf(
       room->GetFinishesOfTypes(children, mxt::TMXTElementTypeSet{255});
     return children;
   }
-  const bool unit = IsClassifiedUnitType(type);
-  const bool composite = IsClassifiedCompositeType(type) && !edo.IsParamElement();
+  const bool unit = mxt::MXTCommonUtils::IsUnitBuiltElementType(type);
+  const bool composite = mxt::MXTCommonUtils::IsCompositeElementType(type) && !edo.IsParamElement();
   if ((!unit && !composite) || !FContainer || !edo.EDORow()) return children;
   auto edoTable = edo.EDORow()->Table();
   const std::int32_t edoRowID = edo.EDORow()->ID();

@@ -6,27 +6,11 @@
 #include "engine/record.h"
 #include "engine/table.h"
 #include "engine/view.h"
+#include "model/core/common_utils.h"
 
 namespace lur {
 
 namespace {
-
-// Element types whose elements are built from units.
-bool IsBuiltFromUnits(std::int32_t type) {
-  switch (type) {
-    case 1:
-    case 43:
-    case 44:
-    case 45:
-    case 51:
-    case 52:
-    case 53:
-    case 80:
-      return true;
-    default:
-      return false;
-  }
-}
 
 bool ReadFlag(const zeb::IZEBRecord& row, std::string_view field) {
   return !row.IsNull(field) && row.GetAsBoolean(field);
@@ -72,7 +56,7 @@ void SwapQtyGroupSettings(zeb::IZEBDatabase& database, zeb::IZEBRecord& row1,
 
 std::set<std::int32_t> QueryConditionEntTypes(zeb::IZEBDatabase& database, std::int32_t entType) {
   std::set<std::int32_t> types{entType};
-  if (!IsBuiltFromUnits(entType)) return types;
+  if (!mxt::MXTCommonUtils::IsUnitBuiltElementType(entType)) return types;
   auto elements = database.TableByName("Element");
   if (!elements) return types;
   std::shared_ptr<zeb::IZEBRecord> first;

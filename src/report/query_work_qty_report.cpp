@@ -7,6 +7,7 @@
 #include "engine/record.h"
 #include "engine/schema.h"
 #include "engine/table.h"
+#include "model/core/common_utils.h"
 #include "model/core/edo_container.h"
 #include "model/core/element_draw_obj.h"
 #include "model/core/prop_values_intf.h"
@@ -21,26 +22,6 @@ namespace lur {
 namespace {
 
 constexpr std::int32_t kWorkQtyRoomType = 32;
-
-bool IsWorkQtyUnitType(std::int32_t type) {
-  switch (type) {
-    case 1:
-    case 43:
-    case 44:
-    case 45:
-    case 51:
-    case 52:
-    case 53:
-    case 80:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool IsWorkQtyCompositeType(std::int32_t type) {
-  return type == 10 || type == 11 || type == 29 || type == 66;
-}
 
 TWorkQtyDrawnElement WorkQtyDrawnElementOf(mxt::TMXTElementDrawObj& edo) {
   TWorkQtyDrawnElement out;
@@ -63,8 +44,9 @@ std::vector<mxt::TMXTElementDrawObj*> WorkQtyChildrenOf(mxt::TMXTElementDrawObj&
       room->GetFinishesOfTypes(children, mxt::TMXTElementTypeSet{255});
     return children;
   }
-  const bool unit = IsWorkQtyUnitType(type);
-  if ((!unit && !IsWorkQtyCompositeType(type)) || !container || !edo.EDORow()) return children;
+  const bool unit = mxt::MXTCommonUtils::IsUnitBuiltElementType(type);
+  if ((!unit && !mxt::MXTCommonUtils::IsCompositeElementType(type)) || !container || !edo.EDORow())
+    return children;
   auto table = edo.EDORow()->Table();
   const char* link = unit ? "EDOPID" : "CompositeEDOPID";
   if (!table || !table->Schema()->Fields().Find(link)) return children;

@@ -14,6 +14,7 @@
 #include "engine/record.h"
 #include "engine/table.h"
 #include "engine/xir.h"
+#include "model/core/common_utils.h"
 #include "model/core/edo_container.h"
 #include "model/core/element_draw_obj.h"
 #include "model/core/prop_values_intf.h"
@@ -32,26 +33,6 @@ constexpr std::int32_t kExprRoomType = 32;
 
 std::string ExprDictText(const zeb::IZEBRecord& row, std::string_view field) {
   return row.HasField(field) && !row.IsNull(field) ? row.GetAsString(field) : std::string();
-}
-
-bool IsExprUnitType(std::int32_t type) {
-  switch (type) {
-    case 1:
-    case 43:
-    case 44:
-    case 45:
-    case 51:
-    case 52:
-    case 53:
-    case 80:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool IsExprCompositeType(std::int32_t type) {
-  return type == 10 || type == 11 || type == 29 || type == 66;
 }
 
 bool IsExprVirtualWall(const mxt::TMXTElementDrawObj& edo) {
@@ -298,9 +279,10 @@ void TShowEDOQtyExprCore::CollectEntities(mxt::TMXTElementDrawObj& edo) {
               std::find(subs.begin(), subs.end(), *it) == subs.end())
             subs.push_back(*it);
     }
-  } else if ((IsExprUnitType(type) || (IsExprCompositeType(type) && !edo.IsParamElement())) &&
+  } else if ((mxt::MXTCommonUtils::IsUnitBuiltElementType(type) ||
+              (mxt::MXTCommonUtils::IsCompositeElementType(type) && !edo.IsParamElement())) &&
              container && edo.EDORow()) {
-    const bool unit = IsExprUnitType(type);
+    const bool unit = mxt::MXTCommonUtils::IsUnitBuiltElementType(type);
     auto edoTable = edo.EDORow()->Table();
     const char* link = unit ? "EDOPID" : "CompositeEDOPID";
     const std::int32_t edoID = edo.EDORow()->ID();

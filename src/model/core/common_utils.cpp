@@ -439,6 +439,26 @@ bool TypeSetHasFlagged(const TMXTElementTypeSet& set) {
   return false;
 }
 
+bool IsUnitBuiltElementType(std::int32_t typeId) {
+  switch (typeId) {
+    case 1:
+    case 43:
+    case 44:
+    case 45:
+    case 51:
+    case 52:
+    case 53:
+    case 80:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsCompositeElementType(std::int32_t typeId) {
+  return typeId == 10 || typeId == 11 || typeId == 29 || typeId == 66;
+}
+
 int GetParamPolyKind(int typeId) {
   switch (typeId) {
     case 25:

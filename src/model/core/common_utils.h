@@ -128,6 +128,10 @@ void SortIntegers(std::vector<std::int32_t>& values);
 TMXTElementTypeSet GetTypeFamilySet(int typeId);
 bool TypeSetHasFlagged(const TMXTElementTypeSet& set);
 int GetParamPolyKind(int typeId);
+// Element types whose elements are built from units: 1, 43, 44, 45, 51, 52, 53 and 80.
+bool IsUnitBuiltElementType(std::int32_t typeId);
+// Composite element types whose parts are elements of their own: 10, 11, 29 and 66.
+bool IsCompositeElementType(std::int32_t typeId);
 // The nine parametric column-base types 273..281 and the ten column-cap types 263..272.
 int ColumnBaseTypeOfIndex(int index);
 int IndexOfColumnBaseType(int typeId);
