@@ -36,12 +36,15 @@ std::string MaterialOf(const TMXTElementDrawObj& edo) {
   return values->GetString("Material");
 }
 
-std::vector<std::string> SplitDelimited(std::string_view text) {
+std::vector<std::string> SplitDelimited(std::string_view text, char delimiter,
+                                        bool keepEmptyItems) {
   std::vector<std::string> items;
   std::size_t i = 0;
   const auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  // Without empty items a delimiter is one more blank: runs of them open nothing.
+  const auto isSkipped = [&](char c) { return isBlank(c) || (!keepEmptyItems && c == delimiter); };
   while (i < text.size()) {
-    while (i < text.size() && isBlank(text[i])) ++i;
+    while (i < text.size() && isSkipped(text[i])) ++i;
     if (i >= text.size()) break;
     std::string item;
     if (text[i] == '"') {
@@ -59,10 +62,11 @@ std::vector<std::string> SplitDelimited(std::string_view text) {
         item += text[i++];
       }
     }
-    while (i < text.size() && text[i] != ';' && !isBlank(text[i])) item += text[i++];
+    while (i < text.size() && text[i] != delimiter && !isBlank(text[i])) item += text[i++];
     items.push_back(std::move(item));
+    if (!keepEmptyItems) continue;
     while (i < text.size() && isBlank(text[i])) ++i;
-    if (i < text.size() && text[i] == ';') {
+    if (i < text.size() && text[i] == delimiter) {
       ++i;
       // A trailing separator still opens an empty item.
       if (i >= text.size()) items.emplace_back();
@@ -161,8 +165,9 @@ void MatchAttachedMaterial(std::int32_t ownType, std::int32_t hostType,
   else if (ownType == kDadoType) material = default37;
 }
 
-std::vector<std::string> SplitDelimitedText(std::string_view text) {
-  return SplitDelimited(text);
+std::vector<std::string> SplitDelimitedText(std::string_view text, char delimiter,
+                                            bool keepEmptyItems) {
+  return SplitDelimited(text, delimiter, keepEmptyItems);
 }
 
 bool IsBrickMoldThicknessVisible(const TMXTElementDrawObj& edo) {
@@ -189,7 +194,7 @@ bool IsBrickMoldThicknessVisible(const TMXTElementDrawObj& edo) {
 }
 
 void GetDelimitedItemValue(std::string_view text, std::int32_t index, std::string& value) {
-  auto items = SplitDelimited(text);
+  auto items = SplitDelimited(text, ';', true);
   if (index < 0 || static_cast<std::size_t>(index) >= items.size())
     throw base::Exception(base::Format("List index out of bounds (%d)", {index}));
   value = base::GetSubString(items[static_cast<std::size_t>(index)], '=', 2);

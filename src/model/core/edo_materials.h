@@ -50,9 +50,11 @@ void MatchAttachedMaterial(std::int32_t ownType, std::int32_t hostType,
                            const std::string& hostMaterial, zeb::IZEBModel& model,
                            std::string& material);
 
-// A text split like a delimited string list: ";" and blanks separate, double quotes group
-// (a doubled quote inside stands for one).
-std::vector<std::string> SplitDelimitedText(std::string_view text);
+// A text split like a delimited string list: the delimiter and blanks separate, double quotes
+// group (a doubled quote inside stands for one). With empty items, two delimiters in a row or a
+// trailing one open an empty item; without, runs of delimiters count as one blank.
+std::vector<std::string> SplitDelimitedText(std::string_view text, char delimiter = ';',
+                                            bool keepEmptyItems = true);
 
 // Item index (0-based) of the text split like a delimited string list (";" and blanks
 // separate, double quotes group), cut at "="; value is the part after "=". A position beyond

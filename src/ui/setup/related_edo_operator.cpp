@@ -14,6 +14,7 @@
 #include "framework/base_project.h"
 #include "framework/sys_model_manager.h"
 #include "model/core/common_utils.h"
+#include "model/core/edo_materials.h"
 #include "model/core/element_draw_obj.h"
 #include "model/core/selection_set.h"
 #include "ui/setup/floor_type_chooser.h"
@@ -48,32 +49,7 @@ mxt::TMXTElementTypeSet FillTypeSet(const zeb::IZEBRecordList& rows, const char*
 }  // namespace
 
 std::vector<std::string> SplitDelimitedText(const std::string& text) {
-  std::vector<std::string> items;
-  std::size_t i = 0;
-  const auto isSeparator = [](char c) { return c == ',' || static_cast<unsigned char>(c) <= ' '; };
-  while (i < text.size()) {
-    while (i < text.size() && isSeparator(text[i])) ++i;
-    if (i >= text.size()) break;
-    std::string item;
-    if (text[i] == '"') {
-      ++i;
-      while (i < text.size()) {
-        if (text[i] == '"') {
-          if (i + 1 < text.size() && text[i + 1] == '"') {
-            item += '"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        item += text[i++];
-      }
-    }
-    while (i < text.size() && !isSeparator(text[i])) item += text[i++];
-    items.push_back(std::move(item));
-  }
-  return items;
+  return mxt::MXTEDOCommon::SplitDelimitedText(text, ',', false);
 }
 
 TVPQShowRelatedEDOOperator::TSources TVPQShowRelatedEDOOperator::ForProject(

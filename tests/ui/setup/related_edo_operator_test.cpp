@@ -240,6 +240,7 @@ TEST(RelatedFloorText, SplitsAsAStringListsDelimitedText) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
       {"1\r\n2\r\n3\r\n", {"1", "2", "3"}},
       {"1,2 3", {"1", "2", "3"}},
+      {",1,,2,", {"1", "2"}},
       {"\"B 1\",2", {"B 1", "2"}},
       {"\"a\"\"b\"", {"a\"b"}},
       {"", {}},
