@@ -74,6 +74,7 @@
 #include "edit/gui/offset_dialog.h"
 #endif
 #ifdef TAVELORIX_CAD_GUI
+#include "cad/gui/cad_command_dialogs.h"
 #include "cad/gui/cad_yvd_preview.h"
 #endif
 #ifdef TAVELORIX_POLYGON_GUI
@@ -132,6 +133,8 @@ void InstallProgramWiring() {
 #ifdef TAVELORIX_CAD_GUI
   // Vector drawings exported from a CAD drawing carry previews painted through Qt.
   mxt::gui::InstallYvdPreviewRenderer();
+  // The drawing commands ask for files and typed values through these forms.
+  mxt::gui::InstallCadCommandDialogs();
 #endif
 #if defined(TAVELORIX_POLYGON_GUI) && defined(TAVELORIX_RESULTS)
   // A custom section of the property sheets opens in the polygon editor.

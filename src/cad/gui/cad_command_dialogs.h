@@ -1,0 +1,10 @@
+#pragma once
+
+// The screen forms behind the drawing commands' questions: the framework's file dialogs and
+// an input box over the active window.
+
+namespace mxt::gui {
+
+void InstallCadCommandDialogs();
+
+}  // namespace mxt::gui
