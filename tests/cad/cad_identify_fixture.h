@@ -200,6 +200,8 @@ class TCADIdentifyTest : public ::testing::Test {
     EXPECT_NE(state, nullptr) << className;
     if (!state) return nullptr;
     state->SetSelSetService(Project->GetEDOContainer()->GetSelSetService());
+    state->SetSystemModel(orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile));
+    state->SetCommandRecord(state->FindCommandRecord(className));
     View.SetCommandState(state);
     return state;
   }

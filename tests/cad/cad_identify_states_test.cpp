@@ -68,6 +68,38 @@ TEST_F(TCADIdentifyTest, ShowsExactlyTheLayersItReads) {
   }
 }
 
+// The shipped command rows: the command's name, and the step prompt of the box-dragging
+// child, which works under the command's row.
+TEST_F(TCADIdentifyTest, ShippedPromptsFollowTheStep) {
+  struct TCase {
+    const char* Class;
+    std::int32_t Kind;
+    const char* Name;
+    const char* Step0;
+    const char* Step1;
+  };
+  const TCase cases[] = {
+      {"TMXTCADRangeIdentifyHoleState", 16, "框选识别门窗", "框选识别门窗的范围, 右键或Esc退出",
+       "重新框选识别范围, 或右键识别框内的门窗, Esc取消当前范围"},
+      {"TMXTCADIdentifyHoleTableState", 8, "识别门窗表", "框选门窗表的范围, Esc退出",
+       "重新框选门窗表的范围, 或右键识别框内的门窗表, Esc退出"},
+      {"TMXTCADIdentifyColumnTableState", 9, "识别柱表", "框选柱表的范围, Esc退出",
+       "重新框选柱表的范围, 或右键识别框内的柱表, Esc退出"},
+  };
+  for (const auto& c : cases) {
+    auto state = Start(c.Class, c.Kind);
+    ASSERT_NE(state, nullptr);
+    ASSERT_NE(state->GetChildState(), nullptr) << c.Class;
+    EXPECT_EQ(View.Root->GetPromptText(), c.Name) << c.Class;
+    EXPECT_EQ(View.Root->GetStepPromptText(), c.Step0) << c.Class;
+    View.Drag({10, 10}, {40, 50});
+    EXPECT_EQ(View.Root->GetStepPromptText(), c.Step1) << c.Class;
+    View.Esc();
+    View.Esc();
+    EXPECT_FALSE(Running(state)) << c.Class;
+  }
+}
+
 // The range state's gestures: which boxes reach the identifier and whether the command runs
 // on. The view maps pixel (x, y) to (10x, 1000 - 10y).
 TEST_F(TCADIdentifyTest, RangeGesturesDecideWhatIsIdentified) {
