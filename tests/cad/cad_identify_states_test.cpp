@@ -13,7 +13,7 @@ namespace {
 
 using zeb::test::Digest;
 
-std::string UndoOf(const std::string& caption) {
+std::string IdentifyUndoCaption(const std::string& caption) {
   return "撤销 “" + caption + "” 的操作";
 }
 
@@ -194,7 +194,7 @@ TEST_F(TCADIdentifyTest, EachRunIsOneUndoStepThatRestoresTheModel) {
     EXPECT_EQ(identifiers.Calls[0].Box.Y2, 900) << c.Class;
     EXPECT_EQ(Running(state), c.RunsOn) << c.Class;
     EXPECT_EQ(Model->FindTable("Business", "Element")->Count(), rows + 3) << c.Class;
-    EXPECT_EQ(UndoCaptions(), std::vector<std::string>{UndoOf(c.Caption)}) << c.Class;
+    EXPECT_EQ(UndoCaptions(), std::vector<std::string>{IdentifyUndoCaption(c.Caption)}) << c.Class;
     EXPECT_EQ(MXTEDOCommon::ModelChangeDepth(), 0) << c.Class;
     Log()->Undo();
     EXPECT_EQ(Digest(*Model), before) << c.Class;
@@ -244,7 +244,7 @@ TEST_F(TCADIdentifyTest, IdentifierErrorIsShownAndTheChangeStillCloses) {
     EXPECT_EQ(Prompts(), std::vector<std::string>{"表格中没有门窗编号"}) << c.Class;
     EXPECT_EQ(identified, 0) << c.Class;
     EXPECT_EQ(MXTEDOCommon::ModelChangeDepth(), 0) << c.Class;
-    EXPECT_EQ(UndoCaptions(), std::vector<std::string>{UndoOf(c.Caption)}) << c.Class;
+    EXPECT_EQ(UndoCaptions(), std::vector<std::string>{IdentifyUndoCaption(c.Caption)}) << c.Class;
     EXPECT_EQ(Running(state), c.RunsOn) << c.Class;
     Log()->Undo();
     EXPECT_EQ(Digest(*Model), before) << c.Class;
