@@ -81,12 +81,14 @@ struct TIdentifyCall {
 };
 
 // Installs identifiers that record their calls and add RowsPerRun element rows (door types
-// named M<n>) to the project's model, then raise FailWith when it is set. Removes them again.
+// named M<n>) to the project's model, then raise FailWith when it is set (a foreign object,
+// no exception class, when ThrowForeign is set). Removes them again.
 class TFakeIdentifiers {
  public:
   std::vector<TIdentifyCall> Calls;
   int RowsPerRun = 1;
   std::string FailWith;
+  bool ThrowForeign = false;
 
   TFakeIdentifiers() {
     TMXTIdentifyCADOpter::SetIdentifierMaker(
@@ -125,6 +127,7 @@ class TFakeIdentifiers {
         row->SetValue("Description", base::Variant("M" + std::to_string(elements->Count() + 1)));
         elements->Append(row);
       }
+      if (FOwner.ThrowForeign) throw 42;
       if (!FOwner.FailWith.empty()) throw base::Exception(FOwner.FailWith);
     }
 

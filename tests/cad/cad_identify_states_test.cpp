@@ -225,14 +225,22 @@ TEST_F(TCADIdentifyTest, IdentifierErrorIsShownAndTheChangeStillCloses) {
     std::int32_t Kind;
     const char* Caption;
     bool RunsOn;
+    bool Foreign;
+    const char* Prompt;
   };
   const TCase cases[] = {
-      {"TMXTCADRangeIdentifyHoleState", 16, kCaptionRangeIdentifyHole, true},
-      {"TMXTCADIdentifyHoleTableState", 8, kCaptionIdentifyHoleTable, false},
+      {"TMXTCADRangeIdentifyHoleState", 16, kCaptionRangeIdentifyHole, true, false,
+       "表格中没有门窗编号"},
+      {"TMXTCADIdentifyHoleTableState", 8, kCaptionIdentifyHoleTable, false, false,
+       "表格中没有门窗编号"},
+      // Something that is no exception class at all still stays inside the command.
+      {"TMXTCADIdentifyColumnTableState", 9, kCaptionIdentifyColumnTable, false, true,
+       kMsgCADIdentifyFailed},
   };
   for (const auto& c : cases) {
     TFakeIdentifiers identifiers;
     identifiers.FailWith = "表格中没有门窗编号";
+    identifiers.ThrowForeign = c.Foreign;
     const std::string before = Digest(*Model);
     Dialogs->ClearRecords();
     int identified = 0;
@@ -241,7 +249,7 @@ TEST_F(TCADIdentifyTest, IdentifierErrorIsShownAndTheChangeStillCloses) {
     state->OnIdentified = [&] { ++identified; };
     View.Drag({10, 10}, {40, 50});
     EXPECT_NO_THROW(View.RightClick()) << c.Class;
-    EXPECT_EQ(Prompts(), std::vector<std::string>{"表格中没有门窗编号"}) << c.Class;
+    EXPECT_EQ(Prompts(), std::vector<std::string>{c.Prompt}) << c.Class;
     EXPECT_EQ(identified, 0) << c.Class;
     EXPECT_EQ(MXTEDOCommon::ModelChangeDepth(), 0) << c.Class;
     EXPECT_EQ(UndoCaptions(), std::vector<std::string>{IdentifyUndoCaption(c.Caption)}) << c.Class;
@@ -307,6 +315,12 @@ TEST_F(TCADIdentifyTest, FindEdoAtTakesTheFirstObjectOfTheShownLayerTypes) {
   const auto notWalls = [&](TMXTCADElementDrawObj* edo) { return edo != wall; };
   EXPECT_EQ(state.FindEdoAt({50, 60}, state.GetLayerTypes(), 3, notWalls), label);
   EXPECT_EQ(state.FindEdoAt({50, 60}, CADLayerTypeBit(1), 3), nullptr);
+  // Without a child running, the cursor says whether such an object is under it.
+  state.MouseMove(0, {50, 60});
+  EXPECT_EQ(View.Cursor, kCursorIdentifyObject);
+  View.Picked = {&column, imported};
+  state.MouseMove(0, {50, 60});
+  EXPECT_EQ(View.Cursor, kCursorIdentifyNone);
 }
 
 }  // namespace
