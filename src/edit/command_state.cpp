@@ -57,47 +57,50 @@ bool TSimpleCommandState::IsKindOfAny(const std::vector<std::string>& names) con
   return false;
 }
 
+// The input handlers hold the child while it runs: a child that ends during its own handler
+// (a finished box hands over to the outer state, which may start a new child) would otherwise
+// be freed under its running handler.
 void TSimpleCommandState::MouseDown(TMXTMouseButton button, TMXTShiftState shift,
                                     TMXTScreenPoint pt) {
-  if (FChildState)
-    FChildState->MouseDown(button, shift, pt);
+  if (const TMXTCommandStatePtr child = FChildState)
+    child->MouseDown(button, shift, pt);
   else
     DoMouseDown(button, shift, pt);
 }
 
 void TSimpleCommandState::MouseMove(TMXTShiftState shift, TMXTScreenPoint pt) {
-  if (FChildState)
-    FChildState->MouseMove(shift, pt);
+  if (const TMXTCommandStatePtr child = FChildState)
+    child->MouseMove(shift, pt);
   else
     DoMouseMove(shift, pt);
 }
 
 void TSimpleCommandState::MouseWheel(TMXTShiftState shift, int wheelDelta, bool& handled,
                                      TMXTScreenPoint mousePos) {
-  if (FChildState)
-    FChildState->MouseWheel(shift, wheelDelta, handled, mousePos);
+  if (const TMXTCommandStatePtr child = FChildState)
+    child->MouseWheel(shift, wheelDelta, handled, mousePos);
   else
     DoMouseWheel(shift, wheelDelta, handled, mousePos);
 }
 
 void TSimpleCommandState::MouseUp(TMXTMouseButton button, TMXTShiftState shift,
                                   TMXTScreenPoint pt) {
-  if (FChildState)
-    FChildState->MouseUp(button, shift, pt);
+  if (const TMXTCommandStatePtr child = FChildState)
+    child->MouseUp(button, shift, pt);
   else
     DoMouseUp(button, shift, pt);
 }
 
 void TSimpleCommandState::KeyDown(std::uint16_t& key, TMXTShiftState shift, bool& handled) {
-  if (FChildState)
-    FChildState->KeyDown(key, shift, handled);
+  if (const TMXTCommandStatePtr child = FChildState)
+    child->KeyDown(key, shift, handled);
   else
     DoKeyDown(key, shift, handled);
 }
 
 void TSimpleCommandState::DblClick() {
-  if (FChildState)
-    FChildState->DblClick();
+  if (const TMXTCommandStatePtr child = FChildState)
+    child->DblClick();
   else
     DoDblClick();
 }

@@ -333,6 +333,39 @@ TEST(CommandStateChain, AStateStartedAgainFromInsideTheChainEndsWhatRunsBelowIt)
   EXPECT_EQ(grand->GetChildState(), nullptr);
 }
 
+// A child whose button release makes its outer state start another child in its place; it
+// notes whether it was freed while its own handler still ran.
+class TSelfReplacingChild : public TSimpleCommandState {
+ public:
+  inline static bool Freed = false;
+  inline static bool FreedWhileRunning = false;
+  ~TSelfReplacingChild() override { Freed = true; }
+
+ protected:
+  void DoMouseUp(mxt::TMXTMouseButton, mxt::TMXTShiftState, mxt::TMXTScreenPoint) override {
+    if (auto outer = GetOuterState()) outer->StartState(std::make_shared<TChainProbeState>("next"));
+    FreedWhileRunning = Freed;
+  }
+  void DoMouseDown(mxt::TMXTMouseButton, mxt::TMXTShiftState, mxt::TMXTScreenPoint) override {
+    DoMouseUp(mxt::TMXTMouseButton::Left, 0, {});
+  }
+};
+
+TEST(CommandStateChain, AChildReplacedDuringItsOwnHandlerLivesUntilTheHandlerEnds) {
+  for (const bool up : {true, false}) {
+    TSelfReplacingChild::Freed = TSelfReplacingChild::FreedWhileRunning = false;
+    auto root = ChainProbe("root");
+    root->StartState(std::make_shared<TSelfReplacingChild>());
+    if (up)
+      root->MouseUp(mxt::TMXTMouseButton::Left, 0, {1, 1});
+    else
+      root->MouseDown(mxt::TMXTMouseButton::Left, 0, {1, 1});
+    EXPECT_FALSE(TSelfReplacingChild::FreedWhileRunning) << up;
+    EXPECT_TRUE(TSelfReplacingChild::Freed) << up;
+    EXPECT_TRUE(root->GetChildState()->IsKindOf("TChainProbeState")) << up;
+  }
+}
+
 TEST(CommandStateChain, KindAndRegistryByName) {
   auto state = ChainProbe("x");
   EXPECT_EQ(state->GetClassNameText(), "TChainProbeState");

@@ -1,0 +1,63 @@
+#include "cad/cad_identifiers.h"
+
+#include <utility>
+
+namespace mxt {
+
+namespace {
+
+// GUI thread only, like the states that call them.
+TMXTCADIdentifierMaker& IdentifierKindMaker() {
+  static TMXTCADIdentifierMaker maker;
+  return maker;
+}
+
+TMXTCADTableIdentifierMaker& IdentifierHoleTableMaker() {
+  static TMXTCADTableIdentifierMaker maker;
+  return maker;
+}
+
+TMXTCADTableIdentifierMaker& IdentifierColumnTableMaker() {
+  static TMXTCADTableIdentifierMaker maker;
+  return maker;
+}
+
+}  // namespace
+
+void TMXTIdentifyCADOpter::SetIdentifierMaker(TMXTCADIdentifierMaker maker) {
+  IdentifierKindMaker() = std::move(maker);
+}
+
+bool TMXTIdentifyCADOpter::IdentifyInRange(view::scene::IMXTEdoEditorService* editor,
+                                           TMXT2008Project* project, std::int32_t option,
+                                           const std::string& text,
+                                           const geom::THVNVector2d& boxMax,
+                                           const geom::THVNVector2d& boxMin, std::int32_t kind) {
+  const auto& maker = IdentifierKindMaker();
+  TMXTCADIdentifierPtr identifier = maker ? maker(kind, editor, project) : nullptr;
+  if (!identifier) return false;
+  identifier->IdentifyInRange(boxMin, boxMax, option, text);
+  return true;
+}
+
+void TMXTCADHoleTableIdentifier::SetMaker(TMXTCADTableIdentifierMaker maker) {
+  IdentifierHoleTableMaker() = std::move(maker);
+}
+
+TMXTCADIdentifierPtr TMXTCADHoleTableIdentifier::Create(view::scene::IMXTEdoEditorService* editor,
+                                                        TMXT2008Project* project) {
+  const auto& maker = IdentifierHoleTableMaker();
+  return maker ? maker(editor, project) : nullptr;
+}
+
+void TMXTCADColumnTableIdentifier::SetMaker(TMXTCADTableIdentifierMaker maker) {
+  IdentifierColumnTableMaker() = std::move(maker);
+}
+
+TMXTCADIdentifierPtr TMXTCADColumnTableIdentifier::Create(view::scene::IMXTEdoEditorService* editor,
+                                                          TMXT2008Project* project) {
+  const auto& maker = IdentifierColumnTableMaker();
+  return maker ? maker(editor, project) : nullptr;
+}
+
+}  // namespace mxt
