@@ -66,8 +66,8 @@ std::size_t CountMatches(std::string_view search, std::string_view text);
 std::size_t FindMatch(std::string_view search, std::string_view text, std::size_t n);
 // The text with its n-th (from 1) occurrence of search replaced; the rest of the text keeps
 // its letters as they were. Unchanged when there is no n-th occurrence.
-std::string ReplaceNth(std::string_view text, std::string_view search,
-                       std::string_view replacement, std::size_t n);
+std::string ReplaceNth(std::string_view text, std::string_view search, std::string_view replacement,
+                       std::size_t n);
 // Every occurrence replaced, the unmatched rest kept as it was; count is how many.
 std::string ReplaceEvery(std::string_view text, std::string_view search,
                          std::string_view replacement, std::size_t& count);

@@ -33,6 +33,10 @@ class TMXTSearchAndReplaceForm : public QDialog, public IMXTSearchAndReplaceDial
   bool IsVisible() const override { return isVisible(); }
   void HideAndRelease() override;
 
+  // Closing the dialog in any way (the close action, the window's close button, Esc) tells the
+  // target to finish and lets it go.
+  void reject() override;
+
   TMXTSearchAndReplaceLogic& Logic() { return FLogic; }
   QComboBox* SearchBox() const { return FSearch; }
   QComboBox* ReplaceBox() const { return FReplace; }
@@ -42,14 +46,12 @@ class TMXTSearchAndReplaceForm : public QDialog, public IMXTSearchAndReplaceDial
   QAction* CloseAction() const { return FAcClose; }
 
  protected:
-  void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   explicit TMXTSearchAndReplaceForm(QWidget* parent);
   void UpdateActions();
-  void RunAction(void (TMXTSearchAndReplaceLogic::*action)(const std::string&,
-                                                            const std::string&));
+  void RunAction(void (TMXTSearchAndReplaceLogic::*action)(const std::string&, const std::string&));
   void RefillHistories();
 
   TMXTSearchAndReplaceLogic FLogic;
