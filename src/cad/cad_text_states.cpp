@@ -70,6 +70,8 @@ void TMXTCADTextStateBase::ShowTextBox(const TMXTCADTextEDO& text) {
   IEditorAssistantDraw* host = GetEventHost();
   if (!host) return;
   const geom::THVNVector2d at = text.GetPosition();
+  // Whatever was typed and not confirmed for an earlier text must not stay in the box.
+  host->EndInput();
   host->SetActive(true);
   host->SetValueInput(true);
   host->SetTextInput(true);
