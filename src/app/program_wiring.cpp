@@ -4,6 +4,8 @@
 
 #include "framework/gui/startup.h"
 #ifdef TAVELORIX_CAD
+#include "cad/cad_layer_states.h"
+#include "cad/cad_pick_states.h"
 #include "cad/cad_wiring.h"
 #endif
 #ifdef TAVELORIX_EDIT
@@ -75,6 +77,7 @@
 #endif
 #ifdef TAVELORIX_CAD_GUI
 #include "cad/gui/cad_command_dialogs.h"
+#include "cad/gui/cad_sel_type_form.h"
 #include "cad/gui/cad_yvd_preview.h"
 #endif
 #ifdef TAVELORIX_POLYGON_GUI
@@ -103,6 +106,11 @@ void InstallProgramWiring() {
   mxt::RegisterModelViewStates();
   // The selection states the tools and hosts of the model views start by class name.
   mxt::RegisterSelectStates();
+#ifdef TAVELORIX_CAD
+  // The drawing's picking states and its layer filter, restore and export states.
+  mxt::RegisterCADPickStates();
+  mxt::RegisterCADLayerStates();
+#endif
   // What the views show follows the floor kinds each element type may stand on, and the
   // pieces a room splits off show or hide by the current display choices.
   mxt::TMXTEDODisplayOperator::InstallHooks();
@@ -135,6 +143,8 @@ void InstallProgramWiring() {
   mxt::gui::InstallYvdPreviewRenderer();
   // The drawing commands ask for files and typed values through these forms.
   mxt::gui::InstallCadCommandDialogs();
+  // The picking states show the palette that chooses what a plain click takes.
+  mxt::gui::InstallCadSelTypePalette();
 #endif
 #if defined(TAVELORIX_POLYGON_GUI) && defined(TAVELORIX_RESULTS)
   // A custom section of the property sheets opens in the polygon editor.

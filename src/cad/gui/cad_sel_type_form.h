@@ -10,6 +10,10 @@
 
 class QRadioButton;
 
+namespace mxt {
+class IMXTCadSelTypePalette;
+}
+
 namespace mxt::gui {
 
 class TMXTCadSelTypeForm : public orva::TORVABaseForm {
@@ -36,5 +40,7 @@ class TMXTCadSelTypeForm : public orva::TORVABaseForm {
 
 // Installs the maker of the picking states' palettes.
 void InstallCadSelTypePalette();
+// The window of a palette the installed maker made; nil for any other palette.
+TMXTCadSelTypeForm* CadSelTypeFormOf(const IMXTCadSelTypePalette* palette);
 
 }  // namespace mxt::gui
