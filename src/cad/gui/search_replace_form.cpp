@@ -52,8 +52,9 @@ QComboBox* NewSearchFormCombo(QWidget* parent) {
 }  // namespace
 
 TMXTSearchAndReplaceForm::TMXTSearchAndReplaceForm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint |
-                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    : orva::TORVABaseForm(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint |
+                                      Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                                      Qt::WindowCloseButtonHint) {
   setWindowTitle(SearchFormText("批量替换"));
   setModal(false);
 
@@ -184,11 +185,12 @@ void TMXTSearchAndReplaceForm::reject() {
 }
 
 bool TMXTSearchAndReplaceForm::eventFilter(QObject* watched, QEvent* event) {
+  // The combo box, not its line edit, holds the focus (the edit's focus goes to it).
   if (event->type() == QEvent::FocusOut && (watched == FSearch || watched == FReplace)) {
     const auto* combo = static_cast<QComboBox*>(watched);
     TMXTSearchAndReplaceLogic::CheckLength(combo->currentText().toStdString());
   }
-  return QDialog::eventFilter(watched, event);
+  return orva::TORVABaseForm::eventFilter(watched, event);
 }
 
 void InstallSearchAndReplaceForm() {

@@ -5,10 +5,10 @@
 // program and lets the user work in the view while it is open. One instance serves the whole
 // process; each use binds it to a new target.
 
-#include <QDialog>
 #include <memory>
 
 #include "cad/search_replace.h"
+#include "framework/gui/base_form.h"
 
 class QAction;
 class QComboBox;
@@ -17,9 +17,7 @@ class QPushButton;
 
 namespace mxt::gui {
 
-class TMXTSearchAndReplaceForm : public QDialog, public IMXTSearchAndReplaceDialog {
-  Q_OBJECT
-
+class TMXTSearchAndReplaceForm : public orva::TORVABaseForm, public IMXTSearchAndReplaceDialog {
  public:
   // Creates the single dialog when there is none, binds target and shows it, modal or not.
   static TMXTSearchAndReplaceForm* Execute(std::shared_ptr<IMXTSearchAndReplaceOprt> target,
