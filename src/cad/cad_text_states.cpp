@@ -403,8 +403,11 @@ int TMXTSearchAndReplaceCommandState::ReplaceAll(const std::string& search,
     text->SetText(replaced);
     total += static_cast<int>(count);
   }
-  if (total > 0)
-    if (auto* service = GetEditorService()) service->Refresh();
+  if (total == 0) return 0;
+  // The text box must not keep the current text as it was: confirming it would undo the
+  // replacements in that text.
+  if (FCurrent >= 0 && IsTextBoxOn()) ShowTextBox(*FTexts[FCurrent]);
+  if (auto* service = GetEditorService()) service->Refresh();
   return total;
 }
 

@@ -268,6 +268,7 @@ TEST_F(CADSearchReplaceState, ReplaceAllCountsEveryOccurrenceOfTheShownTexts) {
   base::SetDialogService(nullptr);
   EXPECT_EQ(prompts->Texts(), std::vector<std::string>{"搜索完毕，共完成3处替换。"});
   EXPECT_EQ(two->GetText(), "GZ1-GZ2");
+  EXPECT_EQ(Host.Text, "GZ1-GZ2") << "the box of the current text shows it as replaced";
   EXPECT_EQ(zero->GetText(), "L1");
   EXPECT_EQ(one->GetText(), "梁GZ3x") << "the unmatched rest keeps its letters";
   EXPECT_EQ(hidden->GetText(), "KZ9");
