@@ -236,8 +236,8 @@ TEST_F(SearchOnThePlan, FindNextHighlightsTheTextZoomsToItAndSelectsTheOccurrenc
       wanted = text;
   ASSERT_NE(wanted, nullptr);
   const std::int32_t colour = wanted->GetColor();
-  const auto screenBox = [&] {
-    const geom::THVNBox2d b = wanted->GetBox2d();
+  const auto screenBox = [&](TMXTCADTextEDO* text = nullptr) {
+    const geom::THVNBox2d b = (text ? text : wanted)->GetBox2d();
     const auto a = viewer.WorldToScreen({b.X1, b.Y1, 0});
     const auto c = viewer.WorldToScreen({b.X2, b.Y2, 0});
     return std::array<double, 4>{a[0], a[1], c[0], c[1]};
@@ -303,15 +303,37 @@ TEST_F(SearchOnThePlan, FindNextHighlightsTheTextZoomsToItAndSelectsTheOccurrenc
         .save(QString::fromUtf8(dir) + "/cad_search_screen.png");
   }
 
+  // Typing in the box without confirming it, then finding the next text: the box shows that
+  // text, not the typing left over from the first.
+  box->setFocus();
+  QTest::keyClicks(box, "zz");
+  ASSERT_NE(box->text().toStdString(), wanted->GetText());
+  form->SearchBox()->lineEdit()->clear();
+  QTest::keyClicks(form->SearchBox()->lineEdit(), "KL1-");
+  QTest::mouseClick(findNext, Qt::LeftButton);
+  ASSERT_GE(state->GetCurrent(), 0);
+  TMXTCADTextEDO* next = state->GetTexts().at(state->GetCurrent());
+  ASSERT_NE(next, wanted);
+  EXPECT_EQ(wanted->GetColor(), colour) << "the first text got its colour back";
+  grab();
+  const QImage nextFound = grab();
+  EXPECT_EQ(box->text().toStdString(), next->GetText());
+  EXPECT_EQ(box->selectedText(), "KL1-");
+  const auto nextBox = screenBox(next);
+  const int nextLit =
+      SearchPicturePixels(nextFound, nextBox[0], nextBox[1], nextBox[2], nextBox[3], highlight);
+  EXPECT_GT(nextLit, 50);
+
   // Esc in the view ends the command: the colour comes back and the dialog goes.
   widget->setFocus();
   viewer.ConfirmRootInput();
-  EXPECT_EQ(wanted->GetColor(), colour);
+  EXPECT_EQ(next->GetColor(), colour);
   EXPECT_FALSE(form->isVisible());
   EXPECT_FALSE(box->isVisible());
   const QImage restored = grab();
-  EXPECT_LT(SearchPicturePixels(restored, after[0], after[1], after[2], after[3], highlight),
-            lit / 10)
+  EXPECT_LT(
+      SearchPicturePixels(restored, nextBox[0], nextBox[1], nextBox[2], nextBox[3], highlight),
+      nextLit / 10)
       << "the text is back in its own colour";
   palette.reset();
   viewer.SetCommandState(nullptr);
