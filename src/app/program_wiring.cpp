@@ -5,6 +5,9 @@
 #include "framework/gui/startup.h"
 #ifdef TAVELORIX_CAD
 #include "cad/cad_identify_states.h"
+#include "cad/cad_layer_states.h"
+#include "cad/cad_pick_states.h"
+#include "cad/cad_text_states.h"
 #include "cad/cad_wiring.h"
 #endif
 #ifdef TAVELORIX_EDIT
@@ -76,6 +79,7 @@
 #endif
 #ifdef TAVELORIX_CAD_GUI
 #include "cad/gui/cad_command_dialogs.h"
+#include "cad/gui/cad_sel_type_form.h"
 #include "cad/gui/cad_yvd_preview.h"
 #endif
 #ifdef TAVELORIX_POLYGON_GUI
@@ -107,6 +111,11 @@ void InstallProgramWiring() {
 #ifdef TAVELORIX_CAD
   // The states that identify elements from the floor's drawing, made by class name.
   mxt::RegisterCADIdentifyStates();
+  // The drawing's picking states and its layer filter, restore and export states.
+  mxt::RegisterCADPickStates();
+  mxt::RegisterCADLayerStates();
+  // The drawing's text states: editing a text in place, and search and replace.
+  mxt::RegisterCADTextStates();
 #endif
   // What the views show follows the floor kinds each element type may stand on, and the
   // pieces a room splits off show or hide by the current display choices.
@@ -140,6 +149,8 @@ void InstallProgramWiring() {
   mxt::gui::InstallYvdPreviewRenderer();
   // The drawing commands ask for files and typed values through these forms.
   mxt::gui::InstallCadCommandDialogs();
+  // The picking states show the palette that chooses what a plain click takes.
+  mxt::gui::InstallCadSelTypePalette();
 #endif
 #if defined(TAVELORIX_POLYGON_GUI) && defined(TAVELORIX_RESULTS)
   // A custom section of the property sheets opens in the polygon editor.

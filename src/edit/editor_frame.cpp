@@ -218,7 +218,13 @@ void TMXTEdoEditorFrame::RequestValueFocus() {
 }
 
 void TMXTEdoEditorFrame::SelectValueText(int fromPos, int toPos) {
-  if (!FValueOne.IsVisible()) return;
+  if (!FValueOne.IsVisible()) {
+    // The box shows only when the overlay is next drawn; the range is selected then, or the
+    // text a command just put into a new box would come up unselected.
+    if (FValueInput) FPendingSelection = {fromPos, toPos};
+    return;
+  }
+  FPendingSelection.reset();
   FValueOne.SetFocus();
   FValueOne.SelectText(fromPos, toPos - fromPos);
 }
@@ -233,6 +239,7 @@ void TMXTEdoEditorFrame::ResetInput() {
   FFirstTyped = false;
   FSecondTyped = false;
   FFocusPending = false;
+  FPendingSelection.reset();
   FValueInput = false;
   FKeyInput = false;
   FArcMode = false;
@@ -517,6 +524,12 @@ void TMXTEdoEditorFrame::PlaceInputs() {
       if (FFocusPending) {
         FValueOne.SetFocus();
         FFocusPending = false;
+      }
+      if (FPendingSelection) {
+        FValueOne.SetFocus();
+        FValueOne.SelectText(FPendingSelection->first,
+                             FPendingSelection->second - FPendingSelection->first);
+        FPendingSelection.reset();
       }
     }
   } else if (FCursorOutside || (!FConfig.StartDynamicHelp && !FValueInput && !FKeyInput)) {

@@ -13,7 +13,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "edit/dyn_input_config.h"
@@ -263,6 +265,8 @@ class TMXTEdoEditorFrame : public IEditorAssistantDraw {
   bool FSplitTotal = false;
   double FTotalLength = 0;
   bool FFocusPending = false;
+  // A character range to select once the first box shows (from, to).
+  std::optional<std::pair<int, int>> FPendingSelection;
   bool FClickConfirms = false;
   TMXTInputPointHandler FOnInputPoint;
   TMXTInputValueHandler FOnInputValue;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cad/cad_command_hooks.h"
+#include "cad/gui/search_replace_form.h"
 #include "framework/gui/file_dialogs.h"
 
 namespace mxt::gui {
@@ -41,6 +42,7 @@ bool AskCadValue(const std::string& caption, const std::string& prompt, std::str
 void InstallCadCommandDialogs() {
   MXTCadCommandHooks::SetAskFile(AskCadFile);
   MXTCadCommandHooks::SetInputBox(AskCadValue);
+  InstallSearchAndReplaceForm();
 }
 
 }  // namespace mxt::gui
