@@ -4,6 +4,7 @@
 
 #include "framework/gui/startup.h"
 #ifdef TAVELORIX_CAD
+#include "cad/cad_placement_states.h"
 #include "cad/cad_wiring.h"
 #endif
 #ifdef TAVELORIX_EDIT
@@ -103,6 +104,10 @@ void InstallProgramWiring() {
   mxt::RegisterModelViewStates();
   // The selection states the tools and hosts of the model views start by class name.
   mxt::RegisterSelectStates();
+#ifdef TAVELORIX_CAD
+  // The states that place the floor's drawing and its pictures.
+  mxt::RegisterCADPlacementStates();
+#endif
   // What the views show follows the floor kinds each element type may stand on, and the
   // pieces a room splits off show or hide by the current display choices.
   mxt::TMXTEDODisplayOperator::InstallHooks();

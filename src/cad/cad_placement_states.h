@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "edit/model_view_state.h"
@@ -277,12 +278,15 @@ class TMXTScaleCadImageCommandState : public TMXTCADPlacementState {
   // Measures the pair, asks for the real distance and scales.
   void ScaleByPickedPair();
   void ClearPoints();
+  // Takes the picker's points (it drops them on a right click or Esc that does not end it).
+  void SyncPoints();
   void StretchBand(const geom::THVNVector2d& to);
   void EndCommand();
 
   std::unique_ptr<view::scene::TMXTPoints3D> FPoints;
   std::unique_ptr<view::scene::TMXTines3D> FBand;
   std::vector<geom::THVNPoint3d> FPicked;
+  std::weak_ptr<TMXTDynPointSelectState> FPicker;
 };
 
 // Scales every coordinate of the drawing the same way.
