@@ -61,6 +61,8 @@ double PlacementTypedValue(const std::string& text) {
   if (first == std::string::npos) return -1;
   const char* begin = text.data() + first;
   const char* end = text.data() + last + 1;
+  // from_chars takes no plus sign; a typed "+2470" still means 2470.
+  if (*begin == '+' && end - begin > 1 && begin[1] != '-') ++begin;
   double value = 0;
   const auto [ptr, ec] = std::from_chars(begin, end, value);
   if (ec != std::errc() || ptr != end || !std::isfinite(value)) return -1;

@@ -254,8 +254,9 @@ TEST_F(TScaleStates, PicturesScaleByTheTypedOverTheMeasuredDistance) {
   };
   const TCase cases[] = {
       {"1234.6 offered as 1235, 2470 doubles", {1234.6, 0, 0}, "2470", {ask + "1235"}, {}, 4000},
-      {"halves round to even", {1234.5, 0, 0}, "617", {ask + "1234"}, {}, 1000},
+      {"halves round to even", {1234.5, 0, 0}, " +617 ", {ask + "1234"}, {}, 1000},
       {"no number", {1000, 0, 0}, "abc", {ask + "1000"}, {kMsgBadScaleValue}, 2000},
+      {"a number and more", {1000, 0, 0}, "2000mm", {ask + "1000"}, {kMsgBadScaleValue}, 2000},
       {"zero", {1000, 0, 0}, "0", {ask + "1000"}, {kMsgBadScaleValue}, 2000},
       {"negative", {1000, 0, 0}, "-500", {ask + "1000"}, {kMsgBadScaleValue}, 2000},
       {"cancelled", {1000, 0, 0}, std::nullopt, {ask + "1000"}, {}, 2000},
