@@ -108,7 +108,9 @@ void TMXTCADPlacementState::RefreshFloorDisplay() {
 
 geom::THVNPoint3d TMXTCADPlacementState::WorldAt(TMXTScreenPoint pt) const {
   auto* service = GetEditorService();
-  return service ? service->ScreenToWorld(pt.X, pt.Y) : geom::THVNPoint3d{};
+  // The plan point under the cursor: where the view's ray meets the work plane (a point on
+  // the near plane lies elsewhere in plan once the view is tilted).
+  return service ? service->ScreenToWorkPlane(pt.X, pt.Y) : geom::THVNPoint3d{};
 }
 
 // ---- TMXTRepostionCadEpureCommandState ----

@@ -63,6 +63,7 @@ class TMXTCADPlacementState : public TMXTCommandState {
   void AddPreview(view::scene::TGLBaseSceneObject* object);
   // Redisplays the floor after the drawing changed.
   void RefreshFloorDisplay();
+  // The plan point of a view pixel on the view's work plane.
   geom::THVNPoint3d WorldAt(TMXTScreenPoint pt) const;
 
   TMXTCADEdoContainer* FDrawing = nullptr;

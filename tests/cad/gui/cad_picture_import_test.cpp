@@ -9,7 +9,10 @@
 #include <QImage>
 #include <QInputDialog>
 #include <QLabel>
+#include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -19,10 +22,14 @@
 #include <string>
 #include <vector>
 
+#include "cad/cad_display_fixture.h"
 #include "cad/cad_placement_fixture.h"
 #include "cad/cad_scene_objects_3d.h"
 #include "cad/gui/cad_command_dialogs.h"
 #include "framework/gui/file_dialogs.h"
+#include "view/element/scene_viewer.h"
+#include "view/gui/gl_view_widget.h"
+#include "view/gui/scene_view_widget.h"
 #include "view/gui/view_wiring.h"
 #include "view/scene/points3d.h"
 
@@ -33,20 +40,21 @@ void ImportPutLE(std::string& bytes, std::uint32_t value, int count) {
   for (int i = 0; i < count; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
-// A 3 x 2 bitmap of 24-bit pixels, rows padded to four bytes, bottom row first.
-std::string ImportBitmapBytes() {
+// A bitmap of one colour (B, G, R bytes) in 24-bit pixels, rows padded to four bytes.
+std::string ImportBitmapBytes(int width = 3, int height = 2, const char* bgr = "\x00\x00\xff") {
   std::string pixels;
-  for (int row = 0; row < 2; ++row) {
-    for (int x = 0; x < 3; ++x) pixels += std::string("\x00\x00\xff", 3);  // red, as B G R
-    pixels += std::string(3, '\0');                                        // padding to 12
+  const int padding = (4 - width * 3 % 4) % 4;
+  for (int row = 0; row < height; ++row) {
+    for (int x = 0; x < width; ++x) pixels += std::string(bgr, 3);
+    pixels += std::string(static_cast<std::size_t>(padding), '\0');
   }
   std::string bytes = "BM";
   ImportPutLE(bytes, 14 + 40 + static_cast<std::uint32_t>(pixels.size()), 4);
   ImportPutLE(bytes, 0, 4);
   ImportPutLE(bytes, 14 + 40, 4);
   ImportPutLE(bytes, 40, 4);  // the info header
-  ImportPutLE(bytes, 3, 4);   // width
-  ImportPutLE(bytes, 2, 4);   // height
+  ImportPutLE(bytes, static_cast<std::uint32_t>(width), 4);
+  ImportPutLE(bytes, static_cast<std::uint32_t>(height), 4);
   ImportPutLE(bytes, 1, 2);   // planes
   ImportPutLE(bytes, 24, 2);  // bits a pixel
   ImportPutLE(bytes, 0, 4);   // no compression
@@ -222,6 +230,97 @@ TEST_F(PictureImport, TheInstalledScreenFormsAskForTheFileAndTheRealDistance) {
   EXPECT_DOUBLE_EQ(Drawing->GetImageEdos()->GetItem(0)->GetWidth(), 4000);
   Esc();
   EXPECT_EQ(Running(), nullptr);
+}
+
+// The colour of the pixel at a world point of the plan.
+QRgb ImportPixelAt(const QImage& image, view::element::TMXTSceneViewer& viewer, double x,
+                   double y) {
+  const auto s = viewer.WorldToScreen({x, y, 0});
+  return image.pixel(static_cast<int>(s[0]), static_cast<int>(s[1])) & 0xFFFFFF;
+}
+
+// In a model view driven by its own mouse entries: the first picture shows at the origin at
+// once, the next one where the view is clicked.
+TEST(PictureImportInTheView, APictureLiesWhereTheViewWasClicked) {
+  view::scene::SetImageDecoder(view::gui::DecodeTextureImage);
+  auto dialogs = std::make_shared<base::TAnsweringDialogService>();
+  base::SetDialogService(dialogs);
+  const std::string blue =
+      ImportFile("cad_import_blue.bmp", ImportBitmapBytes(100, 50, "\xff\x00\x00"));
+  const std::string red = ImportFile("cad_import_red.bmp", ImportBitmapBytes(100, 50));
+  std::string answer;
+  MXTCadCommandHooks::SetAskFile(
+      [&](const MXTCadCommandHooks::TMXTCadFileQuestion&, std::string& fileName) {
+        fileName = answer;
+        return true;
+      });
+
+  view::element::TMXTSceneViewer viewer;
+  viewer.CameraPosition = "200,200,800000";
+  viewer.DepthOfView = 10000000;
+  viewer.FocalLength = 30;
+  viewer.NearPlaneBias = 500000;
+  viewer.OnSleep = [](int) {};
+  viewer.SetViewSize(320, 240);
+  viewer.InitializeView(0);
+  view::gui::TGLSceneViewWidget widget;
+  widget.SetScene(&viewer.SceneService().GetScene(), viewer.Camera());
+  widget.setFixedSize(320, 240);
+  widget.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+  ASSERT_NE(widget.GLWidget(), nullptr) << "no OpenGL context on this display";
+  auto grab = [&] {
+    return widget.GLWidget()->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+  };
+  grab();
+  TCADDrawingFixture drawing;
+  auto idle = std::make_shared<TMXtNullCommandState>();
+  idle->Create(&viewer, nullptr, {0, 0, 0, 0, 0});
+  viewer.SetCommandState(idle);
+  auto start = [&](const std::string& file) {
+    answer = file;
+    auto state = std::make_shared<TMXTImportCadImageCommandState>();
+    state->Create(&viewer, nullptr, {0, 0, 0, 0, 0});
+    state->SetDrawing(&drawing.Drawing);
+    viewer.SetCommandState(state);
+    return state;
+  };
+  start(blue);
+  ASSERT_EQ(drawing.Drawing.GetImageEdos()->GetCount(), 1);
+  // The first picture zooms the view to the whole model; the test looks at its own region.
+  const auto low = viewer.WorldToScreen({-7000, -4000, 0});
+  const auto high = viewer.WorldToScreen({4000, 3000, 0});
+  viewer.ZoomToScreenRect({std::min(low[0], high[0]), std::min(low[1], high[1]),
+                           std::max(low[0], high[0]), std::max(low[1], high[1])});
+  grab();
+
+  auto state = start(red);
+  ASSERT_NE(state->Picture(), nullptr);
+  const auto at = viewer.WorldToScreen({-5000, -2000, 0});
+  const int x = static_cast<int>(std::lround(at[0])), y = static_cast<int>(std::lround(at[1]));
+  viewer.ViewMouseMove(0, x, y);
+  viewer.ViewMouseDown(TMXTMouseButton::Left, kLeftButton, x, y);
+  viewer.ViewMouseUp(TMXTMouseButton::Left, 0, x, y);
+  ASSERT_EQ(viewer.GetRootState(), idle);
+  EXPECT_EQ(idle->GetChildState(), nullptr) << "placing ends the command";
+  ASSERT_EQ(drawing.Drawing.GetImageEdos()->GetCount(), 2);
+  const geom::THVNVector2d placed = drawing.Drawing.GetImageEdos()->GetItem(1)->GetPlacement();
+  // Within the world size of a pixel of the view (11000 mm over 320 pixels at most).
+  EXPECT_NEAR(placed.X, -5000, 40);
+  EXPECT_NEAR(placed.Y, -2000, 40);
+  viewer.Refresh();
+  const QImage image = grab();
+  if (const char* dir = std::getenv("GL_SCREENSHOTS"))
+    image.save(QString::fromUtf8(dir) + "/cad_picture_import.png");
+  EXPECT_EQ(ImportPixelAt(image, viewer, -4000, -1500), 0xFF0000u) << "the placed picture";
+  EXPECT_EQ(ImportPixelAt(image, viewer, 1000, 500), 0x0000FFu) << "the first, at the origin";
+  EXPECT_EQ(ImportPixelAt(image, viewer, -4000, 500), 0u) << "between them";
+  EXPECT_EQ(dialogs->Texts(), std::vector<std::string>{});
+
+  state.reset();
+  MXTCadCommandHooks::SetAskFile(nullptr);
+  base::SetDialogService(nullptr);
+  view::scene::SetImageDecoder(nullptr);
 }
 
 }  // namespace
