@@ -7,6 +7,7 @@
 #include "cad/cad_identify_states.h"
 #include "cad/cad_layer_states.h"
 #include "cad/cad_pick_states.h"
+#include "cad/cad_placement_states.h"
 #include "cad/cad_text_states.h"
 #include "cad/cad_wiring.h"
 #endif
@@ -116,6 +117,8 @@ void InstallProgramWiring() {
   mxt::RegisterCADLayerStates();
   // The drawing's text states: editing a text in place, and search and replace.
   mxt::RegisterCADTextStates();
+  // The states that place the floor's drawing and its pictures.
+  mxt::RegisterCADPlacementStates();
 #endif
   // What the views show follows the floor kinds each element type may stand on, and the
   // pieces a room splits off show or hide by the current display choices.
