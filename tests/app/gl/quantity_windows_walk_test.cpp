@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -350,7 +351,11 @@ TEST_F(QuantityWindowsWalk, EscInAViewEndsTheToolAndReleasesItsButton) {
       ASSERT_TRUE(RunsState(*Map, true, t.State) && RunsState(*Map, false, t.State));
       auto* qtyState = QtyStateA();
       if (qtyState) Pick(*Map->Map().RowList(true).front());
-      IVPQShowEdoForm* form = qtyState ? qtyState->GetForm() : nullptr;
+      // The window goes with its state: watched through a guard, not the state's pointer.
+      QPointer<QWidget> form = qtyState ? dynamic_cast<QWidget*>(qtyState->GetForm()) : nullptr;
+      if (qtyState) {
+        ASSERT_TRUE(form && form->isVisible()) << "no quantity window shown";
+      }
       QWidget* view = Map->ViewWidget(escInA);
       view->setFocus();
       QTest::keyClick(view, Qt::Key_Escape);
@@ -358,7 +363,7 @@ TEST_F(QuantityWindowsWalk, EscInAViewEndsTheToolAndReleasesItsButton) {
       EXPECT_FALSE(tool->isChecked()) << "the button stays pressed";
       EXPECT_FALSE(RunsState(*Map, true, t.State));
       EXPECT_FALSE(RunsState(*Map, false, t.State));
-      EXPECT_FALSE(form && form->IsShown()) << "the quantity window stays";
+      EXPECT_FALSE(form && form->isVisible()) << "the quantity window stays";
       // Pressed again, the tool starts rather than ends.
       tool->trigger();
       EXPECT_TRUE(tool->isChecked());
