@@ -8,10 +8,13 @@
 #include "base/format.h"
 #include "engine/engine.h"
 #include "engine/model.h"
+#include "engine/record.h"
+#include "engine/schema.h"
 #include "engine/table.h"
 #include "framework/app_exceptions.h"
 #include "framework/app_info.h"
 #include "platform/engine_loader.h"
+#include "platform/zeb_classes.h"
 
 namespace orva {
 
@@ -56,6 +59,157 @@ bool ReplaceWhenDifferent(const std::string& shipped, const std::string& install
     return false;
   }
 }
+
+std::shared_ptr<zeb::IZEBModel> LoadModelFile(const std::string& path) {
+  auto engine = zeb::ZEBEngineUtils::GetEngine("");
+  auto model = engine->CreateModel(false);
+  engine->GetLoader()->Load(path, *model);
+  model->SetState(zeb::TZEBState::Ready);
+  return model;
+}
+
+// The name of a table's key field; empty when it has none (its rows cannot be paired).
+std::string KeyFieldOf(const zeb::IZEBTable& table) {
+  const zeb::IZEBFieldSchemas& fields = table.Schema()->Fields();
+  for (int f = 0; f < fields.Count(); ++f) {
+    auto field = fields.Item(f);
+    if (field->Kind() == zeb::TZEBFieldKind::fkPrimaryKey) return field->Name();
+  }
+  return {};
+}
+
+// The shipped row a user's row stands for: the one row of a property table, else the row of
+// the same key.
+std::shared_ptr<zeb::IZEBRecord> ShippedRowOf(const zeb::IZEBTable& shipped,
+                                              const zeb::IZEBRecord& row, bool keyed) {
+  if (shipped.Kind() == zeb::TZEBTableKind::Property) {
+    return shipped.Count() > 0 ? shipped.Item(0) : nullptr;
+  }
+  return keyed ? shipped.ByID(row.ID()) : nullptr;
+}
+
+// The additive merge of a shipped SysInfo model into the user's. Schema first (design
+// state), then rows (load state); ready state at the end checks that references hold.
+class TSysInfoMerge {
+ public:
+  TSysInfoMerge(zeb::IZEBModel& user, const zeb::IZEBModel& shipped)
+      : FUser(user), FShipped(shipped) {}
+
+  // True when anything was added.
+  bool Run() {
+    FUser.SetState(zeb::TZEBState::Design);
+    for (int d = 0; d < FShipped.DatabaseCount(); ++d) MergeSchema(*FShipped.Database(d));
+    FUser.SetState(zeb::TZEBState::Load);
+    for (const auto& table : FNewTables) CopyAllRows(*table);
+    for (const auto& [table, fields] : FNewFields) FillNewFields(*table, fields);
+    for (int d = 0; d < FShipped.DatabaseCount(); ++d) AddMissingRows(*FShipped.Database(d));
+    FUser.SetState(zeb::TZEBState::Ready);
+    return FChanged;
+  }
+
+ private:
+  void MergeSchema(const zeb::IZEBDatabase& shippedDb) {
+    auto userDb = FUser.DatabaseByName(shippedDb.Name());
+    if (!userDb) {
+      userDb = FUser.CreateDatabase(shippedDb.Name());
+      userDb->SetProps(shippedDb.Props());
+      FChanged = true;
+    }
+    for (int t = 0; t < shippedDb.TableCount(); ++t) {
+      auto shippedTable = shippedDb.Table(t);
+      auto userTable = userDb->TableByName(shippedTable->Name());
+      if (!userTable) {
+        userDb->CreateTableFrom(*shippedTable->Schema());
+        FNewTables.push_back(shippedTable);
+        FChanged = true;
+        continue;
+      }
+      // A field the user's table has keeps its definition, whatever the shipped one says.
+      zeb::IZEBFieldSchemas& userFields = userTable->Schema()->Fields();
+      const zeb::IZEBFieldSchemas& shippedFields = shippedTable->Schema()->Fields();
+      std::vector<std::string> added;
+      for (int f = 0; f < shippedFields.Count(); ++f) {
+        auto shippedField = shippedFields.Item(f);
+        if (userFields.Find(shippedField->Name())) continue;
+        // A second key cannot be added to a table that has one.
+        if (shippedField->Kind() == zeb::TZEBFieldKind::fkPrimaryKey) continue;
+        auto field =
+            userFields.Add(shippedField->Kind(), shippedField->Name(), shippedField->DataType());
+        field->SetProps(shippedField->Props());
+        if (auto from = shippedField->ExtPropDefs(); from && from->Count() > 0)
+          field->ExtPropDefs()->SetAsText(from->GetAsText());
+        added.push_back(shippedField->Name());
+      }
+      if (!added.empty()) {
+        FNewFields.emplace_back(userTable, std::move(added));
+        FChanged = true;
+      }
+    }
+  }
+
+  void CopyAllRows(const zeb::IZEBTable& shippedTable) {
+    auto userTable = FUser.FindTable(shippedTable.Database()->Name(), shippedTable.Name());
+    userTable->CopyRecordsFrom(shippedTable);
+  }
+
+  // Rows the user's table had before the field existed take the shipped row's value.
+  void FillNewFields(zeb::IZEBTable& userTable, const std::vector<std::string>& fields) {
+    auto shippedTable = FShipped.FindTable(userTable.Database()->Name(), userTable.Name());
+    const bool keyed = !KeyFieldOf(userTable).empty();
+    for (int r = 0; r < userTable.Count(); ++r) {
+      auto row = userTable.Item(r);
+      auto shippedRow = ShippedRowOf(*shippedTable, *row, keyed);
+      if (!shippedRow) continue;
+      for (const auto& name : fields) row->Field(name)->AssignFrom(*shippedRow->Field(name));
+    }
+  }
+
+  void AddMissingRows(const zeb::IZEBDatabase& shippedDb) {
+    for (int t = 0; t < shippedDb.TableCount(); ++t) {
+      auto shippedTable = shippedDb.Table(t);
+      if (IsNew(*shippedTable)) continue;
+      auto userTable = FUser.FindTable(shippedDb.Name(), shippedTable->Name());
+      if (shippedTable->Kind() == zeb::TZEBTableKind::Property) {
+        // The user's options stay; only a property table without its row gets one.
+        if (userTable->Count() == 0 && shippedTable->Count() > 0) {
+          AppendCopy(*userTable, *shippedTable->Item(0));
+        }
+        continue;
+      }
+      if (KeyFieldOf(*userTable).empty() || KeyFieldOf(*shippedTable).empty()) continue;
+      for (int r = 0; r < shippedTable->Count(); ++r) {
+        auto shippedRow = shippedTable->Item(r);
+        if (!userTable->ByID(shippedRow->ID())) AppendCopy(*userTable, *shippedRow);
+      }
+    }
+  }
+
+  void AppendCopy(zeb::IZEBTable& userTable, const zeb::IZEBRecord& shippedRow) {
+    auto record = userTable.NewRecord();
+    for (int f = 0; f < shippedRow.FieldCount(); ++f) {
+      auto from = shippedRow.Field(f);
+      if (from->Kind() == zeb::TZEBFieldKind::fkPrimaryKey || !record->HasField(from->Name()))
+        continue;
+      record->Field(from->Name())->AssignFrom(*from);
+    }
+    // The shipped key, so that the shipped rows referring to this one find it.
+    if (userTable.Kind() != zeb::TZEBTableKind::Property) record->SetID(shippedRow.ID());
+    userTable.Append(record);
+    FChanged = true;
+  }
+
+  bool IsNew(const zeb::IZEBTable& shippedTable) const {
+    for (const auto& table : FNewTables)
+      if (table.get() == &shippedTable) return true;
+    return false;
+  }
+
+  zeb::IZEBModel& FUser;
+  const zeb::IZEBModel& FShipped;
+  std::vector<std::shared_ptr<zeb::IZEBTable>> FNewTables;
+  std::vector<std::pair<std::shared_ptr<zeb::IZEBTable>, std::vector<std::string>>> FNewFields;
+  bool FChanged = false;
+};
 
 }  // namespace
 
@@ -125,6 +279,37 @@ std::vector<std::string> TORVASysModelManager::InstallSysModels(const std::strin
     if (base::CopyFile(file, destination, false)) copied.push_back(relative);
   }
   return copied;
+}
+
+TORVASysInfoUpgrade TORVASysModelManager::UpgradeSysInfo(const std::string& sourceFolder,
+                                                         const std::string& targetFolder) {
+  const std::string shipped =
+      base::IncludeTrailingPathDelimiter(sourceFolder.empty() ? base::GetExePath() + "data"
+                                                              : sourceFolder) +
+      kSysInfoFile;
+  const std::string installed =
+      base::IncludeTrailingPathDelimiter(targetFolder.empty() ? CommonDataPath() : targetFolder) +
+      kSysInfoFile;
+  TORVASysInfoUpgrade answer;
+  if (!base::FileExists(shipped) || !base::FileExists(installed)) return answer;
+  std::shared_ptr<zeb::IZEBModel> shippedModel;
+  try {
+    shippedModel = LoadModelFile(shipped);
+  } catch (const std::exception& e) {
+    answer.Message = base::Format(kMsgSysInfoNotUpgraded, {shipped, std::string(e.what())});
+    return answer;
+  }
+  try {
+    auto user = LoadModelFile(installed);
+    if (!TSysInfoMerge(*user, *shippedModel).Run()) return answer;
+    // The saver writes beside the file and renames: the old file stays whole until the
+    // merged one is complete.
+    user->Engine()->GetSaver()->Save(installed, *user);
+    answer.Written = true;
+  } catch (const std::exception& e) {
+    answer.Message = base::Format(kMsgSysInfoNotUpgraded, {installed, std::string(e.what())});
+  }
+  return answer;
 }
 
 // ---- user information ------------------------------------------------------------

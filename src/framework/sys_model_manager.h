@@ -9,8 +9,8 @@
 // (see data/README.md). Start-up calls InstallSysModels, which copies every file of that
 // folder that the common data folder lacks. Files already there are the user's and are never
 // replaced, except the models the program alone writes (kProgramOwnedModels): a copy an older
-// build installed gives way to the shipped one. SysInfo.ZEB stays as it is although newer
-// builds ship more in it: it holds the user's edits, which a plain copy would lose.
+// build installed gives way to the shipped one. SysInfo.ZEB holds the user's edits, which a
+// plain copy would lose: UpgradeSysInfo merges what a newer build ships into it instead.
 // GetSysModel itself never copies: a missing file is an error.
 
 #include <map>
@@ -33,6 +33,16 @@ inline constexpr const char* kProgramOwnedModels[] = {"EDOPropSchema.zeb", "EDOP
                                                       "EDOPropSchema_CAD.zeb"};
 inline constexpr char kMsgUserInfoReplaced[] =
     "用户设置文件无法读取（%s），已改名保存为：\r\n%s\r\n程序已换用自带的用户设置文件。";
+inline constexpr char kMsgSysInfoNotUpgraded[] =
+    "系统信息文件无法升级（%s）：\r\n%"
+    "s\r\n文件保持原样，本版本新增的命令提示、构件类型设置等系统数据将无法使用。";
+
+// What UpgradeSysInfo did: whether it wrote the installed file, and the message for the user
+// when it could not upgrade it (empty otherwise).
+struct TORVASysInfoUpgrade {
+  bool Written = false;
+  std::string Message;
+};
 
 class TORVASysModelManager {
  public:
@@ -54,6 +64,18 @@ class TORVASysModelManager {
   // <program folder>/data/ and the common data folder.
   static std::vector<std::string> InstallSysModels(const std::string& sourceFolder = {},
                                                    const std::string& targetFolder = {});
+
+  // Brings an installed SysInfo.ZEB that an older build wrote up to the shipped one without
+  // losing the user's edits: databases, tables and fields it lacks are added (a new field of
+  // a row takes the value of the shipped row with the same key, else its default); tables of
+  // dictionaries (all but the property tables, which hold the user's options) also get the
+  // shipped rows whose key they lack. Nothing the user's file holds is changed or removed.
+  // The file is replaced in one step and only when something was added; a file that cannot
+  // be read or merged is left as it is and the answer carries the message naming it. Runs
+  // before the model is first requested (a cached model is not refreshed). Defaults as for
+  // InstallSysModels.
+  static TORVASysInfoUpgrade UpgradeSysInfo(const std::string& sourceFolder = {},
+                                            const std::string& targetFolder = {});
 
  private:
   static std::string KeyOf(const std::string& fileName);

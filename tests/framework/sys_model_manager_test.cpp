@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "engine/model.h"
 #include "engine/record.h"
+#include "engine/schema.h"
 #include "engine/table.h"
 #include "framework/app_exceptions.h"
 #include "framework/app_info.h"
@@ -85,6 +86,131 @@ TEST_F(SysModelManagerTest, AnOlderInstallationTakesTheShippedLayoutsAndKeepsThe
   EXPECT_TRUE(TORVASysModelManager::InstallSysModels().empty());
   for (const auto& entry : fs::directory_iterator(CommonData()))
     EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+// A SysInfo.ZEB as an older build left it, edited by its user: options without the newer
+// ones, an element dictionary without the newer fields and types, and no command tables.
+void WriteOlderSysInfo(const std::string& path) {
+  using zeb::TZEBDataType;
+  using zeb::TZEBFieldKind;
+  auto model = test::Engine()->CreateModel(false);
+  auto db = model->CreateDatabase("DB");
+  auto options = db->CreateTable("Options", zeb::TZEBTableKind::Property);
+  options->Schema()->Fields().Add(TZEBFieldKind::fkNormalData, "BackupFilePath",
+                                  TZEBDataType::dtString);
+  options->Schema()->Fields().Add(TZEBFieldKind::fkNormalData, "BackupFileDays",
+                                  TZEBDataType::dtInteger);
+  auto types = db->CreateTable("ElementTypeDict");
+  auto& fields = types->Schema()->Fields();
+  fields.Add(TZEBFieldKind::fkPrimaryKey, "ElementTypeID");
+  fields.Add(TZEBFieldKind::fkNormalData, "Code", TZEBDataType::dtShortString);
+  fields.Add(TZEBFieldKind::fkNormalData, "Description", TZEBDataType::dtShortString);
+  model->SetState(zeb::TZEBState::Load);
+  auto option = options->NewRecord();
+  option->SetValue("BackupFilePath", std::string("/home/me/backups"));
+  option->SetValue("BackupFileDays", 30);
+  options->Append(option);
+  struct TType {
+    int Id;
+    const char* Code;
+    const char* Description;
+  };
+  for (const TType& type : {TType{0, "Wall", "我的墙"}, TType{51, "StripFD", "条基"},
+                            TType{81, "StripFDUnit", "条基单元"}, TType{999, "Mine", "自定义"}}) {
+    auto row = types->NewRecord();
+    row->SetValue("ElementTypeID", type.Id);
+    row->SetValue("Code", std::string(type.Code));
+    row->SetValue("Description", std::string(type.Description));
+    types->Append(row);
+  }
+  model->SetState(zeb::TZEBState::Ready);
+  test::Engine()->GetSaver()->Save(path, *model);
+}
+
+std::shared_ptr<zeb::IZEBModel> LoadSysInfoFile(const std::string& path) {
+  auto model = test::Engine()->CreateModel(false);
+  test::Engine()->GetLoader()->Load(path, *model);
+  model->SetState(zeb::TZEBState::Ready);
+  return model;
+}
+
+TEST_F(SysModelManagerTest, AnOlderSysInfoTakesInWhatThisBuildShipsAndKeepsTheUsersEdits) {
+  TORVASysModelManager::InstallSysModels();
+  const std::string path = CommonData() + kSysInfoFile;
+  WriteOlderSysInfo(path);
+
+  const TORVASysInfoUpgrade upgrade = TORVASysModelManager::UpgradeSysInfo();
+  EXPECT_TRUE(upgrade.Written);
+  EXPECT_EQ(upgrade.Message, "");
+  auto sys = TORVASysModelManager::Instance().GetSysModel(kSysInfoFile);
+  auto shipped = LoadSysInfoFile(base::GetExePath() + "data/" + kSysInfoFile);
+
+  // Tables it lacked come whole, their rows referring to each other as shipped.
+  for (const char* name : {"CommandDict", "CommandStep", "Action", "ActionEnabled",
+                           "AutoSnapSetting", "DisplayStyle", "ReportDict"}) {
+    auto table = sys->FindTable("DB", name);
+    ASSERT_TRUE(table) << name;
+    EXPECT_EQ(table->Count(), shipped->FindTable("DB", name)->Count()) << name;
+  }
+  auto area = sys->FindTable("DB", "CommandDict")->ByID(30);
+  ASSERT_TRUE(area);
+  EXPECT_EQ(area->GetAsString("CommandStateClass"), "TCalcRegionAreaState");
+  EXPECT_EQ(area->GetAsInteger("Priority"), 1);
+  auto step = sys->FindTable("DB", "CommandStep")->ByID(40);
+  ASSERT_TRUE(step);
+  EXPECT_EQ(step->Ref("~CommandDictID")->ID(), 30);
+
+  // The options: the user's values stay, the newer options come with their shipped values.
+  auto options = sys->FindTable("DB", "Options")->Item(0);
+  EXPECT_EQ(options->GetAsString("BackupFilePath"), "/home/me/backups");
+  EXPECT_EQ(options->GetAsInteger("BackupFileDays"), 30);
+  EXPECT_EQ(options->GetAsInteger("Font3DSize"), 300);
+  EXPECT_FALSE(options->GetAsBoolean("ShowCalcExprDescription"));
+
+  // The dictionary: the user's rows and edits stay, newer fields take the shipped row's
+  // values, the shipped types it lacked are added.
+  auto types = sys->FindTable("DB", "ElementTypeDict");
+  EXPECT_EQ(types->ByID(0)->GetAsString("Description"), "我的墙");
+  EXPECT_EQ(types->ByID(0)->GetAsString("FloorEnable"), "基础层,地下层,首层,标准层");
+  EXPECT_EQ(types->ByID(0)->GetAsString("ImageFile"), "Wall.png");
+  EXPECT_EQ(types->ByID(81)->GetAsInteger("ElementTypePID"), 51);
+  EXPECT_TRUE(types->ByID(51)->IsNull("ElementTypePID"));
+  ASSERT_TRUE(types->ByID(999));
+  EXPECT_EQ(types->ByID(999)->GetAsString("Description"), "自定义");
+  ASSERT_TRUE(types->ByID(4));
+  EXPECT_EQ(types->ByID(4)->GetAsString("Description"), "门");
+  EXPECT_EQ(types->Count(), shipped->FindTable("DB", "ElementTypeDict")->Count() + 1);
+
+  // Once upgraded, nothing more is written; no temporary file is left beside it.
+  const std::string bytes = test::ReadAll(path);
+  EXPECT_FALSE(TORVASysModelManager::UpgradeSysInfo().Written);
+  EXPECT_EQ(test::ReadAll(path), bytes);
+  for (const auto& entry : fs::directory_iterator(CommonData()))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+TEST_F(SysModelManagerTest, AShippedSysInfoNeedsNoUpgrade) {
+  TORVASysModelManager::InstallSysModels();
+  const std::string bytes = test::ReadAll(CommonData() + kSysInfoFile);
+  const TORVASysInfoUpgrade upgrade = TORVASysModelManager::UpgradeSysInfo();
+  EXPECT_FALSE(upgrade.Written);
+  EXPECT_EQ(upgrade.Message, "");
+  EXPECT_EQ(test::ReadAll(CommonData() + kSysInfoFile), bytes);
+}
+
+TEST_F(SysModelManagerTest, AnUnreadableSysInfoIsLeftAsItIsAndNamed) {
+  TORVASysModelManager::InstallSysModels();
+  const std::string path = CommonData() + kSysInfoFile;
+  const std::string shipped = test::ReadAll(path);
+  for (const std::string& content :
+       {std::string("the user's dictionaries"), shipped.substr(0, shipped.size() / 2)}) {
+    test::WriteAll(path, content);
+    const TORVASysInfoUpgrade upgrade = TORVASysModelManager::UpgradeSysInfo();
+    EXPECT_FALSE(upgrade.Written);
+    EXPECT_EQ(upgrade.Message.rfind("系统信息文件无法升级", 0), 0u) << upgrade.Message;
+    EXPECT_NE(upgrade.Message.find(path), std::string::npos) << upgrade.Message;
+    EXPECT_EQ(test::ReadAll(path), content);
+  }
 }
 
 TEST_F(SysModelManagerTest, AMissingFileRaisesAndIsTriedAgain) {

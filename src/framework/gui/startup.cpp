@@ -390,6 +390,9 @@ void ReportStartUpFailure(const std::exception_ptr& failure) {
 }
 
 void OpenUserSettings() {
+  // Before anything reads the system model, so that the whole run sees the upgraded one.
+  const TORVASysInfoUpgrade upgrade = TORVASysModelManager::UpgradeSysInfo();
+  if (!upgrade.Message.empty()) base::ShowPrompt(upgrade.Message);
   const std::string replaced = TORVAUserInfo::OpenOrReplaceDamaged();
   if (!replaced.empty()) base::ShowPrompt(replaced);
 }

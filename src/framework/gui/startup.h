@@ -93,7 +93,8 @@ void ApplyDesktopLook();
 std::string StartUpFailureText(const std::exception_ptr& failure);
 void ReportStartUpFailure(const std::exception_ptr& failure);
 // Opens the user's settings; a damaged UserInfo.ZEB is put aside and replaced by the shipped
-// one, and the user is told so.
+// one, and the user is told so. An older SysInfo.ZEB first takes in what this build ships
+// (TORVASysModelManager::UpgradeSysInfo); one that cannot be upgraded is named to the user.
 void OpenUserSettings();
 // The program: answers its exit code.
 int Run(int argc, char** argv);

@@ -170,6 +170,21 @@ void TMXTOneFloorEDO3DObjectes::DoRender(TGLRenderContext& ctx, bool renderSelf,
                                          bool renderChildren) {
   view::gl::TGLCanvas& c = *ctx.Canvas;
   const bool top = IsTopViewFrame(ctx);
+  // In top view the plan's own drawing turns the depth test on; what the scene draws after
+  // the floor finds it as it was, so marks drawn later still lie over the plan by drawing
+  // order. Other views keep the depth the elements leave, which later objects rely on.
+  struct TTopViewDepthKept {
+    view::gl::TGLCanvas& Canvas;
+    const bool Top;
+    const bool WasOn = Canvas.IsEnabled(view::gl::TGLCap::DepthTest);
+    ~TTopViewDepthKept() {
+      if (!Top) return;
+      if (WasOn)
+        Canvas.Enable(view::gl::TGLCap::DepthTest);
+      else
+        Canvas.Disable(view::gl::TGLCap::DepthTest);
+    }
+  } depthKept{c, top};
   std::vector<TMXTElementDrawObj3D*> shown;
   for (int i = 0; i < Count(); ++i)
     if (auto* element = dynamic_cast<TMXTElementDrawObj3D*>(Child(i)))

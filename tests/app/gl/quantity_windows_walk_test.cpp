@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -315,6 +316,62 @@ TEST_F(QuantityWindowsWalk, TwoWallsPickedShowTheirQuantitiesAndAWallItsExpressi
   // The tool ends; side A is as it was submitted.
   expr->trigger();
   EXPECT_FALSE(expr->isChecked());
+  EXPECT_FALSE(SideA().IsModified());
+}
+
+// Whether the side's view runs a state of that class.
+bool RunsState(TVPQSketchMapFrm& map, bool audit, const char* stateClass) {
+  for (auto state = map.Map().Viewer(audit).GetRootState(); state; state = state->GetChildState())
+    if (state->IsKindOf(stateClass)) return true;
+  return false;
+}
+
+// Esc in a view ends the tool running there as its button does: in both views, the button
+// released and the quantity window gone; the next press starts it again.
+TEST_F(QuantityWindowsWalk, EscInAViewEndsTheToolAndReleasesItsButton) {
+  ASSERT_NO_FATAL_FAILURE(OpenAndRun(
+      (mxt::test::SampleOutput().ContainerFile("A").parent_path() / "Sample.KVT").string()));
+  ASSERT_NO_FATAL_FAILURE(ClickFloorRow("墙"));
+  struct TTool {
+    const char* Action;
+    const char* State;
+  };
+  const TTool tools[] = {{"acShowEdoQty", "TShowEdoQtyCmdState"},
+                         {"acShowEdoExpr", "TShowEdoQtyCmdState"},
+                         {"acShowPropInfo", "TShowEDOPropInfoState"},
+                         {"acCalcLength", "TCalc2PointlengthState"},
+                         {"acCalcRegionArea", "TCalcRegionAreaState"}};
+  for (const bool escInA : {true, false}) {
+    for (const TTool& t : tools) {
+      SCOPED_TRACE(std::string(t.Action) + (escInA ? " Esc in A" : " Esc in B"));
+      QAction* tool = Module->Action(t.Action);
+      ASSERT_TRUE(tool->isEnabled());
+      tool->trigger();
+      ASSERT_TRUE(tool->isChecked());
+      ASSERT_TRUE(RunsState(*Map, true, t.State) && RunsState(*Map, false, t.State));
+      auto* qtyState = QtyStateA();
+      if (qtyState) Pick(*Map->Map().RowList(true).front());
+      // The window goes with its state: watched through a guard, not the state's pointer.
+      QPointer<QWidget> form = qtyState ? dynamic_cast<QWidget*>(qtyState->GetForm()) : nullptr;
+      if (qtyState) {
+        ASSERT_TRUE(form && form->isVisible()) << "no quantity window shown";
+      }
+      QWidget* view = Map->ViewWidget(escInA);
+      view->setFocus();
+      QTest::keyClick(view, Qt::Key_Escape);
+      QApplication::processEvents();
+      EXPECT_FALSE(tool->isChecked()) << "the button stays pressed";
+      EXPECT_FALSE(RunsState(*Map, true, t.State));
+      EXPECT_FALSE(RunsState(*Map, false, t.State));
+      EXPECT_FALSE(form && form->isVisible()) << "the quantity window stays";
+      // Pressed again, the tool starts rather than ends.
+      tool->trigger();
+      EXPECT_TRUE(tool->isChecked());
+      EXPECT_TRUE(RunsState(*Map, true, t.State) && RunsState(*Map, false, t.State));
+      tool->trigger();
+      EXPECT_FALSE(tool->isChecked());
+    }
+  }
   EXPECT_FALSE(SideA().IsModified());
 }
 

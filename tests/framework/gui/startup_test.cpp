@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "base/file_utils.h"
+#include "engine/schema.h"
 #include "framework/gui/main_form.h"
 #include "framework/gui/project_form_logic.h"
 #include "gui_test_util.h"
@@ -68,6 +69,41 @@ TEST(StartUpTest, ADamagedSettingsFileIsPutAsideReplacedAndTheProgramStarts) {
   KVT::OpenUserSettings();
   EXPECT_TRUE(PutAside(AppInfo->GetCommonDataPath()).empty());
   EXPECT_TRUE(box.Dialogs().Texts().empty());
+}
+
+TEST(StartUpTest, AnOlderSystemModelIsUpgradedAndAnUnreadableOneNamed) {
+  {
+    // An older build's SysInfo.ZEB: its options only, one of them the user's.
+    test::TGuiSandbox box;
+    const std::string path = AppInfo->GetCommonDataPath() + kSysInfoFile;
+    auto older = test::Engine()->CreateModel(false);
+    auto options =
+        older->CreateDatabase("DB")->CreateTable("Options", zeb::TZEBTableKind::Property);
+    options->Schema()->Fields().Add(zeb::TZEBFieldKind::fkNormalData, "BackupFileDays",
+                                    zeb::TZEBDataType::dtInteger);
+    older->SetState(zeb::TZEBState::Load);
+    auto row = options->NewRecord();
+    row->SetValue("BackupFileDays", 30);
+    options->Append(row);
+    older->SetState(zeb::TZEBState::Ready);
+    test::Engine()->GetSaver()->Save(path, *older);
+
+    KVT::OpenUserSettings();
+    EXPECT_TRUE(box.Dialogs().Texts().empty());
+    auto sys = TORVASysModelManager::Instance().GetSysModel(kSysInfoFile);
+    EXPECT_EQ(sys->FindTable("DB", "Options")->Item(0)->GetAsInteger("BackupFileDays"), 30);
+    ASSERT_TRUE(sys->FindTable("DB", "CommandDict"));
+    EXPECT_GT(sys->FindTable("DB", "CommandDict")->Count(), 0);
+  }
+  test::TGuiSandbox box;
+  const std::string path = AppInfo->GetCommonDataPath() + kSysInfoFile;
+  test::WriteAll(path, "not a model");
+  KVT::OpenUserSettings();
+  const auto texts = box.Dialogs().Texts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].rfind("系统信息文件无法升级", 0), 0u) << texts[0];
+  EXPECT_NE(texts[0].find(path), std::string::npos) << "the message names the file";
+  EXPECT_EQ(test::ReadAll(path), "not a model");
 }
 
 TEST(StartUpTest, AFailedStartIsShownInABox) {

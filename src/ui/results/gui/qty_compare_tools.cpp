@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QRect>
+#include <QTimer>
 #include <algorithm>
 
 #include "base/format.h"
@@ -50,6 +51,12 @@ constexpr char kBackFromLocate[] = "acBackFromLOcateSelectedEdos";
 bool IsQtyState(const mxt::TMXTCommandStatePtr& state) {
   for (auto s = state; s; s = s->GetChildState())
     if (s->IsKindOf("TShowEdoQtyCmdState")) return true;
+  return false;
+}
+
+bool RunsInChain(const mxt::TMXTCommandStatePtr& root, const mxt::TMXTCommandStatePtr& state) {
+  for (auto s = root; s; s = s->GetChildState())
+    if (s == state) return true;
   return false;
 }
 
@@ -175,12 +182,29 @@ void TVPQQtyCompareTools::EndTools() {
   if (auto* map = Map()) map->CancelTools();
   FQtyStateA.reset();
   FQtyStateB.reset();
+  for (auto& state : FToolStates) state.reset();
   ShowQtyOn = ShowExprOn = ShowPropOn = LocateOn = CalcLengthOn = CalcAreaOn = false;
   RotateBallOn = false;
   for (const char* name : {"acShowEdoQty", "acShowEdoExpr", "acShowPropInfo", kLocateDropDown,
                            "acCalcLength", "acCalcRegionArea", "acShowRotateBall3D"})
     Check(name, false);
   FEnding = false;
+}
+
+void TVPQQtyCompareTools::KeepToolState(bool sideA) {
+  if (auto* map = Map()) FToolStates[sideA ? 0 : 1] = map->Map().Viewer(sideA).GetCurrentState();
+}
+
+void TVPQQtyCompareTools::EndToolsLeftByAView() {
+  auto* map = Map();
+  if (!map) return;
+  for (const bool side : {true, false}) {
+    const auto& state = FToolStates[side ? 0 : 1];
+    if (state && !RunsInChain(map->Map().Viewer(side).GetRootState(), state)) {
+      EndTools();
+      return;
+    }
+  }
 }
 
 void TVPQQtyCompareTools::BallsOff() {
@@ -261,6 +285,8 @@ void TVPQQtyCompareTools::StartCommandStates(int kind) {
     state->SetSelSetService(container->GetSelSetService());
     EnsureIdleRoot(sideA);
     viewer.SetCommandState(state);
+    // The rotate ball leaves its view's 3D mode only through its button.
+    if (kind != kRotate) KeepToolState(sideA);
   }
 }
 
@@ -308,7 +334,7 @@ void TVPQQtyCompareTools::CalcLength() {
   if (auto* map = Map()) {
     for (const bool side : {true, false}) {
       EnsureIdleRoot(side);
-      map->StartTool("TCalc2PointlengthState", side, PickSet(side));
+      if (map->StartTool("TCalc2PointlengthState", side, PickSet(side))) KeepToolState(side);
     }
   }
   CalcLengthOn = true;
@@ -322,7 +348,7 @@ void TVPQQtyCompareTools::CalcRegionArea() {
   if (auto* map = Map()) {
     for (const bool side : {true, false}) {
       EnsureIdleRoot(side);
-      map->StartTool("TCalcRegionAreaState", side, PickSet(side));
+      if (map->StartTool("TCalcRegionAreaState", side, PickSet(side))) KeepToolState(side);
     }
   }
   CalcAreaOn = true;
@@ -580,6 +606,13 @@ std::int32_t TVPQQtyCompareTools::NameFlipType(std::int32_t typeID) {
 }
 
 void TVPQQtyCompareTools::SketchMapKeyDown(std::uint16_t key, bool shift) {
+  if (key == 27) {
+    // The view handles the key after this: look once it has.
+    QTimer::singleShot(0, [this, alive = std::weak_ptr<int>(FAlive)] {
+      if (!alive.expired()) VPQResultTable::Guarded([&] { EndToolsLeftByAView(); });
+    });
+    return;
+  }
   // Hot keys are single printable characters.
   if (key < 0x21 || key > 0x7E) return;
   auto system = orva::TORVASysModelManager::Instance().GetSysModel("SysInfo.ZEB");

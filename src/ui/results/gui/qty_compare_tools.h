@@ -19,6 +19,7 @@ class QAction;
 class QRect;
 
 namespace mxt {
+class IMXTCommandState;
 class IMXTEDOSelSetService;
 class TMXTEDOContainer;
 }  // namespace mxt
@@ -95,8 +96,11 @@ class TVPQQtyCompareTools {
   // One side's picked elements, handed over by its locate state.
   void LocatePicked(bool sideA, const std::shared_ptr<mxt::IMXTEDOSelSetService>& selection);
 
-  // Keys pressed in either view (virtual-key codes).
+  // Keys pressed in either view (virtual-key codes). Esc, which ends a view's state, ends the
+  // tool whose state it was in both views once the view has handled it.
   void SketchMapKeyDown(std::uint16_t key, bool shift);
+  // Ends the tools when a view no longer runs the state its tool started there.
+  void EndToolsLeftByAView();
   void SketchMapMouseDown();
   // The quantity windows: a pair one above the other, else the one alone.
   void PlaceShowEdoForms();
@@ -138,6 +142,8 @@ class TVPQQtyCompareTools {
   void UpdateSamePosCaption();
   void UpdateBackEnabled();
   bool IsRoomType() const;
+  // Notes the state a tool now runs in the side's view.
+  void KeepToolState(bool sideA);
 
   std::shared_ptr<IVPQProject> FProject;
   THost FHost;
@@ -150,6 +156,11 @@ class TVPQQtyCompareTools {
     std::shared_ptr<mxt::IMXTEDOSelSetService> Set;
   };
   TPickSet FPickA, FPickB;
+  // The states the running tool started in each view (audit first); a view ends its state on
+  // its own when the user presses Esc in it.
+  std::shared_ptr<mxt::IMXTCommandState> FToolStates[2];
+  // Expires with the tools, so that a check queued behind a key press finds them gone.
+  std::shared_ptr<int> FAlive = std::make_shared<int>(0);
   bool FEnding = false;
 };
 
