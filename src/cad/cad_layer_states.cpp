@@ -27,6 +27,13 @@ bool LayerStatesHasSelection(const TMXTCommandState& state) {
   return selection && selection->GetCount() > 0;
 }
 
+// The menu starts these states without element types, and a view picks nothing for an
+// empty set: a click then takes whatever is under the cursor, as the selection's own rule
+// for an empty set says.
+void LayerStatesPickAnything(TMXTSelectState& state) {
+  if (state.Selectable().IsEmpty()) state.SetSelectableTypes(TMXTElementTypeSet{255});
+}
+
 // Starts a picking step that reports back to the state with the state's own prompts; only
 // a state that runs in a view starts one (a state finished at once has no view chain).
 void LayerStatesStartPicking(TMXTCommandState& state) {
@@ -102,6 +109,7 @@ void TMXTShowSelCadLayerCommandState::DoConfirm(bool& done) {
 
 void TMXTShowSelCadLayerCommandState::AfterRestart() {
   TMXTBaseMultiSelectState::AfterRestart();
+  LayerStatesPickAnything(*this);
   SelectModes = kPointPick;
   LayerStatesClear(*this);
 }
@@ -155,6 +163,7 @@ void TMXTSelectSameLayerCommandState::DoConfirm(bool& done) {
 
 void TMXTSelectSameLayerCommandState::AfterRestart() {
   TMXTBaseMultiSelectState::AfterRestart();
+  LayerStatesPickAnything(*this);
   SelectModes = kPointPick;
 }
 
