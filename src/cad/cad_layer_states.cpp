@@ -48,8 +48,8 @@ void LayerStatesStartPicking(TMXTCommandState& state) {
 }
 
 // The floor's drawing, else the drawing the picked objects belong to.
-TMXTCADEdoContainer* ExportDrawingOf(const TMXTCommandState& state,
-                                     const std::vector<TMXTCADElementDrawObj*>& objects) {
+TMXTCADEdoContainer* LayerStatesExportDrawing(const TMXTCommandState& state,
+                                              const std::vector<TMXTCADElementDrawObj*>& objects) {
   if (TMXTCADEdoContainer* drawing = CADDrawingOf(state)) return drawing;
   for (TMXTCADElementDrawObj* edo : objects)
     if (TMXTCADEdoContainer* drawing = edo->GetCADContainer()) return drawing;
@@ -291,7 +291,8 @@ void TMXTExportSelectCadEdoCommandState::ExportSelection() {
     if (!drawable) {
       // The writer takes lines and texts only; saying nothing would read as success.
       base::ShowPrompt(kMsgCadSelectionNothingToSave);
-    } else if (TMXTYvdOperator::Export(fileName, ExportDrawingOf(*this, objects), &objects)) {
+    } else if (TMXTYvdOperator::Export(fileName, LayerStatesExportDrawing(*this, objects),
+                                       &objects)) {
       base::ShowPrompt(kMsgCadSelectionSaved);
     }
     // A write that failed was reported by the writer, naming the file.

@@ -16,7 +16,7 @@
 namespace mxt::test {
 namespace {
 
-using TPickSet = std::set<TMXTElementDrawObj*>;
+using TPickStatesSet = std::set<TMXTElementDrawObj*>;
 
 class CADPickStates : public TCADPickTest {};
 
@@ -31,7 +31,7 @@ TEST_F(CADPickStates, AClickTakesTheObjectItsLayerOrItsColour) {
     const char* Name;
     std::uint8_t Mode;
     std::vector<TClick> Clicks;
-    TPickSet After;
+    TPickStatesSet After;
   };
   const TCase cases[] = {
       {"plain click, the object alone", cadsm::Single, {{Wall1, 0}}, {Wall1}},
@@ -72,8 +72,8 @@ TEST_F(CADPickStates, ARightClickMovesWhatTheStateTakesIntoTheTargetLayer) {
   struct TCase {
     const char* State;
     std::uint8_t Type;
-    TPickSet Moved;
-    TPickSet Stayed;
+    TPickStatesSet Moved;
+    TPickStatesSet Stayed;
   };
   const TCase cases[] = {
       {"TMXTPickCadEdoBorderCommandState", cadlt::ConcreteWallBorder, {Wall1, Wall2}, {WallText}},
@@ -95,7 +95,7 @@ TEST_F(CADPickStates, ARightClickMovesWhatTheStateTakesIntoTheTargetLayer) {
                                           CADKnownLayerName(c.Type) +
                                           "，按右键确认选择或按ESC取消");
     Click(Wall1);
-    ASSERT_EQ(Selected(), (TPickSet{Wall1, Wall2, WallText}));
+    ASSERT_EQ(Selected(), (TPickStatesSet{Wall1, Wall2, WallText}));
     RightClick();
     EXPECT_FALSE(Running()) << "the right click ends the command";
     EXPECT_TRUE(Selected().empty());
