@@ -24,6 +24,7 @@
 #include "cad/gui/cad_sel_type_form.h"
 #include "edit/view_states.h"
 #include "view/element/scene_viewer.h"
+#include "view/gui/scene_viewer_widget.h"
 
 namespace mxt::test {
 namespace {
@@ -75,6 +76,48 @@ TEST(CADPickPalette, ThreeModesOnASmallToolWindowThatStaysOnTop) {
   QTest::keyClick(&form, Qt::Key_Escape);
   EXPECT_EQ(escapes, 1);
   EXPECT_TRUE(form.isVisible()) << "Esc ends the command; the command closes the palette";
+}
+
+// The first palette of the program shows over the top-left corner of the view the command
+// runs in; a later one shows where the last one stood, so a palette moved aside stays aside.
+// (The first palette made through the installed maker in this program: keep this test ahead
+// of the others that make one.)
+TEST(CADPickPalettePlace, FirstOverTheViewThenWhereTheLastOneStood) {
+  RegisterCADPickStates();
+  gui::InstallCadSelTypePalette();
+  view::element::TMXTSceneViewer viewer;
+  viewer.OnSleep = [](int) {};
+  viewer.SetViewSize(320, 240);
+  viewer.InitializeView(0);
+  view::gui::TMXTSceneViewerWidget widget;
+  widget.SetViewer(&viewer);
+  widget.setFixedSize(320, 240);
+  widget.move(200, 150);
+  widget.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+
+  auto first = TMXTCommandState::CreateState("TMXTPickCadMultiSelectCommandState", &viewer, nullptr,
+                                             {0, 0, 0, 0, 0});
+  ASSERT_NE(first, nullptr);
+  TMXTCadSelTypeForm* form =
+      gui::CadSelTypeFormOf(static_cast<TMXTPickCadMultiSelectCommandState&>(*first).GetPalette());
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(form->pos(), widget.mapToGlobal(QPoint(2, 2)));
+  EXPECT_FALSE(form->FirstShow);
+  form->move(700, 500);
+  first.reset();
+
+  auto second = TMXTCommandState::CreateState("TMXTPickCadMultiSelectCommandState", &viewer,
+                                              nullptr, {0, 0, 0, 0, 0});
+  form =
+      gui::CadSelTypeFormOf(static_cast<TMXTPickCadMultiSelectCommandState&>(*second).GetPalette());
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->pos(), QPoint(700, 500));
+  EXPECT_EQ(form->GetSelectMode(), cadsm::Single) << "each palette starts on the object alone";
+  second.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  MXTCadSelType::SetPaletteMaker(nullptr);
 }
 
 class CADPickInTheView : public TCADPickTest {
