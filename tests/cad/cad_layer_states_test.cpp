@@ -15,6 +15,8 @@
 #include "base/file_utils.h"
 #include "cad/cad_command_hooks.h"
 #include "cad/cad_pick_fixture.h"
+#include "engine/engine.h"
+#include "engine/model.h"
 #include "polygon/vector_drawing.h"
 #include "polygon/vector_items.h"
 
@@ -215,6 +217,51 @@ TEST_F(CADLayerStates, APreselectionIsExportedAtOnce) {
   Start("TMXTExportSelectCadEdoCommandState");
   EXPECT_EQ(Dialogs->Texts(), std::vector<std::string>{"选中的图元中没有CAD线条或文字，未保存。"});
   EXPECT_FALSE(std::filesystem::exists(Answer));
+}
+
+// The system model's command rows name every state; the restore and export states show their
+// own prompt while their picking step runs, the layer filters their step prompt.
+TEST_F(CADLayerStates, CommandRowsGiveThePrompts) {
+  const auto bin = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+  auto sys = Engine()->CreateModel(false);
+  Engine()->GetLoader()->Load((bin / "data" / "SysInfo.ZEB").string(), *sys);
+  sys->SetState(zeb::TZEBState::Ready);
+  struct TCase {
+    const char* State;
+    const char* Prompt;
+  };
+  const TCase cases[] = {
+      {"TMXTRestoreCadEdoCommandState", "选择要还原的CAD图元, 右键还原到原图层, 按ESC退出"},
+      {"TMXTExportSelectCadEdoCommandState",
+       "选择要导出的CAD图元, 右键保存为矢量图文件, 按ESC退出"},
+      {"TMXTShowSelCadLayerCommandState", "显示选中图层"},
+      {"TMXTShowNonSelCadLayerCommandState", "隐藏选中图层"},
+      {"TMXTSelectSameLayerCommandState", "选择同图层CAD图元"},
+      {"TMXTSelectSameColorCommandState", "选择同颜色CAD图元"},
+      {"TMXTPickCadEdoLabelCommandState",
+       "按鼠标左键或按Ctrl / Alt+左键选择轴线标识，按右键确认选择或按ESC取消"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.State);
+    auto state =
+        TMXTCommandState::CreateState(c.State, &View, nullptr, {cadlt::AxisLabel, 0, 0, 0, 0});
+    ASSERT_NE(state, nullptr);
+    state->SetSelSetService(Selection);
+    state->SetEDOContainer(EDOs.get());
+    state->SetSystemModel(sys);
+    state->SetCommandRecord(state->FindCommandRecord(c.State));
+    ASSERT_NE(state->GetCommandRecord(), nullptr);
+    View.SetCommandState(state);
+    EXPECT_EQ(View.Root->GetPromptText(), c.Prompt);
+    Esc();
+  }
+  auto filter = TMXTCommandState::CreateState("TMXTShowSelCadLayerCommandState", &View, nullptr,
+                                              {0, 0, 0, 0, 0});
+  filter->SetSystemModel(sys);
+  filter->SetCommandRecord(filter->FindCommandRecord("TMXTShowSelCadLayerCommandState"));
+  EXPECT_EQ(filter->GetStepPromptText(),
+            "点取CAD图元选择其图层(再次点取取消), 右键只显示选中的图层");
+  EXPECT_NE(filter->FindCommandRecord("TMXTPickCadMultiSelectCommandState"), nullptr);
 }
 
 }  // namespace
