@@ -27,6 +27,13 @@ bool LayerStatesHasSelection(const TMXTCommandState& state) {
   return selection && selection->GetCount() > 0;
 }
 
+// The menu starts these states without element types, and a view picks nothing for an
+// empty set: a click then takes whatever is under the cursor, as the selection's own rule
+// for an empty set says.
+void LayerStatesPickAnything(TMXTSelectState& state) {
+  if (state.Selectable().IsEmpty()) state.SetSelectableTypes(TMXTElementTypeSet{255});
+}
+
 // Starts a picking step that reports back to the state with the state's own prompts; only
 // a state that runs in a view starts one (a state finished at once has no view chain).
 void LayerStatesStartPicking(TMXTCommandState& state) {
@@ -41,8 +48,8 @@ void LayerStatesStartPicking(TMXTCommandState& state) {
 }
 
 // The floor's drawing, else the drawing the picked objects belong to.
-TMXTCADEdoContainer* ExportDrawingOf(const TMXTCommandState& state,
-                                     const std::vector<TMXTCADElementDrawObj*>& objects) {
+TMXTCADEdoContainer* LayerStatesExportDrawing(const TMXTCommandState& state,
+                                              const std::vector<TMXTCADElementDrawObj*>& objects) {
   if (TMXTCADEdoContainer* drawing = CADDrawingOf(state)) return drawing;
   for (TMXTCADElementDrawObj* edo : objects)
     if (TMXTCADEdoContainer* drawing = edo->GetCADContainer()) return drawing;
@@ -102,6 +109,7 @@ void TMXTShowSelCadLayerCommandState::DoConfirm(bool& done) {
 
 void TMXTShowSelCadLayerCommandState::AfterRestart() {
   TMXTBaseMultiSelectState::AfterRestart();
+  LayerStatesPickAnything(*this);
   SelectModes = kPointPick;
   LayerStatesClear(*this);
 }
@@ -155,6 +163,7 @@ void TMXTSelectSameLayerCommandState::DoConfirm(bool& done) {
 
 void TMXTSelectSameLayerCommandState::AfterRestart() {
   TMXTBaseMultiSelectState::AfterRestart();
+  LayerStatesPickAnything(*this);
   SelectModes = kPointPick;
 }
 
@@ -282,7 +291,8 @@ void TMXTExportSelectCadEdoCommandState::ExportSelection() {
     if (!drawable) {
       // The writer takes lines and texts only; saying nothing would read as success.
       base::ShowPrompt(kMsgCadSelectionNothingToSave);
-    } else if (TMXTYvdOperator::Export(fileName, ExportDrawingOf(*this, objects), &objects)) {
+    } else if (TMXTYvdOperator::Export(fileName, LayerStatesExportDrawing(*this, objects),
+                                       &objects)) {
       base::ShowPrompt(kMsgCadSelectionSaved);
     }
     // A write that failed was reported by the writer, naming the file.

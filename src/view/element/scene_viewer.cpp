@@ -117,6 +117,11 @@ std::array<TVec3, 8> ViewerBoxCorners(const TAABB& b) {
   return c;
 }
 
+// The objects of a CAD drawing: they answer the line, text or picture they draw.
+bool IsDrawingPlacement(scene::TGLPlacementKind kind) {
+  return kind == scene::TGLPlacementKind::CADDrawing || kind == scene::TGLPlacementKind::CADPicture;
+}
+
 // Whether the segment a-b meets the box (plan coordinates).
 bool ViewerSegmentMeetsBox(geom::THVNVector2d a, geom::THVNVector2d b, double x1, double y1,
                            double x2, double y2) {
@@ -548,6 +553,9 @@ std::vector<mxt::TMXTElementDrawObj*> TMXTSceneViewer::GetPickedEDOs(const TMXTS
         edo = e3d->GetEDO();
       else if (auto* axis = dynamic_cast<TMXTAxisSceneObjectBase*>(o))
         edo = axis->PartitionEDO();  // axis grids, auxiliary axes and size marks
+      else if (IsDrawingPlacement(o->PlacementKind()))
+        if (auto* drawn = dynamic_cast<scene::IMXTPartitionedObject*>(o))
+          edo = drawn->PartitionEDO();  // the lines, texts and pictures of a CAD drawing
     }
     if (!edo || std::find(result.begin(), result.end(), edo) != result.end()) continue;
     if (auto* grid = dynamic_cast<mxt::TMXTAxisGridEDO*>(edo)) {
