@@ -94,6 +94,9 @@ constexpr std::size_t kDeflatePiece = 1 << 20;
 // pieces compress about as well as one stream would.
 constexpr std::size_t kDeflateWindow = 32 * 1024;
 constexpr unsigned kMaxDeflateThreads = 8;
+// zlib's default level, for every member this file deflates: the best level took five to six
+// times as long on a comparison's quantity store for about 2 % less size.
+constexpr int kDeflateLevel = 6;
 
 // A member's data deflated (raw deflate, as a zip entry holds it) with its CRC-32 and size.
 struct TDeflatedMember {
@@ -149,8 +152,7 @@ class TMemberInput {
 void DeflatePiece(std::string_view window, std::string_view piece, bool last, std::string& scratch,
                   std::string& out) {
   z_stream z{};
-  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
-      Z_OK)
+  if (deflateInit2(&z, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     throw Exception("deflate cannot start");
   struct TEnd {
     z_stream& Z;
@@ -883,8 +885,12 @@ void TZipFile::SaveAs(const std::string& path) {
         zip_source_free(source);
         discard("[" + entry.FName + "]: " + zip_strerror(out));
       }
-      if (stored.count(&entry) != 0 &&
-          zip_set_file_compression(out, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0) != 0)
+      // The library's own deflate would otherwise run at its best (slowest) level.
+      const bool store = stored.count(&entry) != 0;
+      if ((store || (packed == deflated.end() && entry.FOrigin != TZipEntry::EOrigin::Archive)) &&
+          zip_set_file_compression(out, static_cast<zip_uint64_t>(index),
+                                   store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                   store ? 0 : static_cast<zip_uint32_t>(kDeflateLevel)) != 0)
         discard("[" + entry.FName + "]: " + zip_strerror(out));
       if (!FPassword.empty() && zip_file_set_encryption(out, static_cast<zip_uint64_t>(index),
                                                         ZIP_EM_AES_256, FPassword.c_str()) != 0) {
