@@ -1452,16 +1452,17 @@ void TVPQProject::BeforeSave() {
 
 void TVPQProject::WritePricingInterface() {
   const std::string path = GetWorkDir() + kPricingInterfaceFile;
+  // Without a file of its own the comparison starts from the shipped template, read where it
+  // is: the file is written whole below either way, so a copy of the template first would
+  // only be written (and synced) to be replaced.
+  std::string from = path;
   if (!base::FileExists(path)) {
-    const std::string source =
-        base::IncludeTrailingPathDelimiter(orva::ORVAAppInfo::Current()->GetCommonDataPath()) +
-        kPricingInterfaceFile;
-    if (!base::FileExists(source))
+    from = base::IncludeTrailingPathDelimiter(orva::ORVAAppInfo::Current()->GetCommonDataPath()) +
+           kPricingInterfaceFile;
+    if (!base::FileExists(from))
       throw orva::EORVAAppException(base::Format(orva::kMsgMemberMissing, {kPricingInterfaceFile}));
-    base::CopyFile(source, path, false);
-    base::FileSetReadOnly(path, false);
   }
-  auto interfaceModel = LoadModelFile(path);
+  auto interfaceModel = LoadModelFile(from);
   auto save = [&] { interfaceModel->Engine()->GetSaver()->Save(path, *interfaceModel); };
   try {
     auto info = interfaceModel->FindTable("WVN", "ProjInfo");
