@@ -1,6 +1,7 @@
 #include "base/zip_file.h"
 
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -33,6 +34,10 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 // unpack to at least kSideBySideExtract bytes.
 constexpr unsigned kMaxExtractThreads = 8;
 constexpr std::uint64_t kSideBySideExtract = std::uint64_t{16} << 20;
+// A deflated entry up to this size (unpacked and stored) is read whole and inflated in one
+// call, several times faster than zlib piece by piece; larger ones are read piece by piece,
+// so that memory stays bounded.
+constexpr std::uint64_t kWholeInflateLimit = std::uint64_t{32} << 20;
 
 std::string LibzipText(int code) {
   zip_error_t error;
@@ -94,6 +99,9 @@ constexpr std::size_t kDeflatePiece = 1 << 20;
 // pieces compress about as well as one stream would.
 constexpr std::size_t kDeflateWindow = 32 * 1024;
 constexpr unsigned kMaxDeflateThreads = 8;
+// zlib's default level, for every member this file deflates: the best level took five to six
+// times as long on a comparison's quantity store for about 2 % less size.
+constexpr int kDeflateLevel = 6;
 
 // A member's data deflated (raw deflate, as a zip entry holds it) with its CRC-32 and size.
 struct TDeflatedMember {
@@ -149,8 +157,7 @@ class TMemberInput {
 void DeflatePiece(std::string_view window, std::string_view piece, bool last, std::string& scratch,
                   std::string& out) {
   z_stream z{};
-  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
-      Z_OK)
+  if (deflateInit2(&z, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     throw Exception("deflate cannot start");
   struct TEnd {
     z_stream& Z;
@@ -396,6 +403,9 @@ void TZipFile::Open(const std::string& path) {
     entry->FModified = (info.valid & ZIP_STAT_MTIME) ? info.mtime : 0;
     entry->FEncrypted =
         (info.valid & ZIP_STAT_ENCRYPTION_METHOD) && info.encryption_method != ZIP_EM_NONE;
+    entry->FDeflated = (info.valid & ZIP_STAT_COMP_METHOD) && info.comp_method == ZIP_CM_DEFLATE;
+    entry->FHasCrc = (info.valid & ZIP_STAT_CRC) != 0;
+    entry->FCrc = entry->FHasCrc ? info.crc : 0;
     zip_uint8_t opsys = ZIP_OPSYS_DOS;
     zip_uint32_t external = 0;
     zip_file_get_external_attributes(FArchive, index, 0, &opsys, &external);
@@ -468,6 +478,13 @@ void TZipFile::ReadContent(zip* archive, const TZipEntry& entry, TSink&& sink) {
     return EZipError("Cannot read the zip entry " + Describe(entry) + ": " + text,
                      EZipFault::Damaged, entry.FName);
   };
+  if (entry.FDeflated && entry.FHasCrc && !entry.FEncrypted && entry.FSize <= kWholeInflateLimit &&
+      entry.FCompressedSize <= kWholeInflateLimit) {
+    const std::string content = InflateWhole(archive, entry);
+    if (FEntryCheck) FEntryCheck(entry, std::string_view(content).substr(0, kEntryHeadSize));
+    if (!content.empty()) sink(std::string_view(content));
+    return;
+  }
   zip_file_t* file = zip_fopen_index(archive, entry.FIndex, 0);
   if (file == nullptr) throw damaged(zip_strerror(archive));
   std::string buffer(kReadChunk, '\0');
@@ -509,6 +526,44 @@ void TZipFile::ReadContent(zip* archive, const TZipEntry& entry, TSink&& sink) {
   }
   const int code = zip_fclose(file);
   if (code != 0) throw damaged(LibzipText(code));
+}
+
+std::string TZipFile::InflateWhole(zip* archive, const TZipEntry& entry) const {
+  const auto damaged = [&](const std::string& text) {
+    return EZipError("Cannot read the zip entry " + Describe(entry) + ": " + text,
+                     EZipFault::Damaged, entry.FName);
+  };
+  zip_file_t* file = zip_fopen_index(archive, entry.FIndex, ZIP_FL_COMPRESSED);
+  if (file == nullptr) throw damaged(zip_strerror(archive));
+  std::string packed(static_cast<std::size_t>(entry.FCompressedSize), '\0');
+  std::size_t held = 0;
+  while (held < packed.size()) {
+    const zip_int64_t n = zip_fread(file, packed.data() + held, packed.size() - held);
+    if (n < 0) {
+      const std::string text = zip_error_strerror(zip_file_get_error(file));
+      zip_fclose(file);
+      throw damaged(text);
+    }
+    if (n == 0) break;
+    held += static_cast<std::size_t>(n);
+  }
+  zip_fclose(file);
+  if (held != packed.size()) throw damaged("its stored data ends early");
+  // Exactly the stated size: content that ends early or runs past it is damage, as is a
+  // CRC other than the stated one.
+  std::string content(static_cast<std::size_t>(entry.FSize), '\0');
+  libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+  if (inflater == nullptr) throw std::bad_alloc();
+  const libdeflate_result result = libdeflate_deflate_decompress(
+      inflater, packed.data(), packed.size(), content.data(), content.size(), nullptr);
+  libdeflate_free_decompressor(inflater);
+  if (result == LIBDEFLATE_INSUFFICIENT_SPACE)
+    throw damaged("it unpacks to more than its stated size of " + std::to_string(entry.FSize) +
+                  " bytes");
+  if (result != LIBDEFLATE_SUCCESS) throw damaged("its deflated data are damaged");
+  if (libdeflate_crc32(0, content.data(), content.size()) != entry.FCrc)
+    throw damaged("its CRC does not match");
+  return content;
 }
 
 void TZipFile::CheckEntrySize(const TZipEntry& entry, std::uint64_t alsoComing) const {
@@ -883,8 +938,12 @@ void TZipFile::SaveAs(const std::string& path) {
         zip_source_free(source);
         discard("[" + entry.FName + "]: " + zip_strerror(out));
       }
-      if (stored.count(&entry) != 0 &&
-          zip_set_file_compression(out, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0) != 0)
+      // The library's own deflate would otherwise run at its best (slowest) level.
+      const bool store = stored.count(&entry) != 0;
+      if ((store || (packed == deflated.end() && entry.FOrigin != TZipEntry::EOrigin::Archive)) &&
+          zip_set_file_compression(out, static_cast<zip_uint64_t>(index),
+                                   store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                   store ? 0 : static_cast<zip_uint32_t>(kDeflateLevel)) != 0)
         discard("[" + entry.FName + "]: " + zip_strerror(out));
       if (!FPassword.empty() && zip_file_set_encryption(out, static_cast<zip_uint64_t>(index),
                                                         ZIP_EM_AES_256, FPassword.c_str()) != 0) {

@@ -84,6 +84,10 @@ class TZipEntry {
   std::uint64_t FSize = 0;
   std::uint64_t FCompressedSize = 0;
   bool FEncrypted = false;
+  // Read from an archive: held deflated, with the CRC-32 the directory states.
+  bool FDeflated = false;
+  bool FHasCrc = false;
+  std::uint32_t FCrc = 0;
   std::uint64_t FIndex = 0;  // index in the opened archive
   std::string FSourcePath;   // file added from disk
   std::string FData;         // buffer added from memory
@@ -187,6 +191,9 @@ class TZipFile {
   // Raises when the entry's stated size, added to what was unpacked before (and what is
   // still to come), passes a ceiling.
   void CheckEntrySize(const TZipEntry& entry, std::uint64_t alsoComing) const;
+  // The content of a deflated entry read from archive, checked against its stated size and
+  // CRC-32; raises as damaged otherwise.
+  std::string InflateWhole(zip* archive, const TZipEntry& entry) const;
   // Raises when folder's file system has less than needed bytes free.
   void CheckFreeSpace(const std::string& folder, std::uint64_t needed) const;
   // Writes the entry; created receives the paths this made (folders and the file). Reads

@@ -1,8 +1,10 @@
 #include "compare/edo_overlay_checker.h"
 
 #include <cmath>
+#include <exception>
 #include <numbers>
 
+#include "compare/parallel_floors.h"
 #include "geom/intersect.h"
 #include "geom/position.h"
 #include "geom/solid_polyhedron.h"
@@ -10,6 +12,7 @@
 #include "model/core/element_draw_obj.h"
 #include "model/core/shape_kinds.h"
 #include "model/elements/custom_model_element.h"
+#include "model/elements/model_wiring.h"
 #include "model/geometry/line_shape.h"
 
 namespace vpq::TVPQEDOOverlayChecker {
@@ -41,6 +44,18 @@ std::unique_ptr<geom::THVNPolyhedron3d> SolidOf(mxt::TMXTElementDrawObj& edo) {
       (type >= 4 && type <= 7) || type == 13 || type == 14 || type == 24 || type == kSump;
   if (ownBody) return model->Build3DBody(true, 0);
   return model->BuildCalcBody(false, false, 0);
+}
+
+// Whether the two solids are built side by side: both to be built afresh (a curved roof or
+// an arched slab takes tens of milliseconds) and each in its own side's model, so that the
+// two builds share no element, neighbour or cache.
+bool BuildApart(mxt::TMXTElementDrawObj& a, mxt::TMXTElementDrawObj& b) {
+  auto* ma = dynamic_cast<mxt::TMXTCustomModelEdo*>(&a);
+  auto* mb = dynamic_cast<mxt::TMXTCustomModelEdo*>(&b);
+  if (!ma || !mb || ma->HasCachedCalcBody() || mb->HasCachedCalcBody()) return false;
+  const auto* wiringA = mxt::TMXTModelWiring::Of(a);
+  const auto* wiringB = mxt::TMXTModelWiring::Of(b);
+  return wiringA && wiringB && wiringA != wiringB && SplitWorkThreadCount() > 1;
 }
 
 const geom::THVNArc2d* AsArc(const THVNCustomLine2d* curve) {
@@ -158,9 +173,26 @@ bool IsOverlappedEDO(mxt::TMXTElementDrawObj* a, mxt::TMXTElementDrawObj* b) {
 bool SolidsIntersect(mxt::TMXTElementDrawObj& a, mxt::TMXTElementDrawObj& b, bool touch,
                      int /*bodyOption*/) {
   // The element keeps its quantity body cached itself: every option gives the same solid.
-  auto sa = SolidOf(a);
-  if (!sa || sa->IsEmpty()) return false;
-  auto sb = SolidOf(b);
+  std::unique_ptr<geom::THVNPolyhedron3d> sa, sb;
+  if (BuildApart(a, b)) {
+    // The answer and the failure raised are those of building a, then b only when a has a
+    // body, as one after the other.
+    std::exception_ptr failed[2];
+    ForEachTask(2, SplitWorkThreadCount(), [&](std::size_t i) {
+      try {
+        (i == 0 ? sa : sb) = SolidOf(i == 0 ? a : b);
+      } catch (...) {
+        failed[i] = std::current_exception();
+      }
+    });
+    if (failed[0]) std::rethrow_exception(failed[0]);
+    if (!sa || sa->IsEmpty()) return false;
+    if (failed[1]) std::rethrow_exception(failed[1]);
+  } else {
+    sa = SolidOf(a);
+    if (!sa || sa->IsEmpty()) return false;
+    sb = SolidOf(b);
+  }
   if (!sb || sb->IsEmpty()) return false;
   return sa->IsIntersectant(*sb, touch);
 }

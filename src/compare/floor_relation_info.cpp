@@ -108,8 +108,12 @@ TORVAPQRVFloorRelationInfoManager::TInput TORVAPQRVFloorRelationInfoManager::Inp
   if (auto* floors = project.GetFloorContainer())
     for (int i = 0; i < floors->Count(); ++i) {
       const auto item = floors->GetItem(i);
-      TPair pair{item->GetCaption(),        item->GetDescription(),   {}, {},
-                 SplitFloorList(item->NamesA()), SplitFloorList(item->NamesB())};
+      TPair pair{item->GetCaption(),
+                 item->GetDescription(),
+                 {},
+                 {},
+                 SplitFloorList(item->NamesA()),
+                 SplitFloorList(item->NamesB())};
       for (const auto& id : item->FloorIdsA()) pair.IdsA.push_back(base::StrToInt(id));
       for (const auto& id : item->FloorIdsB()) pair.IdsB.push_back(base::StrToInt(id));
       input.Pairs.push_back(std::move(pair));
@@ -122,11 +126,16 @@ TORVAPQRVFloorRelationInfoManager::TInput TORVAPQRVFloorRelationInfoManager::Inp
   try {
     backupB = project.GetBackupB();
   } catch (...) {
-    if (backupA) backupA->GetFloorModel();  // its failure comes first
+    if (backupA) backupA->GetFloorRows();  // its failure comes first
     throw;
   }
-  if (backupA) input.BackupFloorA = FloorsOf(backupA->GetFloorModel());
-  if (backupB) input.BackupFloorB = FloorsOf(backupB->GetFloorModel());
+  const auto floorsOf = [](TVPQBackupProject& backup) {
+    std::vector<TFloor> floors;
+    for (auto& [id, code] : backup.GetFloorRows()) floors.push_back({id, std::move(code)});
+    return floors;
+  };
+  if (backupA) input.BackupFloorA = floorsOf(*backupA);
+  if (backupB) input.BackupFloorB = floorsOf(*backupB);
   return input;
 }
 

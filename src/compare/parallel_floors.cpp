@@ -48,6 +48,11 @@ int RunThreadCountFor(std::size_t elements) {
   return count > 0 ? count : std::min(RunThreadCount(), WorkCapOf(elements));
 }
 
+int SplitWorkThreadCount() {
+  if (gThreadCount == 1) return 1;
+  return std::thread::hardware_concurrency() > 1 ? 2 : 1;
+}
+
 void ForEachTask(std::size_t count, const std::function<void(std::size_t)>& work) {
   ForEachTask(count, RunThreadCount(), work);
 }

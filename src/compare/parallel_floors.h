@@ -41,6 +41,10 @@ class TRunWorkScope {
 };
 // The threads a run over that many drawn elements would use.
 int RunThreadCountFor(std::size_t elements);
+// The threads for one piece of heavy work split in two parts that share nothing (a solid of
+// each side): 2, whatever the run's size, unless the thread count is set to 1 or the machine
+// has one core.
+int SplitWorkThreadCount();
 
 // Calls work(i) for every i in [0, count): on the calling thread when the run uses one thread
 // or there is one task, else on up to RunThreadCount() threads taking the next task as they

@@ -511,6 +511,21 @@ std::shared_ptr<zeb::IZEBModel> TVPQBackupProject::GetFloorModel() {
   return FFloorModel;
 }
 
+TVPQFloorRows TVPQBackupProject::GetFloorRows() {
+  if (FFloorRows && !FModel && !FFloorModel) return *FFloorRows;
+  TVPQFloorRows rows;
+  auto table = GetFloorModel()->FindTable("Business", "Floor");
+  for (int i = 0; table && i < table->Count(); ++i) {
+    auto row = table->Item(i);
+    rows.emplace_back(row->ID(), row->GetAsString("Code"));
+  }
+  return rows;
+}
+
+void TVPQBackupProject::TakeFloorsIfSame(const std::string& modelFile, TVPQFloorRows floors) {
+  if (base::ReadFileBytes(ProjDataFileOf(*FFile)) == modelFile) FFloorRows = std::move(floors);
+}
+
 mxt::TMXTEDOQtyManager& TVPQBackupProject::GetQtyManager() {
   if (!FQtyManager) {
     const std::string build = mxt::MXT2008Project::ReadVersionInfo(*GetModel()).SoftwareVersion;
@@ -584,6 +599,9 @@ void TVPQProject::Open(const std::string& fileName,
     FVersionController = TVPQVersionControllerFactory::CreateController(true);
     TVPQSource a, b;
     CheckSources(pathA, pathB, a, b);
+    // What the backups need of the sides' model files, before the sides' opens (which may
+    // upgrade their models) take the sources.
+    const TSideModelFile sideFiles[2] = {SideModelFileOf(a), SideModelFileOf(b)};
     auto info = ProjectFirstRow(*GetModel(), "ProjInfo");
     info->SetAsString("ProjectAPath", pathA);
     info->SetAsString("ProjectBPath", pathB);
@@ -607,7 +625,7 @@ void TVPQProject::Open(const std::string& fileName,
     FRuleDBs[2] = GetCalcRuleDB(TVPQRuleKind::Norm, *FProjectA->GetModel(), *rules, true, bidMode);
     FRuleDBs[3] = GetCalcRuleDB(TVPQRuleKind::Norm, *FProjectB->GetModel(), *rules, false, bidMode);
 
-    OpenBackups();
+    OpenBackups(sideFiles);
     ReadStoredTimes();
     LoadFloors();
     FComparePool =
@@ -818,7 +836,22 @@ mxt::TMXTEDOQtyManager& TVPQProject::GetQtyManagerB() const {
   return FProjectB->GetQtyManager();
 }
 
-void TVPQProject::OpenBackups() {
+TVPQProject::TSideModelFile TVPQProject::SideModelFileOf(const TVPQSource& source) {
+  TSideModelFile file;
+  if (!source.FileMgr || !source.Model) return file;
+  auto table = source.Model->FindTable("Business", "Floor");
+  if (!table) return file;
+  TVPQFloorRows rows;
+  for (int i = 0; i < table->Count(); ++i) {
+    auto row = table->Item(i);
+    rows.emplace_back(row->ID(), row->GetAsString("Code"));
+  }
+  file.Bytes = base::ReadFileBytes(ProjDataFileOf(*source.FileMgr));
+  file.Floors = std::move(rows);
+  return file;
+}
+
+void TVPQProject::OpenBackups(const TSideModelFile (&sides)[2]) {
   const std::string a = GetWorkDir() + kBackupA, b = GetWorkDir() + kBackupB;
   if (!base::FileExists(a)) {
     // A copy never overwrites: the work folder's files are the ones the data belong to.
@@ -827,6 +860,17 @@ void TVPQProject::OpenBackups() {
   }
   FBackupA = std::make_unique<TVPQBackupProject>(a);
   FBackupB = std::make_unique<TVPQBackupProject>(b);
+  // A backup is most often the side's own file: its floors are then known from the side's
+  // open, and the first run's report floors need not parse it again. A backup whose model
+  // file cannot be read is left to the report floors to refuse.
+  TVPQBackupProject* backups[2] = {FBackupA.get(), FBackupB.get()};
+  for (int i = 0; i < 2; ++i) {
+    if (!sides[i].Floors) continue;
+    try {
+      backups[i]->TakeFloorsIfSame(sides[i].Bytes, *sides[i].Floors);
+    } catch (const std::exception&) {
+    }
+  }
 }
 
 TVPQBackupProject* TVPQProject::GetBackupA() {
@@ -1452,16 +1496,17 @@ void TVPQProject::BeforeSave() {
 
 void TVPQProject::WritePricingInterface() {
   const std::string path = GetWorkDir() + kPricingInterfaceFile;
+  // Without a file of its own the comparison starts from the shipped template, read where it
+  // is: the file is written whole below either way, so a copy of the template first would
+  // only be written (and synced) to be replaced.
+  std::string from = path;
   if (!base::FileExists(path)) {
-    const std::string source =
-        base::IncludeTrailingPathDelimiter(orva::ORVAAppInfo::Current()->GetCommonDataPath()) +
-        kPricingInterfaceFile;
-    if (!base::FileExists(source))
+    from = base::IncludeTrailingPathDelimiter(orva::ORVAAppInfo::Current()->GetCommonDataPath()) +
+           kPricingInterfaceFile;
+    if (!base::FileExists(from))
       throw orva::EORVAAppException(base::Format(orva::kMsgMemberMissing, {kPricingInterfaceFile}));
-    base::CopyFile(source, path, false);
-    base::FileSetReadOnly(path, false);
   }
-  auto interfaceModel = LoadModelFile(path);
+  auto interfaceModel = LoadModelFile(from);
   auto save = [&] { interfaceModel->Engine()->GetSaver()->Save(path, *interfaceModel); };
   try {
     auto info = interfaceModel->FindTable("WVN", "ProjInfo");

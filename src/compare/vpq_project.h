@@ -18,7 +18,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/date_time.h"
 #include "compare/bid_modes.h"
@@ -106,6 +109,9 @@ inline constexpr char kMsgBackupTableMissing[] = "备份工程[%s]缺少数据�
 // Shown in place of a side's path that the comparison does not hold.
 inline constexpr char kMsgPathNotRecorded[] = "（对比工程中没有记录该路径）";
 
+// The rows of a takeoff model's floor table Business.Floor: id and code.
+using TVPQFloorRows = std::vector<std::pair<std::int32_t, std::string>>;
+
 // One backup takeoff file in the work folder, opened read-only on demand; its members are
 // unpacked only when first read (the side itself is unpacked already).
 class TVPQBackupProject {
@@ -120,10 +126,18 @@ class TVPQBackupProject {
   // never parsed. Fails as GetModel does; a model without the floor table raises
   // kMsgBackupTableMissing.
   std::shared_ptr<zeb::IZEBModel> GetFloorModel();
+  // The floor table's rows: those TakeFloorsIfSame took, else GetFloorModel's (failing as it
+  // does).
+  TVPQFloorRows GetFloorRows();
+  // When the member ProjData.ZEB holds byte for byte modelFile (a side's model file as the
+  // side's open read it, floors its floor rows), GetFloorRows answers floors without parsing
+  // the member again. The member is unpacked here to be compared; it is not read again.
+  void TakeFloorsIfSame(const std::string& modelFile, TVPQFloorRows floors);
   mxt::TMXTEDOQtyManager& GetQtyManager();
 
  private:
   std::unique_ptr<orva::TORVAProjectFile> FFile;
+  std::optional<TVPQFloorRows> FFloorRows;
   std::shared_ptr<zeb::IZEBModel> FModel, FFloorModel;
   std::unique_ptr<mxt::TMXTEDOQtyManager> FQtyManager;
 };
@@ -303,7 +317,14 @@ class TVPQProject : public orva::TORVABaseProject, public IVPQProject {
   // drawn elements of the two built side by side when the run uses threads.
   void OpenBothSides(const std::string& pathA, TVPQSource a, const std::string& pathB,
                      TVPQSource b);
-  void OpenBackups();
+  // sides: each side's model file as its open read it, with its floor rows when it has the
+  // floor table (handed to the backups that hold the same file).
+  struct TSideModelFile {
+    std::string Bytes;
+    std::optional<TVPQFloorRows> Floors;
+  };
+  static TSideModelFile SideModelFileOf(const TVPQSource& source);
+  void OpenBackups(const TSideModelFile (&sides)[2] = {});
   void ReadStoredTimes();
   void LoadFloors();
   void RecheckFloors();

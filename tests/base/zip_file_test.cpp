@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
+#include <tuple>
 
 #include "base/encoding.h"
 #include "base/file_utils.h"
@@ -184,6 +186,67 @@ void StateSize(std::string& bytes, const std::string& name, std::uint32_t size) 
       if (bytes.compare(at + r.NameAt, length, name) != 0 || length != name.size()) continue;
       std::memcpy(bytes.data() + at + r.SizeAt, &size, 4);
     }
+  }
+}
+
+// Sets the CRC-32 of every record of the named entry (local header and central directory).
+void StateCrc(std::string& bytes, const std::string& name, std::uint32_t crc) {
+  for (const auto& [signature, crcAt, nameLengthAt, nameAt] :
+       {std::tuple{"PK\3\4", 14, 26, 30}, std::tuple{"PK\1\2", 16, 28, 46}}) {
+    for (std::size_t at = bytes.find(signature); at != std::string::npos;
+         at = bytes.find(signature, at + 4)) {
+      const auto length =
+          static_cast<std::size_t>(static_cast<std::uint8_t>(bytes[at + nameLengthAt]));
+      if (length != name.size() || bytes.compare(at + nameAt, length, name) != 0) continue;
+      std::memcpy(bytes.data() + at + crcAt, &crc, 4);
+    }
+  }
+}
+
+// Deflated members are read whole and inflated in one call: one that does not unpack to its
+// stated size and CRC is refused as damaged, by every way of reading it, and leaves nothing.
+TEST(ZipFile, DeflatedMembersNotMatchingTheirSizeOrCrcAreRefused) {
+  TTestTempFolder temp;
+  std::string rows;
+  while (rows.size() < 200000) rows += "element rows " + std::to_string(rows.size()) + "\n";
+  MakeRawArchive(temp / "good.zip", {{"rows.txt", rows}});
+  {
+    TZipFile good;
+    good.Open(temp / "good.zip");
+    ASSERT_LT(good.Entry(0).CompressedSize(), rows.size()) << "the member is to be deflated";
+    EXPECT_TRUE(good.ReadEntry("rows.txt") == rows);
+  }
+  const std::string intact = TTestTempFolder::Read(temp / "good.zip");
+  struct TCase {
+    const char* Fault;
+    std::function<void(std::string&)> Damage;
+  };
+  const TCase cases[] = {
+      {"another CRC", [](std::string& bytes) { StateCrc(bytes, "rows.txt", 0x12345678); }},
+      {"ends before its stated size",
+       [&](std::string& bytes) {
+         StateSize(bytes, "rows.txt", static_cast<std::uint32_t>(rows.size() + 1));
+       }},
+      {"runs past its stated size",
+       [&](std::string& bytes) {
+         StateSize(bytes, "rows.txt", static_cast<std::uint32_t>(rows.size() - 1));
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Fault);
+    std::string bytes = intact;
+    c.Damage(bytes);
+    const std::string file = temp.Write(std::string("bad.zip"), bytes);
+    TZipFile zip;
+    zip.Open(file);
+    try {
+      zip.ReadEntry("rows.txt");
+      ADD_FAILURE() << "read";
+    } catch (const EZipError& e) {
+      EXPECT_EQ(e.Fault(), EZipFault::Damaged) << e.what();
+    }
+    EXPECT_THROW(zip.ExtractAll(temp / "out/"), EZipError);
+    EXPECT_FALSE(fs::exists(temp / "out/rows.txt"));
   }
 }
 

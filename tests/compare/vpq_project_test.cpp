@@ -187,6 +187,31 @@ TEST_F(VPQProject, BackupFloorsComeFromTheFloorTableAloneOrTheBackupIsRefused) {
   }
 }
 
+// A backup holding its side's model file byte for byte gives the floors the side's open read
+// (the rows a parse of the backup gives); one that does not, its own: a side changed after
+// the comparison saved its backups leaves the report floors with the backup's floors.
+TEST_F(VPQProject, BackupFloorsComeFromTheSideOnlyForTheSameModelFile) {
+  const std::string a = Side("A.MXT9", "A"), b = Side("B.MXT9", "B");
+  auto project = Open(Kvt("S.KVT", a, b));
+  const TVPQFloorRows taken = project->GetBackupA()->GetFloorRows();
+  project->FreeBackups();
+  const TVPQFloorRows parsed = project->GetBackupA()->GetFloorRows();
+  ASSERT_GT(parsed.size(), 1u);
+  EXPECT_EQ(taken, parsed);
+  project->Save();
+  project->Close();
+
+  Side("A.MXT9", "A", [](zeb::IZEBModel& model) {
+    auto floors = model.FindTable("Business", "Floor");
+    for (int i = 0; i < floors->Count(); ++i)
+      floors->Item(i)->SetAsString("Code", floors->Item(i)->GetAsString("Code") + "9");
+  });
+  project = Open(Box / "S.KVT");
+  const auto side = project->GetProjectA()->GetModel()->FindTable("Business", "Floor");
+  ASSERT_EQ(side->Item(0)->GetAsString("Code"), parsed.front().second + "9");
+  EXPECT_EQ(project->GetBackupA()->GetFloorRows(), parsed);
+}
+
 // Crafted files through the open: a side with a bomb member and a comparison naming a
 // member twice are refused with their reason; a stranger entry in the comparison is left
 // packed and is not saved back.
