@@ -34,17 +34,10 @@ void LayerStatesPickAnything(TMXTSelectState& state) {
   if (state.Selectable().IsEmpty()) state.SetSelectableTypes(TMXTElementTypeSet{255});
 }
 
-// Starts a picking step that reports back to the state with the state's own prompts; only
-// a state that runs in a view starts one (a state finished at once has no view chain).
+// Only a state that runs in a view starts a picking step (a state finished at once has no
+// view chain).
 void LayerStatesStartPicking(TMXTCommandState& state) {
-  if (!state.GetOuterState()) return;
-  auto child = std::dynamic_pointer_cast<TMXTPickCadMultiSelectCommandState>(
-      state.SwitchToState("TMXTPickCadMultiSelectCommandState", nullptr));
-  if (!child) return;
-  child->SetCommandRecord(state.GetCommandRecord());
-  child->SetSelectableTypes(CADPickSelectableTypes());
-  child->SetExcludedPickTypes(CADPickExcludedTypes());
-  state.StartState(child);
+  if (state.GetOuterState()) StartCADPickRound(state);
 }
 
 // The floor's drawing, else the drawing the picked objects belong to.
@@ -228,16 +221,7 @@ void TMXTRestoreCadEdoCommandState::DoConfirm(bool& done) {
 
 void TMXTRestoreCadEdoCommandState::Changed(std::uint8_t code) {
   TMXTCommandState::Changed(code);
-  if (code != 1 && code != 2) return;
-  // Ending the command may drop the last reference to this state.
-  const auto self = shared_from_this();
-  bool done = false;
-  if (code == 1)
-    DoCancel(done);
-  else
-    DoConfirm(done);
-  if (done)
-    if (auto* view = GetEditorService()) view->CancelRootInput();
+  EndCADPickRound(*this, code);
 }
 
 bool TMXTRestoreCadEdoCommandState::IsCompleteOnStart() const {

@@ -64,6 +64,29 @@ void RefreshCADDisplay(const TMXTCommandState& state, TMXTCADEdoContainer& drawi
   if (view) view->Refresh();
 }
 
+void StartCADPickRound(TMXTCommandState& state) {
+  auto child = std::dynamic_pointer_cast<TMXTPickCadMultiSelectCommandState>(
+      state.SwitchToState("TMXTPickCadMultiSelectCommandState", nullptr));
+  if (!child) return;
+  child->SetCommandRecord(state.GetCommandRecord());
+  child->SetSelectableTypes(CADPickSelectableTypes());
+  child->SetExcludedPickTypes(CADPickExcludedTypes());
+  state.StartState(child);
+}
+
+void EndCADPickRound(TMXTCommandState& state, std::uint8_t code) {
+  if (code != 1 && code != 2) return;
+  // Ending the command may drop the last reference to the state.
+  const auto self = state.shared_from_this();
+  bool done = false;
+  if (code == 1)
+    state.DoCancel(done);
+  else
+    state.DoConfirm(done);
+  if (done)
+    if (auto* view = state.GetEditorService()) view->CancelRootInput();
+}
+
 // ---- the palette ----
 
 namespace MXTCadSelType {
@@ -213,13 +236,7 @@ void TMXTPickCadEdoBorderCommandState::PrepareLayers(TMXTCADEdoContainer& drawin
 
 void TMXTPickCadEdoBorderCommandState::DoActivate() {
   TMXTCommandState::DoActivate();
-  auto child = std::dynamic_pointer_cast<TMXTPickCadMultiSelectCommandState>(
-      SwitchToState("TMXTPickCadMultiSelectCommandState", nullptr));
-  if (!child) return;
-  child->SetCommandRecord(GetCommandRecord());
-  child->SetSelectableTypes(CADPickSelectableTypes());
-  child->SetExcludedPickTypes(CADPickExcludedTypes());
-  StartState(child);
+  StartCADPickRound(*this);
 }
 
 void TMXTPickCadEdoBorderCommandState::MovePicked() {
@@ -256,16 +273,7 @@ void TMXTPickCadEdoBorderCommandState::DoConfirm(bool& done) {
 
 void TMXTPickCadEdoBorderCommandState::Changed(std::uint8_t code) {
   TMXTCommandState::Changed(code);
-  if (code != 1 && code != 2) return;
-  // Ending the command may drop the last reference to this state.
-  const auto self = shared_from_this();
-  bool done = false;
-  if (code == 1)
-    DoCancel(done);
-  else
-    DoConfirm(done);
-  if (done)
-    if (auto* view = GetEditorService()) view->CancelRootInput();
+  EndCADPickRound(*this, code);
 }
 
 bool TMXTPickCadEdoBorderCommandState::IsCompleteOnStart() const {

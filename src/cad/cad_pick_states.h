@@ -50,6 +50,14 @@ TMXTCADEdoContainer* CADDrawingOf(const TMXTCommandState& state);
 // hidden leave it, those of layers that were shown join it) and redraws the view.
 void RefreshCADDisplay(const TMXTCommandState& state, TMXTCADEdoContainer& drawing);
 
+// The picking step of a state that collects CAD objects in rounds: a picking child with the
+// state's command row (so its prompts), the pick sets above and the state as outer state.
+void StartCADPickRound(TMXTCommandState& state);
+// What such a state does when its picking child ended (code 1 by the right button, 2 by Esc):
+// DoCancel or DoConfirm, and the command ends as by the right button once the state is done.
+// Other codes change nothing.
+void EndCADPickRound(TMXTCommandState& state, std::uint8_t code);
+
 // ---- the palette ----
 
 // Modes of the palette.
