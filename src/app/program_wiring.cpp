@@ -4,12 +4,14 @@
 
 #include "framework/gui/startup.h"
 #ifdef TAVELORIX_CAD
+#include "cad/cad_actions.h"
 #include "cad/cad_identify_states.h"
 #include "cad/cad_layer_states.h"
 #include "cad/cad_pick_states.h"
 #include "cad/cad_placement_states.h"
 #include "cad/cad_text_states.h"
 #include "cad/cad_wiring.h"
+#include "cad/vpq_cad_actions.h"
 #endif
 #ifdef TAVELORIX_EDIT
 #include "edit/display_operator.h"
@@ -119,6 +121,9 @@ void InstallProgramWiring() {
   mxt::RegisterCADTextStates();
   // The states that place the floor's drawing and its pictures.
   mxt::RegisterCADPlacementStates();
+  // The CAD menus' actions by class name: the modelling commands and the comparison's own.
+  mxt::VPQCADActions::RegisterVPQCADActions();
+  mxt::MXTCADActions::RegisterCADActions();
 #endif
   // What the views show follows the floor kinds each element type may stand on, and the
   // pieces a room splits off show or hide by the current display choices.

@@ -18,6 +18,7 @@
 namespace mxt {
 
 class TMXTCadLayerStateForm;
+class TMXTCADLayerStateLogic;
 
 inline constexpr char kCADLayerStateCaption[] = "CAD图层显示";
 
@@ -29,6 +30,9 @@ class IMXTCADLayerStateService {
   // Shows the window in its dock (the dock first).
   virtual void ShowForm() = 0;
   virtual void HideForm() = 0;
+  virtual bool IsFormShown() const = 0;
+  // The rules and the check-box tree behind the window.
+  virtual TMXTCADLayerStateLogic& GetLayerLogic() = 0;
 };
 
 class TMXTCADLayerStateLogic {

@@ -31,6 +31,7 @@ class IZEBTable;
 namespace mxt {
 
 class IMXTAxisService;
+class IMXTCADLayerStateService;
 class IMXTDisplayStyleService;
 class IMXTEDOSelSetService;
 class TMXT2008Project;
@@ -95,14 +96,14 @@ class TMXTModelInputAction {
 
  protected:
   TMXTModelInputActionContainer* GetContainer() const { return FContainer; }
+  // The model state of the container's project; nil without project.
+  TMXTProjectModelState* ModelState() const;
   // The element row a state draws on: the project state's current element, or its parent
   // element when it is a unit; the project model's ElementDrawObj table.
   void GetElementToDraw(std::shared_ptr<zeb::IZEBRecord>& elementRecord,
                         std::shared_ptr<zeb::IZEBTable>& edoTable) const;
 
  private:
-  TMXTProjectModelState* ModelState() const;
-
   TMXTElementTypeSet FVisibleTypes;
   TMXTElementTypeSet FEnabledTypes;
   bool FNeedElementExist = false;
@@ -147,6 +148,16 @@ class TMXTModelInputActionContainer {
   void SetProject(TMXT2008Project* project) { FProject = project; }
   view::scene::IMXTEdoEditorService* GetEditorService() const { return FEditorService; }
   void SetEditorService(view::scene::IMXTEdoEditorService* service) { FEditorService = service; }
+  // The CAD drawing's layer display window of the view the actions work in (nil: none).
+  IMXTCADLayerStateService* GetCADLayerStateService() const { return FCADLayerStateService; }
+  void SetCADLayerStateService(IMXTCADLayerStateService* service) {
+    FCADLayerStateService = service;
+  }
+  // What the host refreshes after an action changed the model (identifications); may be empty.
+  void RefreshHost() const {
+    if (FRefreshHost) FRefreshHost();
+  }
+  void SetRefreshHost(std::function<void()> refresh) { FRefreshHost = std::move(refresh); }
   const std::shared_ptr<zeb::IZEBModel>& GetSystemModel() const { return FSystemModel; }
   const std::shared_ptr<zeb::IZEBTable>& GetActionTable() const { return FActionTable; }
 
@@ -157,6 +168,8 @@ class TMXTModelInputActionContainer {
   std::shared_ptr<zeb::IZEBModel> FSystemModel;
   TMXT2008Project* FProject = nullptr;
   view::scene::IMXTEdoEditorService* FEditorService = nullptr;
+  IMXTCADLayerStateService* FCADLayerStateService = nullptr;
+  std::function<void()> FRefreshHost;
 };
 
 class TVPQModelInputActionContainer : public TMXTModelInputActionContainer {

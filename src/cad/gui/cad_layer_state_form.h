@@ -29,6 +29,8 @@ class TMXTCadLayerStateForm : public QDockWidget, public IMXTCADLayerStateServic
   TMXTCadLayerStateForm* GetForm() override { return this; }
   void ShowForm() override;
   void HideForm() override;
+  bool IsFormShown() const override { return isVisible(); }
+  TMXTCADLayerStateLogic& GetLayerLogic() override { return *FLogic; }
 
   TMXTCADLayerStateLogic& GetLogic() { return *FLogic; }
   QTreeView* GetTreeView() const { return FTreeView; }
