@@ -46,6 +46,8 @@ class IMXTScreenAction {
   virtual void SetVisible(bool value) = 0;
   virtual void SetAutoCheck(bool value) = 0;
   virtual void SetGroupIndex(int value) = 0;
+  // Actions that switch a mode on and off show it as a check mark; by default nothing shows.
+  virtual void SetChecked(bool /*value*/) {}
 };
 
 class TMXTModelInputAction {
