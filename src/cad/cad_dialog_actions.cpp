@@ -126,17 +126,17 @@ void TMXTShowCADSelKnownLayerAction::ChooserClick(std::uint8_t layerType) {
   TMXT2008Project* project = GetContainer() ? GetContainer()->GetProject() : nullptr;
   if (FLayerTree) {
     for (TMXTCADLayerTreeNode* node : FLayerTree->AllNodes()) {
-      const TMXTCADLayer* layer = node->HasLayer() ? layers->FindLayer(node->GetLayerName()) : nullptr;
+      const TMXTCADLayer* layer =
+          node->HasLayer() ? layers->FindLayer(node->GetLayerName()) : nullptr;
       if (!layer || layer->GetLayerType() != layerType) continue;
       node->SetCheckState(cadcs::Checked);
       TMXTCADLayerBuilder::UpdateCheckStates(node);
-      drawing->SetVisibleLayerNames(TMXTCADLayerBuilder::GetCheckedLayerNames(FLayerTree));
-      layers->RefreshDisplay(editor, project);
-      return;
+      break;
     }
   }
-  // The layer tree lists only the drawing's own layers, never the known ones: the chosen
-  // layer is shown directly, so that the lines drawn onto it can be seen.
+  // A ticked box alone shows nothing, and the tree lists only the drawing's own layers, never
+  // the known ones: the chosen layer is shown directly, so that the lines drawn onto it can
+  // be seen.
   layers->ShowLayersOfType(editor, project, true, layerType);
 }
 

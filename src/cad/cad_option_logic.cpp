@@ -59,8 +59,7 @@ void TMXTCADOptionLogic::Finish(bool accepted) {
 }
 
 bool TMXTCADOptionLogic::IsGroupRow(int row) {
-  return std::find(kOptionGroupRows.begin(), kOptionGroupRows.end(), row) !=
-         kOptionGroupRows.end();
+  return std::find(kOptionGroupRows.begin(), kOptionGroupRows.end(), row) != kOptionGroupRows.end();
 }
 
 int TMXTCADOptionLogic::ParentRow(int row) {

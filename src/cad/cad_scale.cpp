@@ -1,7 +1,7 @@
 #include "cad/cad_scale.h"
 
-#include "base/str_utils.h"
 #include "base/math_utils.h"
+#include "base/str_utils.h"
 
 namespace mxt {
 
@@ -36,9 +36,9 @@ namespace MXTCadKnownLayers {
 
 const std::vector<std::string>& ItemCaptions() {
   static const std::vector<std::string> captions = {
-      "轴线",         "轴线标识",     "柱边线",     "柱标识",     "混凝土墙边线",
-      "砌块墙边线",   "门窗洞标识",   "梁边线",     "梁标识",     "独立基础边线",
-      "独立基础标识", "桩承台边线",   "桩承台标识", "桩边线",     "桩标识"};
+      "轴线",         "轴线标识",   "柱边线",     "柱标识", "混凝土墙边线",
+      "砌块墙边线",   "门窗洞标识", "梁边线",     "梁标识", "独立基础边线",
+      "独立基础标识", "桩承台边线", "桩承台标识", "桩边线", "桩标识"};
   return captions;
 }
 

@@ -47,10 +47,9 @@ void InstallCadCommandDialogs() {
   MXTCadCommandHooks::SetInputBox(AskCadValue);
   MXTCadCommandHooks::SetAskScale(TMXTCadScaleForm::Execute);
   MXTCadCommandHooks::SetShowCADOptions(TMXTCADOptionFrm::Execute);
-  MXTCadCommandHooks::SetKnownLayerChooser(
-      []() -> MXTCadCommandHooks::IMXTCADKnownLayerChooser* {
-        return TMXTCADSelKnownLayerForm::Instance();
-      });
+  MXTCadCommandHooks::SetKnownLayerChooser([]() -> MXTCadCommandHooks::IMXTCADKnownLayerChooser* {
+    return TMXTCADSelKnownLayerForm::Instance();
+  });
   InstallSearchAndReplaceForm();
 }
 

@@ -25,7 +25,9 @@ constexpr int kOptionButtonPanelHeight = 76;
 TMXTCADOptionFrm::TMXTCADOptionFrm(const std::shared_ptr<zeb::IZEBRecord>& record,
                                    grids::TZEBRecordGridSetting& setting, TMXTCADOptions& options,
                                    QWidget* parent)
-    : orva::TORVADialog2BaseForm(parent), FRecord(record), FSetting(setting),
+    : orva::TORVADialog2BaseForm(parent),
+      FRecord(record),
+      FSetting(setting),
       FLogic(record, options) {
   setObjectName("MXTCADOptionFrm");
   setWindowTitle(orva::ToQ("CAD识别选项"));
