@@ -30,6 +30,14 @@ TMXTCADOptionLogic::TMXTCADOptionLogic(std::shared_ptr<zeb::IZEBRecord> record,
                                        TMXTCADOptions& options)
     : FRecord(std::move(record)), FOptions(options) {
   FOptions.SaveValues();
+  FBefore = CurrentValues();
+}
+
+std::vector<base::Variant> TMXTCADOptionLogic::CurrentValues() const {
+  std::vector<base::Variant> values;
+  if (!FRecord) return values;
+  for (int i = 0; i < FRecord->FieldCount(); ++i) values.push_back(FRecord->GetValue(i));
+  return values;
 }
 
 bool TMXTCADOptionLogic::ResetToDefaults() {
@@ -55,7 +63,7 @@ bool TMXTCADOptionLogic::Confirm(std::string& message) {
 }
 
 void TMXTCADOptionLogic::Finish(bool accepted) {
-  if (!accepted) FOptions.RestoreValues();
+  if (!accepted && CurrentValues() != FBefore) FOptions.RestoreValues();
 }
 
 bool TMXTCADOptionLogic::IsGroupRow(int row) {

@@ -6,6 +6,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "base/variant.h"
 
 namespace zeb {
 class IZEBRecord;
@@ -35,6 +38,8 @@ class TMXTCADOptionLogic {
   // OK pressed: the options normalise and check themselves; message says what is wrong.
   bool Confirm(std::string& message);
   // The dialog ended; unless with OK, every field gets its value from before the dialog.
+  // Nothing is written when no value changed, so that merely looking changes nothing (also
+  // on a project opened read-only).
   void Finish(bool accepted);
 
   // The group rows of the option grid (1, 6, 14, 25, 31, 34, 37, 40) cannot be edited;
@@ -47,8 +52,11 @@ class TMXTCADOptionLogic {
   static std::string RowHint(const grids::TZEBRecordGridSetting& setting, int row);
 
  private:
+  std::vector<base::Variant> CurrentValues() const;
+
   std::shared_ptr<zeb::IZEBRecord> FRecord;
   TMXTCADOptions& FOptions;
+  std::vector<base::Variant> FBefore;
 };
 
 }  // namespace mxt

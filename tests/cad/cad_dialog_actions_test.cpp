@@ -120,6 +120,17 @@ TEST_F(CADOptionLogicTest, RestoringDefaultsThenCancelLeavesTheOptionsAsTheyWere
   EXPECT_EQ(Record->GetAsString("CADDoorCode"), "FM");
 }
 
+TEST_F(CADOptionLogicTest, CancelWithoutAnEditWritesNothing) {
+  Build({"FM"});
+  Model->SetReadOnly(true);  // as a compared side is opened
+  TMXTCADOptionLogic logic(Record, *Options);
+  EXPECT_NO_THROW(logic.Finish(false));
+  // The defaults cannot go into a read-only record: the refusal reaches the caller.
+  TMXTCADOptionLogic reset(Record, *Options);
+  EXPECT_ANY_THROW(reset.ResetToDefaults());
+  EXPECT_EQ(Record->GetAsString("CADDoorCode"), "M");
+}
+
 TEST_F(CADOptionLogicTest, WithoutADefaultsRecordNothingChanges) {
   Build({}, false);
   const auto before = Values();
@@ -277,12 +288,15 @@ TEST_F(CADDialogActionsTest, OptionsOpenTheShippedLayoutOverTheSideRecord) {
     } catch (const std::exception& e) {
       bindFailure = e.what();
     }
+    // Opened and cancelled without an edit.
+    TMXTCADOptionLogic(record, options).Finish(false);
     return false;
   });
   TMXTShowCadOptionsAction action;
   action.Bind(&Host, "ShowCadOptions", nullptr);
   action.Execute();
 
+  EXPECT_FALSE(side.IsModified()) << "looking at the options changes nothing";
   EXPECT_TRUE(Prompts->Texts().empty()) << Prompts->Texts().front();
   ASSERT_NE(shownRecord, nullptr);
   const auto table = side.GetModel()->FindTable("Business", kCADOptionsTable);

@@ -7,6 +7,7 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <exception>
 #include <string>
 
 #include "base/dialogs.h"
@@ -84,28 +85,49 @@ TMXTCADOptionFrm::TMXTCADOptionFrm(const std::shared_ptr<zeb::IZEBRecord>& recor
 TMXTCADOptionFrm::~TMXTCADOptionFrm() {
   FGrid->Unbind();
   // A dialog freed without ending keeps nothing of its edits either.
-  if (!FFinished) FLogic.Finish(false);
+  if (FFinished) return;
+  try {
+    FLogic.Finish(false);
+  } catch (const std::exception&) {
+    // Nothing can be told from here; the record keeps what it refused to take back.
+  }
 }
 
 void TMXTCADOptionFrm::done(int result) {
   if (!FFinished) {
     FFinished = true;
-    FLogic.Finish(result == QDialog::Accepted);
+    // A record that refuses writes (a project opened read-only) is told, not thrown through
+    // the event loop.
+    try {
+      FLogic.Finish(result == QDialog::Accepted);
+    } catch (const std::exception& e) {
+      base::ShowPrompt(e.what());
+    }
   }
   orva::TORVADialog2BaseForm::done(result);
 }
 
 void TMXTCADOptionFrm::OKClick() {
   std::string message;
-  if (!FLogic.Confirm(message)) {
-    base::ShowPrompt(message);
+  try {
+    if (!FLogic.Confirm(message)) {
+      base::ShowPrompt(message);
+      return;
+    }
+  } catch (const std::exception& e) {
+    base::ShowPrompt(e.what());
     return;
   }
   accept();
 }
 
 void TMXTCADOptionFrm::ResetItemClick() {
-  if (FLogic.ResetToDefaults()) FGrid->Rebind();
+  try {
+    if (!FLogic.ResetToDefaults()) return;
+  } catch (const std::exception& e) {
+    base::ShowPrompt(e.what());
+  }
+  FGrid->Rebind();
 }
 
 bool TMXTCADOptionFrm::Execute(const std::shared_ptr<zeb::IZEBRecord>& record,
