@@ -184,7 +184,7 @@ class TDrawPolylineStateStub : public TSimpleCommandState {
   }
 };
 
-class TChooserStub : public MXTCadCommandHooks::IMXTCADKnownLayerChooser {
+class TKnownLayerChooserStub : public MXTCadCommandHooks::IMXTCADKnownLayerChooser {
  public:
   void Bind(std::function<void(std::uint8_t)> onClick, std::function<void()> onClose) override {
     OnClick = std::move(onClick);
@@ -211,9 +211,9 @@ class TChooserStub : public MXTCadCommandHooks::IMXTCADKnownLayerChooser {
   std::function<void()> OnClose;
 };
 
-class TLayerServiceStub : public IMXTCADLayerStateService {
+class TKnownLayerServiceStub : public IMXTCADLayerStateService {
  public:
-  explicit TLayerServiceStub(TMXTCADEdoContainer* drawing) : Logic(drawing) {}
+  explicit TKnownLayerServiceStub(TMXTCADEdoContainer* drawing) : Logic(drawing) {}
   TMXTCadLayerStateForm* GetForm() override { return nullptr; }
   void ShowForm() override { Logic.FormShow(); }
   void HideForm() override {}
@@ -333,7 +333,7 @@ TEST_F(CADDialogActionsTest, ChoosingALayerDrawsOntoItAndShowsItUntilTheChooserC
   TMXT2008Project& side = OpenSide();
   TMXTCADEdoContainer* drawing = MXTCADWiring::CADContainerOf(side);
   ASSERT_NE(drawing, nullptr);
-  TLayerServiceStub layers(drawing);
+  TKnownLayerServiceStub layers(drawing);
   layers.ShowForm();  // the known layers and the tree's root
   Host.SetCADLayerStateService(&layers);
   TMXTCADLayer* holeLabels = drawing->GetLayers()->FindLayerByType(9);
@@ -344,7 +344,7 @@ TEST_F(CADDialogActionsTest, ChoosingALayerDrawsOntoItAndShowsItUntilTheChooserC
   // shows that a listed layer gets its box ticked.
   TMXTCADLayerTreeNode* axisNode = layers.Logic.GetTree().GetRoot(0)->AddChild("轴线");
   axisNode->SetLayer(axes);
-  TChooserStub chooser;
+  TKnownLayerChooserStub chooser;
   chooser.Item = 6;  // "门窗洞标识"
   MXTCadCommandHooks::SetKnownLayerChooser([&] { return &chooser; });
   auto action = std::make_unique<TMXTShowCADSelKnownLayerAction>();
