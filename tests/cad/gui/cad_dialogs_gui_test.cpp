@@ -231,13 +231,27 @@ TEST_F(CadOptionDialog, DefaultsThenCancelLeaveTheOptionsAsTheyWere) {
             (std::vector<std::string>(before.begin() + 5, before.end())));
   EXPECT_EQ(Values(), before) << "Cancel restores every field";
 
-  // Defaults and OK keep them.
-  CadDialogWhenShown<gui::TMXTCADOptionFrm>([](gui::TMXTCADOptionFrm& form) {
+  // Defaults and OK keep them, and a code still being typed when OK is pressed counts.
+  CadDialogWhenShown<gui::TMXTCADOptionFrm>([this](gui::TMXTCADOptionFrm& form) {
     QTest::mouseClick(form.btnResetItem(), Qt::LeftButton);
+    auto& grid = form.grgOptionsGrid()->InnerGrid();
+    grid.setFocus();
+    if (grid.FocusCell(1, RowOf("CADWindowCode"), grids::TMoveReason::mrProgram) &&
+        (grid.EditorMode() || grid.ShowEditor()))
+      if (auto* edit = dynamic_cast<QLineEdit*>(grid.Editor())) {
+        edit->setFocus();
+        edit->clear();
+        QTest::keyClicks(edit, "GC");
+      }
     QTest::mouseClick(form.btnOK(), Qt::LeftButton);
+    if (form.isVisible()) {
+      ADD_FAILURE() << "OK did not end the dialog";
+      form.reject();
+    }
   });
   EXPECT_TRUE(MXTCadCommandHooks::ShowCADOptions(Record, Setting, *Options));
   EXPECT_EQ(Record->GetAsString("CADDoorCode"), "M");
+  EXPECT_EQ(Record->GetAsString("CADWindowCode"), "GC");
 }
 
 TEST_F(CadDialogs, ChooserOffersTheKnownLayersAndReportsClickAndClose) {
