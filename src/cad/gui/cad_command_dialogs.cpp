@@ -8,6 +8,9 @@
 #include <string>
 
 #include "cad/cad_command_hooks.h"
+#include "cad/gui/cad_option_form.h"
+#include "cad/gui/cad_scale_form.h"
+#include "cad/gui/cad_sel_known_layer_form.h"
 #include "cad/gui/search_replace_form.h"
 #include "framework/gui/file_dialogs.h"
 
@@ -42,6 +45,11 @@ bool AskCadValue(const std::string& caption, const std::string& prompt, std::str
 void InstallCadCommandDialogs() {
   MXTCadCommandHooks::SetAskFile(AskCadFile);
   MXTCadCommandHooks::SetInputBox(AskCadValue);
+  MXTCadCommandHooks::SetAskScale(TMXTCadScaleForm::Execute);
+  MXTCadCommandHooks::SetShowCADOptions(TMXTCADOptionFrm::Execute);
+  MXTCadCommandHooks::SetKnownLayerChooser([]() -> MXTCadCommandHooks::IMXTCADKnownLayerChooser* {
+    return TMXTCADSelKnownLayerForm::Instance();
+  });
   InstallSearchAndReplaceForm();
 }
 
