@@ -176,6 +176,8 @@ TEST_F(CadImportAction, AFileThatCannotBeReadLeavesTheDrawingWhole) {
        base::Format(MXTDXFReader::kIncompleteMessage, {Box / "cut.dxf"})},
       {"plan.dwg", "AC1027 binary bytes",
        base::Format(MXTDXFReader::kDWGMessage, {Box / "plan.dwg"})},
+      {"binary.dxf", std::string("AutoCAD Binary DXF\r\n\x1a\0\x00\x00SECTION", 31),
+       base::Format(MXTDXFReader::kBinaryDXFMessage, {Box / "binary.dxf"})},
       {"plan.txt", full, kMsgUnknownDrawingFormat},
   };
   for (const TCase& c : cases) {
