@@ -35,7 +35,8 @@ struct TMXTCadFileQuestion {
   bool OverwritePrompt = true;
 };
 
-// Answers false when the user cancelled; else fileName is the chosen file.
+// fileName comes in as the file offered (empty: none). Answers false when the user
+// cancelled; else fileName is the chosen file.
 using TAskFile = std::function<bool(const TMXTCadFileQuestion& question, std::string& fileName)>;
 void SetAskFile(TAskFile hook);
 bool AskFile(const TMXTCadFileQuestion& question, std::string& fileName);

@@ -25,6 +25,8 @@ bool AskCadFile(const MXTCadCommandHooks::TMXTCadFileQuestion& question, std::st
   dialog.SetTitle(question.Title);
   dialog.SetFilter(question.Filter);
   dialog.SetDefaultExt(question.DefaultExt);
+  // The file the command offers (the last one imported) comes up chosen.
+  if (!fileName.empty()) dialog.SetFileName(fileName);
   if (!dialog.Execute()) return false;
   fileName = dialog.FileName();
   return !fileName.empty();

@@ -22,11 +22,34 @@ TORVAFileDialog::TORVAFileDialog(EKind kind, QWidget* owner, std::string pathKey
 }
 
 std::string TORVAFileDialog::QtFilter(const std::string& filter) {
+  // Qt takes a filter's patterns from the parentheses of its text and separates them by
+  // blanks only: "(*.dwg;*.dxf)" would be one pattern that matches no file. The pattern part
+  // speaks for a text without parentheses.
+  const auto patternList = [](const std::string& patterns) {
+    std::string list;
+    for (const std::string& pattern : base::SplitString(patterns, ';')) {
+      for (const std::string& part : base::SplitString(pattern, ' ')) {
+        const std::string trimmed = base::Trim(part);
+        if (trimmed.empty()) continue;
+        if (!list.empty()) list += ' ';
+        list += trimmed;
+      }
+    }
+    return list;
+  };
   const std::vector<std::string> parts = base::SplitString(filter, '|');
   std::string result;
   for (std::size_t i = 0; i < parts.size(); i += 2) {
     if (!result.empty()) result += ";;";
-    result += parts[i];
+    std::string text = parts[i];
+    const std::size_t open = text.rfind('(');
+    if (open != std::string::npos && !text.empty() && text.back() == ')') {
+      text = text.substr(0, open + 1) + patternList(text.substr(open + 1, text.size() - open - 2)) +
+             ")";
+    } else if (i + 1 < parts.size() && !patternList(parts[i + 1]).empty()) {
+      text += " (" + patternList(parts[i + 1]) + ")";
+    }
+    result += text;
   }
   return result;
 }

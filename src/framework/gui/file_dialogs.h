@@ -38,7 +38,7 @@ class TORVAFileDialog {
   // A chosen name the dialog does not accept keeps it open (save dialogs).
   void SetAccept(std::function<bool(const std::string&)> accept) { FAccept = std::move(accept); }
 
-  // "a|*.x|b|*.y" as a Qt filter "a;;b" (patterns are in the texts already).
+  // "a(*.x;*.z)|*.x; *.z|b|*.y" as a Qt filter "a(*.x *.z);;b (*.y)".
   static std::string QtFilter(const std::string& filter);
 
  private:

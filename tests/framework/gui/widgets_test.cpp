@@ -18,6 +18,7 @@
 #include "framework/app_file_utils.h"
 #include "framework/gui/base_form.h"
 #include "framework/gui/calculator_form.h"
+#include "framework/gui/file_dialogs.h"
 #include "framework/gui/hint_list_box.h"
 #include "framework/gui/icons_module.h"
 #include "framework/gui/progress_form.h"
@@ -117,6 +118,25 @@ TEST(SplashForm, TheShippedPicturesLoad) {
   EXPECT_EQ(splash.size(), QSize(424, 324));
   EXPECT_FALSE(QPixmap(QString::fromStdString(folder + KVT::kAboutPicture)).isNull());
   if (const char* path = std::getenv("ZEB_SPLASH_SCREENSHOT")) splash.save(QString::fromUtf8(path));
+}
+
+// Qt separates a filter's patterns by blanks only; a list written with semicolons would be one
+// pattern and the dialog would list no file at all.
+TEST(FileDialogFilter, PatternListsReachQtSeparatedByBlanks) {
+  const struct {
+    const char* Filter;
+    const char* Expected;
+  } cases[] = {
+      {"DWG文件与矢量图文件(*.DWG;*.DXF;*.YVD;*.CADI)|*.dwg; *.dxf; *.yvd; "
+       "*.cadi|YVD文件(*.YVD)|*.yvd",
+       "DWG文件与矢量图文件(*.DWG *.DXF *.YVD *.CADI);;YVD文件(*.YVD)"},
+      {"DWG文件(*.DWG; *.DXF)|*.dwg; *.dxf", "DWG文件(*.DWG *.DXF)"},
+      {"Excel文件|*.xls;*.xlsx", "Excel文件 (*.xls *.xlsx)"},
+      {"所有文件(*.*)|*.*", "所有文件(*.*)"},
+      {"", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(orva::TORVAFileDialog::QtFilter(c.Filter), c.Expected) << c.Filter;
 }
 
 TEST(ProgressForm, DisablesTheOtherWindowsOnce) {
