@@ -82,6 +82,7 @@
 #endif
 #ifdef TAVELORIX_CAD_GUI
 #include "cad/gui/cad_command_dialogs.h"
+#include "cad/gui/cad_import_progress.h"
 #include "cad/gui/cad_sel_type_form.h"
 #include "cad/gui/cad_yvd_preview.h"
 #endif
@@ -159,6 +160,8 @@ void InstallProgramWiring() {
   mxt::gui::InstallCadCommandDialogs();
   // The picking states show the palette that chooses what a plain click takes.
   mxt::gui::InstallCadSelTypePalette();
+  // A drawing import shows its progress in the modelling progress window.
+  mxt::gui::InstallCADImportProgress();
 #endif
 #if defined(TAVELORIX_POLYGON_GUI) && defined(TAVELORIX_RESULTS)
   // A custom section of the property sheets opens in the polygon editor.

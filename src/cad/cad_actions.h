@@ -50,10 +50,12 @@ class TMXTCustomCADCommand : public TMXTModelInputAction {
   bool IsVisibleRule() const { return TMXTCustomCADCommand::IsVisible(); }
 };
 
-// The identify actions: Execute starts the state of their kind (only kinds with a state start
-// anything).
+// The identify actions: Execute drops the view's command and starts the state of their kind
+// with parameter 0 = the kind. Only some kinds have a state; the others tell the user that
+// this program does not identify them.
 class TMXTCustomIdentityCommand : public TMXTCustomCADCommand {
  public:
+  void Execute() override;
   virtual std::int32_t GetIdentifyKind() const { return 0; }
 };
 

@@ -40,6 +40,14 @@ bool TMXTIdentifyCADOpter::IdentifyInRange(view::scene::IMXTEdoEditorService* ed
   return true;
 }
 
+bool TMXTIdentifyCADOpter::AutoIdentify(view::scene::IMXTEdoEditorService* editor,
+                                        TMXT2008Project* project, std::int32_t option,
+                                        const std::string& text, std::int32_t kind) {
+  const auto& maker = IdentifierKindMaker();
+  TMXTCADIdentifierPtr identifier = maker ? maker(kind, editor, project) : nullptr;
+  return identifier && identifier->AutoIdentify(option, text);
+}
+
 void TMXTCADHoleTableIdentifier::SetMaker(TMXTCADTableIdentifierMaker maker) {
   IdentifierHoleTableMaker() = std::move(maker);
 }

@@ -29,6 +29,13 @@ class IMXTCADIdentifier {
   virtual ~IMXTCADIdentifier() = default;
   virtual void IdentifyInRange(const geom::THVNVector2d& boxMin, const geom::THVNVector2d& boxMax,
                                std::int32_t option, const std::string& text) = 0;
+  // Identifies over the whole floor; false (nothing done) for an identifier that can only
+  // identify in a range.
+  virtual bool AutoIdentify(std::int32_t option, const std::string& text) {
+    (void)option;
+    (void)text;
+    return false;
+  }
 };
 using TMXTCADIdentifierPtr = std::unique_ptr<IMXTCADIdentifier>;
 
@@ -51,6 +58,10 @@ class TMXTIdentifyCADOpter {
                               std::int32_t option, const std::string& text,
                               const geom::THVNVector2d& boxMax, const geom::THVNVector2d& boxMin,
                               std::int32_t kind);
+  // Creates the identifier of the kind and runs its identification over the whole floor;
+  // false (nothing done) when no identifier of that kind can. Exceptions pass through.
+  static bool AutoIdentify(view::scene::IMXTEdoEditorService* editor, TMXT2008Project* project,
+                           std::int32_t option, const std::string& text, std::int32_t kind);
 };
 
 // Reads a drawn door and window schedule and creates the opening types it lists.

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/str_utils.h"
 #include "base/variant.h"
@@ -54,9 +55,11 @@ TMXTElementTypeSet ActionTypesOfRow(const zeb::IZEBRecord& row, const char* tabl
 struct TInputActionRegistry {
   std::map<std::string, TMXTModelInputActionClass> Classes;
   std::map<std::string, int> Flags;
+  // Class names in the order they were first registered (menus list them so).
+  std::vector<std::string> Order;
 
   void Register(const std::string& className, TMXTModelInputActionClass actionClass, int flag) {
-    Classes.emplace(className, std::move(actionClass));
+    if (Classes.emplace(className, std::move(actionClass)).second) Order.push_back(className);
     if (className.size() > 10)
       Flags.emplace("ac" + className.substr(4, className.size() - 10), flag);
   }
@@ -321,6 +324,7 @@ void TMXTModelInputActionContainer::UpdateActions() {
     if (IMXTScreenAction* screen = action.GetScreenAction()) {
       screen->SetEnabled(action.IsEnabled());
       screen->SetVisible(action.IsVisible());
+      action.UpdateScreenState();
     }
   };
   if (FActionTable)
@@ -378,6 +382,22 @@ int FindVPQModelInputActionFlag(const std::string& key) {
   const auto& flags = VPQInputActions().Flags;
   auto it = flags.find(key);
   return it == flags.end() ? -1 : it->second;
+}
+
+TMXTModelInputActionClass FindModelInputActionClass(const std::string& className) {
+  const auto& classes = EngineInputActions().Classes;
+  auto it = classes.find(className);
+  return it == classes.end() ? TMXTModelInputActionClass() : it->second;
+}
+
+int FindModelInputActionFlag(const std::string& key) {
+  const auto& flags = EngineInputActions().Flags;
+  auto it = flags.find(key);
+  return it == flags.end() ? -1 : it->second;
+}
+
+std::vector<std::string> RegisteredModelInputActions() {
+  return EngineInputActions().Order;
 }
 
 }  // namespace MXTModelInputActions

@@ -46,6 +46,10 @@ class IMXTScreenAction {
   virtual void SetVisible(bool value) = 0;
   virtual void SetAutoCheck(bool value) = 0;
   virtual void SetGroupIndex(int value) = 0;
+  // Only the actions that switch something over (a check mark) or name their next effect
+  // (a caption) set these.
+  virtual void SetChecked(bool value) { (void)value; }
+  virtual void SetCaption(const std::string& value) { (void)value; }
 };
 
 class TMXTModelInputAction {
@@ -67,6 +71,9 @@ class TMXTModelInputAction {
   virtual TMXTModelViewStatePtr RunState(std::string_view stateClass,
                                          std::vector<std::int32_t> params = {});
   virtual void PrepareState(TMXTCommandState& state);
+  // What the screen action shows besides enabled and visible (check mark, caption), set on
+  // every update of the container's actions; nothing here.
+  virtual void UpdateScreenState() {}
 
   // Set by the container after Create: the owner, the command name and the form's action
   // (nil when the form has none of that name).
@@ -204,6 +211,11 @@ void RegisterVPQModelInputAction(const std::string& className,
 TMXTModelInputActionClass FindVPQModelInputActionClass(const std::string& className);
 // The flag registered under the key; -1 when none.
 int FindVPQModelInputActionFlag(const std::string& key);
+// The same questions of the modelling engine's registry: the class (empty when none), the
+// flag, and the registered class names in the order of their first registration.
+TMXTModelInputActionClass FindModelInputActionClass(const std::string& className);
+int FindModelInputActionFlag(const std::string& key);
+std::vector<std::string> RegisteredModelInputActions();
 }  // namespace MXTModelInputActions
 
 }  // namespace mxt

@@ -1,5 +1,8 @@
 #include "cad/gui/cad_import_progress.h"
 
+#include <memory>
+
+#include "cad/cad_import_actions.h"
 #include "edit/gui/model_progress_form.h"
 
 namespace mxt::gui {
@@ -18,6 +21,21 @@ TMXTCADProgressSink TMXTCADImportProgress::GetSink() {
     MXTProgressFrm::SetProgress(position, hint);
   };
   return sink;
+}
+
+namespace {
+class TCADImportProgressWindow : public IMXTCADImportProgress {
+ public:
+  TMXTCADProgressSink GetSink() override { return FProgress.GetSink(); }
+
+ private:
+  TMXTCADImportProgress FProgress;
+};
+}  // namespace
+
+void InstallCADImportProgress() {
+  MXTCADImportActions::SetProgressMaker(
+      [] { return std::make_unique<TCADImportProgressWindow>(); });
 }
 
 }  // namespace mxt::gui

@@ -22,4 +22,8 @@ class TMXTCADImportProgress {
   bool FShown = false;
 };
 
+// Has every drawing import show its progress in the modelling progress window. Called once at
+// start-up.
+void InstallCADImportProgress();
+
 }  // namespace mxt::gui
