@@ -7,8 +7,10 @@
 #include <exception>
 
 #include "base/dialogs.h"
+#include "base/file_utils.h"
 #include "cad/cad_actions.h"
 #include "cad/cad_container.h"
+#include "cad/cad_import_actions.h"
 #include "cad/cad_layer_builder.h"
 #include "cad/cad_layer_state.h"
 #include "cad/cad_layers.h"
@@ -42,6 +44,14 @@ class TCADOperatorScreenAction : public mxt::IMXTScreenAction {
   }
   void SetAutoCheck(bool) override {}
   void SetGroupIndex(int) override {}
+  void SetChecked(bool value) override {
+    if (!FAction) return;
+    FAction->setCheckable(true);
+    FAction->setChecked(value);
+  }
+  void SetCaption(const std::string& value) override {
+    if (FAction) FAction->setText(orva::ToQ(value));
+  }
 
  private:
   QPointer<QAction> FAction;
@@ -93,6 +103,7 @@ TVPQCADOpeartor::TVPQCADOpeartor(QWidget* module, TSideView submitted,
     // drawing commands stay disabled.
   }
   FActionContainer = std::make_unique<mxt::TVPQModelInputActionContainer>(screens, sysInfo);
+  SetClearedFile();
   SelectInitialSide();
   ShowInitialDrawing();
 }
@@ -296,7 +307,6 @@ void TVPQCADOpeartor::ExecuteAction(const std::string& name) {
     return;
   }
   if (name == "acClearCadEpure") {
-    SetClearedFile(FCurrentSide);
     FActionContainer->Execute(name);
     if (!SideHasDrawing(FCurrentSide)) {
       RefreshSide(FCurrentSide);
@@ -351,6 +361,20 @@ void TVPQCADOpeartor::ClearSide(int sideNo) {
   }
 }
 
-void TVPQCADOpeartor::SetClearedFile(int /*side*/) {}
+void TVPQCADOpeartor::SetClearedFile() {
+  // Clearing deletes only the file that keeps this side's drawing in the comparison's
+  // attachment folder; a takeoff project's own folder is never touched.
+  auto* clear =
+      dynamic_cast<mxt::TMXTClearCadEpureAction*>(FActionContainer->FindAction("acClearCadEpure"));
+  if (!clear) return;
+  clear->SetDrawingFileOf([this](const mxt::TMXT2008Project& project) -> std::string {
+    const std::string& folder = FProject.GetAttachFolder();
+    if (folder.empty()) return {};
+    const char* file = nullptr;
+    if (&project == FProject.GetProjectA()) file = kSideDrawingA;
+    if (&project == FProject.GetProjectB()) file = kSideDrawingB;
+    return file ? base::IncludeTrailingPathDelimiter(folder) + file : std::string();
+  });
+}
 
 }  // namespace vpq

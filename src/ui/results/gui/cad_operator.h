@@ -123,7 +123,7 @@ class TVPQCADOpeartor {
   void SideLayerChanged(int side);
   void RefreshSide(int side);
   void BindActions(const std::map<std::string, QAction*>& actions);
-  void SetClearedFile(int side);
+  void SetClearedFile();
 
   IVPQProject& FProject;
   std::unique_ptr<TSide> FAudit, FSubmitted;
