@@ -4,16 +4,19 @@
 #include <QMenu>
 #include <QObject>
 #include <QWidget>
+#include <algorithm>
 #include <exception>
 
 #include "base/dialogs.h"
 #include "base/file_utils.h"
 #include "cad/cad_actions.h"
 #include "cad/cad_container.h"
+#include "cad/cad_draw_objects.h"
 #include "cad/cad_import_actions.h"
 #include "cad/cad_layer_builder.h"
 #include "cad/cad_layer_state.h"
 #include "cad/cad_layers.h"
+#include "cad/cad_scene_objects_3d.h"
 #include "cad/cad_wiring.h"
 #include "cad/gui/cad_layer_state_form.h"
 #include "cad/gui/cad_layer_tree_model.h"
@@ -252,10 +255,53 @@ void TVPQCADOpeartor::LoadSideLayers(int sideNo) {
   drawing->SetVisibleLayerNames(mxt::TMXTCADLayerBuilder::GetCheckedLayerNames(&tree));
   state->SetCurElementType(mxt::kCADDrawingElementType);
   RefreshSide(sideNo);
-  if (side.Editor) {
-    side.Editor->ZoomExtents();
-    side.Editor->ZoomExtents();
+  FitDrawing(sideNo);
+}
+
+void TVPQCADOpeartor::FitDrawing(int sideNo) {
+  TSide& side = SideOf(sideNo);
+  mxt::TMXTCADEdoContainer* drawing = SideDrawing(sideNo);
+  if (!drawing || !side.Editor) return;
+  // The culling shows only what lies in the view, and a zoom to the whole model fits only
+  // what is shown: the shown layers' objects are all shown for the zoom, then culled for the
+  // view it gives.
+  mxt::TMXTCADLayers& layers = *drawing->GetLayers();
+  for (int i = 0; i < layers.GetCount(); ++i) {
+    mxt::TMXTCADLayer* layer = layers.GetItem(i);
+    if (!layer->IsVisible()) continue;
+    for (mxt::TMXTCADElementDrawObj* edo : layer->GetEdoList())
+      if (auto* object = dynamic_cast<mxt::TMXTCADElementDrawObj3D*>(edo->GetSceneObjectIfAny()))
+        object->SetVisible(true);
   }
+  side.Editor->ZoomExtents();
+  side.Editor->ZoomExtents();
+  // The zoom fits the elements only: the view widens to take in the drawing's box too.
+  const auto size = side.Editor->GetViewportSize();
+  if (size[0] > 0 && size[1] > 0 && drawing->GetEdoCount() > 0) {
+    const mxt::TMXTBox3d box = drawing->GetBox3d();
+    view::scene::TMXTScreenRect r{0, 0, double(size[0]), double(size[1])};
+    bool outside = false;
+    for (const double x : {box.MinX, box.MaxX})
+      for (const double y : {box.MinY, box.MaxY}) {
+        const auto p = side.Editor->WorldToScreen({x, y, 0});
+        outside = outside || p[0] < r.Left || p[0] > r.Right || p[1] < r.Top || p[1] > r.Bottom;
+        r.Left = std::min(r.Left, p[0]);
+        r.Right = std::max(r.Right, p[0]);
+        r.Top = std::min(r.Top, p[1]);
+        r.Bottom = std::max(r.Bottom, p[1]);
+      }
+    if (outside) side.Editor->ZoomToWindow(r);
+  }
+  drawing->UpdateViewCulling(side.Editor, 1);
+  side.Editor->Refresh();
+}
+
+void TVPQCADOpeartor::ViewChanged(bool isAudit, std::uint8_t kind) {
+  // kind 0 is the end of an update, no change of the view.
+  const int sideNo = isAudit ? kCADSideAudit : kCADSideSubmitted;
+  if (kind == 0 || !SideHasDrawing(sideNo)) return;
+  if (mxt::TMXTCADEdoContainer* drawing = SideDrawing(sideNo))
+    drawing->UpdateViewCulling(SideOf(sideNo).Editor, kind);
 }
 
 void TVPQCADOpeartor::AuditLayerChanged(mxt::TMXTCADLayerTreeNode* /*node*/) {
@@ -335,6 +381,7 @@ void TVPQCADOpeartor::ImportToSide(int sideNo) {
     FActionContainer->Execute(action);
   }
   if (SideHasDrawing(sideNo)) {
+    FitDrawing(sideNo);
     EnableDrawingActions(true);
     FCurrentSide = sideNo;
   } else {

@@ -11,6 +11,7 @@
 
 #include <QPointer>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -107,6 +108,9 @@ class TVPQCADOpeartor {
   void ExecuteAction(const std::string& name);
   void ImportToSide(int side);
   void ClearSide(int side);
+  // After a side's view changed (the view's draw kind: 1 fitted, 2 magnified, 3 reduced,
+  // 4 panned): the drawing's culling follows.
+  void ViewChanged(bool isAudit, std::uint8_t kind);
 
   int GetCurrentSide() const { return FCurrentSide; }
   bool SideHasDrawing(int side) const;
@@ -122,6 +126,8 @@ class TVPQCADOpeartor {
   void MakeSide(int side, QWidget* module, const TSideView& view);
   void SideLayerChanged(int side);
   void RefreshSide(int side);
+  // The side's view zoomed to its model and drawing, the drawing culled for that view.
+  void FitDrawing(int side);
   void BindActions(const std::map<std::string, QAction*>& actions);
   void SetClearedFile();
 

@@ -440,10 +440,15 @@ void TVPQEDOQtyCompareResultFrm::CreateCADOperator() {
   FCADOperator = std::make_unique<TVPQCADOpeartor>(
       GetControl(), sideView(false), actions, sideView(true), *project,
       [map](bool isAudit) { return map->GetAxisService(isAudit); });
+  map->OnViewDrawn = [this](bool isAudit, std::uint8_t kind) {
+    if (FCADOperator) FCADOperator->ViewChanged(isAudit, kind);
+  };
 }
 
 void TVPQEDOQtyCompareResultFrm::FreeDetails() {
   // The operator works in the sketch map's views: it goes with them.
+  if (auto* tab = DetailTab(TVPQLowerTab::ltMap))
+    if (auto* map = dynamic_cast<TVPQSketchMapFrm*>(tab->Widget())) map->OnViewDrawn = nullptr;
   FCADOperator.reset();
   if (FTools) FTools->EndTools();
   FState.UnregisterDetails();
