@@ -60,10 +60,17 @@ void RegisterVPQCADAction(const std::string& className) {
 }  // namespace
 
 void RegisterVPQCADActions() {
+  RegisterVPQCADAction<TVPQShowNonSelCadLayerAction>("TVPQShowNonSelCadLayerAction");
+  RegisterVPQCADAction<TVPQShowSelCadLayerAction>("TVPQShowSelCadLayerAction");
+  RegisterVPQCADAction<TVPQSetCadLayerStateAction>("TVPQSetCadLayerStateAction");
+  RegisterVPQCADAction<TVPQShowCadLayerStateMenuAction>("TVPQShowCadLayerStateMenuAction");
+  RegisterVPQCADAction<TVPQExportSelectCadEdoAction>("TVPQExportSelectCadEdoAction");
+  RegisterVPQCADAction<TVPQRepositionCadEpureAction>("TVPQRepositionCadEpureAction");
   RegisterVPQCADAction<TVPQClearCadEpureAction>("TVPQClearCadEpureAction");
   RegisterVPQCADAction<TVPQInsertCadEpureAction>("TVPQInsertCadEpureAction");
   RegisterVPQCADAction<TVPQImportCadEpureAAction>("TVPQImportCadEpureAAction");
   RegisterVPQCADAction<TVPQImportCadEpureBAction>("TVPQImportCadEpureBAction");
+  RegisterVPQCADAction<TVPQSetPlottingScaleAction>("TVPQSetPlottingScaleAction");
 }
 
 }  // namespace VPQCADActions

@@ -7,9 +7,20 @@
 
 #include <string>
 
+#include "cad/cad_command_actions.h"
 #include "cad/cad_import_actions.h"
 
 namespace mxt {
+
+// The actions that work on the selection, the layer display and the placement of the side's
+// drawing add nothing to the modelling program's.
+class TVPQShowNonSelCadLayerAction : public TMXTShowNonSelCadLayerAction {};
+class TVPQShowSelCadLayerAction : public TMXTShowSelCadLayerAction {};
+class TVPQSetCadLayerStateAction : public TMXTSetCadLayerStateAction {};
+class TVPQShowCadLayerStateMenuAction : public TMXTShowCadLayerStateMenuAction {};
+class TVPQExportSelectCadEdoAction : public TMXTExportSelectCadEdoAction {};
+class TVPQRepositionCadEpureAction : public TMXTRepositionCadEpureAction {};
+class TVPQSetPlottingScaleAction : public TMXTSetPlottingScaleAction {};
 
 // The import into a side: it remembers its own last file, leaves the layer display as it is
 // when it clears the side's drawing, switches the side to the drawing's element type before

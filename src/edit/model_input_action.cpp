@@ -372,6 +372,10 @@ void RegisterVPQModelInputAction(const std::string& className,
   VPQInputActions().Register(className, std::move(actionClass), flag);
 }
 
+std::vector<std::string> RegisteredVPQModelInputActions() {
+  return VPQInputActions().Order;
+}
+
 TMXTModelInputActionClass FindVPQModelInputActionClass(const std::string& className) {
   const auto& classes = VPQInputActions().Classes;
   if (auto it = classes.find(className); it != classes.end() && it->second) return it->second;

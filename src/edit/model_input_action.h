@@ -207,6 +207,8 @@ void RegisterModelInputAction(const std::string& className, TMXTModelInputAction
                               int flag);
 void RegisterVPQModelInputAction(const std::string& className,
                                  TMXTModelInputActionClass actionClass, int flag);
+// This program's registered class names in the order of their first registration.
+std::vector<std::string> RegisteredVPQModelInputActions();
 // The registered class of this program's registry, else TVPQModelInputAction's.
 TMXTModelInputActionClass FindVPQModelInputActionClass(const std::string& className);
 // The flag registered under the key; -1 when none.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,36 +17,52 @@
 namespace mxt::test {
 namespace {
 
-TEST(VpqCadActions, EveryComparisonActionIsRegisteredByNameWithFlagZero) {
+// Whether the registered class makes an action of the type.
+template <class TBase>
+bool VpqMakes(const std::string& className) {
+  const auto make = MXTModelInputActions::FindVPQModelInputActionClass(className);
+  const std::unique_ptr<TMXTModelInputAction> action = make ? make() : nullptr;
+  return dynamic_cast<TBase*>(action.get()) != nullptr;
+}
+
+TEST(VpqCadActions, TheElevenComparisonActionsAreRegisteredInOrderWithFlagZero) {
   VPQCADActions::RegisterVPQCADActions();
   struct TCase {
-    const char* ClassName;
-    const char* Key;
+    std::string ClassName;
+    std::string Key;
+    bool (*Makes)(const std::string&);
   };
   const std::vector<TCase> cases = {
-      {"TVPQClearCadEpureAction", "acClearCadEpure"},
-      {"TVPQInsertCadEpureAction", "acInsertCadEpure"},
-      {"TVPQImportCadEpureAAction", "acImportCadEpureA"},
-      {"TVPQImportCadEpureBAction", "acImportCadEpureB"},
+      {"TVPQShowNonSelCadLayerAction", "acShowNonSelCadLayer",
+       VpqMakes<TMXTShowNonSelCadLayerAction>},
+      {"TVPQShowSelCadLayerAction", "acShowSelCadLayer", VpqMakes<TMXTShowSelCadLayerAction>},
+      {"TVPQSetCadLayerStateAction", "acSetCadLayerState", VpqMakes<TMXTSetCadLayerStateAction>},
+      {"TVPQShowCadLayerStateMenuAction", "acShowCadLayerStateMenu",
+       VpqMakes<TMXTShowCadLayerStateMenuAction>},
+      {"TVPQExportSelectCadEdoAction", "acExportSelectCadEdo",
+       VpqMakes<TMXTExportSelectCadEdoAction>},
+      {"TVPQRepositionCadEpureAction", "acRepositionCadEpure",
+       VpqMakes<TMXTRepositionCadEpureAction>},
+      {"TVPQClearCadEpureAction", "acClearCadEpure", VpqMakes<TMXTClearCadEpureAction>},
+      {"TVPQInsertCadEpureAction", "acInsertCadEpure", VpqMakes<TVPQInsertCadEpureAction>},
+      {"TVPQImportCadEpureAAction", "acImportCadEpureA", VpqMakes<TVPQImportCadEpureAction>},
+      {"TVPQImportCadEpureBAction", "acImportCadEpureB", VpqMakes<TVPQImportCadEpureAction>},
+      {"TVPQSetPlottingScaleAction", "acSetPlottingScale", VpqMakes<TMXTSetPlottingScaleAction>},
   };
+  const std::vector<std::string> order = MXTModelInputActions::RegisteredVPQModelInputActions();
+  std::ptrdiff_t last = -1;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.ClassName);
     EXPECT_EQ(MXTModelInputActions::FindVPQModelInputActionFlag(c.Key), 0);
-    const auto make = MXTModelInputActions::FindVPQModelInputActionClass(c.ClassName);
-    ASSERT_TRUE(make);
-    const std::unique_ptr<TMXTModelInputAction> action = make();
-    EXPECT_NE(dynamic_cast<TMXTCustomCADCommand*>(action.get()), nullptr);
+    EXPECT_TRUE(c.Makes(c.ClassName));
+    const auto at = std::find(order.begin(), order.end(), c.ClassName);
+    ASSERT_NE(at, order.end());
+    EXPECT_GT(at - order.begin(), last) << "registered in the menu's order";
+    last = at - order.begin();
   }
-  const auto made = [](const char* className) {
-    return MXTModelInputActions::FindVPQModelInputActionClass(className)();
-  };
-  EXPECT_NE(dynamic_cast<TVPQImportCadEpureAction*>(made("TVPQImportCadEpureAAction").get()),
-            nullptr);
-  EXPECT_NE(dynamic_cast<TVPQImportCadEpureAction*>(made("TVPQImportCadEpureBAction").get()),
-            nullptr);
-  EXPECT_NE(dynamic_cast<TMXTClearCadEpureAction*>(made("TVPQClearCadEpureAction").get()), nullptr);
   // The parent of the two import items has no comparison action: the plain one does nothing.
   EXPECT_EQ(MXTModelInputActions::FindVPQModelInputActionFlag("acImportCadEpure"), -1);
+  EXPECT_FALSE(VpqMakes<TMXTCustomCADCommand>("TVPQImportCadEpureAction"));
 }
 
 using VpqCadImport = TCADImportTest;
