@@ -24,7 +24,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "base/dialogs.h"
@@ -38,9 +40,13 @@
 #include "cad/gui/cad_layer_state_form.h"
 #include "cad/gui/cad_layer_tree_model.h"
 #include "compare/vpq_project.h"
+#include "edit/model_input_action.h"
+#include "edit/model_view_state.h"
 #include "framework/gui/main_form.h"
 #include "framework/gui/main_form_logic.h"
 #include "geom/curve.h"
+#include "model/core/axis_grid_service.h"
+#include "model/core/axis_intersections.h"
 #include "projects/project_state.h"
 #include "projects/takeoff_project.h"
 #include "sketch_map_walk.h"
@@ -222,17 +228,18 @@ TEST_F(CADOperatorWalk, TheDrawingGoesUnderEitherSideAndComesBackWithTheComparis
   // 定位CAD图: two picked points move the drawing by their difference.
   Act("acLocateCAD")->trigger();
   QApplication::processEvents();
-  const auto& viewerB = Map->Map().Viewer(false);
-  const double snapRoom =
-      3 * const_cast<view::element::TMXTSceneViewer&>(viewerB).GetPickBoxWorldSize();
-  const geom::THVNPoint3d from = MiddleOf(LinesOf(false, "TABLE").front());
-  const geom::THVNPoint3d to{from.X + 2000, from.Y + 1000, 0};
+  // The drawing moves only between snapped points: two axis intersections of the floor.
+  const auto axes = Map->GetAxisService(false);
+  ASSERT_TRUE(axes);
+  const auto& ints = axes->GetAxisInts();
+  ASSERT_GE(ints.Count(), 2);
+  const geom::THVNVector2d from = ints.GetItem(0).Point, to = ints.GetItem(ints.Count() - 1).Point;
+  ASSERT_GT(std::hypot(to.X - from.X, to.Y - from.Y), 1000);
   ClickAt(false, from.X, from.Y);
   ClickAt(false, to.X, to.Y);
   const mxt::TMXTBox3d moved = Drawing(false).GetBox3d();
-  EXPECT_NEAR(moved.MinX - box.MinX, 2000, snapRoom);
-  EXPECT_NEAR(moved.MinY - box.MinY, 1000, snapRoom);
-  EXPECT_GT(moved.MinX - box.MinX, 1000) << "the drawing did not move";
+  EXPECT_NEAR(moved.MinX - box.MinX, to.X - from.X, 1e-6) << "the drawing did not move";
+  EXPECT_NEAR(moved.MinY - box.MinY, to.Y - from.Y, 1e-6);
   Map->Map().Viewer(false).EndCurrentState();
 
   // 导入到审核 asks before it takes 送审工程's drawing; Yes moves it over.
@@ -256,12 +263,17 @@ TEST_F(CADOperatorWalk, TheDrawingGoesUnderEitherSideAndComesBackWithTheComparis
   mxt::TMXTCadLayerStateForm& formA = LayerForm(true);
   EXPECT_EQ(formA.windowTitle().toStdString(), "CAD图层显示-审核工程");
   EXPECT_FALSE(formA.isVisible());
-  QTest::keyClick(Shell, Qt::Key_F7);
+  // The user works in 审核工程's view and presses F7 there.
+  Shell->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Shell));
+  Map->ViewWidget(true)->setFocus();
+  QTest::keyClick(Map->ViewWidget(true), Qt::Key_F7);
   QApplication::processEvents();
   EXPECT_TRUE(formA.isVisible()) << "F7 did not show the layer display";
   EXPECT_FALSE(LayerForm(false).isVisible());
   Shoot(*Shell, "cad_walk_layer_form");
-  QTest::keyClick(Shell, Qt::Key_F7);
+  Map->ViewWidget(true)->setFocus();
+  QTest::keyClick(Map->ViewWidget(true), Qt::Key_F7);
   QApplication::processEvents();
   EXPECT_FALSE(formA.isVisible()) << "F7 did not hide the layer display";
   ASSERT_NE(Act("acCADLayer")->menu(), nullptr);

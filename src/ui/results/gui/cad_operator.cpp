@@ -232,6 +232,8 @@ void TVPQCADOpeartor::ShowInitialDrawing() {
     // must come with the flag on, or the reopened comparison would never show it.
     if (const auto state = CADOperatorModelState(SideProject(side))) state->SetCADTypesSwitch(true);
     LoadSideLayers(side);
+    // The module offers the drawing commands only once a drawing is there.
+    EnableDrawingActions(true);
     return;
   }
   EnableDrawingActions(false);

@@ -413,6 +413,18 @@ void TVPQEDOQtyCompareResultFrm::CreateTools() {
                                                  std::move(host));
   FTools->ConnectActions();
   FTools->ConnectSketchMap();
+  ConnectCADKeys();
+}
+
+void TVPQEDOQtyCompareResultFrm::ConnectCADKeys() {
+  auto* tab = DetailTab(TVPQLowerTab::ltMap);
+  auto* map = tab ? dynamic_cast<TVPQSketchMapFrm*>(tab->Widget()) : nullptr;
+  if (!map) return;
+  // F7 pressed in a plan view reaches the view, not the module's shortcut.
+  map->OnKeyDown = [this, tools = map->OnKeyDown](std::uint16_t key, bool shift) {
+    if (key == kKeyF7 && !shift && HandleKey(kKeyF7)) return;
+    if (tools) tools(key, shift);
+  };
 }
 
 void TVPQEDOQtyCompareResultFrm::CreateCADOperator() {
@@ -701,6 +713,7 @@ void TVPQEDOQtyCompareResultFrm::HandleMessage(int message, std::intptr_t, std::
       case kNoticeFloorsChecked:
         CreateDetails();
         if (FTools) FTools->ConnectSketchMap();
+        ConnectCADKeys();
         if (IVPQResultGridIntf* grid = GetCurrentGrid()) {
           grid->RefreshSelection();
           grid->FreeRowCache();

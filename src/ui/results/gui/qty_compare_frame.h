@@ -78,6 +78,7 @@ class TVPQEDOQtyCompareResultFrm : public TVPQResultModule, public orva::IORVAMe
   void CreateDetails();
   void CreateTools();
   void CreateCADOperator();
+  void ConnectCADKeys();
   void FreeDetails();
   void SwitchSumType();
   void SwitchLayout();

@@ -91,6 +91,8 @@ class CADOperator : public SampleProject {
     for (const auto& names : kCADActionNames) {
       auto* action = new QAction(QString::fromUtf8(names.Module), Owner);
       action->setObjectName(names.Module);
+      // As the module hands them over: the imports on, the rest off until the operator decides.
+      action->setEnabled(Actions.size() < 3);
       Actions[names.Module] = action;
     }
     Actions.at("acImportCAD")->setMenu(new QMenu(Owner));
