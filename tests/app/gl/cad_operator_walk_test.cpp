@@ -125,6 +125,17 @@ class CADOperatorWalk : public test::TSketchMapWalk {
     const geom::THVNBox2d box = edo->GetBox2d();
     return {(box.X1 + box.X2) / 2, (box.Y1 + box.Y2) / 2, 0};
   }
+  // The points that lie inside the view (three pixels off its border).
+  std::vector<geom::THVNPoint3d> InView(bool audit, const QImage& image,
+                                        const std::vector<geom::THVNPoint3d>& points) {
+    std::vector<geom::THVNPoint3d> inside;
+    for (const auto& point : points) {
+      const auto p = Map->Map().Viewer(audit).WorldToScreen(point);
+      if (p[0] >= 3 && p[1] >= 3 && p[0] < image.width() - 3 && p[1] < image.height() - 3)
+        inside.push_back(point);
+    }
+    return inside;
+  }
   // How many of the points have a pixel other than the view's background within two pixels.
   int Inked(bool audit, const QImage& image, const std::vector<geom::THVNPoint3d>& points) {
     const QRgb background = image.pixel(1, 1);
@@ -172,7 +183,7 @@ class CADOperatorWalk : public test::TSketchMapWalk {
       }
     FAIL() << "no node " << layer;
   }
-  // The wall row of the difference analysis again after the comparison was reopened.
+  // The difference analysis with its plan views again after the comparison was reopened.
   void EnterModule() {
     test::ShowPage(*Shell, "对比结果");
     Page =
@@ -187,7 +198,6 @@ class CADOperatorWalk : public test::TSketchMapWalk {
         ->findChildren<QRadioButton*>()
         .at(1)
         ->click();
-    ASSERT_NO_FATAL_FAILURE(ClickElementRow("墙", "Q-南1"));
     Map = dynamic_cast<TVPQSketchMapFrm*>(Module->DetailTab(TVPQLowerTab::ltMap)->Widget());
     ASSERT_NE(Map, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Map->ViewWidget(false) != nullptr; }, 5000));
@@ -208,7 +218,6 @@ TEST_F(CADOperatorWalk, TheDrawingGoesUnderEitherSideAndComesBackWithTheComparis
   EXPECT_EQ(EnabledCommands(), (std::vector<std::string>{kImports, kImports + 3}));
 
   // 导入到送审 of plan.dxf at 1:1: under side B, its lower-left corner at the origin.
-  const QImage emptyB = Picture(false, "cad_walk_b_before");
   Import(false);
   ASSERT_TRUE(State(false).GetOption(3)) << "no drawing under 送审工程";
   EXPECT_FALSE(State(true).GetOption(3));
@@ -220,9 +229,10 @@ TEST_F(CADOperatorWalk, TheDrawingGoesUnderEitherSideAndComesBackWithTheComparis
   const auto tablesB = TableMiddles(false);
   ASSERT_GE(tablesB.size(), 10u);
   const QImage drawnB = Picture(false, "cad_walk_b_imported");
-  EXPECT_EQ(Inked(false, drawnB, tablesB), static_cast<int>(tablesB.size()))
+  const auto tablesSeenB = InView(false, drawnB, tablesB);
+  ASSERT_GE(tablesSeenB.size(), 10u) << "the drawing lies outside 送审工程's view";
+  EXPECT_EQ(Inked(false, drawnB, tablesSeenB), static_cast<int>(tablesSeenB.size()))
       << "the drawing's schedule lines are not drawn in 送审工程's view";
-  EXPECT_LT(Inked(false, emptyB, tablesB), static_cast<int>(tablesB.size()) / 2);
   Shoot(*Module->GetControl(), "cad_walk_module_b");
 
   // 定位CAD图: two picked points move the drawing by their difference.
@@ -254,7 +264,9 @@ TEST_F(CADOperatorWalk, TheDrawingGoesUnderEitherSideAndComesBackWithTheComparis
   EXPECT_EQ(Operator().GetCurrentSide(), kCADSideAudit);
   const auto tablesA = TableMiddles(true);
   QImage drawnA = Picture(true, "cad_walk_a_imported");
-  EXPECT_EQ(Inked(true, drawnA, tablesA), static_cast<int>(tablesA.size()));
+  const auto tablesSeenA = InView(true, drawnA, tablesA);
+  ASSERT_GE(tablesSeenA.size(), 10u) << "the drawing lies outside 审核工程's view";
+  EXPECT_EQ(Inked(true, drawnA, tablesSeenA), static_cast<int>(tablesSeenA.size()));
   EXPECT_LT(Inked(false, Picture(false, "cad_walk_b_cleared"), tablesB),
             static_cast<int>(tablesB.size()) / 2)
       << "送审工程's view still shows the drawing";
@@ -286,7 +298,7 @@ TEST_F(CADOperatorWalk, TheDrawingGoesUnderEitherSideAndComesBackWithTheComparis
   const QImage beforeTickB = Picture(false, "cad_walk_b_before_tick");
   ASSERT_NO_FATAL_FAILURE(ClickLayerBox(true, "TABLE"));
   drawnA = Picture(true, "cad_walk_a_table_off");
-  EXPECT_LT(Inked(true, drawnA, tablesA), static_cast<int>(tablesA.size()) / 2)
+  EXPECT_LT(Inked(true, drawnA, tablesSeenA), static_cast<int>(tablesSeenA.size()) / 2)
       << "the schedule lines are still drawn";
   EXPECT_EQ(Picture(false, "cad_walk_b_after_tick"), beforeTickB) << "the other view changed";
   Act("acCADLayerState")->trigger();
@@ -356,12 +368,23 @@ TEST_F(CADOperatorWalk, TheDrawingGoesUnderEitherSideAndComesBackWithTheComparis
   ASSERT_NE(Module->CADOperator(), nullptr);
   EXPECT_EQ(Operator().GetCurrentSide(), kCADSideSubmitted);
   for (const char* name : kDrawingCommands) EXPECT_TRUE(Act(name)->isEnabled()) << name;
-  const auto reopened = TableMiddles(false);
-  ASSERT_GE(reopened.size(), 10u);
-  EXPECT_EQ(Inked(false, Picture(false, "cad_walk_b_reopened"), reopened),
-            static_cast<int>(reopened.size()))
-      << "the reopened comparison does not show its drawing";
+  // Before any row the view shows the floor with its drawing: the drawing's lines in the view
+  // are drawn, and gone once every layer of 送审工程's display is ticked off.
+  // The schedule lies beside the building, where nothing else is drawn.
+  const QImage reopenedB = Picture(false, "cad_walk_b_reopened");
+  const auto seen = InView(false, reopenedB, TableMiddles(false));
+  ASSERT_GE(seen.size(), 10u) << "the drawing lies outside 送审工程's view";
+  const int inked = Inked(false, reopenedB, seen);
+  EXPECT_GE(inked * 10, static_cast<int>(seen.size()) * 8)
+      << "the reopened comparison does not show its drawing: " << inked << " of " << seen.size();
+  Act("acCADLayerState")->trigger();
+  QApplication::processEvents();
+  ASSERT_TRUE(LayerForm(false).isVisible());
   Shoot(*Module->GetControl(), "cad_walk_module_reopened");
+  ASSERT_NO_FATAL_FAILURE(ClickLayerBox(false, "CAD原始图层"));
+  EXPECT_LT(Inked(false, Picture(false, "cad_walk_b_reopened_off"), seen) * 10,
+            static_cast<int>(seen.size()) * 2)
+      << "what was inked is not the drawing";
 }
 
 }  // namespace

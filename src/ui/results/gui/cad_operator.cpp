@@ -17,6 +17,7 @@
 #include "cad/cad_layer_state.h"
 #include "cad/cad_layers.h"
 #include "cad/cad_scene_objects_3d.h"
+#include "cad/cad_view_culling.h"
 #include "cad/cad_wiring.h"
 #include "cad/gui/cad_layer_state_form.h"
 #include "cad/gui/cad_layer_tree_model.h"
@@ -28,6 +29,7 @@
 #include "model/core/snap_provider_intf.h"
 #include "projects/project_state.h"
 #include "projects/takeoff_project.h"
+#include "view/element/scene_viewer.h"
 #include "view/scene/edo_editor_service.h"
 
 namespace vpq {
@@ -112,6 +114,9 @@ TVPQCADOpeartor::TVPQCADOpeartor(QWidget* module, TSideView submitted,
 }
 
 TVPQCADOpeartor::~TVPQCADOpeartor() {
+  // The views go with the operator: the drawings' scene objects leave them, so that the next
+  // views make their own (a drawing's object lives in one scene at a time).
+  for (const int side : {kCADSideAudit, kCADSideSubmitted}) ReleaseDrawing(side);
   for (TSide* side : {FAudit.get(), FSubmitted.get()}) {
     if (!side->LayerForm) continue;
     // The window lives on the drawing only through the operator.
@@ -292,10 +297,42 @@ void TVPQCADOpeartor::FitDrawing(int sideNo) {
         r.Top = std::min(r.Top, p[1]);
         r.Bottom = std::max(r.Bottom, p[1]);
       }
-    if (outside) side.Editor->ZoomToWindow(r);
+    if (outside) {
+      // A margin keeps the drawing's outer lines off the view's border.
+      const double mx = (r.Right - r.Left) * 0.04, my = (r.Bottom - r.Top) * 0.04;
+      const view::scene::TMXTScreenRect wide{r.Left - mx, r.Top - my, r.Right + mx, r.Bottom + my};
+      // The window zoom of the interface animates and leaves small scale steps out; the
+      // viewer's own fit takes any scale.
+      if (auto* viewer = dynamic_cast<view::element::TMXTSceneViewer*>(side.Editor))
+        viewer->ZoomToScreenRect(wide);
+      else
+        side.Editor->ZoomToWindow(wide);
+    }
   }
   drawing->UpdateViewCulling(side.Editor, 1);
   side.Editor->Refresh();
+}
+
+void TVPQCADOpeartor::ReleaseDrawing(int sideNo) {
+  mxt::TMXTCADEdoContainer* drawing = SideDrawing(sideNo);
+  if (!drawing) return;
+  drawing->ReleaseLayerSceneObjects(drawing->GetLayerNames());
+  if (mxt::TMXTCADHideEdosContainer* aggregates = drawing->GetHideEdosContainer())
+    for (int i = 0; i < aggregates->GetCount(); ++i) aggregates->GetItem(i)->FreeSceneObjects();
+}
+
+void TVPQCADOpeartor::ViewClearing(bool isAudit, bool before) {
+  const int sideNo = isAudit ? kCADSideAudit : kCADSideSubmitted;
+  mxt::TMXTCADEdoContainer* drawing = SideDrawing(sideNo);
+  if (!drawing) return;
+  if (before) {
+    ReleaseDrawing(sideNo);
+    return;
+  }
+  const auto state = CADOperatorModelState(SideProject(sideNo));
+  if (!SideHasDrawing(sideNo) || !state || !state->GetCADTypesSwitch()) return;
+  view::scene::IMXTEdoEditorService* editor = SideOf(sideNo).Editor;
+  drawing->ApplyVisibleLayers(editor, drawing->GetVisibleLayerNames());
 }
 
 void TVPQCADOpeartor::ViewChanged(bool isAudit, std::uint8_t kind) {

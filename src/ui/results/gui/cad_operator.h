@@ -111,6 +111,9 @@ class TVPQCADOpeartor {
   // After a side's view changed (the view's draw kind: 1 fitted, 2 magnified, 3 reduced,
   // 4 panned): the drawing's culling follows.
   void ViewChanged(bool isAudit, std::uint8_t kind);
+  // Before (before true) and after a side's view was emptied for another row: the drawing
+  // leaves the scene and comes back into it.
+  void ViewClearing(bool isAudit, bool before);
 
   int GetCurrentSide() const { return FCurrentSide; }
   bool SideHasDrawing(int side) const;
@@ -128,6 +131,8 @@ class TVPQCADOpeartor {
   void RefreshSide(int side);
   // The side's view zoomed to its model and drawing, the drawing culled for that view.
   void FitDrawing(int side);
+  // The drawing's scene objects and aggregates leave the side's view.
+  void ReleaseDrawing(int side);
   void BindActions(const std::map<std::string, QAction*>& actions);
   void SetClearedFile();
 

@@ -455,12 +455,18 @@ void TVPQEDOQtyCompareResultFrm::CreateCADOperator() {
   map->OnViewDrawn = [this](bool isAudit, std::uint8_t kind) {
     if (FCADOperator) FCADOperator->ViewChanged(isAudit, kind);
   };
+  map->Map().OnViewClearing = [this](bool isAudit, bool before) {
+    if (FCADOperator) FCADOperator->ViewClearing(isAudit, before);
+  };
 }
 
 void TVPQEDOQtyCompareResultFrm::FreeDetails() {
   // The operator works in the sketch map's views: it goes with them.
   if (auto* tab = DetailTab(TVPQLowerTab::ltMap))
-    if (auto* map = dynamic_cast<TVPQSketchMapFrm*>(tab->Widget())) map->OnViewDrawn = nullptr;
+    if (auto* map = dynamic_cast<TVPQSketchMapFrm*>(tab->Widget())) {
+      map->OnViewDrawn = nullptr;
+      map->Map().OnViewClearing = nullptr;
+    }
   FCADOperator.reset();
   if (FTools) FTools->EndTools();
   FState.UnregisterDetails();
