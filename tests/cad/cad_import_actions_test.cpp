@@ -13,11 +13,17 @@
 
 #include "base/dialogs.h"
 #include "base/format.h"
+#include "cad/cad_display_fixture.h"
 #include "cad/cad_import_fixture.h"
 #include "cad/cad_layer_builder.h"
 #include "cad/cad_layer_names.h"
 #include "cad/cad_layers.h"
+#include "cad/cad_scene_objects_3d.h"
+#include "cad/cad_wiring.h"
 #include "cad/dxf_reader.h"
+#include "engine/record.h"
+#include "engine/table.h"
+#include "framework/sys_model_manager.h"
 #include "platform/command_log.h"
 
 namespace mxt::test {
@@ -176,6 +182,8 @@ TEST_F(CadImportAction, AFileThatCannotBeReadLeavesTheDrawingWhole) {
        base::Format(MXTDXFReader::kIncompleteMessage, {Box / "cut.dxf"})},
       {"plan.dwg", "AC1027 binary bytes",
        base::Format(MXTDXFReader::kDWGMessage, {Box / "plan.dwg"})},
+      {"binary.dxf", std::string("AutoCAD Binary DXF\r\n\x1a\0\x00\x00SECTION", 31),
+       base::Format(MXTDXFReader::kBinaryDXFMessage, {Box / "binary.dxf"})},
       {"plan.txt", full, kMsgUnknownDrawingFormat},
   };
   for (const TCase& c : cases) {
@@ -233,6 +241,68 @@ TEST_F(CadImportAction, AnInsertLandsBesideTheDrawingWithTheBottomsAligned) {
       << part.MinX << "," << part.MinY;
   EXPECT_TRUE(ImportNear(part.MaxX, 3500) && ImportNear(part.MaxY, 500));
   EXPECT_EQ(Drawing->GetVisibleLayerNames(), (std::vector<std::string>{"WALL", "PART"}));
+}
+
+// The program's redisplay in a scene view: the ticked layers' objects show, and objects of a
+// layer the user unticked wait hidden in the scene.
+TEST_F(CadImportAction, InsertedObjectsOfAnUntickedLayerWaitHiddenWhileTheOthersShow) {
+  MXTCADWiring::InstallCADContainerHook();
+  // The floor shows drawings, as the view's display settings set it; the shipped type
+  // dictionary has no drawing-layer type yet: one for the floor's kind, taken out at the end.
+  if (State().GetCurElementType() == -1) State().SetCurElementType(1);
+  State().SetCADTypesSwitch(true);
+  State().SetDisplayListEntry(State().GetCurElementType(), 90, true);
+  auto dict = orva::TORVASysModelManager::Instance()
+                  .GetSysModel(orva::kSysInfoFile)
+                  ->FindTable("ElementTypeDict");
+  ASSERT_NE(dict, nullptr);
+  std::shared_ptr<zeb::IZEBRecord> typeRow;
+  if (!dict->ByID(90)) {
+    typeRow = dict->NewRecord();
+    typeRow->SetValue("ElementTypeID", base::Variant(90));
+    typeRow->SetAsString("FloorEnable", State().GetCurFloor()->GetAsString("FloorType"));
+    typeRow = dict->Append(typeRow);
+  }
+  struct TDropRow {
+    std::shared_ptr<zeb::IZEBTable> Table;
+    std::shared_ptr<zeb::IZEBRecord> Row;
+    ~TDropRow() {
+      if (Row) Table->Delete(*Row);
+    }
+  } dropRow{dict, typeRow};
+  TCADTestView view;
+  view.ShowRegion(-100000, -100000, 100000, 100000);
+  Container.SetEditorService(&view);
+
+  Files = {Write("plan.dxf", DxfOfLines("WALL", kImportPlanLines))};
+  Make<TMXTImportCadEpureAction>("acImportCadEpure").Execute();
+  TMXTCADLayerTreeNode* wall = Display->Logic.GetTree().GetRoot(0)->GetChild(0);
+  ASSERT_EQ(wall->GetCaption(), "WALL");
+  // Unticked, and the floor redisplayed as the layer display's host does after a click.
+  Display->Logic.ClickNode(wall);
+  ASSERT_TRUE(Drawing->GetVisibleLayerNames().empty());
+  Drawing->GetLayers()->RefreshDisplay(&view, Project.get());
+
+  const std::string both = DxfOfLines("WALL", {{0, 0, 1000, 0}});
+  Files = {Write("more.dxf", both.substr(0, both.find("0\nENDSEC")) +
+                                 "0\nLINE\n8\nPART\n10\n0\n20\n0\n"
+                                 "11\n1000\n21\n0\n0\nENDSEC\n0\nEOF\n")};
+  Make<TMXTInsertCadEpureAction>("acInsertCadEpure").Execute();
+  EXPECT_EQ(Drawing->GetVisibleLayerNames(), std::vector<std::string>{"PART"});
+  ASSERT_EQ(LayerCount("WALL"), 3);
+  ASSERT_EQ(LayerCount("PART"), 1);
+  const auto objectOf = [](TMXTCADElementDrawObj* edo) {
+    return dynamic_cast<TMXTCADElementDrawObj3D*>(edo->GetSceneObjectIfAny());
+  };
+  TMXTCADElementDrawObj3D* part = objectOf(Drawing->GetLayerEdos("PART")->front());
+  ASSERT_NE(part, nullptr);
+  EXPECT_TRUE(part->GetVisible());
+  for (TMXTCADElementDrawObj* edo : *Drawing->GetLayerEdos("WALL")) {
+    TMXTCADElementDrawObj3D* object = objectOf(edo);
+    ASSERT_NE(object, nullptr) << "every object has its scene object";
+    EXPECT_FALSE(object->GetVisible());
+    EXPECT_FALSE(object->LayerShown);
+  }
 }
 
 TEST_F(CadImportAction, TheProgressCountsEachStageAndTheLogIsPausedMeanwhile) {
