@@ -123,8 +123,7 @@ TVPQCADOpeartor::~TVPQCADOpeartor() {
     side->LayerForm->DetachContainer();
     delete side->LayerForm.data();
   }
-  for (const auto& [name, action] : FActionsByName)
-    if (action) QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+  for (const QMetaObject::Connection& connection : FConnections) QObject::disconnect(connection);
 }
 
 TVPQCADOpeartor::TSide& TVPQCADOpeartor::SideOf(int side) const {
@@ -201,13 +200,13 @@ void TVPQCADOpeartor::BindActions(const std::map<std::string, QAction*>& actions
     if (!action) continue;
     FActionsByName[names.Action] = action;
     const std::string name = names.Action;
-    QObject::connect(action, &QAction::triggered, action, [this, name] {
+    FConnections.push_back(QObject::connect(action, &QAction::triggered, action, [this, name] {
       try {
         ExecuteAction(name);
       } catch (const std::exception& error) {
         base::ShowPrompt(error.what());
       }
-    });
+    }));
   }
 }
 

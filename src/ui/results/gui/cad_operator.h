@@ -9,6 +9,7 @@
 // The module's actions keep their own names; the model-input actions are named after their
 // classes. The operator maps the one to the other once (kCADActionNames).
 
+#include <QMetaObject>
 #include <QPointer>
 #include <array>
 #include <cstdint>
@@ -142,6 +143,8 @@ class TVPQCADOpeartor {
   std::map<std::string, QAction*> FActionsByName;
   std::vector<QAction*> FActionList;
   std::vector<std::unique_ptr<mxt::IMXTScreenAction>> FScreenActions;
+  // The module's actions outlive the operator: their bindings go with it.
+  std::vector<QMetaObject::Connection> FConnections;
   std::unique_ptr<mxt::TVPQModelInputActionContainer> FActionContainer;
   TAxisLookup FAxisLookup;
   int FCurrentSide = kCADSideAudit;
