@@ -342,6 +342,7 @@ TEST_F(CADOperatorWalk, TheDrawingGoesUnderEitherSideAndComesBackWithTheComparis
   Box.Dialogs().QueueAnswer(base::kMrYes);
   Act("acClearCAD")->trigger();
   QApplication::processEvents();
+  EXPECT_EQ(Prompts(), std::vector<std::string>{"是否删除当前CAD图形?"});
   EXPECT_FALSE(State(true).GetOption(3));
   EXPECT_FALSE(fs::exists(attach / kSideDrawingA));
   EXPECT_TRUE(fs::exists(attach / kSideDrawingB)) << "the other side's file went too";
