@@ -14,37 +14,19 @@
 #include "framework/gui/icons_module.h"
 #include "framework/gui/qt_text.h"
 #include "ui/grids/gui/view_grid.h"
+#include "ui/setup/locate_protocol.h"
 #include "ui/results/gui/diff_filter_dialog.h"
 #include "ui/results/gui/result_frame_support.h"
 #include "ui/results/gui/sum_qty_form.h"
-#include "ui/setup/locate_protocol.h"
 
 namespace vpq {
 
 // The commands of the tables' actions. Kept out of the anonymous namespace: the frame
 // template's action lambdas capture one, and the template has external linkage.
 enum class TBillCmd : std::uint8_t {
-  cmFilter,
-  cmCancelFilter,
-  cmSort,
-  cmCancelSort,
-  cmMarkYellow,
-  cmMarkGreen,
-  cmMarkBlue,
-  cmCancelMark,
-  cmMarkFilter,
-  cmCancelMarkFilter,
-  cmLocateA,
-  cmLocateB,
-  cmMerge,
-  cmSplit,
-  cmMaximize,
-  cmSum,
-  cmAmplitude,
-  cmAmpSort,
-  cmAmpCancelSort,
-  cmFeatures,
-  cmNone
+  cmFilter, cmCancelFilter, cmSort, cmCancelSort, cmMarkYellow, cmMarkGreen, cmMarkBlue,
+  cmCancelMark, cmMarkFilter, cmCancelMarkFilter, cmLocateA, cmLocateB, cmMerge, cmSplit,
+  cmMaximize, cmSum, cmAmplitude, cmAmpSort, cmAmpCancelSort, cmFeatures, cmNone
 };
 
 namespace {
@@ -219,9 +201,9 @@ TVPQWorkQtyFrame<Bill>::TVPQWorkQtyFrame(QWidget* parent,
     if (FGrid && FGrid->isVisible() && FGrid->isEnabled()) FGrid->setFocus();
   };
 
-  FTable = std::make_unique<TVPQWorkQtyTable<Bill>>(VPQResultFrame::PoolOf(FProject.get()), *FStore,
-                                                    *FGrid, FProject->GetUndoEndEvents(),
-                                                    FProject->GetFileName(), std::move(hooks));
+  FTable = std::make_unique<TVPQWorkQtyTable<Bill>>(
+      VPQResultFrame::PoolOf(FProject.get()), *FStore, *FGrid, FProject->GetUndoEndEvents(),
+      FProject->GetFileName(), std::move(hooks));
   if (auto* vpqProject = dynamic_cast<TVPQProject*>(FProject.get())) {
     FModels = ProjectModelSelection(*vpqProject, Bill);
     FTable->Locate().SetModels(FModels.get());

@@ -147,9 +147,8 @@ void TVPQFloorCompareResultFrm::BuildControls() {
   QObject::connect(FCancelSync, &QAction::triggered, [this] { CancelSync(); });
   auto withMenu = [menu](grids::TMirokViewGrid* grid) {
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(grid, &QWidget::customContextMenuRequested, [menu, grid](const QPoint& at) {
-      menu->popup(grid->viewport()->mapToGlobal(at));
-    });
+    QObject::connect(grid, &QWidget::customContextMenuRequested,
+                     [menu, grid](const QPoint& at) { menu->popup(grid->viewport()->mapToGlobal(at)); });
   };
   auto group = [](QWidget* parent, const char* caption, const QString& name) {
     auto* box = new QGroupBox(orva::ToQ(caption), parent);

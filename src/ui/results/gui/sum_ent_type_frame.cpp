@@ -244,9 +244,8 @@ void TVPQSumEntTypeQtyGridFrame::CreateActions() {
   FMenu->addAction(FActions.at("acEntHiddenDiffAmp"));
   QObject::connect(FMenu, &QMenu::aboutToShow, FWidget, [this] { Sync(); });
   FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-  QObject::connect(FGrid, &QWidget::customContextMenuRequested, FWidget, [this](const QPoint& pos) {
-    FMenu->popup(FGrid->viewport()->mapToGlobal(pos));
-  });
+  QObject::connect(FGrid, &QWidget::customContextMenuRequested, FWidget,
+                   [this](const QPoint& pos) { FMenu->popup(FGrid->viewport()->mapToGlobal(pos)); });
 }
 
 QAction* TVPQSumEntTypeQtyGridFrame::Action(const std::string& name) const {
