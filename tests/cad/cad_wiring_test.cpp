@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "cad/cad_container.h"
 #include "cad/cad_display_fixture.h"
 #include "cad/cad_identify_fixture.h"
@@ -34,22 +37,20 @@ TEST_F(CADWiringRefresh, AShownOrHiddenLayerFollowsInTheViewAtOnce) {
   if (state.GetCurElementType() == -1) state.SetCurElementType(1);
   state.SetCADTypesSwitch(true);
   state.SetDisplayListEntry(state.GetCurElementType(), 90, true);
-  // The shipped type dictionary has no drawing-layer types yet: one for the floor's kind,
-  // taken out again at the end.
+  // The shipped type dictionary admits the drawing on the usual floor kinds; here on the
+  // floor's own kind, put back at the end.
   auto dict = orva::TORVASysModelManager::Instance()
                   .GetSysModel(orva::kSysInfoFile)
                   ->FindTable("ElementTypeDict");
   ASSERT_NE(dict, nullptr);
-  ASSERT_EQ(dict->ByID(90), nullptr);
-  auto typeRow = dict->NewRecord();
-  typeRow->SetValue("ElementTypeID", base::Variant(90));
-  typeRow->SetAsString("FloorEnable", state.GetCurFloor()->GetAsString("FloorType"));
-  typeRow = dict->Append(typeRow);
-  struct TDropRow {
-    std::shared_ptr<zeb::IZEBTable> Table;
+  auto typeRow = dict->ByID(90);
+  ASSERT_NE(typeRow, nullptr);
+  struct TRestoreKinds {
     std::shared_ptr<zeb::IZEBRecord> Row;
-    ~TDropRow() { Table->Delete(*Row); }
-  } dropRow{dict, typeRow};
+    std::string Kinds;
+    ~TRestoreKinds() { Row->SetAsString("FloorEnable", Kinds); }
+  } restoreKinds{typeRow, typeRow->GetAsString("FloorEnable")};
+  typeRow->SetAsString("FloorEnable", state.GetCurFloor()->GetAsString("FloorType"));
   TCADTestView view;
   TMXTCADLayer* wall = Drawing->FindOrCreateLayer("WALL", cadlt::Imported);
   TMXTCADLineEDO* line = Drawing->AddLine("WALL", 0, CADSegment(0, 0, 1000, 0), 0xFF, 0);

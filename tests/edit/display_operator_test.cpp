@@ -163,8 +163,8 @@ TEST_F(DisplayOperator, VisibleTypesOfTheCurrentFloorAndType) {
   const TCase cases[] = {
       {-1, 1, false, {74, 75, 78}},
       {0, 1, false, {0, 25}},
-      {0, 1, true, {0, 25}},  // the shipped dictionary has no drawing-layer rows
-      {0, 3, true, {}},       // nothing stands on a floor of that kind
+      {0, 1, true, {0, 25, 92}},  // a drawing layer shows with the drawing types on
+      {0, 3, true, {}},           // nothing stands on a floor of that kind
   };
   for (const auto& c : cases) {
     if (c.Current != -1) ShowOnly(c.Current, {0, 25, 92});

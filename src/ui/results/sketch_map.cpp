@@ -312,7 +312,11 @@ void TVPQSketchMap::CollectRowEDOs(TSide& side) {
 
 void TVPQSketchMap::ClearView(TSide& side) {
   VPQRecordSelectArea::HideAreaLines(side.Viewer->SceneService(), side.AreaLines);
+  // A CAD drawing laid under the side stays under every row: it leaves the scene before the
+  // scene is emptied and comes back into the emptied one.
+  if (OnViewClearing) OnViewClearing(side.IsAudit, true);
   side.Viewer->GetSceneService()->ClearScene(false);
+  if (OnViewClearing) OnViewClearing(side.IsAudit, false);
   side.Axes.clear();
   if (OnRepaint) OnRepaint(side.IsAudit);
 }

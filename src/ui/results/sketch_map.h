@@ -162,6 +162,8 @@ class TVPQSketchMap {
   std::function<void(bool isAudit)> OnRepaint;
   // Told to give the submitted view the focus after a refresh.
   std::function<void()> OnFocusSubmitted;
+  // Told before (before true) and after (false) a side's view is emptied.
+  std::function<void(bool isAudit, bool before)> OnViewClearing;
 
  private:
   struct TSide;

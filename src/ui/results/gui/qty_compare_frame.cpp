@@ -23,6 +23,8 @@
 #include "framework/gui/toolbar_config.h"
 #include "framework/gui/toolbar_service.h"
 #include "framework/gui/ui_service.h"
+#include "model/core/edo_container.h"
+#include "ui/results/gui/cad_operator.h"
 #include "ui/results/gui/ent_report_module_table.h"
 #include "ui/results/gui/look_nm_input_form.h"
 #include "ui/results/gui/qty_compare_tools.h"
@@ -31,6 +33,7 @@
 #include "ui/results/gui/sketch_map_frame.h"
 #include "ui/results/result_table_support.h"
 #include "ui/results/selection_text.h"
+#include "view/element/scene_viewer.h"
 
 namespace vpq {
 
@@ -158,6 +161,7 @@ TVPQEDOQtyCompareResultFrm::~TVPQEDOQtyCompareResultFrm() {
   // The tools' states hold the sketch map's views: they end first.
   if (FTools) FTools->EndTools();
   FTools.reset();
+  FCADOperator.reset();
   auto& ui = orva::TORVAUiService::Instance();
   for (const auto& toolbar : FToolbars)
     if (toolbar) ui.GetToolbarCenter().UnregisterToolbar(toolbar);
@@ -233,9 +237,14 @@ void TVPQEDOQtyCompareResultFrm::CreateToolbars() {
   if (auto* button =
           qobject_cast<QToolButton*>(FToolbars[2]->widgetForAction(FActions.at("acZoomToMXT"))))
     button->setPopupMode(QToolButton::InstantPopup);
-  // The CAD commands come with the CAD packages: present, disabled.
+  // The CAD drawing's operator rules the CAD actions once the sketch map's views exist; until
+  // then they are disabled.
   for (const TItem& item : kCAD)
     if (std::string(item.Name) != "-") disable(item.Name);
+  // The two drop-downs hold the commands: their buttons open them.
+  for (const char* name : {"acImportCAD", "acCADLayer"})
+    if (auto* button = qobject_cast<QToolButton*>(FToolbars[3]->widgetForAction(FActions.at(name))))
+      button->setPopupMode(QToolButton::InstantPopup);
   FActions.at("acSearch")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
   FActions.at("acShowRelatedEdo")->setShortcut(QKeySequence(Qt::Key_F12));
   FActions.at("acCADLayerState")->setShortcut(QKeySequence(Qt::Key_F7));
@@ -376,6 +385,7 @@ void TVPQEDOQtyCompareResultFrm::CreateDetails() {
   }
   FLower->setCurrentIndex(shown);
   FSwitching = false;
+  CreateCADOperator();
 }
 
 void TVPQEDOQtyCompareResultFrm::CreateTools() {
@@ -403,9 +413,61 @@ void TVPQEDOQtyCompareResultFrm::CreateTools() {
                                                  std::move(host));
   FTools->ConnectActions();
   FTools->ConnectSketchMap();
+  ConnectCADKeys();
+}
+
+void TVPQEDOQtyCompareResultFrm::ConnectCADKeys() {
+  auto* tab = DetailTab(TVPQLowerTab::ltMap);
+  auto* map = tab ? dynamic_cast<TVPQSketchMapFrm*>(tab->Widget()) : nullptr;
+  if (!map) return;
+  // F7 pressed in a plan view reaches the view, not the module's shortcut.
+  map->OnKeyDown = [this, tools = map->OnKeyDown](std::uint16_t key, bool shift) {
+    if (key == kKeyF7 && !shift && HandleKey(kKeyF7)) return;
+    if (tools) tools(key, shift);
+  };
+}
+
+void TVPQEDOQtyCompareResultFrm::CreateCADOperator() {
+  FCADOperator.reset();
+  auto* project = dynamic_cast<IVPQProject*>(FProject.get());
+  auto* tab = DetailTab(TVPQLowerTab::ltMap);
+  auto* map = tab ? dynamic_cast<TVPQSketchMapFrm*>(tab->Widget()) : nullptr;
+  if (!project || !map) return;
+  const auto sideView = [map](bool isAudit) {
+    TVPQCADOpeartor::TSideView view;
+    view.Editor = &map->Map().Viewer(isAudit);
+    if (auto* container = map->Map().Container(isAudit))
+      view.Selection = container->GetSelSetService();
+    return view;
+  };
+  std::map<std::string, QAction*> actions;
+  for (const TItem& item : kCAD)
+    if (std::string(item.Name) != "-") actions[item.Name] = FActions.at(item.Name);
+  // The imports are always offered; the operator rules the others.
+  for (const char* name : {"acImportCAD", "acImportCADToA", "acImportCADToB"}) {
+    QAction* action = FActions.at(name);
+    if (action->menu() != nullptr) action->menu()->setEnabled(true);
+    action->setEnabled(true);
+  }
+  FCADOperator = std::make_unique<TVPQCADOpeartor>(
+      GetControl(), sideView(false), actions, sideView(true), *project,
+      [map](bool isAudit) { return map->GetAxisService(isAudit); });
+  map->OnViewDrawn = [this](bool isAudit, std::uint8_t kind) {
+    if (FCADOperator) FCADOperator->ViewChanged(isAudit, kind);
+  };
+  map->Map().OnViewClearing = [this](bool isAudit, bool before) {
+    if (FCADOperator) FCADOperator->ViewClearing(isAudit, before);
+  };
 }
 
 void TVPQEDOQtyCompareResultFrm::FreeDetails() {
+  // The operator works in the sketch map's views: it goes with them.
+  if (auto* tab = DetailTab(TVPQLowerTab::ltMap))
+    if (auto* map = dynamic_cast<TVPQSketchMapFrm*>(tab->Widget())) {
+      map->OnViewDrawn = nullptr;
+      map->Map().OnViewClearing = nullptr;
+    }
+  FCADOperator.reset();
   if (FTools) FTools->EndTools();
   FState.UnregisterDetails();
   FSwitching = true;
@@ -625,12 +687,15 @@ void TVPQEDOQtyCompareResultFrm::Activate() {
 
 void TVPQEDOQtyCompareResultFrm::Deactivate() {
   if (IVPQResultGridIntf* grid = GetCurrentGrid()) grid->FreeRowCache();
+  if (FCADOperator) FCADOperator->HideLayerForms();
   TVPQResultModule::Deactivate();
 }
 
-bool TVPQEDOQtyCompareResultFrm::HandleKey(int /*key*/) {
-  // F7 opens the CAD layer display, which comes with the CAD commands.
-  return false;
+bool TVPQEDOQtyCompareResultFrm::HandleKey(int key) {
+  // F7 shows or hides the layer display of the side the CAD commands work on.
+  if (key != kKeyF7 || !FCADOperator) return false;
+  VPQResultTable::Guarded([&] { FCADOperator->ExecuteAction("acSetCadLayerState"); });
+  return true;
 }
 
 void TVPQEDOQtyCompareResultFrm::HandleMessage(int message, std::intptr_t, std::intptr_t) {
@@ -654,6 +719,7 @@ void TVPQEDOQtyCompareResultFrm::HandleMessage(int message, std::intptr_t, std::
       case kNoticeFloorsChecked:
         CreateDetails();
         if (FTools) FTools->ConnectSketchMap();
+        ConnectCADKeys();
         if (IVPQResultGridIntf* grid = GetCurrentGrid()) {
           grid->RefreshSelection();
           grid->FreeRowCache();

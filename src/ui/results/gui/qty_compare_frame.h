@@ -27,6 +27,7 @@ class QWidget;
 
 namespace vpq {
 
+class TVPQCADOpeartor;
 class TVPQQtyCompareTools;
 
 inline constexpr char kQtyCompareCaption[] = "量差分析";
@@ -60,6 +61,8 @@ class TVPQEDOQtyCompareResultFrm : public TVPQResultModule, public orva::IORVAMe
   QAction* Action(const std::string& name) const;
   // The view tools of the sketch map.
   TVPQQtyCompareTools* Tools() const { return FTools.get(); }
+  // The CAD drawings' operator; nil while the sketch map has no views.
+  TVPQCADOpeartor* CADOperator() const { return FCADOperator.get(); }
   const TVPQQtyCompareModuleState& State() const { return FState; }
   QTabWidget* UpperTabs() const { return FUpper; }
   QWidget* LookNMInput() const { return FLookNMInput; }
@@ -74,6 +77,8 @@ class TVPQEDOQtyCompareResultFrm : public TVPQResultModule, public orva::IORVAMe
   void CreateTables();
   void CreateDetails();
   void CreateTools();
+  void CreateCADOperator();
+  void ConnectCADKeys();
   void FreeDetails();
   void SwitchSumType();
   void SwitchLayout();
@@ -106,6 +111,7 @@ class TVPQEDOQtyCompareResultFrm : public TVPQResultModule, public orva::IORVAMe
   std::array<std::unique_ptr<IVPQModuleDetail>, kLowerTabCount> FDetails;
   std::map<std::string, QAction*> FActions;
   std::unique_ptr<TVPQQtyCompareTools> FTools;
+  std::unique_ptr<TVPQCADOpeartor> FCADOperator;
   // The open search form; it holds the table it searches.
   QPointer<QWidget> FSearchForm;
   bool FSwitching = false;

@@ -169,7 +169,8 @@ void TVPQSketchMapFrm::MakeViews() {
       if (OnKeyDown) OnKeyDown(key, (shift & mxt::kShiftKey) != 0);
       InvalidateViews();
     };
-    viewer.OnDraw = [this, audit](bool redraw, std::uint8_t) {
+    viewer.OnDraw = [this, audit](bool redraw, std::uint8_t kind) {
+      if (OnViewDrawn) OnViewDrawn(audit, kind);
       if (redraw) Repaint(audit);
     };
     if (FMap->Running()) widget->setEnabled(false);

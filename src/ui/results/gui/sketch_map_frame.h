@@ -79,6 +79,9 @@ class TVPQSketchMapFrm : public QWidget, public IVPQRowDetailIntf {
   // 1 maximise, 2 restore.
   std::function<void(int)> OnMaximize;
   std::function<void()> OnBackFromLocate;
+  // A view was drawn anew (the view's draw kind: 0 an update ended, 1 fitted, 2 magnified,
+  // 3 reduced, 4 panned).
+  std::function<void(bool isAudit, std::uint8_t kind)> OnViewDrawn;
   void SetMaximizeCallback(TVPQSetPanelMaximized handler) { FOnPanelMaximize = std::move(handler); }
 
   // ---- parts ----

@@ -137,9 +137,10 @@ TEST_F(SampleAnalysis, ThePageMakesTheModuleWithTheBillTableCollapsed) {
   EXPECT_EQ(module->GetLayoutID(), kLayoutSummary);
   EXPECT_FALSE(module->BottomPanel()->isVisible());
   EXPECT_FALSE(module->Action("acSumQty")->isVisible());
-  // Commands of later packages are there but cannot be used, drop-downs included.
-  for (const char* name : {"acImportCAD", "acCADLayer"})
-    EXPECT_FALSE(module->Action(name)->isEnabled()) << name;
+  // Without a drawing the CAD imports can be used and the drawing's commands cannot,
+  // drop-downs included.
+  EXPECT_TRUE(module->Action("acImportCAD")->isEnabled());
+  EXPECT_FALSE(module->Action("acCADLayer")->isEnabled());
   // Batch export and locating on either side can be used ("定位到MXT", holding the two sides,
   // shows with a current table).
   for (const char* name :
