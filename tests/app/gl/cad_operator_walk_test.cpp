@@ -15,9 +15,12 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <algorithm>
 #include <cmath>
@@ -42,6 +45,7 @@
 #include "compare/vpq_project.h"
 #include "edit/model_input_action.h"
 #include "edit/model_view_state.h"
+#include "framework/gui/file_dialogs.h"
 #include "framework/gui/main_form.h"
 #include "framework/gui/main_form_logic.h"
 #include "geom/curve.h"
@@ -80,20 +84,29 @@ class CADOperatorWalk : public test::TSketchMapWalk {
     const std::string command = (bin / "samplegen").string() + " " + std::string(Box / "gen");
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     Kvt = (fs::path(Box / "gen") / "Sample.KVT").string();
-    mxt::MXTCadCommandHooks::SetAskFile(
-        [this](const mxt::MXTCadCommandHooks::TMXTCadFileQuestion& question, std::string& file) {
-          Asked.push_back(question.Title);
-          file = question.Save ? std::string(Box / "picked.yvd") : Plan;
-          return true;
-        });
-    mxt::MXTCadCommandHooks::SetAskScale([](double& ratio) {
-      ratio = 1;
+    // The program's own file dialog and scale dialog answer: the file dialog through its hook
+    // (a desktop file chooser cannot be driven here), the scale dialog by its widgets.
+    orva::ORVADialogs::SetDialogHook([this](orva::TORVAFileDialog& dialog) {
+      Asked.push_back(dialog.Title());
+      Filters.push_back(orva::TORVAFileDialog::QtFilter(dialog.Filter()));
+      dialog.SetFileName(dialog.Title() == "导入CAD图形" ? Plan : std::string(Box / "picked.yvd"));
       return true;
     });
+    ScaleAnswer = new QTimer(qApp);
+    QObject::connect(ScaleAnswer, &QTimer::timeout, [this] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!dialog || dialog->objectName() != "MXTCadScaleForm") return;
+      auto* edit = dialog->findChild<QLineEdit*>("edtScale");
+      auto* ok = dialog->findChild<QPushButton*>("btnOK");
+      if (!edit || !ok) return;
+      ScalesTyped.push_back(edit->text().toStdString());
+      edit->setText("1:1");
+      ok->click();
+    });
+    ScaleAnswer->start(20);
   }
   void TearDown() override {
-    mxt::MXTCadCommandHooks::SetAskFile(nullptr);
-    mxt::MXTCadCommandHooks::SetAskScale(nullptr);
+    delete ScaleAnswer;
     test::TSketchMapWalk::TearDown();
   }
 
@@ -207,6 +220,10 @@ class CADOperatorWalk : public test::TSketchMapWalk {
   std::string Kvt;
   std::string Plan = std::string(ZEB_PLANS_DIR) + "/plan.dxf";
   std::vector<std::string> Asked;
+  std::vector<std::string> Filters;
+  // What the scale dialog offered each time it came up.
+  std::vector<std::string> ScalesTyped;
+  QTimer* ScaleAnswer = nullptr;
 };
 
 TEST_F(CADOperatorWalk, TheDrawingGoesUnderEitherSideAndComesBackWithTheComparison) {
@@ -219,6 +236,13 @@ TEST_F(CADOperatorWalk, TheDrawingGoesUnderEitherSideAndComesBackWithTheComparis
 
   // 导入到送审 of plan.dxf at 1:1: under side B, its lower-left corner at the origin.
   Import(false);
+  // The file dialog offered the drawing files the importer reads, patterns as Qt takes them;
+  // the scale dialog came up with 1:1.
+  ASSERT_EQ(Asked.size(), 1u);
+  EXPECT_EQ(Asked[0], "导入CAD图形");
+  EXPECT_EQ(Filters[0].rfind("DWG文件与矢量图文件(*.DWG *.DXF *.YVD *.CADI);;", 0), 0u)
+      << Filters[0];
+  EXPECT_EQ(ScalesTyped, (std::vector<std::string>{"1:1"}));
   ASSERT_TRUE(State(false).GetOption(3)) << "no drawing under 送审工程";
   EXPECT_FALSE(State(true).GetOption(3));
   mxt::TMXTBox3d box = Drawing(false).GetBox3d();
@@ -331,6 +355,18 @@ TEST_F(CADOperatorWalk, TheDrawingGoesUnderEitherSideAndComesBackWithTheComparis
   ClickAt(true, wallPoint.X, wallPoint.Y, Qt::RightButton);
   EXPECT_TRUE(fs::exists(std::string(Box / "picked.yvd"))) << "nothing exported";
   Map->Map().Viewer(true).EndCurrentState();
+
+  // 插入CAD图 lays a second copy 1000 mm to the right of the drawing, bottoms aligned.
+  const mxt::TMXTBox3d single = Drawing(true).GetBox3d();
+  const std::size_t scalesBefore = ScalesTyped.size();
+  Act("acInsertCAD")->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(ScalesTyped.size(), scalesBefore + 1) << "the scale dialog did not come up";
+  const mxt::TMXTBox3d joined = Drawing(true).GetBox3d();
+  EXPECT_NEAR(joined.MinX, single.MinX, 1e-6);
+  EXPECT_NEAR(joined.MinY, single.MinY, 1e-6);
+  EXPECT_NEAR(joined.MaxX, single.MaxX + 1000 + (single.MaxX - single.MinX), 1e-6);
+  EXPECT_NEAR(joined.MaxY, single.MaxY, 1e-6);
 
   // 清除CAD图 deletes 审核工程's file only and takes the drawing commands away.
   auto& project = dynamic_cast<TVPQProject&>(*Shell->Logic().Project());
