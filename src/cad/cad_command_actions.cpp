@@ -66,27 +66,11 @@ void TMXTCustomAutoIdentifyCommand::Execute() {
     ShowLayerTypes();
   }
   TMXT2008Project* project = GetContainer() ? GetContainer()->GetProject() : nullptr;
-  std::string message;
-  // The change closes with its caption also when the identifier fails, so that what it made
-  // before the failure is one step the user can undo.
-  try {
-    TMXTModelChange change(project ? project->GetModel() : nullptr, FCaption);
-    try {
-      if (TMXTIdentifyCADOpter::AutoIdentify(view, project, 0, {}, FKind))
-        RefreshHost();
-      else
-        message = kMsgNoCADIdentifier;
-    } catch (const std::exception& e) {
-      message = e.what();
-    } catch (...) {
-      message = kMsgCADIdentifyFailed;
-    }
-  } catch (const std::exception& e) {
-    if (message.empty()) message = e.what();
-  } catch (...) {
-    if (message.empty()) message = kMsgCADIdentifyFailed;
-  }
-  if (!message.empty()) base::ShowPrompt(message);
+  RunCADIdentification(project, FCaption, [&] {
+    if (!TMXTIdentifyCADOpter::AutoIdentify(view, project, 0, {}, FKind)) return false;
+    RefreshHost();
+    return true;
+  });
 }
 
 // ---- states without parameters and pictures ----

@@ -261,9 +261,8 @@ void TMXTCADRangeIdentifyState::DoCancel(bool& done) {
   RangeIdentify();
 }
 
-void TMXTCADRangeIdentifyState::RunIdentification(const std::string& caption,
-                                                  const std::function<bool()>& identify) {
-  TMXT2008Project* project = GetProject();
+void RunCADIdentification(TMXT2008Project* project, const std::string& caption,
+                          const std::function<bool()>& identify) {
   std::string message;
   // The change is closed with its caption also after a failure, so that whatever the
   // identifier made before it failed is one step the user can undo.
@@ -282,6 +281,11 @@ void TMXTCADRangeIdentifyState::RunIdentification(const std::string& caption,
     if (message.empty()) message = kMsgCADIdentifyFailed;
   }
   if (!message.empty()) base::ShowPrompt(message);
+}
+
+void TMXTCADRangeIdentifyState::RunIdentification(const std::string& caption,
+                                                  const std::function<bool()>& identify) {
+  RunCADIdentification(GetProject(), caption, identify);
 }
 
 void TMXTCADRangeIdentifyState::RangeIdentify() {

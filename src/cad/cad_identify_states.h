@@ -27,6 +27,7 @@ class TMXTPloygon3D;
 
 namespace mxt {
 
+class TMXT2008Project;
 class TMXTCADEdoContainer;
 class TMXTCADElementDrawObj;
 
@@ -45,6 +46,12 @@ inline constexpr char kCaptionIdentifyColumnTable[] = "识别柱表";
 inline constexpr char kMsgNoCADIdentifier[] = "本程序未提供此项CAD识别，未识别任何构件。";
 // Shown for an identifier failure that carries no message of its own.
 inline constexpr char kMsgCADIdentifyFailed[] = "CAD识别失败。";
+
+// One identification run as one model change with its caption: a missing identifier or an
+// identifier's error is told to the user, and the change still closes, so that whatever was
+// made before a failure is one step the user can undo.
+void RunCADIdentification(TMXT2008Project* project, const std::string& caption,
+                          const std::function<bool()>& identify);
 
 // Cursors of the identify states: over an object of a shown layer, and elsewhere.
 inline constexpr TMXTCursor kCursorIdentifyObject = 7;

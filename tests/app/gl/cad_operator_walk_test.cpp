@@ -202,15 +202,7 @@ class CADOperatorWalk : public test::TSketchMapWalk {
     Page =
         std::dynamic_pointer_cast<TVPQCompareResultPage>(Shell->ProjectForm()->GetCurrentModule());
     ASSERT_TRUE(Page);
-    ASSERT_TRUE(Page->SelectModule(4));
-    QApplication::processEvents();
-    Module = dynamic_cast<TVPQEDOQtyCompareResultFrm*>(Page->FindModule(104).get());
-    ASSERT_NE(Module, nullptr);
-    Module->GetControl()
-        ->findChild<QGroupBox*>("rgSumType")
-        ->findChildren<QRadioButton*>()
-        .at(1)
-        ->click();
+    ASSERT_NO_FATAL_FAILURE(EnterSplitTable());
     Map = dynamic_cast<TVPQSketchMapFrm*>(Module->DetailTab(TVPQLowerTab::ltMap)->Widget());
     ASSERT_NE(Map, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Map->ViewWidget(false) != nullptr; }, 5000));

@@ -154,6 +154,18 @@ class TSketchMapWalk : public ::testing::Test {
     QApplication::processEvents();
     ASSERT_TRUE(ended);
 
+    ASSERT_NO_FATAL_FAILURE(EnterSplitTable());
+    ASSERT_EQ(Module->LowerTabs()->currentIndex(), 0) << "示意图 is the tab a module opens on";
+    ASSERT_NO_FATAL_FAILURE(ClickElementRow("墙", "Q-南1"));
+    Map = dynamic_cast<TVPQSketchMapFrm*>(Module->DetailTab(TVPQLowerTab::ltMap)->Widget());
+    ASSERT_NE(Map, nullptr) << "示意图 is still the stand-in";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Map->ViewWidget(false) != nullptr; }, 5000))
+        << "no OpenGL view on this display";
+    QApplication::processEvents();
+  }
+
+  // 量差分析 on the result page, with 分量差异表 chosen.
+  void EnterSplitTable() {
     ASSERT_TRUE(Page->SelectModule(4));
     QApplication::processEvents();
     Module = dynamic_cast<TVPQEDOQtyCompareResultFrm*>(Page->FindModule(104).get());
@@ -162,14 +174,7 @@ class TSketchMapWalk : public ::testing::Test {
         ->findChild<QGroupBox*>("rgSumType")
         ->findChildren<QRadioButton*>()
         .at(1)
-        ->click();  // 分量差异表
-    ASSERT_EQ(Module->LowerTabs()->currentIndex(), 0) << "示意图 is the tab a module opens on";
-    ASSERT_NO_FATAL_FAILURE(ClickElementRow("墙", "Q-南1"));
-    Map = dynamic_cast<TVPQSketchMapFrm*>(Module->DetailTab(TVPQLowerTab::ltMap)->Widget());
-    ASSERT_NE(Map, nullptr) << "示意图 is still the stand-in";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Map->ViewWidget(false) != nullptr; }, 5000))
-        << "no OpenGL view on this display";
-    QApplication::processEvents();
+        ->click();
   }
 
   // The element row of that type whose side-A caption names the element, clicked.
