@@ -53,6 +53,7 @@
 #include "model/core/axis_intersections.h"
 #include "projects/project_state.h"
 #include "projects/takeoff_project.h"
+#include "shared/window_activation.h"
 #include "sketch_map_walk.h"
 #include "ui/results/gui/cad_operator.h"
 #include "ui/results/gui/qty_compare_frame.h"
@@ -292,8 +293,7 @@ TEST_F(CADOperatorWalk, TheDrawingGoesUnderEitherSideAndComesBackWithTheComparis
   EXPECT_EQ(formA.windowTitle().toStdString(), "CAD图层显示-审核工程");
   EXPECT_FALSE(formA.isVisible());
   // The user works in 审核工程's view and presses F7 there.
-  Shell->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(Shell));
+  ASSERT_TRUE(::test::ActivateTestWindow(Shell));
   Map->ViewWidget(true)->setFocus();
   QTest::keyClick(Map->ViewWidget(true), Qt::Key_F7);
   QApplication::processEvents();

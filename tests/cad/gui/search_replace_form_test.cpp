@@ -30,6 +30,7 @@
 #include "cad/gui/search_replace_form.h"
 #include "cad/search_replace.h"
 #include "edit/gui/editor_frame_widget.h"
+#include "shared/window_activation.h"
 #include "view/element/scene_viewer.h"
 #include "view/gl/shx_font_engine.h"
 #include "view/gui/scene_viewer_widget.h"
@@ -138,8 +139,7 @@ TEST_F(SearchReplaceForm, ButtonsDriveTheTargetAndTheBoxesRememberTenTexts) {
   // Leaving a box with a text too long is reported; the text stays.
   Prompts = std::make_shared<base::TAnsweringDialogService>();
   base::SetDialogService(Prompts);
-  form->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+  ASSERT_TRUE(::test::ActivateTestWindow(form));
   form->ReplaceBox()->setFocus();
   TypeInto(form->ReplaceBox(), QString(256, 'r'));
   form->SearchBox()->setFocus();

@@ -26,6 +26,7 @@
 #include "model/core/scene_object_factory.h"
 #include "model/elements/axis_grid_element.h"
 #include "projects/takeoff_project.h"
+#include "shared/window_activation.h"
 #include "view/element/display_style_service.h"
 #include "view/element/element_draw_obj_3d.h"
 #include "view/element/scene_viewer.h"
@@ -298,8 +299,7 @@ TEST(SceneViewerInFrame, InputReachesStatesBoxesAndMenu) {
   frame.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
   // Focus and the caret count only in the active window.
-  frame.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  ASSERT_TRUE(::test::ActivateTestWindow(&frame));
   ASSERT_NE(viewer.GetSnapProvider(), nullptr);
 
   // A root state gets the frame's dynamic input.

@@ -16,6 +16,7 @@
 #include "edit/gui/offset_dialog.h"
 #include "engine/record.h"
 #include "framework/gui/gui_test_util.h"
+#include "shared/window_activation.h"
 
 namespace {
 
@@ -43,8 +44,7 @@ TEST(CalcBoxes, ShowTheValueOnLeavingAndTheExpressionOnEntering) {
   // A shown window is not made active where no window manager hands new windows the focus
   // (a bare X display): the boxes show their texts by focus, so the window asks for it.
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_TRUE(::test::ActivateTestWindow(&window));
   TypeInto(*edit, *other, "100+50");
   EXPECT_EQ(edit->text().toStdString(), "150");
   EXPECT_EQ(edit->ExprText(), "100+50");

@@ -2,6 +2,7 @@
 // focus as a user drives them.
 
 #include "ui/grids/gui/db_custom_grid.h"
+#include "shared/window_activation.h"
 
 #include <gtest/gtest.h>
 
@@ -186,8 +187,7 @@ struct TControls : TModelFixture {
     }
     Form.resize(300, 200);
     Form.show();
-    Form.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&Form));
+    EXPECT_TRUE(::test::ActivateTestWindow(&Form));
   }
 };
 

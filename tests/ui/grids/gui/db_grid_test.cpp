@@ -2,6 +2,7 @@
 // and total rows on screen, a condition typed into the filter row, a title click sorting.
 
 #include "ui/grids/gui/db_grid.h"
+#include "shared/window_activation.h"
 
 #include <gtest/gtest.h>
 
@@ -273,8 +274,7 @@ TEST(DBGridWidget, TheSettingsEditorOptionsGovernKeysAndFocus) {
     grid->SetActive(true);
     window.resize(300, 200);
     window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(::test::ActivateTestWindow(&window));
     TMirokViewGrid& inner = grid->InnerGrid();
     ASSERT_TRUE(inner.FocusCell(1, 3, TMoveReason::mrProgram));
     inner.CancelEditor();

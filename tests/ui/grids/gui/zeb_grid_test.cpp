@@ -3,6 +3,7 @@
 // and the footer total row shows its sum.
 
 #include "ui/grids/gui/zeb_grid.h"
+#include "shared/window_activation.h"
 
 #include <gtest/gtest.h>
 
@@ -199,8 +200,7 @@ TEST_F(ZEBGridWidget, LeavingTheGridCommitsThePendingEdit) {
   int exits = 0;
   Grid.GridCore().Events().OnExit = [&] { ++exits; };
   TMirokViewGrid& inner = Grid.InnerGrid();
-  Grid.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&Grid));
+  ASSERT_TRUE(::test::ActivateTestWindow(&Grid));
   inner.setFocus();
   inner.FocusCell(1, 2, TMoveReason::mrProgram);
   ASSERT_TRUE(inner.ShowEditor());
