@@ -1,0 +1,124 @@
+#pragma once
+
+// Readers of the label texts of a structural drawing: names, section sizes ("300×600"), span
+// counts ("KL1(2A)"), elevations ("H-0.100"), the stacked texts of one beam label, the text
+// form of a plan line and a few small line helpers the linear identifiers share. None keeps
+// state.
+//
+// The patterns run on base::TRegExpr over UTF-8. The multiplication sign "×" is a two-byte
+// character there, so it is written as an alternative, never inside a bracket class; where a
+// pattern has a second variant for texts that carry that sign, both run in order.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "geom/curve.h"
+#include "geom/vector2d.h"
+
+namespace mxt {
+
+class TMXTCADEdoContainer;
+class TMXTCADTextEDO;
+
+// The lines of a foundation label, split at line breaks (missing lines are empty).
+struct TMXTPileCapIdentifyInfo {
+  std::string Name;
+  std::string BottomElevation;
+  std::string Height;
+};
+
+struct TMXTIsolatedFDIdentifyInfo {
+  std::string Name;
+  std::string BottomElevation;
+  std::string Height;
+};
+
+struct TMXTPileIdentifyInfo {
+  std::string Name;
+  std::string PileType;
+  std::string Height;
+  std::string TopElevation;
+};
+
+// A beam label read by ParseBeamLabel: B is the first number of the size, A the second.
+struct TMXTBeamLabel {
+  std::string Name;
+  int Spans = 0;
+  int B = 0;
+  int A = 0;
+};
+
+// A section label read by ParseBeamSectionLabel. ElevKind: 0 no elevation, 1 relative or
+// "H" form, 2 beam-top elevation.
+struct TMXTBeamSectionLabel {
+  std::string Name;
+  int First = 0;
+  int Second = 0;
+  std::uint8_t ElevKind = 0;
+  std::string ElevText;
+};
+
+// A piece of a linear element: its line, width and two counters.
+struct TMXTSpanRecord {
+  std::unique_ptr<geom::THVNCustomLine2d> Line;
+  double Width = 0;
+  int Value1 = 0;
+  int Value2 = 0;
+};
+
+namespace MXTIdentifyCADCommon {
+
+// ---- Sizes and names ----
+// "A*B".
+std::string FormatSize(int a, int b);
+// The first size of the text as "A*B"; empty when there is none or a number is 0.
+std::string NormalizeSizeText(std::string_view text);
+// The first size of the text (an optional "/n" and "Y a×b" tail are taken into matched but
+// not returned). False, with a, b 0 and matched empty, when none or a number is 0.
+bool ParseSizeText(std::string_view text, int& a, int& b, std::string& matched);
+bool HasSizeText(std::string_view text);
+// The whole text is one size; the numbers are returned also when one of them is 0.
+bool ParseExactSize(std::string_view text, int& a, int& b);
+// Drops a span suffix such as "(2A)" at the end: KL1(2A) gives KL1.
+std::string StripSpanSuffix(std::string_view text);
+// A beam name with its span count in parentheses and an optional size. The name keeps the
+// parenthesis; a label with no parenthesis counts one span.
+TMXTBeamLabel ParseBeamLabel(std::string_view text);
+// Some code of the seven beam code options occurs in the text (full-width signs made
+// half-width, letter case ignored).
+bool TextHasBeamCode(const TMXTCADEdoContainer& cadContainer, std::string_view text);
+
+// Reads size, elevation and name of a section label. Name keeps its value when nothing is
+// left for it.
+void ParseBeamSectionLabel(std::string_view source, bool parseSize, TMXTBeamSectionLabel& label);
+// Takes the elevation out of text: after "相对" (kind 1), after "梁顶标高" (kind 2), or an
+// "H" form such as "(H-0.100)" (kind 1); kind 0 and "0" when there is none. Every digit
+// before the point is read.
+void ParseElevation(std::string& text, std::uint8_t& elevKind, std::string& elevText);
+// A size written as separate words ("KL1 300 x 600"): the last one found is taken out of
+// text, whose remaining words are joined by line breaks.
+void ExtractSpacedSize(std::string& text, int& first, int& second);
+std::string TrimLabelChars(std::string_view text);
+// Control characters, the space, ",", "(" and ")".
+bool IsLabelTrimChar(char c);
+
+}  // namespace MXTIdentifyCADCommon
+
+namespace MXTIdentifyCommon {
+
+void SplitPileCapLabel(TMXTPileCapIdentifyInfo& info, std::string_view text);
+void SplitIsolatedFDLabel(TMXTIsolatedFDIdentifyInfo& info, std::string_view text);
+void SplitPileLabel(TMXTPileIdentifyInfo& info, std::string_view text);
+// Some code of the option's code list occurs in the text, letter case ignored.
+bool TextHasOptionCode(const TMXTCADEdoContainer& cadContainer, std::string_view text,
+                       std::string_view optionName);
+bool TextHasPileCode(const TMXTCADEdoContainer& cadContainer, std::string_view text);
+bool TextHasPileCapCode(const TMXTCADEdoContainer& cadContainer, std::string_view text);
+bool TextHasIsolatedFDCode(const TMXTCADEdoContainer& cadContainer, std::string_view text);
+
+}  // namespace MXTIdentifyCommon
+
+}  // namespace mxt
