@@ -10,17 +10,20 @@
 // pattern has a second variant for texts that carry that sign, both run in order.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cad/cad_layers.h"
 #include "geom/curve.h"
 #include "geom/vector2d.h"
 
 namespace mxt {
 
 class TMXTCADEdoContainer;
+class TMXTCADLineEDO;
 class TMXTCADTextEDO;
 
 // The lines of a foundation label, split at line breaks (missing lines are empty).
@@ -59,6 +62,12 @@ struct TMXTBeamSectionLabel {
   int Second = 0;
   std::uint8_t ElevKind = 0;
   std::string ElevText;
+};
+
+// A text's base line: a point on it and its direction.
+struct TMXTTextBaseLine {
+  geom::THVNVector2d Point;
+  double Angle = 0;
 };
 
 // A piece of a linear element: its line, width and two counters.
@@ -104,6 +113,48 @@ void ExtractSpacedSize(std::string& text, int& first, int& second);
 std::string TrimLabelChars(std::string_view text);
 // Control characters, the space, ",", "(" and ")".
 bool IsLabelTrimChar(char c);
+
+// ---- Beam label texts ----
+// The leader line of a beam label: an unbroken straight line across the text's direction
+// whose extension passes the text's start within half the text height, nearest the start
+// (within 2 h + 100); failing that, the one nearest the end (within 2 h + 200). Only lines
+// of layerTypes (every layer when 0), only selected ones when onlySelected.
+TMXTCADLineEDO* FindLabelLeaderForText(TMXTCADEdoContainer& cadContainer, TMXTCADTextEDO& text,
+                                       TMXTCADLayerTypes layerTypes, bool onlySelected);
+using TMXTLabelTextFilter = std::function<bool(TMXTCADTextEDO&)>;
+// The stacked texts of the label whose name is nameText, top to bottom (across the name's
+// direction): text starts with a line break and holds one line per text; edoIDs follow the
+// same order. layerType 0 searches every layer.
+bool CollectMultiLineLabel(TMXTCADEdoContainer& cadContainer, TMXTCADTextEDO& nameText,
+                           std::uint8_t layerType, const TMXTLabelTextFilter& filter,
+                           std::vector<std::int32_t>& edoIDs, std::string& text);
+bool CollectMultiLineLabelOfSet(TMXTCADEdoContainer& cadContainer, TMXTCADTextEDO& nameText,
+                                TMXTCADLayerTypes layerTypes, const TMXTLabelTextFilter& filter,
+                                std::vector<std::int32_t>& edoIDs, std::string& text);
+// The start point moved past the text's leading blanks.
+geom::THVNVector2d TextStartAfterSpaces(const TMXTCADTextEDO& text);
+// Parallel (within 0.001) and one point within distance of the other line.
+bool SameLineAs(const TMXTTextBaseLine& a, const TMXTTextBaseLine& b, double distance);
+// The candidate lies on the same side of the leader, at the same offset, as the name text.
+bool LabelOnSameSide(const TMXTCADTextEDO& nameText, const TMXTCADTextEDO& candidate,
+                     const TMXTCADLineEDO& leader);
+
+// ---- Lines ----
+// "kind,x1,y1,x2,y2[,radius]": kind -1 for a straight line, else the arc's sense (1..4).
+// Missing or bad numbers read as 0; an unknown sense gives the straight line.
+std::unique_ptr<geom::THVNCustomLine2d> ParseLineText(std::string_view text);
+std::string LineToText(const geom::THVNCustomLine2d& line);
+void FillSpanRecord(TMXTSpanRecord& record, const geom::THVNCustomLine2d& line, double width,
+                    int value1, int value2);
+void AppendPoint(std::vector<geom::THVNVector2d>& points, const geom::THVNVector2d& point);
+void DeletePoint(std::vector<geom::THVNVector2d>& points, int index);
+// Walks from the last point to the first and drops a point equal to an earlier one.
+void RemoveDuplicatePoints(std::vector<geom::THVNVector2d>& points, double tolerance);
+bool IsValidArc(const geom::THVNCustomLine2d& line);
+// b lies along a (same line or circle) over a stretch.
+bool CurvesOverlap(const geom::THVNCustomLine2d& a, const geom::THVNCustomLine2d& b);
+geom::THVNVector2d UnitVector(double angle);
+void NormalizeVector(geom::THVNVector2d& v);
 
 }  // namespace MXTIdentifyCADCommon
 

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cad/cad_container.h"
+#include "cad/cad_draw_objects.h"
 #include "cad/cad_fixture.h"
 #include "engine/model.h"
 #include "engine/schema.h"
@@ -230,6 +232,125 @@ TEST_F(LabelCodeTest, CodesMatchAnywhereIgnoringCase) {
   EXPECT_TRUE(MXTIdentifyCommon::TextHasPileCode(*Drawing, "gz-2"));
   EXPECT_FALSE(MXTIdentifyCommon::TextHasPileCapCode(*Drawing, "ZH1"));
   EXPECT_FALSE(MXTIdentifyCommon::TextHasOptionCode(*Drawing, "ZH1", "NoSuchOption"));
+}
+
+// Texts 300 high (start and end points at mid height), lines of any layer.
+class LabelDrawingTest : public TCADDrawingTest {
+ protected:
+  TMXTCADTextEDO* Label(const std::string& text, double x, double y) {
+    return Text("T", text, x, y, 300);
+  }
+};
+
+TEST_F(LabelDrawingTest, LeaderIsTheNearestCrossingLineAtTheStartElseAtTheEnd) {
+  TMXTCADTextEDO* name = Label("KL1", 0, 0);  // start (0, 150), end (600, 150)
+  // A line only the end reaches (800 from the start, 200 from the end) is the fallback.
+  TMXTCADLineEDO* atEnd = Line("L", 800, -1000, 800, 1000);
+  EXPECT_EQ(MXTIdentifyCADCommon::FindLabelLeaderForText(*Drawing, *name, 0, false), atEnd);
+  // Lines along the text, and one whose end stops more than half a height short of the
+  // start's level, do not count; one that stops within half a height does.
+  Line("L", -1000, 100, -100, 100);
+  Line("L", -30, -1000, -30, -10);
+  TMXTCADLineEDO* reaching = Line("L", -50, -1000, -50, 10);
+  EXPECT_EQ(MXTIdentifyCADCommon::FindLabelLeaderForText(*Drawing, *name, 0, false), reaching);
+  // As near as the first (the distance is to the segment): the first stays; nearer wins.
+  Line("L", 50, -1000, 50, 10);
+  EXPECT_EQ(MXTIdentifyCADCommon::FindLabelLeaderForText(*Drawing, *name, 0, false), reaching);
+  TMXTCADLineEDO* through = Line("L", 100, -1000, 100, 1000);
+  EXPECT_EQ(MXTIdentifyCADCommon::FindLabelLeaderForText(*Drawing, *name, 0, false), through);
+  // Nothing is selected in this drawing.
+  EXPECT_EQ(MXTIdentifyCADCommon::FindLabelLeaderForText(*Drawing, *name, 0, true), nullptr);
+}
+
+TEST_F(LabelDrawingTest, StackedLabelReadsTopToBottomAndStartsWithALineBreak) {
+  TMXTCADTextEDO* name = Label("KL1(2A)", 0, 0);
+  TMXTCADTextEDO* above = Label("G2", 0, 400);
+  TMXTCADTextEDO* size = Label("300×600", 0, -400);
+  TMXTCADTextEDO* elevation = Label("(H-0.100)", 0, -800);
+  Label("far", 0, -1800);  // more than two heights below the stack
+  Drawing->AddText("T", "turned", CADTextPlace(300, -400, geom::kHalfPi), 0, cadva::Bottom,
+                   cadha::Left, 300);
+  std::vector<std::int32_t> ids;
+  std::string text;
+  ASSERT_TRUE(MXTIdentifyCADCommon::CollectMultiLineLabel(*Drawing, *name, 0, nullptr, ids, text));
+  EXPECT_EQ(text, "\r\nG2\r\nKL1(2A)\r\n300×600\r\n(H-0.100)");
+  EXPECT_EQ(ids, (std::vector<std::int32_t>{above->GetEDOID(), name->GetEDOID(), size->GetEDOID(),
+                                            elevation->GetEDOID()}));
+  // A filter keeps texts out; the name itself always comes.
+  ASSERT_TRUE(MXTIdentifyCADCommon::CollectMultiLineLabel(
+      *Drawing, *name, 0, [](TMXTCADTextEDO& t) { return t.GetText() != "G2"; }, ids, text));
+  EXPECT_EQ(text, "\r\nKL1(2A)\r\n300×600\r\n(H-0.100)");
+}
+
+TEST_F(LabelDrawingTest, WithALeaderTheStackKeepsItsOffsetFromIt) {
+  TMXTCADTextEDO* name = Label("KL1", 0, 0);
+  Line("L", -50, -2000, -50, 1000);
+  Label("300×600", 0, -400);
+  Label("(H-0.100)", 400, -800);  // its start 450 from the leader, the name's 50
+  std::vector<std::int32_t> ids;
+  std::string text;
+  ASSERT_TRUE(MXTIdentifyCADCommon::CollectMultiLineLabel(*Drawing, *name, 0, nullptr, ids, text));
+  EXPECT_EQ(text, "\r\nKL1\r\n300×600");
+  // Leading blanks move the start along the text.
+  TMXTCADTextEDO* spaced = Label("  KL1", 0, 1000);  // 5 characters, 1000 wide
+  const geom::THVNVector2d start = MXTIdentifyCADCommon::TextStartAfterSpaces(*spaced);
+  EXPECT_NEAR(start.X, 400, 1e-9);
+  EXPECT_NEAR(start.Y, 1150, 1e-9);
+}
+
+TEST(LabelLines, TextFormRoundTripsAndReadsBadFieldsAsZero) {
+  using namespace MXTIdentifyCADCommon;
+  auto line = ParseLineText("-1,0,0,1000.5,2");
+  ASSERT_FALSE(line->IsArc());
+  EXPECT_EQ(line->EndPt(), (geom::THVNVector2d{1000.5, 2}));
+  EXPECT_EQ(LineToText(*line), "-1,0,0,1000.5,2");
+  auto arc = ParseLineText("2,0,0,1000,0,500");
+  ASSERT_TRUE(arc->IsArc());
+  EXPECT_EQ(static_cast<geom::THVNArc2d&>(*arc).Kind(), geom::THVNArcType::CW);
+  EXPECT_EQ(static_cast<geom::THVNArc2d&>(*arc).Radius(), 500);
+  EXPECT_EQ(LineToText(*arc), "2,0,0,1000,0,500");
+  EXPECT_EQ(LineToText(geom::THVNLine2d({1.0 / 3, 0}, {0, 0})), "-1,0.333333,0,0,0");
+  auto bad = ParseLineText("x,1,y");
+  EXPECT_FALSE(bad->IsArc());
+  EXPECT_EQ(bad->StartPt(), (geom::THVNVector2d{1, 0}));
+  EXPECT_EQ(bad->EndPt(), (geom::THVNVector2d{0, 0}));
+}
+
+TEST(LabelLines, HelpersOnPointsAndCurves) {
+  using namespace MXTIdentifyCADCommon;
+  std::vector<geom::THVNVector2d> points{{0, 0}, {1, 1}, {0, 0}, {1, 1.0005}, {2, 2}};
+  RemoveDuplicatePoints(points, 0.001);
+  EXPECT_EQ(points, (std::vector<geom::THVNVector2d>{{0, 0}, {1, 1}, {2, 2}}));
+  AppendPoint(points, {3, 3});
+  DeletePoint(points, 0);
+  DeletePoint(points, 9);
+  EXPECT_EQ(points.front(), (geom::THVNVector2d{1, 1}));
+  EXPECT_EQ(points.size(), 3u);
+
+  const geom::THVNLine2d a({0, 0}, {10, 0});
+  EXPECT_TRUE(CurvesOverlap(a, geom::THVNLine2d({5, 0}, {20, 0})));
+  EXPECT_TRUE(CurvesOverlap(a, geom::THVNLine2d({8, 0}, {2, 0})));
+  // Beside a, or on its line beyond it, is no overlap.
+  EXPECT_FALSE(CurvesOverlap(a, geom::THVNLine2d({5, 1}, {20, 1})));
+  EXPECT_FALSE(CurvesOverlap(a, geom::THVNLine2d({20, 0}, {30, 0})));
+
+  geom::THVNVector2d v{3, 4};
+  NormalizeVector(v);
+  EXPECT_NEAR(v.X, 0.6, 1e-12);
+  geom::THVNVector2d zero{0.0005, 0};
+  NormalizeVector(zero);
+  EXPECT_EQ(zero.X, 0.0005);
+  EXPECT_NEAR(UnitVector(geom::kHalfPi).Y, 1, 1e-12);
+
+  EXPECT_TRUE(SameLineAs({{0, 0}, 0}, {{100, 5}, geom::kPi}, 5));
+  EXPECT_FALSE(SameLineAs({{0, 0}, 0}, {{100, 6}, 0}, 5));
+  EXPECT_FALSE(SameLineAs({{0, 0}, 0}, {{100, 0}, 0.01}, 5));
+
+  TMXTSpanRecord record;
+  FillSpanRecord(record, a, 200, 1, 2);
+  ASSERT_TRUE(record.Line);
+  EXPECT_EQ(record.Line->EndPt(), a.EndPt());
+  EXPECT_EQ(record.Width, 200);
 }
 
 }  // namespace
