@@ -15,11 +15,16 @@
 #include "cad/cad_draw_objects.h"
 #include "cad/cad_layers.h"
 #include "cad/cad_options.h"
+#include "engine/record.h"
+#include "engine/schema.h"
+#include "engine/xir.h"
 #include "geom/intersect.h"
 #include "geom/plane_common.h"
 #include "geom/position.h"
 #include "model/core/common_utils.h"
+#include "model/core/edo_prop_values.h"
 #include "model/core/selection_set.h"
+#include "platform/zeb_classes.h"
 
 namespace mxt {
 
@@ -667,6 +672,18 @@ bool TextHasPileCapCode(const TMXTCADEdoContainer& cadContainer, std::string_vie
 
 bool TextHasIsolatedFDCode(const TMXTCADEdoContainer& cadContainer, std::string_view text) {
   return TextHasOptionCode(cadContainer, text, "CADIsolatedFDCode");
+}
+
+bool IsFieldVisible(const zeb::IZEBRecord& record, std::string_view fieldName,
+                    std::string_view flagName) {
+  const auto field = record.Field(fieldName);
+  const auto schema = field ? field->Schema() : nullptr;
+  const auto defs = schema ? schema->ExtPropDefs() : nullptr;
+  const auto def = defs ? defs->Find(flagName) : nullptr;
+  if (!def) return false;
+  const std::string& flag = def->GetValue();
+  const auto value = record.Evaluate(flag);
+  return MXTEDOPropValues::ExtPropToBoolean(value ? value->GetAsString() : flag);
 }
 
 }  // namespace MXTIdentifyCommon

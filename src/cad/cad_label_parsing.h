@@ -20,6 +20,10 @@
 #include "geom/curve.h"
 #include "geom/vector2d.h"
 
+namespace zeb {
+class IZEBRecord;
+}
+
 namespace mxt {
 
 class TMXTCADEdoContainer;
@@ -169,6 +173,10 @@ bool TextHasOptionCode(const TMXTCADEdoContainer& cadContainer, std::string_view
 bool TextHasPileCode(const TMXTCADEdoContainer& cadContainer, std::string_view text);
 bool TextHasPileCapCode(const TMXTCADEdoContainer& cadContainer, std::string_view text);
 bool TextHasIsolatedFDCode(const TMXTCADEdoContainer& cadContainer, std::string_view text);
+// The record has the field and the field's flag property (an expression over the record,
+// such as "VisibleFlag") holds; false without the field or the property.
+bool IsFieldVisible(const zeb::IZEBRecord& record, std::string_view fieldName,
+                    std::string_view flagName);
 
 }  // namespace MXTIdentifyCommon
 

@@ -234,6 +234,24 @@ TEST_F(LabelCodeTest, CodesMatchAnywhereIgnoringCase) {
   EXPECT_FALSE(MXTIdentifyCommon::TextHasOptionCode(*Drawing, "ZH1", "NoSuchOption"));
 }
 
+TEST(LabelFieldFlag, FlagIsAnExpressionOverTheRecord) {
+  auto model = Engine()->CreateModel(false);
+  auto schema = model->CreateDatabase("Business")->CreateTable("Element")->Schema();
+  Key(*schema, "ID");
+  ExtProp(*Data(*schema, "Type", kShort), "VisibleFlag", "Len>0");
+  ExtProp(*Data(*schema, "Len", kInt), "VisibleFlag", "False");
+  Data(*schema, "Remark", kShort);
+  model->SetState(zeb::TZEBState::Ready);
+  auto row = AddRow(*model->FindTable("Business", "Element"), {{"ID", 1}, {"Len", 5}});
+  using MXTIdentifyCommon::IsFieldVisible;
+  EXPECT_TRUE(IsFieldVisible(*row, "Type", "VisibleFlag"));
+  EXPECT_FALSE(IsFieldVisible(*row, "Len", "VisibleFlag"));
+  EXPECT_FALSE(IsFieldVisible(*row, "Remark", "VisibleFlag"));
+  EXPECT_FALSE(IsFieldVisible(*row, "Missing", "VisibleFlag"));
+  row->SetAsInteger("Len", 0);
+  EXPECT_FALSE(IsFieldVisible(*row, "Type", "VisibleFlag"));
+}
+
 // Texts 300 high (start and end points at mid height), lines of any layer.
 class LabelDrawingTest : public TCADDrawingTest {
  protected:
