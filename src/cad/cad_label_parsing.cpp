@@ -496,7 +496,13 @@ bool CollectMultiLineLabelOfSet(TMXTCADEdoContainer& cadContainer, TMXTCADTextED
       keys.push_back(0);
       continue;
     }
-    const geom::THVNVector2d offset = across * LabelParseAlong(t->GetPosition(), origin, across);
+    const double along = LabelParseAlong(t->GetPosition(), origin, across);
+    // A text on the name's own line ties with the name, whatever rounding says.
+    if (std::fabs(along) <= geom::kTolerance) {
+      keys.push_back(0);
+      continue;
+    }
+    const geom::THVNVector2d offset = across * along;
     double key = offset.InnerProduct(offset);
     if (!Hvncommon2d::IsSameAngle2PI(offset.Angle(), angle + geom::kHalfPi, geom::kPi / 4))
       key = -key;

@@ -309,6 +309,11 @@ TEST_F(LabelDrawingTest, WithALeaderTheStackKeepsItsOffsetFromIt) {
   std::string text;
   ASSERT_TRUE(MXTIdentifyCADCommon::CollectMultiLineLabel(*Drawing, *name, 0, nullptr, ids, text));
   EXPECT_EQ(text, "\r\nKL1\r\n300×600");
+  // Far from the leader but on the name's own base line and overlapping the stack: the
+  // second round takes it, after the name.
+  Label("WKL", 500, 0);
+  ASSERT_TRUE(MXTIdentifyCADCommon::CollectMultiLineLabel(*Drawing, *name, 0, nullptr, ids, text));
+  EXPECT_EQ(text, "\r\nKL1\r\nWKL\r\n300×600");
   // Leading blanks move the start along the text.
   TMXTCADTextEDO* spaced = Label("  KL1", 0, 1000);  // 5 characters, 1000 wide
   const geom::THVNVector2d start = MXTIdentifyCADCommon::TextStartAfterSpaces(*spaced);
