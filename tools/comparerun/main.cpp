@@ -217,6 +217,8 @@ int main(int argc, char** argv) {
         fs::remove(Path, ec);
       }
     } removeCopy{copy};
+    std::fprintf(stderr, "start: resident %.1f MB, heap in use %.2f MB\n", StatusMB("VmRSS:"),
+                 HeapInUseMB());
     for (int i = 1; i <= repeat; ++i) {
       fs::copy_file(given, copy, fs::copy_options::overwrite_existing);
       if (!ResetPeakMemory()) std::fprintf(stderr, "comparerun: 峰值内存无法重新计量\n");
