@@ -1,6 +1,7 @@
 // Saving and loading a model file of 100,000 records (ten fields: integers, doubles, texts),
 // and, as the peer, SQLite copying the same table from memory to a file and back with its
-// backup API. Both sides write the whole data set and sync it to disk.
+// backup API. Both sides write the whole data set and sync it to disk. Beside them, loading
+// the field layouts of wide tables alone.
 //
 // SQLite is reached through dlopen so that this benchmark needs no link-time dependency; its
 // cases are skipped when libsqlite3.so.0 is not installed. The engine is loaded the way the
