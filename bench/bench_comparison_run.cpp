@@ -277,8 +277,11 @@ void BM_ComparisonsInTurn(benchmark::State& state) {
   state.counters["kept_heap"] = kHeapPolicy;
   vpq::SetRunThreadCount(vpq::kDefaultRunThreadCount);
 }
+// On one thread the peaks are free of the threads' timing (which work overlaps): what is held
+// shows without that noise.
 BENCHMARK(BM_ComparisonsInTurn)
     ->ArgNames({"huge", "threads"})
+    ->Args({kLarge, 1})
     ->Args({kLarge, 8})
     ->Args({kHuge, 8})
     ->Unit(benchmark::kMillisecond)

@@ -1,6 +1,7 @@
 // Saving and loading a model file of 100,000 records (ten fields: integers, doubles, texts),
 // and, as the peer, SQLite copying the same table from memory to a file and back with its
-// backup API. Both sides write the whole data set and sync it to disk.
+// backup API. Both sides write the whole data set and sync it to disk. Beside them, loading
+// the field layouts of wide tables alone.
 //
 // SQLite is reached through dlopen so that this benchmark needs no link-time dependency; its
 // cases are skipped when libsqlite3.so.0 is not installed. The engine is loaded the way the
@@ -132,6 +133,37 @@ void BM_ModelFile_Load(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_ModelFile_Load)->Unit(benchmark::kMillisecond);
+
+// Loading a model file of wide tables and no records: the tables' field layouts alone, as
+// the program reads them field by field (40 tables of 250 fields, the most a table may have
+// being 255).
+void BM_ModelFile_LoadWideSchemas(benchmark::State& state) {
+  constexpr int kTables = 40, kFields = 250;
+  const std::string path = TempPath("wide.ZEB");
+  {
+    auto model = Engine()->CreateModel(false);
+    auto database = model->CreateDatabase("DB");
+    for (int t = 0; t < kTables; ++t) {
+      auto& fields = database->CreateTable("T" + std::to_string(t))->Schema()->Fields();
+      fields.Add(TZEBFieldKind::fkPrimaryKey, "ID");
+      for (int f = 1; f < kFields; ++f)
+        fields.Add(TZEBFieldKind::fkNormalData, "Field" + std::to_string(f),
+                   f % 2 ? TZEBDataType::dtInteger : TZEBDataType::dtShortString);
+    }
+    model->SetState(TZEBState::Ready);
+    Engine()->GetSaver()->Save(path, *model, true, true);
+  }
+  auto loader = Engine()->GetLoader();
+  for (auto _ : state) {
+    auto model = Engine()->CreateModel(false);
+    loader->Load(path, *model, 0);
+    model->SetState(TZEBState::Ready);
+    benchmark::DoNotOptimize(model);
+  }
+  state.SetItemsProcessed(state.iterations() * kTables * kFields);
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_ModelFile_LoadWideSchemas)->Unit(benchmark::kMillisecond);
 
 // ---- SQLite, bound at run time ----
 

@@ -43,18 +43,23 @@ class ComparisonFiles : public test::TSampleComparison {
         VPQCollectCalc::RunCollectCalc(project, nullptr, true, PairCaptions(project), message))
         << message;
   }
-  // Runs the headless run tool on file, its error output into errors; its exit status (-1
-  // when it did not exit).
-  static int RunTool(const std::string& file, const std::string& errors) {
+  // Runs the headless run tool on file with the options given, its error output into errors
+  // and its printed rows into output; its exit status (-1 when it did not exit).
+  static int RunTool(const std::string& file, const std::string& errors,
+                     const std::vector<std::string>& options = {},
+                     const std::string& output = "/dev/null") {
     const std::string tool = base::GetExePath() + "comparerun";
     EXPECT_TRUE(base::FileExists(tool)) << tool;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
-    std::vector<char*> argv = {const_cast<char*>(tool.c_str()), const_cast<char*>(file.c_str()),
-                               nullptr};
+    std::vector<char*> argv = {const_cast<char*>(tool.c_str())};
+    for (const auto& option : options) argv.push_back(const_cast<char*>(option.c_str()));
+    argv.push_back(const_cast<char*>(file.c_str()));
+    argv.push_back(nullptr);
     pid_t child = 0;
     const int spawned = posix_spawn(&child, tool.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -228,6 +233,33 @@ TEST_F(ComparisonFiles, ASecondProcessOnAHardLinkIsToldTheComparisonIsOpen) {
       << ReadAll(errors);
   project->Close();
   EXPECT_EQ(RunTool(hard, errors), 0) << ReadAll(errors);
+}
+
+// Runs repeated in one process each compare the file as it was given (a fresh copy beside it,
+// saved, then removed): every run prints the rows of a single run and reports its memory, and
+// the given file stays as it was. A count that is not a positive number is refused.
+TEST_F(ComparisonFiles, RepeatedRunsEachCompareTheFileAsGivenAndLeaveItAsItWas) {
+  const std::string file = Kvt("S.KVT", A, B);
+  const std::string bytes = ReadAll(file);
+  const std::string once = Box / "once.out", repeated = Box / "repeated.out",
+                    errors = Box / "repeat.err";
+  ASSERT_EQ(RunTool(file, errors, {"--no-save"}, once), 0) << ReadAll(errors);
+  ASSERT_EQ(RunTool(file, errors, {"--repeat", "3"}, repeated), 0) << ReadAll(errors);
+  const std::string rows = ReadAll(once);
+  EXPECT_NE(rows.find("== "), std::string::npos) << rows;
+  EXPECT_EQ(ReadAll(repeated), rows + rows + rows);
+  const std::string report = ReadAll(errors);
+  for (const char* line : {"start: resident ", "run 1: peak ", "run 2: peak ", "run 3: peak "})
+    EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
+  EXPECT_EQ(report.find("run 4"), std::string::npos) << report;
+  EXPECT_EQ(ReadAll(file), bytes);
+  EXPECT_FALSE(fs::exists(Box / "S-repeat.KVT"));
+  for (const auto& options : std::vector<std::vector<std::string>>{
+           {"--repeat", "0"}, {"--repeat", "2x"}, {"--repeat", "-1"}}) {
+    EXPECT_EQ(RunTool(file, errors, options), 2) << options[1];
+    EXPECT_NE(ReadAll(errors).find("usage: comparerun"), std::string::npos);
+  }
+  EXPECT_EQ(ReadAll(file), bytes);
 }
 
 }  // namespace

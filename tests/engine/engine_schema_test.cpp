@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,45 @@ TEST(EngineSchema, FieldsAreFoundByNameInAnyCaseOfLettersOnly) {
   fields.Item(4)->SetName("Renamed");
   EXPECT_EQ(fields.IndexOf("RENAMED"), 4);
   EXPECT_EQ(fields.IndexOf(names[5]), -1);
+}
+
+// Fields added last join the name index one at a time; other changes rebuild it. After
+// appends through several growths of the index, inserts at the front and in the middle, more
+// appends and a deletion, every name answers with its position in any case of letters, and
+// the key added among the appends stays the primary key.
+TEST(EngineSchema, NamesFollowAppendsInsertsAndDeletesOfManyFields) {
+  auto model = Engine()->CreateModel(false);
+  auto schema = model->CreateDatabase("Business")->CreateTable("Wide")->Schema();
+  auto& fields = schema->Fields();
+  std::vector<std::string> names;
+  auto add = [&](std::size_t at, const std::string& name) {
+    fields.Insert(static_cast<int>(at), TZEBFieldKind::fkNormalData, name, TZEBDataType::dtInteger);
+    names.insert(names.begin() + static_cast<std::ptrdiff_t>(at), name);
+  };
+  for (int i = 0; i < 3; ++i) add(names.size(), "Lead" + std::to_string(i));
+  fields.Add(TZEBFieldKind::fkPrimaryKey, "ID");
+  names.push_back("ID");
+  EXPECT_EQ(schema->PrimaryKeyName(), "ID");
+  for (int i = 0; i < 100; ++i) add(names.size(), "F" + std::to_string(i));
+  add(0, "Front");
+  add(50, "Middle");
+  for (int i = 100; i < 200; ++i) add(names.size(), "F" + std::to_string(i));
+  const std::string deleted = names[10];
+  fields.Delete(10);
+  names.erase(names.begin() + 10);
+  add(names.size(), "Last");
+  ASSERT_EQ(fields.Count(), static_cast<int>(names.size()));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(fields.IndexOf(names[i]), static_cast<int>(i));
+    std::string upper = names[i];
+    for (char& c : upper)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    EXPECT_EQ(fields.IndexOf(upper), static_cast<int>(i));
+  }
+  EXPECT_EQ(fields.IndexOf("F200"), -1);
+  EXPECT_EQ(fields.IndexOf(deleted), -1);
+  EXPECT_EQ(schema->PrimaryKeyName(), "ID");
 }
 
 }  // namespace

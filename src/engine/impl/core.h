@@ -87,20 +87,18 @@ class TFieldNameIndex {
     while (size < count * 2) size *= 2;
     FSlots.assign(size, TSlot{});
     FMask = size - 1;
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::string_view name = nameOf(i);
-      const std::uint64_t hash = FoldedNameHash(name);
-      std::size_t at = static_cast<std::size_t>(hash) & FMask;
-      bool taken = false;
-      while (FSlots[at].Position >= 0) {
-        if (FSlots[at].Hash == hash && SameName(nameOf(FSlots[at].Position), name)) {
-          taken = true;
-          break;
-        }
-        at = (at + 1) & FMask;
-      }
-      if (!taken) FSlots[at] = {hash, static_cast<int>(i)};
+    for (std::size_t i = 0; i < count; ++i) Place(i, nameOf);
+  }
+  // Adds position, the last of the names (a name already held keeps its first holder): fields
+  // load one after another, and rebuilding the whole index for each would make loading a
+  // table's fields quadratic.
+  template <class TNameOf>
+  void Append(std::size_t position, TNameOf nameOf) {
+    if ((position + 1) * 2 > FSlots.size()) {
+      Rebuild(position + 1, nameOf);
+      return;
     }
+    Place(position, nameOf);
   }
   void Clear() {
     FSlots.clear();
@@ -121,6 +119,17 @@ class TFieldNameIndex {
     std::uint64_t Hash = 0;
     int Position = -1;
   };
+  template <class TNameOf>
+  void Place(std::size_t position, TNameOf nameOf) {
+    const std::string_view name = nameOf(position);
+    const std::uint64_t hash = FoldedNameHash(name);
+    std::size_t at = static_cast<std::size_t>(hash) & FMask;
+    while (FSlots[at].Position >= 0) {
+      if (FSlots[at].Hash == hash && SameName(nameOf(FSlots[at].Position), name)) return;
+      at = (at + 1) & FMask;
+    }
+    FSlots[at] = {hash, static_cast<int>(position)};
+  }
   std::vector<TSlot> FSlots;
   std::size_t FMask = 0;
 };

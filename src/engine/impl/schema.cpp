@@ -458,7 +458,14 @@ std::shared_ptr<TFieldSchema> TTableSchema::DoInsert(int index, TZEBFieldKind ki
                        : NormalizeDataType(type);
   field->InitProps(std::move(props));
   FFields.insert(FFields.begin() + index, field);
-  RebuildNames();
+  // Added last (as loading adds every field), no position of the index moves.
+  if (static_cast<std::size_t>(index) + 1 == FFields.size()) {
+    FNames.Append(static_cast<std::size_t>(index),
+                  [this](std::size_t i) -> std::string_view { return FFields[i]->Name(); });
+    if (FKeyField < 0 && field->IsKey()) FKeyField = index;
+  } else {
+    RebuildNames();
+  }
   ForEachTable([index](TTable& table) { table.OnFieldInserted(index); });
   return field;
 }
