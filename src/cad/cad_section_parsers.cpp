@@ -1,5 +1,6 @@
 #include "cad/cad_section_parsers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -37,14 +38,16 @@ std::string SectionFixed2(double v) {
   return buf;
 }
 
-std::string SectionInt(double v) { return std::to_string(Hvncommon2d::Round(v)); }
+std::string SectionInt(double v) {
+  return std::to_string(Hvncommon2d::Round(v));
+}
 
-bool SectionSameLength(double a, double b) { return std::fabs(a - b) <= kSectionLengthTol; }
+bool SectionSameLength(double a, double b) {
+  return std::fabs(a - b) <= kSectionLengthTol;
+}
 
 bool SectionSameAngle(double a, double b) {
-  return std::fabs(Hvncommon2d::NormalAnglePI(a - b + geom::kPi, 0) - geom::kPi) <=
-             kSectionAngleTol ||
-         Hvncommon2d::IsSameAngle2PI(a, b, kSectionAngleTol);
+  return Hvncommon2d::IsSameAngle2PI(a, b, kSectionAngleTol);
 }
 
 int SectionClass(double turn) {
@@ -91,8 +94,8 @@ std::vector<THVNVector2d> SectionTextPoints(const std::string& text) {
 
 }  // namespace
 
-TMXTElementSectionInfoParser::TMXTElementSectionInfoParser(
-    TMXTCADEdoContainer* container, std::shared_ptr<zeb::IZEBModel> library)
+TMXTElementSectionInfoParser::TMXTElementSectionInfoParser(TMXTCADEdoContainer* container,
+                                                           std::shared_ptr<zeb::IZEBModel> library)
     : FContainer(container), FLibrary(std::move(library)) {}
 
 TMXTElementSectionInfoParser::~TMXTElementSectionInfoParser() = default;
@@ -163,16 +166,16 @@ bool TMXTElementSectionInfoParser::RectangleSizes(const THVNPolygon2d& polygon, 
   return true;
 }
 
-std::string TMXTElementSectionInfoParser::CustomPolygonText(const THVNPolygon2d& polygon,
-                                                            double& w, double& h) {
+std::string TMXTElementSectionInfoParser::CustomPolygonText(const THVNPolygon2d& polygon, double& w,
+                                                            double& h) {
   THVNPolygon2d moved = polygon;
   const auto box = moved.Box();
   geom::THVNMoveFunc2d::Move(moved, THVNVector2d{-box.X1, -box.Y1});
   w = box.X2 - box.X1;
   h = box.Y2 - box.Y1;
   return moved.SaveToString() + "+100*" + std::to_string(Hvncommon2d::Round(w / 2) / 50 + 1) +
-         "+100*" + std::to_string(Hvncommon2d::Round(h / 2) / 50 + 1) + "+" +
-         SectionFixed2(w / 2) + "," + SectionFixed2(h / 2);
+         "+100*" + std::to_string(Hvncommon2d::Round(h / 2) / 50 + 1) + "+" + SectionFixed2(w / 2) +
+         "," + SectionFixed2(h / 2);
 }
 
 bool TMXTElementSectionInfoParser::LibrarySection(std::int32_t id, const std::string& params,
@@ -182,6 +185,13 @@ bool TMXTElementSectionInfoParser::LibrarySection(std::int32_t id, const std::st
   auto& poly = ParaPoly();
   poly.SetParamPoly(params, id);
   if (poly.ParamPolyID() != id) return false;  // the library lacks the polygon (prompted)
+  // Values are assigned by position only when the counts agree; a library row with other
+  // parameters would silently keep its defaults and give a section of the wrong size.
+  const auto fields = static_cast<std::size_t>(std::count(params.begin(), params.end(), ';') + 1);
+  if (poly.Params().size() != fields) {
+    base::ShowPrompt("参数化截面[" + std::to_string(id) + "]的参数个数与识别出的尺寸个数不符");
+    return false;
+  }
   std::string section, point;
   poly.GetSectionPolyText(section);
   poly.GetInsertPointText(point);
@@ -286,9 +296,8 @@ void TMXTPileCapInfoParser::Parse(const THVNPolygon2d& polygon, TMXTComplexElemI
             const double half = (e(i) - e(i + 3)) / 2;
             const double b = Hvncommon2d::Safe_Sqrt(e(i + 2) * e(i + 2) - half * half);
             library(6, MXTSectionPolyIDs::kShoulderedCap,
-                    "a(mm)=" + SectionInt(e(i + 3)) + ";b(mm)=" + SectionInt(b) +
-                        ";c(mm)=" + SectionInt(e(i + 1)) + ";d(mm)=" + SectionInt(e(i)) +
-                        ";h(mm)=" + h,
+                    "a(mm)=" + SectionInt(e(i + 3)) + ";b(mm)=" + SectionInt(b) + ";c(mm)=" +
+                        SectionInt(e(i + 1)) + ";d(mm)=" + SectionInt(e(i)) + ";h(mm)=" + h,
                     i);
             break;
           }
@@ -344,8 +353,7 @@ int SectionParamIndex(vde::TMXTParaPoly& poly, const char* code) {
 
 }  // namespace
 
-void TMXTPileInfoParser::ParseSection(const THVNPolygon2d& polygon,
-                                      TMXTCADEdoContainer* container,
+void TMXTPileInfoParser::ParseSection(const THVNPolygon2d& polygon, TMXTCADEdoContainer* container,
                                       const std::string& labelInfo, TMXTPileInfo& info) {
   TMXTPileInfoParser parser(container);
   parser.ParsePile(polygon, labelInfo, info);
@@ -365,9 +373,8 @@ void TMXTPileInfoParser::ParsePile(const THVNPolygon2d& polygon, const std::stri
     } catch (const std::exception& e) {
       base::ShowPrompt(e.what());
     }
-    const int iH = poly.ParamPolyID() == MXTSectionPolyIDs::kRoundPile
-                       ? SectionParamIndex(poly, "H")
-                       : -1;
+    const int iH =
+        poly.ParamPolyID() == MXTSectionPolyIDs::kRoundPile ? SectionParamIndex(poly, "H") : -1;
     const int iD = iH >= 0 ? SectionParamIndex(poly, "D") : -1;
     const int iE = iD >= 0 ? SectionParamIndex(poly, "E") : -1;
     if (iE >= 0) {
@@ -389,12 +396,12 @@ void TMXTPileInfoParser::ParsePile(const THVNPolygon2d& polygon, const std::stri
         info.BasePoint = points.empty() ? THVNVector2d{} : points.front();
         info.ShapeKind = 2;
         info.SectionInfo = section + "+" + std::to_string(MXTSectionPolyIDs::kRoundPile) + "+" +
-                           poly.GetParamValuesText() + "+" + SectionFixed2(info.BasePoint.X) +
-                           "," + SectionFixed2(info.BasePoint.Y);
+                           poly.GetParamValuesText() + "+" + SectionFixed2(info.BasePoint.X) + "," +
+                           SectionFixed2(info.BasePoint.Y);
         vde::TPileRetVal values;
         if (poly.GetPileRetVals(values)) {
-          info.RetValues = {values.Length,         values.Volume,         values.EarthVolume,
-                            values.ShellVolume,    values.HardRockVolume, values.LooseRockVolume,
+          info.RetValues = {values.Length,          values.Volume,         values.EarthVolume,
+                            values.ShellVolume,     values.HardRockVolume, values.LooseRockVolume,
                             values.LooseEarthVolume};
         }
         info.Width = info.Height = 2 * r;
@@ -483,12 +490,23 @@ void TMXTColumnInfoParser::ParseColumn(const THVNPolygon2d& polygon, TMXTColumnI
         int kind = 0, s = 0;
         if (b < 6) {
           switch (c(b)) {
-            case 0: kind = 4, s = b; break;
-            case 2: kind = 3, s = b; break;
-            case 4: kind = 3, s = b + 3; break;
-            case 5: kind = 2, s = b + 3; break;
-            case 6: kind = 4, s = b + 3; break;
-            default: break;
+            case 0:
+              kind = 4, s = b;
+              break;
+            case 2:
+              kind = 3, s = b;
+              break;
+            case 4:
+              kind = 3, s = b + 3;
+              break;
+            case 5:
+              kind = 2, s = b + 3;
+              break;
+            case 6:
+              kind = 4, s = b + 3;
+              break;
+            default:
+              break;
           }
         }
         const std::string abcd = "a(mm)=" + I(e(s + 4)) + ";b(mm)=" + I(e(s + 2)) +
@@ -500,8 +518,8 @@ void TMXTColumnInfoParser::ParseColumn(const THVNPolygon2d& polygon, TMXTColumnI
         } else if (kind == 4) {
           const std::string half4 = I(e(s + 4) / 2), half1 = I(e(s + 1) / 2);
           library(4, MXTSectionPolyIDs::kSkewLColumn,
-                  "c1(mm)=" + half4 + ";c2(mm)=" + half4 + ";c3(mm)=" + half1 +
-                      ";c4(mm)=" + half1 + ";L1(mm)=" + I((e(s + 3) + e(s + 5)) / 2) +
+                  "c1(mm)=" + half4 + ";c2(mm)=" + half4 + ";c3(mm)=" + half1 + ";c4(mm)=" + half1 +
+                      ";L1(mm)=" + I((e(s + 3) + e(s + 5)) / 2) +
                       ";L2(mm)=" + I((e(s) + e(s + 2)) / 2) + ";jd(度)=" + degrees(s + 3),
                   s);
         }
@@ -516,12 +534,17 @@ void TMXTColumnInfoParser::ParseColumn(const THVNPolygon2d& polygon, TMXTColumnI
           if (k < 4) continue;
           if (k == 6) break;
           if (k == 4) {
-            if (c(i + 3) == 6) s = i + 5, pattern = 7;
-            else if (c(i + 5) == 6) s = i + 2, pattern = 7;
+            if (c(i + 3) == 6)
+              s = i + 5, pattern = 7;
+            else if (c(i + 5) == 6)
+              s = i + 2, pattern = 7;
           } else if (k == 5) {
-            if (c(i + 3) == 5) s = i + 5, pattern = 5;
-            else if (c(i + 5) == 5) s = i + 2, pattern = 5;
-            else if (c(i + 4) == 5) s = i, pattern = 10;
+            if (c(i + 3) == 5)
+              s = i + 5, pattern = 5;
+            else if (c(i + 5) == 5)
+              s = i + 2, pattern = 5;
+            else if (c(i + 4) == 5)
+              s = i, pattern = 10;
           }
         }
         if (pattern == 5) {
@@ -533,8 +556,7 @@ void TMXTColumnInfoParser::ParseColumn(const THVNPolygon2d& polygon, TMXTColumnI
           } else {
             library(6, MXTSectionPolyIDs::kUnevenTColumn,
                     "a(mm)=" + I(e(s + 6)) + ";b(mm)=" + I(e(s + 4)) + ";c(mm)=" + I(e(s + 2)) +
-                        ";d(mm)=" + I(e(s + 7)) + ";e(mm)=" + I(e(s + 5)) +
-                        ";f(mm)=" + I(e(s + 1)),
+                        ";d(mm)=" + I(e(s + 7)) + ";e(mm)=" + I(e(s + 5)) + ";f(mm)=" + I(e(s + 1)),
                     s);
           }
         } else if (pattern == 7) {
@@ -569,8 +591,8 @@ void TMXTColumnInfoParser::ParseColumn(const THVNPolygon2d& polygon, TMXTColumnI
         if (i < 12 && c(i) == 5 && c(i + 3) == 5 && c(i + 6) == 5 && c(i + 9) == 5) {
           // A cross; one with slanted re-entrant corners (classes 4 and 6) is not built.
           const int s = i;
-          const double L0 = e(s + 11), L1 = e(s + 1), L2 = e(s + 3), L3 = e(s + 2),
-                       L4 = e(s + 4), L5 = e(s + 6);
+          const double L0 = e(s + 11), L1 = e(s + 1), L2 = e(s + 3), L3 = e(s + 2), L4 = e(s + 4),
+                       L5 = e(s + 6);
           if (SectionSameLength(e(s + 9), L0) && SectionSameLength(e(s + 7), L1) &&
               SectionSameLength(e(s + 5), L2) && SectionSameLength(e(s), L3) &&
               SectionSameLength(e(s + 10), L4) && SectionSameLength(e(s + 8), L5)) {

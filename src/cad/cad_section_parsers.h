@@ -132,9 +132,9 @@ class TMXTElementSectionInfoParser {
   // Evaluates library polygon id at the parameter text and places it on rotation edge r of
   // the prepared border: the section text, angle and insertion point. False when the
   // library cannot give the section (reported by the evaluator).
-  bool LibrarySection(std::int32_t id, const std::string& params,
-                      const geom::THVNPolygon2d& border, int r, std::string& sectionInfo,
-                      double& angle, geom::THVNVector2d& insertPoint);
+  bool LibrarySection(std::int32_t id, const std::string& params, const geom::THVNPolygon2d& border,
+                      int r, std::string& sectionInfo, double& angle,
+                      geom::THVNVector2d& insertPoint);
   vde::TMXTParaPoly& ParaPoly();
   std::int32_t IntOption(const char* name, std::int32_t otherwise) const;
 

@@ -475,6 +475,41 @@ TEST_F(CADSectionParsers, ARoundPileLibraryWithoutShellThicknessLeavesTheFreePol
   EXPECT_TRUE(pile.SectionInfo.ends_with("+100*7+100*7+300.00,300.00")) << pile.SectionInfo;
 }
 
+TEST_F(CADSectionParsers, ALibraryShapeWithOtherParametersLeavesTheFreePolygon) {
+  // Hexagon 54 with one parameter only: its values cannot be assigned by position.
+  orva::TSystemModelSource source;
+  source.AddText(
+      "database DB\n"
+      "table ParamPoly\nfield ParamPolyID Key\nfield PolyName String\n"
+      "field SectionPoly String\nfield InsPointX String\nfield InsPointY String\n"
+      "columns ParamPolyID PolyName SectionPoly InsPointX InsPointY\n"
+      "values 54 \"六边形\" \"0,0;a,0;1.5*a,a;a,2*a;0,2*a;-0.5*a,a\" \"0\" \"0\"\n"
+      "table ParamPolyParam\nfield ID Key\nfield ParamPolyID Integer\nfield ParamId Integer\n"
+      "field ParamCode String\nfield DefVal String\nfield ParamName String\nfield Unit String\n"
+      "field InputMode Integer\nfield PickList String\nfield DataType Integer\n"
+      "field ValidateExpr String\nfield InvalidMsg String\nfield VDID Integer\n"
+      "columns ID ParamPolyID ParamId ParamCode DefVal ParamName Unit InputMode PickList "
+      "DataType ValidateExpr InvalidMsg VDID\n"
+      "values 1 54 1 \"a\" \"600\" \"a\" \"mm\" 2 \"\" 7 \"a>0\" \"\" 0\n"
+      "table ParamPolyRetVal\nfield ID Key\nfield ParamPolyID Integer\nfield RetValID Integer\n"
+      "field RetValCode String\nfield RetValFunc String\nfield QtyID Integer\n"
+      "columns ID ParamPolyID RetValID RetValCode RetValFunc QtyID\n",
+      "parampoly.txt");
+  TMXTPileCapInfoParser parser(Drawing.get(), source.Build(*zeb::ZEBEngineUtils::GetEngine("")));
+  std::vector<THVNVector2d> hexagon;
+  for (int k = 0; k < 6; ++k) {
+    THVNVector2d v{600, 0};
+    geom::THVNRotateFunc2d::Rotate(v, {0, 0}, k * geom::kPi / 3);
+    hexagon.push_back(v);
+  }
+  TMXTComplexElemInfo cap;
+  parser.Parse(SectionBorder(hexagon), cap);
+  EXPECT_EQ(cap.ShapeKind, 1);
+  EXPECT_EQ(cap.IsParametric, 0);
+  ASSERT_EQ(Dialogs->Texts().size(), 1u);
+  EXPECT_NE(Dialogs->Texts().front().find("[54]"), std::string::npos);
+}
+
 TEST_F(CADSectionParsers, StoredSectionsMatchTurnedAndMirroredBorders) {
   const std::vector<THVNVector2d> l{{0, 0}, {700, 0}, {700, 250}, {300, 250}, {300, 900}, {0, 900}};
   const auto section = SectionBorder(l);
