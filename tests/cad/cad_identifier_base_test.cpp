@@ -213,6 +213,7 @@ TEST_F(TCadIdentifierTest, LeaderLinesNeedOneEndInsideAndTheLeastLength) {
       {"both ends outside, crossing", -100, 500, 1200, 500, 1.0, false},
       {"outside, reaches the border when extended", 1005, 500, 1300, 500, 10.0, true},
       {"outside, extend 1 tries no extension", 1005, 500, 1300, 500, 1.0, false},
+      {"outside, extend 0.5 tries no extension", 1001.4, 500, 1300, 500, 0.5, false},
       {"outside, both extended ends outside", 1050, 500, 1300, 500, 10.0, false},
   };
   for (const auto& c : cases) {
@@ -240,6 +241,9 @@ TEST_F(TCadIdentifierTest, ALeaderWhoseInnerEndTouchesAnotherLabelLineIsRefused)
   Layer("LABEL", cadlt::ColumnLabel);
   Line("LABEL", 900, 500, 1300, 500);
   Line("LABEL", 900, 300, 900, 700);  // a hatch stroke through the leader's inner end
+  // The same leader drawn towards the border, with a second leader meeting its inner end.
+  Line("LABEL", 1300, 800, 900, 800);
+  Line("LABEL", 900, 800, 700, 900);
   auto border = Border();
   EXPECT_EQ(border->FindLeaderLine(Square(), 1.0), nullptr);
 
@@ -269,9 +273,10 @@ TEST_F(TCadIdentifierTest, AChainClosingOnItselfLeavesTheLabelAtTheLeadersEnd) {
   Layer("LABEL", cadlt::ColumnLabel);
   Line("LABEL", 900, 500, 1300, 500);
   Line("LABEL", 1300, 500, 1300, 900);
-  Line("LABEL", 1300, 900, 1500, 900);
-  Line("LABEL", 1500, 900, 1500, 500);
-  Line("LABEL", 1500, 500, 1300, 500);
+  Line("LABEL", 1300, 900, 1600, 900);
+  Line("LABEL", 1600, 900, 1600, 1200);
+  Line("LABEL", 1600, 1200, 1300, 1200);
+  Line("LABEL", 1300, 1200, 1300, 900);  // back at a corner the chain passed
   auto border = Border();
   geom::THVNVector2d point{-1, -1};
   ASSERT_TRUE(border->FindLabelForBorder(Square(), point, 1.0));
