@@ -9,6 +9,8 @@
 
 #include "base/dialogs.h"
 #include "cad/cad_identifier_fixture.h"
+#include "cad/cad_identify_fixture.h"
+#include "engine/engine_fixture.h"
 #include "geom/plane_common.h"
 
 namespace mxt::test {
@@ -357,6 +359,34 @@ TEST_F(TCadIdentifierTest, ProgressGoesThroughTheInstalledFeedback) {
   EXPECT_EQ(Feedback->Calls, (std::vector<std::string>{"begin 3 正在识别", "step 2 柱", "end"}));
   SetCadIdentifyFeedback(nullptr);
   base->BeginProgress(3, "x");  // nothing installed: nothing shown, no failure
+}
+
+// ---- on a project's drawing ----
+
+TEST_F(TCADIdentifyTest, ABaseKindRunsOnTheProjectsDrawingMarksAndCreatesNothing) {
+  MXTCadIdentifierClasses::UnregisterAll();
+  Drawing->FindOrCreateLayer("IMPORT", cadlt::Imported);
+  TMXTCADLineEDO* selected = Drawing->AddLine("IMPORT", 0, CADSegment(0, 0, 100, 0), 0xFF, 0);
+  TMXTCADLineEDO* other = Drawing->AddLine("IMPORT", 0, CADSegment(0, 50, 100, 50), 0xFF, 0);
+  TMXTCADTextEDO* text =
+      Drawing->AddText("IMPORT", "M1", CADTextPlace(10, 10), 0xFF00, cadva::Bottom, cadha::Left, 3);
+  const std::string before = zeb::test::Digest(*Model);
+
+  auto identifier = MXTCadIdentifierClasses::MakeIdentifier(25, &View, Project.get());
+  ASSERT_NE(identifier, nullptr);
+  EXPECT_EQ(identifier->GetDrawing(), Drawing);
+  EXPECT_TRUE(identifier->AutoIdentify(std::string(), 0));
+  EXPECT_EQ(selected->GetTag(), cadmark::Free);
+  EXPECT_EQ(text->GetTag(), cadmark::Used);
+  EXPECT_EQ(Refreshes, 1);
+
+  // The range is what the range command selected in the floor's element container.
+  Project->GetEDOContainer()->GetSelSetService()->Add(selected, false);
+  EXPECT_TRUE(identifier->RangeIdentify({0, 0}, {200, 200}, std::string(), 0));
+  EXPECT_EQ(selected->GetTag(), cadmark::Free);
+  EXPECT_EQ(other->GetTag(), cadmark::Used);
+  EXPECT_EQ(Refreshes, 2);
+  EXPECT_EQ(zeb::test::Digest(*Model), before);
 }
 
 }  // namespace
