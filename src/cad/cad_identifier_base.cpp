@@ -305,6 +305,14 @@ void TMXTCadIdentifier::Identify(bool rangeMode, const std::string& /*text*/,
 template <class TRun>
 bool TMXTCadIdentifier::RunGuarded(bool rangeMode, const std::string& prompt, const TRun& run) {
   TIdentifierBaseRunGuard guard(FRangeMode, rangeMode);
+  // A run that raises between its progress steps must not leave the progress window up with
+  // every other window disabled.
+  struct TProgressCloser {
+    TMXTCadIdentifier& Self;
+    ~TProgressCloser() {
+      if (Self.FProgressOpen) Self.EndProgress();
+    }
+  } progressCloser{*this};
   if (!CanIdentify()) {
     // The base prompts are empty: an empty message box would tell the user nothing.
     if (!prompt.empty()) base::ShowPrompt(prompt);
@@ -353,6 +361,7 @@ void TMXTCadIdentifier::RefreshDisplay() {
 }
 
 void TMXTCadIdentifier::BeginProgress(int max, const std::string& hint) {
+  FProgressOpen = true;
   if (auto feedback = IdentifierBaseFeedback()) feedback->BeginProgress(FEditorService, max, hint);
 }
 
@@ -361,6 +370,7 @@ void TMXTCadIdentifier::StepProgress(int position, const std::string& hint) {
 }
 
 void TMXTCadIdentifier::EndProgress() {
+  FProgressOpen = false;
   if (auto feedback = IdentifierBaseFeedback()) feedback->EndProgress(FEditorService);
 }
 

@@ -170,6 +170,8 @@ class TMXTCadIdentifier : public IMXTCADIdentifier {
   bool FRangeMode = false;
 
  private:
+  bool FProgressOpen = false;
+
   template <class TRun>
   bool RunGuarded(bool rangeMode, const std::string& prompt, const TRun& run);
   bool LiesOnOtherLabelLine(const geom::THVNVector2d& point, const TMXTCADLineEDO* self,

@@ -144,12 +144,14 @@ TEST_F(TCadIdentifierTest, AFailingRunRestoresCursorAndRangeModeAndPassesTheErro
   bool rangeModeInside = false;
   border->OnIdentify = [&](TBorderIdentifier& self) {
     rangeModeInside = self.GetRangeMode();
+    self.BeginProgress(4, "柱");
     throw std::runtime_error("bad border");
   };
   EXPECT_THROW(border->RangeIdentify({0, 0}, {1, 1}, std::string(), 0), std::runtime_error);
   EXPECT_TRUE(rangeModeInside);
   EXPECT_FALSE(border->GetRangeMode());
-  EXPECT_EQ(Feedback->Calls, (std::vector<std::string>{"busy", "idle"}));
+  // The progress window it left open closes, which enables the view again.
+  EXPECT_EQ(Feedback->Calls, (std::vector<std::string>{"busy", "begin 4 柱", "end", "idle"}));
 }
 
 TEST_F(TCadIdentifierTest, ARunThatCannotIdentifyShowsItsPromptAndDoesNothing) {

@@ -42,8 +42,8 @@ class TFeedbackProbeIdentifier : public TMXTCadIdentifier {
       BarValueSeen = MXTProgressFrm::ProgressBar()->value();
       HintSeen = MXTProgressFrm::HintLabel()->text().toStdString();
     }
-    EndProgress();
     if (Raise) throw std::runtime_error("probe");
+    EndProgress();
   }
 };
 
@@ -61,6 +61,7 @@ TEST(CadIdentifyFeedbackWindow, ARunShowsTheWaitCursorAndItsProgressAndRestoresB
   probe->Raise = true;
   EXPECT_THROW(probe->RangeIdentify({0, 0}, {1, 1}, std::string(), 0), std::runtime_error);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the cursor comes back after a failure";
+  EXPECT_EQ(MXTProgressFrm::ProgressForm(), nullptr) << "and the progress window closes";
   SetCadIdentifyFeedback(nullptr);
 }
 
