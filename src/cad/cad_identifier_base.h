@@ -124,6 +124,8 @@ class TMXTCadIdentifier : public IMXTCADIdentifier {
   virtual void PointIdentify(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d);
 
   // ---- what the identify states call ----
+  // These overload the run entry points above; a subclass that overrides one of either
+  // pair brings the others back with `using TMXTCadIdentifier::AutoIdentify;`.
   void IdentifyInRange(const geom::THVNVector2d& boxMin, const geom::THVNVector2d& boxMax,
                        std::int32_t option, const std::string& text) override;
   bool AutoIdentify(std::int32_t option, const std::string& text) override;
