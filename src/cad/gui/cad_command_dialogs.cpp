@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cad/cad_command_hooks.h"
+#include "cad/gui/cad_identify_feedback.h"
 #include "cad/gui/cad_option_form.h"
 #include "cad/gui/cad_scale_form.h"
 #include "cad/gui/cad_sel_known_layer_form.h"
@@ -53,6 +54,7 @@ void InstallCadCommandDialogs() {
     return TMXTCADSelKnownLayerForm::Instance();
   });
   InstallSearchAndReplaceForm();
+  InstallCadIdentifyFeedback();
 }
 
 }  // namespace mxt::gui

@@ -1,0 +1,421 @@
+#include "cad/cad_identifier_base.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+
+#include "base/dialogs.h"
+#include "cad/cad_container.h"
+#include "cad/cad_draw_objects.h"
+#include "cad/cad_wiring.h"
+#include "geom/plane_common.h"
+#include "geom/position.h"
+#include "model/core/selection_set.h"
+#include "view/scene/edo_editor_service.h"
+
+namespace mxt {
+
+namespace {
+
+std::shared_ptr<IMXTCadIdentifyFeedback>& IdentifierBaseFeedback() {
+  static std::shared_ptr<IMXTCadIdentifyFeedback> feedback;
+  return feedback;
+}
+
+std::map<MXTCadIdentifierClasses::TKindClass, TMXTCadIdentifierClass>& IdentifierBaseClasses() {
+  static std::map<MXTCadIdentifierClasses::TKindClass, TMXTCadIdentifierClass> classes;
+  return classes;
+}
+
+// The straight curve of a CAD line, nil for arcs and objects of other kinds.
+const geom::THVNCustomLine2d* IdentifierBaseStraight(TMXTCADElementDrawObj* edo) {
+  auto* line = dynamic_cast<TMXTCADLineEDO*>(edo);
+  if (!line) return nullptr;
+  const geom::THVNCustomLine2d* curve = line->GetLine();
+  return curve && !curve->IsArc() ? curve : nullptr;
+}
+
+bool IdentifierBaseOutside(const geom::THVNVector2d& p, const geom::THVNPolygon2d& polygon) {
+  return geom::THVNPositionFunc2d::PointPosition(p, polygon, 1.0) == geom::TPointPosition::Outside;
+}
+
+// The unsigned angle between two directions, in [0, pi].
+double IdentifierBaseTurn(const geom::THVNVector2d& a, const geom::THVNVector2d& b) {
+  const double la = a.Length();
+  const double lb = b.Length();
+  if (!(la > 0) || !(lb > 0)) return 0;
+  const double c = (a.X * b.X + a.Y * b.Y) / (la * lb);
+  return std::acos(std::clamp(c, -1.0, 1.0));
+}
+
+// Restores the cursor and the range flag however the run ends.
+class TIdentifierBaseRunGuard {
+ public:
+  TIdentifierBaseRunGuard(bool& rangeFlag, bool rangeMode) : FRangeFlag(rangeFlag) {
+    FFeedback = IdentifierBaseFeedback();
+    if (FFeedback) FFeedback->SetBusyCursor(true);
+    FRangeFlag = rangeMode;
+  }
+  ~TIdentifierBaseRunGuard() {
+    FRangeFlag = false;
+    if (FFeedback) FFeedback->SetBusyCursor(false);
+  }
+  TIdentifierBaseRunGuard(const TIdentifierBaseRunGuard&) = delete;
+  TIdentifierBaseRunGuard& operator=(const TIdentifierBaseRunGuard&) = delete;
+
+ private:
+  bool& FRangeFlag;
+  std::shared_ptr<IMXTCadIdentifyFeedback> FFeedback;
+};
+
+}  // namespace
+
+void SetCadIdentifyFeedback(std::shared_ptr<IMXTCadIdentifyFeedback> feedback) {
+  IdentifierBaseFeedback() = std::move(feedback);
+}
+
+std::shared_ptr<IMXTCadIdentifyFeedback> GetCadIdentifyFeedback() {
+  return IdentifierBaseFeedback();
+}
+
+TMXTCadIdentifier::TMXTCadIdentifier(view::scene::IMXTEdoEditorService* editor,
+                                     TMXT2008Project* project, TMXTCADEdoContainer* drawing)
+    : FEdoContainer(drawing), FEditorService(editor), FProject(project) {
+  if (!FEdoContainer && FProject) FEdoContainer = MXTCADWiring::CADContainerOf(*FProject);
+}
+
+TMXTCadIdentifier::~TMXTCadIdentifier() = default;
+
+void TMXTCadIdentifier::Initialize() {
+  FLayers.clear();
+  if (TMXTCADLayers* layers = GetLayers()) {
+    for (int i = 0; i < layers->GetCount(); ++i) {
+      TMXTCADLayer* layer = layers->GetItem(i);
+      const std::uint8_t type = layer->GetLayerType();
+      if (type < 32 && (GetLayerTypes() & CADLayerTypeBit(type)) != 0) FLayers.push_back(layer);
+    }
+  }
+  InitLabelLayer();
+}
+
+TMXTCADLayers* TMXTCadIdentifier::GetLayers() const {
+  return FEdoContainer ? FEdoContainer->GetLayers() : nullptr;
+}
+
+IMXTEDOSelSetService* TMXTCadIdentifier::GetSelection() const {
+  if (FEdoContainer && FEdoContainer->GetSelectionService())
+    return FEdoContainer->GetSelectionService().get();
+  return FEditorService ? FEditorService->GetSelSetService() : nullptr;
+}
+
+void TMXTCadIdentifier::RemoveLayerLines(double minLength) {
+  for (TMXTCADLayer* layer : FLayers) {
+    if (!layer) continue;
+    for (int i = layer->GetCount() - 1; i >= 0; --i) {
+      auto* line = dynamic_cast<TMXTCADLineEDO*>(layer->GetEdo(i));
+      if (!line || !line->GetLine() || !(line->GetLine()->Length() < minLength)) continue;
+      if (FRangeMode && FEditorService && FEditorService->GetSelSetService())
+        FEditorService->GetSelSetService()->Remove(line);
+      line->Delete();
+    }
+  }
+}
+
+bool TMXTCadIdentifier::LiesOnOtherLabelLine(const geom::THVNVector2d& point,
+                                             const TMXTCADLineEDO* self,
+                                             const geom::THVNBox2d& selfBox) const {
+  for (int i = 0; i < FLabelLayer->GetCount(); ++i) {
+    TMXTCADElementDrawObj* edo = FLabelLayer->GetEdo(i);
+    if (edo == self) continue;
+    const geom::THVNCustomLine2d* other = IdentifierBaseStraight(edo);
+    if (!other) continue;
+    if (geom::THVNPositionFunc2d::BoxBoxPosition(edo->GetBox2d(), selfBox, 1.0) ==
+        geom::TPolyPosition::Apart)
+      continue;
+    if (geom::THVNPositionFunc2d::PointPosition(point, *other, geom::kTolerance) !=
+        geom::TPointCurvePosition::Off)
+      return true;
+  }
+  return false;
+}
+
+std::unique_ptr<geom::THVNCustomLine2d> TMXTCadIdentifier::FindLeaderLine(
+    const geom::THVNPolygon2d& polygon, double extend) {
+  if (!FLabelLayer) return nullptr;
+  const geom::THVNBox2d polyBox = polygon.Box();
+  for (int i = 0; i < FLabelLayer->GetCount(); ++i) {
+    TMXTCADElementDrawObj* edo = FLabelLayer->GetEdo(i);
+    const geom::THVNCustomLine2d* line = IdentifierBaseStraight(edo);
+    if (!line) continue;
+    const geom::THVNBox2d lineBox = edo->GetBox2d();
+    if (geom::THVNPositionFunc2d::BoxBoxPosition(lineBox, polyBox, std::max(100.0, extend)) ==
+        geom::TPolyPosition::Apart)
+      continue;
+    if (line->Length() < kCadMinLeaderLength) continue;
+    bool startInside = !IdentifierBaseOutside(line->StartPt(), polygon);
+    bool endInside = !IdentifierBaseOutside(line->EndPt(), polygon);
+    if (extend > 1.0 && !startInside && !endInside) {
+      std::unique_ptr<geom::THVNCustomLine2d> longer = line->Clone();
+      longer->ExtendBoth(extend);
+      startInside = !IdentifierBaseOutside(longer->StartPt(), polygon);
+      if (!startInside) endInside = !IdentifierBaseOutside(longer->EndPt(), polygon);
+    }
+    if (startInside == endInside) continue;
+    auto* self = static_cast<TMXTCADLineEDO*>(edo);
+    if (startInside && LiesOnOtherLabelLine(line->StartPt(), self, lineBox)) continue;
+    if (endInside && LiesOnOtherLabelLine(line->EndPt(), self, lineBox)) continue;
+    if (!AcceptLeaderLine(*line, startInside)) continue;
+    std::unique_ptr<geom::THVNCustomLine2d> copy = line->Clone();
+    if (endInside) copy->Reverse();
+    return copy;
+  }
+  return nullptr;
+}
+
+bool TMXTCadIdentifier::WalkLeaderChain(geom::THVNVector2d& point, geom::THVNVector2d direction,
+                                        double maxTurn) {
+  if (!FLabelLayer || FLabelLayer->GetCount() == 0) return false;
+  std::vector<geom::THVNVector2d> visited{point};
+  const int count = FLabelLayer->GetCount();
+  int stop = 0;
+  int i = 0;
+  bool result = false;
+  do {
+    TMXTCADElementDrawObj* edo = FLabelLayer->GetEdo(i);
+    const geom::THVNCustomLine2d* line = IdentifierBaseStraight(edo);
+    if (line && geom::THVNPositionFunc2d::IsPointInBox(point, edo->GetBox2d(), 1.0)) {
+      const geom::THVNVector2d s = line->StartPt();
+      const geom::THVNVector2d e = line->EndPt();
+      bool advanced = false;
+      if (point.IsEqualTo(s, 1.0) || point.IsEqualTo(e, 1.0)) {
+        const bool fromStart = point.IsEqualTo(s, 1.0);
+        const geom::THVNVector2d d = fromStart ? e - s : s - e;
+        if (!(IdentifierBaseTurn(direction, d) > maxTurn)) {
+          point = fromStart ? e : s;
+          direction = d;
+          advanced = true;
+        }
+      } else if (geom::THVNPositionFunc2d::PointPosition(point, *line, 1.0) !=
+                 geom::TPointCurvePosition::Off) {
+        // Passing through the middle of a line keeps going the way the chain runs; the
+        // parallel test ignores sense, so the dot product picks the end.
+        const geom::THVNVector2d d = e - s;
+        if (d.IsParallelTo(direction, geom::kTolerance)) {
+          point = (d.X * direction.X + d.Y * direction.Y) >= 0 ? e : s;
+          advanced = true;
+        }
+      }
+      if (advanced) {
+        const bool seen = std::any_of(visited.begin(), visited.end(), [&](const auto& v) {
+          return v.IsEqualTo(point, geom::kTolerance);
+        });
+        if (seen) return false;
+        result = true;
+        visited.push_back(point);
+        stop = i;
+      }
+    }
+    i = (i + 1) % count;
+  } while (i != stop);
+  return result;
+}
+
+bool TMXTCadIdentifier::FindLabelForBorder(const geom::THVNPolygon2d& polygon,
+                                           geom::THVNVector2d& point, double extend) {
+  std::unique_ptr<geom::THVNCustomLine2d> line = FindLeaderLine(polygon, extend);
+  if (!line) return false;
+  geom::THVNVector2d walked = line->StartPt();
+  if (WalkLeaderChain(walked, line->EndPt() - line->StartPt(), geom::kPi))
+    point = walked;
+  else
+    point = line->EndPt();
+  return true;
+}
+
+TMXTCADTextEDO* TMXTCadIdentifier::FindNearestLabelText(const geom::THVNVector2d& point,
+                                                        double maxDist,
+                                                        const TMXTCadTextFilter& filter) {
+  if (!FLabelLayer) return nullptr;
+  double best = maxDist;
+  TMXTCADTextEDO* result = nullptr;
+  for (int i = 0; i < FLabelLayer->GetCount(); ++i) {
+    auto* text = dynamic_cast<TMXTCADTextEDO*>(FLabelLayer->GetEdo(i));
+    if (!text || text->GetTag() != cadmark::Free) continue;
+    if (!geom::THVNPositionFunc2d::IsPointInBox(point, text->GetBox2d(), maxDist)) continue;
+    if (filter && !filter(text, nullptr)) continue;
+    const double distance = std::min(
+        {point.DistanceTo(text->GetPosition()), point.DistanceTo(text->GetBoxLeftCenter()),
+         point.DistanceTo(text->GetBoxRightCenter()), point.DistanceTo(text->GetBoxCenter())});
+    if (distance < best) {
+      best = distance;
+      result = text;
+    }
+  }
+  return result;
+}
+
+TMXTCADTextEDO* TMXTCadIdentifier::FindNearestTextAtAngle(const geom::THVNVector2d& point,
+                                                          bool positionOnly, double angle,
+                                                          double maxDist, double angleTolDeg,
+                                                          const TMXTCadTextFilter& filter) {
+  if (!FLabelLayer) return nullptr;
+  const double angleTol = geom::Hvncommon2d::DegreeToRadian(angleTolDeg);
+  double best = maxDist;
+  TMXTCADTextEDO* result = nullptr;
+  for (int i = 0; i < FLabelLayer->GetCount(); ++i) {
+    auto* text = dynamic_cast<TMXTCADTextEDO*>(FLabelLayer->GetEdo(i));
+    if (!text || text->GetTag() != cadmark::Free) continue;
+    if (!geom::THVNPositionFunc2d::IsPointInBox(point, text->GetBox2d(), maxDist)) continue;
+    if (!geom::Hvncommon2d::IsSameAnglePI(text->GetAngle(), angle, angleTol)) continue;
+    if (filter && !filter(text, nullptr)) continue;
+    const double atPosition = point.DistanceTo(text->GetPosition());
+    if (atPosition < best) {
+      best = atPosition;
+      result = text;
+    }
+    if (positionOnly) continue;
+    const double atSide = std::min(point.DistanceTo(text->GetBoxLeftCenter()),
+                                   point.DistanceTo(text->GetBoxRightCenter()));
+    if (atSide < best) {
+      best = atSide;
+      result = text;
+    }
+  }
+  return result;
+}
+
+void TMXTCadIdentifier::Identify(bool rangeMode, const std::string& /*text*/,
+                                 std::int32_t /*param*/) {
+  if (!FEdoContainer) return;
+  FEdoContainer->SetAllTags(cadmark::Free);
+  IMXTEDOSelSetService* selection = rangeMode ? GetSelection() : nullptr;
+  for (TMXTCADLayer* layer : FLayers) {
+    if (!layer) continue;
+    for (int i = 0; i < layer->GetCount(); ++i) {
+      TMXTCADElementDrawObj* edo = layer->GetEdo(i);
+      if (rangeMode && !(selection && selection->Contains(edo)))
+        edo->SetTag(cadmark::Used);
+      else if (dynamic_cast<TMXTCADTextEDO*>(edo))
+        edo->SetTag(cadmark::Used);
+    }
+  }
+}
+
+template <class TRun>
+bool TMXTCadIdentifier::RunGuarded(bool rangeMode, const std::string& prompt, const TRun& run) {
+  TIdentifierBaseRunGuard guard(FRangeMode, rangeMode);
+  // A run that raises between its progress steps must not leave the progress window up with
+  // every other window disabled.
+  struct TProgressCloser {
+    TMXTCadIdentifier& Self;
+    ~TProgressCloser() {
+      if (Self.FProgressOpen) Self.EndProgress();
+    }
+  } progressCloser{*this};
+  if (!CanIdentify()) {
+    // The base prompts are empty: an empty message box would tell the user nothing.
+    if (!prompt.empty()) base::ShowPrompt(prompt);
+    return false;
+  }
+  run();
+  RefreshDisplay();
+  return true;
+}
+
+bool TMXTCadIdentifier::AutoIdentify(const std::string& text, std::int32_t param) {
+  return RunGuarded(false, GetAutoPrompt(), [&] { Identify(false, text, param); });
+}
+
+bool TMXTCadIdentifier::RangeIdentify(const geom::THVNVector2d& /*minCorner*/,
+                                      const geom::THVNVector2d& /*maxCorner*/,
+                                      const std::string& text, std::int32_t param) {
+  return RunGuarded(true, GetRangeIdentifyPrompt(), [&] { Identify(true, text, param); });
+}
+
+void TMXTCadIdentifier::PrepareClear(std::int32_t /*a*/, std::int32_t /*b*/, std::int32_t /*c*/,
+                                     std::string& message) {
+  message.clear();
+  RemoveLayerLines(geom::kTolerance);
+  if (FEdoContainer) FEdoContainer->SetAllTags(cadmark::Free);
+}
+
+void TMXTCadIdentifier::PointIdentify(std::int32_t /*a*/, std::int32_t /*b*/, std::int32_t /*c*/,
+                                      std::int32_t /*d*/) {
+  if (FEdoContainer) FEdoContainer->SetAllTags(cadmark::Free);
+}
+
+void TMXTCadIdentifier::IdentifyInRange(const geom::THVNVector2d& boxMin,
+                                        const geom::THVNVector2d& boxMax, std::int32_t option,
+                                        const std::string& text) {
+  RangeIdentify(boxMin, boxMax, text, option);
+}
+
+bool TMXTCadIdentifier::AutoIdentify(std::int32_t option, const std::string& text) {
+  return AutoIdentify(text, option);
+}
+
+void TMXTCadIdentifier::RefreshDisplay() {
+  if (FEdoContainer && FProject)
+    FEdoContainer->GetLayers()->RefreshDisplay(FEditorService, FProject);
+}
+
+void TMXTCadIdentifier::BeginProgress(int max, const std::string& hint) {
+  FProgressOpen = true;
+  if (auto feedback = IdentifierBaseFeedback()) feedback->BeginProgress(FEditorService, max, hint);
+}
+
+void TMXTCadIdentifier::StepProgress(int position, const std::string& hint) {
+  if (auto feedback = IdentifierBaseFeedback()) feedback->StepProgress(position, hint);
+}
+
+void TMXTCadIdentifier::EndProgress() {
+  FProgressOpen = false;
+  if (auto feedback = IdentifierBaseFeedback()) feedback->EndProgress(FEditorService);
+}
+
+namespace MXTCadIdentifierClasses {
+
+TKindClass ClassOfKind(std::int32_t kind) {
+  if (kind == 0) return TKindClass::Axis;
+  if (kind >= 1 && kind <= 3) return TKindClass::Column;
+  if (kind >= 5 && kind <= 7) return TKindClass::Wall;
+  if (kind >= 15 && kind <= 18) return TKindClass::Hole;
+  if (kind >= 19 && kind <= 21) return TKindClass::Beam;
+  if (kind >= 27 && kind <= 29) return TKindClass::PileCap;
+  if (kind >= 30 && kind <= 32) return TKindClass::Pile;
+  if (kind >= 33 && kind <= 35) return TKindClass::IsolatedFD;
+  if (kind == 36 || kind == 37) return TKindClass::ColumnDetail;
+  return TKindClass::Base;
+}
+
+void RegisterClass(TKindClass kindClass, TMXTCadIdentifierClass maker) {
+  // The first registration of a class wins.
+  IdentifierBaseClasses().emplace(kindClass, std::move(maker));
+}
+
+void UnregisterAll() {
+  IdentifierBaseClasses().clear();
+}
+
+TMXTCadIdentifierClass GetIdentifierClass(std::int32_t kind) {
+  const TKindClass kindClass = ClassOfKind(kind);
+  if (kindClass == TKindClass::Base) {
+    return [](view::scene::IMXTEdoEditorService* editor, TMXT2008Project* project) {
+      return TMXTCadIdentifier::Create<TMXTCadIdentifier>(editor, project);
+    };
+  }
+  auto it = IdentifierBaseClasses().find(kindClass);
+  return it == IdentifierBaseClasses().end() ? nullptr : it->second;
+}
+
+std::unique_ptr<TMXTCadIdentifier> MakeIdentifier(std::int32_t kind,
+                                                  view::scene::IMXTEdoEditorService* editor,
+                                                  TMXT2008Project* project) {
+  TMXTCadIdentifierClass maker = GetIdentifierClass(kind);
+  return maker ? maker(editor, project) : nullptr;
+}
+
+}  // namespace MXTCadIdentifierClasses
+
+}  // namespace mxt
