@@ -31,8 +31,8 @@ void TMXTIdentifyCADOpter::SetIdentifierMaker(TMXTCADIdentifierMaker maker) {
 bool TMXTIdentifyCADOpter::IdentifyInRange(view::scene::IMXTEdoEditorService* editor,
                                            TMXT2008Project* project, std::int32_t option,
                                            const std::string& text,
-                                           const geom::THVNVector2d& boxMax,
-                                           const geom::THVNVector2d& boxMin, std::int32_t kind) {
+                                           const geom::THVNVector2d& boxMin,
+                                           const geom::THVNVector2d& boxMax, std::int32_t kind) {
   const auto& maker = IdentifierKindMaker();
   TMXTCADIdentifierPtr identifier = maker ? maker(kind, editor, project) : nullptr;
   if (!identifier) return false;

@@ -56,7 +56,7 @@ class TMXTIdentifyCADOpter {
   // pass through.
   static bool IdentifyInRange(view::scene::IMXTEdoEditorService* editor, TMXT2008Project* project,
                               std::int32_t option, const std::string& text,
-                              const geom::THVNVector2d& boxMax, const geom::THVNVector2d& boxMin,
+                              const geom::THVNVector2d& boxMin, const geom::THVNVector2d& boxMax,
                               std::int32_t kind);
   // Creates the identifier of the kind and runs its identification over the whole floor;
   // false (nothing done) when no identifier of that kind can. Exceptions pass through.

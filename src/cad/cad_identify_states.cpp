@@ -294,8 +294,8 @@ void TMXTCADRangeIdentifyState::RangeIdentify() {
   const std::int32_t kind = GetIdentifyKind() & kIdentifyKindMask;
   RunIdentification(GetCaption(), [&] {
     if (!TMXTIdentifyCADOpter::IdentifyInRange(service, project, GetIdentifyOption(),
-                                               GetIdentifyText(), {FBox.X2, FBox.Y2},
-                                               {FBox.X1, FBox.Y1}, kind))
+                                               GetIdentifyText(), {FBox.X1, FBox.Y1},
+                                               {FBox.X2, FBox.Y2}, kind))
       return false;
     if (OnIdentified) OnIdentified();
     return true;
