@@ -198,13 +198,12 @@ bool TMXTElementSectionInfoParser::LibrarySection(std::int32_t id, const std::st
   THVNVector2d ins;
   const auto points = SectionTextPoints(point);
   if (!points.empty()) ins = points.front();
-  // The section's lowest (then leftmost) vertex is the start of its rotation edge.
+  // Every library section starts at its rotation edge, so its first vertex lands on the
+  // border's edge start. (Its lowest vertex would not do: a leaning T's stem hangs below the
+  // flange whose underside is the rotation edge.)
   THVNVector2d low;
   const auto vertices = SectionTextPoints(section);
-  for (std::size_t i = 0; i < vertices.size(); ++i) {
-    const auto& v = vertices[i];
-    if (i == 0 || v.Y < low.Y || (v.Y == low.Y && v.X < low.X)) low = v;
-  }
+  if (!vertices.empty()) low = vertices.front();
   const int n = border.Count();
   const int edge = ((r % n) + n) % n;
   const THVNVector2d a = border.Point(edge);

@@ -229,6 +229,8 @@ TEST_F(CADSectionParsers, FreePolygonsAreMovedToTheOriginWithTheirBoxInTheText) 
   for (const auto& v : SectionTestPoints(text.Polygon)) evaluated.AddLinePoint(v);
   EXPECT_NEAR(evaluated.Area(), fromStem.Area(), 1.0);
   EXPECT_NEAR(evaluated.Perimeter(), fromStem.Perimeter(), 1.0);
+  ExpectPlacedOnBorder(leaning.SectionInfo, leaning.Angle, leaning.InsertPoint, fromStem,
+                       "leaning T");
 }
 
 TEST_F(CADSectionParsers, PileCapShapesBecomeLibrarySectionsWithTheOptionHeight) {
