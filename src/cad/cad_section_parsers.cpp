@@ -193,8 +193,10 @@ bool TMXTElementSectionInfoParser::LibrarySection(std::int32_t id, const std::st
     return false;
   }
   std::string section, point;
-  poly.GetSectionPolyText(section);
-  poly.GetInsertPointText(point);
+  // A section the library cannot evaluate (already prompted) must not be placed by a
+  // made-up origin: the caller keeps the border as a free polygon.
+  if (!poly.GetSectionPolyText(section) || section.empty() || !poly.GetInsertPointText(point))
+    return false;
   THVNVector2d ins;
   const auto points = SectionTextPoints(point);
   if (!points.empty()) ins = points.front();
@@ -383,14 +385,16 @@ void TMXTPileInfoParser::ParsePile(const THVNPolygon2d& polygon, const std::stri
                                       ? IntOption("CADPileHeight", 0)
                                       : base::StrToInt(base::Trim(labelInfo));
       const std::int64_t diameter = 2 * Hvncommon2d::Round(r) - 2 * static_cast<std::int64_t>(e);
-      std::string message;
-      if (poly.CheckParamValue(iH, std::to_string(height), message) &&
-          poly.CheckParamValue(iD, std::to_string(diameter), message)) {
+      std::string message, section, point;
+      auto evaluate = [&] {
         poly.Params()[iH].Value = std::to_string(height);
         poly.Params()[iD].Value = std::to_string(diameter);
-        std::string section, point;
-        poly.GetSectionPolyText(section);
-        poly.GetInsertPointText(point);
+        // A pile the library cannot evaluate (already prompted) stays a free polygon.
+        return poly.GetSectionPolyText(section) && !section.empty() &&
+               poly.GetInsertPointText(point);
+      };
+      if (poly.CheckParamValue(iH, std::to_string(height), message) &&
+          poly.CheckParamValue(iD, std::to_string(diameter), message) && evaluate()) {
         const auto points = SectionTextPoints(point);
         info.BasePoint = points.empty() ? THVNVector2d{} : points.front();
         info.ShapeKind = 2;

@@ -231,6 +231,7 @@ TEST_F(CADSectionParsers, FreePolygonsAreMovedToTheOriginWithTheirBoxInTheText) 
   EXPECT_NEAR(evaluated.Perimeter(), fromStem.Perimeter(), 1.0);
   ExpectPlacedOnBorder(leaning.SectionInfo, leaning.Angle, leaning.InsertPoint, fromStem,
                        "leaning T");
+  EXPECT_EQ(Dialogs->Texts(), std::vector<std::string>{});
 }
 
 TEST_F(CADSectionParsers, PileCapShapesBecomeLibrarySectionsWithTheOptionHeight) {

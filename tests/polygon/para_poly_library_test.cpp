@@ -102,6 +102,8 @@ TEST_F(ShippedParaPolys, EveryPolygonHasParametersThatPassAndASection) {
     EXPECT_FALSE(poly.Params().empty()) << id;
     EXPECT_TRUE(poly.ValidateAll()) << id;
     EXPECT_GE(ShippedOutline(Section(poly)).size(), 2u) << id;
+    std::string point;
+    EXPECT_TRUE(poly.GetInsertPointText(point)) << id;
   }
   EXPECT_EQ(Dialogs->Texts(), std::vector<std::string>{});
 }
