@@ -5,6 +5,7 @@
 #include "framework/gui/startup.h"
 #ifdef TAVELORIX_CAD
 #include "cad/cad_actions.h"
+#include "cad/cad_identifier_base.h"
 #include "cad/cad_identify_states.h"
 #include "cad/cad_layer_states.h"
 #include "cad/cad_pick_states.h"
@@ -115,6 +116,8 @@ void InstallProgramWiring() {
 #ifdef TAVELORIX_CAD
   // The states that identify elements from the floor's drawing, made by class name.
   mxt::RegisterCADIdentifyStates();
+  // Those states create their identifiers by identify kind.
+  mxt::MXTCadIdentifierClasses::InstallIdentifierMaker();
   // The drawing's picking states and its layer filter, restore and export states.
   mxt::RegisterCADPickStates();
   mxt::RegisterCADLayerStates();

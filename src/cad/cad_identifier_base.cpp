@@ -416,6 +416,14 @@ std::unique_ptr<TMXTCadIdentifier> MakeIdentifier(std::int32_t kind,
   return maker ? maker(editor, project) : nullptr;
 }
 
+void InstallIdentifierMaker() {
+  TMXTIdentifyCADOpter::SetIdentifierMaker(
+      [](std::int32_t kind, view::scene::IMXTEdoEditorService* editor,
+         TMXT2008Project* project) -> TMXTCADIdentifierPtr {
+        return MakeIdentifier(kind, editor, project);
+      });
+}
+
 }  // namespace MXTCadIdentifierClasses
 
 }  // namespace mxt

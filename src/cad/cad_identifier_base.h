@@ -210,6 +210,9 @@ TMXTCadIdentifierClass GetIdentifierClass(std::int32_t kind);
 std::unique_ptr<TMXTCadIdentifier> MakeIdentifier(std::int32_t kind,
                                                   view::scene::IMXTEdoEditorService* editor,
                                                   TMXT2008Project* project);
+// Makes the identify states' range and whole-floor runs (TMXTIdentifyCADOpter) create their
+// identifiers through MakeIdentifier.
+void InstallIdentifierMaker();
 }  // namespace MXTCadIdentifierClasses
 
 }  // namespace mxt
