@@ -1,0 +1,357 @@
+#include "cad/cad_axis_identifier.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cad/cad_assist_axes.h"
+#include "cad/cad_axis_grid_writer.h"
+#include "cad/cad_draw_objects.h"
+#include "cad/cad_identify_fixture.h"
+#include "geom/plane_common.h"
+#include "model/core/edo_container.h"
+#include "model/core/element_types.h"
+#include "model/elements/assit_axis.h"
+#include "model/elements/axis_grid_element.h"
+
+namespace mxt::test {
+namespace {
+
+using geom::THVNVector2d;
+
+// The identifier on the drawing of the sample project's floor, on axis layers of its own
+// far away from the sample's objects.
+class CadAxisIdentifier : public TCADIdentifyTest {
+ protected:
+  void SetUp() override {
+    TCADIdentifyTest::SetUp();
+    MXTCadIdentifierClasses::UnregisterAll();
+    RegisterAxisIdentifier();
+    Axes = Drawing->FindOrCreateLayer("AX", cadlt::Axis);
+    Labels = Drawing->FindOrCreateLayer("LB", cadlt::AxisLabel);
+  }
+  void TearDown() override {
+    MXTCadIdentifierClasses::UnregisterAll();
+    TCADIdentifyTest::TearDown();
+  }
+
+  TMXTCADLineEDO* Axis(double x1, double y1, double x2, double y2) {
+    return Drawing->AddLine("AX", 0, CADSegment(X0 + x1, Y0 + y1, X0 + x2, Y0 + y2), 0xFF, 0);
+  }
+  TMXTCADLineEDO* ArcOn(const std::string& layer, double cx, double cy, double r, double from,
+                        double sweep) {
+    auto shape = std::make_unique<TMXTLineShape>();
+    shape->SetLine(std::make_unique<geom::THVNArc2d>(
+        geom::THVNArc2d::FromAngles({X0 + cx, Y0 + cy}, r, from, sweep)));
+    return Drawing->AddLine(layer, 0, std::move(shape), 0xFF, 0);
+  }
+  TMXTCADLineEDO* Mark(double x1, double y1, double x2, double y2) {
+    return Drawing->AddLine("LB", 0, CADSegment(X0 + x1, Y0 + y1, X0 + x2, Y0 + y2), 0xFF, 0);
+  }
+  TMXTCADTextEDO* Note(const std::string& text, double x, double y) {
+    return Drawing->AddText("LB", text, CADTextPlace(X0 + x, Y0 + y), 0xFF00, cadva::Bottom,
+                            cadha::Left, 300);
+  }
+  // A bubble of radius 400 centred at (cx, cy), drawn as two half circles.
+  void Bubble(double cx, double cy, const std::string& text) {
+    ArcOn("LB", cx, cy, 400, 0, geom::kPi);
+    ArcOn("LB", cx, cy, 400, geom::kPi, geom::kPi);
+    Note(text, cx - 100, cy - 150);
+  }
+  // An upright axis from y1 to y2 with its bubble below, a level one with its bubble left.
+  void Upright(double x, double y1, double y2, const std::string& name) {
+    Axis(x, y1, x, y2);
+    if (!name.empty()) Bubble(x, y1 - 400, name);
+  }
+  void Level(double y, double x1, double x2, const std::string& name) {
+    Axis(x1, y, x2, y);
+    if (!name.empty()) Bubble(x1 - 400, y, name);
+  }
+
+  // Empties the axis layers and lets the elements made so far pass for older ones.
+  void Reset() {
+    for (TMXTCADLayer* layer : {Axes, Labels})
+      for (int i = layer->GetCount() - 1; i >= 0; --i) layer->GetEdo(i)->Delete();
+    for (auto* edo : Made<TMXTElementDrawObj>()) edo->SetTag(0);
+  }
+  bool Run() {
+    auto identifier = MXTCadIdentifierClasses::MakeIdentifier(0, &View, Project.get());
+    EXPECT_NE(identifier, nullptr);
+    return identifier && identifier->AutoIdentify(std::string(), 0);
+  }
+  template <class T>
+  std::vector<T*> Made() {
+    std::vector<T*> found;
+    auto it = Project->GetEDOContainer()->CreateIteratorByFloorAndTypes(
+        Drawing->GetFloorID(), TMXTElementTypeSet{ett::AxisGrid, ett::AssitAxis}, false);
+    for (it->First(); !it->Eof(); it->Next())
+      if (auto* edo = dynamic_cast<T*>(it->Current()); edo && edo->GetTag() == kCadNewElementTag)
+        found.push_back(edo);
+    return found;
+  }
+  // "side:name" of each axis of a grid, in the grid's order.
+  static std::vector<std::string> AxisNames(const TMXTAxisGridEDO& grid) {
+    std::vector<std::string> names;
+    for (int i = 0; i < grid.GetAxisCount(); ++i) {
+      const TMXTAxisEDO& axis = *grid.GetAxisItem(i);
+      names.push_back(std::to_string(axis.GetGridAxis().GetSideKind()) + ":" + axis.GetAxisName());
+    }
+    return names;
+  }
+
+  const double X0 = 900000;
+  const double Y0 = 900000;
+  TMXTCADLayer* Axes = nullptr;
+  TMXTCADLayer* Labels = nullptr;
+};
+
+TEST_F(CadAxisIdentifier, NeedsOneAxisLayerAndLabelsToRun) {
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(Prompts().back(), "识别轴线之前请先提取轴线和轴线标识");
+  Upright(0, 0, 10000, "1");
+  Drawing->FindOrCreateLayer("AX2", cadlt::Axis);
+  Drawing->AddLine("AX2", 0, CADSegment(0, 0, 0, 5000), 0xFF, 0);
+  EXPECT_FALSE(Run());
+}
+
+TEST_F(CadAxisIdentifier, CleanedLinesMakeOneOrthogonalGrid) {
+  for (auto [x, name] : {std::pair{0.0, "1"}, {6000.0, "2"}, {10500.0, "3"}})
+    Upright(x, 0, 13000, name);
+  // Axis 1 drawn twice; axis 3's line continued by an overlapping piece.
+  Axis(0, 0, 0, 13000);
+  Axis(10500, 9000, 10500, 16000);
+  for (auto [y, name] : {std::pair{2000.0, "A"}, {6500.0, "B"}, {11000.0, "C"}})
+    Level(y, -2000, 12500, name);
+  ASSERT_TRUE(Run());
+  const auto grids = Made<TMXTAxisGridEDO>();
+  ASSERT_EQ(grids.size(), 1u);
+  EXPECT_EQ(grids[0]->GetGridKind(), 0);
+  EXPECT_EQ(AxisNames(*grids[0]),
+            (std::vector<std::string>{"1:1", "1:2", "1:3", "2:A", "2:B", "2:C"}));
+  EXPECT_TRUE(Made<TMXTAssitAxisEDO>().empty());
+  // The duplicate went, the two pieces of axis 3 are one line up to the outer end.
+  ASSERT_EQ(Axes->GetCount(), 6);
+  bool longThree = false;
+  for (int i = 0; i < Axes->GetCount(); ++i) {
+    const auto* line = static_cast<TMXTCADLineEDO*>(Axes->GetEdo(i))->GetLine();
+    const THVNVector2d low{X0 + 10500, Y0}, high{X0 + 10500, Y0 + 16000};
+    longThree |= (line->StartPt().IsEqualTo(low, 1e-6) && line->EndPt().IsEqualTo(high, 1e-6)) ||
+                 (line->StartPt().IsEqualTo(high, 1e-6) && line->EndPt().IsEqualTo(low, 1e-6));
+  }
+  EXPECT_TRUE(longThree);
+  // Every axis line is used; the labels are free again.
+  for (int i = 0; i < Axes->GetCount(); ++i) EXPECT_EQ(Axes->GetEdo(i)->GetTag(), 1);
+  for (int i = 0; i < Labels->GetCount(); ++i) EXPECT_EQ(Labels->GetEdo(i)->GetTag(), 0);
+}
+
+TEST_F(CadAxisIdentifier, GroupsNeedThreeDistinctLinesAndSplitAtWideGaps) {
+  struct TCase {
+    const char* Name;
+    std::vector<double> BayXs;  // upright bays; a negative x is a collinear piece of x = 0
+    int Grids;
+  };
+  const TCase cases[] = {
+      {"three apart", {0, 6000, 12000}, 1},
+      {"one axis in three pieces", {-1, -2, -3}, 0},
+      {"a 30000 gap", {0, 6000, 12000, 42000, 48000, 54000}, 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Reset();
+    int n = 0;
+    for (double x : c.BayXs) {
+      const std::string name = std::to_string(++n);
+      if (x < 0) {
+        const double y = (-x - 1) * 5000;
+        Axis(0, y, 0, y + 4000);
+        Bubble(0, y - 400, name);
+      } else {
+        Upright(x, 0, 13000, name);
+      }
+    }
+    for (auto [y, name] : {std::pair{2000.0, "A"}, {6500.0, "B"}, {11000.0, "C"}})
+      Level(y, -2000, 14000, name);
+    ASSERT_TRUE(Run());
+    const auto grids = Made<TMXTAxisGridEDO>();
+    EXPECT_EQ(static_cast<int>(grids.size()), c.Grids);
+    if (std::string(c.Name) == "a 30000 gap") {
+      // Only the bays near the depth axes join them; the far three become auxiliary axes.
+      ASSERT_EQ(grids.size(), 1u);
+      EXPECT_EQ(AxisNames(*grids[0]),
+                (std::vector<std::string>{"1:1", "1:2", "1:3", "2:A", "2:B", "2:C"}));
+      EXPECT_EQ(Made<TMXTAssitAxisEDO>().size(), 3u);
+    }
+    if (c.Grids == 0) {
+      EXPECT_EQ(Made<TMXTAssitAxisEDO>().size(), 6u);
+    }
+  }
+}
+
+TEST_F(CadAxisIdentifier, LeaningSetsAtPlusAndMinusFortyFiveDegrees) {
+  // Axes along +45 degrees are depth axes, along -45 degrees bays.
+  const double s = std::sqrt(0.5);
+  for (int i = 0; i < 3; ++i) {
+    const double o = i * 6000;
+    // +45: from (o s, -o s) along (s, s); -45: from (o s, o s) along (s, -s).
+    Axis(o * s, -o * s, o * s + 20000 * s, -o * s + 20000 * s);
+    Bubble(o * s - 400 * s, -o * s - 400 * s, std::string(1, static_cast<char>('A' + i)));
+    Axis(o * s - 5000 * s, o * s + 5000 * s, o * s + 15000 * s, o * s - 15000 * s);
+    Bubble(o * s - 5400 * s, o * s + 5400 * s, std::to_string(i + 1));
+  }
+  ASSERT_TRUE(Run());
+  const auto grids = Made<TMXTAxisGridEDO>();
+  ASSERT_EQ(grids.size(), 1u);
+  std::vector<std::string> bays;
+  for (const std::string& name : AxisNames(*grids[0]))
+    if (name.front() == '1') bays.push_back(name.substr(2));
+  std::sort(bays.begin(), bays.end());
+  EXPECT_EQ(bays, (std::vector<std::string>{"1", "2", "3"}));
+}
+
+TEST_F(CadAxisIdentifier, BaysWithoutDepthAxesBecomeAuxiliaryAxes) {
+  for (auto [x, name] : {std::pair{0.0, "1"}, {6000.0, "2"}, {12000.0, "3"}})
+    Upright(x, 0, 13000, name);
+  ASSERT_TRUE(Run());
+  EXPECT_TRUE(Made<TMXTAxisGridEDO>().empty());
+  const auto aux = Made<TMXTAssitAxisEDO>();
+  ASSERT_EQ(aux.size(), 3u);
+  EXPECT_EQ(aux[0]->GetAxisName(), "1");
+  EXPECT_EQ(aux[0]->GetDimSides(), 1);  // the label at the start
+}
+
+TEST_F(CadAxisIdentifier, ArcGridsFromConcentricArcsAndRadialLines) {
+  struct TCase {
+    const char* Name;
+    std::vector<double> Angles;  // of the radial lines, degrees
+    int Grids;
+  };
+  for (const TCase& c : {TCase{"four radial lines", {0, 30, 60, 90}, 1},
+                         TCase{"all on one line", {0, 180, 0, 180}, 0}}) {
+    SCOPED_TRACE(c.Name);
+    Reset();
+    for (double r : {5000.0, 8000.0, 12000.0}) ArcOn("AX", 0, 0, r, 0, geom::kPi / 2);
+    // A stub of an arc too short for the ring set.
+    TMXTCADLineEDO* stub = ArcOn("AX", 0, 0, 9000, 0, 0.01);
+    int k = 0;
+    for (double degrees : c.Angles) {
+      const double a = geom::Hvncommon2d::DegreeToRadian(degrees);
+      const double from = 1000.0 * (++k);
+      Axis(from * std::cos(a), from * std::sin(a), 14000 * std::cos(a), 14000 * std::sin(a));
+    }
+    Bubble(0, -20000, "X");  // the label layer is not empty
+    auto identifier =
+        TMXTCadIdentifier::Create<TMXTCADAxisIdentifier>(&View, Project.get(), Drawing);
+    identifier->IdentifyArcGrids();
+    EXPECT_EQ(static_cast<int>(Made<TMXTAxisGridEDO>().size()), c.Grids);
+    if (c.Grids == 1) {
+      EXPECT_EQ(Made<TMXTAxisGridEDO>()[0]->GetGridKind(), 1);
+    }
+    EXPECT_EQ(stub->GetTag(), 0);
+  }
+}
+
+// ---- auxiliary axes ----
+
+TEST_F(CadAxisIdentifier, AuxiliaryAxesNeedLengthAndTakeTheirLabels) {
+  TMXTCadAssistAxes builder(Drawing, Labels);
+  EXPECT_EQ(builder.NewAuxiliaryAxis(geom::THVNLine2d({X0, Y0}, {X0 + 400, Y0})), nullptr);
+  TMXTAssitAxisEDO* plain = builder.NewAuxiliaryAxis(geom::THVNLine2d({X0, Y0}, {X0 + 500, Y0}));
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->GetDimSides(), 0);
+  EXPECT_EQ(plain->GetTag(), kCadNewElementTag);
+  Bubble(5000, -400, "7");
+  Bubble(5000, 10400, "8");
+  TMXTAssitAxisEDO* both =
+      builder.NewAuxiliaryAxis(geom::THVNLine2d({X0 + 5000, Y0}, {X0 + 5000, Y0 + 10000}));
+  ASSERT_NE(both, nullptr);
+  EXPECT_EQ(both->GetDimSides(), 3);
+  EXPECT_EQ(both->GetAxisName(), "7");
+}
+
+TEST(CadAxisDimInfos, EqualDimensionsMergeAndOnlyTheNearestStays) {
+  TAxisDimInfos infos;
+  infos.Add({0, 1, 2000, 1});
+  infos.Add({0, 1, 1000, 1});
+  infos.Add({0, 1, 1000, 2});  // the same dimension read toward the other end
+  infos.Add({0, 2, 3000, 1});
+  ASSERT_EQ(infos.Count(), 3);
+  EXPECT_EQ(infos.Item(0).Value, 1000);
+  EXPECT_EQ(infos.Item(0).Display, 3);
+  EXPECT_TRUE(infos.HasConflict());
+  infos.KeepNearest();
+  ASSERT_EQ(infos.Count(), 2);
+  EXPECT_EQ(infos.Item(1).Value, 3000);
+
+  TAssitAxisDimTeams teams;
+  auto plain = std::make_unique<TAssitAxisDimTeam>();
+  plain->Infos.Add({0, 1, 500, 1});
+  plain->Infos.Add({0, 2, 500, 1});
+  auto conflicted = std::make_unique<TAssitAxisDimTeam>();
+  conflicted->Infos = infos;
+  TAssitAxisDimTeam* second = conflicted.get();
+  teams.Add(std::move(plain));
+  teams.Add(std::move(conflicted));
+  teams.Rank();
+  EXPECT_EQ(&teams.Item(0), second);
+  EXPECT_EQ(second->Score, 102);
+}
+
+// Two upright axis lines a gap apart (at x 0 and gap), a dimension line between them at
+// y 2500 with ticks at both ends, and its text.
+class CadAxisDimensions : public CadAxisIdentifier {
+ protected:
+  void Draw(double gap, const std::string& text, double lineLength = 1000) {
+    First = Axis(0, 0, 0, 5000);
+    Second = Axis(gap, 0, gap, 5000);
+    Mark(0, 2500, lineLength, 2500);
+    Mark(-100, 2400, 100, 2600);
+    Mark(gap - 100, 2400, gap + 100, 2600);
+    Note(text, lineLength / 2 - 200, 2550);
+  }
+  TMXTCADLineEDO* First = nullptr;
+  TMXTCADLineEDO* Second = nullptr;
+};
+
+TEST_F(CadAxisDimensions, ValuesBeyondTheDimensionLineAreRefused) {
+  for (auto [text, taken] : {std::pair{"900", true}, {"1200", false}}) {
+    SCOPED_TRACE(text);
+    Reset();
+    Draw(1000, text);
+    TMXTCadAssistAxes builder(Drawing, Labels);
+    TAxisDimInfos infos;
+    builder.FindDimensions(*First->GetLine(), infos);
+    ASSERT_EQ(infos.Count(), taken ? 1 : 0);
+    if (taken) {
+      EXPECT_EQ(infos.Item(0).Value, 900);
+      EXPECT_EQ(infos.Item(0).Side, 2);  // right of the upward line
+    }
+  }
+}
+
+TEST_F(CadAxisDimensions, DimensionedAxesNameTheirBaseOnceWithinTolerance) {
+  for (auto [gap, named] : {std::pair{1000.0, true}, {1001.0, true}, {1001.5, false}}) {
+    SCOPED_TRACE(gap);
+    Reset();
+    Draw(gap, "1000");
+    const auto axes = TMXTCadAssistAxes(Drawing, Labels).CreateAuxiliaryAxes({First, Second});
+    ASSERT_EQ(axes.size(), 2u);
+    EXPECT_EQ(First->GetTag(), 1);
+    EXPECT_EQ(axes[0]->GetAxisKind(), named ? 1 : 0);
+    if (named) {
+      // The first names the second with the measured offset; the second does not name the
+      // first back.
+      EXPECT_NE(axes[0]->GetDefinition().find("GridID: " + std::to_string(axes[1]->GetEDOID())),
+                std::string::npos)
+          << axes[0]->GetDefinition();
+      EXPECT_NE(axes[0]->GetDefinition().find("偏移值: 1000 ;"), std::string::npos);
+      EXPECT_EQ(axes[1]->GetAxisKind(), 0);
+      EXPECT_EQ(axes[1]->GetDefinition(), "");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace mxt::test
