@@ -82,8 +82,9 @@ int AxisIdDistinctCount(const TAxisIdGroup& group) {
   return count;
 }
 
+// Two distinct axes already span a grid direction (a floor of two depth axes is common).
 bool AxisIdUsable(const TAxisIdGroup& group) {
-  return AxisIdDistinctCount(group) > 2;
+  return AxisIdDistinctCount(group) >= 2;
 }
 
 bool AxisIdDepthOriented(const TAxisIdGroup& group) {

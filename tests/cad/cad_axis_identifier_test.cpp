@@ -2,20 +2,29 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "base/str_utils.h"
 #include "cad/cad_assist_axes.h"
 #include "cad/cad_axis_grid_writer.h"
+#include "cad/cad_converter.h"
 #include "cad/cad_draw_objects.h"
 #include "cad/cad_identify_fixture.h"
+#include "cad/dxf_reader.h"
+#include "engine/record.h"
 #include "geom/plane_common.h"
+#include "model/core/axis_grid_service.h"
 #include "model/core/edo_container.h"
 #include "model/core/element_types.h"
 #include "model/elements/assit_axis.h"
 #include "model/elements/axis_grid_element.h"
+#include "samplegen/sample_plan.h"
 
 namespace mxt::test {
 namespace {
@@ -352,6 +361,139 @@ TEST_F(CadAxisDimensions, DimensionedAxesNameTheirBaseOnceWithinTolerance) {
     }
   }
 }
+
+#ifdef ZEB_PLANS_DIR
+// The sample's own drawing of its first floor, on the sample model with that floor's axis
+// grid taken away: the identified grid is the sample's, and every element of the floor is
+// labelled by it as it was before.
+class CadAxisSamplePlan : public CadAxisIdentifier {
+ protected:
+  // The sample drawing brings its own axis layers.
+  void SetUp() override {
+    TCADIdentifyTest::SetUp();
+    MXTCadIdentifierClasses::UnregisterAll();
+    RegisterAxisIdentifier();
+  }
+  static std::string ElementName(const TMXTElementDrawObj& edo) {
+    auto row = edo.GetElementRecord();
+    return row ? row->GetAsString("Description") : std::string();
+  }
+  // Every file under the folders a run could write to.
+  std::set<std::string> Files() const {
+    std::set<std::string> files;
+    const std::filesystem::path bin = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    for (const std::filesystem::path& root :
+         {std::filesystem::path(Box.Root()), bin, std::filesystem::current_path()})
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        if (entry.is_regular_file()) files.insert(entry.path().string());
+    return files;
+  }
+};
+
+TEST_F(CadAxisSamplePlan, SamplePlanAxesGiveTheSampleGridBack) {
+  TMXTEDOContainer& elements = *Project->GetEDOContainer();
+  const std::int32_t floor = Drawing->GetFloorID();
+  ASSERT_EQ(floor, 1);
+  auto service = elements.GetAxisService();
+  std::vector<TMXTElementDrawObj*> oldGrids, floorElements;
+  {
+    auto it = elements.CreateIteratorAll();
+    for (it->First(); !it->Eof(); it->Next()) {
+      TMXTElementDrawObj* edo = it->Current();
+      if (!edo || edo->GetFloorID() != floor) continue;
+      const int type = edo->GetElementTypeID();
+      if (type == ett::AxisGrid) oldGrids.push_back(edo);
+      if (type != ett::AxisGrid && type != ett::AssitAxis) floorElements.push_back(edo);
+    }
+  }
+  ASSERT_EQ(oldGrids.size(), 1u);
+  // The labels the floor's drawn grid gives, as the floor's axis service computes them.
+  service->AddGridEDO(dynamic_cast<IMXTAxisGridEDO*>(oldGrids.front()));
+  service->Recalc();
+  std::map<std::int32_t, std::string> before;
+  for (TMXTElementDrawObj* edo : floorElements)
+    before[edo->GetEDOID()] = service->GetElementAxisLabel(*edo);
+  std::int32_t wallID = 0;
+  for (const auto& [id, label] : before)
+    if (ElementName(*elements.LoadEDOByID(id)) == "Q-南1") wallID = id;
+  ASSERT_NE(wallID, 0);
+  EXPECT_EQ(before.at(wallID), "<1,A><2,A>");
+
+  oldGrids.front()->Delete(0);
+  service->Recalc();
+
+  TMXTCADConverter converter(Drawing, 1, 1);
+  ASSERT_TRUE(MXTCADConverterImpl::ImportCADFile(converter,
+                                                 std::string(ZEB_PLANS_DIR) + "/plan.dxf", false));
+  const std::set<std::string> filesBefore = Files();
+
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(Files(), filesBefore);
+
+  const auto grids = Made<TMXTAxisGridEDO>();
+  ASSERT_EQ(grids.size(), 1u);
+  const samplegen::TSamplePlan sample = samplegen::BuildCommonPlan({});
+  std::vector<std::string> names;
+  std::vector<double> spacings;
+  for (int i = 0; i < grids[0]->GetAxisCount(); ++i) {
+    const TMXTAxis& axis = grids[0]->GetAxisItem(i)->GetGridAxis();
+    names.push_back(std::to_string(axis.GetSideKind()) + ":" + axis.GetName());
+    spacings.push_back(axis.GetSpacing());
+  }
+  std::vector<std::string> expectedNames;
+  std::vector<double> expectedSpacings;
+  const char* letters = "ABCDEFGHJKLMNPQRSTUVWXY";
+  for (std::size_t i = 0; i < sample.Grid.Bays.size(); ++i) {
+    expectedNames.push_back("1:" + std::to_string(i + 1));
+    expectedSpacings.push_back(i == 0 ? 0 : sample.Grid.Bays[i]);
+  }
+  for (std::size_t j = 0; j < sample.Grid.Depths.size(); ++j) {
+    expectedNames.push_back("2:" + std::string(1, letters[j]));
+    expectedSpacings.push_back(j == 0 ? 0 : sample.Grid.Depths[j]);
+  }
+  EXPECT_EQ(names, expectedNames);
+  EXPECT_EQ(spacings, expectedSpacings);
+  EXPECT_TRUE(Made<TMXTAssitAxisEDO>().empty());
+
+  service->Recalc();
+  // A point halfway between two axes may be named from either: labels are compared by the
+  // places they name.
+  std::map<std::string, double> at;
+  double sum = 0;
+  for (std::size_t i = 0; i < sample.Grid.Bays.size(); ++i)
+    at[std::to_string(i + 1)] = sum += sample.Grid.Bays[i];
+  sum = 0;
+  for (std::size_t j = 0; j < sample.Grid.Depths.size(); ++j)
+    at[std::string(1, letters[j])] = sum += sample.Grid.Depths[j];
+  auto places = [&at](const std::string& label) {
+    std::vector<std::pair<double, double>> result;
+    std::size_t from = 0;
+    while ((from = label.find('<', from)) != std::string::npos) {
+      const std::size_t to = label.find('>', from);
+      std::pair<double, double> place{0, 0};
+      for (const std::string& part :
+           base::SplitString(label.substr(from + 1, to - from - 1), ',')) {
+        const std::size_t sign = part.find_first_of("+-", 1);
+        const std::string name = part.substr(0, sign);
+        const double offset = sign == std::string::npos ? 0 : std::stod(part.substr(sign));
+        (std::isdigit(static_cast<unsigned char>(name[0])) ? place.first : place.second) =
+            at.at(name) + offset;
+      }
+      result.push_back(place);
+      from = to;
+    }
+    return result;
+  };
+  EXPECT_EQ(places("<2,A+2100>"), places("<2,B-2100>"));
+  for (const auto& [id, label] : before) {
+    TMXTElementDrawObj* edo = elements.LoadEDOByID(id);
+    ASSERT_NE(edo, nullptr);
+    const std::string now = service->GetElementAxisLabel(*edo);
+    EXPECT_EQ(places(now), places(label)) << ElementName(*edo) << " " << now << " " << label;
+  }
+  EXPECT_EQ(service->GetElementAxisLabel(*elements.LoadEDOByID(wallID)), "<1,A><2,A>");
+}
+#endif
 
 }  // namespace
 }  // namespace mxt::test
