@@ -16,7 +16,9 @@
 #include "cad/cad_converter.h"
 #include "cad/cad_draw_objects.h"
 #include "cad/cad_identify_fixture.h"
+#include "cad/cad_identify_states.h"
 #include "cad/dxf_reader.h"
+#include "engine/engine_fixture.h"
 #include "engine/record.h"
 #include "geom/plane_common.h"
 #include "model/core/axis_grid_service.h"
@@ -156,7 +158,26 @@ TEST_F(CadAxisIdentifier, CleanedLinesMakeOneOrthogonalGrid) {
   for (int i = 0; i < Labels->GetCount(); ++i) EXPECT_EQ(Labels->GetEdo(i)->GetTag(), 0);
 }
 
-TEST_F(CadAxisIdentifier, GroupsNeedThreeDistinctLinesAndSplitAtWideGaps) {
+TEST_F(CadAxisIdentifier, ARunThroughTheIdentifyEntryIsOneUndoStep) {
+  for (auto [x, name] : {std::pair{0.0, "1"}, {6000.0, "2"}, {10500.0, "3"}})
+    Upright(x, 0, 13000, name);
+  for (auto [y, name] : {std::pair{2000.0, "A"}, {6500.0, "B"}}) Level(y, -2000, 12500, name);
+  Axis(20000, 0, 20000, 3000);  // left over: an auxiliary axis
+  MXTCadIdentifierClasses::InstallIdentifierMaker();
+  const std::string before = zeb::test::Digest(*Model);
+  RunCADIdentification(Project.get(), "识别轴网", [this] {
+    return TMXTIdentifyCADOpter::AutoIdentify(&View, Project.get(), 0, std::string(), 0);
+  });
+  EXPECT_TRUE(Prompts().empty());
+  EXPECT_EQ(Made<TMXTAxisGridEDO>().size(), 1u);
+  EXPECT_EQ(Made<TMXTAssitAxisEDO>().size(), 1u);
+  EXPECT_EQ(UndoCaptions().size(), 1u);
+  Log()->Undo();
+  EXPECT_EQ(zeb::test::Digest(*Model), before);
+  EXPECT_FALSE(Log()->CanUndo());
+}
+
+TEST_F(CadAxisIdentifier, GroupsNeedTwoDistinctLinesAndSplitAtWideGaps) {
   struct TCase {
     const char* Name;
     std::vector<double> BayXs;  // upright bays; a negative x is a collinear piece of x = 0
