@@ -194,9 +194,13 @@ TMXTCadElementTypeSet TMXTCADAxisIdentifier::GetElementTypeSet() const {
   return types;
 }
 
-void TMXTCADAxisIdentifier::Identify(bool rangeMode, const std::string& /*text*/,
-                                     std::int32_t /*param*/) {
-  if (rangeMode || !FEdoContainer) return;
+void TMXTCADAxisIdentifier::Identify(bool rangeMode, const std::string& text, std::int32_t param) {
+  // Axes are recognised over the whole floor only: a range run just marks, as the base does.
+  if (rangeMode) {
+    TMXTCadIdentifier::Identify(rangeMode, text, param);
+    return;
+  }
+  if (!FEdoContainer) return;
   FEdoContainer->SetAllTags(cadmark::Free);
   CleanAxisLines();
   IdentifyGrids();
