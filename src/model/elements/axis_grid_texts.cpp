@@ -419,11 +419,11 @@ void SaveGridToRecord(const TMXTCustomAxisGrid& grid, const std::shared_ptr<zeb:
   }
 }
 
-std::unique_ptr<TMXTCustomAxisGrid> CreateGridFromIniFile(const std::string& fileName,
-                                                          bool withLevels) {
+namespace {
+
+std::unique_ptr<TMXTCustomAxisGrid> GridFromIni(const base::TIniFile& ini, bool withLevels) {
   constexpr const char* kSection = "AxisData";
   try {
-    base::TIniFile ini(fileName);
     auto grid = CreateAxisGrid(ini.ReadInteger(kSection, "Type", -1));
     if (!grid) throw EMXTAxisGridError(kMsgBadAxisFile);
     grid->SetAutoFirstAxis(false);
@@ -446,6 +446,30 @@ std::unique_ptr<TMXTCustomAxisGrid> CreateGridFromIniFile(const std::string& fil
   } catch (const std::exception&) {
     throw EMXTAxisGridError(kMsgBadAxisFile);
   }
+}
+
+}  // namespace
+
+std::unique_ptr<TMXTCustomAxisGrid> CreateGridFromIniFile(const std::string& fileName,
+                                                          bool withLevels) {
+  std::unique_ptr<base::TIniFile> ini;
+  try {
+    ini = std::make_unique<base::TIniFile>(fileName);
+  } catch (const std::exception&) {
+    throw EMXTAxisGridError(kMsgBadAxisFile);
+  }
+  return GridFromIni(*ini, withLevels);
+}
+
+std::unique_ptr<TMXTCustomAxisGrid> CreateGridFromIniText(const std::string& text,
+                                                          bool withLevels) {
+  base::TIniFile ini("");
+  try {
+    ini.LoadFromString(text);
+  } catch (const std::exception&) {
+    throw EMXTAxisGridError(kMsgBadAxisFile);
+  }
+  return GridFromIni(ini, withLevels);
 }
 
 }  // namespace TMXTAxisFactroy

@@ -53,6 +53,8 @@ void SaveGridToRecord(const TMXTCustomAxisGrid& grid, const std::shared_ptr<zeb:
 // Raises kMsgBadAxisFile for any fault of the file.
 std::unique_ptr<TMXTCustomAxisGrid> CreateGridFromIniFile(const std::string& fileName,
                                                           bool withLevels);
+// The same from the file's text held in memory.
+std::unique_ptr<TMXTCustomAxisGrid> CreateGridFromIniText(const std::string& text, bool withLevels);
 }  // namespace TMXTAxisFactroy
 
 }  // namespace mxt
