@@ -96,6 +96,12 @@ TEST(Hash, StringKeyCase) {
       {"墙体", "墙体", TKeyCase::Insensitive, true},
       {"É", "é", TKeyCase::Insensitive, false},  // only ASCII letters fold
       {"@", "`", TKeyCase::Insensitive, false},  // neighbours of the letter ranges
+      {"[Z]", "{z}", TKeyCase::Insensitive, false},
+      // Keys longer than a machine word: case and differences past the eighth byte.
+      {"ElementName_Of_Wall", "ELEMENTNAME_OF_WALL", TKeyCase::Insensitive, true},
+      {"ElementNameX", "ElementNameY", TKeyCase::Insensitive, false},
+      {"ABCDEFGHIJKLMNOP", "abcdefghijklmnop", TKeyCase::Insensitive, true},
+      {"x\xC1", "x\xE1", TKeyCase::Insensitive, false},  // a high byte is no capital
   };
   for (const Case& c : cases) {
     TStrKeyHash<int> hash(16, false, c.keyCase);

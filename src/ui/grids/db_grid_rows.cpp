@@ -52,30 +52,53 @@ TZEBGridRecordRowNode* TZEBGridRowNodes::AcquireRecordNode(const zeb::TZEBRowNod
   return static_cast<TZEBGridRecordRowNode*>(FRows.back().get());
 }
 
-TZEBGridRowNode* TZEBGridRowNodes::InsertExpandRow(int index, zeb::TZEBViewNode* viewNode,
-                                                   std::unique_ptr<TZEBExpandRowRecord> record,
-                                                   bool isTotal, int level, int treeLevel,
-                                                   int expandRowIndex) {
+std::unique_ptr<TZEBGridRowNode> TZEBGridRowNodes::MakeExpandRow(
+    TZEBGridRowNodes* owner, zeb::TZEBViewNode* viewNode,
+    std::unique_ptr<TZEBExpandRowRecord> record, bool isTotal, int level, int treeLevel,
+    int expandRowIndex) {
   std::unique_ptr<TZEBGridRowNode> node;
   if (isTotal) {
     node = std::make_unique<TZEBGridTotalRowNode>(
-        this,
+        owner,
         std::unique_ptr<TZEBTotalRowRecord>(static_cast<TZEBTotalRowRecord*>(record.release())));
   } else {
     node = std::make_unique<TZEBGridHeaderRowNode>(
-        this,
+        owner,
         std::unique_ptr<TZEBHeaderRowRecord>(static_cast<TZEBHeaderRowRecord*>(record.release())));
   }
   node->ViewNode = viewNode;
   node->Level = level;
   node->TreeLevel = treeLevel;
   node->ExpandRowIndex = static_cast<std::uint8_t>(expandRowIndex);
-  TZEBGridRowNode* result = node.get();
-  if (index < 0 || index >= GetCount())
-    FRows.push_back(std::move(node));
-  else
-    FRows.insert(FRows.begin() + index, std::move(node));
-  return result;
+  return node;
+}
+
+namespace {
+
+bool ExpandRowPlacedFirst(const TZEBGridRowNodes::TPlacedRow& a,
+                          const TZEBGridRowNodes::TPlacedRow& b) {
+  return a.Position < b.Position;
+}
+
+}  // namespace
+
+void TZEBGridRowNodes::PlaceExpandRows(std::vector<TPlacedRow>& rows) {
+  if (rows.empty()) return;
+  // Positions are row counts taken as the platform listed its rows, so they come sorted;
+  // a stable sort keeps the rows of one position in their order should they not.
+  if (!std::is_sorted(rows.begin(), rows.end(), ExpandRowPlacedFirst))
+    std::stable_sort(rows.begin(), rows.end(), ExpandRowPlacedFirst);
+  std::vector<std::unique_ptr<TZEBGridRowNode>> merged;
+  merged.reserve(FRows.size() + rows.size());
+  std::size_t next = 0;
+  for (std::size_t record = 0; record <= FRows.size(); ++record) {
+    while (next < rows.size() &&
+           (record == FRows.size() || rows[next].Position <= static_cast<int>(record)))
+      merged.push_back(std::move(rows[next++].Node));
+    if (record < FRows.size()) merged.push_back(std::move(FRows[record]));
+  }
+  FRows.swap(merged);
+  rows.clear();
 }
 
 // ---- grid data source -----------------------------------------------------------------------
@@ -167,11 +190,12 @@ void TZEBGridDataSource::InsertExpandRows() {
   FBuiltTotals.clear();
   TZEBDBGridLayout& layout = FSetting->Layout();
   const int columns = layout.ColSettings().GetCount();
-  // From the last position to the first: inserting leaves the earlier positions valid.
-  for (int a = FDataSource->DataSource().GetAssocInfoCount() - 1; a >= 0; --a) {
-    zeb::TZEBRowNodeAssocInfo* info = FDataSource->DataSource().GetAssocInfo(a);
+  zeb::TZEBDataSource& source = FDataSource->DataSource();
+  const int infos = source.GetAssocInfoCount();
+  // The header and total rows of one position, in their setting's order.
+  auto makeRows = [&](zeb::TZEBRowNodeAssocInfo* info, auto&& place) {
     TZEBTableSetting* table = TableSettingOf(info->ViewNode);
-    if (!table) continue;
+    if (!table) return;
     const bool isTotal = !info->IsHeader();
     const int count = isTotal ? table->GetTotalRowCount() : table->GetHeaderRowCount();
     for (int r = 0; r < count; ++r) {
@@ -185,24 +209,33 @@ void TZEBGridDataSource::InsertExpandRows() {
         record = std::make_unique<TZEBTotalRowRecord>(texts);
       else
         record = std::make_unique<TZEBHeaderRowRecord>(texts);
-      TZEBGridRowNode* node =
-          FRowNodes.InsertExpandRow(info->RowIndex + r, info->ViewNode, std::move(record), isTotal,
-                                    info->Level, info->TreeLevel, r);
+      auto node = TZEBGridRowNodes::MakeExpandRow(&FRowNodes, info->ViewNode, std::move(record),
+                                                  isTotal, info->Level, info->TreeLevel, r);
       node->Shown = row->GetNumbered();
-      if (!isTotal) continue;
-      auto* total = static_cast<TZEBGridTotalRowNode*>(node);
-      for (int c = 0; c < row->GetCount(); ++c) {
-        // The total variables are the names the cell's compiled value registered.
-        auto* parser = dynamic_cast<TZEBDBGridSettingParser*>(row->GetItem(c)->Parser());
-        if (!parser) continue;
-        for (int v = 0; v < parser->GetRefCount(); ++v) {
-          const std::string& name = parser->GetRefName(v);
-          auto expression = SharedTotalExpression(name, info);
-          if (expression) total->Macros.push_back({c, name, std::move(expression)});
+      if (isTotal) {
+        auto* total = static_cast<TZEBGridTotalRowNode*>(node.get());
+        for (int c = 0; c < row->GetCount(); ++c) {
+          // The total variables are the names the cell's compiled value registered.
+          auto* parser = dynamic_cast<TZEBDBGridSettingParser*>(row->GetItem(c)->Parser());
+          if (!parser) continue;
+          for (int v = 0; v < parser->GetRefCount(); ++v) {
+            const std::string& name = parser->GetRefName(v);
+            auto expression = SharedTotalExpression(name, info);
+            if (expression) total->Macros.push_back({c, name, std::move(expression)});
+          }
         }
       }
+      place(std::move(node));
     }
+  };
+  std::vector<TZEBGridRowNodes::TPlacedRow> placed;
+  for (int a = 0; a < infos; ++a) {
+    zeb::TZEBRowNodeAssocInfo* info = source.GetAssocInfo(a);
+    makeRows(info, [&](std::unique_ptr<TZEBGridRowNode> node) {
+      placed.push_back({info->RowIndex, std::move(node)});
+    });
   }
+  FRowNodes.PlaceExpandRows(placed);
   FBuiltTotals.clear();
 }
 

@@ -93,10 +93,22 @@ class TZEBGridRowNodes {
   void Release();
   // A record row copied from the platform row (a spare one when there is one), appended.
   TZEBGridRecordRowNode* AcquireRecordNode(const zeb::TZEBRowNode& source);
-  // A header or total row at index (-1 appends); record says which kind.
-  TZEBGridRowNode* InsertExpandRow(int index, zeb::TZEBViewNode* viewNode,
-                                   std::unique_ptr<TZEBExpandRowRecord> record, bool isTotal,
-                                   int level, int treeLevel, int expandRowIndex);
+  // A header or total row, not yet in the list; record says which kind.
+  static std::unique_ptr<TZEBGridRowNode> MakeExpandRow(TZEBGridRowNodes* owner,
+                                                        zeb::TZEBViewNode* viewNode,
+                                                        std::unique_ptr<TZEBExpandRowRecord> record,
+                                                        bool isTotal, int level, int treeLevel,
+                                                        int expandRowIndex);
+  // A header or total row going in before the record row at Position.
+  struct TPlacedRow {
+    int Position;
+    std::unique_ptr<TZEBGridRowNode> Node;
+  };
+  // Puts every placed row in one pass over the list, which holds record rows only (one
+  // insert at a time would move the list's tail once per row). Rows of one position keep
+  // their given order and go before its record row; a position at or past the record count
+  // goes to the end.
+  void PlaceExpandRows(std::vector<TPlacedRow>& rows);
   void SetSource(const zeb::TZEBRowNodes* source) { FSource = source; }
   const zeb::TZEBRowNodes* GetSource() const { return FSource; }
   void Reserve(std::size_t count) { FRows.reserve(count); }

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "db_grid_rows_fixture.h"
 #include "platform/zeb_exception.h"
@@ -116,6 +120,35 @@ TEST(DBGridRows, TotalVariablesBecomeAggregatesOverTheViewsRecords) {
     EXPECT_EQ(macros[0].Col, 1);
     EXPECT_EQ(*macros[0].Expression, c.Expected) << c.Value;
   }
+}
+
+// Placed rows go in before their record row in one pass: rows of one position keep their
+// order, positions given out of order are sorted first, one past the end lands last.
+TEST(DBGridRows, PlacedRowsGoBeforeTheirRecordRowInOrder) {
+  TZEBGridRowNodes rows(nullptr);
+  zeb::TZEBRowNode platform(nullptr);
+  for (int i = 0; i < 3; ++i) {
+    platform.Index = i;
+    rows.AcquireRecordNode(platform);
+  }
+  std::vector<TZEBGridRowNodes::TPlacedRow> placed;
+  for (auto [position, name] :
+       std::vector<std::pair<int, const char*>>{{2, "a"}, {0, "b"}, {2, "c"}, {3, "d"}, {0, "e"}}) {
+    auto record = std::make_unique<TZEBHeaderRowRecord>(std::vector<std::string>{name});
+    placed.push_back({position, TZEBGridRowNodes::MakeExpandRow(&rows, nullptr, std::move(record),
+                                                                false, 0, 0, 0)});
+  }
+  rows.PlaceExpandRows(placed);
+  std::string order;
+  for (int i = 0; i < rows.GetCount(); ++i) {
+    const TZEBGridRowNode* row = rows.GetItem(i);
+    order +=
+        row->IsRecordRow()
+            ? std::to_string(static_cast<const TZEBGridRecordRowNode*>(row)->DataSourceRowIndex)
+            : row->GetHeaderRecord()->GetField(0)->Text;
+  }
+  EXPECT_EQ(order, "be01ac2d");
+  EXPECT_TRUE(placed.empty());
 }
 
 TEST(DBGridRows, BandCountMismatchRaisesAndLeavesNoRows) {
