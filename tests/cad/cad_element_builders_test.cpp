@@ -143,7 +143,9 @@ TEST_F(ElementBuilders, NewComplexTypesGetOneUnitAndItsPropertiesFollow) {
   EXPECT_EQ(unit[0]->GetAsInteger("ElementPID"), type[0]->ID());
   EXPECT_EQ(unit[0]->GetAsInteger("ElementTypeID"), 83);
 
-  // The type's height and material reach its only unit; the unit's section stays its own.
+  // The type's height and material reach its only unit; the unit's section stays its own,
+  // and the unit's name postfix follows its new height.
+  unit[0]->SetAsString("AddinInfo", "Height");
   unit[1]->SetAsInteger("SectionWidth", 700);
   unit[1]->SetAsInteger("Height", 600);
   type[1]->SetAsInteger("Height", 950);
@@ -152,6 +154,7 @@ TEST_F(ElementBuilders, NewComplexTypesGetOneUnitAndItsPropertiesFollow) {
   EXPECT_EQ(unit[1]->GetAsInteger("Height"), 950);
   EXPECT_EQ(unit[2]->GetAsString("Material"), "C35");
   EXPECT_EQ(unit[1]->GetAsInteger("SectionWidth"), 700);
+  EXPECT_EQ(unit[0]->GetAsString("Postfix"), "950");
 
   // With two units the height is the units' sum, not each one's: only the material goes.
   TElementRecords second;
