@@ -19,11 +19,15 @@
 #include "cad/cad_section_parsers.h"
 #include "engine/record.h"
 #include "engine/table.h"
+#include "geom/curve.h"
 #include "geom/polygon.h"
 #include "model/core/axis_intersections.h"
+#include "model/core/edo_container.h"
+#include "model/core/element_draw_obj.h"
 #include "model/core/model_change.h"
 #include "model/core/model_db_utils.h"
 #include "model/elements/unit_records.h"
+#include "model/geometry/line_shape.h"
 
 namespace mxt::test {
 namespace {
@@ -240,6 +244,37 @@ TEST_F(ElementBuilders, BeamTypesAreFoundOrCreatedWithTheirSize) {
     EXPECT_EQ(geo->GetAsInteger("EndPtGradChangeHeight"), c.Height) << c.Name;
   }
   EXPECT_TRUE(Elements()->Locate("Description", base::Variant(std::string("KL1-1"))));
+}
+
+// The model state's sub-layer of beams.
+class TBeamLayerState : public TCADFloorProvider {
+ public:
+  std::uint8_t GetSubLayer(std::int32_t elementTypeID) const override {
+    return elementTypeID == 15 ? 2 : 0;
+  }
+};
+
+TEST_F(ElementBuilders, BeamElementsLieOnACopyOfTheirLine) {
+  auto drawObjects = Model->FindTable("Business", "ElementDrawObj");
+  ASSERT_TRUE(drawObjects);
+  TMXTEDOContainer elements(Source, true, nullptr, "", nullptr);
+  TMXTCADEdoContainer drawing(&elements, true, Floors, &Source);
+  TMXTModelChange change(Model, "test");
+  auto type = TMXTBeamBuilder::FindOrCreateBeamType(1, 15, *Model, drawing, 500, 300, "KL1", 0);
+  ASSERT_TRUE(type);
+  geom::THVNLine2d line({0, 0}, {6000, 0});
+  TBeamLayerState states;
+  TMXTElementDrawObj* edo = TMXTBeamBuilder::CreateBeamEdo(&states, *type, drawing, line);
+  ASSERT_NE(edo, nullptr);
+  EXPECT_EQ(edo->GetElementRecord()->ID(), type->ID());
+  EXPECT_EQ(edo->GetFloorID(), 1);
+  EXPECT_EQ(edo->GetShowState(), 2);
+  auto* shape = dynamic_cast<TMXTLineShape*>(edo->GetShape());
+  ASSERT_NE(shape, nullptr);
+  ASSERT_NE(shape->GetLine(), &line);
+  EXPECT_DOUBLE_EQ(shape->GetLine()->EndPt().X, 6000);
+  EXPECT_EQ(TMXTBeamBuilder::CreateBeamEdo(nullptr, *type, NewDrawing(), line), nullptr)
+      << "a drawing without the project's elements places nothing";
 }
 
 TEST_F(ElementBuilders, EveryCreationPathAsksForDefaultWorkQuantities) {

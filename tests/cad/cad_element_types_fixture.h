@@ -47,6 +47,7 @@ inline std::shared_ptr<zeb::IZEBModel> ElementTypesModel() {
   auto element = AddElementTable(*db);
   Data(*element, "Postfix", kShort);
   Data(*element, "AddinInfo", kShort);
+  AddEDOTable(*db);
   auto info = db->CreateTable("ProjInfo")->Schema();
   Key(*info, "ID");
   Data(*info, "WorkMode", kInt);
