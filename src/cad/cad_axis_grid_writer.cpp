@@ -9,6 +9,7 @@
 #include "cad/cad_axis_labels.h"
 #include "cad/cad_container.h"
 #include "cad/cad_draw_objects.h"
+#include "engine/guards.h"
 #include "geom/intersect.h"
 #include "geom/plane_common.h"
 #include "geom/position.h"
@@ -418,6 +419,9 @@ TMXTAxisGridEDO* TMXTCadAxisGridWriter::CreateGrid(TMXTBayCADAxes& bays, TMXTDep
   auto elementTable = FDrawing->GetElementTable();
   auto model = elementTable ? elementTable->Model() : nullptr;
   if (!model) return nullptr;
+  // The grid's rows are written as one batch; a failure half-way takes the half-written
+  // grid back instead of leaving it in the model.
+  zeb::TZEBUpdateGuard batch(*model);
   const std::int32_t floorID = FDrawing->GetFloorID();
   TElementRecords records;
   if (!MXTModelDBUtils::AddElement(floorID, ett::AxisGrid, *model, true, false, -1, records) ||
