@@ -155,13 +155,20 @@ void TVPQAttachfrm::AddFile() {
 void TVPQAttachfrm::OpenSelected() {
   const int index = SelectedIndex();
   if (index < 0) return;
+  // Opening may remove the item with its record: the memo lets go of it first.
+  FDescription->SetRecord(nullptr);
   FList.Open(index, OpenWithDesktop);
-  if (FView->topLevelItemCount() != static_cast<int>(FList.Items().size())) Fill();
+  if (FView->topLevelItemCount() != static_cast<int>(FList.Items().size())) {
+    Fill();
+  } else {
+    SelectionChanged();
+  }
 }
 
 void TVPQAttachfrm::DeleteSelected() {
   const int index = SelectedIndex();
   if (index < 0) return;
+  FDescription->SetRecord(nullptr);
   FList.Delete(index);
   Fill();
 }

@@ -115,6 +115,32 @@ TEST_F(ResultForms, AttachmentFormAddsAFileAndClosingByTheWindowStillHandsBackTh
   EXPECT_EQ(base::ReadFileBytes(Root + "/Tower/会议纪要.txt"), "minutes");
 }
 
+// Deleting the selected attachment takes its record away from under the description memo.
+TEST_F(ResultForms, AttachmentFormLetsGoOfADeletedAttachmentsDescription) {
+  auto model = test::ComparisonModel();
+  const std::string source = Root + "/plan.txt";
+  base::AtomicWriteFile(source, "plan");
+  orva::ORVADialogs::SetDialogHook([&](orva::TORVAFileDialog& dialog) {
+    dialog.SetFileName(source);
+    return true;
+  });
+  TVPQAttachfrm::SetExecuteHook([&](TVPQAttachfrm& form) {
+    form.AddAction()->trigger();
+    form.ListView()->topLevelItem(0)->setSelected(true);
+    form.List().Items()[0].Record->SetAsString("Description", "note");
+    EXPECT_EQ(form.DescriptionMemo()->toPlainText(), QStringLiteral("note"));
+    form.DeleteAction()->trigger();
+    EXPECT_EQ(form.ListView()->topLevelItemCount(), 0);
+    EXPECT_EQ(form.DescriptionMemo()->GetDataSource()->GetRecord(), nullptr);
+    EXPECT_TRUE(form.DescriptionMemo()->toPlainText().isEmpty());
+    return int(QDialog::Accepted);
+  });
+  std::string reference = "";
+  EXPECT_TRUE(TVPQAttachfrm::Execute(model, Root + "/Tower", reference));
+  EXPECT_EQ(reference, "");
+  EXPECT_EQ(model->FindTable("Business", "AttachFile")->Count(), 0);
+}
+
 TEST_F(ResultForms, QuantitySelectionShowsTheTreeOfEachModeAndWritesOnOkAfterAChange) {
   auto model = test::ComparisonModel();
   auto defaults = test::SysInfoWithTestDefaults();
