@@ -17,6 +17,7 @@
 #include "model/core/element_draw_obj.h"
 #include "model/core/model_options.h"
 #include "model/core/scene_context.h"
+#include "model/elements/attached_elements.h"
 #include "model/elements/draw_operations.h"
 #include "model/elements/room_element.h"
 #include "model/elements/wall_elements.h"
@@ -426,8 +427,19 @@ std::vector<bool> TMXTEDODisplayOperator::CollectFloors(std::int32_t floorID,
   return shown;
 }
 
+bool TMXTEDODisplayOperator::IsTypeShownByLayerSetting(TMXTProjectModelState& state,
+                                                       int elementType) {
+  return state.GetDisplayList(state.GetCurElementType()).Contains(elementType) &&
+         IsTypeEnabledOnFloor(elementType, state.GetCurFloor(), state.GetCADTypesSwitch());
+}
+
 void TMXTEDODisplayOperator::InstallHooks() {
   MXTLayerSetting::SetCanShowElementTypeHook(&IsTypeEnabledOnFloor);
+  MXTAttachedEDOs::SetLayerTypeVisibleHook([](TMXTEDOContainer& container, int elementType) {
+    auto* state = dynamic_cast<TMXTProjectModelState*>(container.GetModelState().get());
+    // A container outside a project has no layer setting to hide anything.
+    return !state || IsTypeShownByLayerSetting(*state, elementType);
+  });
   MXTRoomElements::SetUpdateEDOVisibleHook([](TMXTElementDrawObj* edo) {
     if (!edo) return;
     TMXTEDOContainer* container = TMXTEDOContainer::Of(*edo);

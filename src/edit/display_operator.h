@@ -85,8 +85,13 @@ class TMXTEDODisplayOperator {
   // at least past every id it names).
   static std::vector<bool> CollectFloors(std::int32_t floorID, const TMXTDisplayModel& model);
 
-  // Makes the layer setting ask IsTypeEnabledOnFloor and the rooms' new pieces show through
-  // UpdateEDOVisible (over their container's model state, without opening a view).
+  // Whether the layer setting shows the type: it is on the current type's display list and
+  // enabled on the current floor.
+  static bool IsTypeShownByLayerSetting(TMXTProjectModelState& state, int elementType);
+
+  // Makes the layer setting ask IsTypeEnabledOnFloor, the rooms' new pieces show through
+  // UpdateEDOVisible (over their container's model state, without opening a view) and attached
+  // elements drawn by the layer setting ask IsTypeShownByLayerSetting.
   static void InstallHooks();
 };
 

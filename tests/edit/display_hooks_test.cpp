@@ -24,6 +24,7 @@
 #include "model/core/edo_container.h"
 #include "model/core/edo_iterator.h"
 #include "model/core/zeb_data_source.h"
+#include "model/elements/attached_elements.h"
 #include "model/elements/draw_operations.h"
 #include "model/elements/element_model_startup.h"
 #include "model/elements/element_test_helpers.h"
@@ -134,6 +135,7 @@ class DisplayHooks : public ::testing::Test {
     MXTRoomElements::SetWallFinishBreaker(nullptr);
     MXTRoomElements::SetUpdateEDOVisibleHook(nullptr);
     MXTLayerSetting::SetCanShowElementTypeHook(nullptr);
+    MXTAttachedEDOs::SetLayerTypeVisibleHook(nullptr);
     fs::remove(FFile);
   }
 
@@ -177,6 +179,23 @@ TEST_F(DisplayHooks, APieceOfARoomsSplitShowsOrHidesByTheCurrentTypesList) {
   FState->SetDisplayListEntry(32, 0, true);
   redraw();
   EXPECT_TRUE(ObjectOf("左").Visible);
+}
+
+// Finishes a room's definition places, drawn by the layer setting, show as the current type's
+// list and the current floor show their type.
+TEST_F(DisplayHooks, AttachedElementsDrawnByTheLayerSettingAskTheListAndTheFloor) {
+  const auto floor = FModel->FindTable("Business", "Floor")->ByID(1);
+  struct TCase {
+    bool Listed, OnFloor, Expected;
+  };
+  for (const TCase& c :
+       {TCase{true, true, true}, TCase{false, true, false}, TCase{true, false, false}}) {
+    FState->SetCurElementType(32);
+    FState->SetDisplayListEntry(32, 38, c.Listed);
+    FState->SetCurFloor(c.OnFloor ? floor : nullptr);
+    EXPECT_EQ(MXTAttachedEDOs::IsLayerTypeVisible(*FContainer, 38), c.Expected)
+        << c.Listed << c.OnFloor;
+  }
 }
 
 TEST_F(DisplayHooks, AWallBeingDrawnRebuildsTheObjectsInItsBoxOnce) {

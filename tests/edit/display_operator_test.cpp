@@ -19,6 +19,7 @@
 #include "framework/sys_model_manager.h"
 #include "model/core/model_options.h"
 #include "model/core/takeoff_fixture.h"
+#include "model/elements/attached_elements.h"
 #include "model/elements/element_test_helpers.h"
 #include "model/elements/room_element.h"
 #include "projects/layer_setting.h"
@@ -152,6 +153,7 @@ TEST_F(DisplayOperator, TypesAFloorMayShowFollowItsKindAndTheDrawingLayerSwitch)
   EXPECT_FALSE(MXTLayerSetting::CanShowElementType(0, Floor(3), false));
   MXTLayerSetting::SetCanShowElementTypeHook(nullptr);
   MXTRoomElements::SetUpdateEDOVisibleHook(nullptr);
+  MXTAttachedEDOs::SetLayerTypeVisibleHook(nullptr);
 }
 
 TEST_F(DisplayOperator, VisibleTypesOfTheCurrentFloorAndType) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "base/format.h"
 #include "engine/model.h"
@@ -794,17 +795,33 @@ int TMXTAttachedEDOList::Check(TMXTCheckEDOErrList& errors) {
   return count;
 }
 
+namespace {
+
+// An element drawn through its units (reference kind 2) counts as drawn once one unit is.
+bool AttachedIsDrawn(const TMXTElementDrawObj& edo) {
+  if (edo.HasSceneObject()) return true;
+  if (edo.GetRefKind() != erk::UnitOwner) return false;
+  for (int i = 0; i < edo.SubEDOCount(); ++i)
+    if (const TMXTElementDrawObj* unit = edo.GetSubEDO(i); unit && unit->HasSceneObject())
+      return true;
+  return false;
+}
+
+}  // namespace
+
 void TMXTAttachedEDOList::Draw(IMXTSceneContext* scene, IMXTDisplayStyleService* styles,
-                               bool /*useLayerSetting*/) {
+                               bool useLayerSetting) {
   for (const auto* list : {&FFreeElements, &FHostedElements})
     for (TMXTElementDrawObj* edo : *list) {
-      if (edo->HasSceneObject()) continue;
-      TMXTEDODrawOperator::AddToScene(scene, edo, styles, true);
+      if (AttachedIsDrawn(*edo)) continue;
+      const bool visible = !useLayerSetting ||
+                           MXTAttachedEDOs::IsLayerTypeVisible(FContainer, edo->GetElementTypeID());
+      TMXTEDODrawOperator::AddToScene(scene, edo, styles, visible);
       if (auto* own = edo->GetSceneObjectIfAny())
         if (auto* host = FHost ? FHost->GetSceneObjectIfAny() : nullptr)
           own->SetVisible(host->GetVisible());
     }
-  for (auto& nested : FNestedLists) nested->Draw(scene, styles, false);
+  for (auto& nested : FNestedLists) nested->Draw(scene, styles, useLayerSetting);
 }
 
 void TMXTAttachedEDOList::Clear() {
@@ -827,6 +844,22 @@ void TMXTAttachedEDOList::Clear() {
 }
 
 namespace MXTAttachedEDOs {
+
+namespace {
+TLayerTypeVisible& LayerTypeVisibleHook() {
+  static TLayerTypeVisible hook;
+  return hook;
+}
+}  // namespace
+
+void SetLayerTypeVisibleHook(TLayerTypeVisible hook) {
+  LayerTypeVisibleHook() = std::move(hook);
+}
+
+bool IsLayerTypeVisible(TMXTEDOContainer& container, int elementType) {
+  const TLayerTypeVisible& hook = LayerTypeVisibleHook();
+  return !hook || hook(container, elementType);
+}
 
 int PlaceRoomFinishes(TMXTRoomEDO& room, TMXTCheckEDOErrList* errors) {
   TMXTEDOContainer* container = TMXTEDOContainer::Of(room);

@@ -63,6 +63,13 @@ void ThinRejectedMessages(TMXTCheckEDOErrList& errors, int firstOwn, bool fewEdg
 // After the list's messages are flushed: drops its own overlap messages about skirtings.
 void DropSkirtingOverlapMessages(TMXTCheckEDOErrList& errors, int firstOwn);
 
+// Whether the layer setting of the container's current floor shows an element type; asked
+// when attached elements are drawn by the layer setting. The display operator answers this;
+// until it registers, every type shows. nil restores that.
+using TLayerTypeVisible = std::function<bool(TMXTEDOContainer& container, int elementType)>;
+void SetLayerTypeVisibleHook(TLayerTypeVisible hook);
+bool IsLayerTypeVisible(TMXTEDOContainer& container, int elementType);
+
 // Places the attached elements of the room's definition in one undo step (create, check,
 // clear); messages go to errors, or to the model's check errors when errors is nil. The
 // number of elements placed.
@@ -89,7 +96,9 @@ class TMXTAttachedEDOList {
   // are) and adds the accepted ones to the model; the messages gathered while building go to
   // errors after them. The number accepted.
   int Check(TMXTCheckEDOErrList& errors);
-  // Adds the elements that have no scene object yet to the scene, as the host shows.
+  // Adds the elements that have no scene object yet to the scene: shown, or with
+  // useLayerSetting as the current floor's layer setting shows their type; an element whose
+  // host has a scene object then shows as the host does.
   void Draw(IMXTSceneContext* scene, IMXTDisplayStyleService* styles, bool useLayerSetting);
   // Lets go of the host (its shape's change handler is restored); elements never checked are
   // freed.

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,7 +26,9 @@
 #include "model/core/check_error_list.h"
 #include "model/core/edo_container.h"
 #include "model/core/edo_iterator.h"
+#include "model/core/element_draw_obj.h"
 #include "model/core/model_change.h"
+#include "model/core/scene_context.h"
 #include "model/core/zeb_data_source.h"
 #include "model/elements/attached_elements.h"
 #include "model/elements/ceiling_elements.h"
@@ -610,6 +613,89 @@ TEST_F(AttachedFixture, AttachedElementsFollowTheHostUntilFrozen) {
   EXPECT_TRUE(AllOfType(33).empty());
   // The host's shape no longer calls the list.
   reshape(22120);
+}
+
+// A scene that gives each element it is asked about an object of its own.
+class TAttachedSceneObject : public IMXTSceneObject {
+ public:
+  bool IsDetachedCopy() const override { return false; }
+  void Rebuild() override {}
+  void StructureChanged() override {}
+  bool IsPostRender() const override { return false; }
+  void Repaint() override {}
+  bool HasFrameMode() const override { return false; }
+  bool GetFrameMode() const override { return false; }
+  void SetFrameMode(bool) override {}
+  bool GetVisible() const override { return Visible; }
+  void SetVisible(bool value) override { Visible = value; }
+  bool Visible = true;
+};
+
+class TAttachedScene : public IMXTSceneContext {
+ public:
+  IMXTSceneObject* SceneObjectOf(TMXTElementDrawObj& edo) override {
+    if (!edo.GetSceneObjectIfAny()) edo.SetSceneObject(std::make_unique<TAttachedSceneObject>());
+    return edo.GetSceneObjectIfAny();
+  }
+  void AddToRoot(IMXTSceneObject&) override {}
+  void SetPlanPosition(IMXTSceneObject&, double, double) override {}
+};
+
+// Drawn by the layer setting, each finish shows as the current floor's setting shows its type
+// (here: skirtings hidden); drawn without it, every finish shows; a host in the scene passes
+// its own visibility on.
+TEST_F(AttachedFixture, DrawnByTheLayerSettingAFinishShowsAsItsTypeDoes) {
+  Open(AttachedRooms(true));
+  auto& room = dynamic_cast<TMXTRoomEDO&>(Named("乙"));
+  MXTAttachedEDOs::SetLayerTypeVisibleHook([this](TMXTEDOContainer& container, int type) {
+    EXPECT_EQ(&container, FContainer.get());
+    return type != 38;
+  });
+  struct TCase {
+    const char* Name;
+    bool UseLayerSetting;
+    int Host;  // the room's object: -1 none, 0 hidden, 1 shown
+    std::map<int, bool> Shown;
+  };
+  const TCase cases[] = {
+      {"by the layer setting", true, -1, {{33, true}, {36, true}, {38, false}}},
+      {"shown", false, -1, {{33, true}, {36, true}, {38, true}}},
+      {"under a hidden room", true, 0, {{33, false}, {36, false}, {38, false}}},
+      {"under a shown room", true, 1, {{33, true}, {36, true}, {38, true}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.Host >= 0) {
+      auto object = std::make_unique<TAttachedSceneObject>();
+      object->Visible = c.Host == 1;
+      room.SetSceneObject(std::move(object));
+    }
+    std::map<int, std::vector<bool>> shown;
+    {
+      auto change = MXTEDOSplit::OpenChange(room, "布置");
+      TMXTElementTypeSet all;
+      all.Include(255);
+      TMXTAttachedEDODrawHelper helper(room, all, *FContainer);
+      TMXTAttachedEDOList& list = helper.GetList();
+      TMXTCheckEDOErrList errors;
+      ASSERT_GT(helper.Check(errors), 0);
+      TAttachedScene scene;
+      helper.Draw(&scene, nullptr, c.UseLayerSetting);
+      for (const auto* elements : {&list.GetFreeElements(), &list.GetHostedElements()})
+        for (TMXTElementDrawObj* edo : *elements) {
+          IMXTSceneObject* object = edo->GetSceneObjectIfAny();
+          ASSERT_NE(object, nullptr) << edo->GetElementTypeID();
+          shown[edo->GetElementTypeID()].push_back(object->GetVisible());
+        }
+      helper.Clear();
+    }
+    for (const auto& [type, visible] : c.Shown) {
+      ASSERT_FALSE(shown[type].empty()) << type;
+      for (bool v : shown[type]) EXPECT_EQ(v, visible) << type;
+    }
+    FLog->Undo();
+  }
+  MXTAttachedEDOs::SetLayerTypeVisibleHook(nullptr);
 }
 
 // A stored slab given a new outline over another slab is cut through its own change.

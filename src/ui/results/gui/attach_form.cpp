@@ -8,7 +8,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolBar>
@@ -19,6 +18,8 @@
 #include "compare/vpq_project.h"
 #include "framework/gui/file_dialogs.h"
 #include "framework/gui/qt_text.h"
+#include "ui/grids/gui/bound_controls.h"
+#include "ui/grids/record_data_source.h"
 
 namespace vpq {
 
@@ -44,7 +45,9 @@ void TVPQAttachfrm::SetOpenFileHook(TVPQAttachList::TOpenFile hook) {
 
 TVPQAttachfrm::TVPQAttachfrm(std::shared_ptr<zeb::IZEBModel> model, const std::string& attachFolder,
                              const std::string& reference, QWidget* parent)
-    : QDialog(parent), FList(std::move(model), attachFolder, reference) {
+    : QDialog(parent),
+      FList(std::move(model), attachFolder, reference),
+      FDescription(std::make_unique<grids::TZEBRecordDataSource>()) {
   setWindowTitle(QStringLiteral("附件"));
   setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   resize(504, 360);
@@ -84,9 +87,12 @@ TVPQAttachfrm::TVPQAttachfrm(std::shared_ptr<zeb::IZEBModel> model, const std::s
   auto* descriptionLayout = new QVBoxLayout(description);
   descriptionLayout->setContentsMargins(0, 0, 0, 0);
   descriptionLayout->addWidget(new QLabel(QStringLiteral("  描述："), description));
-  FMemo = new QPlainTextEdit(description);
-  FMemo->setReadOnly(true);
-  FMemo->setEnabled(false);
+  // Shows the selected attachment's own description; nobody types into it here.
+  FMemo = new grids::TZEBMemo(description);
+  FMemo->SetEnableExpr("False");
+  FMemo->SetReadOnlyExpr("True");
+  FMemo->SetFieldName("Description");
+  FMemo->SetDataSource(FDescription.get());
   FMemo->setContextMenuPolicy(Qt::NoContextMenu);
   descriptionLayout->addWidget(FMemo);
 
@@ -126,9 +132,15 @@ int TVPQAttachfrm::SelectedIndex() const {
 
 void TVPQAttachfrm::SelectionChanged() {
   const int index = SelectedIndex();
-  FMemo->setPlainText(orva::ToQ(FList.Description(index)));
+  FDescription->SetRecord(index >= 0 ? FList.Items()[static_cast<std::size_t>(index)].Record
+                                     : nullptr);
   FOpen->setEnabled(index >= 0);
   FDelete->setEnabled(index >= 0);
+}
+
+// The memo lets go of its data source before either goes.
+TVPQAttachfrm::~TVPQAttachfrm() {
+  FMemo->SetDataSource(nullptr);
 }
 
 void TVPQAttachfrm::AddFile() {
@@ -143,13 +155,20 @@ void TVPQAttachfrm::AddFile() {
 void TVPQAttachfrm::OpenSelected() {
   const int index = SelectedIndex();
   if (index < 0) return;
+  // Opening may remove the item with its record: the memo lets go of it first.
+  FDescription->SetRecord(nullptr);
   FList.Open(index, OpenWithDesktop);
-  if (FView->topLevelItemCount() != static_cast<int>(FList.Items().size())) Fill();
+  if (FView->topLevelItemCount() != static_cast<int>(FList.Items().size())) {
+    Fill();
+  } else {
+    SelectionChanged();
+  }
 }
 
 void TVPQAttachfrm::DeleteSelected() {
   const int index = SelectedIndex();
   if (index < 0) return;
+  FDescription->SetRecord(nullptr);
   FList.Delete(index);
   Fill();
 }

@@ -11,8 +11,12 @@
 #include "ui/results/attach_files.h"
 
 class QAction;
-class QPlainTextEdit;
 class QTreeWidget;
+
+namespace grids {
+class TZEBMemo;
+class TZEBRecordDataSource;
+}  // namespace grids
 
 namespace vpq {
 
@@ -22,6 +26,7 @@ class TVPQAttachfrm : public QDialog {
  public:
   TVPQAttachfrm(std::shared_ptr<zeb::IZEBModel> model, const std::string& attachFolder,
                 const std::string& reference, QWidget* parent = nullptr);
+  ~TVPQAttachfrm() override;
 
   // Shows the form for the row's reference; reference becomes the form's reference however
   // the form was closed. True when it was closed with "确定".
@@ -37,7 +42,8 @@ class TVPQAttachfrm : public QDialog {
 
   TVPQAttachList& List() { return FList; }
   QTreeWidget* ListView() const { return FView; }
-  QPlainTextEdit* DescriptionMemo() const { return FMemo; }
+  // Bound to "Description" of the selected item's record; unbound without a selection.
+  grids::TZEBMemo* DescriptionMemo() const { return FMemo; }
   QAction* AddAction() const { return FAdd; }
   QAction* OpenAction() const { return FOpen; }
   QAction* DeleteAction() const { return FDelete; }
@@ -58,8 +64,9 @@ class TVPQAttachfrm : public QDialog {
   int SelectedIndex() const;
 
   TVPQAttachList FList;
+  std::unique_ptr<grids::TZEBRecordDataSource> FDescription;
   QTreeWidget* FView;
-  QPlainTextEdit* FMemo;
+  grids::TZEBMemo* FMemo;
   QAction *FAdd, *FOpen, *FDelete;
 };
 

@@ -26,8 +26,10 @@
 #include "engine/table.h"
 #include "framework/gui/file_dialogs.h"
 #include "framework/gui/gui_test_util.h"
+#include "ui/grids/gui/bound_controls.h"
 #include "ui/grids/gui/rich_tree_view.h"
 #include "ui/grids/gui/view_grid.h"
+#include "ui/grids/record_data_source.h"
 #include "ui/results/gui/attach_form.h"
 #include "ui/results/gui/diff_filter_dialog.h"
 #include "ui/results/gui/select_qty_form.h"
@@ -88,8 +90,20 @@ TEST_F(ResultForms, AttachmentFormAddsAFileAndClosingByTheWindowStillHandsBackTh
     EXPECT_EQ(view->topLevelItem(0)->text(0), QStringLiteral("会议纪要"));
     view->topLevelItem(0)->setSelected(true);
     EXPECT_TRUE(form.DeleteAction()->isEnabled());
-    EXPECT_FALSE(form.DescriptionMemo()->isEnabled());
+    // The memo is bound to the selected record's description and follows it.
+    grids::TZEBMemo* memo = form.DescriptionMemo();
+    EXPECT_FALSE(memo->isEnabled());
+    EXPECT_TRUE(memo->isReadOnly());
+    auto record = form.List().Items()[0].Record;
+    EXPECT_EQ(memo->GetDataSource()->GetRecord(), record);
+    EXPECT_EQ(memo->GetFieldName(), "Description");
+    record->SetAsString("Description", "外墙节点图");
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("外墙节点图"));
     Shoot(form, "attach_form.png");
+    view->topLevelItem(0)->setSelected(false);
+    EXPECT_EQ(memo->GetDataSource()->GetRecord(), nullptr);
+    EXPECT_TRUE(memo->toPlainText().isEmpty());
+    view->topLevelItem(0)->setSelected(true);
     return int(QDialog::Rejected);  // the window's close button
   });
   std::string reference;
@@ -97,7 +111,34 @@ TEST_F(ResultForms, AttachmentFormAddsAFileAndClosingByTheWindowStillHandsBackTh
   auto files = model->FindTable("Business", "AttachFile");
   ASSERT_EQ(files->Count(), 1);
   EXPECT_EQ(reference, std::to_string(files->Item(0)->ID()));
+  EXPECT_EQ(files->Item(0)->GetAsString("Description"), "外墙节点图");
   EXPECT_EQ(base::ReadFileBytes(Root + "/Tower/会议纪要.txt"), "minutes");
+}
+
+// Deleting the selected attachment takes its record away from under the description memo.
+TEST_F(ResultForms, AttachmentFormLetsGoOfADeletedAttachmentsDescription) {
+  auto model = test::ComparisonModel();
+  const std::string source = Root + "/plan.txt";
+  base::AtomicWriteFile(source, "plan");
+  orva::ORVADialogs::SetDialogHook([&](orva::TORVAFileDialog& dialog) {
+    dialog.SetFileName(source);
+    return true;
+  });
+  TVPQAttachfrm::SetExecuteHook([&](TVPQAttachfrm& form) {
+    form.AddAction()->trigger();
+    form.ListView()->topLevelItem(0)->setSelected(true);
+    form.List().Items()[0].Record->SetAsString("Description", "note");
+    EXPECT_EQ(form.DescriptionMemo()->toPlainText(), QStringLiteral("note"));
+    form.DeleteAction()->trigger();
+    EXPECT_EQ(form.ListView()->topLevelItemCount(), 0);
+    EXPECT_EQ(form.DescriptionMemo()->GetDataSource()->GetRecord(), nullptr);
+    EXPECT_TRUE(form.DescriptionMemo()->toPlainText().isEmpty());
+    return int(QDialog::Accepted);
+  });
+  std::string reference = "";
+  EXPECT_TRUE(TVPQAttachfrm::Execute(model, Root + "/Tower", reference));
+  EXPECT_EQ(reference, "");
+  EXPECT_EQ(model->FindTable("Business", "AttachFile")->Count(), 0);
 }
 
 TEST_F(ResultForms, QuantitySelectionShowsTheTreeOfEachModeAndWritesOnOkAfterAChange) {
