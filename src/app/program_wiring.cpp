@@ -5,6 +5,7 @@
 #include "framework/gui/startup.h"
 #ifdef TAVELORIX_CAD
 #include "cad/cad_actions.h"
+#include "cad/cad_column_identifier.h"
 #include "cad/cad_identifier_base.h"
 #include "cad/cad_identify_states.h"
 #include "cad/cad_layer_states.h"
@@ -118,6 +119,7 @@ void InstallProgramWiring() {
   mxt::RegisterCADIdentifyStates();
   // Those states create their identifiers by identify kind.
   mxt::MXTCadIdentifierClasses::InstallIdentifierMaker();
+  mxt::RegisterColumnIdentifiers();
   // The drawing's picking states and its layer filter, restore and export states.
   mxt::RegisterCADPickStates();
   mxt::RegisterCADLayerStates();
