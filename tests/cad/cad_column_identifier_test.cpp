@@ -12,6 +12,8 @@
 #include "cad/cad_column_fixture.h"
 #include "geom/polygon.h"
 #include "geom/position.h"
+#include "model/core/common_utils.h"
+#include "model/core/model_db_utils.h"
 #include "model/geometry/point_shape.h"
 
 namespace mxt::test {
@@ -112,37 +114,37 @@ TEST_F(TColumnIdentifyTest, WithoutBorderLinesTheRunOnlyPrompts) {
 }
 
 TEST_F(TColumnIdentifyTest, AutomaticRunPlacesColumnsOnTheirBordersAsOneUndoStep) {
-  // A labelled square, and far from every label a rectangle without one.
+  std::shared_ptr<zeb::IZEBRecord> stored;
+  for (auto& type : ColumnTypes())
+    if (!stored && GeoInt(type, "SectionTypeID") == 0 && GeoInt(type, "SectionWidth") == 500 &&
+        GeoInt(type, "SectionHeight") == 500)
+      stored = type;
+  ASSERT_NE(stored, nullptr);
+  // A square labelled with the stored type's name, and far from every label an unlabelled
+  // square, which takes the floor's first type of its size.
   Draw->Rect(kColX, kColY, 500, 500);
-  Draw->Label("KZ1", kColX + 200, kColY + 240);
-  Draw->Rect(kColX + 30000, kColY, 400, 600);
+  Draw->Label(stored->GetAsString("Description"), kColX + 100, kColY + 240);
+  Draw->Rect(kColX + 30000, kColY, 500, 500);
   const std::string before = Digest(*Model);
   const std::size_t typesBefore = ColumnTypes().size();
   const std::size_t columnsBefore = Columns().size();
 
   Run("TMXTAutoIdentifyColumnAction");
   EXPECT_EQ(Prompts(), std::vector<std::string>{"识别完毕，共识别到柱 2 个"});
-  auto kz1 = TypeNamed("KZ1");
-  ASSERT_NE(kz1, nullptr);
-  EXPECT_EQ(GeoInt(kz1, "SectionTypeID"), 0);
-  EXPECT_EQ(GeoInt(kz1, "SectionWidth"), 500);
-  EXPECT_EQ(GeoInt(kz1, "SectionHeight"), 500);
-  EXPECT_EQ(ColumnTypes().size(), typesBefore + 2);
+  EXPECT_EQ(ColumnTypes().size(), typesBefore);
   const auto columns = Columns();
   ASSERT_EQ(columns.size(), columnsBefore + 2);
-  // Each new column covers its border.
-  std::vector<geom::THVNBox2d> expected = {
-      geom::Box2d(kColX, kColY, kColX + 500, kColY + 500),
-      geom::Box2d(kColX + 30000, kColY, kColX + 30400, kColY + 600)};
-  for (const auto& box : expected) {
+  for (double x : {kColX, kColX + 30000}) {
     bool covered = false;
     for (auto* column : columns) {
       const auto outline = column->GetOutline2d();
-      const geom::THVNBox2d got = outline ? outline->Box() : geom::THVNBox2d{};
-      covered |= std::abs(got.X1 - box.X1) < 0.01 && std::abs(got.Y1 - box.Y1) < 0.01 &&
-                 std::abs(got.X2 - box.X2) < 0.01 && std::abs(got.Y2 - box.Y2) < 0.01;
+      if (!outline) continue;
+      const geom::THVNBox2d got = outline->Box();
+      covered |= std::abs(got.X1 - x) < 0.01 && std::abs(got.Y1 - kColY) < 0.01 &&
+                 std::abs(got.X2 - x - 500) < 0.01 && std::abs(got.Y2 - kColY - 500) < 0.01 &&
+                 column->GetElementRecord()->ID() == stored->ID();
     }
-    EXPECT_TRUE(covered) << box.X1 << "," << box.Y1;
+    EXPECT_TRUE(covered) << x;
   }
   const auto captions = UndoCaptions();
   ASSERT_EQ(captions.size(), 1u);
@@ -152,53 +154,91 @@ TEST_F(TColumnIdentifyTest, AutomaticRunPlacesColumnsOnTheirBordersAsOneUndoStep
   const std::string afterFirst = Digest(*Model);
   Run("TMXTAutoIdentifyColumnAction");
   EXPECT_EQ(Columns().size(), columnsBefore + 2);
-  EXPECT_EQ(ColumnTypes().size(), typesBefore + 2);
+  EXPECT_EQ(ColumnTypes().size(), typesBefore);
   Log()->Undo();
   EXPECT_EQ(Digest(*Model), afterFirst);
   Log()->Undo();
   EXPECT_EQ(Digest(*Model), before);
 }
 
-TEST_F(TColumnIdentifyTest, ATypeWhoseStoredSectionIsTheMirrorImageGivesAMirroredColumn) {
-  // A chiral L: its mirror image is no turn of it.
-  auto l = [](double x, double y, double sign) {
-    std::vector<geom::THVNVector2d> p = {{0, 0},     {600, 0},   {600, 200},
-                                         {200, 200}, {200, 400}, {0, 400}};
-    for (auto& v : p) v = {x + sign * v.X, y + v.Y};
-    if (sign < 0) std::reverse(p.begin(), p.end());
-    return p;
-  };
-  Draw->Border(l(kColX, kColY, 1));
-  Draw->Label("KZL", kColX + 50, kColY + 300);
+TEST_F(TColumnIdentifyTest, ABorderNoTypeFitsGetsANewTypeWithItsSection) {
+  // A new name, and a stored name whose type is of another size.
+  const std::string storedName = ColumnTypes().front()->GetAsString("Description");
+  Draw->Rect(kColX, kColY, 400, 600);
+  Draw->Label("KZ77", kColX + 100, kColY + 300);
+  Draw->Rect(kColX + 30000, kColY, 430, 470);
+  Draw->Label(storedName, kColX + 30100, kColY + 300);
   Run("TMXTAutoIdentifyColumnAction");
-  ASSERT_NE(TypeNamed("KZL"), nullptr);
+  struct TCase {
+    std::string Name;
+    int Width, Height;
+  };
+  for (const TCase& c : {TCase{"KZ77", 600, 400}, TCase{storedName + "-1", 470, 430}}) {
+    auto type = TypeNamed(c.Name);
+    ASSERT_NE(type, nullptr) << c.Name;
+    EXPECT_EQ(GeoInt(type, "SectionTypeID"), 0) << c.Name;
+    EXPECT_EQ(GeoInt(type, "SectionWidth"), c.Width) << c.Name;
+    EXPECT_EQ(GeoInt(type, "SectionHeight"), c.Height) << c.Name;
+  }
+}
+
+TEST_F(TColumnIdentifyTest, ATypeWhoseStoredSectionIsTheMirrorImageGivesAMirroredColumn) {
+  // The sample's column table keeps no section text; a takeoff file's has one.
+  Model->SetState(zeb::TZEBState::Design);
+  Model->FindTable("Business", "Column_GEO")
+      ->Schema()
+      ->Fields()
+      .Add(zeb::TZEBFieldKind::fkNormalData, "SectionInfo", zeb::TZEBDataType::dtBlob);
+  Model->SetState(zeb::TZEBState::Ready);
+  // A stored free-polygon section with no mirror symmetry, base point at its origin.
+  const std::vector<geom::THVNVector2d> shape = {
+      {0, 0}, {600, 0}, {600, 300}, {250, 500}, {0, 200}};
+  geom::THVNPolygon2d section;
+  for (const auto& v : shape) section.AddLinePoint(v);
+  TElementRecords records;
+  ASSERT_TRUE(MXTModelDBUtils::AddElement(Floor(), 25, *Model, false, false, -1, records));
+  records[0]->SetValue("Description", base::Variant("KZP"));
+  records[1]->SetValue("SectionTypeID", base::Variant(2));
+  records[1]->SetValue("SectionInfo", MXTCommonUtils::TextToBlob(section.SaveToString(), 2));
+  records[1]->SetValue("TopElev", base::Variant("层顶标高"));
+  records[1]->SetValue("BottomElev", base::Variant("层底标高"));
   const std::size_t types = ColumnTypes().size();
 
-  Draw->Border(l(kColX + 20000, kColY, -1));
-  Draw->Label("KZL", kColX + 20000 - 100, kColY + 300);
-  Run("TMXTAutoIdentifyColumnAction");
-  EXPECT_EQ(ColumnTypes().size(), types) << "the stored type is reused";
-  TMXTElementDrawObj* mirrored = nullptr;
-  for (auto* column : Columns())
-    if (column->GetBox().MinX > kColX + 10000) mirrored = column;
-  ASSERT_NE(mirrored, nullptr);
-  auto* point = dynamic_cast<TMXTPointShape*>(mirrored->GetShape());
-  ASSERT_NE(point, nullptr);
-  EXPECT_TRUE(point->IsMirrored());
-  const auto outline = mirrored->GetOutline2d();
-  ASSERT_NE(outline, nullptr);
-  EXPECT_NEAR(outline->Area(), 600 * 200 + 200 * 200, 0.01);
-  const geom::THVNBox2d box = outline->Box();
-  EXPECT_NEAR(box.X1, kColX + 20000 - 600, 0.01);
-  EXPECT_NEAR(box.X2, kColX + 20000, 0.01);
-  EXPECT_NEAR(box.Y2, kColY + 400, 0.01);
-  // The corner of the L lies where it was drawn: the short leg rises at the right.
-  EXPECT_EQ(geom::THVNPositionFunc2d::PointPosition({kColX + 20000 - 100, kColY + 300},
-                                                    outline->GetItems(0)),
-            geom::TPointPosition::Inside);
-  EXPECT_EQ(geom::THVNPositionFunc2d::PointPosition({kColX + 20000 - 500, kColY + 300},
-                                                    outline->GetItems(0)),
-            geom::TPointPosition::Outside);
+  // Drawn mirrored about a vertical line, as it is and turned a quarter.
+  const double quarter = std::acos(-1.0) / 2;
+  for (double turn : {0.0, quarter}) {
+    SCOPED_TRACE(turn);
+    const geom::THVNVector2d at{kColX + (turn > 0 ? 20000 : 0), kColY};
+    std::vector<geom::THVNVector2d> drawn;
+    for (auto it = shape.rbegin(); it != shape.rend(); ++it)
+      drawn.push_back(at + geom::THVNVector2d(-it->X, it->Y).Rotate(turn));
+    Draw->Border(drawn);
+    const geom::THVNVector2d labelAt = at + geom::THVNVector2d(-300, 200).Rotate(turn);
+    Draw->Label("KZP", labelAt.X, labelAt.Y);
+    const std::size_t columns = Columns().size();
+    Run("TMXTAutoIdentifyColumnAction");
+    EXPECT_EQ(ColumnTypes().size(), types) << "the stored type is reused";
+    ASSERT_EQ(Columns().size(), columns + 1);
+    TMXTElementDrawObj* column = nullptr;
+    for (auto* c : Columns())
+      if (c->GetElementRecord()->ID() == records[0]->ID() && c->GetBox().MinX > at.X - 1000 &&
+          c->GetBox().MaxX < at.X + 1000)
+        column = c;
+    ASSERT_NE(column, nullptr);
+    auto* point = dynamic_cast<TMXTPointShape*>(column->GetShape());
+    ASSERT_NE(point, nullptr);
+    EXPECT_TRUE(point->IsMirrored());
+    const auto outline = column->GetOutline2d();
+    ASSERT_NE(outline, nullptr);
+    // Every drawn corner is a corner of the column.
+    const geom::THVNPolygon2d& placed = outline->GetItems(0);
+    ASSERT_EQ(placed.Count(), 5);
+    for (const auto& corner : drawn) {
+      bool found = false;
+      for (int i = 0; i < placed.Count(); ++i) found |= placed.Vertex(i).Pt.IsEqualTo(corner, 0.01);
+      EXPECT_TRUE(found) << corner.X << "," << corner.Y;
+    }
+  }
 }
 
 }  // namespace
