@@ -14,6 +14,7 @@
 #include "geom/position.h"
 #include "model/core/common_utils.h"
 #include "model/core/model_db_utils.h"
+#include "model/core/model_exception.h"
 #include "model/geometry/point_shape.h"
 
 namespace mxt::test {
@@ -239,6 +240,37 @@ TEST_F(TColumnIdentifyTest, ATypeWhoseStoredSectionIsTheMirrorImageGivesAMirrore
       EXPECT_TRUE(found) << corner.X << "," << corner.Y;
     }
   }
+}
+
+TEST_F(TColumnIdentifyTest, PointIdentificationTakesThePickedBorderAndPassesErrorsOn) {
+  std::shared_ptr<zeb::IZEBRecord> stored;
+  for (auto& type : ColumnTypes())
+    if (!stored && GeoInt(type, "SectionTypeID") == 0 && GeoInt(type, "SectionWidth") == 500 &&
+        GeoInt(type, "SectionHeight") == 500)
+      stored = type;
+  ASSERT_NE(stored, nullptr);
+  Draw->Rect(kColX, kColY, 10, 10);  // the border layer must not be empty
+  const std::string name = stored->GetAsString("Description");
+  const std::string square =
+      geom::THVNPolygon2d::FromBox(geom::Box2d(kColX, kColY, kColX + 500, kColY + 500))
+          .SaveToString();
+  const std::size_t columns = Columns().size();
+  auto identifier = Identifier();
+  identifier->PointIdentify(square, std::string());
+  identifier->PointIdentify(std::string(), name);
+  EXPECT_EQ(Columns().size(), columns) << "nothing without a border or a label";
+  identifier->PointIdentify(square, name);
+  EXPECT_EQ(Columns().size(), columns + 1);
+  EXPECT_TRUE(Prompts().empty());
+  // A size no column field can hold is refused to the caller.
+  const std::string huge = geom::THVNPolygon2d::FromBox(geom::Box2d(0, 0, 3e9, 3e9)).SaveToString();
+  try {
+    identifier->PointIdentify(huge, "KZ9");
+    ADD_FAILURE() << "no error";
+  } catch (const EMXTException& e) {
+    EXPECT_STREQ(e.what(), kMsgColumnSizeInvalid);
+  }
+  EXPECT_EQ(TypeNamed("KZ9"), nullptr);
 }
 
 }  // namespace
