@@ -12,6 +12,8 @@
 #include "cad/cad_column_fixture.h"
 #include "geom/polygon.h"
 #include "geom/position.h"
+#include "model/core/axis_grid_service.h"
+#include "model/core/axis_intersections.h"
 #include "model/core/common_utils.h"
 #include "model/core/model_db_utils.h"
 #include "model/core/model_exception.h"
@@ -271,6 +273,33 @@ TEST_F(TColumnIdentifyTest, PointIdentificationTakesThePickedBorderAndPassesErro
     EXPECT_STREQ(e.what(), kMsgColumnSizeInvalid);
   }
   EXPECT_EQ(TypeNamed("KZ9"), nullptr);
+}
+
+TEST_F(TColumnIdentifyTest, AnInsertionPointWithinThreeOfAnAxisIntersectionIsPulledOntoIt) {
+  ASSERT_NE(Drawing->GetAxisService(), nullptr);
+  const TMXTAxisInts& intersections = Drawing->GetAxisService()->GetAxisInts();
+  // The floor's grids, as showing the floor hands them to the service.
+  auto it = Project->GetEDOContainer()->CreateIteratorByFloorAndTypes(Floor(),
+                                                                      TMXTElementTypeSet{74}, true);
+  for (it->First(); !it->Eof(); it->Next())
+    if (auto* grid = dynamic_cast<IMXTAxisGridEDO*>(it->Current()))
+      Drawing->GetAxisService()->AddGridEDO(grid);
+  Drawing->GetAxisService()->Recalc();
+  ASSERT_GT(intersections.Count(), 0);
+  const geom::THVNVector2d at = intersections.GetItem(0).Point;
+  struct TCase {
+    geom::THVNVector2d Offset;
+    bool Snaps;
+  };
+  const TCase cases[] = {{{2, -2}, true}, {{3, 3}, true}, {{3.01, 0}, false}, {{0, -4}, false}};
+  auto identifier = Identifier();
+  for (const auto& c : cases) {
+    const geom::THVNVector2d near = at + c.Offset;
+    geom::THVNVector2d snapped = near;
+    EXPECT_EQ(identifier->SnapToAxisIntersection(near, snapped, kColumnSnapRadius), c.Snaps)
+        << c.Offset.X << "," << c.Offset.Y;
+    EXPECT_TRUE(snapped.IsEqualTo(c.Snaps ? at : near, 1e-9));
+  }
 }
 
 }  // namespace
