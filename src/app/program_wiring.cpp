@@ -6,6 +6,7 @@
 #ifdef TAVELORIX_CAD
 #include "cad/cad_actions.h"
 #include "cad/cad_column_identifier.h"
+#include "cad/cad_foundation_identifiers.h"
 #include "cad/cad_identifier_base.h"
 #include "cad/cad_identify_states.h"
 #include "cad/cad_layer_states.h"
@@ -120,6 +121,7 @@ void InstallProgramWiring() {
   // Those states create their identifiers by identify kind.
   mxt::MXTCadIdentifierClasses::InstallIdentifierMaker();
   mxt::RegisterColumnIdentifiers();
+  mxt::RegisterFoundationIdentifiers();
   // The drawing's picking states and its layer filter, restore and export states.
   mxt::RegisterCADPickStates();
   mxt::RegisterCADLayerStates();
