@@ -140,10 +140,7 @@ TEST_F(TFoundationIdentifierTest, ALabelIsSearchedByCodeFirstThenByOverlapThenBy
        {{"X1", 500, 500}, {"CT5", 5100, 5000}},
        true,
        "CT5"},
-      {"a coded text within 6000 of the inside chord",
-       {{"CT6", 4000, 1000}},
-       false,
-       "CT6"},
+      {"a coded text within 6000 of the inside chord", {{"CT6", 4000, 1000}}, false, "CT6"},
       {"with no coded text near, an uncoded text over the outline",
        {{"CT7", 20000, 0}, {"X2", 1500, 1500}},
        false,
@@ -191,8 +188,8 @@ TEST_F(TFoundationIdentifierTest, AThreeLineLabelInPointModeGivesHeightAndBottom
   struct TCase {
     const char* Label;
     std::string Name;
-    std::int32_t Height;      // the new unit's
-    std::string BottomElev;   // empty: left as the element type has it
+    std::int32_t Height;     // the new unit's
+    std::string BottomElev;  // empty: left as the element type has it
   };
   const TCase cases[] = {
       {"CT7\r\n-1.500\r\n800", "CT7", 800, "-1.500"},
