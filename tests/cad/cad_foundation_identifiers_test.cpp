@@ -16,6 +16,7 @@
 #include "engine/record.h"
 #include "engine/table.h"
 #include "geom/polygon.h"
+#include "model/core/common_utils.h"
 #include "model/core/edo_container.h"
 #include "model/core/edo_iterator.h"
 #include "model/core/element_types.h"
@@ -23,6 +24,7 @@
 #include "model/core/prop_values_intf.h"
 #include "model/elements/foundation_elements.h"
 #include "model/geometry/point_shape.h"
+#include "model/param/element_section_builder.h"
 
 namespace mxt::test {
 namespace {
@@ -256,6 +258,36 @@ TEST_F(TFoundationIdentifierTest, ARangeRunTakesOnlySelectedOutlinesAndShowsNoMe
   ASSERT_EQ(caps.size(), 1u);
   EXPECT_EQ(TypeOf(caps[0])->GetAsString("Description"), "CT1");
   EXPECT_TRUE(Prompts().empty());
+}
+
+TEST_F(TFoundationIdentifierTest, AnUnlabelledRectangleReusesASameSizedLibrarySectionType) {
+  // A pile-cap type whose unit holds a library section: a 1530 square, base point at its
+  // middle, written as the section library writes it.
+  TElementRecords typeRows, unitRows;
+  ASSERT_TRUE(MXTModelDBUtils::AddElement(Drawing->GetFloorID(), kPileCapType, *Model, true, false,
+                                          -1, typeRows));
+  typeRows[0]->SetValue("Description", base::Variant("CTLIB"));
+  ASSERT_TRUE(MXTModelDBUtils::AddElement(Drawing->GetFloorID(), kPileCapUnitType, *Model, false,
+                                          true, typeRows[0]->ID(), unitRows));
+  const TRecordPtr& geo = unitRows[1];
+  geo->SetValue("SectionTypeID", base::Variant(3));
+  geo->SetValue("Len", base::Variant(1530));
+  geo->SetValue("Width", base::Variant(1530));
+  geo->SetValue("SectionInfo",
+                MXTCommonUtils::TextToBlob("0,0;1530,0;1530,1530;0,1530+140+1530+765,765", 2));
+  TMXTElementSectionBuilder(nullptr).BuildSection(unitRows[0]);
+  const int types = TypesOfKind(kPileCapType);
+
+  Outline(4000, 2000, 1530, 1530);
+  auto identifier = PileCaps();
+  ASSERT_TRUE(identifier->AutoIdentify(std::string(), 0));
+  const auto caps = PlacedCaps();
+  ASSERT_EQ(caps.size(), 1u);
+  EXPECT_EQ(TypeOf(caps[0])->GetAsString("Description"), "CTLIB");
+  EXPECT_EQ(TypesOfKind(kPileCapType), types);
+  const TMXTBox3d box = caps[0]->GetBox();
+  EXPECT_NEAR(box.MinX, 4000, 1e-3);
+  EXPECT_NEAR(box.MaxY, 3530, 1e-3);
 }
 
 }  // namespace
