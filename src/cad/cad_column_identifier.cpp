@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <utility>
 #include <vector>
 
@@ -78,6 +79,19 @@ void ColumnSetField(zeb::IZEBRecord& record, const char* name, const base::Varia
   if (record.HasField(name)) record.SetValue(name, value);
 }
 
+// Whether the element type's property tables (its "_GEO" and "_MXT" tables) have the field.
+bool ColumnTypeHasField(zeb::IZEBModel& model, std::int32_t typeID, const std::string& field) {
+  auto db = model.DatabaseByName("Business");
+  auto dict = db ? db->TableByName("ElementTypeDict") : nullptr;
+  auto row = dict ? dict->Locate("ElementTypeID", base::Variant(typeID)) : nullptr;
+  if (!row) return true;
+  const std::string code = row->GetAsString("Code");
+  for (const std::string& name :
+       {MXTModelDBUtils::GeoTableName(code), MXTModelDBUtils::MxtTableName(code)})
+    if (auto table = db->TableByName(name); table && table->HasField(field)) return true;
+  return false;
+}
+
 std::vector<std::string> ColumnCodes(const TMXTCADOptions* options, const char* name) {
   std::vector<std::string> codes;
   if (!options) return codes;
@@ -135,6 +149,11 @@ void TMXTCADColumnIdentifier::Identify(bool rangeMode, const std::string& text,
     IdentifyBorders(rangeMode, {});
   }
   if (!rangeMode) ReportResult();
+}
+
+bool TMXTCADColumnIdentifier::AutoIdentify(std::int32_t option, const std::string& text) {
+  AutoIdentify(text, option);
+  return true;
 }
 
 void TMXTCADColumnIdentifier::PointIdentify(const std::string& polygonText,
@@ -335,7 +354,11 @@ void TMXTCADColumnIdentifier::WriteTypeSection(zeb::IZEBRecord& record,
       break;
     default:
       ColumnSetField(record, "SectionTypeID", base::Variant(info.ShapeKind == 16 ? 2 : 3));
-      ColumnSetField(record, "SectionInfo", MXTCommonUtils::TextToBlob(info.SectionInfo, 2));
+      if (record.HasField("SectionInfo"))
+        record.SetValue("SectionInfo",
+                        record.Field("SectionInfo")->DataType() == zeb::TZEBDataType::dtBlob
+                            ? MXTCommonUtils::TextToBlob(info.SectionInfo, 2)
+                            : base::Variant(info.SectionInfo));
       break;
   }
 }
@@ -352,6 +375,13 @@ TRecordPtr TMXTCADColumnIdentifier::BuildElementType(const geom::THVNPolygon2d& 
     request.ElementTypeID = info.CodeKind == kColumnTieKind ? kTieColumnTypeID : kColumnTypeID;
     request.Name = labelText;
     request.Fields = BuildTypeFieldValues(info);
+    // A field the model's column tables lack cannot tell types apart; asking for it would
+    // make every stored type fail.
+    for (std::size_t i = request.Fields.Names.size(); i-- > 0;)
+      if (!ColumnTypeHasField(*model, request.ElementTypeID, request.Fields.Names[i])) {
+        request.Fields.Names.erase(request.Fields.Names.begin() + static_cast<std::ptrdiff_t>(i));
+        request.Fields.Values.erase(request.Fields.Values.begin() + static_cast<std::ptrdiff_t>(i));
+      }
     request.MatchFields = true;
     request.ComparePolygon = true;
     request.Polygon = &polygon;
@@ -452,9 +482,12 @@ void TMXTCADColumnIdentifier::CreateColumn(const TRecordPtr& elementType,
     const geom::THVNVector2d at = point->GetInsertPoint2d();
     MXTEDOTransform::Mirror(*column, at, at + geom::THVNVector2d(0, 1000));
   }
+  // The match mirrors the stored section about the vertical through its base point, a
+  // mirrored point shape about the horizontal: the two differ by a half turn.
+  const double angle = info.Mirrored ? info.Angle + std::numbers::pi : info.Angle;
   point->BeginUpdate();
   point->SetInsertPoint3d({info.InsertPoint.X, info.InsertPoint.Y, 0});
-  point->SetAngle(info.Angle);
+  point->SetAngle(geom::Hvncommon2d::NormalAngle2PI_max2PI(angle, geom::kTolerance));
   point->EndUpdate(point, nullptr);
   auto row = column->GetEDORecord();
   const TMXTEDOCheckContext context{container->GetBoxTreeService().get(),
