@@ -31,6 +31,7 @@
 #include "model/core/edo_validation.h"
 #include "model/core/model_exception.h"
 #include "model/core/multi_select_data.h"
+#include "model/core/prop_values_intf.h"
 #include "model/core/selection_set.h"
 #include "model/core/zeb_data_source.h"
 #include "model/elements/draw_operations.h"
@@ -123,6 +124,18 @@ const geom::THVNPolygon2d* FoundationSection(const zeb::IZEBRecord& row,
   if (!section || !section->GetPolygon() || section->GetPolygon()->GetCount() == 0) return nullptr;
   basePoint = section->GetPoint();
   return &section->GetPolygon()->GetItems(0);
+}
+
+// The unit's fields that hold a rectangle's two sides: the kind's own names where the unit's
+// table has them, else the section fields the element type dictionary names for the unit.
+std::pair<std::string, std::string> FoundationSideFields(zeb::IZEBModel& model,
+                                                         const zeb::IZEBRecord& geo,
+                                                         const char* lengthField,
+                                                         const char* widthField) {
+  if (geo.HasField(lengthField) && geo.HasField(widthField)) return {lengthField, widthField};
+  auto dict = model.FindTable("Business", "ElementTypeDict");
+  const auto [width, height] = MXTModelDBUtils::GetSectionFieldNamesOf(geo, dict.get());
+  return {height, width};
 }
 
 // Writes value into the first of the rows with the field, converted by the field's type:
@@ -378,7 +391,8 @@ bool TMXTCADFoudationIdentifier::MatchSection(const zeb::IZEBRecord& row,
 void TMXTCADFoudationIdentifier::PlaceElement(std::int32_t elementID,
                                               const zeb::IZEBRecord& sectionRow, bool mirrored,
                                               double angle, const geom::THVNVector2d& insertPoint,
-                                              const char* propName, const std::string& propValue) {
+                                              const char* propName, const std::string& propValue,
+                                              bool typeIsNew) {
   TMXTEDOContainer* container = GetEdoContainer();
   if (!container || !FEdoContainer) return;
   TMXTElementDrawObj* edo =
@@ -390,8 +404,7 @@ void TMXTCADFoudationIdentifier::PlaceElement(std::int32_t elementID,
     edo->Delete(0);
     return;
   }
-  if (propName && edo->GetPropValues())
-    edo->GetPropValues()->SetPrivateValue(propName, base::Variant(propValue), false);
+  if (propName && edo->GetPropValues()) WriteLabelProperty(*edo, propName, propValue, typeIsNew);
   if (mirrored) {
     // The matching mirrors the stored section about the vertical through its base point
     // before it turns it, so the element is mirrored about the same axis.
@@ -403,7 +416,9 @@ void TMXTCADFoudationIdentifier::PlaceElement(std::int32_t elementID,
   shape->SetInsertPoint3d(at);
   shape->SetAngle(angle);
   shape->EndUpdate(shape, nullptr);
-  if (edo->SubEDOCount() > 1) {
+  // The units carry the body; they do not follow their parent's shape on their own, so one
+  // unit is placed as well as several.
+  {
     for (int i = 0; i < edo->SubEDOCount(); ++i) {
       TMXTElementDrawObj* sub = edo->GetSubEDO(i);
       auto* subShape = sub ? dynamic_cast<TMXTPointShape*>(sub->GetShape()) : nullptr;
@@ -421,6 +436,20 @@ void TMXTCADFoudationIdentifier::PlaceElement(std::int32_t elementID,
     ++FCount;
   else
     edo->Delete(0);
+}
+
+void TMXTCADFoudationIdentifier::WriteLabelProperty(TMXTElementDrawObj& edo, const char* name,
+                                                    const std::string& value, bool typeIsNew) {
+  const std::shared_ptr<IPropValues>& values = edo.GetPropValues();
+  const TRecordPtr holder = values->FindRecordOfField(name);
+  if (!holder) return;
+  if (holder == values->GetPropDataRecord()) {
+    values->SetPrivateValue(name, base::Variant(value), false);
+  } else if (typeIsNew) {
+    // The element keeps the value on its type: only a type made for this outline may take it,
+    // a reused one would move the elements that already use it.
+    holder->SetValue(name, base::Variant(value));
+  }
 }
 
 // ---- pile caps and isolated foundations ----
@@ -447,12 +476,13 @@ void TMXTCADFoudationIdentifier::IdentifyComplexBorder(
       type = sameUnit;
     }
   }
-  if (!type || !unit) {
+  const bool typeIsNew = !type || !unit;
+  if (typeIsNew) {
     unit = CreateComplexType(kind, name, useOptionHeight, height, info);
     info.IsParametric = 0;
   }
   if (!unit) return;
-  CreateComplexElement(kind, unit, border, useOptionHeight, bottomElevation, info);
+  CreateComplexElement(unit, border, useOptionHeight, bottomElevation, typeIsNew, info);
 }
 
 TRecordPtr TMXTCADFoudationIdentifier::CreateComplexType(const TComplexKind& kind,
@@ -470,10 +500,19 @@ TRecordPtr TMXTCADFoudationIdentifier::CreateComplexType(const TComplexKind& kin
                                                kind.UnitTypeID, kind.ElementTypeID))
       return nullptr;
     const TRecordPtr& geo = unitRows[1];
+    // A unit that cannot keep a polygon section would stand as a plain rectangle of no size.
+    if (info.ShapeKind != 0 && !(geo && geo->HasField("SectionInfo"))) {
+      FoundationDeleteRows(made);
+      return nullptr;
+    }
     if (info.ShapeKind == 0) {
       FoundationSetField(geo, "SectionTypeID", base::Variant(0));
-      FoundationSetField(geo, kind.LengthField, base::Variant(FoundationSize(info.Height)));
-      FoundationSetField(geo, kind.WidthField, base::Variant(FoundationSize(info.Width)));
+      if (geo) {
+        const auto [length, width] =
+            FoundationSideFields(*model, *geo, kind.LengthField, kind.WidthField);
+        FoundationSetField(geo, length.c_str(), base::Variant(FoundationSize(info.Height)));
+        FoundationSetField(geo, width.c_str(), base::Variant(FoundationSize(info.Width)));
+      }
       if (!useOptionHeight)
         FoundationSetField(geo, "Height", base::Variant(FoundationLabelInt(height)));
     } else if (info.ShapeKind == 1) {
@@ -497,9 +536,11 @@ TRecordPtr TMXTCADFoudationIdentifier::CreateComplexType(const TComplexKind& kin
   });
 }
 
-void TMXTCADFoudationIdentifier::CreateComplexElement(
-    const TComplexKind& kind, const TRecordPtr& unit, const geom::THVNPolygon2d& border,
-    bool useOptionHeight, const std::string& bottomElevation, TMXTComplexElemInfo& info) {
+void TMXTCADFoudationIdentifier::CreateComplexElement(const TRecordPtr& unit,
+                                                      const geom::THVNPolygon2d& border,
+                                                      bool useOptionHeight,
+                                                      const std::string& bottomElevation,
+                                                      bool typeIsNew, TMXTComplexElemInfo& info) {
   if (!info.IsParametric) {
     if (auto model = GetProjectModel()) MXTIdentifyCADCommon::ApplySectionSchema(*model, unit);
     std::uint8_t mirrored = 0;
@@ -513,9 +554,9 @@ void TMXTCADFoudationIdentifier::CreateComplexElement(
       info.InsertPoint = insertPoint;
     }
   }
-  (void)kind;
   PlaceElement(unit->GetAsInteger("ElementPID"), *unit, info.Mirrored != 0, info.Angle,
-               info.InsertPoint, useOptionHeight ? nullptr : "BottomElev", bottomElevation);
+               info.InsertPoint, useOptionHeight ? nullptr : "BottomElev", bottomElevation,
+               typeIsNew);
 }
 
 // ---- pile caps ----
@@ -636,13 +677,14 @@ void TMXTCADPileIdentifier::IdentifyBorder(const geom::THVNPolygon2d& border,
   TMXTPileInfoParser::ParseSection(border, FEdoContainer, FLabelInfo.Height, info);
   TRecordPtr type = TMXTCADPileElemBuilder::Build(*model, border, FUseOptionHeight, labelText, info,
                                                   GetAxisInts(), kPileType, GetFloorID(), name);
-  if (!type) {
+  const bool typeIsNew = !type;
+  if (typeIsNew) {
     type = CreatePileType(name, info);
     // A new type is used only where its section can be laid onto the outline.
     info.IsParametric = 0;
     if (!type || !ComputePilePlacement(type, border, info)) return;
   }
-  CreatePileElement(type, border, info);
+  CreatePileElement(type, border, typeIsNew, info);
 }
 
 TRecordPtr TMXTCADPileIdentifier::CreatePileType(const std::string& name,
@@ -653,6 +695,10 @@ TRecordPtr TMXTCADPileIdentifier::CreatePileType(const std::string& name,
   return FoundationCreateGuarded(kMsgPileSizeInvalid, made, [&]() -> TRecordPtr {
     if (!TMXTCADPileElemBuilder::CreateType(*model, GetFloorID(), made[0], name, kPileType))
       return nullptr;
+    if (info.ShapeKind != 0 && !(made[0][1] && made[0][1]->HasField("SectionInfo"))) {
+      FoundationDeleteRows(made);
+      return nullptr;
+    }
     WritePileType(*model, made[0], info);
     return made[0][0];
   });
@@ -734,11 +780,11 @@ bool TMXTCADPileIdentifier::ComputePilePlacement(const TRecordPtr& type,
 }
 
 void TMXTCADPileIdentifier::CreatePileElement(const TRecordPtr& type,
-                                              const geom::THVNPolygon2d& border,
+                                              const geom::THVNPolygon2d& border, bool typeIsNew,
                                               TMXTPileInfo& info) {
   if (!info.IsParametric && !ComputePilePlacement(type, border, info)) return;
   PlaceElement(type->ID(), *type, info.Mirrored != 0, info.Angle, info.InsertPoint,
-               FUseOptionHeight ? nullptr : "TopElev", FLabelInfo.TopElevation);
+               FUseOptionHeight ? nullptr : "TopElev", FLabelInfo.TopElevation, typeIsNew);
 }
 
 void RegisterFoundationIdentifiers() {

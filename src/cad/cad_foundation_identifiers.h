@@ -27,6 +27,7 @@ class IZEBModel;
 namespace mxt {
 
 class TMXTEDOContainer;
+class TMXTElementDrawObj;
 
 inline constexpr char kMsgFoundationAutoPrompt[] = "自动识别%s之前请先提取%s边线";
 inline constexpr char kMsgFoundationPointPrompt[] = "点选识别%s之前请先提取%s边线";
@@ -109,9 +110,9 @@ class TMXTCADFoudationIdentifier : public TMXTCadIdentifier {
   TRecordPtr CreateComplexType(const TComplexKind& kind, const std::string& name,
                                bool useOptionHeight, const std::string& height,
                                const TMXTComplexElemInfo& info);
-  void CreateComplexElement(const TComplexKind& kind, const TRecordPtr& unit,
-                            const geom::THVNPolygon2d& border, bool useOptionHeight,
-                            const std::string& bottomElevation, TMXTComplexElemInfo& info);
+  void CreateComplexElement(const TRecordPtr& unit, const geom::THVNPolygon2d& border,
+                            bool useOptionHeight, const std::string& bottomElevation,
+                            bool typeIsNew, TMXTComplexElemInfo& info);
   // Lays the row's stored section onto the border; false when the section cannot be laid.
   bool MatchSection(const zeb::IZEBRecord& row, const geom::THVNPolygon2d& border,
                     std::uint8_t& mirrored, double& angle, geom::THVNVector2d& insertPoint) const;
@@ -119,7 +120,11 @@ class TMXTCADFoudationIdentifier : public TMXTCadIdentifier {
   // counted when it validates, else deleted. propName (when given) := propValue.
   void PlaceElement(std::int32_t elementID, const zeb::IZEBRecord& sectionRow, bool mirrored,
                     double angle, const geom::THVNVector2d& insertPoint, const char* propName,
-                    const std::string& propValue);
+                    const std::string& propValue, bool typeIsNew);
+  // A label's elevation on the element: its own value where the element keeps one, else on
+  // its type when the type was made for it (typeIsNew).
+  static void WriteLabelProperty(TMXTElementDrawObj& edo, const char* name,
+                                 const std::string& value, bool typeIsNew);
 
   int FCount = 0;
 };
@@ -163,7 +168,7 @@ class TMXTCADPileIdentifier : public TMXTCADFoudationIdentifier {
                      const TMXTPileInfo& info);
   bool ComputePilePlacement(const TRecordPtr& type, const geom::THVNPolygon2d& border,
                             TMXTPileInfo& info);
-  void CreatePileElement(const TRecordPtr& type, const geom::THVNPolygon2d& border,
+  void CreatePileElement(const TRecordPtr& type, const geom::THVNPolygon2d& border, bool typeIsNew,
                          TMXTPileInfo& info);
 
   TMXTPileIdentifyInfo FLabelInfo;

@@ -15,6 +15,7 @@
 #include "engine/model.h"
 #include "engine/record.h"
 #include "engine/table.h"
+#include "engine/view.h"
 #include "geom/polygon.h"
 #include "model/core/common_utils.h"
 #include "model/core/edo_container.h"
@@ -271,8 +272,8 @@ TEST_F(TFoundationIdentifierTest, AnUnlabelledRectangleReusesASameSizedLibrarySe
                                           true, typeRows[0]->ID(), unitRows));
   const TRecordPtr& geo = unitRows[1];
   geo->SetValue("SectionTypeID", base::Variant(3));
-  geo->SetValue("Len", base::Variant(1530));
-  geo->SetValue("Width", base::Variant(1530));
+  for (const char* side : {"Len", "Width", "SectionWidth", "SectionHeight"})
+    if (geo->HasField(side)) geo->SetValue(side, base::Variant(1530));
   geo->SetValue("SectionInfo",
                 MXTCommonUtils::TextToBlob("0,0;1530,0;1530,1530;0,1530+140+1530+765,765", 2));
   TMXTElementSectionBuilder(nullptr).BuildSection(unitRows[0]);

@@ -46,6 +46,8 @@ class TCADPlanIdentifyTest : public TCADActionsTest {
     ASSERT_EQ(Drawing->GetFloorID(), kPlanFloor);
     for (TMXTElementDrawObj* edo : OnFloor({kColumnTypeID, kTieColumnTypeID, kPileCapType}))
       edo->Delete(0);
+    // The stripped floor is where the test starts, not a step it can undo.
+    Model->TakePendingCommand();
     Drawing->FindOrCreateLayer(kPlanColumnLayer, cadlt::ColumnBorder);
     Drawing->FindOrCreateLayer(kPlanColumnLabelLayer, cadlt::ColumnLabel);
     TMXTCADConverter converter(Drawing, 1, 1);

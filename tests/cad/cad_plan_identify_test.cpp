@@ -26,16 +26,14 @@ TPlanPlace PlanPlaceOf(TMXTElementDrawObj& edo) {
   return {shape ? shape->GetInsertPoint2d() : geom::THVNVector2d{}, edo.GetBox()};
 }
 
-TEST_F(TCADPlanIdentifyTest, ColumnsAndPileCapsOfThePlanLandOnTheirOutlinesInOneUndoStepEach) {
+TEST_F(TCADPlanIdentifyTest, TheColumnsOfThePlanLandOnTheirOutlinesInOneUndoStep) {
   const auto columns = SampleColumns();
   ASSERT_FALSE(columns.empty());
-  const auto corners = GridCorners();
-  ASSERT_EQ(corners.size(), 4u);
-  ASSERT_TRUE(OnFloor({kColumnTypeID, kTieColumnTypeID, kPileCapType}).empty());
+  ASSERT_TRUE(OnFloor({kColumnTypeID, kTieColumnTypeID}).empty());
   const std::string stripped = Digest();
   const std::size_t steps = Steps().size();
 
-  // Columns: each of the sample's on its point, of its size, of a type of its name.
+  // Each of the sample's columns on its point, of its size, of a type of its name.
   Run("TMXTAutoIdentifyColumnAction");
   ASSERT_EQ(Steps().size(), steps + 1);
   EXPECT_NE(Steps().front().find("自动识别柱"), std::string::npos);
@@ -43,26 +41,45 @@ TEST_F(TCADPlanIdentifyTest, ColumnsAndPileCapsOfThePlanLandOnTheirOutlinesInOne
   EXPECT_EQ(placed.size(), columns.size());
   for (const auto* column : columns) {
     SCOPED_TRACE(column->Name);
-    const double half = std::stod(column->Geo.at("SectionWidth")) / 2;
+    const double side = std::stod(column->Geo.at("SectionWidth"));
     TMXTElementDrawObj* found = nullptr;
-    for (TMXTElementDrawObj* edo : placed) {
-      const TPlanPlace place = PlanPlaceOf(*edo);
-      if (place.At.IsEqualTo({column->Points[0].X, column->Points[0].Y}, 1e-3)) found = edo;
-    }
+    for (TMXTElementDrawObj* edo : placed)
+      if (PlanPlaceOf(*edo).At.IsEqualTo({column->Points[0].X, column->Points[0].Y}, 1e-3))
+        found = edo;
     ASSERT_NE(found, nullptr) << "no column at its point";
     const TPlanPlace place = PlanPlaceOf(*found);
-    EXPECT_NEAR(place.Box.MaxX - place.Box.MinX, 2 * half, 1e-3);
-    EXPECT_NEAR(place.Box.MaxY - place.Box.MinY, 2 * half, 1e-3);
+    EXPECT_NEAR(place.Box.MaxX - place.Box.MinX, side, 1e-3);
+    EXPECT_NEAR(place.Box.MaxY - place.Box.MinY, side, 1e-3);
     const TRecordPtr type = TypeOf(*found);
     ASSERT_NE(type, nullptr);
     EXPECT_EQ(type->GetAsString("Description"), column->Name);
   }
-  const std::string withColumns = Digest();
+  const std::string identified = Digest();
 
-  // Pile caps: one on each drawn 1600 square at the grid's corners, named by its label.
+  const std::size_t before = Steps().size();
+  Run("TMXTAutoIdentifyColumnAction");
+  EXPECT_TRUE(Digest() == identified) << "a second run adds nothing";
+  if (Steps().size() > before) Log()->Undo();
+  EXPECT_EQ(OnFloor({kColumnTypeID, kTieColumnTypeID}).size(), columns.size());
+
+  Log()->Undo();
+  EXPECT_TRUE(Digest() == stripped) << "undo restores the floor";
+  EXPECT_TRUE(OnFloor({kColumnTypeID, kTieColumnTypeID}).empty());
+  EXPECT_EQ(MXTEDOCommon::ModelChangeDepth(), 0);
+}
+
+TEST_F(TCADPlanIdentifyTest, ThePileCapsOfThePlanLandOnTheirOutlinesInOneUndoStep) {
+  const auto corners = GridCorners();
+  ASSERT_EQ(corners.size(), 4u);
+  ASSERT_TRUE(OnFloor({kPileCapType}).empty());
+  const std::string stripped = Digest();
+  const std::size_t steps = Steps().size();
+
+  // One pile cap on each drawn 1600 square at the grid's corners, named by its label.
   Run("TMXTAutoIdentifyPileCapAction");
-  ASSERT_EQ(Steps().size(), steps + 2);
+  ASSERT_EQ(Steps().size(), steps + 1);
   EXPECT_NE(Steps().front().find("自动识别桩承台"), std::string::npos);
+  EXPECT_EQ(Prompts().back(), "识别完毕，共识别到桩承台 4 个");
   const auto caps = OnFloor({kPileCapType});
   ASSERT_EQ(caps.size(), corners.size());
   std::map<std::string, int> names;
@@ -80,25 +97,18 @@ TEST_F(TCADPlanIdentifyTest, ColumnsAndPileCapsOfThePlanLandOnTheirOutlinesInOne
     ++names[TypeOf(*found)->GetAsString("Description")];
   }
   EXPECT_EQ(names, (std::map<std::string, int>{{"CT1", 1}, {"CT2", 1}, {"CT3", 1}, {"CT4", 1}}));
-  const std::string withCaps = Digest();
+  const std::string identified = Digest();
 
-  // A second run of each finds every outline taken and adds nothing.
-  for (const char* action : {"TMXTAutoIdentifyColumnAction", "TMXTAutoIdentifyPileCapAction"}) {
-    SCOPED_TRACE(action);
-    const std::size_t before = Steps().size();
-    Run(action);
-    EXPECT_EQ(Digest(), withCaps);
-    // A step that changed nothing is taken back all the same.
-    if (Steps().size() > before) Log()->Undo();
-  }
-  EXPECT_EQ(OnFloor({kColumnTypeID, kTieColumnTypeID}).size(), columns.size());
+  const std::size_t before = Steps().size();
+  Run("TMXTAutoIdentifyPileCapAction");
+  EXPECT_TRUE(Digest() == identified) << "a second run adds nothing";
+  EXPECT_EQ(Prompts().back(), "识别完毕，未识别到任何的桩承台构件图元");
+  if (Steps().size() > before) Log()->Undo();
   EXPECT_EQ(OnFloor({kPileCapType}).size(), corners.size());
 
-  // Undo takes the pile caps, then the columns, back to the stripped floor.
   Log()->Undo();
-  EXPECT_EQ(Digest(), withColumns);
-  Log()->Undo();
-  EXPECT_EQ(Digest(), stripped);
+  EXPECT_TRUE(Digest() == stripped) << "undo restores the floor";
+  EXPECT_TRUE(OnFloor({kPileCapType}).empty());
   EXPECT_EQ(MXTEDOCommon::ModelChangeDepth(), 0);
 }
 

@@ -440,7 +440,8 @@ const std::vector<TTypeInfo>& Types() {
         {"Perimeter", kI},
         {"Area", kI},
         {"TopElev", kT},
-        {"Height", kI}},
+        {"Height", kI},
+        {"SectionInfo", kB}},
        {{"Material", kT}, {"Volume", kF}, {"EarthVolume", kF}}},
       // The foundations over the piles: caps of layer units (a unit's BottomElev is its
       // offset in mm above the cap's bottom), foundation beams, the raft and the beddings.
@@ -460,7 +461,8 @@ const std::vector<TTypeInfo>& Types() {
         {"Perimeter", kI},
         {"Area", kI},
         {"BottomElev", kI},
-        {"Height", kI}},
+        {"Height", kI},
+        {"SectionInfo", kB}},
        {{"Material", kT}}},
       {47,
        "FDBeam",
@@ -522,7 +524,8 @@ const std::vector<TTypeInfo>& Types() {
         {"Perimeter", kI},
         {"Area", kI},
         {"BottomElev", kI},
-        {"Height", kI}},
+        {"Height", kI},
+        {"SectionInfo", kB}},
        {{"Material", kT}}},
       // What stands with the columns and walls: a pier against a wall, a tie column in one
       // (its teeth IndentingWidth deep), a cap under a slab and a base on the raft, the last
