@@ -22,6 +22,7 @@
 #include "model/core/edo_iterator.h"
 #include "model/core/element_types.h"
 #include "model/core/model_db_utils.h"
+#include "model/core/model_exception.h"
 #include "model/core/prop_values_intf.h"
 #include "model/elements/foundation_elements.h"
 #include "model/geometry/point_shape.h"
@@ -289,6 +290,55 @@ TEST_F(TFoundationIdentifierTest, AnUnlabelledRectangleReusesASameSizedLibrarySe
   const TMXTBox3d box = caps[0]->GetBox();
   EXPECT_NEAR(box.MinX, 4000, 1e-3);
   EXPECT_NEAR(box.MaxY, 3530, 1e-3);
+}
+
+TEST_F(TFoundationIdentifierTest, AHeightNoFieldCanHoldEndsTheRunAndLeavesNoHalfMadeType) {
+  const geom::THVNPolygon2d outline = geom::THVNPolygon2d::FromBox(geom::Box2d(0, 0, 1600, 1600));
+  const int types = TypesOfKind(kPileCapType);
+  const int units = TypesOfKind(kPileCapUnitType);
+  for (const char* height : {"99999999999", "8OO"}) {
+    SCOPED_TRACE(height);
+    auto identifier = PileCaps();
+    try {
+      identifier->PointIdentify(outline.SaveToString(), std::string("CT9\r\n-1.5\r\n") + height);
+      ADD_FAILURE() << "no size message";
+    } catch (const EMXTException& e) {
+      EXPECT_STREQ(e.what(), "桩承台尺寸非法");
+      EXPECT_EQ(e.ErrorNumber(), -1);
+    }
+    EXPECT_EQ(TypesOfKind(kPileCapType), types);
+    EXPECT_EQ(TypesOfKind(kPileCapUnitType), units);
+    EXPECT_TRUE(PlacedCaps().empty());
+  }
+}
+
+TEST_F(TFoundationIdentifierTest, IsolatedFoundationsRunFromTheirKindsLayersAndCodes) {
+  RegisterFoundationIdentifiers();
+  Drawing->FindOrCreateLayer("DJ-BORDER", cadlt::IsolatedFDBorder);
+  Drawing->FindOrCreateLayer("DJ-LABEL", cadlt::IsolatedFDLabel);
+  Outline(0, 0, 2000, 1500, "DJ-BORDER");
+  Drawing->AddText("DJ-LABEL", "DJ1", CADTextPlace(2300, 0), 0xFF00, cadva::Bottom, cadha::Left,
+                   300);
+  // A pile-cap outline and label do not count for isolated foundations.
+  Outline(10000, 0, 1600, 1600);
+  Label("CT1", 10000, 1700);
+  auto identifier = MXTCadIdentifierClasses::MakeIdentifier(33, &View, Project.get());
+  ASSERT_NE(dynamic_cast<TMXTCADIsolatedFDIdentifier*>(identifier.get()), nullptr);
+  ASSERT_TRUE(identifier->AutoIdentify(std::string(), 0));
+  EXPECT_EQ(Prompts().back(), "识别完毕，共识别到独立基础 1 个");
+  std::vector<TMXTElementDrawObj*> placed;
+  auto it = Project->GetEDOContainer()->CreateIteratorByFloorAndTypes(Drawing->GetFloorID(),
+                                                                      {kIsolatedFDType}, false);
+  for (it->First(); !it->Eof(); it->Next())
+    if (it->Current() && TypeOf(it->Current())->GetAsString("Description") == "DJ1")
+      placed.push_back(it->Current());
+  ASSERT_EQ(placed.size(), 1u);
+  const TMXTBox3d box = placed[0]->GetBox();
+  // The isolated foundation's box reaches a margin beyond its units.
+  EXPECT_NEAR((box.MinX + box.MaxX) / 2, 1000, 1e-3);
+  EXPECT_NEAR((box.MinY + box.MaxY) / 2, 750, 1e-3);
+  EXPECT_TRUE(PlacedCaps().empty());
+  MXTCadIdentifierClasses::UnregisterAll();
 }
 
 }  // namespace
