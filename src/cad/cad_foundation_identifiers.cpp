@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <utility>
 #include <vector>
 
@@ -406,28 +407,28 @@ void TMXTCADFoudationIdentifier::PlaceElement(std::int32_t elementID,
   }
   if (propName && edo->GetPropValues()) WriteLabelProperty(*edo, propName, propValue, typeIsNew);
   if (mirrored) {
-    // The matching mirrors the stored section about the vertical through its base point
-    // before it turns it, so the element is mirrored about the same axis.
     const geom::THVNVector2d at = shape->GetInsertPoint2d();
-    MXTEDOTransform::Mirror(*edo, at, at + geom::THVNVector2d(0, 1000));
+    MXTEDOTransform::Mirror(*edo, at, at + geom::THVNVector2d(1000, 0));
   }
+  // The matching mirrors the stored section about the vertical through its base point, a
+  // mirrored point shape flips about its horizontal: the two differ by a half turn.
+  const double turn = geom::Hvncommon2d::NormalAngle2PI_max2PI(
+      mirrored ? angle + std::numbers::pi : angle, geom::kTolerance);
   const geom::THVNPoint3d at{insertPoint.X, insertPoint.Y, FEdoContainer->GetFloorElevation()};
   shape->BeginUpdate();
   shape->SetInsertPoint3d(at);
-  shape->SetAngle(angle);
+  shape->SetAngle(turn);
   shape->EndUpdate(shape, nullptr);
   // The units carry the body; they do not follow their parent's shape on their own, so one
   // unit is placed as well as several.
-  {
-    for (int i = 0; i < edo->SubEDOCount(); ++i) {
-      TMXTElementDrawObj* sub = edo->GetSubEDO(i);
-      auto* subShape = sub ? dynamic_cast<TMXTPointShape*>(sub->GetShape()) : nullptr;
-      if (!subShape) continue;
-      subShape->BeginUpdate();
-      subShape->SetInsertPoint3d(at);
-      subShape->SetAngle(angle);
-      subShape->EndUpdate(subShape, nullptr);
-    }
+  for (int i = 0; i < edo->SubEDOCount(); ++i) {
+    TMXTElementDrawObj* sub = edo->GetSubEDO(i);
+    auto* subShape = sub ? dynamic_cast<TMXTPointShape*>(sub->GetShape()) : nullptr;
+    if (!subShape) continue;
+    subShape->BeginUpdate();
+    subShape->SetInsertPoint3d(at);
+    subShape->SetAngle(turn);
+    subShape->EndUpdate(subShape, nullptr);
   }
   auto row = edo->GetEDORecord();
   const TMXTEDOCheckContext context{container->GetBoxTreeService().get(),

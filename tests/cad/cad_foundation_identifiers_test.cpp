@@ -16,6 +16,7 @@
 #include "engine/record.h"
 #include "engine/table.h"
 #include "engine/view.h"
+#include "geom/intersect.h"
 #include "geom/polygon.h"
 #include "model/core/common_utils.h"
 #include "model/core/edo_container.h"
@@ -339,6 +340,40 @@ TEST_F(TFoundationIdentifierTest, IsolatedFoundationsRunFromTheirKindsLayersAndC
   EXPECT_NEAR((box.MinY + box.MaxY) / 2, 750, 1e-3);
   EXPECT_TRUE(PlacedCaps().empty());
   MXTCadIdentifierClasses::UnregisterAll();
+}
+
+TEST_F(TFoundationIdentifierTest, AMirroredOutlineOfANamedTypeGetsTheMirroredElement) {
+  // An L of 3000 by 2000 with a 1000 wide arm, and its mirror image further right.
+  auto draw = [&](const std::vector<geom::THVNVector2d>& points) {
+    geom::THVNPolygon2d outline;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const auto& a = points[i];
+      const auto& b = points[(i + 1) % points.size()];
+      Drawing->AddLine(kCapBorders, 0, CADSegment(a.X, a.Y, b.X, b.Y), 0xFF, 0);
+      outline.AddLinePoint(a);
+    }
+    return outline;
+  };
+  const geom::THVNPolygon2d ell =
+      draw({{0, 0}, {3000, 0}, {3000, 1000}, {1000, 1000}, {1000, 2000}, {0, 2000}});
+  Label("CTL", 500, 500);
+  const geom::THVNPolygon2d mirrored =
+      draw({{20000, 0}, {17000, 0}, {17000, 1000}, {19000, 1000}, {19000, 2000}, {20000, 2000}});
+  Label("CTL", 19200, 500);
+  auto identifier = PileCaps();
+  ASSERT_TRUE(identifier->AutoIdentify(std::string(), 0));
+  const auto caps = PlacedCaps();
+  ASSERT_EQ(caps.size(), 2u);
+  EXPECT_EQ(MXTElementDrawObj::GetElementID(*caps[0]), MXTElementDrawObj::GetElementID(*caps[1]))
+      << "the mirror image reuses the type";
+  for (TMXTElementDrawObj* cap : caps) {
+    const auto outline = cap->GetOutline2d();
+    ASSERT_TRUE(outline && outline->GetCount() > 0);
+    const geom::THVNPolygon2d& drawn = cap->GetBox().MinX < 10000 ? ell : mirrored;
+    // The element covers exactly the outline drawn.
+    EXPECT_NEAR(geom::THVNIntersectFunc2d::IntPolygonArea(outline->GetItems(0), drawn), 4e6, 1);
+    EXPECT_NEAR(std::fabs(outline->GetItems(0).Area()), 4e6, 1);
+  }
 }
 
 }  // namespace
