@@ -450,6 +450,41 @@ bool RecalcParentFromUnits(const TMXTRowPtr& changedRow, zeb::IZEBModel* sysMode
   return applied;
 }
 
+int PropagateToUnits(const TMXTRowPtr& elementRecord, zeb::IZEBModel* sysModel) {
+  if (!elementRecord || !UnitRowOpenForChange(*elementRecord)) return 0;
+  const std::int32_t type = TypeOf(*elementRecord);
+  if (!IsParentType(type)) return 0;
+  std::vector<TMXTRowPtr> units;
+  TMXTElementHelper::SelectUnits(elementRecord, units);
+  const auto parent = MXTModelDBUtils::GetElementPropRecords(elementRecord);
+  const bool singleUnitHeight = (type == 52 || type == 53) && units.size() == 1 && parent[1] &&
+                                FloatOf(parent[1], "Height") > 0;
+  int written = 0;
+  for (const auto& unit : units) {
+    const auto rows = MXTModelDBUtils::GetElementPropRecords(unit);
+    bool changed = false;
+    if (parent[2] && rows[2]) {
+      for (int f = 0; f < parent[2]->FieldCount(); ++f) {
+        auto field = parent[2]->Field(f);
+        if (field->Kind() != zeb::TZEBFieldKind::fkNormalData || field->IsNull() ||
+            base::SameText(field->Name(), "ElementID") || !rows[2]->HasField(field->Name()))
+          continue;
+        rows[2]->Field(field->Name())->AssignFrom(*field);
+        changed = true;
+      }
+    }
+    if (singleUnitHeight && rows[1] && rows[1]->HasField("Height")) {
+      rows[1]->SetAsFloat("Height", FloatOf(parent[1], "Height"));
+      changed = true;
+    }
+    if (changed) {
+      MXTCommonUtils::UpdateElementPostfix(unit, sysModel);
+      ++written;
+    }
+  }
+  return written;
+}
+
 }  // namespace TMXTComplexElementPropModify
 
 }  // namespace mxt

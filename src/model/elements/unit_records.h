@@ -118,6 +118,14 @@ namespace TMXTComplexElementPropModify {
 // writes, and the parent's name postfix refreshed against the system model (may be nil:
 // no section schema), form one model change.
 bool RecalcParentFromUnits(const TMXTRowPtr& changedRow, zeb::IZEBModel* sysModel = nullptr);
+// The other direction: a complex type's own properties carried to its unit types. Every
+// non-null field of the type's _MXT row that a unit's _MXT row has (material, grade ...);
+// and, for an isolated foundation or pile cap of a single unit, the type's positive Height,
+// which then is the unit's. Section and elevation fields stay the units' own: they mean
+// other things on a unit. Each unit's name postfix follows (sysModel as above). Writes only
+// while the model is open for change, inside the caller's model change; the count of unit
+// rows written is answered.
+int PropagateToUnits(const TMXTRowPtr& elementRecord, zeb::IZEBModel* sysModel = nullptr);
 }  // namespace TMXTComplexElementPropModify
 
 }  // namespace mxt
