@@ -532,7 +532,8 @@ TRecordPtr TMXTCADFoudationIdentifier::CreateComplexType(const TComplexKind& kin
     }
     MXTIdentifyCADCommon::ApplySectionSchema(*model, typeRows[0]);
     MXTIdentifyCADCommon::ApplySectionSchema(*model, unitRows[0]);
-    // PROPAGATE-PENDING TMXTComplexElementPropModify::PropagateToUnits(typeRows[0]);
+    TMXTComplexElementPropModify::PropagateToUnits(
+        typeRows[0], FEdoContainer ? FEdoContainer->GetSysModel().get() : nullptr);
     return unitRows[0];
   });
 }

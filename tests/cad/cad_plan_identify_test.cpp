@@ -47,12 +47,17 @@ TEST_F(TCADPlanIdentifyTest, TheColumnsOfThePlanLandOnTheirOutlinesInOneUndoStep
       if (PlanPlaceOf(*edo).At.IsEqualTo({column->Points[0].X, column->Points[0].Y}, 1e-3))
         found = edo;
     ASSERT_NE(found, nullptr) << "no column at its point";
-    const TPlanPlace place = PlanPlaceOf(*found);
-    EXPECT_NEAR(place.Box.MaxX - place.Box.MinX, side, 1e-3);
-    EXPECT_NEAR(place.Box.MaxY - place.Box.MinY, side, 1e-3);
     const TRecordPtr type = TypeOf(*found);
     ASSERT_NE(type, nullptr);
     EXPECT_EQ(type->GetAsString("Description"), column->Name);
+    const TRecordPtr geo = MXTModelDBUtils::GetElementGeoRecord(type);
+    ASSERT_NE(geo, nullptr);
+    EXPECT_EQ(geo->GetAsInteger("SectionWidth"), side);
+    EXPECT_EQ(geo->GetAsInteger("SectionHeight"), side);
+    // The column covers its drawn square (its box keeps a millimetre's margin).
+    const TPlanPlace place = PlanPlaceOf(*found);
+    EXPECT_NEAR(place.Box.MaxX - place.Box.MinX, side, 2.5);
+    EXPECT_NEAR(place.Box.MaxY - place.Box.MinY, side, 2.5);
   }
   const std::string identified = Digest();
 
