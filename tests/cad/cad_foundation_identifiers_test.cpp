@@ -264,33 +264,41 @@ TEST_F(TFoundationIdentifierTest, ARangeRunTakesOnlySelectedOutlinesAndShowsNoMe
 }
 
 TEST_F(TFoundationIdentifierTest, AnUnlabelledRectangleReusesASameSizedLibrarySectionType) {
-  // A pile-cap type whose unit holds a library section: a 1530 square, base point at its
-  // middle, written as the section library writes it.
+  // An isolated-foundation type whose unit holds a library section: a 1530 square, base point
+  // at its middle, written as the section library writes it.
   TElementRecords typeRows, unitRows;
-  ASSERT_TRUE(MXTModelDBUtils::AddElement(Drawing->GetFloorID(), kPileCapType, *Model, true, false,
-                                          -1, typeRows));
-  typeRows[0]->SetValue("Description", base::Variant("CTLIB"));
-  ASSERT_TRUE(MXTModelDBUtils::AddElement(Drawing->GetFloorID(), kPileCapUnitType, *Model, false,
+  ASSERT_TRUE(MXTModelDBUtils::AddElement(Drawing->GetFloorID(), kIsolatedFDType, *Model, true,
+                                          false, -1, typeRows));
+  typeRows[0]->SetValue("Description", base::Variant("DJLIB"));
+  ASSERT_TRUE(MXTModelDBUtils::AddElement(Drawing->GetFloorID(), kIsolatedFDUnitType, *Model, false,
                                           true, typeRows[0]->ID(), unitRows));
   const TRecordPtr& geo = unitRows[1];
   geo->SetValue("SectionTypeID", base::Variant(3));
-  for (const char* side : {"Len", "Width", "SectionWidth", "SectionHeight"})
-    if (geo->HasField(side)) geo->SetValue(side, base::Variant(1530));
+  geo->SetValue("SectionWidth", base::Variant(1530));
+  geo->SetValue("SectionHeight", base::Variant(1530));
   geo->SetValue("SectionInfo",
                 MXTCommonUtils::TextToBlob("0,0;1530,0;1530,1530;0,1530+140+1530+765,765", 2));
   TMXTElementSectionBuilder(nullptr).BuildSection(unitRows[0]);
-  const int types = TypesOfKind(kPileCapType);
+  const int types = TypesOfKind(kIsolatedFDType);
 
-  Outline(4000, 2000, 1530, 1530);
-  auto identifier = PileCaps();
+  Drawing->FindOrCreateLayer("DJ-BORDER", cadlt::IsolatedFDBorder);
+  Drawing->FindOrCreateLayer("DJ-LABEL", cadlt::IsolatedFDLabel);
+  Outline(4000, 2000, 1530, 1530, "DJ-BORDER");
+  auto identifier =
+      TMXTCadIdentifier::Create<TMXTCADIsolatedFDIdentifier>(&View, Project.get(), Drawing);
   ASSERT_TRUE(identifier->AutoIdentify(std::string(), 0));
-  const auto caps = PlacedCaps();
-  ASSERT_EQ(caps.size(), 1u);
-  EXPECT_EQ(TypeOf(caps[0])->GetAsString("Description"), "CTLIB");
-  EXPECT_EQ(TypesOfKind(kPileCapType), types);
-  const TMXTBox3d box = caps[0]->GetBox();
-  EXPECT_NEAR(box.MinX, 4000, 1e-3);
-  EXPECT_NEAR(box.MaxY, 3530, 1e-3);
+  EXPECT_EQ(identifier->GetCount(), 1);
+  EXPECT_EQ(TypesOfKind(kIsolatedFDType), types) << "no new type";
+  auto it = Project->GetEDOContainer()->CreateIteratorByFloorAndTypes(Drawing->GetFloorID(),
+                                                                      {kIsolatedFDType}, false);
+  TMXTElementDrawObj* placed = nullptr;
+  for (it->First(); !it->Eof(); it->Next())
+    if (it->Current() && TypeOf(it->Current())->GetAsString("Description") == "DJLIB")
+      placed = it->Current();
+  ASSERT_NE(placed, nullptr);
+  const TMXTBox3d box = placed->GetBox();
+  EXPECT_NEAR((box.MinX + box.MaxX) / 2, 4765, 1e-3);
+  EXPECT_NEAR((box.MinY + box.MaxY) / 2, 2765, 1e-3);
 }
 
 TEST_F(TFoundationIdentifierTest, AHeightNoFieldCanHoldEndsTheRunAndLeavesNoHalfMadeType) {
