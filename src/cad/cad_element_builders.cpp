@@ -110,10 +110,10 @@ TRecordPtr BuilderWalk(zeb::IZEBModel& model, std::int32_t floorID, std::int32_t
       if (tryType(row)) return row;
     return nullptr;
   }
-  auto named = table->Locate("FloorID;ElementTypeID;Description",
-                             std::vector<base::Variant>{base::Variant(floorID),
-                                                        base::Variant(typeID),
-                                                        base::Variant(std::string(name))});
+  auto named =
+      table->Locate("FloorID;ElementTypeID;Description",
+                    std::vector<base::Variant>{base::Variant(floorID), base::Variant(typeID),
+                                               base::Variant(std::string(name))});
   if (!named) return nullptr;
   if (tryType(named)) return named;
   for (const auto& row : BuilderPlainTypes(*table, floorID, typeID)) {
@@ -125,23 +125,35 @@ TRecordPtr BuilderWalk(zeb::IZEBModel& model, std::int32_t floorID, std::int32_t
   return nullptr;
 }
 
-std::string BuilderUniqueIfTaken(zeb::IZEBTable& table, std::string_view name,
-                                 std::int32_t floorID, std::int32_t typeID) {
+std::string BuilderUniqueIfTaken(zeb::IZEBTable& table, std::string_view name, std::int32_t floorID,
+                                 std::int32_t typeID) {
   if (name.empty()) return std::string();
-  const auto taken = BuilderSelect(
-      table, base::Format("(FloorID=%d) and (ElementTypeID=%d) and "
-                          "(LowerCase(Description)=LowerCase(%s))",
-                          {floorID, typeID, zeb::QuoteText(name)}));
+  const auto taken = BuilderSelect(table, base::Format("(FloorID=%d) and (ElementTypeID=%d) and "
+                                                       "(LowerCase(Description)=LowerCase(%s))",
+                                                       {floorID, typeID, zeb::QuoteText(name)}));
   return taken.empty() ? std::string(name)
                        : MXTIdentifyCADCommon::MakeUniqueName(name, typeID, floorID, table);
+}
+
+// A label line is compared with the type's stored value of the field. The Element row holds
+// no sizes, so the field is read from the type's geometry row where that row has it; the
+// Element row alone would let every label pass.
+bool BuilderLabelFieldEquals(std::string_view field, std::string_view text,
+                             const zeb::IZEBRecord& typeRecord) {
+  if (!typeRecord.HasField(field)) {
+    auto table = typeRecord.Table();
+    auto geo = table ? MXTModelDBUtils::GetElementGeoRecord(table->ByID(typeRecord.ID())) : nullptr;
+    if (geo && geo->HasField(field))
+      return MXTIdentifyCADCommon::FieldTextEquals(field, text, *geo);
+  }
+  return MXTIdentifyCADCommon::FieldTextEquals(field, text, typeRecord);
 }
 
 }  // namespace
 
 // ---- complex elements ----
 
-bool TMXTCADComplexElemBuilder::LabelMatches(const zeb::IZEBRecord&, std::string_view,
-                                             bool) const {
+bool TMXTCADComplexElemBuilder::LabelMatches(const zeb::IZEBRecord&, std::string_view, bool) const {
   return true;
 }
 
@@ -150,7 +162,7 @@ bool TMXTCADPileCapBuilder::LabelMatches(const zeb::IZEBRecord& typeRecord,
   if (useOptionHeight) return true;
   TMXTPileCapIdentifyInfo label;
   MXTIdentifyCommon::SplitPileCapLabel(label, labelText);
-  return MXTIdentifyCADCommon::FieldTextEquals("Height", label.Height, typeRecord);
+  return BuilderLabelFieldEquals("Height", label.Height, typeRecord);
 }
 
 bool TMXTCADIsolatedFDBuilder::LabelMatches(const zeb::IZEBRecord& typeRecord,
@@ -159,17 +171,14 @@ bool TMXTCADIsolatedFDBuilder::LabelMatches(const zeb::IZEBRecord& typeRecord,
   if (useOptionHeight) return true;
   TMXTIsolatedFDIdentifyInfo label;
   MXTIdentifyCommon::SplitIsolatedFDLabel(label, labelText);
-  return MXTIdentifyCADCommon::FieldTextEquals("Height", label.Height, typeRecord);
+  return BuilderLabelFieldEquals("Height", label.Height, typeRecord);
 }
 
-TRecordPtr TMXTCADComplexElemBuilder::Build(const TMXTCADComplexElemBuilder& builder,
-                                            zeb::IZEBModel& projectModel,
-                                            const geom::THVNPolygon2d& border,
-                                            bool useOptionHeight, std::string_view labelText,
-                                            TMXTCADEdoContainer& cadContainer,
-                                            TRecordPtr& unitRecord, TMXTComplexElemInfo& info,
-                                            std::int32_t elementTypeID, std::int32_t floorID,
-                                            std::string_view name) {
+TRecordPtr TMXTCADComplexElemBuilder::Build(
+    const TMXTCADComplexElemBuilder& builder, zeb::IZEBModel& projectModel,
+    const geom::THVNPolygon2d& border, bool useOptionHeight, std::string_view labelText,
+    TMXTCADEdoContainer& cadContainer, TRecordPtr& unitRecord, TMXTComplexElemInfo& info,
+    std::int32_t elementTypeID, std::int32_t floorID, std::string_view name) {
   return BuilderWalk(projectModel, floorID, elementTypeID, name, [&](const TRecordPtr& row) {
     return TryType(builder, row, border, useOptionHeight, labelText, cadContainer, unitRecord,
                    info);
@@ -237,8 +246,8 @@ bool TMXTCADPileElemBuilder::LabelMatches(const zeb::IZEBRecord& typeRecord,
   if (useOptionHeight) return true;
   TMXTPileIdentifyInfo label;
   MXTIdentifyCommon::SplitPileLabel(label, labelText);
-  return MXTIdentifyCADCommon::FieldTextEquals("Type", label.PileType, typeRecord) &&
-         MXTIdentifyCADCommon::FieldTextEquals("Height", label.Height, typeRecord);
+  return BuilderLabelFieldEquals("Type", label.PileType, typeRecord) &&
+         BuilderLabelFieldEquals("Height", label.Height, typeRecord);
 }
 
 bool TMXTCADPileElemBuilder::SectionTypeFits(int shapeKind, const TRecordPtr& typeRecord) {
@@ -339,8 +348,8 @@ bool TMXTBeamBuilder::MatchBeamCode(std::string_view name, std::int32_t& element
   static constexpr struct {
     const char* Option;
     int Value;
-  } kOptions[] = {{"CADKLCode", 0},  {"CADKZLCode", 1},  {"CADLCode", 2},  {"CADJZLCode", 3},
-                  {"CADLLCode", 5},  {"CADFZLCode", 10}, {"CADFCLCode", 11}};
+  } kOptions[] = {{"CADKLCode", 0}, {"CADKZLCode", 1},  {"CADLCode", 2},   {"CADJZLCode", 3},
+                  {"CADLLCode", 5}, {"CADFZLCode", 10}, {"CADFCLCode", 11}};
   std::vector<TBeamCode> codes;
   if (auto* options = cadContainer.GetOptions())
     for (const auto& option : kOptions)
@@ -368,8 +377,7 @@ bool TMXTBeamBuilder::MatchBeamCode(std::string_view name, std::int32_t& element
 }
 
 void TMXTBeamBuilder::BeamTypeFromName(std::string_view name, std::int32_t& elementTypeID,
-                                       TMXTCADEdoContainer& cadContainer,
-                                       std::int32_t& typeIndex) {
+                                       TMXTCADEdoContainer& cadContainer, std::int32_t& typeIndex) {
   typeIndex = -1;
   if (!name.empty() && MatchBeamCode(base::Trim(name), elementTypeID, cadContainer, typeIndex))
     return;
@@ -447,8 +455,7 @@ namespace MXTIdentifyCADCommon {
 bool FindSameSizeType(zeb::IZEBModel& projectModel, const geom::THVNPolygon2d& border,
                       std::string_view name, bool useOptionHeight, std::string_view labelText,
                       TMXTCADEdoContainer& cadContainer, TRecordPtr& unitRecord,
-                      TMXTComplexElemInfo& info, std::int32_t elementTypeID,
-                      std::int32_t floorID) {
+                      TMXTComplexElemInfo& info, std::int32_t elementTypeID, std::int32_t floorID) {
   if (info.ShapeKind != 0 || (elementTypeID != 52 && elementTypeID != 53)) return false;
   auto table = projectModel.FindTable("Business", "Element");
   if (!table) return false;
@@ -485,14 +492,12 @@ bool FindSameSizeType(zeb::IZEBModel& projectModel, const geom::THVNPolygon2d& b
 
 bool IsNumberedVariant(std::string_view name, std::string_view description) {
   static const std::regex kSuffix("^-[1-9][0-9]*$");
-  if (description.size() <= name.size() || description.substr(0, name.size()) != name)
-    return false;
+  if (description.size() <= name.size() || description.substr(0, name.size()) != name) return false;
   return std::regex_match(std::string(description.substr(name.size())), kSuffix);
 }
 
-bool SnapToAxisIntersection(const geom::THVNVector2d& point,
-                            const TMXTAxisInts* intersections, geom::THVNVector2d& result,
-                            double distance) {
+bool SnapToAxisIntersection(const geom::THVNVector2d& point, const TMXTAxisInts* intersections,
+                            geom::THVNVector2d& result, double distance) {
   if (!intersections) return false;
   geom::THVNBox2d square;
   square.Add(geom::THVNVector2d{point.X - distance, point.Y - distance});

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,11 +15,15 @@
 #include "cad/cad_element_types_fixture.h"
 #include "cad/cad_fixture.h"
 #include "engine/record.h"
+#include "engine/record_list.h"
+#include "engine/schema.h"
 #include "engine/table.h"
 #include "geom/polygon.h"
 #include "model/core/common_utils.h"
 #include "model/core/model_change.h"
+#include "model/core/model_db_utils.h"
 #include "model/core/multi_select_data.h"
+#include "model/core/takeoff_fixture.h"
 #include "model/param/element_section_builder.h"
 
 namespace mxt::test {
@@ -224,6 +230,109 @@ TEST_F(TElementTypesTest, SectionSchemaCompletesANewTypesSection) {
   ApplySectionSchema(*Model, rows[0]);
   EXPECT_EQ(MXTElementSectionBuilder::SectionOf(*rows[0]), section);
   EXPECT_NEAR(section->GetPolygon()->GetItems(0).Area(), 240000, 1e-6);
+}
+
+TEST_F(TElementTypesTest, WallTypesMatchTypeMaterialAndThickness) {
+  TMXTModelChange change(Model, "test");
+  struct TCase {
+    int ElementType;
+    const char* Name;
+    int Thickness;
+    bool ForceNew;
+    bool Result;
+    const char* Got;
+    int NewRows;
+  } cases[] = {
+      {0, "Q1", 240, false, true, "Q1", 1},    // created
+      {0, "q1", 240, false, true, "Q1", 0},    // the same wall, letter case ignored
+      {0, "Q1", 200, false, false, "Q1", 0},   // same name, other thickness: the caller's call
+      {0, "Q1", 200, true, true, "Q1-1", 1},   // asked for a new one
+      {1, "BW1", 300, false, true, "BW1", 3},  // with its two halves
+      {1, "BW1", 300, false, true, "BW1", 0}, {1, "BW1", 300, true, true, "BW1-1", 3},
+  };
+  for (const auto& c : cases) {
+    TWallTypeRequest request;
+    request.ElementTypeID = c.ElementType;
+    request.WallType = 2;
+    request.Thickness = c.Thickness;
+    request.Material = "砖";
+    request.Name = c.Name;
+    request.ForceNew = c.ForceNew;
+    request.FloorID = 1;
+    const int before = TypeCount();
+    TElementRecords records;
+    EXPECT_EQ(FindOrCreateWallType(*Model, request, records), c.Result) << c.Name;
+    ASSERT_TRUE(records[0]) << c.Name;
+    EXPECT_EQ(records[0]->GetAsString("Description"), c.Got) << c.Name;
+    EXPECT_EQ(TypeCount() - before, c.NewRows) << c.Name;
+  }
+  auto units = Elements()->Select("(ElementTypeID=86) and (UnitFlag=True)");
+  ASSERT_EQ(units->Count(), 4);
+  std::vector<std::string> names;
+  for (int i = 0; i < units->Count(); ++i) {
+    names.push_back(units->Item(i)->GetAsString("Description"));
+    EXPECT_EQ(MXTModelDBUtils::GetElementPropRecords(units->Item(i))[1]->GetAsInteger("Thickness"),
+              150);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"BW1-1", "BW1-1-1", "BW1-1-2", "BW1-2"}));
+
+  // An insulating wall whose half no longer has half the thickness is no match.
+  MXTModelDBUtils::GetElementPropRecords(units->Item(0))[1]->SetAsInteger("Thickness", 100);
+  TWallTypeRequest again;
+  again.ElementTypeID = 1;
+  again.WallType = 2;
+  again.Thickness = 300;
+  again.Material = "砖";
+  again.Name = "BW1";
+  again.FloorID = 1;
+  TElementRecords records;
+  EXPECT_FALSE(FindOrCreateWallType(*Model, again, records));
+}
+
+TEST(ElementTypeCodeLists, CellTextsGiveTheIDsOfTheirCodes) {
+  auto model = Engine()->CreateModel(false);
+  auto db = model->CreateDatabase("T");
+  auto codes = db->CreateTable("Codes")->Schema();
+  Key(*codes, "ID");
+  Data(*codes, "Code", kShort);
+  Data(*codes, "RegionID", kInt);
+  auto regions = db->CreateTable("Regions")->Schema();
+  Key(*regions, "ID");
+  Data(*regions, "Description", kShort);
+  model->SetState(zeb::TZEBState::Ready);
+  auto codeTable = model->FindTable("T", "Codes");
+  auto regionTable = model->FindTable("T", "Regions");
+  AddRow(*codeTable, {{"ID", 1}, {"Code", "1"}, {"RegionID", 10}});
+  AddRow(*codeTable, {{"ID", 2}, {"Code", "2"}, {"RegionID", 10}});
+  AddRow(*codeTable, {{"ID", 3}, {"Code", "1"}, {"RegionID", 20}});
+  AddRow(*codeTable, {{"ID", 5}, {"Code", "5"}});
+  AddRow(*regionTable, {{"ID", 10}, {"Description", "A"}});
+  AddRow(*regionTable, {{"ID", 20}, {"Description", "B"}});
+
+  struct TCase {
+    const char* Text;
+    std::vector<std::int32_t> Ids;
+  } cases[] = {
+      {"A[1,2];B[1]", {1, 2, 3}},
+      {"B[1]", {3}},
+      {"5,1", {5, 1}},     // no prefix: by code alone, the first row of the code
+      {"C[1];A[2]", {2}},  // an unknown prefix finds nothing
+      {"A[1];2", {1}},     // a group without bracket gives nothing
+      {"A[2", {}},         // neither grouped nor closed: one plain list
+      {"", {99}},          // an empty cell leaves the list alone
+  };
+  for (const auto& c : cases) {
+    std::vector<std::int32_t> ids{99};
+    ParseCodeGroups(c.Text, *codeTable, regionTable.get(), ids);
+    EXPECT_EQ(ids, c.Ids) << c.Text;
+  }
+  std::string prefix, list;
+  ParseCodeGroup("A[1,2", prefix, list);
+  EXPECT_EQ(prefix, "A");
+  EXPECT_EQ(list, "1,2");
+  ParseCodeGroup("1,2", prefix, list);
+  EXPECT_EQ(prefix + list, "");
 }
 
 TEST_F(TElementTypesTest, FoundationFloorIsTheOneNumberedZero) {
