@@ -709,6 +709,12 @@ TRecordPtr TMXTCADPileIdentifier::CreatePileType(const std::string& name,
 void TMXTCADPileIdentifier::WritePileType(zeb::IZEBModel& model, const TElementRecords& records,
                                           const TMXTPileInfo& info) {
   const TRecordPtr& geo = records[1];
+  if (!geo) return;
+  const auto [length, width] = FoundationSideFields(model, *geo, "Len", "Width");
+  auto writeSides = [&, length = length, width = width] {
+    FoundationSetField(geo, length.c_str(), base::Variant(FoundationSize(info.Height)));
+    FoundationSetField(geo, width.c_str(), base::Variant(FoundationSize(info.Width)));
+  };
   auto writeHeight = [&] {
     if (FUseOptionHeight) {
       const std::int32_t option = FEdoContainer && FEdoContainer->GetOptions()
@@ -721,25 +727,22 @@ void TMXTCADPileIdentifier::WritePileType(zeb::IZEBModel& model, const TElementR
   };
   if (info.ShapeKind == 0) {
     FoundationSetField(geo, "SectionTypeID", base::Variant(0));
-    FoundationSetField(geo, "Len", base::Variant(FoundationSize(info.Height)));
-    FoundationSetField(geo, "Width", base::Variant(FoundationSize(info.Width)));
+    writeSides();
     writeHeight();
-    if (!FUseOptionHeight && geo && geo->HasField("Type") &&
+    if (!FUseOptionHeight && geo->HasField("Type") &&
         MXTIdentifyCommon::IsFieldVisible(*geo, "Type", "VisibleFlag"))
       FoundationSetField(geo, "Type", base::Variant(FLabelInfo.PileType));
   } else if (info.ShapeKind == 1) {
     FoundationSetField(geo, "SectionTypeID", base::Variant(2));
-    FoundationSetField(geo, "Len", base::Variant(FoundationSize(info.Height)));
-    FoundationSetField(geo, "Width", base::Variant(FoundationSize(info.Width)));
+    writeSides();
     writeHeight();
     FoundationSetField(geo, "Type", base::Variant(FLabelInfo.PileType));
     FoundationSetField(geo, "SectionInfo", MXTCommonUtils::TextToBlob(info.SectionInfo, 2));
   } else {
     FoundationSetField(geo, "SectionTypeID", base::Variant(3));
-    FoundationSetField(geo, "Len", base::Variant(FoundationSize(info.Height)));
-    FoundationSetField(geo, "Width", base::Variant(FoundationSize(info.Width)));
+    writeSides();
     FoundationSetField(geo, "SectionInfo", MXTCommonUtils::TextToBlob(info.SectionInfo, 2));
-    if (geo && geo->HasField("SectionTypeID") && geo->GetAsInteger("SectionTypeID") == 3) {
+    if (geo->HasField("SectionTypeID") && geo->GetAsInteger("SectionTypeID") == 3) {
       static constexpr const char* kNames[] = {
           "Height",         "Volume",          "EarthVolume",     "ShellVolume",
           "HardRockVolume", "LooseRockVolume", "LooseEarthVolume"};

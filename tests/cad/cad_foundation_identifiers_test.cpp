@@ -384,5 +384,33 @@ TEST_F(TFoundationIdentifierTest, AMirroredOutlineOfANamedTypeGetsTheMirroredEle
   }
 }
 
+TEST_F(TFoundationIdentifierTest, APileLabelOfFourLinesGivesItsTypeHeightAndTopElevation) {
+  RegisterFoundationIdentifiers();
+  Drawing->FindOrCreateLayer("ZH-BORDER", cadlt::PileBorder);
+  Drawing->FindOrCreateLayer("ZH-LABEL", cadlt::PileLabel);
+  auto identifier = MXTCadIdentifierClasses::MakeIdentifier(31, &View, Project.get());
+  auto* piles = dynamic_cast<TMXTCADPileIdentifier*>(identifier.get());
+  ASSERT_NE(piles, nullptr);
+  const geom::THVNPolygon2d outline = geom::THVNPolygon2d::FromBox(geom::Box2d(0, 0, 400, 400));
+  piles->PointIdentify(outline.SaveToString(), "ZH9\r\n1\r\n12000\r\n-2.000");
+  EXPECT_FALSE(piles->GetUseOptionHeight());
+  EXPECT_EQ(piles->GetCount(), 1);
+  TMXTElementDrawObj* pile = nullptr;
+  auto it = Project->GetEDOContainer()->CreateIteratorByFloorAndTypes(Drawing->GetFloorID(),
+                                                                      {kPileType}, false);
+  for (it->First(); !it->Eof(); it->Next())
+    if (it->Current() && TypeOf(it->Current())->GetAsString("Description") == "ZH9")
+      pile = it->Current();
+  ASSERT_NE(pile, nullptr);
+  const TRecordPtr geo = MXTModelDBUtils::GetElementGeoRecord(TypeOf(pile));
+  ASSERT_NE(geo, nullptr);
+  EXPECT_EQ(geo->GetAsInteger("Height"), 12000);
+  EXPECT_EQ(pile->GetPropValues()->GetStoredString("TopElev"), "-2.000");
+  const TMXTBox3d box = pile->GetBox();
+  EXPECT_NEAR((box.MinX + box.MaxX) / 2, 200, 1e-3);
+  EXPECT_NEAR(box.MaxX - box.MinX, 400, 2.5);
+  MXTCadIdentifierClasses::UnregisterAll();
+}
+
 }  // namespace
 }  // namespace mxt::test
