@@ -440,8 +440,7 @@ const std::vector<TTypeInfo>& Types() {
         {"Perimeter", kI},
         {"Area", kI},
         {"TopElev", kT},
-        {"Height", kI},
-        {"SectionInfo", kB}},
+        {"Height", kI}},
        {{"Material", kT}, {"Volume", kF}, {"EarthVolume", kF}}},
       // The foundations over the piles: caps of layer units (a unit's BottomElev is its
       // offset in mm above the cap's bottom), foundation beams, the raft and the beddings.
