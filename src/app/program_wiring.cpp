@@ -7,6 +7,7 @@
 #include "cad/cad_actions.h"
 #include "cad/cad_axis_identifier.h"
 #include "cad/cad_column_identifier.h"
+#include "cad/cad_foundation_identifiers.h"
 #include "cad/cad_identifier_base.h"
 #include "cad/cad_identify_states.h"
 #include "cad/cad_layer_states.h"
@@ -122,6 +123,7 @@ void InstallProgramWiring() {
   mxt::MXTCadIdentifierClasses::InstallIdentifierMaker();
   mxt::RegisterAxisIdentifier();
   mxt::RegisterColumnIdentifiers();
+  mxt::RegisterFoundationIdentifiers();
   // The drawing's picking states and its layer filter, restore and export states.
   mxt::RegisterCADPickStates();
   mxt::RegisterCADLayerStates();

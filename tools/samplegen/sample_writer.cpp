@@ -460,7 +460,8 @@ const std::vector<TTypeInfo>& Types() {
         {"Perimeter", kI},
         {"Area", kI},
         {"BottomElev", kI},
-        {"Height", kI}},
+        {"Height", kI},
+        {"SectionInfo", kB}},
        {{"Material", kT}}},
       {47,
        "FDBeam",
@@ -522,7 +523,8 @@ const std::vector<TTypeInfo>& Types() {
         {"Perimeter", kI},
         {"Area", kI},
         {"BottomElev", kI},
-        {"Height", kI}},
+        {"Height", kI},
+        {"SectionInfo", kB}},
        {{"Material", kT}}},
       // What stands with the columns and walls: a pier against a wall, a tie column in one
       // (its teeth IndentingWidth deep), a cap under a slab and a base on the raft, the last
