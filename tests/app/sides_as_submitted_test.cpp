@@ -23,6 +23,7 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -258,8 +259,16 @@ TEST_F(SidesAsSubmitted, OpenRunAndEveryViewLeaveEveryTableOfBothSidesAsStored) 
   for (QTreeWidgetItemIterator it(ent.TypeTree()); *it; ++it) types.push_back(*it);
   ASSERT_FALSE(types.empty());
   int rowsShown = 0;
+  std::set<std::string> captions;
   for (QTreeWidgetItem* type : types) {
-    ent.TypeTree()->setCurrentItem(type);
+    // Chosen as a user does: the table follows a click on the tree, not its current item
+    // (which left every pass on the first type's rows).
+    QTreeWidget& tree = *ent.TypeTree();
+    tree.scrollToItem(type);
+    QApplication::processEvents();
+    const QRect item = tree.visualItemRect(type);
+    ASSERT_FALSE(item.isEmpty()) << type->text(0).toStdString();
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, item.center());
     QApplication::processEvents();
     ent.ExpandTo(3);
     QApplication::processEvents();
@@ -268,6 +277,7 @@ TEST_F(SidesAsSubmitted, OpenRunAndEveryViewLeaveEveryTableOfBothSidesAsStored) 
       const TVPQGridLevel level = provider.GetRowLevel(row);
       if (level != TVPQGridLevel::glElement && level != TVPQGridLevel::glEDO) continue;
       ASSERT_NO_FATAL_FAILURE(ClickSubmittedRow(*ent.Grid(), kSubmittedCaptionA, row));
+      captions.insert(ent.Table().QueryCellValue(kSubmittedCaptionA, row));
       for (int tab = 0; tab < module->LowerTabs()->count(); ++tab) {
         module->LowerTabs()->setCurrentIndex(tab);
         QApplication::processEvents();
@@ -276,6 +286,9 @@ TEST_F(SidesAsSubmitted, OpenRunAndEveryViewLeaveEveryTableOfBothSidesAsStored) 
     }
   }
   EXPECT_GT(rowsShown, 50);
+  // The rows of many types (some 350 rows, 165 element names): a walk left on one type's
+  // table shows a few dozen names, however often it passes.
+  EXPECT_GT(captions.size(), 100u);
   // The program's wiring styles both sides' elements, in memory only (checked below).
   for (bool sideA : {true, false}) {
     mxt::TMXTEDOContainer* container = Side(sideA).GetEDOContainer();
