@@ -151,11 +151,6 @@ void TMXTCADColumnIdentifier::Identify(bool rangeMode, const std::string& text,
   if (!rangeMode) ReportResult();
 }
 
-bool TMXTCADColumnIdentifier::AutoIdentify(std::int32_t option, const std::string& text) {
-  AutoIdentify(text, option);
-  return true;
-}
-
 void TMXTCADColumnIdentifier::PointIdentify(const std::string& polygonText,
                                             const std::string& labelText) {
   TMXTCadIdentifier::PointIdentify(0, 0, 0, 0);

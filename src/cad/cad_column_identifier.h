@@ -74,11 +74,6 @@ class TMXTCADColumnIdentifier : public TMXTCadIdentifier {
   // Only clears the message: the drawing is left as it is.
   void PrepareClear(std::int32_t a, std::int32_t b, std::int32_t c, std::string& message) override;
 
-  // The menu's whole-floor run. True whenever the run was made: when nothing could be
-  // identified the run has said why itself, and the command must not add that no identifier
-  // exists.
-  bool AutoIdentify(std::int32_t option, const std::string& text) override;
-
   // Identifies the picked border (a polygon in its text form) under the given label; nothing
   // when either is empty. Errors reach the caller.
   void PointIdentify(const std::string& polygonText, const std::string& labelText);

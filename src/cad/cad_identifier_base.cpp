@@ -352,7 +352,8 @@ void TMXTCadIdentifier::IdentifyInRange(const geom::THVNVector2d& boxMin,
 }
 
 bool TMXTCadIdentifier::AutoIdentify(std::int32_t option, const std::string& text) {
-  return AutoIdentify(text, option);
+  AutoIdentify(text, option);
+  return true;
 }
 
 void TMXTCadIdentifier::RefreshDisplay() {
@@ -417,11 +418,11 @@ std::unique_ptr<TMXTCadIdentifier> MakeIdentifier(std::int32_t kind,
 }
 
 void InstallIdentifierMaker() {
-  TMXTIdentifyCADOpter::SetIdentifierMaker(
-      [](std::int32_t kind, view::scene::IMXTEdoEditorService* editor,
-         TMXT2008Project* project) -> TMXTCADIdentifierPtr {
-        return MakeIdentifier(kind, editor, project);
-      });
+  TMXTIdentifyCADOpter::SetIdentifierMaker([](std::int32_t kind,
+                                              view::scene::IMXTEdoEditorService* editor,
+                                              TMXT2008Project* project) -> TMXTCADIdentifierPtr {
+    return MakeIdentifier(kind, editor, project);
+  });
 }
 
 }  // namespace MXTCadIdentifierClasses

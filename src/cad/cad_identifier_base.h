@@ -128,6 +128,8 @@ class TMXTCadIdentifier : public IMXTCADIdentifier {
   // pair brings the others back with `using TMXTCadIdentifier::AutoIdentify;`.
   void IdentifyInRange(const geom::THVNVector2d& boxMin, const geom::THVNVector2d& boxMax,
                        std::int32_t option, const std::string& text) override;
+  // True whenever the run was made: a run refused for want of something to read has shown
+  // its own prompt, and the command must not add that no identifier exists.
   bool AutoIdentify(std::int32_t option, const std::string& text) override;
 
   // ---- shared services ----

@@ -116,6 +116,10 @@ TEST_F(TFoundationIdentifierTest, AnEmptyBorderLayerPromptsAndARunWithoutOutline
   auto identifier = PileCaps();
   EXPECT_FALSE(identifier->AutoIdentify(std::string(), 0));
   EXPECT_EQ(Prompts(), std::vector<std::string>{"自动识别桩承台之前请先提取桩承台边线"});
+  // Through the command's entry the refused run counts as made, so the command adds no
+  // "no identifier" message to the run's own prompt.
+  EXPECT_TRUE(PileCaps()->AutoIdentify(0, std::string()));
+  EXPECT_EQ(Prompts().size(), 2u);
   // An open outline closes into nothing.
   Drawing->AddLine(kCapBorders, 0, CADSegment(0, 0, 1000, 0), 0xFF, 0);
   identifier = PileCaps();

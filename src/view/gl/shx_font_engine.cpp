@@ -314,8 +314,10 @@ struct TTextEngineGlobals {
 };
 
 TTextEngineGlobals& TextEngineGlobals() {
-  static TTextEngineGlobals globals;
-  return globals;
+  // Never destroyed: the engines free OpenGL textures through Qt, which is torn down before
+  // the exit handlers run; the textures go with the process.
+  static auto* globals = new TTextEngineGlobals;
+  return *globals;
 }
 
 }  // namespace
