@@ -130,17 +130,6 @@ void TMXTCADColumnIdentifier::PrepareClear(std::int32_t /*a*/, std::int32_t /*b*
   message.clear();
 }
 
-std::shared_ptr<zeb::IZEBModel> TMXTCADColumnIdentifier::GetProjectModel() const {
-  if (FEdoContainer && FEdoContainer->GetDataSource() && FEdoContainer->GetDataSource()->Model)
-    return FEdoContainer->GetDataSource()->Model;
-  return FProject ? FProject->GetModel() : nullptr;
-}
-
-TMXTEDOContainer* TMXTCADColumnIdentifier::GetEdoContainer() const {
-  if (FEdoContainer && FEdoContainer->GetEDOContainer()) return FEdoContainer->GetEDOContainer();
-  return FProject ? FProject->GetEDOContainer() : nullptr;
-}
-
 void TMXTCADColumnIdentifier::Identify(bool rangeMode, const std::string& text,
                                        std::int32_t param) {
   TMXTCadIdentifier::Identify(rangeMode, text, param);

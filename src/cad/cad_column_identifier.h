@@ -114,10 +114,6 @@ class TMXTCADColumnIdentifier : public TMXTCadIdentifier {
                               double radius) const;
 
   int GetCount() const { return FCount; }
-  // The project's model (the one holding the drawing's element rows); nil without one.
-  std::shared_ptr<zeb::IZEBModel> GetProjectModel() const;
-  // The floor's element container that receives the columns.
-  TMXTEDOContainer* GetEdoContainer() const;
 
  protected:
   // Counts columns placed, or for the detail drawings types made.

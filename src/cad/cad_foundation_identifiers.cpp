@@ -197,17 +197,6 @@ void TMXTCADFoudationIdentifier::PrepareClear(std::int32_t /*a*/, std::int32_t /
   message.clear();
 }
 
-std::shared_ptr<zeb::IZEBModel> TMXTCADFoudationIdentifier::GetProjectModel() const {
-  if (FEdoContainer && FEdoContainer->GetDataSource() && FEdoContainer->GetDataSource()->Model)
-    return FEdoContainer->GetDataSource()->Model;
-  return FProject ? FProject->GetModel() : nullptr;
-}
-
-TMXTEDOContainer* TMXTCADFoudationIdentifier::GetEdoContainer() const {
-  if (FEdoContainer && FEdoContainer->GetEDOContainer()) return FEdoContainer->GetEDOContainer();
-  return FProject ? FProject->GetEDOContainer() : nullptr;
-}
-
 std::int32_t TMXTCADFoudationIdentifier::GetFloorID() const {
   return FEdoContainer ? FEdoContainer->GetFloorID() : 0;
 }

@@ -84,9 +84,6 @@ class TMXTCADFoudationIdentifier : public TMXTCadIdentifier {
   void IdentifyAll(bool rangeMode, const std::string& labelText);
   // A valid polygon of at least kFoundationMinArea.
   static bool IsFoundationOutline(const geom::THVNPolygon2d& border);
-  std::shared_ptr<zeb::IZEBModel> GetProjectModel() const;
-  // The floor's element container that receives the elements.
-  TMXTEDOContainer* GetEdoContainer() const;
   std::int32_t GetFloorID() const;
   const TMXTAxisInts* GetAxisInts() const;
 

@@ -11,7 +11,10 @@
 #include "cad/cad_wiring.h"
 #include "geom/plane_common.h"
 #include "geom/position.h"
+#include "model/core/edo_container.h"
 #include "model/core/selection_set.h"
+#include "model/core/zeb_data_source.h"
+#include "projects/takeoff_project.h"
 #include "view/scene/edo_editor_service.h"
 
 namespace mxt {
@@ -354,6 +357,17 @@ void TMXTCadIdentifier::IdentifyInRange(const geom::THVNVector2d& boxMin,
 bool TMXTCadIdentifier::AutoIdentify(std::int32_t option, const std::string& text) {
   AutoIdentify(text, option);
   return true;
+}
+
+std::shared_ptr<zeb::IZEBModel> TMXTCadIdentifier::GetProjectModel() const {
+  if (FEdoContainer && FEdoContainer->GetDataSource() && FEdoContainer->GetDataSource()->Model)
+    return FEdoContainer->GetDataSource()->Model;
+  return FProject ? FProject->GetModel() : nullptr;
+}
+
+TMXTEDOContainer* TMXTCadIdentifier::GetEdoContainer() const {
+  if (FEdoContainer && FEdoContainer->GetEDOContainer()) return FEdoContainer->GetEDOContainer();
+  return FProject ? FProject->GetEDOContainer() : nullptr;
 }
 
 void TMXTCadIdentifier::RefreshDisplay() {

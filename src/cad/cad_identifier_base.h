@@ -26,6 +26,10 @@
 #include "geom/polygon.h"
 #include "geom/vector2d.h"
 
+namespace zeb {
+class IZEBModel;
+}
+
 namespace view::scene {
 class IMXTEdoEditorService;
 }
@@ -33,6 +37,7 @@ class IMXTEdoEditorService;
 namespace mxt {
 
 class IMXTEDOSelSetService;
+class TMXTEDOContainer;
 class TMXT2008Project;
 class TMXTCADEdoContainer;
 class TMXTCADLineEDO;
@@ -154,6 +159,11 @@ class TMXTCadIdentifier : public IMXTCADIdentifier {
   TMXTCADLayer* GetLabelLayer() const { return FLabelLayer; }
   view::scene::IMXTEdoEditorService* GetEditorService() const { return FEditorService; }
   TMXT2008Project* GetProject() const { return FProject; }
+  // The model holding the drawing's element rows (the drawing's data source, else the
+  // project's); nil without one.
+  std::shared_ptr<zeb::IZEBModel> GetProjectModel() const;
+  // The floor's element container that receives what a run identifies.
+  TMXTEDOContainer* GetEdoContainer() const;
   bool GetRangeMode() const { return FRangeMode; }
 
  protected:
