@@ -278,13 +278,8 @@ void TMXTCADAxisIdentifier::IdentifyGrids() {
         FLabelLayer->GetEdo(i)->SetTag(cadmark::Free);
   };
   freeTexts();
-  struct TProgressEnd {
-    TMXTCADAxisIdentifier& Self;
-    ~TProgressEnd() { Self.EndProgress(); }
-  };
   {
-    BeginProgress(4, "正在识别轴网");
-    TProgressEnd end{*this};
+    TProgressScope progress(*this, 4, "正在识别轴网");
     StepProgress(1, "正在识别轴网");
     IdentifyParallelGrids();
     StepProgress(2, "正在识别轴网");

@@ -153,22 +153,7 @@ void TMXTCADColumnIdentifier::PointIdentify(const std::string& polygonText,
 
 void TMXTCADColumnIdentifier::CollectBorderLines(geom::THVNSearchPoly2d& search, bool rangeMode) {
   RemoveLayerLines(geom::kTolerance);
-  std::vector<TMXTElementDrawObj*> candidates;
-  if (rangeMode) {
-    if (IMXTEDOSelSetService* selection = GetSelection())
-      for (int i = 0; i < selection->GetCount(); ++i) candidates.push_back(selection->GetItem(i));
-  } else {
-    for (TMXTCADLayer* layer : FLayers)
-      if (layer)
-        for (int i = 0; i < layer->GetCount(); ++i) candidates.push_back(layer->GetEdo(i));
-  }
-  for (TMXTElementDrawObj* edo : candidates) {
-    auto* line = dynamic_cast<TMXTCADLineEDO*>(edo);
-    if (!line || !line->GetCADLayer() || !line->GetLine() ||
-        line->GetCADLayer()->GetLayerType() != cadlt::ColumnBorder)
-      continue;
-    search.Add(*line->GetLine(), std::abs(line->GetEDOID()));
-  }
+  AddRunLines(search, rangeMode, CADLayerTypeBit(cadlt::ColumnBorder));
   search.SplitAll();
   search.RemoveEqualSeg();
 }
@@ -191,12 +176,7 @@ void TMXTCADColumnIdentifier::IdentifyBorders(bool rangeMode, const std::string&
   geom::THVNMultiPolygon2d borders;
   search.FindBigPolys(borders);
 
-  struct TProgressEnd {
-    TMXTCADColumnIdentifier& Self;
-    ~TProgressEnd() { Self.EndProgress(); }
-  };
-  BeginProgress(borders.GetCount(), GetProgressHint());
-  TProgressEnd progressEnd{*this};
+  TProgressScope progress(*this, borders.GetCount(), GetProgressHint());
   for (int i = 0; i < borders.GetCount(); ++i) {
     std::unique_ptr<geom::THVNPolygon2d> border = PrepareBorder(borders.GetItems(i));
     if (!border) continue;

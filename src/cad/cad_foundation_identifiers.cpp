@@ -233,34 +233,13 @@ void TMXTCADFoudationIdentifier::Identify(bool rangeMode, const std::string& tex
 void TMXTCADFoudationIdentifier::IdentifyAll(bool rangeMode, const std::string& labelText) {
   geom::THVNSearchPoly2d search(1.0);
   RemoveLayerLines(geom::kTolerance);
-  std::vector<TMXTElementDrawObj*> candidates;
-  if (rangeMode) {
-    if (IMXTEDOSelSetService* selection = GetSelection())
-      for (int i = 0; i < selection->GetCount(); ++i) candidates.push_back(selection->GetItem(i));
-  } else {
-    for (TMXTCADLayer* layer : FLayers)
-      if (layer)
-        for (int i = 0; i < layer->GetCount(); ++i) candidates.push_back(layer->GetEdo(i));
-  }
-  const TMXTCADLayerTypes types = GetLayerTypes();
-  for (TMXTElementDrawObj* edo : candidates) {
-    auto* line = dynamic_cast<TMXTCADLineEDO*>(edo);
-    if (!line || !line->GetLine() || !line->GetCADLayer()) continue;
-    const std::uint8_t type = line->GetCADLayer()->GetLayerType();
-    if (type >= 32 || (types & CADLayerTypeBit(type)) == 0) continue;
-    search.Add(*line->GetLine(), std::abs(line->GetEDOID()));
-  }
+  AddRunLines(search, rangeMode, GetLayerTypes());
   search.RemoveEqualSeg();
   geom::THVNMultiPolygon2d borders;
   search.FindBigPolys(borders);
 
   const std::string hint = base::Format(kMsgFoundationProgress, {GetKindName()});
-  struct TProgressEnd {
-    TMXTCADFoudationIdentifier& Self;
-    ~TProgressEnd() { Self.EndProgress(); }
-  };
-  BeginProgress(borders.GetCount(), hint);
-  TProgressEnd progressEnd{*this};
+  TProgressScope progress(*this, borders.GetCount(), hint);
   for (int i = 0; i < borders.GetCount(); ++i) {
     IdentifyBorder(borders.GetItems(i), labelText);
     StepProgress(i, hint);

@@ -359,6 +359,25 @@ bool TMXTCadIdentifier::AutoIdentify(std::int32_t option, const std::string& tex
   return true;
 }
 
+void TMXTCadIdentifier::AddRunLines(geom::THVNSearchPoly2d& search, bool rangeMode,
+                                    TMXTCADLayerTypes types) const {
+  auto add = [&](TMXTElementDrawObj* edo) {
+    auto* line = dynamic_cast<TMXTCADLineEDO*>(edo);
+    if (!line || !line->GetLine() || !line->GetCADLayer()) return;
+    const std::uint8_t type = line->GetCADLayer()->GetLayerType();
+    if (type >= 32 || (types & CADLayerTypeBit(type)) == 0) return;
+    search.Add(*line->GetLine(), std::abs(line->GetEDOID()));
+  };
+  if (rangeMode) {
+    if (IMXTEDOSelSetService* selection = GetSelection())
+      for (int i = 0; i < selection->GetCount(); ++i) add(selection->GetItem(i));
+    return;
+  }
+  for (TMXTCADLayer* layer : FLayers)
+    if (layer)
+      for (int i = 0; i < layer->GetCount(); ++i) add(layer->GetEdo(i));
+}
+
 std::shared_ptr<zeb::IZEBModel> TMXTCadIdentifier::GetProjectModel() const {
   if (FEdoContainer && FEdoContainer->GetDataSource() && FEdoContainer->GetDataSource()->Model)
     return FEdoContainer->GetDataSource()->Model;

@@ -24,6 +24,7 @@
 #include "cad/cad_layers.h"
 #include "geom/curve.h"
 #include "geom/polygon.h"
+#include "geom/search_poly.h"
 #include "geom/vector2d.h"
 
 namespace zeb {
@@ -152,6 +153,20 @@ class TMXTCadIdentifier : public IMXTCADIdentifier {
   void BeginProgress(int max, const std::string& hint);
   void StepProgress(int position, const std::string& hint);
   void EndProgress();
+  // Begins the progress window and ends it when the scope is left, also by an exception.
+  class TProgressScope {
+   public:
+    TProgressScope(TMXTCadIdentifier& identifier, int max, const std::string& hint)
+        : FIdentifier(identifier) {
+      FIdentifier.BeginProgress(max, hint);
+    }
+    ~TProgressScope() { FIdentifier.EndProgress(); }
+    TProgressScope(const TProgressScope&) = delete;
+    TProgressScope& operator=(const TProgressScope&) = delete;
+
+   private:
+    TMXTCadIdentifier& FIdentifier;
+  };
 
   TMXTCADEdoContainer* GetDrawing() const { return FEdoContainer; }
   TMXTCADLayers* GetLayers() const;
@@ -175,6 +190,9 @@ class TMXTCadIdentifier : public IMXTCADIdentifier {
   // Follows connected straight lines of the label layer from point; true when the last
   // advance reached a new point (point and direction then hold where it ended).
   bool WalkLeaderChain(geom::THVNVector2d& point, geom::THVNVector2d direction, double maxTurn);
+  // Adds to search the lines a run reads on layers of the given types: those the range
+  // selected in range mode, else every line of the identifier's layers.
+  void AddRunLines(geom::THVNSearchPoly2d& search, bool rangeMode, TMXTCADLayerTypes types) const;
 
   TMXTCADEdoContainer* FEdoContainer = nullptr;
   std::vector<TMXTCADLayer*> FLayers;
