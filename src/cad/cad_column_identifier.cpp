@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 #include <utility>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "base/str_utils.h"
 #include "cad/cad_container.h"
 #include "cad/cad_draw_objects.h"
+#include "cad/cad_element_builders.h"
 #include "cad/cad_options.h"
 #include "engine/model.h"
 #include "engine/record.h"
@@ -25,13 +25,11 @@
 #include "model/core/axis_intersections.h"
 #include "model/core/common_utils.h"
 #include "model/core/edo_container.h"
-#include "model/core/edo_validation.h"
 #include "model/core/model_exception.h"
 #include "model/core/multi_select_data.h"
 #include "model/core/selection_set.h"
 #include "model/core/zeb_data_source.h"
 #include "model/elements/draw_operations.h"
-#include "model/elements/edo_transform.h"
 #include "model/geometry/point_shape.h"
 #include "model/param/element_section_builder.h"
 #include "platform/zeb_exception.h"
@@ -442,24 +440,9 @@ void TMXTCADColumnIdentifier::CreateColumn(const TRecordPtr& elementType,
     column->Delete(0);
     return;
   }
-  if (info.Mirrored) {
-    const geom::THVNVector2d at = point->GetInsertPoint2d();
-    MXTEDOTransform::Mirror(*column, at, at + geom::THVNVector2d(0, 1000));
-  }
-  // The match mirrors the stored section about the vertical through its base point, a
-  // mirrored point shape about the horizontal: the two differ by a half turn.
-  const double angle = info.Mirrored ? info.Angle + std::numbers::pi : info.Angle;
-  point->BeginUpdate();
-  point->SetInsertPoint3d({info.InsertPoint.X, info.InsertPoint.Y, 0});
-  point->SetAngle(geom::Hvncommon2d::NormalAngle2PI_max2PI(angle, geom::kTolerance));
-  point->EndUpdate(point, nullptr);
-  auto row = column->GetEDORecord();
-  const TMXTEDOCheckContext context{container->GetBoxTreeService().get(),
-                                    row ? row->Table().get() : nullptr};
-  if (MXTEDOValidation::Validate(*column, false, true, true, nullptr, context))
-    ++FCount;
-  else
-    column->Delete(0);
+  MXTIdentifyCADCommon::LayOnMatch(*column, *point, info.Mirrored != 0, info.Angle,
+                                   {info.InsertPoint.X, info.InsertPoint.Y, 0});
+  if (MXTIdentifyCADCommon::KeepIfValid(*column, *container)) ++FCount;
 }
 
 void TMXTCADColumnIdentifier::ReportResult() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <regex>
 #include <string>
 #include <vector>
@@ -24,11 +25,14 @@
 #include "model/core/axis_grid_service.h"
 #include "model/core/axis_intersections.h"
 #include "model/core/edo_container.h"
+#include "model/core/edo_validation.h"
 #include "model/core/element_draw_obj.h"
 #include "model/core/multi_select_data.h"
 #include "model/core/project_model_state.h"
 #include "model/core/zeb_data_source.h"
+#include "model/elements/edo_transform.h"
 #include "model/geometry/line_shape.h"
+#include "model/geometry/point_shape.h"
 #include "model/param/element_section_builder.h"
 #include "projects/transfer_data.h"
 
@@ -511,6 +515,32 @@ bool SnapToAxisIntersection(const geom::THVNVector2d& point, const TMXTAxisInts*
     found = true;
   }
   return found;
+}
+
+double LayOnMatch(TMXTElementDrawObj& edo, TMXTPointShape& shape, bool mirrored, double angle,
+                  const geom::THVNPoint3d& at) {
+  if (mirrored) {
+    const geom::THVNVector2d on = shape.GetInsertPoint2d();
+    MXTEDOTransform::Mirror(edo, on, on + geom::THVNVector2d(0, 1000));
+  }
+  // The match mirrors the stored section about the vertical through its base point, a
+  // mirrored point shape flips about its horizontal: the two differ by a half turn.
+  const double turn = geom::Hvncommon2d::NormalAngle2PI_max2PI(
+      mirrored ? angle + std::numbers::pi : angle, geom::kTolerance);
+  shape.BeginUpdate();
+  shape.SetInsertPoint3d(at);
+  shape.SetAngle(turn);
+  shape.EndUpdate(&shape, nullptr);
+  return turn;
+}
+
+bool KeepIfValid(TMXTElementDrawObj& edo, TMXTEDOContainer& container) {
+  auto row = edo.GetEDORecord();
+  const TMXTEDOCheckContext context{container.GetBoxTreeService().get(),
+                                    row ? row->Table().get() : nullptr};
+  if (MXTEDOValidation::Validate(edo, false, true, true, nullptr, context)) return true;
+  edo.Delete(0);
+  return false;
 }
 
 }  // namespace MXTIdentifyCADCommon

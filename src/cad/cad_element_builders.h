@@ -19,6 +19,7 @@
 #include "cad/cad_section_parsers.h"
 #include "geom/curve.h"
 #include "geom/polygon.h"
+#include "geom/solid_point.h"
 #include "geom/vector2d.h"
 #include "model/core/model_db_utils.h"
 
@@ -32,6 +33,8 @@ namespace mxt {
 class TMXTAxisInts;
 class TMXTCADEdoContainer;
 class TMXTElementDrawObj;
+class TMXTEDOContainer;
+class TMXTPointShape;
 class IMXTProjectModelState;
 
 // The label test of a complex builder.
@@ -120,9 +123,16 @@ bool FindSameSizeType(zeb::IZEBModel& projectModel, const geom::THVNPolygon2d& b
 // description is name + "-N", N a positive integer without leading zero.
 bool IsNumberedVariant(std::string_view name, std::string_view description);
 // The last axis intersection within distance of point (in a square); false when none.
-bool SnapToAxisIntersection(const geom::THVNVector2d& point,
-                            const TMXTAxisInts* intersections, geom::THVNVector2d& result,
-                            double distance);
+bool SnapToAxisIntersection(const geom::THVNVector2d& point, const TMXTAxisInts* intersections,
+                            geom::THVNVector2d& result, double distance);
+
+// Lays a point-shaped element onto a matched section: mirrored when the match was, its
+// insertion point at at, turned by angle. Returns the angle the shape got.
+double LayOnMatch(TMXTElementDrawObj& edo, TMXTPointShape& shape, bool mirrored, double angle,
+                  const geom::THVNPoint3d& at);
+// Keeps the element when it passes the element checks of its container, else deletes it;
+// true when kept.
+bool KeepIfValid(TMXTElementDrawObj& edo, TMXTEDOContainer& container);
 
 }  // namespace MXTIdentifyCADCommon
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 #include <utility>
 #include <vector>
 
@@ -29,14 +28,12 @@
 #include "model/core/axis_intersections.h"
 #include "model/core/common_utils.h"
 #include "model/core/edo_container.h"
-#include "model/core/edo_validation.h"
 #include "model/core/model_exception.h"
 #include "model/core/multi_select_data.h"
 #include "model/core/prop_values_intf.h"
 #include "model/core/selection_set.h"
 #include "model/core/zeb_data_source.h"
 #include "model/elements/draw_operations.h"
-#include "model/elements/edo_transform.h"
 #include "model/elements/foundation_elements.h"
 #include "model/elements/unit_records.h"
 #include "model/geometry/point_shape.h"
@@ -374,19 +371,8 @@ void TMXTCADFoudationIdentifier::PlaceElement(std::int32_t elementID,
     return;
   }
   if (propName && edo->GetPropValues()) WriteLabelProperty(*edo, propName, propValue, typeIsNew);
-  if (mirrored) {
-    const geom::THVNVector2d at = shape->GetInsertPoint2d();
-    MXTEDOTransform::Mirror(*edo, at, at + geom::THVNVector2d(1000, 0));
-  }
-  // The matching mirrors the stored section about the vertical through its base point, a
-  // mirrored point shape flips about its horizontal: the two differ by a half turn.
-  const double turn = geom::Hvncommon2d::NormalAngle2PI_max2PI(
-      mirrored ? angle + std::numbers::pi : angle, geom::kTolerance);
   const geom::THVNPoint3d at{insertPoint.X, insertPoint.Y, FEdoContainer->GetFloorElevation()};
-  shape->BeginUpdate();
-  shape->SetInsertPoint3d(at);
-  shape->SetAngle(turn);
-  shape->EndUpdate(shape, nullptr);
+  const double turn = MXTIdentifyCADCommon::LayOnMatch(*edo, *shape, mirrored, angle, at);
   // The units carry the body; they do not follow their parent's shape on their own, so one
   // unit is placed as well as several.
   for (int i = 0; i < edo->SubEDOCount(); ++i) {
@@ -398,13 +384,7 @@ void TMXTCADFoudationIdentifier::PlaceElement(std::int32_t elementID,
     subShape->SetAngle(turn);
     subShape->EndUpdate(subShape, nullptr);
   }
-  auto row = edo->GetEDORecord();
-  const TMXTEDOCheckContext context{container->GetBoxTreeService().get(),
-                                    row ? row->Table().get() : nullptr};
-  if (MXTEDOValidation::Validate(*edo, false, true, true, nullptr, context))
-    ++FCount;
-  else
-    edo->Delete(0);
+  if (MXTIdentifyCADCommon::KeepIfValid(*edo, *container)) ++FCount;
 }
 
 void TMXTCADFoudationIdentifier::WriteLabelProperty(TMXTElementDrawObj& edo, const char* name,
