@@ -399,7 +399,8 @@ TEST_F(TCadTableTest, SizePairsAreArithmeticAndNamesSplitAtEverySeparator) {
                                           {"1500X2400", "X", true, 1500, 2400},
                                           {"900", "*", false, 0, 0},
                                           {"Width*2100", "*", false, 0, 0},
-                                          {"900*Height", "*", false, 900, 0}}) {
+                                          {"900*Height", "*", false, 900, 0},
+                                          {"899.6*1E12", "*", false, 900, 0}}) {
     SCOPED_TRACE(c.Text);
     int first = -7, second = -7;
     EXPECT_EQ(MXTIdentifyCADTable::ParseSizePair(c.Text, c.Separator, first, second), c.Ok);
