@@ -16,6 +16,7 @@
 #include "cad/cad_draw_objects.h"
 #include "cad/cad_identifier_fixture.h"
 #include "cad/cad_table_identifier.h"
+#include "engine/engine_fixture.h"
 #include "engine/model.h"
 #include "engine/table.h"
 #include "geom/curve.h"
@@ -39,7 +40,13 @@ class TTableProbe : public TMXTCADTableIdentifier {
       mapping[i] = static_cast<int>(i);
   }
   void BeginCreate() override { Calls.push_back("begin"); }
-  void CreateRowElements(int row) override { Calls.push_back("row " + GetCellText(row, 0)); }
+  // Each row leaves a trace in the project model, as a schedule's element type would.
+  void CreateRowElements(int row) override {
+    Calls.push_back("row " + GetCellText(row, 0));
+    auto model = GetProjectModel();
+    if (auto options = model ? model->FindTable("Business", "CADOptions") : nullptr)
+      AddRow(*options, {{"ID", 100 + row}, {"CADDoorCode", GetCellText(row, 0)}});
+  }
   void EndCreate() override { Calls.push_back("end"); }
   bool HasRegionChoice() override { return RegionChoice; }
 };
@@ -288,7 +295,7 @@ TEST_F(TCadTableTest, OkCreatesEveryRowWithTheMappedFieldsAndCancelCreatesNothin
   T("900", 1500, 250);
   T("M2", 500, 750);
   T("1200", 1500, 750);
-  const int elementRows = Model->FindTable("Business", "Floor")->Count();
+  const std::string before = zeb::test::Digest(*Model);
 
   // The user moves the first field to the second column and deletes a row.
   Script.OnExecute = [](TMXTCADTableIdentifier& table, std::vector<int>& mapping) {
@@ -306,12 +313,20 @@ TEST_F(TCadTableTest, OkCreatesEveryRowWithTheMappedFieldsAndCancelCreatesNothin
   EXPECT_EQ(ok->Calls, (std::vector<std::string>{"begin", "row M1", "end"}));
   EXPECT_EQ(ok->FindColumnOfField(0), 1);
   EXPECT_EQ(ok->FindColumnOfField(2), -1);
+  const std::string afterOk = zeb::test::Digest(*Model);
+  EXPECT_NE(afterOk, before);
 
-  Script.OnExecute = [](TMXTCADTableIdentifier&, std::vector<int>&) { return false; };
+  // Cancel after editing the grid: the grid is the identifier's, the model stays as it was.
+  Script.OnExecute = [](TMXTCADTableIdentifier& table, std::vector<int>& mapping) {
+    mapping = {1, 0, -1};
+    table.SetCellText(0, 0, "M9");
+    table.DeleteTextRow(1);
+    return false;
+  };
   auto cancelled = Run();
   EXPECT_TRUE(cancelled->Calls.empty());
-  EXPECT_EQ(cancelled->GetColumnFields(), (std::vector<int>{0, 1, -1}));
-  EXPECT_EQ(Model->FindTable("Business", "Floor")->Count(), elementRows);
+  EXPECT_EQ(cancelled->GetColumnFields(), (std::vector<int>{1, 0, -1}));
+  EXPECT_EQ(zeb::test::Digest(*Model), afterOk);
   EXPECT_TRUE(Prompts->Texts().empty());
 }
 
