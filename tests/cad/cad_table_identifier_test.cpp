@@ -45,7 +45,7 @@ class TTableProbe : public TMXTCADTableIdentifier {
     Calls.push_back("row " + GetCellText(row, 0));
     auto model = GetProjectModel();
     if (auto options = model ? model->FindTable("Business", "CADOptions") : nullptr)
-      AddRow(*options, {{"ID", 100 + row}, {"CADDoorCode", GetCellText(row, 0)}});
+      AddRow(*options, {{"ID", 100 + options->Count()}, {"CADDoorCode", GetCellText(row, 0)}});
   }
   void EndCreate() override { Calls.push_back("end"); }
   bool HasRegionChoice() override { return RegionChoice; }
@@ -224,6 +224,27 @@ TEST_F(TCadTableTest, TwoTextsInOneCellJoinUpperFirstAndAMissingCellShiftsItsRow
   auto table = Run();
   EXPECT_EQ(Grid(*table),
             (TGrid{{"编号", "宽", "高"}, {"M1 甲", "900", "2100"}, {"", "1200", "2400"}}));
+}
+
+TEST_F(TCadTableTest, TextsOfOneCellWithinTheFont3DSizeOptionJoinLeftFirst) {
+  Ruling();
+  T("A", 700, 760);
+  T("B", 300, 740);
+  auto upperFirst = Run();
+  EXPECT_EQ(upperFirst->GetCellText(0, 0), "A B");
+
+  // The option read from the system settings: 20 apart counts as one line of text.
+  auto sys = Engine()->CreateModel(false);
+  auto options = sys->CreateDatabase("SysInfo")->CreateTable("Options")->Schema();
+  Key(*options, "ID");
+  Data(*options, "Font3DSize", kInt);
+  sys->SetState(zeb::TZEBState::Ready);
+  AddRow(*sys->FindTable("Options"), {{"ID", 1}, {"Font3DSize", 50}});
+  Source.SysInfoModel = sys;
+  auto table = TMXTCadIdentifier::Create<TTableProbe>(&View, nullptr, Drawing.get(), Floors);
+  EXPECT_EQ(table->GetRowTolerance(), 50);
+  table->RangeIdentify({}, {}, {}, 0);
+  EXPECT_EQ(table->GetCellText(0, 0), "B A");
 }
 
 TEST_F(TCadTableTest, OnlyStraightLinesWithinOneDegreeOfTheAxesAreTableLines) {
