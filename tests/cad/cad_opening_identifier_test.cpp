@@ -224,9 +224,10 @@ TEST_F(TOpeningIdentifyTest, JambsMoveTheOpeningIntoTheGapThatFitsIt) {
     x0 += 20000;
     TMXTElementDrawObj* wall = Wall({x0, kOpeningY}, {x0 + 6000, kOpeningY});
     Jambs(x0, kOpeningY, Thickness(*wall), c.Jambs);
-    // Lines along the wall and a jamb of another wall across it are no jambs.
-    Border({x0, kOpeningY + Thickness(*wall) / 2}, {x0 + 6000, kOpeningY + Thickness(*wall) / 2});
-    Border({x0 + 1200, kOpeningY - 3000}, {x0 + 1200, kOpeningY - 2000});
+    // Neither the wall's own border nor the border of a wall meeting it at a tee is a jamb.
+    const double face = kOpeningY + Thickness(*wall) / 2;
+    Border({x0, face}, {x0 + 6000, face});
+    Border({x0 + 1200, face}, {x0 + 1200, face + 2000});
     double position = c.Label;
     identifier->SnapToJambs(*wall, position, 1000, 1000);
     EXPECT_NEAR(position, c.Expected, 1e-6) << c.Label;
