@@ -14,6 +14,7 @@
 #include "base/dialogs.h"
 #include "base/format.h"
 #include "cad/cad_actions_fixture.h"
+#include "cad/cad_converter.h"
 #include "cad/cad_draw_objects.h"
 #include "cad/cad_opening_identifier.h"
 #include "engine/engine_fixture.h"
@@ -29,6 +30,7 @@
 #include "model/elements/wall_elements.h"
 #include "model/geometry/line_shape.h"
 #include "model/geometry/point_shape.h"
+#include "samplegen/sample_plan.h"
 
 namespace mxt::test {
 namespace {
@@ -373,6 +375,75 @@ TEST_F(TOpeningIdentifyTest, APreparedPlacementIsMadeWhereItWasPrepared) {
     EXPECT_EQ(result, "") << c.Data;
     EXPECT_EQ(Prompts(), c.Prompts) << c.Data;
   }
+}
+
+}  // namespace
+}  // namespace mxt::test
+
+namespace mxt::test {
+namespace {
+
+// The sample's floor plan read at its own coordinates into the first floor of side A, whose
+// doors and windows are taken away while its walls stay.
+class TOpeningPlanTest : public TCADActionsTest {
+ protected:
+  void SetUp() override {
+    TCADActionsTest::SetUp();
+    if (HasFatalFailure()) return;
+    MXTCadIdentifierClasses::UnregisterAll();
+    RegisterOpeningIdentifiers();
+    MXTCadIdentifierClasses::InstallIdentifierMaker();
+    ASSERT_EQ(Drawing->GetFloorID(), 1);
+    for (TMXTElementDrawObj* edo : Openings()) edo->Delete(0);
+    Model->TakePendingCommand();
+    Drawing->FindOrCreateLayer(kOpeningWallLayer, cadlt::ConcreteWallBorder);
+    Drawing->FindOrCreateLayer(kOpeningLabelLayer, cadlt::OpeningLabel);
+    TMXTCADConverter converter(Drawing, 1, 1);
+    ASSERT_TRUE(MXTCADConverterImpl::ImportCADFile(
+        converter, std::string(ZEB_PLANS_DIR) + "/plan.dxf", false));
+    Sample = samplegen::BuildCommonPlan({});
+  }
+  void TearDown() override {
+    MXTCadIdentifierClasses::UnregisterAll();
+    TCADActionsTest::TearDown();
+  }
+  std::vector<TMXTElementDrawObj*> Openings() {
+    std::vector<TMXTElementDrawObj*> edos;
+    auto it = Project->GetEDOContainer()->CreateIteratorByFloorAndTypes(
+        1, TMXTElementTypeSet{4, 5, 6, 7}, false);
+    for (it->First(); !it->Eof(); it->Next())
+      if (it->Current()) edos.push_back(it->Current());
+    return edos;
+  }
+  samplegen::TSamplePlan Sample;
+};
+
+TEST_F(TOpeningPlanTest, TheAutomaticRunPutsThePlansDoorsAndWindowsWhereTheSampleHasThem) {
+  std::vector<const samplegen::TSampleElement*> expected;
+  for (const auto& e : Sample.Elements)
+    if (e.FloorID == 1 && (e.TypeID == kDoorTypeID || e.TypeID == kWindowTypeID) && e.ParentKey &&
+        e.DrawingOf == 0)
+      expected.push_back(&e);
+  ASSERT_FALSE(expected.empty());
+  const std::string digest = Digest(*Model);
+  Run("TMXTAutoIdentifyHoleAction");
+  EXPECT_EQ(Prompts(), std::vector<std::string>{
+                           base::Format(kMsgOpeningsFound, {static_cast<int>(expected.size())})});
+  const auto openings = Openings();
+  ASSERT_EQ(openings.size(), expected.size());
+  for (const auto* e : expected) {
+    bool found = false;
+    for (TMXTElementDrawObj* edo : openings) {
+      const auto at = dynamic_cast<TMXTPointShape*>(edo->GetShape())->GetInsertPoint2d();
+      const auto row =
+          Model->FindTable("Business", "Element")->ByID(MXTElementDrawObj::GetElementID(*edo));
+      found |= std::abs(at.X - e->Points[0].X) < 1 && std::abs(at.Y - e->Points[0].Y) < 1 &&
+               row->GetAsString("Description") == e->Name && edo->GetElementTypeID() == e->TypeID;
+    }
+    EXPECT_TRUE(found) << e->Name << " at " << e->Points[0].X << "," << e->Points[0].Y;
+  }
+  Log()->Undo();
+  EXPECT_EQ(Digest(*Model), digest);
 }
 
 }  // namespace
