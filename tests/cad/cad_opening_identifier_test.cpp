@@ -86,13 +86,33 @@ class TOpeningIdentifyTest : public TCADActionsTest {
   }
 
   // A wall of the sample's type on the drawing's floor along a-b.
-  TMXTElementDrawObj* Wall(geom::THVNVector2d a, geom::THVNVector2d b) {
+  TMXTElementDrawObj* Wall(geom::THVNVector2d a, geom::THVNVector2d b, std::int32_t typeID = 0) {
     auto shape = std::make_unique<TMXTLineShape>();
     shape->SetLine(std::make_unique<geom::THVNLine2d>(a, b));
     TMXTElementDrawObj* wall = Project->GetEDOContainer()->AddNewEDO(
-        WallTypeID, Drawing->GetFloorID(), std::move(shape), nullptr);
+        typeID ? typeID : WallTypeID, Drawing->GetFloorID(), std::move(shape), nullptr);
     Model->TakePendingCommand();
     return wall;
+  }
+  // A copy of the sample's wall type whose axis runs at axisOffset from its left face; nil
+  // when the sample's walls keep no axis offset.
+  std::int32_t WallTypeWithAxisOffset(double axisOffset) {
+    const TRecordPtr sample = Elements->ByID(WallTypeID);
+    TElementRecords rows;
+    EXPECT_TRUE(
+        MXTModelDBUtils::AddElement(Drawing->GetFloorID(), 0, *Model, true, false, -1, rows));
+    rows[0]->SetAsString("Description", sample->GetAsString("Description"));
+    const TElementRecords from = MXTModelDBUtils::GetElementPropRecords(sample);
+    for (std::size_t r = 1; r < 3 && r < from.size(); ++r)
+      for (int i = 0; from[r] && rows[r] && i < from[r]->FieldCount(); ++i) {
+        const std::string field = from[r]->Field(i)->Name();
+        if (field != "ID" && field != "ElementID")
+          rows[r]->SetValue(field, from[r]->GetValue(field));
+      }
+    if (!rows[1]->HasField("AxisOffset")) return 0;
+    rows[1]->SetValue("AxisOffset", base::Variant(axisOffset));
+    Model->TakePendingCommand();
+    return rows[0]->ID();
   }
   static double Thickness(const TMXTElementDrawObj& wall) {
     return dynamic_cast<const TMXTCustomWallEDO&>(wall).GetWidth();
@@ -234,6 +254,18 @@ TEST_F(TOpeningIdentifyTest, JambsMoveTheOpeningIntoTheGapThatFitsIt) {
     identifier->SnapToJambs(*wall, position, 1000, 1000);
     EXPECT_NEAR(position, c.Expected, 1e-6) << c.Label;
   }
+}
+
+TEST_F(TOpeningIdentifyTest, AWallWhoseAxisRunsAlongItsFaceFindsItsJambsToo) {
+  const std::int32_t faceAxis = WallTypeWithAxisOffset(0);
+  ASSERT_NE(faceAxis, 0) << "the sample's wall types keep no axis offset";
+  // Along +x with its axis on the left face, the wall lies below its axis.
+  TMXTElementDrawObj* wall = Wall({kOpeningX, kOpeningY}, {kOpeningX + 6000, kOpeningY}, faceAxis);
+  const double t = Thickness(*wall);
+  Jambs(kOpeningX, kOpeningY - t / 2, t, {1000, 2000});
+  double position = 1300;
+  Identifier()->SnapToJambs(*wall, position, 1000, 1000);
+  EXPECT_NEAR(position, 1500, 1e-6);
 }
 
 TEST_F(TOpeningIdentifyTest, PointIdentificationAsksOnlyWhereNoJambPlacedTheOpening) {
