@@ -79,6 +79,11 @@ void TMXTTableMappingLogic::Bind(TMXTCADTableIdentifier* identifier) {
   Mapping.assign(static_cast<std::size_t>(cols) + 1, -1);
   FGrid.SetColCount(T() + cols + FC + L());
   FGrid.SetRowCount(rows + FR + 1);
+  // The user starts in the mapping row, not on a fixed cell.
+  if (FGrid.ColCount() > FC && FGrid.FocusCell(FC, FR, grids::TMoveReason::mrProgram)) {
+    FGrid.Selections().Clear();
+    FGrid.Selections().AddRange({FC, FR, FC, FR});
+  }
   FGrid.Repaint();
 }
 

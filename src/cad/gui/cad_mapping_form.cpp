@@ -40,7 +40,6 @@ TMappingForm::TMappingForm(QWidget* parent, std::shared_ptr<zeb::IZEBModel> sysM
                     grids::go::kReturnKeyAsTab | grids::go::kHideEditOnExit | grids::go::kBorder |
                     grids::go::k3DLook | grids::go::kAllowSelectRow | grids::go::kAllowSelectCol |
                     grids::go::kBlendColor | grids::go::kAutoThemeAdapt);
-  FGrid->SetShowTree(true);
   FLogic = std::make_unique<TMXTTableMappingLogic>(*FGrid);
   FLogic->ProjectModel = FProjectModel;
   FLogic->OnChooseFloors = [this](bool multiRegion, std::string& floorText) {

@@ -58,7 +58,6 @@ void TMXTCADIdentTableSelFloorForm::Load(std::shared_ptr<zeb::IZEBModel> project
     FFloorFrame->BuildFromModel(*FProjectModel, true, kFloorTreeRootCaption);
   FFloorFrame->ShowCheckboxes(true);
   FFloorFrame->ShowSelectActions(true);
-  FFloorFrame->ShowToolbar(true);
   FMainPanel->layout()->addWidget(FFloorFrame);
   FFloorFrame->show();
   FFloorFrame->OnStateChanged = [this](orva::TORVATreeNode*,

@@ -270,6 +270,29 @@ TEST_F(MappingForm, ShowsTheTableWithItsMappingTypeAndFloorColumns) {
   MappingShot(*form, "mapping_form");
 }
 
+TEST_F(MappingForm, AColumnScheduleHasNeitherTypeNorFloorColumnButARegionBox) {
+  TMappingTable table({{"KZ1", "600x600", "基础~3.550"}, {"KZ2", "D600", "3.550~7.150"}}, false,
+                      false);
+  auto form = Open(table);
+  EXPECT_EQ(form->Grid()->ColCount(), 4);
+  EXPECT_EQ(Cell(*form, 3, 3), "3.550~7.150");
+  form->ShowRegions({"A", "B"}, "B");
+  EXPECT_TRUE(form->RegionsShown());
+  EXPECT_EQ(form->RegionText(), "B");
+  form->SelRegionBox()->setCurrentIndex(0);
+  EXPECT_EQ(form->RegionText(), "A");
+  MappingShot(*form, "mapping_form_regions");
+  // The last data column is the last column: selecting it with the others deletes nothing.
+  DragCells(*form, 1, 2, 3, 3);
+  Prompts->SetDefaultAnswer(base::kMrYes);
+  QTest::mouseClick(Button(*form, "btnDelCol"), Qt::LeftButton);
+  EXPECT_EQ(Prompts->Texts(), std::vector<std::string>{kMsgCannotDelAllCols});
+  ClickCell(*form, 3, 2);
+  QTest::mouseClick(Button(*form, "btnDelCol"), Qt::LeftButton);
+  EXPECT_EQ(table.Texts(), (TTable{{"KZ1", "600x600"}, {"KZ2", "D600"}}));
+  EXPECT_EQ(form->Grid()->ColCount(), 3);
+}
+
 TEST_F(MappingForm, OkRefusesAMappingWithoutColumnsOrWithAFieldTwice) {
   struct TCase {
     const char* Name;
