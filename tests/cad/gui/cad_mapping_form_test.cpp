@@ -267,6 +267,11 @@ TEST_F(MappingForm, ShowsTheTableWithItsMappingTypeAndFloorColumns) {
     if (!action->isSeparator()) captions << action->text();
   EXPECT_EQ(captions.join(","), QString::fromUtf8("删除行,删除列,复制行,复制列,合并行,合并列"));
   EXPECT_EQ(form->btnReplace()->text(), QString::fromUtf8("批量替换"));
+  // A right click pops the menu up over the clicked cell, which becomes the current one.
+  QTest::mouseClick(grid.viewport(), Qt::RightButton, {}, grid.CellRect(2, 4).center());
+  EXPECT_TRUE(form->PopupMenu()->isVisible());
+  EXPECT_EQ(grid.Row(), 4);
+  form->PopupMenu()->hide();
   MappingShot(*form, "mapping_form");
 }
 
