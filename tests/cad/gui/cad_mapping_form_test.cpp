@@ -567,6 +567,19 @@ TEST_F(MappingForm, ReplaceFindsCellsInTheGridAndReplacesThroughTheDialog) {
   EXPECT_EQ(table.GetCellText(2, 2), "1850");
   EXPECT_EQ(table.GetCellText(3, 1), "1850");
   EXPECT_EQ(table.GetCellText(3, 2), "1850");
+
+  // The target's reports: a search that ended goes back to the mapping row's first cell; a
+  // replace-all, a closed dialog or a cell outside the grid focuses nothing.
+  struct TReport {
+    int Row, Col;
+    grids::TGridCoord Focused;
+  };
+  for (const TReport& report : std::vector<TReport>{
+           {1, 2, {3, 3}}, {-1, 0, {1, 1}}, {-1, -1, {1, 1}}, {6, 0, {1, 1}}, {0, 9, {1, 1}}}) {
+    form->FocusFoundCell(report.Row, report.Col);
+    EXPECT_EQ((grids::TGridCoord{grid.Col(), grid.Row()}), report.Focused)
+        << report.Row << "," << report.Col;
+  }
 }
 
 TEST_F(MappingForm, TheFloorButtonOfARowWritesTheFloorsChosenInTheFloorDialog) {
