@@ -108,6 +108,10 @@ void TMXTCADOptionFrm::done(int result) {
 }
 
 void TMXTCADOptionFrm::OKClick() {
+  // A value still being typed counts; the editor's focus-out would take it only when the
+  // window is active, which a click on OK does not promise.
+  auto& grid = FGrid->InnerGrid();
+  if (grid.EditorMode() && !grid.HideEditor()) return;
   std::string message;
   try {
     if (!FLogic.Confirm(message)) {
