@@ -13,6 +13,7 @@
 #include "cad/cad_layer_states.h"
 #include "cad/cad_pick_states.h"
 #include "cad/cad_placement_states.h"
+#include "cad/cad_schedule_identifiers.h"
 #include "cad/cad_text_states.h"
 #include "cad/cad_wiring.h"
 #include "cad/vpq_cad_actions.h"
@@ -124,6 +125,8 @@ void InstallProgramWiring() {
   mxt::RegisterAxisIdentifier();
   mxt::RegisterColumnIdentifiers();
   mxt::RegisterFoundationIdentifiers();
+  // The two table states create the door-window and column schedules.
+  mxt::RegisterScheduleIdentifiers();
   // The drawing's picking states and its layer filter, restore and export states.
   mxt::RegisterCADPickStates();
   mxt::RegisterCADLayerStates();

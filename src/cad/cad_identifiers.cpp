@@ -52,8 +52,8 @@ void TMXTCADHoleTableIdentifierMaker::SetMaker(TMXTCADTableIdentifierMaker maker
   IdentifierHoleTableMaker() = std::move(maker);
 }
 
-TMXTCADIdentifierPtr TMXTCADHoleTableIdentifierMaker::Create(view::scene::IMXTEdoEditorService* editor,
-                                                        TMXT2008Project* project) {
+TMXTCADIdentifierPtr TMXTCADHoleTableIdentifierMaker::Create(
+    view::scene::IMXTEdoEditorService* editor, TMXT2008Project* project) {
   const auto& maker = IdentifierHoleTableMaker();
   return maker ? maker(editor, project) : nullptr;
 }
@@ -62,8 +62,8 @@ void TMXTCADColumnTableIdentifierMaker::SetMaker(TMXTCADTableIdentifierMaker mak
   IdentifierColumnTableMaker() = std::move(maker);
 }
 
-TMXTCADIdentifierPtr TMXTCADColumnTableIdentifierMaker::Create(view::scene::IMXTEdoEditorService* editor,
-                                                          TMXT2008Project* project) {
+TMXTCADIdentifierPtr TMXTCADColumnTableIdentifierMaker::Create(
+    view::scene::IMXTEdoEditorService* editor, TMXT2008Project* project) {
   const auto& maker = IdentifierColumnTableMaker();
   return maker ? maker(editor, project) : nullptr;
 }
