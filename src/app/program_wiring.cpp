@@ -88,6 +88,7 @@
 #ifdef TAVELORIX_CAD_GUI
 #include "cad/gui/cad_command_dialogs.h"
 #include "cad/gui/cad_import_progress.h"
+#include "cad/gui/cad_mapping_form.h"
 #include "cad/gui/cad_sel_type_form.h"
 #include "cad/gui/cad_yvd_preview.h"
 #endif
@@ -172,6 +173,8 @@ void InstallProgramWiring() {
   mxt::gui::InstallCadCommandDialogs();
   // The picking states show the palette that chooses what a plain click takes.
   mxt::gui::InstallCadSelTypePalette();
+  // A drawn table read from the drawing is mapped to its fields in the column mapping dialog.
+  mxt::gui::InstallTableMappingDialog();
   // A drawing import shows its progress in the modelling progress window.
   mxt::gui::InstallCADImportProgress();
 #endif
