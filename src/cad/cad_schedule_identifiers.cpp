@@ -816,8 +816,8 @@ bool TMXTCADColumnTableIdentifier::CreateColumnTypes() {
           case fH: {
             const std::string trimmed = base::Trim(cell);
             int side = 0;
-            if (trimmed.empty() || c[fSection] != -1 || !base::TryStrToInt(trimmed, side) ||
-                side < 1)
+            if (trimmed.empty() || c[fSection] != -1 || !base::IsInteger(trimmed) ||
+                !base::TryStrToInt(trimmed, side) || side < 1)
               break;
             names.push_back(j == fB ? "SectionWidth" : "SectionHeight");
             values.push_back(trimmed);
