@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <exception>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -100,7 +101,11 @@ bool ParseSizePair(const std::string& text, const std::string& separator, int& f
   auto evaluate = [](const std::string& side, int& value) {
     base::TMathParser parser;
     if (!parser.Parse(side) || parser.HasError() || !std::isfinite(parser.Value())) return false;
-    value = static_cast<int>(parser.Value());
+    // A size beyond the integer range is no size: refused rather than cut to a wrong number.
+    const double number = parser.Value();
+    if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+      return false;
+    value = static_cast<int>(Hvncommon2d::Round(number));
     return true;
   };
   if (!evaluate(text.substr(0, at), first)) return false;
