@@ -267,6 +267,11 @@ TEST_F(MappingForm, ShowsTheTableWithItsMappingTypeAndFloorColumns) {
     if (!action->isSeparator()) captions << action->text();
   EXPECT_EQ(captions.join(","), QString::fromUtf8("删除行,删除列,复制行,复制列,合并行,合并列"));
   EXPECT_EQ(form->btnReplace()->text(), QString::fromUtf8("批量替换"));
+  // A right click pops the menu up over the clicked cell, which becomes the current one.
+  QTest::mouseClick(grid.viewport(), Qt::RightButton, {}, grid.CellRect(2, 4).center());
+  EXPECT_TRUE(form->PopupMenu()->isVisible());
+  EXPECT_EQ(grid.Row(), 4);
+  form->PopupMenu()->hide();
   MappingShot(*form, "mapping_form");
 }
 
@@ -562,6 +567,19 @@ TEST_F(MappingForm, ReplaceFindsCellsInTheGridAndReplacesThroughTheDialog) {
   EXPECT_EQ(table.GetCellText(2, 2), "1850");
   EXPECT_EQ(table.GetCellText(3, 1), "1850");
   EXPECT_EQ(table.GetCellText(3, 2), "1850");
+
+  // The target's reports: a search that ended goes back to the mapping row's first cell; a
+  // replace-all, a closed dialog or a cell outside the grid focuses nothing.
+  struct TReport {
+    int Row, Col;
+    grids::TGridCoord Focused;
+  };
+  for (const TReport& report : std::vector<TReport>{
+           {1, 2, {3, 3}}, {-1, 0, {1, 1}}, {-1, -1, {1, 1}}, {6, 0, {1, 1}}, {0, 9, {1, 1}}}) {
+    form->FocusFoundCell(report.Row, report.Col);
+    EXPECT_EQ((grids::TGridCoord{grid.Col(), grid.Row()}), report.Focused)
+        << report.Row << "," << report.Col;
+  }
 }
 
 TEST_F(MappingForm, TheFloorButtonOfARowWritesTheFloorsChosenInTheFloorDialog) {
