@@ -14,6 +14,7 @@
 #include "cad/cad_opening_identifier.h"
 #include "cad/cad_pick_states.h"
 #include "cad/cad_placement_states.h"
+#include "cad/cad_schedule_identifiers.h"
 #include "cad/cad_text_states.h"
 #include "cad/cad_wiring.h"
 #include "cad/vpq_cad_actions.h"
@@ -127,6 +128,8 @@ void InstallProgramWiring() {
   mxt::RegisterColumnIdentifiers();
   mxt::RegisterFoundationIdentifiers();
   mxt::RegisterOpeningIdentifiers();
+  // The two table states create the door-window and column schedules.
+  mxt::RegisterScheduleIdentifiers();
   // The drawing's picking states and its layer filter, restore and export states.
   mxt::RegisterCADPickStates();
   mxt::RegisterCADLayerStates();

@@ -48,22 +48,22 @@ bool TMXTIdentifyCADOpter::AutoIdentify(view::scene::IMXTEdoEditorService* edito
   return identifier && identifier->AutoIdentify(option, text);
 }
 
-void TMXTCADHoleTableIdentifier::SetMaker(TMXTCADTableIdentifierMaker maker) {
+void TMXTCADHoleTableIdentifierMaker::SetMaker(TMXTCADTableIdentifierMaker maker) {
   IdentifierHoleTableMaker() = std::move(maker);
 }
 
-TMXTCADIdentifierPtr TMXTCADHoleTableIdentifier::Create(view::scene::IMXTEdoEditorService* editor,
-                                                        TMXT2008Project* project) {
+TMXTCADIdentifierPtr TMXTCADHoleTableIdentifierMaker::Create(
+    view::scene::IMXTEdoEditorService* editor, TMXT2008Project* project) {
   const auto& maker = IdentifierHoleTableMaker();
   return maker ? maker(editor, project) : nullptr;
 }
 
-void TMXTCADColumnTableIdentifier::SetMaker(TMXTCADTableIdentifierMaker maker) {
+void TMXTCADColumnTableIdentifierMaker::SetMaker(TMXTCADTableIdentifierMaker maker) {
   IdentifierColumnTableMaker() = std::move(maker);
 }
 
-TMXTCADIdentifierPtr TMXTCADColumnTableIdentifier::Create(view::scene::IMXTEdoEditorService* editor,
-                                                          TMXT2008Project* project) {
+TMXTCADIdentifierPtr TMXTCADColumnTableIdentifierMaker::Create(
+    view::scene::IMXTEdoEditorService* editor, TMXT2008Project* project) {
   const auto& maker = IdentifierColumnTableMaker();
   return maker ? maker(editor, project) : nullptr;
 }

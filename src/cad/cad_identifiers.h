@@ -64,8 +64,9 @@ class TMXTIdentifyCADOpter {
                            std::int32_t option, const std::string& text, std::int32_t kind);
 };
 
-// Reads a drawn door and window schedule and creates the opening types it lists.
-class TMXTCADHoleTableIdentifier {
+// Where the door and window schedule's identifier is made: the identification library
+// installs its maker at start-up.
+class TMXTCADHoleTableIdentifierMaker {
  public:
   static void SetMaker(TMXTCADTableIdentifierMaker maker);
   // Nil while no identifier is installed.
@@ -73,8 +74,8 @@ class TMXTCADHoleTableIdentifier {
                                      TMXT2008Project* project);
 };
 
-// Reads a drawn column schedule and creates the column types it lists.
-class TMXTCADColumnTableIdentifier {
+// Where the column schedule's identifier is made, installed like the one above.
+class TMXTCADColumnTableIdentifierMaker {
  public:
   static void SetMaker(TMXTCADTableIdentifierMaker maker);
   static TMXTCADIdentifierPtr Create(view::scene::IMXTEdoEditorService* editor,

@@ -351,9 +351,9 @@ void TMXTCADIdentifyTableState::IdentifyTable(const std::string& caption, bool c
   TMXT2008Project* project = GetProject();
   const geom::THVNBox2d& box = GetBox();
   RunIdentification(caption, [&] {
-    TMXTCADIdentifierPtr identifier = columns
-                                          ? TMXTCADColumnTableIdentifier::Create(service, project)
-                                          : TMXTCADHoleTableIdentifier::Create(service, project);
+    TMXTCADIdentifierPtr identifier =
+        columns ? TMXTCADColumnTableIdentifierMaker::Create(service, project)
+                : TMXTCADHoleTableIdentifierMaker::Create(service, project);
     if (!identifier) return false;
     identifier->IdentifyInRange({box.X1, box.Y1}, {box.X2, box.Y2}, 0, {});
     return true;

@@ -95,11 +95,11 @@ class TFakeIdentifiers {
         [this](std::int32_t kind, view::scene::IMXTEdoEditorService*, TMXT2008Project* project) {
           return std::make_unique<TRun>(*this, "range " + std::to_string(kind), project);
         });
-    TMXTCADHoleTableIdentifier::SetMaker(
+    TMXTCADHoleTableIdentifierMaker::SetMaker(
         [this](view::scene::IMXTEdoEditorService*, TMXT2008Project* project) {
           return std::make_unique<TRun>(*this, "hole table", project);
         });
-    TMXTCADColumnTableIdentifier::SetMaker(
+    TMXTCADColumnTableIdentifierMaker::SetMaker(
         [this](view::scene::IMXTEdoEditorService*, TMXT2008Project* project) {
           return std::make_unique<TRun>(*this, "column table", project);
         });
@@ -107,8 +107,8 @@ class TFakeIdentifiers {
   ~TFakeIdentifiers() { Uninstall(); }
   static void Uninstall() {
     TMXTIdentifyCADOpter::SetIdentifierMaker(nullptr);
-    TMXTCADHoleTableIdentifier::SetMaker(nullptr);
-    TMXTCADColumnTableIdentifier::SetMaker(nullptr);
+    TMXTCADHoleTableIdentifierMaker::SetMaker(nullptr);
+    TMXTCADColumnTableIdentifierMaker::SetMaker(nullptr);
   }
 
  private:

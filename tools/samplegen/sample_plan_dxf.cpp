@@ -214,9 +214,17 @@ void DrawFloor(TEntityWriter& w, const TSamplePlan& plan, int floorID) {
   std::vector<std::vector<std::string>> doors{{"编号", "洞口尺寸", "数量"}};
   for (const auto& [name, v] : openingTable)
     doors.push_back({name, v.first, std::to_string(v.second)});
-  std::vector<std::vector<std::string>> columns{{"柱号", "截面", "数量"}};
+  // A column schedule gives each column the elevations it stands between: here the storey.
+  std::string range;
+  for (const auto& f : plan.Floors)
+    if (f.FloorID == floorID) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%.3f~%.3f", f.Elevation, f.Elevation + f.Height);
+      range = text;
+    }
+  std::vector<std::vector<std::string>> columns{{"柱号", "截面", "标高(m)"}};
   for (const auto& [name, v] : columnTable)
-    columns.push_back({name, Mm(v.first) + "×" + Mm(v.first), std::to_string(v.second)});
+    columns.push_back({name, Mm(v.first) + "×" + Mm(v.first), range});
   const double next = table(top, "门窗表", doors);
   table(next, "柱表", columns);
 }
