@@ -325,6 +325,9 @@ void TMXTCADLineIdentifier::SnapAxisOffset(TMXTElementDrawObj& element,
     }
   }
   if (chosen == nullptr) return;
+  // Without an offset to keep the body in place the element stays where it was drawn.
+  const std::shared_ptr<IPropValues>& values = element.GetPropValues();
+  if (!values || !values->HasField("AxisOffset")) return;
   const THVNVector2d onAxis =
       THVNPositionFunc2d::ClosestPointTo(line->StartPt(), *chosen->GetFullCurve(), true);
   const bool right = THVNPositionFunc2d::PointSegSide(onAxis, *line) == geom::TPointSide::Right;
@@ -334,14 +337,11 @@ void TMXTCADLineIdentifier::SnapAxisOffset(TMXTElementDrawObj& element,
   // The band lies axisOffset to the left of the line: the body stays where it was.
   const double offset = std::round(width / 2 + (right ? chosenDistance : -chosenDistance));
   SetElementLine(element, *moved);
-  const std::shared_ptr<IPropValues>& values = element.GetPropValues();
-  if (values && values->HasField("AxisOffset")) {
-    values->SetFloat("AxisOffset", std::min(width, std::max(0.0, offset)));
-    if (auto row = element.GetEDORecord()) values->SavePropData(*row);
-    MXTElementDrawObj::ReloadProps(element);
-    element.SetBoxDirty(true);
-    element.Changed(nullptr, eck::Kind(eck::FullRefresh));
-  }
+  values->SetFloat("AxisOffset", std::min(width, std::max(0.0, offset)));
+  if (auto row = element.GetEDORecord()) values->SavePropData(*row);
+  MXTElementDrawObj::ReloadProps(element);
+  element.SetBoxDirty(true);
+  element.Changed(nullptr, eck::Kind(eck::FullRefresh));
 }
 
 void TMXTCADLineIdentifier::FitToColumns(TMXTElementDrawObj& element) {

@@ -153,7 +153,13 @@ TEST_F(TLineIdentifierTest, AWallOffAnAxisMovesOntoItAndKeepsItsBodyByAxisOffset
     ASSERT_NE(wall, nullptr);
     const double width = Width(*wall);
     ASSERT_GT(width, 120);
+    const geom::THVNBox2d body = wall->GetOutline2d()->Box();
     identifier->SnapAxisOffset(*wall, axes);
+    const geom::THVNBox2d after = wall->GetOutline2d()->Box();
+    EXPECT_NEAR(after.X1, body.X1, 1e-6);
+    EXPECT_NEAR(after.Y1, body.Y1, 1e-6);
+    EXPECT_NEAR(after.X2, body.X2, 1e-6);
+    EXPECT_NEAR(after.Y2, body.Y2, 1e-6);
     EXPECT_NEAR(THVNPositionFunc2d::DistanceTo(Line(*wall)->StartPt(), axis, true), 0, 1e-6);
     EXPECT_NEAR(THVNPositionFunc2d::DistanceTo(Line(*wall)->EndPt(), axis, true), 0, 1e-6);
     EXPECT_DOUBLE_EQ(AxisOffset(*wall), std::round(width / 2 + c.Side));
