@@ -15,6 +15,7 @@
 #include "cad/cad_actions_fixture.h"
 #include "cad/cad_beam_identifier.h"
 #include "cad/cad_draw_objects.h"
+#include "cad/cad_label_parsing.h"
 #include "cad/cad_span_infos.h"
 #include "engine/engine_fixture.h"
 #include "engine/record.h"
@@ -136,7 +137,9 @@ TEST_F(TBeamIdentifyTest, MaximumWidthIsTheWidestLabelUpTo5000UnlessTheOptionIsL
     EXPECT_EQ(identifier->GetMaxWidth(), c.Width) << c.Labels.front() << " " << c.Option;
     // Computed once per identifier (0 counts as not yet computed).
     Label("KL9 4000×800", kBeamX, kBeamY - 1000);
-    if (c.Width > 0) EXPECT_EQ(identifier->GetMaxWidth(), c.Width);
+    if (c.Width > 0) {
+      EXPECT_EQ(identifier->GetMaxWidth(), c.Width);
+    }
   }
 }
 
@@ -156,6 +159,89 @@ TEST_F(TBeamIdentifyTest, ElevationOfKindOneReplacesTheRelativeTail) {
   for (const TCase& c : cases)
     EXPECT_EQ(TMXTCADBeamIdentifier::RelativeElevationText(c.Text, c.Value), c.Expected)
         << c.Text << " " << c.Value;
+}
+
+// Spans along one beam line, labelled where a case says; a side-step moves a span off the
+// line (a break before it).
+TEST_F(TBeamIdentifyTest, LabelsRunAlongTheBeamLineForTheirSpanCount) {
+  struct TCase {
+    const char* Label;
+    int SpanCount;
+    int LabelledAt;
+    int SideStepAt;  // -1: none
+    std::vector<std::string> Expected;
+  };
+  const TCase cases[] = {
+      // Three spans named from the first of four; the fourth stays unnamed.
+      {"KL1(3)", 3, 0, -1, {"KL1(3)", "KL1(3)", "KL1(3)", ""}},
+      // Without a count the name runs on to the end of the line.
+      {"L2", 1, 0, -1, {"L2", "L2", "L2", "L2"}},
+      // ... but not past a side-step.
+      {"L2", 1, 0, 2, {"L2", "L2", "", ""}},
+      // A count ending at the labelled span names the spans before it.
+      {"KL3(2)", 2, 2, -1, {"KL3(2)", "KL3(2)", "KL3(2)", ""}},
+  };
+  auto identifier = Identifier();
+  for (const TCase& c : cases) {
+    TBeamSpanInfos spans(nullptr, 410);
+    for (int i = 0; i < 4; ++i) {
+      TSpanInfo span;
+      const double y = c.SideStepAt >= 0 && i >= c.SideStepAt ? 1000 : 0;
+      span.Line = std::make_unique<geom::THVNLine2d>(geom::THVNVector2d{i * 3000.0, y},
+                                                     geom::THVNVector2d{i * 3000.0 + 2800, y});
+      span.StartPos = i * 3000.0;
+      span.EndPos = i * 3000.0 + 2800;
+      span.Width = 300;
+      span.Height = i == c.LabelledAt ? 600 : 0;
+      span.SpanCount = i == c.LabelledAt ? c.SpanCount : 1;
+      span.Labelled = i == c.LabelledAt ? 1 : 0;
+      if (i == c.LabelledAt) span.LabelText = c.Label;
+      spans.Add(span);
+    }
+    identifier->PropagateLabels(spans);
+    std::vector<std::string> names;
+    for (int i = 0; i < spans.Count(); ++i) names.push_back(spans.Items(i).LabelText);
+    EXPECT_EQ(names, c.Expected) << c.Label << " at " << c.LabelledAt;
+    // Spans of the same width take the label's section too.
+    if (!c.Expected[1].empty()) {
+      EXPECT_EQ(spans.Items(1).Height, 600) << c.Label;
+    }
+  }
+}
+
+TEST_F(TBeamIdentifyTest, ShortCrossLinesAtBeamEndsAreNotBorders) {
+  // A 300-wide beam closed at both ends, and a short border piece that a collinear piece
+  // continues; a label makes the maximum width 600.
+  const auto sides = HorizontalBeam(kBeamY, kBeamX, kBeamX + 4000, 300);
+  TMXTCADLineEDO* startCap = Border(kBeamX, kBeamY, kBeamX, kBeamY + 300);
+  TMXTCADLineEDO* endCap = Border(kBeamX + 4000, kBeamY, kBeamX + 4000, kBeamY + 300);
+  TMXTCADLineEDO* piece = Border(kBeamX, kBeamY + 5000, kBeamX + 400, kBeamY + 5000);
+  Border(kBeamX + 1000, kBeamY + 5000, kBeamX + 3000, kBeamY + 5000);
+  Label("KL1 600×800", kBeamX, kBeamY - 2000);
+  Drawing->SetAllTags(cadmark::Free);
+  auto identifier = Identifier();
+  identifier->DropEndCaps();
+  EXPECT_EQ(startCap->GetTag(), cadmark::Used);
+  EXPECT_EQ(endCap->GetTag(), cadmark::Used);
+  EXPECT_EQ(piece->GetTag(), cadmark::Free);
+  for (auto* side : sides) EXPECT_EQ(side->GetTag(), cadmark::Free);
+}
+
+TEST_F(TBeamIdentifyTest, PreviewOfAPickedBorderIsTheCentreLineAndWidthOfItsNearestPartner) {
+  const auto sides = HorizontalBeam(kBeamY, kBeamX, kBeamX + 4000, 300);
+  // Farther partners and a partner beside the picked line's length do not count.
+  Border(kBeamX, kBeamY + 700, kBeamX + 4000, kBeamY + 700);
+  Border(kBeamX + 5000, kBeamY + 100, kBeamX + 9000, kBeamY + 100);
+  auto identifier = Identifier();
+  std::string message;
+  identifier->PrepareClear(sides[0]->GetEDOID(), 0, 0, message);
+  const geom::THVNLine2d centre({kBeamX, kBeamY + 150}, {kBeamX + 4000, kBeamY + 150});
+  EXPECT_EQ(message, MXTIdentifyCADCommon::LineToText(centre) + ";300;0");
+
+  // A line without a partner previews nothing.
+  TMXTCADLineEDO* alone = Border(kBeamX, kBeamY + 20000, kBeamX + 4000, kBeamY + 20000);
+  identifier->PrepareClear(alone->GetEDOID(), 0, 0, message);
+  EXPECT_EQ(message, "");
 }
 
 }  // namespace
