@@ -244,5 +244,133 @@ TEST_F(TBeamIdentifyTest, PreviewOfAPickedBorderIsTheCentreLineAndWidthOfItsNear
   EXPECT_EQ(message, "");
 }
 
+// Two vertical beams 200 wide, each with a horizontal leader from inside it to its name; a
+// leader shorter than the shortest leader a label may hang from names nothing.
+TEST_F(TBeamIdentifyTest, ALabelHangsFromALeaderOf250ButNotOf150) {
+  struct TLeg {
+    double X;
+    double Leader;
+    const char* Name;
+  };
+  for (const TLeg& leg :
+       {TLeg{kBeamX, 150, "KL1 200×600"}, TLeg{kBeamX + 20000, 250, "KL2 200×600"}}) {
+    VerticalBeam(leg.X, kBeamY, kBeamY + 6000, 200);
+    LabelLine(leg.X + 150, kBeamY + 3000, leg.X + 150 + leg.Leader, kBeamY + 3000);
+    Label(leg.Name, leg.X + 150 + leg.Leader + 50, kBeamY + 2850);
+  }
+  Dialogs->QueueAnswer(base::kMrYes);
+  Run("TMXTAutoIdentifyBeamAction");
+  const auto beams = NewBeams();
+  ASSERT_EQ(beams.size(), 1u);
+  EXPECT_EQ(TypeName(beams[0]), "KL2");
+  EXPECT_EQ(GeoInt(beams[0], "SectionWidth"), 200);
+  EXPECT_EQ(GeoInt(beams[0], "SectionHeight"), 600);
+  const auto& line = LineOf(beams[0]);
+  EXPECT_NEAR(line.StartPt().X, kBeamX + 20100, 0.01);
+  EXPECT_NEAR(std::min(line.StartPt().Y, line.EndPt().Y), kBeamY, 0.01);
+  EXPECT_NEAR(std::max(line.StartPt().Y, line.EndPt().Y), kBeamY + 6000, 0.01);
+}
+
+// A 300-wide beam named by a leader to a name without a size, which no label elsewhere gives.
+class TBeamNamedOnlyTest : public TBeamIdentifyTest {
+ protected:
+  void DrawNamedBeam() {
+    HorizontalBeam(kBeamY, kBeamX, kBeamX + 5000, 300);
+    LabelLine(kBeamX + 2500, kBeamY + 200, kBeamX + 2500, kBeamY + 700);
+    Label("KL5", kBeamX + 2450, kBeamY + 750);
+  }
+};
+
+TEST_F(TBeamNamedOnlyTest, TheAutomaticRunAsksFirstAndIsOneUndoStep) {
+  DrawNamedBeam();
+  const std::string before = Digest(*Model);
+  Dialogs->QueueAnswer(base::kMrNo);
+  Run("TMXTAutoIdentifyBeamAction");
+  EXPECT_EQ(Prompts(), std::vector<std::string>{kMsgBeamConfirm});
+  EXPECT_TRUE(NewBeams().empty());
+  EXPECT_EQ(Digest(*Model), before);
+
+  Dialogs->QueueAnswer(base::kMrYes);
+  Run("TMXTAutoIdentifyBeamAction");
+  const auto beams = NewBeams();
+  ASSERT_EQ(beams.size(), 1u);
+  // A named span with no size anywhere gets the default section.
+  EXPECT_EQ(TypeName(beams[0]), "KL5");
+  EXPECT_EQ(GeoInt(beams[0], "SectionWidth"), kBeamDefaultWidth);
+  EXPECT_EQ(GeoInt(beams[0], "SectionHeight"), kBeamDefaultHeight);
+  const auto captions = UndoCaptions();
+  ASSERT_FALSE(captions.empty());
+  EXPECT_NE(captions.front().find("自动识别梁"), std::string::npos);
+  Log()->Undo();
+  EXPECT_EQ(Digest(*Model), before);
+}
+
+TEST_F(TBeamNamedOnlyTest, TheBeamKindsMakeTheBeamIdentifier) {
+  for (std::int32_t kind : {19, 20, 21}) {
+    auto identifier = MXTCadIdentifierClasses::MakeIdentifier(kind, &ActionView, Project.get());
+    EXPECT_NE(dynamic_cast<TMXTCADBeamIdentifier*>(identifier.get()), nullptr) << kind;
+  }
+  // Without labels the automatic run only prompts.
+  HorizontalBeam(kBeamY, kBeamX, kBeamX + 5000, 300);
+  Run("TMXTAutoIdentifyBeamAction");
+  EXPECT_EQ(Prompts(), std::vector<std::string>{kMsgBeamAutoPrompt});
+}
+
+// A beam crossing the right edge of the range box: the pieces outside continue it through
+// gaps of 500, the last one lies 2100 beyond the one before it.
+TEST_F(TBeamIdentifyTest, ARangeRunFollowsTheBeamAcrossTheBoxEdgeThroughShortGaps) {
+  const auto inside = HorizontalBeam(kBeamY, kBeamX, kBeamX + 3000, 300);
+  HorizontalBeam(kBeamY, kBeamX + 3500, kBeamX + 6000, 300);
+  HorizontalBeam(kBeamY, kBeamX + 8100, kBeamX + 10000, 300);
+  const TMXTCADLineEDO* leader =
+      LabelLine(kBeamX + 1500, kBeamY + 200, kBeamX + 1500, kBeamY + 700);
+  const TMXTCADTextEDO* name = Label("KL6 300×700", kBeamX + 1450, kBeamY + 750);
+  auto selection = Drawing->GetSelectionService();
+  ASSERT_NE(selection, nullptr);
+  for (auto* line : inside) selection->Add(line, false);
+  selection->Add(const_cast<TMXTCADLineEDO*>(leader), false);
+  selection->Add(const_cast<TMXTCADTextEDO*>(name), false);
+  auto identifier = Identifier();
+  ASSERT_TRUE(identifier->RangeIdentify({kBeamX - 100, kBeamY - 100},
+                                        {kBeamX + 3200, kBeamY + 1500}, std::string(), 0));
+  EXPECT_TRUE(Prompts().empty()) << "a range run asks nothing";
+  double low = 1e300;
+  double high = -1e300;
+  for (auto* beam : NewBeams()) {
+    EXPECT_EQ(TypeName(beam), "KL6");
+    const auto& line = LineOf(beam);
+    low = std::min({low, line.StartPt().X, line.EndPt().X});
+    high = std::max({high, line.StartPt().X, line.EndPt().X});
+  }
+  EXPECT_NEAR(low, kBeamX, 0.01);
+  EXPECT_NEAR(high, kBeamX + 6000, 0.01);
+}
+
+TEST_F(TBeamIdentifyTest, APickedBeamTakesItsSectionAndTypeText) {
+  auto identifier = Identifier();
+  const geom::THVNLine2d line({kBeamX, kBeamY}, {kBeamX + 4000, kBeamY});
+  const std::string lineText = MXTIdentifyCADCommon::LineToText(line);
+  for (const char* bad : {"300", "300×", "a×600", "300×600×2"}) {
+    try {
+      identifier->PointIdentify(lineText, "KL7", bad, "-1,-1|");
+      ADD_FAILURE() << bad;
+    } catch (const std::exception& e) {
+      EXPECT_EQ(std::string(e.what()).find(kMsgBeamSectionFormat), 0u) << bad;
+    }
+  }
+  EXPECT_TRUE(NewBeams().empty());
+  identifier->PointIdentify(lineText, "KL7", "250×650", "-1,-1|");
+  const auto beams = NewBeams();
+  ASSERT_EQ(beams.size(), 1u);
+  EXPECT_EQ(TypeName(beams[0]), "KL7");
+  EXPECT_EQ(GeoInt(beams[0], "SectionWidth"), 250);
+  EXPECT_EQ(GeoInt(beams[0], "SectionHeight"), 650);
+  auto geo = MXTModelDBUtils::GetElementGeoRecord(beams[0]->GetElementRecord());
+  ASSERT_NE(geo, nullptr);
+  if (geo->HasField("StartPtTopElev")) {
+    EXPECT_EQ(geo->GetAsString("StartPtTopElev"), kBeamFloorTopElev);
+  }
+}
+
 }  // namespace
 }  // namespace mxt::test
