@@ -271,13 +271,14 @@ TEST_F(TBeamIdentifyTest, ALabelHangsFromALeaderOf250ButNotOf150) {
   EXPECT_NEAR(std::max(line.StartPt().Y, line.EndPt().Y), kBeamY + 6000, 0.01);
 }
 
-// A 300-wide beam named by a leader to a name without a size, which no label elsewhere gives.
+// A vertical 300-wide beam named by a leader to a name without a size, which no label
+// elsewhere gives. A name hanging at a straight leader's end is written along the leader.
 class TBeamNamedOnlyTest : public TBeamIdentifyTest {
  protected:
   void DrawNamedBeam() {
-    HorizontalBeam(kBeamY, kBeamX, kBeamX + 5000, 300);
-    LabelLine(kBeamX + 2500, kBeamY + 200, kBeamX + 2500, kBeamY + 700);
-    Label("KL5", kBeamX + 2450, kBeamY + 750);
+    VerticalBeam(kBeamX, kBeamY, kBeamY + 5000, 300);
+    LabelLine(kBeamX + 200, kBeamY + 2500, kBeamX + 700, kBeamY + 2500);
+    Label("KL5", kBeamX + 750, kBeamY + 2350);
   }
 };
 
@@ -316,34 +317,37 @@ TEST_F(TBeamNamedOnlyTest, TheBeamKindsMakeTheBeamIdentifier) {
   EXPECT_EQ(Prompts(), std::vector<std::string>{kMsgBeamAutoPrompt});
 }
 
-// A beam crossing the right edge of the range box: the pieces outside continue it through
-// gaps of 500, the last one lies 2100 beyond the one before it.
+// A vertical beam crossing the top edge of the range box: the pieces outside continue it
+// through a gap of 500, the last one lies 2100 beyond the one before it.
 TEST_F(TBeamIdentifyTest, ARangeRunFollowsTheBeamAcrossTheBoxEdgeThroughShortGaps) {
-  const auto inside = HorizontalBeam(kBeamY, kBeamX, kBeamX + 3000, 300);
-  HorizontalBeam(kBeamY, kBeamX + 3500, kBeamX + 6000, 300);
-  HorizontalBeam(kBeamY, kBeamX + 8100, kBeamX + 10000, 300);
-  const TMXTCADLineEDO* leader =
-      LabelLine(kBeamX + 1500, kBeamY + 200, kBeamX + 1500, kBeamY + 700);
-  const TMXTCADTextEDO* name = Label("KL6 300×700", kBeamX + 1450, kBeamY + 750);
+  const auto inside = VerticalBeam(kBeamX, kBeamY, kBeamY + 3000, 300);
+  VerticalBeam(kBeamX, kBeamY + 3500, kBeamY + 6000, 300);
+  VerticalBeam(kBeamX, kBeamY + 8100, kBeamY + 10000, 300);
+  TMXTCADLineEDO* leader = LabelLine(kBeamX + 200, kBeamY + 1500, kBeamX + 700, kBeamY + 1500);
+  TMXTCADTextEDO* name = Label("KL96 300×700", kBeamX + 750, kBeamY + 1350);
   auto selection = Drawing->GetSelectionService();
   ASSERT_NE(selection, nullptr);
   for (auto* line : inside) selection->Add(line, false);
-  selection->Add(const_cast<TMXTCADLineEDO*>(leader), false);
-  selection->Add(const_cast<TMXTCADTextEDO*>(name), false);
+  selection->Add(leader, false);
+  selection->Add(name, false);
   auto identifier = Identifier();
   ASSERT_TRUE(identifier->RangeIdentify({kBeamX - 100, kBeamY - 100},
-                                        {kBeamX + 3200, kBeamY + 1500}, std::string(), 0));
+                                        {kBeamX + 5000, kBeamY + 3200}, std::string(), 0));
   EXPECT_TRUE(Prompts().empty()) << "a range run asks nothing";
   double low = 1e300;
   double high = -1e300;
   for (auto* beam : NewBeams()) {
-    EXPECT_EQ(TypeName(beam), "KL6");
+    // The sample's beam tables lack the type index field a type is matched by, so each
+    // span's beam gets a type of its own under the label's name.
+    EXPECT_EQ(TypeName(beam).rfind("KL96", 0), 0u) << TypeName(beam);
+    EXPECT_EQ(GeoInt(beam, "SectionWidth"), 300);
+    EXPECT_EQ(GeoInt(beam, "SectionHeight"), 700);
     const auto& line = LineOf(beam);
-    low = std::min({low, line.StartPt().X, line.EndPt().X});
-    high = std::max({high, line.StartPt().X, line.EndPt().X});
+    low = std::min({low, line.StartPt().Y, line.EndPt().Y});
+    high = std::max({high, line.StartPt().Y, line.EndPt().Y});
   }
-  EXPECT_NEAR(low, kBeamX, 0.01);
-  EXPECT_NEAR(high, kBeamX + 6000, 0.01);
+  EXPECT_NEAR(low, kBeamY, 0.01);
+  EXPECT_NEAR(high, kBeamY + 6000, 0.01);
 }
 
 TEST_F(TBeamIdentifyTest, APickedBeamTakesItsSectionAndTypeText) {
