@@ -376,5 +376,57 @@ TEST_F(TBeamIdentifyTest, APickedBeamTakesItsSectionAndTypeText) {
   }
 }
 
+// Four collinear pieces of one vertical beam 600 apart; the label on the first counts three
+// spans.
+TEST_F(TBeamIdentifyTest, ASpanCountOfThreeNamesThreeOfFourSpans) {
+  for (int i = 0; i < 4; ++i)
+    VerticalBeam(kBeamX, kBeamY + i * 4000, kBeamY + i * 4000 + 3400, 300);
+  LabelLine(kBeamX + 200, kBeamY + 1700, kBeamX + 700, kBeamY + 1700);
+  Label("KL97(3) 300×600", kBeamX + 750, kBeamY + 1550);
+  Dialogs->QueueAnswer(base::kMrYes);
+  Run("TMXTAutoIdentifyBeamAction");
+  std::vector<double> starts;
+  for (auto* beam : NewBeams()) {
+    EXPECT_EQ(TypeName(beam).rfind("KL97", 0), 0u) << TypeName(beam);
+    EXPECT_EQ(GeoInt(beam, "SectionHeight"), 600);
+    const auto& line = LineOf(beam);
+    starts.push_back(std::round(std::min(line.StartPt().Y, line.EndPt().Y) - kBeamY));
+  }
+  std::sort(starts.begin(), starts.end());
+  EXPECT_EQ(starts, (std::vector<double>{0, 4000, 8000}));
+}
+
+// Beams drawn later against a beam on the floor: one whose borders stop at its face reaches
+// into it up to its centre line; one that stops 500 short stays where it is.
+TEST_F(TBeamIdentifyTest, BeamEndsAtTheFaceOfABeamOnTheFloorReachItsCentreLine) {
+  VerticalBeam(kBeamX, kBeamY - 3000, kBeamY + 3000, 300);
+  LabelLine(kBeamX + 200, kBeamY + 2000, kBeamX + 700, kBeamY + 2000);
+  Label("KL98 300×700", kBeamX + 750, kBeamY + 1850);
+  Dialogs->QueueAnswer(base::kMrYes);
+  Run("TMXTAutoIdentifyBeamAction");
+  ASSERT_EQ(NewBeams().size(), 1u);
+
+  auto selection = Drawing->GetSelectionService();
+  ASSERT_NE(selection, nullptr);
+  for (const auto& [y, x] :
+       {std::pair{kBeamY, kBeamX + 300}, std::pair{kBeamY - 2000, kBeamX + 800}}) {
+    for (auto* line : HorizontalBeam(y, x, kBeamX + 5000, 250)) selection->Add(line, false);
+    selection->Add(LabelLine(kBeamX + 3000, y + 200, kBeamX + 3000, y + 700), false);
+    selection->Add(Label("KL99 250×500", kBeamX + 2950, y + 750, geom::kPi / 2), false);
+  }
+  auto identifier = Identifier();
+  ASSERT_TRUE(identifier->RangeIdentify({kBeamX + 250, kBeamY - 2500},
+                                        {kBeamX + 6000, kBeamY + 1500}, std::string(), 0));
+  std::vector<std::pair<double, double>> spans;
+  for (auto* beam : NewBeams()) {
+    if (TypeName(beam).rfind("KL99", 0) != 0) continue;
+    const auto& line = LineOf(beam);
+    spans.push_back({std::round(line.StartPt().Y - kBeamY),
+                     std::round(std::min(line.StartPt().X, line.EndPt().X) - kBeamX)});
+  }
+  std::sort(spans.begin(), spans.end());
+  EXPECT_EQ(spans, (std::vector<std::pair<double, double>>{{-1875, 800}, {125, 150}}));
+}
+
 }  // namespace
 }  // namespace mxt::test
