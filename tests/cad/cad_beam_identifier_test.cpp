@@ -428,5 +428,31 @@ TEST_F(TBeamIdentifyTest, BeamEndsAtTheFaceOfABeamOnTheFloorReachItsCentreLine) 
   EXPECT_EQ(spans, (std::vector<std::pair<double, double>>{{-1875, 800}, {125, 150}}));
 }
 
+// Borders running through one of the floor's columns are cut at its outline; the pieces
+// inside it go.
+TEST_F(TBeamIdentifyTest, BorderLinesAreCutAtColumnsAndThePiecesInsideDeleted) {
+  auto identifier = Identifier();
+  identifier->LoadColumnShapes();
+  ASSERT_FALSE(identifier->GetColumnShapes().empty());
+  const TColumnShapeInfo& column = *identifier->GetColumnShapes().front();
+  ASSERT_NE(column.Outline, nullptr);
+  // The cuts lie on the outline (the column's box is a little larger).
+  const geom::THVNBox2d box = column.Outline->Box();
+  const double y = (box.Y1 + box.Y2) / 2;
+  const auto sides = HorizontalBeam(y - 100, box.X1 - 3000, box.X2 + 3000, 200);
+  Drawing->SetAllTags(cadmark::Free);
+  identifier->CutAtColumns();
+  std::vector<std::pair<double, double>> pieces;
+  for (auto* edo : *Drawing->GetLayerEdos(kBeamBorderLayer)) {
+    const auto* line = static_cast<TMXTCADLineEDO*>(edo)->GetLine();
+    pieces.push_back({std::round(std::min(line->StartPt().X, line->EndPt().X) - box.X1),
+                      std::round(std::max(line->StartPt().X, line->EndPt().X) - box.X1)});
+  }
+  std::sort(pieces.begin(), pieces.end());
+  const double w = std::round(box.X2 - box.X1);
+  EXPECT_EQ(pieces, (std::vector<std::pair<double, double>>{
+                        {-3000, 0}, {-3000, 0}, {w, w + 3000}, {w, w + 3000}}));
+}
+
 }  // namespace
 }  // namespace mxt::test
