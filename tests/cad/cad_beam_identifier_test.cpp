@@ -271,6 +271,22 @@ TEST_F(TBeamIdentifyTest, ALabelHangsFromALeaderOf250ButNotOf150) {
   EXPECT_NEAR(std::max(line.StartPt().Y, line.EndPt().Y), kBeamY + 6000, 0.01);
 }
 
+// The usual drawing: a leader rising from a horizontal beam bends to run under the name,
+// which is written along the beam.
+TEST_F(TBeamIdentifyTest, ANameAtTheEndOfABentLeaderNamesTheBeam) {
+  HorizontalBeam(kBeamY, kBeamX, kBeamX + 6000, 300);
+  LabelLine(kBeamX + 3000, kBeamY + 200, kBeamX + 3000, kBeamY + 800);
+  LabelLine(kBeamX + 3000, kBeamY + 800, kBeamX + 5000, kBeamY + 800);
+  Label("KL93 300×650", kBeamX + 3000, kBeamY + 850);
+  Dialogs->QueueAnswer(base::kMrYes);
+  Run("TMXTAutoIdentifyBeamAction");
+  const auto beams = NewBeams();
+  ASSERT_EQ(beams.size(), 1u);
+  EXPECT_EQ(TypeName(beams[0]), "KL93");
+  EXPECT_EQ(GeoInt(beams[0], "SectionWidth"), 300);
+  EXPECT_EQ(GeoInt(beams[0], "SectionHeight"), 650);
+}
+
 // A vertical 300-wide beam named by a leader to a name without a size, which no label
 // elsewhere gives. A name hanging at a straight leader's end is written along the leader.
 class TBeamNamedOnlyTest : public TBeamIdentifyTest {
