@@ -470,5 +470,25 @@ TEST_F(TBeamIdentifyTest, BorderLinesAreCutAtColumnsAndThePiecesInsideDeleted) {
                         {-3000, 0}, {-3000, 0}, {w, w + 3000}, {w, w + 3000}}));
 }
 
+// A section mark written along the second span of a two-span beam gives that span its own
+// section; the labelled span keeps the label's.
+TEST_F(TBeamIdentifyTest, ASectionMarkAlongASpanGivesItsSection) {
+  for (int i = 0; i < 2; ++i)
+    VerticalBeam(kBeamX, kBeamY + i * 4000, kBeamY + i * 4000 + 3400, 300);
+  LabelLine(kBeamX + 200, kBeamY + 1700, kBeamX + 700, kBeamY + 1700);
+  Label("KL94(2) 300×600", kBeamX + 750, kBeamY + 1550);
+  Label("300×450", kBeamX + 700, kBeamY + 5200, geom::kPi / 2);
+  Dialogs->QueueAnswer(base::kMrYes);
+  Run("TMXTAutoIdentifyBeamAction");
+  std::vector<std::pair<double, int>> heights;
+  for (auto* beam : NewBeams()) {
+    const auto& line = LineOf(beam);
+    heights.push_back({std::round(std::min(line.StartPt().Y, line.EndPt().Y) - kBeamY),
+                       GeoInt(beam, "SectionHeight")});
+  }
+  std::sort(heights.begin(), heights.end());
+  EXPECT_EQ(heights, (std::vector<std::pair<double, int>>{{0, 600}, {4000, 450}}));
+}
+
 }  // namespace
 }  // namespace mxt::test
