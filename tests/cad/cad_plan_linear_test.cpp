@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "cad/cad_plan_linear_fixture.h"
+#include "engine/record.h"
+#include "model/core/model_change.h"
+#include "model/core/model_db_utils.h"
+
+#ifdef ZEB_PLANS_DIR
+namespace mxt::test {
+namespace {
+
+double SampleGeoOf(const samplegen::TSampleElement& e, const char* field) {
+  return std::stod(e.Geo.at(field));
+}
+
+// Every wall of the sample lying on the box around all of them bounds the building.
+bool PlanLinearOnOutline(const samplegen::TSampleElement& wall,
+                         const std::vector<const samplegen::TSampleElement*>& walls) {
+  double minX = 1e18, minY = 1e18, maxX = -1e18, maxY = -1e18;
+  for (const auto* w : walls)
+    for (const auto& p : w->Points) {
+      minX = std::min(minX, p.X), maxX = std::max(maxX, p.X);
+      minY = std::min(minY, p.Y), maxY = std::max(maxY, p.Y);
+    }
+  const auto a = wall.Points[0], b = wall.Points[1];
+  auto same = [](double u, double v) { return std::abs(u - v) < 1e-6; };
+  return (same(a.X, b.X) && (same(a.X, minX) || same(a.X, maxX))) ||
+         (same(a.Y, b.Y) && (same(a.Y, minY) || same(a.Y, maxY)));
+}
+
+TEST_F(TCADPlanLinearTest, TheWallsOfThePlanComeBackOnTheirLinesInOneUndoStepPerKind) {
+  const auto walls = SampleOf(samplegen::kWall);
+  ASSERT_FALSE(walls.empty());
+  ASSERT_TRUE(OwnOnFloor({samplegen::kWall}).empty());
+  const std::string stripped = Digest();
+
+  for (const std::int32_t kind : {5, 6}) {
+    SCOPED_TRACE("kind " + std::to_string(kind));
+    const std::size_t steps = Steps().size();
+    RunWalls(kind);
+    ASSERT_EQ(Steps().size(), steps + 1);
+    EXPECT_EQ(Steps().front(), "自动识别墙");
+
+    // Each of the sample's walls on its line, bridged across its door and window gaps, of a
+    // chosen type of its thickness and material; the outline walls are exterior, the
+    // partition interior.
+    const auto placed = OwnOnFloor({samplegen::kWall});
+    EXPECT_EQ(placed.size(), walls.size()) << DescribeLines(placed);
+    for (const auto* wall : walls) {
+      SCOPED_TRACE(wall->Name);
+      TMXTElementDrawObj* found = AlongSample(placed, *wall);
+      ASSERT_NE(found, nullptr) << "no wall on its line; walls: " << DescribeLines(placed);
+      const TElementRecords type = MXTModelDBUtils::GetElementPropRecords(TypeOf(*found));
+      ASSERT_NE(type[1], nullptr);
+      ASSERT_NE(type[2], nullptr);
+      EXPECT_EQ(type[1]->GetAsInteger("Thickness"), SampleGeoOf(*wall, "Thickness"));
+      EXPECT_EQ(type[2]->GetAsString("Material"), wall->Mxt.at("Material"));
+      EXPECT_EQ(type[2]->GetAsInteger("InnerOuterFlag"), PlanLinearOnOutline(*wall, walls) ? 1 : 0);
+    }
+
+    Log()->Undo();
+    EXPECT_TRUE(Digest() == stripped) << "undo restores the floor";
+    EXPECT_TRUE(OwnOnFloor({samplegen::kWall}).empty());
+    EXPECT_EQ(MXTEDOCommon::ModelChangeDepth(), 0);
+  }
+}
+
+TEST_F(TCADPlanLinearTest, TheBeamsOfThePlanComeBackNamedAndSizedInOneUndoStep) {
+  const auto beams = SampleOf(samplegen::kBeam);
+  ASSERT_FALSE(beams.empty());
+  ASSERT_TRUE(OwnOnFloor({samplegen::kBeam}).empty());
+  const std::string stripped = Digest();
+  const std::size_t steps = Steps().size();
+
+  // Each of the sample's beams between its points, cut nowhere by the columns it runs into,
+  // of a type of its label's name and section. The stair's beams stay the stair's.
+  Run("TMXTAutoIdentifyBeamAction");
+  ASSERT_EQ(Steps().size(), steps + 1);
+  EXPECT_EQ(Steps().front(), "自动识别梁");
+  const auto placed = OwnOnFloor({samplegen::kBeam});
+  EXPECT_EQ(placed.size(), beams.size()) << DescribeLines(placed);
+  for (const auto* beam : beams) {
+    SCOPED_TRACE(beam->Name);
+    TMXTElementDrawObj* found = AlongSample(placed, *beam);
+    ASSERT_NE(found, nullptr) << "no beam on its line; beams: " << DescribeLines(placed);
+    const TElementRecords type = MXTModelDBUtils::GetElementPropRecords(TypeOf(*found));
+    ASSERT_NE(type[1], nullptr);
+    EXPECT_EQ(type[0]->GetAsString("Description"), beam->Name);
+    EXPECT_EQ(type[1]->GetAsInteger("SectionWidth"), SampleGeoOf(*beam, "SectionWidth"));
+    EXPECT_EQ(type[1]->GetAsInteger("SectionHeight"), SampleGeoOf(*beam, "SectionHeight"));
+  }
+
+  Log()->Undo();
+  EXPECT_TRUE(Digest() == stripped) << "undo restores the floor";
+  EXPECT_TRUE(OwnOnFloor({samplegen::kBeam}).empty());
+  EXPECT_EQ(MXTEDOCommon::ModelChangeDepth(), 0);
+}
+
+TEST_F(TCADPlanLinearTest, TheDoorsAndWindowsOfThePlanStandInTheirWallsInOneUndoStep) {
+  std::vector<const samplegen::TSampleElement*> openings = SampleOf(samplegen::kDoor);
+  for (const auto* window : SampleOf(samplegen::kWindow)) openings.push_back(window);
+  ASSERT_FALSE(openings.empty());
+  RunWalls(5);
+  const auto walls = OwnOnFloor({samplegen::kWall});
+  ASSERT_FALSE(walls.empty());
+  const std::string walled = Digest();
+  const std::size_t steps = Steps().size();
+
+  // Each label gives its door or window at the sample's point, in the wall the sample hosts
+  // it in, of the type of its name.
+  Run("TMXTAutoIdentifyHoleAction");
+  ASSERT_EQ(Steps().size(), steps + 1);
+  EXPECT_EQ(Steps().front(), "自动识别门窗");
+  EXPECT_EQ(Prompts().back(),
+            "识别完毕，共识别到门窗洞" + std::to_string(openings.size()) + "个    ");
+  const auto placed = OwnOnFloor({samplegen::kDoor, samplegen::kWindow});
+  EXPECT_EQ(placed.size(), openings.size());
+  for (const auto* opening : openings) {
+    SCOPED_TRACE(opening->Name + " at " + std::to_string(opening->Points[0].X) + "," +
+                 std::to_string(opening->Points[0].Y));
+    const geom::THVNVector2d at{opening->Points[0].X, opening->Points[0].Y};
+    TMXTElementDrawObj* found = nullptr;
+    std::string seen;
+    for (TMXTElementDrawObj* edo : placed) {
+      const geom::THVNVector2d p = InsertPointOf(*edo);
+      seen += base::Format("(%.1f,%.1f) ", {p.X, p.Y});
+      if (p.IsEqualTo(at, 1)) found = edo;
+    }
+    ASSERT_NE(found, nullptr) << "no opening at its point; openings at " << seen;
+    EXPECT_EQ(found->GetElementTypeID(), opening->TypeID);
+    EXPECT_EQ(TypeOf(*found)->GetAsString("Description"), opening->Name);
+    const samplegen::TSampleElement* host = nullptr;
+    for (const auto& e : Sample.Elements)
+      if (e.Key == opening->ParentKey) host = &e;
+    ASSERT_NE(host, nullptr);
+    TMXTElementDrawObj* parent = found->GetParentEDO();
+    ASSERT_NE(parent, nullptr);
+    EXPECT_EQ(AlongSample({parent}, *host), parent) << "not in its host wall";
+  }
+
+  Log()->Undo();
+  EXPECT_TRUE(Digest() == walled) << "undo restores the walled floor";
+  EXPECT_TRUE(OwnOnFloor({samplegen::kDoor, samplegen::kWindow}).empty());
+  EXPECT_EQ(MXTEDOCommon::ModelChangeDepth(), 0);
+}
+
+}  // namespace
+}  // namespace mxt::test
+#endif
