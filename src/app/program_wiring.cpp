@@ -6,6 +6,7 @@
 #ifdef TAVELORIX_CAD
 #include "cad/cad_actions.h"
 #include "cad/cad_axis_identifier.h"
+#include "cad/cad_beam_identifier.h"
 #include "cad/cad_column_identifier.h"
 #include "cad/cad_foundation_identifiers.h"
 #include "cad/cad_identifier_base.h"
@@ -124,6 +125,7 @@ void InstallProgramWiring() {
   mxt::RegisterAxisIdentifier();
   mxt::RegisterColumnIdentifiers();
   mxt::RegisterFoundationIdentifiers();
+  mxt::RegisterBeamIdentifiers();
   // The drawing's picking states and its layer filter, restore and export states.
   mxt::RegisterCADPickStates();
   mxt::RegisterCADLayerStates();
