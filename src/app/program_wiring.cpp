@@ -14,6 +14,7 @@
 #include "cad/cad_pick_states.h"
 #include "cad/cad_placement_states.h"
 #include "cad/cad_text_states.h"
+#include "cad/cad_wall_identifier.h"
 #include "cad/cad_wiring.h"
 #include "cad/vpq_cad_actions.h"
 #endif
@@ -124,6 +125,7 @@ void InstallProgramWiring() {
   mxt::RegisterAxisIdentifier();
   mxt::RegisterColumnIdentifiers();
   mxt::RegisterFoundationIdentifiers();
+  mxt::RegisterWallIdentifiers();
   // The drawing's picking states and its layer filter, restore and export states.
   mxt::RegisterCADPickStates();
   mxt::RegisterCADLayerStates();
