@@ -15,6 +15,7 @@
 #include "cad/cad_pick_states.h"
 #include "cad/cad_placement_states.h"
 #include "cad/cad_text_states.h"
+#include "cad/cad_wall_identifier.h"
 #include "cad/cad_wiring.h"
 #include "cad/vpq_cad_actions.h"
 #endif
@@ -126,6 +127,7 @@ void InstallProgramWiring() {
   mxt::RegisterColumnIdentifiers();
   mxt::RegisterFoundationIdentifiers();
   mxt::RegisterBeamIdentifiers();
+  mxt::RegisterWallIdentifiers();
   // The drawing's picking states and its layer filter, restore and export states.
   mxt::RegisterCADPickStates();
   mxt::RegisterCADLayerStates();
