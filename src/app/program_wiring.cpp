@@ -12,6 +12,7 @@
 #include "cad/cad_identifier_base.h"
 #include "cad/cad_identify_states.h"
 #include "cad/cad_layer_states.h"
+#include "cad/cad_opening_identifier.h"
 #include "cad/cad_pick_states.h"
 #include "cad/cad_placement_states.h"
 #include "cad/cad_text_states.h"
@@ -128,6 +129,7 @@ void InstallProgramWiring() {
   mxt::RegisterFoundationIdentifiers();
   mxt::RegisterBeamIdentifiers();
   mxt::RegisterWallIdentifiers();
+  mxt::RegisterOpeningIdentifiers();
   // The drawing's picking states and its layer filter, restore and export states.
   mxt::RegisterCADPickStates();
   mxt::RegisterCADLayerStates();
