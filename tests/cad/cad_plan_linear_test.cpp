@@ -42,7 +42,7 @@ TEST_F(TCADPlanLinearTest, TheWallsOfThePlanComeBackOnTheirLinesInOneUndoStepPer
     SCOPED_TRACE("kind " + std::to_string(kind));
     const std::size_t steps = Steps().size();
     RunWalls(kind);
-    ASSERT_EQ(Steps().size(), steps + 1);
+    ASSERT_EQ(Steps().size(), steps + 1) << testing::PrintToString(Prompts());
     EXPECT_EQ(Steps().front(), "自动识别墙");
 
     // Each of the sample's walls on its line, bridged across its door and window gaps, of a
@@ -79,7 +79,7 @@ TEST_F(TCADPlanLinearTest, TheBeamsOfThePlanComeBackNamedAndSizedInOneUndoStep) 
   // Each of the sample's beams between its points, cut nowhere by the columns it runs into,
   // of a type of its label's name and section. The stair's beams stay the stair's.
   Run("TMXTAutoIdentifyBeamAction");
-  ASSERT_EQ(Steps().size(), steps + 1);
+  ASSERT_EQ(Steps().size(), steps + 1) << testing::PrintToString(Prompts());
   EXPECT_EQ(Steps().front(), "自动识别梁");
   const auto placed = OwnOnFloor({samplegen::kBeam});
   EXPECT_EQ(placed.size(), beams.size()) << DescribeLines(placed);
@@ -113,7 +113,7 @@ TEST_F(TCADPlanLinearTest, TheDoorsAndWindowsOfThePlanStandInTheirWallsInOneUndo
   // Each label gives its door or window at the sample's point, in the wall the sample hosts
   // it in, of the type of its name.
   Run("TMXTAutoIdentifyHoleAction");
-  ASSERT_EQ(Steps().size(), steps + 1);
+  ASSERT_EQ(Steps().size(), steps + 1) << testing::PrintToString(Prompts());
   EXPECT_EQ(Steps().front(), "自动识别门窗");
   EXPECT_EQ(Prompts().back(),
             "识别完毕，共识别到门窗洞" + std::to_string(openings.size()) + "个    ");
