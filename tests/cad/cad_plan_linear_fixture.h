@@ -152,7 +152,10 @@ class TCADPlanLinearTest : public TCADActionsTest {
   // (either way round), nil when none.
   static TMXTElementDrawObj* AlongSample(const std::vector<TMXTElementDrawObj*>& edos,
                                          const samplegen::TSampleElement& e) {
-    const geom::THVNVector2d a{e.Points[0].X, e.Points[0].Y}, b{e.Points[1].X, e.Points[1].Y};
+    return AlongLine(edos, {e.Points[0].X, e.Points[0].Y}, {e.Points[1].X, e.Points[1].Y});
+  }
+  static TMXTElementDrawObj* AlongLine(const std::vector<TMXTElementDrawObj*>& edos,
+                                       const geom::THVNVector2d& a, const geom::THVNVector2d& b) {
     for (TMXTElementDrawObj* edo : edos) {
       const auto line = CentreOf(*edo);
       if (!line) continue;
@@ -161,6 +164,21 @@ class TCADPlanLinearTest : public TCADActionsTest {
         return edo;
     }
     return nullptr;
+  }
+  // The element's straight centre line passes through both of the sample element's points.
+  static bool CoversSample(TMXTElementDrawObj& edo, const samplegen::TSampleElement& e) {
+    const auto line = CentreOf(edo);
+    if (!line || line->IsArc()) return false;
+    const geom::THVNVector2d a = line->StartPt(), d = line->EndPt() - a;
+    const double length = d.Length();
+    if (length <= 0) return false;
+    for (const auto& p : e.Points) {
+      const geom::THVNVector2d v{p.X - a.X, p.Y - a.Y};
+      const double along = (v.X * d.X + v.Y * d.Y) / length;
+      const double across = std::abs(v.X * d.Y - v.Y * d.X) / length;
+      if (across > 1 || along < -1 || along > length + 1) return false;
+    }
+    return true;
   }
   // The elements' centre lines, for a failure message.
   static std::string DescribeLines(const std::vector<TMXTElementDrawObj*>& edos) {

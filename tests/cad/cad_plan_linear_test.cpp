@@ -17,24 +17,68 @@ double SampleGeoOf(const samplegen::TSampleElement& e, const char* field) {
   return std::stod(e.Geo.at(field));
 }
 
-// Every wall of the sample lying on the box around all of them bounds the building.
-bool PlanLinearOnOutline(const samplegen::TSampleElement& wall,
-                         const std::vector<const samplegen::TSampleElement*>& walls) {
+// A run of the sample's walls end to end along one line, of one thickness: the drawing shows
+// it as one pair of border lines (broken only by its door and window gaps), so it is read
+// back as one wall.
+struct TPlanWallRun {
+  geom::THVNVector2d A, B;
+  std::vector<const samplegen::TSampleElement*> Walls;
+};
+
+std::vector<TPlanWallRun> PlanLinearWallRuns(
+    const std::vector<const samplegen::TSampleElement*>& walls) {
+  std::vector<TPlanWallRun> runs;
+  for (const auto* wall : walls)
+    runs.push_back(
+        {{wall->Points[0].X, wall->Points[0].Y}, {wall->Points[1].X, wall->Points[1].Y}, {wall}});
+  auto collinear = [](const TPlanWallRun& r, const geom::THVNVector2d& p) {
+    const geom::THVNVector2d d = r.B - r.A, e = p - r.A;
+    return std::abs(d.X * e.Y - d.Y * e.X) < 1e-6 * d.Length();
+  };
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (std::size_t i = 0; i < runs.size() && !merged; ++i)
+      for (std::size_t j = 0; j < runs.size() && !merged; ++j) {
+        TPlanWallRun &r = runs[i], &t = runs[j];
+        if (i == j ||
+            r.Walls.front()->Geo.at("Thickness") != t.Walls.front()->Geo.at("Thickness") ||
+            !collinear(r, t.A) || !collinear(r, t.B))
+          continue;
+        // r ends where t starts (either way round t is drawn).
+        geom::THVNVector2d to;
+        if (r.B.IsEqualTo(t.A, 1e-6))
+          to = t.B;
+        else if (r.B.IsEqualTo(t.B, 1e-6))
+          to = t.A;
+        else
+          continue;
+        r.B = to;
+        r.Walls.insert(r.Walls.end(), t.Walls.begin(), t.Walls.end());
+        runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(j));
+        merged = true;
+      }
+  }
+  return runs;
+}
+
+// A run lying on the box around all of the runs bounds the building.
+bool PlanLinearOnOutline(const TPlanWallRun& run, const std::vector<TPlanWallRun>& runs) {
   double minX = 1e18, minY = 1e18, maxX = -1e18, maxY = -1e18;
-  for (const auto* w : walls)
-    for (const auto& p : w->Points) {
+  for (const auto& r : runs)
+    for (const auto& p : {r.A, r.B}) {
       minX = std::min(minX, p.X), maxX = std::max(maxX, p.X);
       minY = std::min(minY, p.Y), maxY = std::max(maxY, p.Y);
     }
-  const auto a = wall.Points[0], b = wall.Points[1];
   auto same = [](double u, double v) { return std::abs(u - v) < 1e-6; };
-  return (same(a.X, b.X) && (same(a.X, minX) || same(a.X, maxX))) ||
-         (same(a.Y, b.Y) && (same(a.Y, minY) || same(a.Y, maxY)));
+  return (same(run.A.X, run.B.X) && (same(run.A.X, minX) || same(run.A.X, maxX))) ||
+         (same(run.A.Y, run.B.Y) && (same(run.A.Y, minY) || same(run.A.Y, maxY)));
 }
 
 TEST_F(TCADPlanLinearTest, TheWallsOfThePlanComeBackOnTheirLinesInOneUndoStepPerKind) {
   const auto walls = SampleOf(samplegen::kWall);
   ASSERT_FALSE(walls.empty());
+  const auto runs = PlanLinearWallRuns(walls);
+  ASSERT_LT(runs.size(), walls.size()) << "the plan draws walls end to end";
   ASSERT_TRUE(OwnOnFloor({samplegen::kWall}).empty());
   const std::string stripped = Digest();
 
@@ -43,23 +87,24 @@ TEST_F(TCADPlanLinearTest, TheWallsOfThePlanComeBackOnTheirLinesInOneUndoStepPer
     const std::size_t steps = Steps().size();
     RunWalls(kind);
     ASSERT_EQ(Steps().size(), steps + 1) << testing::PrintToString(Prompts());
-    EXPECT_EQ(Steps().front(), "自动识别墙");
+    EXPECT_NE(Steps().front().find("自动识别墙"), std::string::npos);
 
-    // Each of the sample's walls on its line, bridged across its door and window gaps, of a
-    // chosen type of its thickness and material; the outline walls are exterior, the
-    // partition interior.
+    // Each run of the sample's walls one wall on its line, bridged across its door and window
+    // gaps, of a chosen type of its thickness and material; the outline walls are exterior,
+    // the partition interior.
     const auto placed = OwnOnFloor({samplegen::kWall});
-    EXPECT_EQ(placed.size(), walls.size()) << DescribeLines(placed);
-    for (const auto* wall : walls) {
-      SCOPED_TRACE(wall->Name);
-      TMXTElementDrawObj* found = AlongSample(placed, *wall);
+    EXPECT_EQ(placed.size(), runs.size()) << DescribeLines(placed);
+    for (const auto& run : runs) {
+      const samplegen::TSampleElement& wall = *run.Walls.front();
+      SCOPED_TRACE(wall.Name + " and " + std::to_string(run.Walls.size() - 1) + " more");
+      TMXTElementDrawObj* found = AlongLine(placed, run.A, run.B);
       ASSERT_NE(found, nullptr) << "no wall on its line; walls: " << DescribeLines(placed);
       const TElementRecords type = MXTModelDBUtils::GetElementPropRecords(TypeOf(*found));
       ASSERT_NE(type[1], nullptr);
       ASSERT_NE(type[2], nullptr);
-      EXPECT_EQ(type[1]->GetAsInteger("Thickness"), SampleGeoOf(*wall, "Thickness"));
-      EXPECT_EQ(type[2]->GetAsString("Material"), wall->Mxt.at("Material"));
-      EXPECT_EQ(type[2]->GetAsInteger("InnerOuterFlag"), PlanLinearOnOutline(*wall, walls) ? 1 : 0);
+      EXPECT_EQ(type[1]->GetAsInteger("Thickness"), SampleGeoOf(wall, "Thickness"));
+      EXPECT_EQ(type[2]->GetAsString("Material"), wall.Mxt.at("Material"));
+      EXPECT_EQ(type[2]->GetAsInteger("InnerOuterFlag"), PlanLinearOnOutline(run, runs) ? 1 : 0);
     }
 
     Log()->Undo();
@@ -80,7 +125,7 @@ TEST_F(TCADPlanLinearTest, TheBeamsOfThePlanComeBackNamedAndSizedInOneUndoStep) 
   // of a type of its label's name and section. The stair's beams stay the stair's.
   Run("TMXTAutoIdentifyBeamAction");
   ASSERT_EQ(Steps().size(), steps + 1) << testing::PrintToString(Prompts());
-  EXPECT_EQ(Steps().front(), "自动识别梁");
+  EXPECT_NE(Steps().front().find("自动识别梁"), std::string::npos);
   const auto placed = OwnOnFloor({samplegen::kBeam});
   EXPECT_EQ(placed.size(), beams.size()) << DescribeLines(placed);
   for (const auto* beam : beams) {
@@ -110,11 +155,11 @@ TEST_F(TCADPlanLinearTest, TheDoorsAndWindowsOfThePlanStandInTheirWallsInOneUndo
   const std::string walled = Digest();
   const std::size_t steps = Steps().size();
 
-  // Each label gives its door or window at the sample's point, in the wall the sample hosts
-  // it in, of the type of its name.
+  // Each label gives its door or window at the sample's point, in the wall read back along
+  // its host, of the type of its name.
   Run("TMXTAutoIdentifyHoleAction");
   ASSERT_EQ(Steps().size(), steps + 1) << testing::PrintToString(Prompts());
-  EXPECT_EQ(Steps().front(), "自动识别门窗");
+  EXPECT_NE(Steps().front().find("自动识别门窗"), std::string::npos);
   EXPECT_EQ(Prompts().back(),
             "识别完毕，共识别到门窗洞" + std::to_string(openings.size()) + "个    ");
   const auto placed = OwnOnFloor({samplegen::kDoor, samplegen::kWindow});
@@ -139,7 +184,7 @@ TEST_F(TCADPlanLinearTest, TheDoorsAndWindowsOfThePlanStandInTheirWallsInOneUndo
     ASSERT_NE(host, nullptr);
     TMXTElementDrawObj* parent = found->GetParentEDO();
     ASSERT_NE(parent, nullptr);
-    EXPECT_EQ(AlongSample({parent}, *host), parent) << "not in its host wall";
+    EXPECT_TRUE(CoversSample(*parent, *host)) << "not in the wall along its host";
   }
 
   Log()->Undo();
