@@ -176,6 +176,8 @@ class TMXTCADLineIdentifier : public TMXTCadIdentifier {
   std::vector<TMXTElementDrawObj*> FIdentified;
 
  private:
+  // The objects of the drawing's layers of that type whose boxes meet box.
+  std::vector<TMXTCADElementDrawObj*> LinesNear(std::uint8_t layerType, const geom::THVNBox2d& box);
   bool ExtendToTarget(TMXTElementDrawObj& p, const geom::THVNCustomLine2d& lp,
                       const geom::THVNCustomLine2d& lq, double qWidth,
                       const geom::THVNVector2d& endPoint);

@@ -151,6 +151,9 @@ class TSpanInfos {
   double FMaxWidth = 0.0;
   TLineSerializer FSerializer;
   TSpanPairFormed FOnPairFormed;
+
+ private:
+  std::vector<std::unique_ptr<TSpanInfo>> FSpans;  // owned, in no particular order
 };
 
 // Beams: the open line pairs with the next partner that overlaps it by 50 and lies within the
