@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <map>
 #include <numbers>
 #include <utility>
 
@@ -561,7 +562,9 @@ TMXTElementDrawObj* TMXTCADWallIdentifier::CreateWall(
     wall->Delete(0);
     return nullptr;
   }
-  SplitAndValidate(wall, ElementWidth(*wall));
+  // A wall the user picked in point mode stays however short; a run's pieces shorter than
+  // their thickness are remnants of the split.
+  SplitAndValidate(wall, FThicknessGiven ? 0.0 : ElementWidth(*wall));
   if (wall) AddIdentified(wall);
   return wall;
 }
@@ -572,11 +575,19 @@ void TMXTCADWallIdentifier::CreateElements(TSpanInfos& spans, const std::string&
   if (candidates.empty()) return;
   const std::vector<TCustomAxisEDO*> axisLines = CollectAxisLines();
   const double tolerance = GetWidthTolerance();
+  // A type's fit depends on the layer type only; a large plan asks for it once per span.
+  std::map<std::pair<std::uint8_t, std::int32_t>, bool> fits;
+  auto fitsLayer = [&](std::uint8_t layerType, const std::shared_ptr<zeb::IZEBRecord>& type) {
+    const auto key = std::make_pair(layerType, type->ID());
+    auto found = fits.find(key);
+    if (found == fits.end()) found = fits.emplace(key, MaterialFits(layerType, type)).first;
+    return found->second;
+  };
   for (int i = 0; i < spans.Count(); ++i) {
     const TSpanInfo& span = spans.Items(i);
     for (const auto& type : candidates) {
       const double thickness = MXTCommonUtils::GetElementThickness(type);
-      if (std::abs(thickness - span.Width) > tolerance || !MaterialFits(span.LayerType, type))
+      if (std::abs(thickness - span.Width) > tolerance || !fitsLayer(span.LayerType, type))
         continue;
       if (span.Line) CreateWall(type, *span.Line, axisLines);
       break;

@@ -15,6 +15,7 @@
 #include "cad/cad_actions_fixture.h"
 #include "cad/cad_beam_identifier.h"
 #include "cad/cad_draw_objects.h"
+#include "cad/cad_label_parsing.h"
 #include "cad/cad_span_infos.h"
 #include "engine/engine_fixture.h"
 #include "engine/record.h"
@@ -136,7 +137,9 @@ TEST_F(TBeamIdentifyTest, MaximumWidthIsTheWidestLabelUpTo5000UnlessTheOptionIsL
     EXPECT_EQ(identifier->GetMaxWidth(), c.Width) << c.Labels.front() << " " << c.Option;
     // Computed once per identifier (0 counts as not yet computed).
     Label("KL9 4000×800", kBeamX, kBeamY - 1000);
-    if (c.Width > 0) EXPECT_EQ(identifier->GetMaxWidth(), c.Width);
+    if (c.Width > 0) {
+      EXPECT_EQ(identifier->GetMaxWidth(), c.Width);
+    }
   }
 }
 
@@ -156,6 +159,217 @@ TEST_F(TBeamIdentifyTest, ElevationOfKindOneReplacesTheRelativeTail) {
   for (const TCase& c : cases)
     EXPECT_EQ(TMXTCADBeamIdentifier::RelativeElevationText(c.Text, c.Value), c.Expected)
         << c.Text << " " << c.Value;
+}
+
+// Spans along one beam line, labelled where a case says; a side-step moves a span off the
+// line (a break before it).
+TEST_F(TBeamIdentifyTest, LabelsRunAlongTheBeamLineForTheirSpanCount) {
+  struct TCase {
+    const char* Label;
+    int SpanCount;
+    int LabelledAt;
+    int SideStepAt;  // -1: none
+    std::vector<std::string> Expected;
+  };
+  const TCase cases[] = {
+      // Three spans named from the first of four; the fourth stays unnamed.
+      {"KL1(3)", 3, 0, -1, {"KL1(3)", "KL1(3)", "KL1(3)", ""}},
+      // Without a count the name runs on to the end of the line.
+      {"L2", 1, 0, -1, {"L2", "L2", "L2", "L2"}},
+      // ... but not past a side-step.
+      {"L2", 1, 0, 2, {"L2", "L2", "", ""}},
+      // A count ending at the labelled span names the spans before it.
+      {"KL3(2)", 2, 2, -1, {"KL3(2)", "KL3(2)", "KL3(2)", ""}},
+  };
+  auto identifier = Identifier();
+  for (const TCase& c : cases) {
+    TBeamSpanInfos spans(nullptr, 410);
+    for (int i = 0; i < 4; ++i) {
+      TSpanInfo span;
+      const double y = c.SideStepAt >= 0 && i >= c.SideStepAt ? 1000 : 0;
+      span.Line = std::make_unique<geom::THVNLine2d>(geom::THVNVector2d{i * 3000.0, y},
+                                                     geom::THVNVector2d{i * 3000.0 + 2800, y});
+      span.StartPos = i * 3000.0;
+      span.EndPos = i * 3000.0 + 2800;
+      span.Width = 300;
+      span.Height = i == c.LabelledAt ? 600 : 0;
+      span.SpanCount = i == c.LabelledAt ? c.SpanCount : 1;
+      span.Labelled = i == c.LabelledAt ? 1 : 0;
+      if (i == c.LabelledAt) span.LabelText = c.Label;
+      spans.Add(span);
+    }
+    identifier->PropagateLabels(spans);
+    std::vector<std::string> names;
+    for (int i = 0; i < spans.Count(); ++i) names.push_back(spans.Items(i).LabelText);
+    EXPECT_EQ(names, c.Expected) << c.Label << " at " << c.LabelledAt;
+    // Spans of the same width take the label's section too.
+    if (!c.Expected[1].empty()) {
+      EXPECT_EQ(spans.Items(1).Height, 600) << c.Label;
+    }
+  }
+}
+
+TEST_F(TBeamIdentifyTest, ShortCrossLinesAtBeamEndsAreNotBorders) {
+  // A 300-wide beam closed at both ends, and a short border piece that a collinear piece
+  // continues; a label makes the maximum width 600.
+  const auto sides = HorizontalBeam(kBeamY, kBeamX, kBeamX + 4000, 300);
+  TMXTCADLineEDO* startCap = Border(kBeamX, kBeamY, kBeamX, kBeamY + 300);
+  TMXTCADLineEDO* endCap = Border(kBeamX + 4000, kBeamY, kBeamX + 4000, kBeamY + 300);
+  TMXTCADLineEDO* piece = Border(kBeamX, kBeamY + 5000, kBeamX + 400, kBeamY + 5000);
+  Border(kBeamX + 1000, kBeamY + 5000, kBeamX + 3000, kBeamY + 5000);
+  Label("KL1 600×800", kBeamX, kBeamY - 2000);
+  Drawing->SetAllTags(cadmark::Free);
+  auto identifier = Identifier();
+  identifier->DropEndCaps();
+  EXPECT_EQ(startCap->GetTag(), cadmark::Used);
+  EXPECT_EQ(endCap->GetTag(), cadmark::Used);
+  EXPECT_EQ(piece->GetTag(), cadmark::Free);
+  for (auto* side : sides) EXPECT_EQ(side->GetTag(), cadmark::Free);
+}
+
+TEST_F(TBeamIdentifyTest, PreviewOfAPickedBorderIsTheCentreLineAndWidthOfItsNearestPartner) {
+  const auto sides = HorizontalBeam(kBeamY, kBeamX, kBeamX + 4000, 300);
+  // Farther partners and a partner beside the picked line's length do not count.
+  Border(kBeamX, kBeamY + 700, kBeamX + 4000, kBeamY + 700);
+  Border(kBeamX + 5000, kBeamY + 100, kBeamX + 9000, kBeamY + 100);
+  auto identifier = Identifier();
+  std::string message;
+  identifier->PrepareClear(sides[0]->GetEDOID(), 0, 0, message);
+  const geom::THVNLine2d centre({kBeamX, kBeamY + 150}, {kBeamX + 4000, kBeamY + 150});
+  EXPECT_EQ(message, MXTIdentifyCADCommon::LineToText(centre) + ";300;0");
+
+  // A line without a partner previews nothing.
+  TMXTCADLineEDO* alone = Border(kBeamX, kBeamY + 20000, kBeamX + 4000, kBeamY + 20000);
+  identifier->PrepareClear(alone->GetEDOID(), 0, 0, message);
+  EXPECT_EQ(message, "");
+}
+
+// Two vertical beams 200 wide, each with a horizontal leader from inside it to its name; a
+// leader shorter than the shortest leader a label may hang from names nothing.
+TEST_F(TBeamIdentifyTest, ALabelHangsFromALeaderOf250ButNotOf150) {
+  struct TLeg {
+    double X;
+    double Leader;
+    const char* Name;
+  };
+  for (const TLeg& leg :
+       {TLeg{kBeamX, 150, "KL1 200×600"}, TLeg{kBeamX + 20000, 250, "KL2 200×600"}}) {
+    VerticalBeam(leg.X, kBeamY, kBeamY + 6000, 200);
+    LabelLine(leg.X + 150, kBeamY + 3000, leg.X + 150 + leg.Leader, kBeamY + 3000);
+    Label(leg.Name, leg.X + 150 + leg.Leader + 50, kBeamY + 2850);
+  }
+  Dialogs->QueueAnswer(base::kMrYes);
+  Run("TMXTAutoIdentifyBeamAction");
+  const auto beams = NewBeams();
+  ASSERT_EQ(beams.size(), 1u);
+  EXPECT_EQ(TypeName(beams[0]), "KL2");
+  EXPECT_EQ(GeoInt(beams[0], "SectionWidth"), 200);
+  EXPECT_EQ(GeoInt(beams[0], "SectionHeight"), 600);
+  const auto& line = LineOf(beams[0]);
+  EXPECT_NEAR(line.StartPt().X, kBeamX + 20100, 0.01);
+  EXPECT_NEAR(std::min(line.StartPt().Y, line.EndPt().Y), kBeamY, 0.01);
+  EXPECT_NEAR(std::max(line.StartPt().Y, line.EndPt().Y), kBeamY + 6000, 0.01);
+}
+
+// A 300-wide beam named by a leader to a name without a size, which no label elsewhere gives.
+class TBeamNamedOnlyTest : public TBeamIdentifyTest {
+ protected:
+  void DrawNamedBeam() {
+    HorizontalBeam(kBeamY, kBeamX, kBeamX + 5000, 300);
+    LabelLine(kBeamX + 2500, kBeamY + 200, kBeamX + 2500, kBeamY + 700);
+    Label("KL5", kBeamX + 2450, kBeamY + 750);
+  }
+};
+
+TEST_F(TBeamNamedOnlyTest, TheAutomaticRunAsksFirstAndIsOneUndoStep) {
+  DrawNamedBeam();
+  const std::string before = Digest(*Model);
+  Dialogs->QueueAnswer(base::kMrNo);
+  Run("TMXTAutoIdentifyBeamAction");
+  EXPECT_EQ(Prompts(), std::vector<std::string>{kMsgBeamConfirm});
+  EXPECT_TRUE(NewBeams().empty());
+  EXPECT_EQ(Digest(*Model), before);
+
+  Dialogs->QueueAnswer(base::kMrYes);
+  Run("TMXTAutoIdentifyBeamAction");
+  const auto beams = NewBeams();
+  ASSERT_EQ(beams.size(), 1u);
+  // A named span with no size anywhere gets the default section.
+  EXPECT_EQ(TypeName(beams[0]), "KL5");
+  EXPECT_EQ(GeoInt(beams[0], "SectionWidth"), kBeamDefaultWidth);
+  EXPECT_EQ(GeoInt(beams[0], "SectionHeight"), kBeamDefaultHeight);
+  const auto captions = UndoCaptions();
+  ASSERT_FALSE(captions.empty());
+  EXPECT_NE(captions.front().find("自动识别梁"), std::string::npos);
+  Log()->Undo();
+  EXPECT_EQ(Digest(*Model), before);
+}
+
+TEST_F(TBeamNamedOnlyTest, TheBeamKindsMakeTheBeamIdentifier) {
+  for (std::int32_t kind : {19, 20, 21}) {
+    auto identifier = MXTCadIdentifierClasses::MakeIdentifier(kind, &ActionView, Project.get());
+    EXPECT_NE(dynamic_cast<TMXTCADBeamIdentifier*>(identifier.get()), nullptr) << kind;
+  }
+  // Without labels the automatic run only prompts.
+  HorizontalBeam(kBeamY, kBeamX, kBeamX + 5000, 300);
+  Run("TMXTAutoIdentifyBeamAction");
+  EXPECT_EQ(Prompts(), std::vector<std::string>{kMsgBeamAutoPrompt});
+}
+
+// A beam crossing the right edge of the range box: the pieces outside continue it through
+// gaps of 500, the last one lies 2100 beyond the one before it.
+TEST_F(TBeamIdentifyTest, ARangeRunFollowsTheBeamAcrossTheBoxEdgeThroughShortGaps) {
+  const auto inside = HorizontalBeam(kBeamY, kBeamX, kBeamX + 3000, 300);
+  HorizontalBeam(kBeamY, kBeamX + 3500, kBeamX + 6000, 300);
+  HorizontalBeam(kBeamY, kBeamX + 8100, kBeamX + 10000, 300);
+  const TMXTCADLineEDO* leader =
+      LabelLine(kBeamX + 1500, kBeamY + 200, kBeamX + 1500, kBeamY + 700);
+  const TMXTCADTextEDO* name = Label("KL6 300×700", kBeamX + 1450, kBeamY + 750);
+  auto selection = Drawing->GetSelectionService();
+  ASSERT_NE(selection, nullptr);
+  for (auto* line : inside) selection->Add(line, false);
+  selection->Add(const_cast<TMXTCADLineEDO*>(leader), false);
+  selection->Add(const_cast<TMXTCADTextEDO*>(name), false);
+  auto identifier = Identifier();
+  ASSERT_TRUE(identifier->RangeIdentify({kBeamX - 100, kBeamY - 100},
+                                        {kBeamX + 3200, kBeamY + 1500}, std::string(), 0));
+  EXPECT_TRUE(Prompts().empty()) << "a range run asks nothing";
+  double low = 1e300;
+  double high = -1e300;
+  for (auto* beam : NewBeams()) {
+    EXPECT_EQ(TypeName(beam), "KL6");
+    const auto& line = LineOf(beam);
+    low = std::min({low, line.StartPt().X, line.EndPt().X});
+    high = std::max({high, line.StartPt().X, line.EndPt().X});
+  }
+  EXPECT_NEAR(low, kBeamX, 0.01);
+  EXPECT_NEAR(high, kBeamX + 6000, 0.01);
+}
+
+TEST_F(TBeamIdentifyTest, APickedBeamTakesItsSectionAndTypeText) {
+  auto identifier = Identifier();
+  const geom::THVNLine2d line({kBeamX, kBeamY}, {kBeamX + 4000, kBeamY});
+  const std::string lineText = MXTIdentifyCADCommon::LineToText(line);
+  for (const char* bad : {"300", "300×", "a×600", "300×600×2"}) {
+    try {
+      identifier->PointIdentify(lineText, "KL7", bad, "-1,-1|");
+      ADD_FAILURE() << bad;
+    } catch (const std::exception& e) {
+      EXPECT_EQ(std::string(e.what()).find(kMsgBeamSectionFormat), 0u) << bad;
+    }
+  }
+  EXPECT_TRUE(NewBeams().empty());
+  identifier->PointIdentify(lineText, "KL7", "250×650", "-1,-1|");
+  const auto beams = NewBeams();
+  ASSERT_EQ(beams.size(), 1u);
+  EXPECT_EQ(TypeName(beams[0]), "KL7");
+  EXPECT_EQ(GeoInt(beams[0], "SectionWidth"), 250);
+  EXPECT_EQ(GeoInt(beams[0], "SectionHeight"), 650);
+  auto geo = MXTModelDBUtils::GetElementGeoRecord(beams[0]->GetElementRecord());
+  ASSERT_NE(geo, nullptr);
+  if (geo->HasField("StartPtTopElev")) {
+    EXPECT_EQ(geo->GetAsString("StartPtTopElev"), kBeamFloorTopElev);
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "base/dialogs.h"
 #include "base/format.h"
 #include "cad/cad_actions_fixture.h"
+#include "cad/cad_converter.h"
 #include "cad/cad_draw_objects.h"
 #include "cad/cad_opening_identifier.h"
 #include "engine/engine_fixture.h"
@@ -29,6 +30,7 @@
 #include "model/elements/wall_elements.h"
 #include "model/geometry/line_shape.h"
 #include "model/geometry/point_shape.h"
+#include "samplegen/sample_plan.h"
 
 namespace mxt::test {
 namespace {
@@ -84,13 +86,33 @@ class TOpeningIdentifyTest : public TCADActionsTest {
   }
 
   // A wall of the sample's type on the drawing's floor along a-b.
-  TMXTElementDrawObj* Wall(geom::THVNVector2d a, geom::THVNVector2d b) {
+  TMXTElementDrawObj* Wall(geom::THVNVector2d a, geom::THVNVector2d b, std::int32_t typeID = 0) {
     auto shape = std::make_unique<TMXTLineShape>();
     shape->SetLine(std::make_unique<geom::THVNLine2d>(a, b));
     TMXTElementDrawObj* wall = Project->GetEDOContainer()->AddNewEDO(
-        WallTypeID, Drawing->GetFloorID(), std::move(shape), nullptr);
+        typeID ? typeID : WallTypeID, Drawing->GetFloorID(), std::move(shape), nullptr);
     Model->TakePendingCommand();
     return wall;
+  }
+  // A copy of the sample's wall type whose axis runs at axisOffset from its left face; nil
+  // when the sample's walls keep no axis offset.
+  std::int32_t WallTypeWithAxisOffset(double axisOffset) {
+    const TRecordPtr sample = Elements->ByID(WallTypeID);
+    TElementRecords rows;
+    EXPECT_TRUE(
+        MXTModelDBUtils::AddElement(Drawing->GetFloorID(), 0, *Model, true, false, -1, rows));
+    rows[0]->SetAsString("Description", sample->GetAsString("Description"));
+    const TElementRecords from = MXTModelDBUtils::GetElementPropRecords(sample);
+    for (std::size_t r = 1; r < 3 && r < from.size(); ++r)
+      for (int i = 0; from[r] && rows[r] && i < from[r]->FieldCount(); ++i) {
+        const std::string field = from[r]->Field(i)->Name();
+        if (field != "ID" && field != "ElementID")
+          rows[r]->SetValue(field, from[r]->GetValue(field));
+      }
+    if (!rows[1]->HasField("AxisOffset")) return 0;
+    rows[1]->SetValue("AxisOffset", base::Variant(axisOffset));
+    Model->TakePendingCommand();
+    return rows[0]->ID();
   }
   static double Thickness(const TMXTElementDrawObj& wall) {
     return dynamic_cast<const TMXTCustomWallEDO&>(wall).GetWidth();
@@ -224,13 +246,26 @@ TEST_F(TOpeningIdentifyTest, JambsMoveTheOpeningIntoTheGapThatFitsIt) {
     x0 += 20000;
     TMXTElementDrawObj* wall = Wall({x0, kOpeningY}, {x0 + 6000, kOpeningY});
     Jambs(x0, kOpeningY, Thickness(*wall), c.Jambs);
-    // Lines along the wall and a jamb of another wall across it are no jambs.
-    Border({x0, kOpeningY + Thickness(*wall) / 2}, {x0 + 6000, kOpeningY + Thickness(*wall) / 2});
-    Border({x0 + 1200, kOpeningY - 3000}, {x0 + 1200, kOpeningY - 2000});
+    // Neither the wall's own border nor the border of a wall meeting it at a tee is a jamb.
+    const double face = kOpeningY + Thickness(*wall) / 2;
+    Border({x0, face}, {x0 + 6000, face});
+    Border({x0 + 1200, face}, {x0 + 1200, face + 2000});
     double position = c.Label;
     identifier->SnapToJambs(*wall, position, 1000, 1000);
     EXPECT_NEAR(position, c.Expected, 1e-6) << c.Label;
   }
+}
+
+TEST_F(TOpeningIdentifyTest, AWallWhoseAxisRunsAlongItsFaceFindsItsJambsToo) {
+  const std::int32_t faceAxis = WallTypeWithAxisOffset(0);
+  ASSERT_NE(faceAxis, 0) << "the sample's wall types keep no axis offset";
+  // Along +x with its axis on the left face, the wall lies below its axis.
+  TMXTElementDrawObj* wall = Wall({kOpeningX, kOpeningY}, {kOpeningX + 6000, kOpeningY}, faceAxis);
+  const double t = Thickness(*wall);
+  Jambs(kOpeningX, kOpeningY - t / 2, t, {1000, 2000});
+  double position = 1300;
+  Identifier()->SnapToJambs(*wall, position, 1000, 1000);
+  EXPECT_NEAR(position, 1500, 1e-6);
 }
 
 TEST_F(TOpeningIdentifyTest, PointIdentificationAsksOnlyWhereNoJambPlacedTheOpening) {
@@ -372,6 +407,75 @@ TEST_F(TOpeningIdentifyTest, APreparedPlacementIsMadeWhereItWasPrepared) {
     EXPECT_EQ(result, "") << c.Data;
     EXPECT_EQ(Prompts(), c.Prompts) << c.Data;
   }
+}
+
+}  // namespace
+}  // namespace mxt::test
+
+namespace mxt::test {
+namespace {
+
+// The sample's floor plan read at its own coordinates into the first floor of side A, whose
+// doors and windows are taken away while its walls stay.
+class TOpeningPlanTest : public TCADActionsTest {
+ protected:
+  void SetUp() override {
+    TCADActionsTest::SetUp();
+    if (HasFatalFailure()) return;
+    MXTCadIdentifierClasses::UnregisterAll();
+    RegisterOpeningIdentifiers();
+    MXTCadIdentifierClasses::InstallIdentifierMaker();
+    ASSERT_EQ(Drawing->GetFloorID(), 1);
+    for (TMXTElementDrawObj* edo : Openings()) edo->Delete(0);
+    Model->TakePendingCommand();
+    Drawing->FindOrCreateLayer(kOpeningWallLayer, cadlt::ConcreteWallBorder);
+    Drawing->FindOrCreateLayer(kOpeningLabelLayer, cadlt::OpeningLabel);
+    TMXTCADConverter converter(Drawing, 1, 1);
+    ASSERT_TRUE(MXTCADConverterImpl::ImportCADFile(
+        converter, std::string(ZEB_PLANS_DIR) + "/plan.dxf", false));
+    Sample = samplegen::BuildCommonPlan({});
+  }
+  void TearDown() override {
+    MXTCadIdentifierClasses::UnregisterAll();
+    TCADActionsTest::TearDown();
+  }
+  std::vector<TMXTElementDrawObj*> Openings() {
+    std::vector<TMXTElementDrawObj*> edos;
+    auto it = Project->GetEDOContainer()->CreateIteratorByFloorAndTypes(
+        1, TMXTElementTypeSet{4, 5, 6, 7}, false);
+    for (it->First(); !it->Eof(); it->Next())
+      if (it->Current()) edos.push_back(it->Current());
+    return edos;
+  }
+  samplegen::TSamplePlan Sample;
+};
+
+TEST_F(TOpeningPlanTest, TheAutomaticRunPutsThePlansDoorsAndWindowsWhereTheSampleHasThem) {
+  std::vector<const samplegen::TSampleElement*> expected;
+  for (const auto& e : Sample.Elements)
+    if (e.FloorID == 1 && (e.TypeID == kDoorTypeID || e.TypeID == kWindowTypeID) && e.ParentKey &&
+        e.DrawingOf == 0)
+      expected.push_back(&e);
+  ASSERT_FALSE(expected.empty());
+  const std::string digest = Digest(*Model);
+  Run("TMXTAutoIdentifyHoleAction");
+  EXPECT_EQ(Prompts(), std::vector<std::string>{
+                           base::Format(kMsgOpeningsFound, {static_cast<int>(expected.size())})});
+  const auto openings = Openings();
+  ASSERT_EQ(openings.size(), expected.size());
+  for (const auto* e : expected) {
+    bool found = false;
+    for (TMXTElementDrawObj* edo : openings) {
+      const auto at = dynamic_cast<TMXTPointShape*>(edo->GetShape())->GetInsertPoint2d();
+      const auto row =
+          Model->FindTable("Business", "Element")->ByID(MXTElementDrawObj::GetElementID(*edo));
+      found |= std::abs(at.X - e->Points[0].X) < 1 && std::abs(at.Y - e->Points[0].Y) < 1 &&
+               row->GetAsString("Description") == e->Name && edo->GetElementTypeID() == e->TypeID;
+    }
+    EXPECT_TRUE(found) << e->Name << " at " << e->Points[0].X << "," << e->Points[0].Y;
+  }
+  Log()->Undo();
+  EXPECT_EQ(Digest(*Model), digest);
 }
 
 }  // namespace

@@ -17,8 +17,6 @@ namespace {
 
 using zeb::test::Digest;
 
-constexpr char kConcrete[] = "现浇混凝土";
-
 bool Near(const geom::THVNVector2d& a, const geom::THVNVector2d& b, double tol = 1.0) {
   return a.DistanceTo(b) <= tol;
 }
@@ -42,8 +40,8 @@ class TWallExteriorTest : public TWallIdentifyTest {
 };
 
 TEST_F(TWallExteriorTest, OutlineWallsMakeTheirTypeExteriorAndPartitionsTheirsInterior) {
-  const auto outer = WallType("Q240", 240, kConcrete, 1, 0, 0);
-  const auto partition = WallType("N120", 120, kConcrete, 1, 0, 1);
+  const auto outer = WallType("Q240", 240, kWallConcrete, 1, 0, 0);
+  const auto partition = WallType("N120", 120, kWallConcrete, 1, 0, 1);
   Outline({{0, 0}, {12000, 0}, {12000, 8000}, {0, 8000}}, 240);
   Wall(kConcreteWallLayer, 4000, 0, 4000, 8000, 120);
   Wall(kConcreteWallLayer, 8000, 0, 8000, 8000, 120);
@@ -64,7 +62,7 @@ TEST_F(TWallExteriorTest, OutlineWallsMakeTheirTypeExteriorAndPartitionsTheirsIn
 }
 
 TEST_F(TWallExteriorTest, ATypeOnTheOutlineAndInsideGivesItsOutlineWallsToAnExteriorCopy) {
-  const auto q1 = WallType("Q1", 240, kConcrete, 1, 0, 1);
+  const auto q1 = WallType("Q1", 240, kWallConcrete, 1, 0, 1);
   Outline({{0, 0}, {12000, 0}, {12000, 8000}, {0, 8000}}, 240);
   Wall(kConcreteWallLayer, 6000, 0, 6000, 8000, 240);
   const std::string before = Digest(*Model);
@@ -103,7 +101,7 @@ TEST_F(TWallExteriorTest, ATypeOnTheOutlineAndInsideGivesItsOutlineWallsToAnExte
 TEST_F(TWallExteriorTest, AWallLeavingTheOutlineHalfwayIsSplitAndItsOutlinePieceConverted) {
   // A stepped plan: the wall along y = 6000 bounds the low part on the left and runs
   // through the building on the right.
-  const auto q1 = WallType("Q1", 240, kConcrete, 1, 0, 0);
+  const auto q1 = WallType("Q1", 240, kWallConcrete, 1, 0, 0);
   Wall(kConcreteWallLayer, 0, 0, 20000, 0, 240);
   Wall(kConcreteWallLayer, 20000, 0, 20000, 10000, 240);
   Wall(kConcreteWallLayer, 20000, 10000, 10000, 10000, 240);

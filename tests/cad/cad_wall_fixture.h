@@ -25,6 +25,7 @@
 #include "engine/record.h"
 #include "engine/table.h"
 #include "geom/curve.h"
+#include "model/core/common_utils.h"
 #include "model/core/edo_container.h"
 #include "model/core/edo_iterator.h"
 #include "model/core/element_draw_obj.h"
@@ -36,6 +37,11 @@ namespace mxt::test {
 inline constexpr char kConcreteWallLayer[] = "WALL_C";
 inline constexpr char kMasonryWallLayer[] = "WALL_M";
 inline constexpr char kDoorLineLayer[] = "DOOR";
+inline constexpr char kWallConcrete[] = "现浇混凝土";
+inline constexpr char kWallAerated[] = "加气混凝土";
+// Wall sub-types (the Type field): 砌块墙 and 混凝土墙.
+inline constexpr int kWallBlockSubType = 0;
+inline constexpr int kWallConcreteSubType = 1;
 inline constexpr double kWallX = 200000;
 inline constexpr double kWallY = 200000;
 

@@ -25,7 +25,9 @@ def main(source, target):
         for line in f:
             if line.startswith("#") or not line.strip():
                 continue
-            layer, kind, pts, text, height = line.rstrip("\n").split("\t")
+            fields = line.rstrip("\n").split("\t")
+            layer, kind, pts, text, height = fields[:5]
+            rotation = float(fields[5]) if len(fields) > 5 else 0.0
             if layer not in doc.layers:
                 doc.layers.add(layer, color=COLOURS.get(layer, 7))
             attribs = {"layer": layer}
@@ -38,6 +40,7 @@ def main(source, target):
                 msp.add_circle(p[0], float(height), dxfattribs=attribs)
             elif kind == "TEXT":
                 attribs["height"] = float(height)
+                attribs["rotation"] = rotation
                 msp.add_text(text, dxfattribs=attribs).set_placement(
                     p[0], align=TextEntityAlignment.MIDDLE_CENTER)
             else:

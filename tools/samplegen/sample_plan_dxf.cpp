@@ -46,10 +46,14 @@ class TEntityWriter {
     Points({c});
     FOut << "\t\t" << r << "\n";
   }
-  void Text(const char* layer, TPoint at, const std::string& text, double height) {
+  // degrees: the text's rotation, counter-clockwise.
+  void Text(const char* layer, TPoint at, const std::string& text, double height,
+            double degrees = 0) {
     Head(layer, "TEXT");
     Points({at});
-    FOut << "\t" << text << "\t" << height << "\n";
+    FOut << "\t" << text << "\t" << height;
+    if (degrees != 0) FOut << "\t" << degrees;
+    FOut << "\n";
   }
   std::string Result() const { return FOut.str(); }
 
@@ -70,6 +74,14 @@ class TEntityWriter {
 TPoint Along(TPoint a, TPoint b, double s) {
   const double len = std::hypot(b.X - a.X, b.Y - a.Y);
   return {a.X + (b.X - a.X) * s / len, a.Y + (b.Y - a.Y) * s / len};
+}
+
+// The direction a-b in degrees, turned to read from left to right or upwards: (-90, 90].
+double ReadingAngle(TPoint a, TPoint b) {
+  double degrees = std::atan2(b.Y - a.Y, b.X - a.X) * 180 / 3.14159265358979323846;
+  if (degrees > 90) degrees -= 180;
+  if (degrees <= -90) degrees += 180;
+  return degrees;
 }
 
 TPoint Offset(TPoint p, TPoint a, TPoint b, double d) {
@@ -138,7 +150,9 @@ void DrawFloor(TEntityWriter& w, const TSamplePlan& plan, int floorID) {
         gaps.push_back({s - width / 2, s + width / 2});
         openingTable[o->Name].first = Mm(width) + "×" + Mm(Geo(*o, "OpeningHeight", 0));
         ++openingTable[o->Name].second;
-        w.Text(kOpeningLabelLayer, Offset(Along(a, b, s), a, b, t / 2 + 300), o->Name, 300);
+        // A label reads along its wall, as drawings turn them.
+        w.Text(kOpeningLabelLayer, Offset(Along(a, b, s), a, b, t / 2 + 300), o->Name, 300,
+               ReadingAngle(a, b));
       }
       std::sort(gaps.begin(), gaps.end());
       double from = 0;
