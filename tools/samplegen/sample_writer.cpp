@@ -154,7 +154,7 @@ const char* UnitOf(const TFieldInfo& info) {
   if (name.find("Elev") != std::string_view::npos) return "m";
   if (info.Type == TFieldType::Text || info.Type == TFieldType::Blob) return "";
   for (std::string_view plain :
-       {"Type", "SectionTypeID", "InnerOuterFlag", "NeedCalcWaterProof", "BalconyIsClosed",
+       {"Type", "Type1", "SectionTypeID", "InnerOuterFlag", "NeedCalcWaterProof", "BalconyIsClosed",
         "StepCount", "WinPosition", "Shape", "SlopeInput", "ColumnCapType", "ColumnBaseType",
         "IsEdge", "ClockWise", "FloorAreaCalcStyle"})
     if (name == plain) return "";
@@ -278,6 +278,8 @@ const std::vector<TTypeInfo>& Types() {
        "L",
        "梁",
        {{"SectionTypeID", kI},
+        // The beam's kind (0 a frame beam, as the sample's KL beams are).
+        {"Type1", kI, "0"},
         {"SectionWidth", kI},
         {"SectionHeight", kI},
         {"EndPtGradChangeHeight", kI},
