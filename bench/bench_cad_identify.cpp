@@ -210,6 +210,7 @@ BENCHMARK(AutoWallsOnHugePlan)->Unit(benchmark::kMillisecond)->Iterations(3);
 void AutoBeamsOnHugePlan(benchmark::State& state) {
   RunLinearOnHugePlan(state, 19, "自动识别梁", "BEAM", 15);
 }
-BENCHMARK(AutoBeamsOnHugePlan)->Unit(benchmark::kMillisecond)->Iterations(3);
+// One iteration: a beam run on this plan takes minutes.
+BENCHMARK(AutoBeamsOnHugePlan)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
