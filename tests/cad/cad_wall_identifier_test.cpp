@@ -146,6 +146,34 @@ TEST_F(TWallIdentifierTest, DecliningTheQuestionLeavesTheModelAsItWas) {
   EXPECT_EQ(Digest(*Model), before);
 }
 
+TEST_F(TWallIdentifierTest, ThePointPreviewGivesTheWallOfThePickedBorder) {
+  const auto t200 = WallType("T200", 200, kWallConcrete, kWallConcreteSubType);
+  TMXTCADLineEDO* picked = Line(kConcreteWallLayer, 0, -100, 3000, -100);
+  Line(kConcreteWallLayer, 0, 100, 3000, 100);
+  // A partner at 240 is no wall of the 200 type.
+  Line(kConcreteWallLayer, 0, -340, 3000, -340);
+  auto point = Identifier();
+  std::string message;
+  point->PrepareClear(picked->GetEDOID(), std::to_string(t200), "0", message);
+  ASSERT_NE(message.find(';'), std::string::npos) << message;
+  EXPECT_EQ(message.substr(message.find(';')), ";200;0");
+  auto previewed = MXTIdentifyCADCommon::ParseLineText(message.substr(0, message.find(';')));
+  ASSERT_NE(previewed, nullptr);
+  const geom::THVNVector2d from = previewed->StartPt() - geom::THVNVector2d(kWallX, kWallY);
+  const geom::THVNVector2d to = previewed->EndPt() - geom::THVNVector2d(kWallX, kWallY);
+  EXPECT_NEAR(std::min(from.X, to.X), 0, 0.01);
+  EXPECT_NEAR(std::max(from.X, to.X), 3000, 0.01);
+  EXPECT_NEAR(from.Y, 0, 0.01);
+  EXPECT_NEAR(to.Y, 0, 0.01);
+
+  // The point run makes the previewed wall, and no classification follows it.
+  point->PointIdentify(message + "|", 0, 0, std::to_string(t200));
+  const auto walls = Walls();
+  ASSERT_EQ(walls.size(), 1u);
+  EXPECT_TRUE(Along(walls[0], 0, 0, 3000, 0));
+  EXPECT_EQ(InnerOuter("T200"), 0);
+}
+
 TEST_F(TWallIdentifierTest, ShortPiecesAreDroppedOutsidePointModeAndKeptInIt) {
   const auto t200 = WallType("T200", 200, kWallConcrete, kWallConcreteSubType);
   geom::THVNLine2d shortLine({kWallX, kWallY}, {kWallX + 40, kWallY});
@@ -155,24 +183,13 @@ TEST_F(TWallIdentifierTest, ShortPiecesAreDroppedOutsidePointModeAndKeptInIt) {
   EXPECT_EQ(range->CreateWall(Elements->ByID(t200), shortLine, {}), nullptr);
   EXPECT_TRUE(Walls().empty());
 
-  // Point mode: the preview of a picked border, then the run over it.
-  TMXTCADLineEDO* picked = Line(kConcreteWallLayer, 0, -100, 40, -100);
-  Line(kConcreteWallLayer, 0, 100, 40, 100);
+  // The point run keeps the piece the user picked; text after the last bar is no item.
   auto point = Identifier();
-  std::string message;
-  point->PrepareClear(picked->GetEDOID(), std::to_string(t200), "0", message);
-  ASSERT_FALSE(message.empty());
-  EXPECT_EQ(message.substr(message.find(';')), ";200;0");
-  auto previewed = MXTIdentifyCADCommon::ParseLineText(message.substr(0, message.find(';')));
-  ASSERT_NE(previewed, nullptr);
-  EXPECT_NEAR(previewed->Length(), 40, 0.01);
-
-  point->PointIdentify(message + "|", 0, 0, std::to_string(t200));
+  point->PointIdentify(MXTIdentifyCADCommon::LineToText(shortLine) + ";200;0|rest", 0, 0,
+                       std::to_string(t200));
   const auto walls = Walls();
   ASSERT_EQ(walls.size(), 1u);
   EXPECT_TRUE(Along(walls[0], 0, 0, 40, 0));
-  // No classification after a point run: the type keeps its flag.
-  EXPECT_EQ(InnerOuter("T200"), 0);
 }
 
 TEST_F(TWallIdentifierTest, AGapTextThatIsNoNumberIsRefused) {
