@@ -310,8 +310,14 @@ std::unique_ptr<geom::THVNCustomLine2d> TMXTCADWallIdentifier::GetJoinLine(
 
 TMXTElementDrawObj* TMXTCADWallIdentifier::IdentifiedOfLine(
     const geom::THVNCustomLine2d& line) const {
-  for (TMXTElementDrawObj* wall : FIdentified)
-    if (wall && ElementLine(*wall) == &line) return wall;
+  // The joining hands over copies of the walls' lines: the wall is the one whose line has
+  // the same ends.
+  for (TMXTElementDrawObj* wall : FIdentified) {
+    const geom::THVNCustomLine2d* own = wall && !wall->IsDeleted() ? ElementLine(*wall) : nullptr;
+    if (own && (own == &line || (own->StartPt().DistanceTo(line.StartPt()) <= geom::kTolerance &&
+                                 own->EndPt().DistanceTo(line.EndPt()) <= geom::kTolerance)))
+      return wall;
+  }
   return nullptr;
 }
 

@@ -136,6 +136,28 @@ TEST_F(TWallIdentifierTest, PiecesThroughADoorOnTheOpeningLayerBecomeOneWall) {
   EXPECT_EQ(Walls().size(), 3u);
 }
 
+TEST_F(TWallIdentifierTest, AWallStoppingAtADoorBesideACornerIsJoinedThroughTheDoor) {
+  const auto t200 = WallType("T200", 200, kWallConcrete, kWallConcreteSubType);
+  // The horizontal wall stops at a door 900 wide that reaches the face of the vertical
+  // wall; the bands never meet, so only the door carries the join.
+  Wall(kConcreteWallLayer, 0, 0, 3000, 0, 200);
+  Line(kDoorLineLayer, 3000, -100, 3900, -100);
+  Line(kDoorLineLayer, 3000, 100, 3900, 100);
+  Wall(kConcreteWallLayer, 4000, -100, 4000, 3000, 200);
+  // The same corner without the door stays open.
+  Wall(kConcreteWallLayer, 0, 10000, 3000, 10000, 200);
+  Wall(kConcreteWallLayer, 4000, 9900, 4000, 13000, 200);
+
+  RunAuto({t200});
+  int joined = 0, open = 0;
+  for (const auto& wall : Walls()) {
+    joined += Along(wall, 0, 0, 4000, 0) || Along(wall, 4000, -100, 4000, 3000);
+    open += Along(wall, 0, 10000, 3000, 10000) || Along(wall, 4000, 9900, 4000, 13000);
+  }
+  EXPECT_EQ(joined, 2);
+  EXPECT_EQ(open, 2);
+}
+
 TEST_F(TWallIdentifierTest, DecliningTheQuestionLeavesTheModelAsItWas) {
   const auto t200 = WallType("T200", 200, kWallConcrete, kWallConcreteSubType);
   Wall(kConcreteWallLayer, 0, 0, 3000, 0, 200);
