@@ -158,6 +158,50 @@ TEST_F(TWallIdentifierTest, AWallStoppingAtADoorBesideACornerIsJoinedThroughTheD
   EXPECT_EQ(open, 2);
 }
 
+TEST_F(TWallIdentifierTest, ARangeRunTakesTheSelectedBordersWithoutQuestionOrClassification) {
+  const auto t200 = WallType("T200", 200, kWallConcrete, kWallConcreteSubType);
+  auto selection = Drawing->GetSelectionService();
+  ASSERT_NE(selection, nullptr);
+  selection->Add(Line(kConcreteWallLayer, 0, -100, 3000, -100), false);
+  selection->Add(Line(kConcreteWallLayer, 0, 100, 3000, 100), false);
+  Wall(kConcreteWallLayer, 0, 5000, 3000, 5000, 200);
+
+  auto identifier = Identifier();
+  ASSERT_TRUE(identifier->RangeIdentify({kWallX - 500, kWallY - 500}, {kWallX + 3500, kWallY + 500},
+                                        std::to_string(t200), 0));
+  EXPECT_EQ(identifier->GetMode(), TMXTCADWallIdentifier::TMode::Range);
+  EXPECT_TRUE(Prompts().empty());
+  const auto walls = Walls();
+  ASSERT_EQ(walls.size(), 1u);
+  EXPECT_TRUE(Along(walls[0], 0, 0, 3000, 0));
+  // A lone wall is off every outline; only an automatic run would have made its type exterior.
+  EXPECT_EQ(InnerOuter("T200"), 0);
+}
+
+TEST_F(TWallIdentifierTest, AnEndIsHeldWhereAnotherWallsLinePassesIt) {
+  const auto t200 = WallType("T200", 200, kWallConcrete, kWallConcreteSubType);
+  auto identifier = Identifier();
+  auto at = [](double x, double y) { return geom::THVNVector2d(kWallX + x, kWallY + y); };
+  TMXTElementDrawObj* across =
+      identifier->CreateWall(Elements->ByID(t200), geom::THVNLine2d(at(0, 0), at(3000, 0)), {});
+  TMXTElementDrawObj* stem = identifier->CreateWall(
+      Elements->ByID(t200), geom::THVNLine2d(at(1500, 0), at(1500, 2000)), {});
+  ASSERT_NE(across, nullptr);
+  ASSERT_NE(stem, nullptr);
+  struct TCase {
+    geom::THVNVector2d Point;
+    bool Free;
+  };
+  const TCase cases[] = {
+      {at(1500, 0), false},  // on the other wall's line
+      {at(1500, 4), false},  // within 5 of it
+      {at(1500, 2000), true},
+      {at(1500, 8), true},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(identifier->IsFreeEnd(c.Point, *stem), c.Free) << c.Point.X << "," << c.Point.Y;
+}
+
 TEST_F(TWallIdentifierTest, DecliningTheQuestionLeavesTheModelAsItWas) {
   const auto t200 = WallType("T200", 200, kWallConcrete, kWallConcreteSubType);
   Wall(kConcreteWallLayer, 0, 0, 3000, 0, 200);
