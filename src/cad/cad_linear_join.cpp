@@ -158,12 +158,13 @@ bool TMXTCADLineIdentifier::JoinMixed(TMXTElementDrawObj*& p, TMXTElementDrawObj
   const double wq = std::max(widthQ, 1.0);
   const geom::THVNPolygon2d bandP = geom::THVNPolygon2d::BandPolygon(*lp, wp, wp / 2);
   const geom::THVNPolygon2d bandQ = geom::THVNPolygon2d::BandPolygon(*lq, wq, wq / 2);
-  // An end is near q when its cap does not reach q's band yet and the end lies on q's curve
-  // or beside the nearer end of q's line.
+  // An end is near q when its cap reaches the box of q's band and the end lies on q's curve
+  // or beside the nearer end of q's line. (A cap required to stay clear of that box could
+  // hardly ever be within reach of the band as well: no end would ever be joined.)
   const auto near = [&](int capEdge, const THVNVector2d& end) {
     if (bandP.Count() < 4 || bandQ.Count() == 0) return false;
     const std::unique_ptr<THVNCustomLine2d> cap = bandP.GetEdge(capEdge);
-    if (!cap || THVNPositionFunc2d::BoxBoxPosition(cap->Box(), bandQ.Box(), kLineJoinReach) !=
+    if (!cap || THVNPositionFunc2d::BoxBoxPosition(cap->Box(), bandQ.Box(), kLineJoinReach) ==
                     geom::TPolyPosition::Apart)
       return false;
     if (THVNPositionFunc2d::PointSegSide(end, *lq) == geom::TPointSide::On) return true;
