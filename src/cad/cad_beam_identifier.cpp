@@ -646,7 +646,16 @@ TMXTCADTextEDO* TMXTCADBeamIdentifier::FindBeamLabelText(const geom::THVNVector2
     return std::min(geom::THVNPositionFunc2d::DistanceTo(result->GetStartPoint(), c),
                     geom::THVNPositionFunc2d::DistanceTo(result->GetEndPoint(), c));
   };
-  if (nearer(curve) >= limit && (FLabelAtLeaderEnd || !leader || nearer(*leader) >= limit)) {
+  // The label line the chain ends with at point (the leader itself when it has no more).
+  const geom::THVNCustomLine2d* last = leader;
+  for (int i = 0; i < FLabelLayer->GetCount(); ++i) {
+    const geom::THVNCustomLine2d* line = BeamStraightOf(FLabelLayer->GetEdo(i));
+    if (line && (line->StartPt().IsEqualTo(point, 1.0) || line->EndPt().IsEqualTo(point, 1.0))) {
+      last = line;
+      break;
+    }
+  }
+  if (nearer(curve) >= limit && (FLabelAtLeaderEnd || !last || nearer(*last) >= limit)) {
     const geom::THVNVector2d boxCentre = result->GetBoxCenter();
     const double r = geom::THVNPositionFunc2d::DistanceTo(boxCentre, curve);
     geom::THVNBox2d box = result->GetBox2d();

@@ -472,6 +472,19 @@ std::int32_t TMXTCADWallExteriorClassifier::ExteriorCopyOf(
   request.InnerOuterFlag = 1;
   TElementRecords copy;
   if (!MXTIdentifyCADCommon::FindOrCreateWallType(*FModel, request, copy) || !copy[0]) return 0;
+  // The type builder writes the fields that tell wall types apart only; the copy must hold
+  // walls like its original does (heights, axis offset, grade), so it takes the original's
+  // values where it has none of its own.
+  for (std::size_t i = 0; i < copy.size(); ++i) {
+    if (!copy[i] || !records[i]) continue;
+    for (int f = 0; f < copy[i]->FieldCount(); ++f) {
+      const std::string name = copy[i]->Field(f)->Name();
+      if (name == "ID" || name == "ElementID" || !copy[i]->IsNull(f) || !records[i]->HasField(name) ||
+          records[i]->IsNull(name))
+        continue;
+      copy[i]->SetValue(name, records[i]->GetValue(name));
+    }
+  }
   FConverted[type->ID()] = copy[0]->ID();
   return copy[0]->ID();
 }

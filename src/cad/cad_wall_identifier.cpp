@@ -82,6 +82,18 @@ void WallExtendBackTo(TSpanInfo& span, const geom::THVNVector2d& point) {
   if (at < 0) span.Line->ExtendBack(-at);
 }
 
+// Whether the border runs beside the wall's line over a stretch: its ends' feet on the line
+// bound a piece of it. (The label parser's overlap test wants the two on one line; a wall's
+// line lies half its thickness away from its borders.)
+bool WallRunsBeside(const geom::THVNCustomLine2d& wall, const geom::THVNCustomLine2d& border) {
+  const double a = geom::THVNPositionFunc2d::LengthAtPoint(
+      wall, geom::THVNPositionFunc2d::ClosestPointTo(border.StartPt(), wall));
+  const double b = geom::THVNPositionFunc2d::LengthAtPoint(
+      wall, geom::THVNPositionFunc2d::ClosestPointTo(border.EndPt(), wall));
+  const auto piece = geom::THVNPositionFunc2d::SubSeg(wall, a, b);
+  return piece && piece->Length() > geom::kTolerance;
+}
+
 double WallOption(const TMXTCADEdoContainer* drawing, const char* name) {
   const TMXTCADOptions* options = drawing ? drawing->GetOptions() : nullptr;
   return options ? options->GetIntOption(name) : 0;
@@ -143,7 +155,7 @@ void TMXTCADWallIdentifier::PrepareClear(std::int32_t lineID, const std::string&
   RefineSpans(*spans);
   for (int i = 0; i < spans->Count(); ++i) {
     const TSpanInfo& span = spans->Items(i);
-    if (!span.Line || !MXTIdentifyCADCommon::CurvesOverlap(*span.Line, *curve) ||
+    if (!span.Line || !WallRunsBeside(*span.Line, *curve) ||
         std::abs(span.Width - thickness) > tolerance)
       continue;
     message = MXTIdentifyCADCommon::LineToText(*span.Line) + ";" +
@@ -298,8 +310,14 @@ std::unique_ptr<geom::THVNCustomLine2d> TMXTCADWallIdentifier::GetJoinLine(
 
 TMXTElementDrawObj* TMXTCADWallIdentifier::IdentifiedOfLine(
     const geom::THVNCustomLine2d& line) const {
-  for (TMXTElementDrawObj* wall : FIdentified)
-    if (wall && ElementLine(*wall) == &line) return wall;
+  // The joining hands over copies of the walls' lines: the wall is the one whose line has
+  // the same ends.
+  for (TMXTElementDrawObj* wall : FIdentified) {
+    const geom::THVNCustomLine2d* own = wall && !wall->IsDeleted() ? ElementLine(*wall) : nullptr;
+    if (own && (own == &line || (own->StartPt().DistanceTo(line.StartPt()) <= geom::kTolerance &&
+                                 own->EndPt().DistanceTo(line.EndPt()) <= geom::kTolerance)))
+      return wall;
+  }
   return nullptr;
 }
 

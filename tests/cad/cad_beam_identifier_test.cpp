@@ -271,13 +271,30 @@ TEST_F(TBeamIdentifyTest, ALabelHangsFromALeaderOf250ButNotOf150) {
   EXPECT_NEAR(std::max(line.StartPt().Y, line.EndPt().Y), kBeamY + 6000, 0.01);
 }
 
-// A 300-wide beam named by a leader to a name without a size, which no label elsewhere gives.
+// The usual drawing: a leader rising from a horizontal beam bends to run under the name,
+// which is written along the beam.
+TEST_F(TBeamIdentifyTest, ANameAtTheEndOfABentLeaderNamesTheBeam) {
+  HorizontalBeam(kBeamY, kBeamX, kBeamX + 6000, 300);
+  LabelLine(kBeamX + 3000, kBeamY + 200, kBeamX + 3000, kBeamY + 800);
+  LabelLine(kBeamX + 3000, kBeamY + 800, kBeamX + 5000, kBeamY + 800);
+  Label("KL93 300×650", kBeamX + 3000, kBeamY + 850);
+  Dialogs->QueueAnswer(base::kMrYes);
+  Run("TMXTAutoIdentifyBeamAction");
+  const auto beams = NewBeams();
+  ASSERT_EQ(beams.size(), 1u);
+  EXPECT_EQ(TypeName(beams[0]), "KL93");
+  EXPECT_EQ(GeoInt(beams[0], "SectionWidth"), 300);
+  EXPECT_EQ(GeoInt(beams[0], "SectionHeight"), 650);
+}
+
+// A vertical 300-wide beam named by a leader to a name without a size, which no label
+// elsewhere gives. A name hanging at a straight leader's end is written along the leader.
 class TBeamNamedOnlyTest : public TBeamIdentifyTest {
  protected:
   void DrawNamedBeam() {
-    HorizontalBeam(kBeamY, kBeamX, kBeamX + 5000, 300);
-    LabelLine(kBeamX + 2500, kBeamY + 200, kBeamX + 2500, kBeamY + 700);
-    Label("KL5", kBeamX + 2450, kBeamY + 750);
+    VerticalBeam(kBeamX, kBeamY, kBeamY + 5000, 300);
+    LabelLine(kBeamX + 200, kBeamY + 2500, kBeamX + 700, kBeamY + 2500);
+    Label("KL5", kBeamX + 750, kBeamY + 2350);
   }
 };
 
@@ -316,34 +333,37 @@ TEST_F(TBeamNamedOnlyTest, TheBeamKindsMakeTheBeamIdentifier) {
   EXPECT_EQ(Prompts(), std::vector<std::string>{kMsgBeamAutoPrompt});
 }
 
-// A beam crossing the right edge of the range box: the pieces outside continue it through
-// gaps of 500, the last one lies 2100 beyond the one before it.
+// A vertical beam crossing the top edge of the range box: the pieces outside continue it
+// through a gap of 500, the last one lies 2100 beyond the one before it.
 TEST_F(TBeamIdentifyTest, ARangeRunFollowsTheBeamAcrossTheBoxEdgeThroughShortGaps) {
-  const auto inside = HorizontalBeam(kBeamY, kBeamX, kBeamX + 3000, 300);
-  HorizontalBeam(kBeamY, kBeamX + 3500, kBeamX + 6000, 300);
-  HorizontalBeam(kBeamY, kBeamX + 8100, kBeamX + 10000, 300);
-  const TMXTCADLineEDO* leader =
-      LabelLine(kBeamX + 1500, kBeamY + 200, kBeamX + 1500, kBeamY + 700);
-  const TMXTCADTextEDO* name = Label("KL6 300×700", kBeamX + 1450, kBeamY + 750);
+  const auto inside = VerticalBeam(kBeamX, kBeamY, kBeamY + 3000, 300);
+  VerticalBeam(kBeamX, kBeamY + 3500, kBeamY + 6000, 300);
+  VerticalBeam(kBeamX, kBeamY + 8100, kBeamY + 10000, 300);
+  TMXTCADLineEDO* leader = LabelLine(kBeamX + 200, kBeamY + 1500, kBeamX + 700, kBeamY + 1500);
+  TMXTCADTextEDO* name = Label("KL96 300×700", kBeamX + 750, kBeamY + 1350);
   auto selection = Drawing->GetSelectionService();
   ASSERT_NE(selection, nullptr);
   for (auto* line : inside) selection->Add(line, false);
-  selection->Add(const_cast<TMXTCADLineEDO*>(leader), false);
-  selection->Add(const_cast<TMXTCADTextEDO*>(name), false);
+  selection->Add(leader, false);
+  selection->Add(name, false);
   auto identifier = Identifier();
   ASSERT_TRUE(identifier->RangeIdentify({kBeamX - 100, kBeamY - 100},
-                                        {kBeamX + 3200, kBeamY + 1500}, std::string(), 0));
+                                        {kBeamX + 5000, kBeamY + 3200}, std::string(), 0));
   EXPECT_TRUE(Prompts().empty()) << "a range run asks nothing";
   double low = 1e300;
   double high = -1e300;
   for (auto* beam : NewBeams()) {
-    EXPECT_EQ(TypeName(beam), "KL6");
+    // The sample's beam tables lack the type index field a type is matched by, so each
+    // span's beam gets a type of its own under the label's name.
+    EXPECT_EQ(TypeName(beam).rfind("KL96", 0), 0u) << TypeName(beam);
+    EXPECT_EQ(GeoInt(beam, "SectionWidth"), 300);
+    EXPECT_EQ(GeoInt(beam, "SectionHeight"), 700);
     const auto& line = LineOf(beam);
-    low = std::min({low, line.StartPt().X, line.EndPt().X});
-    high = std::max({high, line.StartPt().X, line.EndPt().X});
+    low = std::min({low, line.StartPt().Y, line.EndPt().Y});
+    high = std::max({high, line.StartPt().Y, line.EndPt().Y});
   }
-  EXPECT_NEAR(low, kBeamX, 0.01);
-  EXPECT_NEAR(high, kBeamX + 6000, 0.01);
+  EXPECT_NEAR(low, kBeamY, 0.01);
+  EXPECT_NEAR(high, kBeamY + 6000, 0.01);
 }
 
 TEST_F(TBeamIdentifyTest, APickedBeamTakesItsSectionAndTypeText) {
@@ -370,6 +390,104 @@ TEST_F(TBeamIdentifyTest, APickedBeamTakesItsSectionAndTypeText) {
   if (geo->HasField("StartPtTopElev")) {
     EXPECT_EQ(geo->GetAsString("StartPtTopElev"), kBeamFloorTopElev);
   }
+}
+
+// Four collinear pieces of one vertical beam 600 apart; the label on the first counts three
+// spans.
+TEST_F(TBeamIdentifyTest, ASpanCountOfThreeNamesThreeOfFourSpans) {
+  for (int i = 0; i < 4; ++i)
+    VerticalBeam(kBeamX, kBeamY + i * 4000, kBeamY + i * 4000 + 3400, 300);
+  LabelLine(kBeamX + 200, kBeamY + 1700, kBeamX + 700, kBeamY + 1700);
+  Label("KL97(3) 300×600", kBeamX + 750, kBeamY + 1550);
+  Dialogs->QueueAnswer(base::kMrYes);
+  Run("TMXTAutoIdentifyBeamAction");
+  std::vector<double> starts;
+  for (auto* beam : NewBeams()) {
+    EXPECT_EQ(TypeName(beam).rfind("KL97", 0), 0u) << TypeName(beam);
+    EXPECT_EQ(GeoInt(beam, "SectionHeight"), 600);
+    const auto& line = LineOf(beam);
+    starts.push_back(std::round(std::min(line.StartPt().Y, line.EndPt().Y) - kBeamY));
+  }
+  std::sort(starts.begin(), starts.end());
+  EXPECT_EQ(starts, (std::vector<double>{0, 4000, 8000}));
+}
+
+// Beams drawn later against a beam on the floor: one whose borders stop at its face reaches
+// into it up to its centre line; one that stops 500 short stays where it is.
+TEST_F(TBeamIdentifyTest, BeamEndsAtTheFaceOfABeamOnTheFloorReachItsCentreLine) {
+  VerticalBeam(kBeamX, kBeamY - 3000, kBeamY + 3000, 300);
+  LabelLine(kBeamX + 200, kBeamY + 2000, kBeamX + 700, kBeamY + 2000);
+  Label("KL98 300×700", kBeamX + 750, kBeamY + 1850);
+  Dialogs->QueueAnswer(base::kMrYes);
+  Run("TMXTAutoIdentifyBeamAction");
+  ASSERT_EQ(NewBeams().size(), 1u);
+
+  auto selection = Drawing->GetSelectionService();
+  ASSERT_NE(selection, nullptr);
+  for (const auto& [y, x] :
+       {std::pair{kBeamY, kBeamX + 300}, std::pair{kBeamY - 2000, kBeamX + 800}}) {
+    for (auto* line : HorizontalBeam(y, x, kBeamX + 5000, 250)) selection->Add(line, false);
+    selection->Add(LabelLine(kBeamX + 3000, y + 200, kBeamX + 3000, y + 700), false);
+    selection->Add(Label("KL99 250×500", kBeamX + 2950, y + 750, geom::kPi / 2), false);
+  }
+  auto identifier = Identifier();
+  ASSERT_TRUE(identifier->RangeIdentify({kBeamX + 250, kBeamY - 2500},
+                                        {kBeamX + 6000, kBeamY + 1500}, std::string(), 0));
+  std::vector<std::pair<double, double>> spans;
+  for (auto* beam : NewBeams()) {
+    if (TypeName(beam).rfind("KL99", 0) != 0) continue;
+    const auto& line = LineOf(beam);
+    spans.push_back({std::round(line.StartPt().Y - kBeamY),
+                     std::round(std::min(line.StartPt().X, line.EndPt().X) - kBeamX)});
+  }
+  std::sort(spans.begin(), spans.end());
+  EXPECT_EQ(spans, (std::vector<std::pair<double, double>>{{-1875, 800}, {125, 150}}));
+}
+
+// Borders running through one of the floor's columns are cut at its outline; the pieces
+// inside it go.
+TEST_F(TBeamIdentifyTest, BorderLinesAreCutAtColumnsAndThePiecesInsideDeleted) {
+  auto identifier = Identifier();
+  identifier->LoadColumnShapes();
+  ASSERT_FALSE(identifier->GetColumnShapes().empty());
+  const TColumnShapeInfo& column = *identifier->GetColumnShapes().front();
+  ASSERT_NE(column.Outline, nullptr);
+  // The cuts lie on the outline (the column's box is a little larger).
+  const geom::THVNBox2d box = column.Outline->Box();
+  const double y = (box.Y1 + box.Y2) / 2;
+  const auto sides = HorizontalBeam(y - 100, box.X1 - 3000, box.X2 + 3000, 200);
+  Drawing->SetAllTags(cadmark::Free);
+  identifier->CutAtColumns();
+  std::vector<std::pair<double, double>> pieces;
+  for (auto* edo : *Drawing->GetLayerEdos(kBeamBorderLayer)) {
+    const auto* line = static_cast<TMXTCADLineEDO*>(edo)->GetLine();
+    pieces.push_back({std::round(std::min(line->StartPt().X, line->EndPt().X) - box.X1),
+                      std::round(std::max(line->StartPt().X, line->EndPt().X) - box.X1)});
+  }
+  std::sort(pieces.begin(), pieces.end());
+  const double w = std::round(box.X2 - box.X1);
+  EXPECT_EQ(pieces, (std::vector<std::pair<double, double>>{
+                        {-3000, 0}, {-3000, 0}, {w, w + 3000}, {w, w + 3000}}));
+}
+
+// A section mark written along the second span of a two-span beam gives that span its own
+// section; the labelled span keeps the label's.
+TEST_F(TBeamIdentifyTest, ASectionMarkAlongASpanGivesItsSection) {
+  for (int i = 0; i < 2; ++i)
+    VerticalBeam(kBeamX, kBeamY + i * 4000, kBeamY + i * 4000 + 3400, 300);
+  LabelLine(kBeamX + 200, kBeamY + 1700, kBeamX + 700, kBeamY + 1700);
+  Label("KL94(2) 300×600", kBeamX + 750, kBeamY + 1550);
+  Label("300×450", kBeamX + 700, kBeamY + 5200, geom::kPi / 2);
+  Dialogs->QueueAnswer(base::kMrYes);
+  Run("TMXTAutoIdentifyBeamAction");
+  std::vector<std::pair<double, int>> heights;
+  for (auto* beam : NewBeams()) {
+    const auto& line = LineOf(beam);
+    heights.push_back({std::round(std::min(line.StartPt().Y, line.EndPt().Y) - kBeamY),
+                       GeoInt(beam, "SectionHeight")});
+  }
+  std::sort(heights.begin(), heights.end());
+  EXPECT_EQ(heights, (std::vector<std::pair<double, int>>{{0, 600}, {4000, 450}}));
 }
 
 }  // namespace

@@ -55,8 +55,8 @@ TEST_F(TWallExteriorTest, OutlineWallsMakeTheirTypeExteriorAndPartitionsTheirsIn
   EXPECT_EQ(TypeNamed("Q240-1"), nullptr);
 
   const auto captions = UndoCaptions();
-  ASSERT_EQ(captions.size(), 1u);
-  EXPECT_EQ(captions.front(), kWallRunCaption);
+  ASSERT_FALSE(captions.empty());
+  EXPECT_NE(captions.front().find(kWallRunCaption), std::string::npos);
   Log()->Undo();
   EXPECT_EQ(Digest(*Model), before);
 }

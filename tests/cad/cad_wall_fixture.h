@@ -29,6 +29,7 @@
 #include "model/core/edo_container.h"
 #include "model/core/edo_iterator.h"
 #include "model/core/element_draw_obj.h"
+#include "model/core/model_change.h"
 #include "model/core/model_db_utils.h"
 #include "model/geometry/line_shape.h"
 
@@ -86,8 +87,17 @@ class TWallIdentifyTest : public TCADActionsTest {
     request.WriteInnerOuter = true;
     request.InnerOuterFlag = innerOuter;
     request.FloorID = Floor();
+    // A step of its own, so that undoing a run leaves the type.
+    TMXTModelChange change(Model, "wall type");
     TElementRecords records;
     EXPECT_TRUE(MXTIdentifyCADCommon::FindOrCreateWallType(*Model, request, records)) << name;
+    // The heights a type of the sample carries: from the floor's bottom to its top.
+    if (records[1]) {
+      records[1]->SetAsString("StartPtTopElev", "层顶标高");
+      records[1]->SetAsString("EndPtTopElev", "层顶标高");
+      records[1]->SetAsString("StartPtBottomElev", "层底标高");
+      records[1]->SetAsString("EndPtBottomElev", "层底标高");
+    }
     return records[0] ? records[0]->ID() : -1;
   }
   std::shared_ptr<zeb::IZEBRecord> TypeNamed(const std::string& name) const {

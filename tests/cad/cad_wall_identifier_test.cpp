@@ -136,6 +136,72 @@ TEST_F(TWallIdentifierTest, PiecesThroughADoorOnTheOpeningLayerBecomeOneWall) {
   EXPECT_EQ(Walls().size(), 3u);
 }
 
+TEST_F(TWallIdentifierTest, AWallStoppingAtADoorBesideACornerIsJoinedThroughTheDoor) {
+  const auto t200 = WallType("T200", 200, kWallConcrete, kWallConcreteSubType);
+  // The horizontal wall stops at a door 900 wide that reaches the face of the vertical
+  // wall; the bands never meet, so only the door carries the join.
+  Wall(kConcreteWallLayer, 0, 0, 3000, 0, 200);
+  Line(kDoorLineLayer, 3000, -100, 3900, -100);
+  Line(kDoorLineLayer, 3000, 100, 3900, 100);
+  Wall(kConcreteWallLayer, 4000, -100, 4000, 3000, 200);
+  // The same corner without the door stays open.
+  Wall(kConcreteWallLayer, 0, 10000, 3000, 10000, 200);
+  Wall(kConcreteWallLayer, 4000, 9900, 4000, 13000, 200);
+
+  RunAuto({t200});
+  int joined = 0, open = 0;
+  for (const auto& wall : Walls()) {
+    joined += Along(wall, 0, 0, 4000, 0) || Along(wall, 4000, -100, 4000, 3000);
+    open += Along(wall, 0, 10000, 3000, 10000) || Along(wall, 4000, 9900, 4000, 13000);
+  }
+  EXPECT_EQ(joined, 2);
+  EXPECT_EQ(open, 2);
+}
+
+TEST_F(TWallIdentifierTest, ARangeRunTakesTheSelectedBordersWithoutQuestionOrClassification) {
+  const auto t200 = WallType("T200", 200, kWallConcrete, kWallConcreteSubType);
+  auto selection = Drawing->GetSelectionService();
+  ASSERT_NE(selection, nullptr);
+  selection->Add(Line(kConcreteWallLayer, 0, -100, 3000, -100), false);
+  selection->Add(Line(kConcreteWallLayer, 0, 100, 3000, 100), false);
+  Wall(kConcreteWallLayer, 0, 5000, 3000, 5000, 200);
+
+  auto identifier = Identifier();
+  ASSERT_TRUE(identifier->RangeIdentify({kWallX - 500, kWallY - 500}, {kWallX + 3500, kWallY + 500},
+                                        std::to_string(t200), 0));
+  EXPECT_EQ(identifier->GetMode(), TMXTCADWallIdentifier::TMode::Range);
+  EXPECT_TRUE(Prompts().empty());
+  const auto walls = Walls();
+  ASSERT_EQ(walls.size(), 1u);
+  EXPECT_TRUE(Along(walls[0], 0, 0, 3000, 0));
+  // A lone wall is off every outline; only an automatic run would have made its type exterior.
+  EXPECT_EQ(InnerOuter("T200"), 0);
+}
+
+TEST_F(TWallIdentifierTest, AnEndIsHeldWhereAnotherWallsLinePassesIt) {
+  const auto t200 = WallType("T200", 200, kWallConcrete, kWallConcreteSubType);
+  auto identifier = Identifier();
+  auto at = [](double x, double y) { return geom::THVNVector2d(kWallX + x, kWallY + y); };
+  TMXTElementDrawObj* across =
+      identifier->CreateWall(Elements->ByID(t200), geom::THVNLine2d(at(0, 0), at(3000, 0)), {});
+  TMXTElementDrawObj* stem = identifier->CreateWall(
+      Elements->ByID(t200), geom::THVNLine2d(at(1500, 0), at(1500, 2000)), {});
+  ASSERT_NE(across, nullptr);
+  ASSERT_NE(stem, nullptr);
+  struct TCase {
+    geom::THVNVector2d Point;
+    bool Free;
+  };
+  const TCase cases[] = {
+      {at(1500, 0), false},  // on the other wall's line
+      {at(1500, 4), false},  // within 5 of it
+      {at(1500, 2000), true},
+      {at(1500, 8), true},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(identifier->IsFreeEnd(c.Point, *stem), c.Free) << c.Point.X << "," << c.Point.Y;
+}
+
 TEST_F(TWallIdentifierTest, DecliningTheQuestionLeavesTheModelAsItWas) {
   const auto t200 = WallType("T200", 200, kWallConcrete, kWallConcreteSubType);
   Wall(kConcreteWallLayer, 0, 0, 3000, 0, 200);
@@ -144,6 +210,34 @@ TEST_F(TWallIdentifierTest, DecliningTheQuestionLeavesTheModelAsItWas) {
   EXPECT_EQ(Dialogs->Records().front().Text, kMsgWallConfirm);
   EXPECT_TRUE(Walls().empty());
   EXPECT_EQ(Digest(*Model), before);
+}
+
+TEST_F(TWallIdentifierTest, ThePointPreviewGivesTheWallOfThePickedBorder) {
+  const auto t200 = WallType("T200", 200, kWallConcrete, kWallConcreteSubType);
+  TMXTCADLineEDO* picked = Line(kConcreteWallLayer, 0, -100, 3000, -100);
+  Line(kConcreteWallLayer, 0, 100, 3000, 100);
+  // A partner at 240 is no wall of the 200 type.
+  Line(kConcreteWallLayer, 0, -340, 3000, -340);
+  auto point = Identifier();
+  std::string message;
+  point->PrepareClear(picked->GetEDOID(), std::to_string(t200), "0", message);
+  ASSERT_NE(message.find(';'), std::string::npos) << message;
+  EXPECT_EQ(message.substr(message.find(';')), ";200;0");
+  auto previewed = MXTIdentifyCADCommon::ParseLineText(message.substr(0, message.find(';')));
+  ASSERT_NE(previewed, nullptr);
+  const geom::THVNVector2d from = previewed->StartPt() - geom::THVNVector2d(kWallX, kWallY);
+  const geom::THVNVector2d to = previewed->EndPt() - geom::THVNVector2d(kWallX, kWallY);
+  EXPECT_NEAR(std::min(from.X, to.X), 0, 0.01);
+  EXPECT_NEAR(std::max(from.X, to.X), 3000, 0.01);
+  EXPECT_NEAR(from.Y, 0, 0.01);
+  EXPECT_NEAR(to.Y, 0, 0.01);
+
+  // The point run makes the previewed wall, and no classification follows it.
+  point->PointIdentify(message + "|", 0, 0, std::to_string(t200));
+  const auto walls = Walls();
+  ASSERT_EQ(walls.size(), 1u);
+  EXPECT_TRUE(Along(walls[0], 0, 0, 3000, 0));
+  EXPECT_EQ(InnerOuter("T200"), 0);
 }
 
 TEST_F(TWallIdentifierTest, ShortPiecesAreDroppedOutsidePointModeAndKeptInIt) {
@@ -155,24 +249,13 @@ TEST_F(TWallIdentifierTest, ShortPiecesAreDroppedOutsidePointModeAndKeptInIt) {
   EXPECT_EQ(range->CreateWall(Elements->ByID(t200), shortLine, {}), nullptr);
   EXPECT_TRUE(Walls().empty());
 
-  // Point mode: the preview of a picked border, then the run over it.
-  TMXTCADLineEDO* picked = Line(kConcreteWallLayer, 0, -100, 40, -100);
-  Line(kConcreteWallLayer, 0, 100, 40, 100);
+  // The point run keeps the piece the user picked; text after the last bar is no item.
   auto point = Identifier();
-  std::string message;
-  point->PrepareClear(picked->GetEDOID(), std::to_string(t200), "0", message);
-  ASSERT_FALSE(message.empty());
-  EXPECT_EQ(message.substr(message.find(';')), ";200;0");
-  auto previewed = MXTIdentifyCADCommon::ParseLineText(message.substr(0, message.find(';')));
-  ASSERT_NE(previewed, nullptr);
-  EXPECT_NEAR(previewed->Length(), 40, 0.01);
-
-  point->PointIdentify(message + "|", 0, 0, std::to_string(t200));
+  point->PointIdentify(MXTIdentifyCADCommon::LineToText(shortLine) + ";200;0|rest", 0, 0,
+                       std::to_string(t200));
   const auto walls = Walls();
   ASSERT_EQ(walls.size(), 1u);
   EXPECT_TRUE(Along(walls[0], 0, 0, 40, 0));
-  // No classification after a point run: the type keeps its flag.
-  EXPECT_EQ(InnerOuter("T200"), 0);
 }
 
 TEST_F(TWallIdentifierTest, AGapTextThatIsNoNumberIsRefused) {
