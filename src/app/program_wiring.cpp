@@ -17,6 +17,7 @@
 #include "cad/cad_placement_states.h"
 #include "cad/cad_schedule_identifiers.h"
 #include "cad/cad_text_states.h"
+#include "cad/cad_wall_identifier.h"
 #include "cad/cad_wiring.h"
 #include "cad/vpq_cad_actions.h"
 #endif
@@ -129,6 +130,7 @@ void InstallProgramWiring() {
   mxt::RegisterColumnIdentifiers();
   mxt::RegisterFoundationIdentifiers();
   mxt::RegisterBeamIdentifiers();
+  mxt::RegisterWallIdentifiers();
   mxt::RegisterOpeningIdentifiers();
   // The two table states create the door-window and column schedules.
   mxt::RegisterScheduleIdentifiers();

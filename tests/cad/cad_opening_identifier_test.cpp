@@ -17,6 +17,7 @@
 #include "cad/cad_converter.h"
 #include "cad/cad_draw_objects.h"
 #include "cad/cad_opening_identifier.h"
+#include "cad/dxf_reader.h"
 #include "engine/engine_fixture.h"
 #include "engine/record.h"
 #include "engine/table.h"

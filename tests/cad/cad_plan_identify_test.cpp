@@ -73,6 +73,38 @@ TEST_F(TCADPlanIdentifyTest, TheColumnsOfThePlanLandOnTheirOutlinesInOneUndoStep
   EXPECT_EQ(MXTEDOCommon::ModelChangeDepth(), 0);
 }
 
+// With no column type of the floor named as the labels, each column gets a new type, which
+// stands from the floor's bottom to its top as a fresh column type of the project does.
+TEST_F(TCADPlanIdentifyTest, ColumnsOfNewTypesStandFromTheFloorsBottomToItsTop) {
+  const auto columns = SampleColumns();
+  ASSERT_FALSE(columns.empty());
+  auto elements = Model->FindTable("Business", "Element");
+  for (int i = 0; i < elements->Count(); ++i) {
+    auto row = elements->Item(i);
+    if (row->GetAsInteger("FloorID") == kPlanFloor &&
+        row->GetAsInteger("ElementTypeID") == kColumnTypeID)
+      row->SetAsString("Description", "旧-" + row->GetAsString("Description"));
+  }
+  Model->TakePendingCommand();
+
+  Run("TMXTAutoIdentifyColumnAction");
+  const auto placed = OnFloor({kColumnTypeID, kTieColumnTypeID});
+  EXPECT_EQ(placed.size(), columns.size());
+  for (TMXTElementDrawObj* edo : placed) {
+    const TRecordPtr type = TypeOf(*edo);
+    ASSERT_NE(type, nullptr);
+    SCOPED_TRACE(type->GetAsString("Description"));
+    EXPECT_EQ(type->GetAsString("Description").rfind("旧-", 0), std::string::npos);
+    const TRecordPtr geo = MXTModelDBUtils::GetElementGeoRecord(type);
+    ASSERT_NE(geo, nullptr);
+    EXPECT_EQ(geo->GetAsString("TopElev"), "层顶标高");
+    EXPECT_EQ(geo->GetAsString("BottomElev"), "层底标高");
+    // The first floor: 0 to 3.6 m.
+    EXPECT_NEAR(edo->GetBox().MinZ, 0, 1e-3);
+    EXPECT_NEAR(edo->GetBox().MaxZ, 3600, 1e-3);
+  }
+}
+
 TEST_F(TCADPlanIdentifyTest, ThePileCapsOfThePlanLandOnTheirOutlinesInOneUndoStep) {
   const auto corners = GridCorners();
   ASSERT_EQ(corners.size(), 4u);

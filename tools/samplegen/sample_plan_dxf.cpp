@@ -180,8 +180,10 @@ void DrawFloor(TEntityWriter& w, const TSamplePlan& plan, int floorID) {
       for (double side : {-width / 2, width / 2})
         w.Line(kBeamLayer, Offset(a, a, b, side), Offset(b, a, b, side));
       const TPoint mid{(a.X + b.X) / 2, (a.Y + b.Y) / 2};
+      // A beam's label reads along the beam, as its opening labels read along their walls.
       w.Text(kBeamLabelLayer, Offset(mid, a, b, width / 2 + 250),
-             e.Name + " " + Mm(width) + "×" + Mm(Geo(e, "SectionHeight", 600)), 250);
+             e.Name + " " + Mm(width) + "×" + Mm(Geo(e, "SectionHeight", 600)), 250,
+             ReadingAngle(a, b));
     }
   }
   // Pile caps (the plan has none: these stand for what a drawing shows beyond the model).

@@ -137,7 +137,14 @@ enum class TFieldType { Int, Float, Text, Blob };
 struct TFieldInfo {
   const char* Name;
   TFieldType Type;
+  // The value a new row of the table starts with (none when null).
+  const char* Default = nullptr;
 };
+
+// A column type stands from its floor's bottom to its top until the user says otherwise, so
+// a type created without a source (as the drawing identifiers create them) is valid.
+constexpr const char* kColumnTopDefault = "层顶标高";
+constexpr const char* kColumnBottomDefault = "层底标高";
 
 // The unit a property sheet names beside a caption: elevations in metres, areas in square
 // and other measures in plain millimetres, angles in degrees; kinds, flags, counts and texts
@@ -147,7 +154,7 @@ const char* UnitOf(const TFieldInfo& info) {
   if (name.find("Elev") != std::string_view::npos) return "m";
   if (info.Type == TFieldType::Text || info.Type == TFieldType::Blob) return "";
   for (std::string_view plain :
-       {"Type", "SectionTypeID", "InnerOuterFlag", "NeedCalcWaterProof", "BalconyIsClosed",
+       {"Type", "Type1", "SectionTypeID", "InnerOuterFlag", "NeedCalcWaterProof", "BalconyIsClosed",
         "StepCount", "WinPosition", "Shape", "SlopeInput", "ColumnCapType", "ColumnBaseType",
         "IsEdge", "ClockWise", "FloorAreaCalcStyle"})
     if (name == plain) return "";
@@ -271,6 +278,8 @@ const std::vector<TTypeInfo>& Types() {
        "L",
        "梁",
        {{"SectionTypeID", kI},
+        // The beam's kind (0 a frame beam, as the sample's KL beams are).
+        {"Type1", kI, "0"},
         {"SectionWidth", kI},
         {"SectionHeight", kI},
         {"EndPtGradChangeHeight", kI},
@@ -298,8 +307,8 @@ const std::vector<TTypeInfo>& Types() {
         {"SectionHeight", kI},
         {"Perimeter", kI},
         {"Area", kI},
-        {"TopElev", kT},
-        {"BottomElev", kT}},
+        {"TopElev", kT, kColumnTopDefault},
+        {"BottomElev", kT, kColumnBottomDefault}},
        {{"Material", kT}, {"ConcreteGrade", kT}}},
       {32, "Room", "FJ", "房间", {{"Thickness", kI}, {"TopElev", kT}, {"BottomElev", kT}}, {}},
       {33,
@@ -553,8 +562,8 @@ const std::vector<TTypeInfo>& Types() {
         {"Type", kI},
         {"IndentingWidth", kI},
         {"IndentingHeight", kI},
-        {"TopElev", kT},
-        {"BottomElev", kT}},
+        {"TopElev", kT, kColumnTopDefault},
+        {"BottomElev", kT, kColumnBottomDefault}},
        {{"Material", kT}, {"ConcreteGrade", kT}}},
       {27,
        "ColumnCap",
@@ -830,6 +839,12 @@ class TSchemaBuilder {
     auto field =
         FSchema.Fields().Add(TZEBFieldKind::fkNormalData, info.Name, DataTypeOf(info.Type));
     field->SetAlias(CaptionOf(info.Name));
+    if (info.Default) {
+      auto props = field->Props();
+      props.HasDefault = true;
+      props.DefaultText = info.Default;
+      field->SetProps(props);
+    }
     const char* unit = UnitOf(info);
     // The properties a comparison weighs are plain values; the others take part in none.
     if (IsComparedProperty(info.Name)) {

@@ -135,6 +135,25 @@ class CADOperatorWalk : public test::TSketchMapWalk {
         if (dynamic_cast<mxt::TMXTCADLineEDO*>(edo)) lines.push_back(edo);
     return lines;
   }
+  // The middle of the wall line lying farthest from the drawing's labels, so that a click
+  // there picks the wall line and no label turned along a wall or beam beside it.
+  geom::THVNPoint3d ClearWallPoint(bool audit) const {
+    std::vector<geom::THVNBox2d> labels;
+    for (const char* layer : {"BEAM_TEXT", "WINDOW_TEXT", "COLU_TEXT"})
+      if (auto* list = Drawing(audit).GetLayerEdos(layer))
+        for (auto* edo : *list) labels.push_back(edo->GetBox2d());
+    geom::THVNPoint3d best{};
+    double bestClearance = -1;
+    for (auto* line : LinesOf(audit, "WALL")) {
+      const geom::THVNPoint3d m = MiddleOf(line);
+      double clearance = 1e18;
+      for (const auto& box : labels)
+        clearance = std::min(clearance, std::hypot(std::max({box.X1 - m.X, 0.0, m.X - box.X2}),
+                                                   std::max({box.Y1 - m.Y, 0.0, m.Y - box.Y2})));
+      if (clearance > bestClearance) bestClearance = clearance, best = m;
+    }
+    return best;
+  }
   static geom::THVNPoint3d MiddleOf(mxt::TMXTCADElementDrawObj* edo) {
     const geom::THVNBox2d box = edo->GetBox2d();
     return {(box.X1 + box.X2) / 2, (box.Y1 + box.Y2) / 2, 0};
@@ -322,7 +341,7 @@ TEST_F(CADOperatorWalk, TheDrawingGoesUnderEitherSideAndComesBackWithTheComparis
   EXPECT_FALSE(formA.isVisible()) << "图层设置 did not hide the layer display";
 
   // 只显示选中的CAD图元所在的图层 on a picked wall line keeps only the walls' layer shown.
-  const geom::THVNPoint3d wallPoint = MiddleOf(LinesOf(true, "WALL").front());
+  const geom::THVNPoint3d wallPoint = ClearWallPoint(true);
   Act("acShowSelectedLayer")->trigger();
   QApplication::processEvents();
   ClickAt(true, wallPoint.X, wallPoint.Y);
