@@ -51,16 +51,25 @@ class TEntityWriter {
             double degrees = 0) {
     Head(layer, "TEXT");
     Points({at});
+    // A character is taken as wide as the text is high: enough to keep later parts clear.
+    std::size_t chars = 0;
+    for (unsigned char c : text) chars += (c & 0xC0) != 0x80;
+    const double a = degrees * M_PI / 180;
+    FMaxX = std::max(FMaxX, at.X + chars * height * std::abs(std::cos(a)) +
+                                height * std::abs(std::sin(a)));
     FOut << "\t" << text << "\t" << height;
     if (degrees != 0) FOut << "\t" << degrees;
     FOut << "\n";
   }
   std::string Result() const { return FOut.str(); }
+  // The rightmost point written so far (texts by their estimated extent), before the shift.
+  double MaxX() const { return FMaxX; }
 
  private:
   void Head(const char* layer, const char* kind) { FOut << layer << "\t" << kind << "\t"; }
   void Points(const std::vector<TPoint>& points) {
     for (std::size_t i = 0; i < points.size(); ++i) {
+      FMaxX = std::max(FMaxX, points[i].X);
       char buf[80];
       std::snprintf(buf, sizeof buf, "%s%.3f,%.3f", i ? ";" : "", points[i].X + FDx, points[i].Y);
       FOut << buf;
@@ -68,6 +77,7 @@ class TEntityWriter {
   }
 
   double FDx;
+  double FMaxX = -1e300;
   std::ostringstream FOut;
 };
 
@@ -196,8 +206,9 @@ void DrawFloor(TEntityWriter& w, const TSamplePlan& plan, int floorID) {
         w.Text(kPileCapLabelLayer, {x + h + 400, y - h - 300}, "CT" + std::to_string(++n), 300);
       }
   }
-  // The schedules, right of the plan.
-  const double left = (xs.empty() ? 0 : xs.back()) + 6000;
+  // The schedules, right of the plan and clear of everything drawn beside it (the stair's
+  // labels run along its beams).
+  const double left = std::max((xs.empty() ? 0 : xs.back()) + 6000, w.MaxX() + 3000);
   const double top = ys.empty() ? 0 : ys.back();
   auto table = [&](double y0, const char* title,
                    const std::vector<std::vector<std::string>>& rows) {
