@@ -83,10 +83,15 @@ void TMXTCADLineIdentifier::Identify(bool rangeMode, const std::string& text, st
   // The columns hold pointers into the floor's shapes: they go with the run, however it ends.
   struct TColumnsRelease {
     TMXTCADLineIdentifier& Self;
-    ~TColumnsRelease() { Self.ClearColumnShapes(); }
+    ~TColumnsRelease() {
+      Self.ClearColumnShapes();
+      Self.FRunLinesHeld = false;
+      Self.FRunLines.clear();
+    }
   } release{*this};
   LoadColumnShapes();
   PrepareLines();
+  CollectRunLines();
 
   const std::unique_ptr<TSpanInfos> result = CreateSpanInfos(nullptr, maxWidth);
   const std::unique_ptr<TSpanInfos> group = CreateSpanInfos(
@@ -108,6 +113,8 @@ void TMXTCADLineIdentifier::Identify(bool rangeMode, const std::string& text, st
       result->AddAll(*group);
     }
   }
+  FRunLinesHeld = false;
+  FRunLines.clear();
   AssignLabels(*result);
   CreateElements(*result, text);
   JoinElementEnds(GetElementTypeSet());
@@ -124,24 +131,54 @@ void TMXTCADLineIdentifier::PointIdentify(std::int32_t a, std::int32_t b, std::i
 
 // ---- slots ----
 
+void TMXTCADLineIdentifier::CollectRunLines() {
+  FRunLines.clear();
+  for (TMXTCADLayer* layer : FLayers) {
+    if (layer == nullptr) continue;
+    for (int i = 0; i < layer->GetCount(); ++i) {
+      auto* edo = dynamic_cast<TMXTCADLineEDO*>(layer->GetEdo(i));
+      if (edo == nullptr || edo->GetLine() == nullptr) continue;
+      FRunLines.push_back({edo, edo->GetLine(), layer->GetLayerType(),
+                           LineIdentTrueArc(edo->GetLine()) != nullptr, edo->GetLine()->Angle()});
+    }
+  }
+  FRunLinesHeld = true;
+}
+
 void TMXTCADLineIdentifier::CollectParallelLines(const THVNCustomLine2d& line, double maxWidth,
                                                  TSpanInfos& spans, std::uint8_t layerType) {
+  const auto consider = [&](TMXTCADLineEDO& edo, const THVNCustomLine2d& curve) {
+    if (!LineIdentParallel(curve, line)) return;
+    // Across the lines: collinear pieces with a gap between them belong to the group too.
+    const double d = THVNPositionFunc2d::DistanceTo(curve.StartPt(), line, true);
+    if (!AcceptPartnerDistance(maxWidth, d)) return;
+    if (spans.IndexOfEdo(edo.GetEDOID()) >= 0) return;
+    TSpanInfo span;
+    span.Line = curve.Clone();
+    span.CadEdoID = edo.GetEDOID();
+    span.LayerType = layerType;
+    spans.Add(span);
+  };
+  if (FRunLinesHeld) {
+    // The run's own walk: the same lines in the same order, without asking every object
+    // again what it is.
+    const bool arc = LineIdentTrueArc(&line) != nullptr;
+    const double angle = line.Angle();
+    const double angleTol = Hvncommon2d::DegreeToRadian(1);
+    for (const TRunLine& entry : FRunLines) {
+      if (entry.LayerType != layerType || entry.Arc != arc || entry.Edo->GetTag() != cadmark::Free)
+        continue;
+      if (!arc && !Hvncommon2d::IsSameAnglePI(entry.Angle, angle, angleTol)) continue;
+      consider(*entry.Edo, *entry.Curve);
+    }
+    return;
+  }
   for (TMXTCADLayer* layer : FLayers) {
     if (layer == nullptr || layer->GetLayerType() != layerType) continue;
     for (int i = 0; i < layer->GetCount(); ++i) {
       auto* edo = dynamic_cast<TMXTCADLineEDO*>(layer->GetEdo(i));
-      if (edo == nullptr || edo->GetTag() != cadmark::Free) continue;
-      const THVNCustomLine2d* curve = edo->GetLine();
-      if (curve == nullptr || !LineIdentParallel(*curve, line)) continue;
-      // Across the lines: collinear pieces with a gap between them belong to the group too.
-      const double d = THVNPositionFunc2d::DistanceTo(curve->StartPt(), line, true);
-      if (!AcceptPartnerDistance(maxWidth, d)) continue;
-      if (spans.IndexOfEdo(edo->GetEDOID()) >= 0) continue;
-      TSpanInfo span;
-      span.Line = curve->Clone();
-      span.CadEdoID = edo->GetEDOID();
-      span.LayerType = layer->GetLayerType();
-      spans.Add(span);
+      if (edo == nullptr || edo->GetTag() != cadmark::Free || edo->GetLine() == nullptr) continue;
+      consider(*edo, *edo->GetLine());
     }
   }
 }
@@ -288,6 +325,9 @@ void TMXTCADLineIdentifier::SnapAxisOffset(TMXTElementDrawObj& element,
     }
   }
   if (chosen == nullptr) return;
+  // Without an offset to keep the body in place the element stays where it was drawn.
+  const std::shared_ptr<IPropValues>& values = element.GetPropValues();
+  if (!values || !values->HasField("AxisOffset")) return;
   const THVNVector2d onAxis =
       THVNPositionFunc2d::ClosestPointTo(line->StartPt(), *chosen->GetFullCurve(), true);
   const bool right = THVNPositionFunc2d::PointSegSide(onAxis, *line) == geom::TPointSide::Right;
@@ -297,14 +337,11 @@ void TMXTCADLineIdentifier::SnapAxisOffset(TMXTElementDrawObj& element,
   // The band lies axisOffset to the left of the line: the body stays where it was.
   const double offset = std::round(width / 2 + (right ? chosenDistance : -chosenDistance));
   SetElementLine(element, *moved);
-  const std::shared_ptr<IPropValues>& values = element.GetPropValues();
-  if (values && values->HasField("AxisOffset")) {
-    values->SetFloat("AxisOffset", std::min(width, std::max(0.0, offset)));
-    if (auto row = element.GetEDORecord()) values->SavePropData(*row);
-    MXTElementDrawObj::ReloadProps(element);
-    element.SetBoxDirty(true);
-    element.Changed(nullptr, eck::Kind(eck::FullRefresh));
-  }
+  values->SetFloat("AxisOffset", std::min(width, std::max(0.0, offset)));
+  if (auto row = element.GetEDORecord()) values->SavePropData(*row);
+  MXTElementDrawObj::ReloadProps(element);
+  element.SetBoxDirty(true);
+  element.Changed(nullptr, eck::Kind(eck::FullRefresh));
 }
 
 void TMXTCADLineIdentifier::FitToColumns(TMXTElementDrawObj& element) {

@@ -29,6 +29,7 @@ namespace mxt {
 class TCustomAxisEDO;
 class TMXTCADElementDrawObj;
 class TMXTCADLayer;
+class TMXTCADLineEDO;
 class TMXTElementDrawObj;
 
 // Element type ids the line identifier reads.
@@ -176,6 +177,19 @@ class TMXTCADLineIdentifier : public TMXTCadIdentifier {
   std::vector<TMXTElementDrawObj*> FIdentified;
 
  private:
+  // The border lines of the run's layers, in visit order, with what the partner search
+  // compares first; held while the run walks its groups (nothing moves the lines then).
+  struct TRunLine {
+    TMXTCADLineEDO* Edo = nullptr;
+    const geom::THVNCustomLine2d* Curve = nullptr;
+    std::uint8_t LayerType = 0;
+    bool Arc = false;
+    double Angle = 0;  // of a straight line
+  };
+  void CollectRunLines();
+  bool FRunLinesHeld = false;
+  std::vector<TRunLine> FRunLines;
+
   // The objects of the drawing's layers of that type whose boxes meet box.
   std::vector<TMXTCADElementDrawObj*> LinesNear(std::uint8_t layerType, const geom::THVNBox2d& box);
   bool ExtendToTarget(TMXTElementDrawObj& p, const geom::THVNCustomLine2d& lp,

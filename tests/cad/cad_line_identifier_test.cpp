@@ -91,6 +91,29 @@ TEST_F(TLineIdentifierTest, ARunPairsBorderLinesIntoWallsAndClosesTheirCorner) {
   EXPECT_TRUE(identifier->GetIdentified().empty());
 }
 
+TEST_F(TLineIdentifierTest, ARangeRunReadsOnlyTheSelectedLines) {
+  // A selected border pair with a selected duplicate of one of its lines, and an unselected
+  // pair beside it.
+  const double x = kFarX, y = kFarY;
+  auto* a1 = BorderLine(x, y, x + 3000, y);
+  auto* a2 = BorderLine(x, y + 200, x + 3000, y + 200);
+  auto* duplicate = BorderLine(x, y, x + 3000, y);
+  auto* b1 = BorderLine(x, y + 2000, x + 3000, y + 2000);
+  auto* b2 = BorderLine(x, y + 2200, x + 3000, y + 2200);
+  auto selection = Drawing->GetSelectionService();
+  ASSERT_NE(selection, nullptr);
+  for (auto* line : {a1, a2, duplicate}) selection->Add(line, false);
+  auto identifier = Identifier();
+  identifier->WallType = WallType;
+  ASSERT_TRUE(identifier->RangeIdentify({x - 100, y - 100}, {x + 3100, y + 300}, "", 0));
+
+  ASSERT_EQ(identifier->Created.size(), 1u);
+  EXPECT_TRUE(Line(*identifier->Created[0])->StartPt().IsEqualTo({x, y + 100}, 1e-6));
+  EXPECT_EQ(BorderLines().size(), 4u);
+  EXPECT_EQ(selection->GetCount(), 2);
+  for (auto* line : {b1, b2}) EXPECT_EQ(line->GetTag(), cadmark::Used);
+}
+
 TEST_F(TLineIdentifierTest, WithoutAMaximumWidthARunChangesNothing) {
   BorderLine(kFarX, kFarY, kFarX + 3000, kFarY);
   BorderLine(kFarX, kFarY + 200, kFarX + 3000, kFarY + 200);
@@ -130,7 +153,13 @@ TEST_F(TLineIdentifierTest, AWallOffAnAxisMovesOntoItAndKeepsItsBodyByAxisOffset
     ASSERT_NE(wall, nullptr);
     const double width = Width(*wall);
     ASSERT_GT(width, 120);
+    const geom::THVNBox2d body = wall->GetOutline2d()->Box();
     identifier->SnapAxisOffset(*wall, axes);
+    const geom::THVNBox2d after = wall->GetOutline2d()->Box();
+    EXPECT_NEAR(after.X1, body.X1, 1e-6);
+    EXPECT_NEAR(after.Y1, body.Y1, 1e-6);
+    EXPECT_NEAR(after.X2, body.X2, 1e-6);
+    EXPECT_NEAR(after.Y2, body.Y2, 1e-6);
     EXPECT_NEAR(THVNPositionFunc2d::DistanceTo(Line(*wall)->StartPt(), axis, true), 0, 1e-6);
     EXPECT_NEAR(THVNPositionFunc2d::DistanceTo(Line(*wall)->EndPt(), axis, true), 0, 1e-6);
     EXPECT_DOUBLE_EQ(AxisOffset(*wall), std::round(width / 2 + c.Side));

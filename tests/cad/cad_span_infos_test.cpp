@@ -18,15 +18,15 @@ using geom::THVNArc2d;
 using geom::THVNLine2d;
 using geom::THVNVector2d;
 
-TSpanInfo SpanOf(const geom::THVNCustomLine2d& curve, std::int32_t edoID) {
+TSpanInfo SpanTestOf(const geom::THVNCustomLine2d& curve, std::int32_t edoID) {
   TSpanInfo span;
   span.Line = curve.Clone();
   span.CadEdoID = edoID;
   return span;
 }
 
-void AddLine(TSpanInfos& spans, THVNVector2d a, THVNVector2d b, std::int32_t edoID) {
-  spans.Add(SpanOf(THVNLine2d(a, b), edoID));
+void SpanTestAddLine(TSpanInfos& spans, THVNVector2d a, THVNVector2d b, std::int32_t edoID) {
+  spans.Add(SpanTestOf(THVNLine2d(a, b), edoID));
 }
 
 // Records the pair callbacks.
@@ -37,7 +37,7 @@ struct TSpanPairLog {
   }
 };
 
-void ExpectPoint(const THVNVector2d& actual, double x, double y) {
+void SpanTestExpectPoint(const THVNVector2d& actual, double x, double y) {
   EXPECT_NEAR(actual.X, x, 1e-6);
   EXPECT_NEAR(actual.Y, y, 1e-6);
 }
@@ -61,8 +61,8 @@ TEST(SpanPairing, BeamPairsOverlapsOfFiftyAndRunsToTheFartherEnd) {
     SCOPED_TRACE(c.Name);
     TSpanPairLog log;
     TBeamSpanInfos spans(log.Callback(), 310);
-    AddLine(spans, {0, 0}, {1000, 0}, 1);
-    AddLine(spans, {c.PartnerStart, 300}, {c.PartnerEnd, 300}, 2);
+    SpanTestAddLine(spans, {0, 0}, {1000, 0}, 1);
+    SpanTestAddLine(spans, {c.PartnerStart, 300}, {c.PartnerEnd, 300}, 2);
     spans.Normalize();
     ASSERT_EQ(spans.Count(), c.Spans);
     if (c.Spans == 0) {
@@ -72,8 +72,8 @@ TEST(SpanPairing, BeamPairsOverlapsOfFiftyAndRunsToTheFartherEnd) {
     const TSpanInfo& span = spans.Items(0);
     EXPECT_DOUBLE_EQ(span.Width, 300);
     EXPECT_EQ(span.SpanCount, 1);
-    ExpectPoint(span.Line->StartPt(), 0, 150);
-    ExpectPoint(span.Line->EndPt(), c.SpanEnd, 150);
+    SpanTestExpectPoint(span.Line->StartPt(), 0, 150);
+    SpanTestExpectPoint(span.Line->EndPt(), c.SpanEnd, 150);
     ASSERT_TRUE(span.Outline);
     EXPECT_EQ(log.Calls, (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 1}, {2, 1}}));
   }
@@ -81,8 +81,8 @@ TEST(SpanPairing, BeamPairsOverlapsOfFiftyAndRunsToTheFartherEnd) {
 
 TEST(SpanPairing, BeamPartnerFartherThanTheMaximumWidthIsIgnored) {
   TBeamSpanInfos spans(nullptr, 250);
-  AddLine(spans, {0, 0}, {1000, 0}, 1);
-  AddLine(spans, {0, 300}, {1000, 300}, 2);
+  SpanTestAddLine(spans, {0, 0}, {1000, 0}, 1);
+  SpanTestAddLine(spans, {0, 300}, {1000, 300}, 2);
   spans.Normalize();
   EXPECT_EQ(spans.Count(), 0);
 }
@@ -92,27 +92,27 @@ TEST(SpanPairing, WallOverALongerEdgeLeavesItsRestOpenForTheNextPartner) {
   TSpanPairLog log;
   TWallSpanInfos spans(log.Callback(), 205);
   spans.Thicknesses = {200};
-  AddLine(spans, {0, 0}, {6000, 0}, 1);
-  AddLine(spans, {0, 200}, {3000, 200}, 2);
-  AddLine(spans, {3000, -200}, {6000, -200}, 3);
+  SpanTestAddLine(spans, {0, 0}, {6000, 0}, 1);
+  SpanTestAddLine(spans, {0, 200}, {3000, 200}, 2);
+  SpanTestAddLine(spans, {3000, -200}, {6000, -200}, 3);
   spans.Normalize();
   ASSERT_EQ(spans.Count(), 2);
-  ExpectPoint(spans.Items(0).Line->StartPt(), 0, 100);
-  ExpectPoint(spans.Items(0).Line->EndPt(), 3000, 100);
-  ExpectPoint(spans.Items(1).Line->StartPt(), 3000, -100);
-  ExpectPoint(spans.Items(1).Line->EndPt(), 6000, -100);
+  SpanTestExpectPoint(spans.Items(0).Line->StartPt(), 0, 100);
+  SpanTestExpectPoint(spans.Items(0).Line->EndPt(), 3000, 100);
+  SpanTestExpectPoint(spans.Items(1).Line->StartPt(), 3000, -100);
+  SpanTestExpectPoint(spans.Items(1).Line->EndPt(), 6000, -100);
   EXPECT_DOUBLE_EQ(spans.Items(1).Width, 200);
   EXPECT_EQ(log.Calls.size(), 4u);
 }
 
 TEST(SpanPairing, WallEdgeStretchesToAPartnerEndWithinAWallWidth) {
   TWallSpanInfos spans(nullptr, 205);
-  AddLine(spans, {0, 0}, {3000, 0}, 1);
-  AddLine(spans, {100, 200}, {3150, 200}, 2);
+  SpanTestAddLine(spans, {0, 0}, {3000, 0}, 1);
+  SpanTestAddLine(spans, {100, 200}, {3150, 200}, 2);
   spans.Normalize();
   ASSERT_EQ(spans.Count(), 1);
-  ExpectPoint(spans.Items(0).Line->StartPt(), 0, 100);
-  ExpectPoint(spans.Items(0).Line->EndPt(), 3150, 100);
+  SpanTestExpectPoint(spans.Items(0).Line->StartPt(), 0, 100);
+  SpanTestExpectPoint(spans.Items(0).Line->EndPt(), 3150, 100);
 }
 
 TEST(SpanPairing, WallCollinearContinuationExtendsTheOpenEdge) {
@@ -127,14 +127,14 @@ TEST(SpanPairing, WallCollinearContinuationExtendsTheOpenEdge) {
     TSpanPairLog log;
     TWallSpanInfos spans(log.Callback(), 205);
     spans.Thicknesses = c.Thicknesses;
-    AddLine(spans, {0, 0}, {2000, 0}, 1);
-    AddLine(spans, {1900, 0}, {4000, 0}, 2);
-    AddLine(spans, {2100, 200}, {4000, 200}, 3);
+    SpanTestAddLine(spans, {0, 0}, {2000, 0}, 1);
+    SpanTestAddLine(spans, {1900, 0}, {4000, 0}, 2);
+    SpanTestAddLine(spans, {2100, 200}, {4000, 200}, 3);
     spans.Normalize();
     ASSERT_EQ(spans.Count(), 1);
     EXPECT_EQ(log.Calls,
               (std::vector<std::pair<std::int32_t, std::int32_t>>{{c.EdgeID, 1}, {3, 1}}));
-    ExpectPoint(spans.Items(0).Line->EndPt(), 4000, 100);
+    SpanTestExpectPoint(spans.Items(0).Line->EndPt(), 4000, 100);
   }
 }
 
@@ -142,8 +142,8 @@ TEST(SpanPairing, WallPartnersCloserThanTenOrBeyondTheWidthFormNothing) {
   for (double gap : {5.0, 240.0}) {
     SCOPED_TRACE(gap);
     TWallSpanInfos spans(nullptr, 205);
-    AddLine(spans, {0, 0}, {3000, 0}, 1);
-    AddLine(spans, {0, gap}, {3000, gap}, 2);
+    SpanTestAddLine(spans, {0, 0}, {3000, 0}, 1);
+    SpanTestAddLine(spans, {0, gap}, {3000, gap}, 2);
     spans.Normalize();
     EXPECT_EQ(spans.Count(), 0);
   }
@@ -176,7 +176,7 @@ TEST(LineSerializer, ReversesLinesRunningAgainstTheFirst) {
   serializer.Add(THVNLine2d({1000, 300}, {0, 300}), &b);
   serializer.Serialize(kSpanSerializeGap);
   ASSERT_EQ(serializer.Items(0).Data, &b);
-  ExpectPoint(serializer.Items(0).Line->StartPt(), 0, 300);
+  SpanTestExpectPoint(serializer.Items(0).Line->StartPt(), 0, 300);
   EXPECT_DOUBLE_EQ(serializer.Items(0).StartPos, -500);
   EXPECT_DOUBLE_EQ(serializer.Items(0).EndPos, 500);
 }
@@ -187,9 +187,9 @@ TEST(SpanPairing, ConcentricArcsOrderByAngleAndPairAroundTheirCentre) {
   const THVNVector2d centre{0, 0};
   const auto deg = [](double d) { return d * geom::kPi / 180; };
   // A short piece (35 along the arc), the outer border, and the inner border drawn clockwise.
-  spans.Add(SpanOf(THVNArc2d::FromAngles(centre, 2000, deg(100), deg(1)), 7));
-  spans.Add(SpanOf(THVNArc2d::FromAngles(centre, 2000, deg(10), deg(80)), 1));
-  spans.Add(SpanOf(THVNArc2d::FromAngles(centre, 1700, deg(90), -deg(80)), 2));
+  spans.Add(SpanTestOf(THVNArc2d::FromAngles(centre, 2000, deg(100), deg(1)), 7));
+  spans.Add(SpanTestOf(THVNArc2d::FromAngles(centre, 2000, deg(10), deg(80)), 1));
+  spans.Add(SpanTestOf(THVNArc2d::FromAngles(centre, 1700, deg(90), -deg(80)), 2));
   spans.Serialize();
   ASSERT_EQ(spans.Count(), 3);
   EXPECT_EQ(spans.Items(2).CadEdoID, 7);
@@ -206,9 +206,9 @@ TEST(SpanPairing, ConcentricArcsOrderByAngleAndPairAroundTheirCentre) {
 
 TEST(SpanInfos, CompactDropsUnpairedSpansAndRebuildsOutlines) {
   TBeamSpanInfos spans(nullptr, 310);
-  AddLine(spans, {0, 0}, {1000, 0}, 11);
-  AddLine(spans, {0, 500}, {1000, 500}, 12);
-  AddLine(spans, {0, 900}, {1000, 900}, 13);
+  SpanTestAddLine(spans, {0, 0}, {1000, 0}, 11);
+  SpanTestAddLine(spans, {0, 500}, {1000, 500}, 12);
+  SpanTestAddLine(spans, {0, 900}, {1000, 900}, 13);
   EXPECT_EQ(spans.IndexOfEdo(12), 1);
   EXPECT_EQ(spans.IndexOfEdo(99), -1);
   spans.Items(1).SpanCount = 1;
@@ -226,15 +226,15 @@ TEST(SpanInfos, CompactDropsUnpairedSpansAndRebuildsOutlines) {
 
 TEST(SpanInfos, AddAllCopiesSpansWithTheirOwnCurves) {
   TBeamSpanInfos source(nullptr, 310);
-  AddLine(source, {0, 0}, {1000, 0}, 1);
+  SpanTestAddLine(source, {0, 0}, {1000, 0}, 1);
   source.Items(0).LabelText = "KL1";
   TBeamSpanInfos target(nullptr, 310);
   target.AddAll(source);
   source.Items(0).Line->SetEndPt({5, 5});
   ASSERT_EQ(target.Count(), 1);
   EXPECT_EQ(target.Items(0).LabelText, "KL1");
-  ExpectPoint(target.Items(0).Line->EndPt(), 1000, 0);
-  ExpectPoint(target.GetSerializer().Items(0).Line->EndPt(), 1000, 0);
+  SpanTestExpectPoint(target.Items(0).Line->EndPt(), 1000, 0);
+  SpanTestExpectPoint(target.GetSerializer().Items(0).Line->EndPt(), 1000, 0);
 }
 
 }  // namespace
