@@ -202,7 +202,7 @@ TEST_F(TWallIdentifierTest, AnEndIsHeldWhereAnotherWallsLinePassesIt) {
     EXPECT_EQ(identifier->IsFreeEnd(c.Point, *stem), c.Free) << c.Point.X << "," << c.Point.Y;
 }
 
-TEST_F(TWallIdentifierTest, DecliningTheQuestionLeavesTheModelAsItWas) {
+TEST_F(TWallIdentifierTest, DecliningTheQuestionOrChoosingNoTypeLeavesTheModelAsItWas) {
   const auto t200 = WallType("T200", 200, kWallConcrete, kWallConcreteSubType);
   Wall(kConcreteWallLayer, 0, 0, 3000, 0, 200);
   const std::string before = Digest(*Model);
@@ -210,6 +210,14 @@ TEST_F(TWallIdentifierTest, DecliningTheQuestionLeavesTheModelAsItWas) {
   EXPECT_EQ(Dialogs->Records().front().Text, kMsgWallConfirm);
   EXPECT_TRUE(Walls().empty());
   EXPECT_EQ(Digest(*Model), before);
+
+  // No chosen type, or one without thickness, has no width to pair at: nothing happens.
+  const auto thin = WallType("T0", 0, kWallConcrete, kWallConcreteSubType);
+  const std::string withThin = Digest(*Model);
+  RunAuto({});
+  RunAuto({thin});
+  EXPECT_TRUE(Walls().empty());
+  EXPECT_EQ(Digest(*Model), withThin);
 }
 
 TEST_F(TWallIdentifierTest, ThePointPreviewGivesTheWallOfThePickedBorder) {
