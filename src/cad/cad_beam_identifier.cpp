@@ -414,9 +414,12 @@ void TMXTCADBeamIdentifier::CutAtColumns() {
     auto* edo = dynamic_cast<TMXTCADLineEDO*>(layer->GetEdo(i));
     if (!edo || edo->GetTag() != cadmark::Free || !edo->GetLine()) continue;
     std::vector<geom::THVNVector2d> points;
+    const geom::THVNBox2d lineBox = edo->GetLine()->Box();
     for (const auto& column : GetColumnShapes()) {
       if (!column || !column->Outline) continue;
       const geom::THVNBox2d& box = column->Box;
+      // Most columns lie far from the line: their boxes settle it before any intersection.
+      if (!lineBox.Intersects(box, 1)) continue;
       const geom::THVNPolygon2d boxPolygon = geom::THVNPolygon2d::FromBox(box);
       if (geom::THVNIntersectFunc2d::Intersect(*edo->GetLine(), boxPolygon).empty()) continue;
       for (const geom::THVNVector2d& p :
