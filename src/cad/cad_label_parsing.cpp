@@ -134,12 +134,19 @@ std::vector<TMXTCADElementDrawObj*> LabelParseFindInRect(TMXTCADEdoContainer& ca
                                                          const geom::THVNBox2d& rect,
                                                          TMXTCADLayerTypes layerTypes) {
   const auto found = cadContainer.FindEdosInRect(rect, layerTypes, layerTypes == 0);
+  // Nothing or one object has its order already; otherwise only the layers holding what was
+  // found are walked, not the whole drawing for every query of a run.
+  if (found.empty()) return {};
+  if (found.size() == 1 && found.front()->GetCADLayer() != nullptr) return {found.front()};
   const std::unordered_set<const TMXTCADElementDrawObj*> inRect(found.begin(), found.end());
+  std::unordered_set<const TMXTCADLayer*> holding;
+  for (const TMXTCADElementDrawObj* edo : found) holding.insert(edo->GetCADLayer());
   std::vector<TMXTCADElementDrawObj*> ordered;
   ordered.reserve(found.size());
   const TMXTCADLayers* layers = cadContainer.GetLayers();
   for (int i = 0; layers && i < layers->GetCount(); ++i) {
     const TMXTCADLayer* layer = layers->GetItem(i);
+    if (!holding.contains(layer)) continue;
     for (int j = 0; j < layer->GetCount(); ++j)
       if (inRect.contains(layer->GetEdo(j))) ordered.push_back(layer->GetEdo(j));
   }

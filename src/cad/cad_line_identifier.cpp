@@ -87,6 +87,7 @@ void TMXTCADLineIdentifier::Identify(bool rangeMode, const std::string& text, st
       Self.ClearColumnShapes();
       Self.FRunLinesHeld = false;
       Self.FRunLines.clear();
+      Self.FRunLineByID.clear();
     }
   } release{*this};
   LoadColumnShapes();
@@ -115,6 +116,7 @@ void TMXTCADLineIdentifier::Identify(bool rangeMode, const std::string& text, st
   }
   FRunLinesHeld = false;
   FRunLines.clear();
+  FRunLineByID.clear();
   AssignLabels(*result);
   CreateElements(*result, text);
   JoinElementEnds(GetElementTypeSet());
@@ -133,6 +135,7 @@ void TMXTCADLineIdentifier::PointIdentify(std::int32_t a, std::int32_t b, std::i
 
 void TMXTCADLineIdentifier::CollectRunLines() {
   FRunLines.clear();
+  FRunLineByID.clear();
   for (TMXTCADLayer* layer : FLayers) {
     if (layer == nullptr) continue;
     for (int i = 0; i < layer->GetCount(); ++i) {
@@ -140,6 +143,7 @@ void TMXTCADLineIdentifier::CollectRunLines() {
       if (edo == nullptr || edo->GetLine() == nullptr) continue;
       FRunLines.push_back({edo, edo->GetLine(), layer->GetLayerType(),
                            LineIdentTrueArc(edo->GetLine()) != nullptr, edo->GetLine()->Angle()});
+      FRunLineByID.emplace(edo->GetEDOID(), edo);
     }
   }
   FRunLinesHeld = true;
@@ -247,6 +251,15 @@ void TMXTCADLineIdentifier::CollectSpans(const THVNCustomLine2d& line, double ma
 
 void TMXTCADLineIdentifier::MarkUsed(std::int32_t edoID, std::int32_t tag) {
   if (FEdoContainer == nullptr) return;
+  // While the run walks its groups the paired lines are the run's own: found by ID at once
+  // rather than by a walk through the whole drawing for every pair.
+  if (FRunLinesHeld) {
+    const auto it = FRunLineByID.find(edoID);
+    if (it != FRunLineByID.end()) {
+      it->second->SetTag(tag);
+      return;
+    }
+  }
   if (TMXTCADElementDrawObj* edo = FEdoContainer->FindEdoByID(edoID)) edo->SetTag(tag);
 }
 

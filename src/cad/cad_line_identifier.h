@@ -16,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "cad/cad_identifier_base.h"
@@ -189,6 +190,8 @@ class TMXTCADLineIdentifier : public TMXTCadIdentifier {
   void CollectRunLines();
   bool FRunLinesHeld = false;
   std::vector<TRunLine> FRunLines;
+  // The same lines by EDO ID (the first of an ID, as the drawing's own look-up finds it).
+  std::unordered_map<std::int32_t, TMXTCADLineEDO*> FRunLineByID;
 
   // The objects of the drawing's layers of that type whose boxes meet box.
   std::vector<TMXTCADElementDrawObj*> LinesNear(std::uint8_t layerType, const geom::THVNBox2d& box);
