@@ -14,10 +14,12 @@
 // - Node pointers stay valid until their node is removed or the hash is cleared; adding
 //   nodes never moves existing ones. Do not add or remove while enumerating.
 //
-// Inside: open addressing with linear probing over one 8-byte slot per distinct key (32 bits
-// of the key's hash and the number of the key's first node); each first node holds the chain
-// of nodes of that key. Nodes live in chunks that double in size and never move, so adding
-// costs no allocation per node; nodes are also linked in insertion order.
+// Inside: open addressing with linear probing over one slot per distinct key; each first node
+// holds the chain of nodes of that key. A text key's slot has 8 bytes (32 bits of the key's
+// hash and the number of the key's first node); an integer key's has 16 (the key itself and
+// its first node), so that a probe compares keys without loading a node. Nodes live in chunks that
+// double in size and never move, so adding costs no allocation per node; nodes are also linked in
+// insertion order.
 
 #include <bit>
 #include <cstddef>
@@ -49,14 +51,25 @@ inline std::uint64_t HashInt64(std::int64_t key) noexcept {
 std::uint64_t HashText(std::string_view key, TKeyCase keyCase) noexcept;
 bool SameKeyText(std::string_view a, std::string_view b, TKeyCase keyCase) noexcept;
 
+inline constexpr std::uint64_t kIntKeyMultiplier = 0x9e3779b97f4a7c15ULL;
+
 struct TIntKeyOps {
   using TLookup = std::int64_t;
-  std::uint64_t Hash(std::int64_t key) const noexcept { return HashInt64(key); }
+  // The slot holds the key itself: a probe decides without loading the node.
+  static constexpr bool kKeyInSlot = true;
+  // One multiplication by 2^64 over the golden ratio; the table takes the product's high
+  // bits, which depend on every bit of the key. Ids and identities of objects of one size
+  // (keys a fixed step apart) land evenly spread over the slots, with fewer collisions than
+  // a random spread.
+  std::uint64_t Hash(std::int64_t key) const noexcept {
+    return static_cast<std::uint64_t>(key) * kIntKeyMultiplier;
+  }
   bool Equal(std::int64_t a, std::int64_t b) const noexcept { return a == b; }
 };
 
 struct TStrKeyOps {
   using TLookup = std::string_view;
+  static constexpr bool kKeyInSlot = false;
   TKeyCase FCase = TKeyCase::Sensitive;
   std::uint64_t Hash(std::string_view key) const noexcept { return HashText(key, FCase); }
   bool Equal(std::string_view a, std::string_view b) const noexcept {
@@ -166,7 +179,7 @@ class TOrderedHash {
 
   // Adds a node; false (and nothing changed) when duplicates are off and the key exists.
   bool Add(TLookup key, V value) {
-    const std::uint32_t hash = static_cast<std::uint32_t>(FOps.Hash(key));
+    const std::uint64_t hash = FOps.Hash(key);
     if (FSlots.empty()) Rehash(CapacityFor(FBucketHint));
     std::size_t index = Probe(key, hash);
     TNode* head = NodeOf(FSlots[index]);
@@ -182,7 +195,7 @@ class TOrderedHash {
       head->FChainTail = node->FNumber + 1;
     } else {
       node->FChainTail = node->FNumber + 1;
-      FSlots[index] = TSlot{hash, node->FNumber + 1};
+      FSlots[index] = SlotFor(key, hash, node);
       ++FUsedSlots;
     }
     ++FCount;
@@ -191,7 +204,7 @@ class TOrderedHash {
 
   TNode* FindNode(TLookup key) noexcept {
     if (FSlots.empty()) return nullptr;
-    return NodeOf(FSlots[Probe(key, static_cast<std::uint32_t>(FOps.Hash(key)))]);
+    return NodeOf(FSlots[Probe(key, FOps.Hash(key))]);
   }
   const TNode* FindNode(TLookup key) const noexcept {
     return const_cast<TOrderedHash*>(this)->FindNode(key);
@@ -206,7 +219,7 @@ class TOrderedHash {
   // Removes every node of the key; false when there was none.
   bool Remove(TLookup key) {
     if (FSlots.empty()) return false;
-    std::size_t hole = Probe(key, static_cast<std::uint32_t>(FOps.Hash(key)));
+    std::size_t hole = Probe(key, FOps.Hash(key));
     TNode* node = NodeOf(FSlots[hole]);
     if (!node) return false;
     while (node) {
@@ -222,7 +235,7 @@ class TOrderedHash {
     for (;;) {
       j = (j + 1) & mask;
       if (!FSlots[j].Node) break;
-      const std::size_t home = FSlots[j].Hash & mask;
+      const std::size_t home = Home(HashOf(FSlots[j]), mask);
       const bool homeInGap = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
       if (homeInGap) continue;
       FSlots[hole] = FSlots[j];
@@ -263,11 +276,17 @@ class TOrderedHash {
   const_iterator end() const noexcept { return const_iterator(); }
 
  private:
+  static constexpr bool kKeyInSlot = TKeyOps::kKeyInSlot;
   // Node numbers are one-based in a slot so that zero marks a free slot.
-  struct TSlot {
+  struct THashSlot {
     std::uint32_t Hash = 0;
     std::uint32_t Node = 0;
   };
+  struct TKeySlot {
+    std::int64_t Key = 0;
+    TNode* Node = nullptr;
+  };
+  using TSlot = std::conditional_t<kKeyInSlot, TKeySlot, THashSlot>;
 
   // Chunk c holds kFirstChunk << c nodes: node numbers [kFirstChunk * (2^c - 1),
   // kFirstChunk * (2^(c+1) - 1)).
@@ -288,17 +307,50 @@ class TOrderedHash {
     return reinterpret_cast<TNode*>(FChunks[chunk]) + (number - first);
   }
   TNode* NodeOf(const TSlot& slot) const noexcept {
-    return slot.Node ? NodeAt(slot.Node - 1) : nullptr;
+    if constexpr (kKeyInSlot) {
+      return slot.Node;
+    } else {
+      return slot.Node ? NodeAt(slot.Node - 1) : nullptr;
+    }
+  }
+  TSlot SlotFor(TLookup key, std::uint64_t hash, TNode* node) const noexcept {
+    if constexpr (kKeyInSlot) {
+      return TSlot{key, node};
+    } else {
+      return TSlot{static_cast<std::uint32_t>(hash), node->FNumber + 1};
+    }
+  }
+  std::uint64_t HashOf(const TSlot& slot) const noexcept {
+    if constexpr (kKeyInSlot) {
+      return FOps.Hash(slot.Key);
+    } else {
+      return slot.Hash;
+    }
+  }
+  // Where a hash's probe starts among mask + 1 slots: the high bits of a multiplicative hash
+  // (mask is at least 7), the low bits of a text hash, which is mixed through.
+  static std::size_t Home(std::uint64_t hash, std::size_t mask) noexcept {
+    if constexpr (kKeyInSlot) {
+      return static_cast<std::size_t>(hash >> std::countl_zero(std::uint64_t{mask}));
+    } else {
+      return static_cast<std::uint32_t>(hash) & mask;
+    }
   }
 
   // The slot holding the key, or the free slot where it would go.
-  std::size_t Probe(TLookup key, std::uint32_t hash) const noexcept {
+  std::size_t Probe(TLookup key, std::uint64_t hash) const noexcept {
     const std::size_t mask = FSlots.size() - 1;
-    std::size_t index = hash & mask;
+    std::size_t index = Home(hash, mask);
     for (;;) {
       const TSlot& slot = FSlots[index];
       if (!slot.Node) return index;
-      if (slot.Hash == hash && FOps.Equal(NodeAt(slot.Node - 1)->Key, key)) return index;
+      if constexpr (kKeyInSlot) {
+        if (slot.Key == key) return index;
+      } else {
+        if (slot.Hash == static_cast<std::uint32_t>(hash) &&
+            FOps.Equal(NodeAt(slot.Node - 1)->Key, key))
+          return index;
+      }
       index = (index + 1) & mask;
     }
   }
@@ -309,7 +361,7 @@ class TOrderedHash {
     const std::size_t mask = capacity - 1;
     for (const TSlot& slot : old) {
       if (!slot.Node) continue;
-      std::size_t index = slot.Hash & mask;
+      std::size_t index = Home(HashOf(slot), mask);
       while (FSlots[index].Node) index = (index + 1) & mask;
       FSlots[index] = slot;
     }

@@ -132,37 +132,58 @@ TEST(Hash, ManyKeysAreAllFound) {
   for (const auto& node : texts) ASSERT_EQ(node.Value, expected++);
 }
 
+// The integer key whose hash is the given value: the multiplier is odd, so it has an inverse
+// modulo 2^64 (Newton's iteration doubles the correct low bits each step).
+std::int64_t KeyWithHash(std::uint64_t hash) {
+  const std::uint64_t m = detail::kIntKeyMultiplier;
+  std::uint64_t inverse = m;
+  for (int i = 0; i < 6; ++i) inverse *= 2 - m * inverse;
+  return static_cast<std::int64_t>(hash * inverse);
+}
+
 // Adds and removes at random against a reference map; removal has to keep every other
-// key of a probe run reachable, which only a long mixed sequence shows.
+// key of a probe run reachable, which only a long mixed sequence shows. The second set of
+// keys all hash to the last slot, so one probe run holds every key and wraps round the end.
 TEST(Hash, RandomAddsAndRemovesMatchAReference) {
-  std::mt19937 random(12345);
-  TIntKeyHash<int> hash(8, /*allowDuplicates=*/true);
-  std::multimap<std::int64_t, int> reference;
-  std::vector<std::pair<std::int64_t, int>> order;
-  for (int step = 0; step < 20000; ++step) {
-    const std::int64_t key = static_cast<std::int64_t>(random() % 300);
-    if (random() % 3 != 0) {
-      hash.Add(key, step);
-      reference.emplace(key, step);
-      order.emplace_back(key, step);
-    } else {
-      EXPECT_EQ(hash.Remove(key), reference.erase(key) > 0);
-      std::erase_if(order, [key](const auto& entry) { return entry.first == key; });
+  const std::vector<std::pair<const char*, std::int64_t (*)(std::int64_t)>> keySets = {
+      {"small keys", [](std::int64_t k) { return k; }},
+      {"one home at the end",
+       [](std::int64_t k) {
+         return KeyWithHash(~std::uint64_t{0} - static_cast<std::uint64_t>(k));
+       }},
+  };
+  for (const auto& [name, keyOf] : keySets) {
+    SCOPED_TRACE(name);
+    std::mt19937 random(12345);
+    TIntKeyHash<int> hash(8, /*allowDuplicates=*/true);
+    std::multimap<std::int64_t, int> reference;
+    std::vector<std::pair<std::int64_t, int>> order;
+    for (int step = 0; step < 20000; ++step) {
+      const std::int64_t key = keyOf(static_cast<std::int64_t>(random() % 300));
+      if (random() % 3 != 0) {
+        hash.Add(key, step);
+        reference.emplace(key, step);
+        order.emplace_back(key, step);
+      } else {
+        EXPECT_EQ(hash.Remove(key), reference.erase(key) > 0);
+        std::erase_if(order, [key](const auto& entry) { return entry.first == key; });
+      }
     }
-  }
-  ASSERT_EQ(hash.Count(), reference.size());
-  for (std::int64_t key = 0; key < 300; ++key) {
-    auto [from, to] = reference.equal_range(key);
-    const auto* node = hash.FindNode(key);
-    for (auto it = from; it != to; ++it, node = node->Next) {
-      ASSERT_NE(node, nullptr) << key;
-      ASSERT_EQ(node->Value, it->second) << key;
+    ASSERT_EQ(hash.Count(), reference.size());
+    for (std::int64_t k = 0; k < 300; ++k) {
+      const std::int64_t key = keyOf(k);
+      auto [from, to] = reference.equal_range(key);
+      const auto* node = hash.FindNode(key);
+      for (auto it = from; it != to; ++it, node = node->Next) {
+        ASSERT_NE(node, nullptr) << k;
+        ASSERT_EQ(node->Value, it->second) << k;
+      }
+      EXPECT_EQ(node, nullptr) << k;
     }
-    EXPECT_EQ(node, nullptr) << key;
+    std::vector<std::pair<std::int64_t, int>> enumerated;
+    for (const auto& node : hash) enumerated.emplace_back(node.Key, node.Value);
+    EXPECT_EQ(enumerated, order);
   }
-  std::vector<std::pair<std::int64_t, int>> enumerated;
-  for (const auto& node : hash) enumerated.emplace_back(node.Key, node.Value);
-  EXPECT_EQ(enumerated, order);
 }
 
 // Nodes stay where they are while the hash grows and while other nodes come and go; the
