@@ -188,24 +188,6 @@ std::unique_ptr<TSpanInfos> TMXTCADBeamIdentifier::CreateSpanInfos(TSpanPairForm
 
 namespace {
 
-// Whether point lies on another straight line of the layer whose box meets selfBox.
-bool BeamOnOtherLabelLine(TMXTCADLayer& layer, const geom::THVNVector2d& point,
-                          const TMXTCADElementDrawObj* self, const geom::THVNBox2d& selfBox) {
-  for (int i = 0; i < layer.GetCount(); ++i) {
-    TMXTCADElementDrawObj* edo = layer.GetEdo(i);
-    if (edo == self) continue;
-    const geom::THVNCustomLine2d* other = BeamStraightOf(edo);
-    if (!other) continue;
-    if (geom::THVNPositionFunc2d::BoxBoxPosition(edo->GetBox2d(), selfBox, 1.0) ==
-        geom::TPolyPosition::Apart)
-      continue;
-    if (geom::THVNPositionFunc2d::PointPosition(point, *other, geom::kTolerance) !=
-        geom::TPointCurvePosition::Off)
-      return true;
-  }
-  return false;
-}
-
 bool BeamInside(const geom::THVNVector2d& p, const geom::THVNPolygon2d& polygon) {
   return geom::THVNPositionFunc2d::PointPosition(p, polygon, 1.0) != geom::TPointPosition::Outside;
 }
@@ -238,7 +220,7 @@ std::unique_ptr<geom::THVNCustomLine2d> TMXTCADBeamIdentifier::FindLeaderLine(
     }
     if (startInside == endInside) continue;
     const geom::THVNVector2d inner = startInside ? line->StartPt() : line->EndPt();
-    if (BeamOnOtherLabelLine(*FLabelLayer, inner, edo, lineBox)) continue;
+    if (LiesOnOtherLabelLine(inner, edo, lineBox)) continue;
     if (!AcceptLeaderLine(*line, startInside)) continue;
     std::unique_ptr<geom::THVNCustomLine2d> copy = line->Clone();
     if (endInside) copy->Reverse();

@@ -126,7 +126,7 @@ void TMXTCadIdentifier::RemoveLayerLines(double minLength) {
 }
 
 bool TMXTCadIdentifier::LiesOnOtherLabelLine(const geom::THVNVector2d& point,
-                                             const TMXTCADLineEDO* self,
+                                             const TMXTCADElementDrawObj* self,
                                              const geom::THVNBox2d& selfBox) const {
   for (int i = 0; i < FLabelLayer->GetCount(); ++i) {
     TMXTCADElementDrawObj* edo = FLabelLayer->GetEdo(i);

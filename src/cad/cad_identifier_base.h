@@ -201,13 +201,16 @@ class TMXTCadIdentifier : public IMXTCADIdentifier {
   TMXT2008Project* FProject = nullptr;
   bool FRangeMode = false;
 
+  // Whether point lies on a straight line of the label layer, other than self, whose box
+  // meets selfBox: a leader's inner end there continues another leader.
+  bool LiesOnOtherLabelLine(const geom::THVNVector2d& point, const TMXTCADElementDrawObj* self,
+                            const geom::THVNBox2d& selfBox) const;
+
  private:
   bool FProgressOpen = false;
 
   template <class TRun>
   bool RunGuarded(bool rangeMode, const std::string& prompt, const TRun& run);
-  bool LiesOnOtherLabelLine(const geom::THVNVector2d& point, const TMXTCADLineEDO* self,
-                            const geom::THVNBox2d& selfBox) const;
 };
 
 // Makes the identifier of a kind for a view and a project, nil when the kind has none here.
