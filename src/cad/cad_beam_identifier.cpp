@@ -186,14 +186,6 @@ std::unique_ptr<TSpanInfos> TMXTCADBeamIdentifier::CreateSpanInfos(TSpanPairForm
 
 // ---- leaders ----
 
-namespace {
-
-bool BeamInside(const geom::THVNVector2d& p, const geom::THVNPolygon2d& polygon) {
-  return geom::THVNPositionFunc2d::PointPosition(p, polygon, 1.0) != geom::TPointPosition::Outside;
-}
-
-}  // namespace
-
 std::unique_ptr<geom::THVNCustomLine2d> TMXTCADBeamIdentifier::FindLeaderLine(
     const geom::THVNPolygon2d& polygon, double extend) {
   if (!FLabelLayer) return nullptr;
@@ -202,28 +194,10 @@ std::unique_ptr<geom::THVNCustomLine2d> TMXTCADBeamIdentifier::FindLeaderLine(
   TMXTCADTextEDO* bestText = nullptr;
   double bestDistance = std::numeric_limits<double>::max();
   for (int i = 0; i < FLabelLayer->GetCount(); ++i) {
-    TMXTCADElementDrawObj* edo = FLabelLayer->GetEdo(i);
-    const geom::THVNCustomLine2d* line = BeamStraightOf(edo);
-    if (!line) continue;
-    const geom::THVNBox2d lineBox = edo->GetBox2d();
-    if (geom::THVNPositionFunc2d::BoxBoxPosition(lineBox, polyBox, std::max(100.0, extend)) ==
-        geom::TPolyPosition::Apart)
-      continue;
-    if (line->Length() < kCadMinLeaderLength) continue;
-    bool startInside = BeamInside(line->StartPt(), polygon);
-    bool endInside = BeamInside(line->EndPt(), polygon);
-    if (extend > 1.0 && !startInside && !endInside) {
-      std::unique_ptr<geom::THVNCustomLine2d> longer = line->Clone();
-      longer->ExtendBoth(extend);
-      startInside = BeamInside(longer->StartPt(), polygon);
-      endInside = BeamInside(longer->EndPt(), polygon);
-    }
-    if (startInside == endInside) continue;
-    const geom::THVNVector2d inner = startInside ? line->StartPt() : line->EndPt();
-    if (LiesOnOtherLabelLine(inner, edo, lineBox)) continue;
-    if (!AcceptLeaderLine(*line, startInside)) continue;
-    std::unique_ptr<geom::THVNCustomLine2d> copy = line->Clone();
-    if (endInside) copy->Reverse();
+    // Both ends of the extended copy count here: exactly one of them must be inside.
+    std::unique_ptr<geom::THVNCustomLine2d> copy =
+        LeaderOutOf(FLabelLayer->GetEdo(i), polygon, polyBox, extend, true);
+    if (!copy) continue;
     // The first leader stands unless a later one ends nearer the name it leads to.
     const double distance = FLeaderText ? copy->EndPt().DistanceTo(FLeaderText->GetBoxCenter())
                                         : std::numeric_limits<double>::max();

@@ -147,33 +147,38 @@ std::unique_ptr<geom::THVNCustomLine2d> TMXTCadIdentifier::FindLeaderLine(
     const geom::THVNPolygon2d& polygon, double extend) {
   if (!FLabelLayer) return nullptr;
   const geom::THVNBox2d polyBox = polygon.Box();
-  for (int i = 0; i < FLabelLayer->GetCount(); ++i) {
-    TMXTCADElementDrawObj* edo = FLabelLayer->GetEdo(i);
-    const geom::THVNCustomLine2d* line = IdentifierBaseStraight(edo);
-    if (!line) continue;
-    const geom::THVNBox2d lineBox = edo->GetBox2d();
-    if (geom::THVNPositionFunc2d::BoxBoxPosition(lineBox, polyBox, std::max(100.0, extend)) ==
-        geom::TPolyPosition::Apart)
-      continue;
-    if (line->Length() < kCadMinLeaderLength) continue;
-    bool startInside = !IdentifierBaseOutside(line->StartPt(), polygon);
-    bool endInside = !IdentifierBaseOutside(line->EndPt(), polygon);
-    if (extend > 1.0 && !startInside && !endInside) {
-      std::unique_ptr<geom::THVNCustomLine2d> longer = line->Clone();
-      longer->ExtendBoth(extend);
-      startInside = !IdentifierBaseOutside(longer->StartPt(), polygon);
-      if (!startInside) endInside = !IdentifierBaseOutside(longer->EndPt(), polygon);
-    }
-    if (startInside == endInside) continue;
-    auto* self = static_cast<TMXTCADLineEDO*>(edo);
-    if (startInside && LiesOnOtherLabelLine(line->StartPt(), self, lineBox)) continue;
-    if (endInside && LiesOnOtherLabelLine(line->EndPt(), self, lineBox)) continue;
-    if (!AcceptLeaderLine(*line, startInside)) continue;
-    std::unique_ptr<geom::THVNCustomLine2d> copy = line->Clone();
-    if (endInside) copy->Reverse();
-    return copy;
-  }
+  for (int i = 0; i < FLabelLayer->GetCount(); ++i)
+    if (auto leader = LeaderOutOf(FLabelLayer->GetEdo(i), polygon, polyBox, extend, false))
+      return leader;
   return nullptr;
+}
+
+std::unique_ptr<geom::THVNCustomLine2d> TMXTCadIdentifier::LeaderOutOf(
+    TMXTCADElementDrawObj* edo, const geom::THVNPolygon2d& polygon, const geom::THVNBox2d& polyBox,
+    double extend, bool bothExtendedEnds) {
+  const geom::THVNCustomLine2d* line = IdentifierBaseStraight(edo);
+  if (!line) return nullptr;
+  const geom::THVNBox2d lineBox = edo->GetBox2d();
+  if (geom::THVNPositionFunc2d::BoxBoxPosition(lineBox, polyBox, std::max(100.0, extend)) ==
+      geom::TPolyPosition::Apart)
+    return nullptr;
+  if (line->Length() < kCadMinLeaderLength) return nullptr;
+  bool startInside = !IdentifierBaseOutside(line->StartPt(), polygon);
+  bool endInside = !IdentifierBaseOutside(line->EndPt(), polygon);
+  if (extend > 1.0 && !startInside && !endInside) {
+    std::unique_ptr<geom::THVNCustomLine2d> longer = line->Clone();
+    longer->ExtendBoth(extend);
+    startInside = !IdentifierBaseOutside(longer->StartPt(), polygon);
+    if (bothExtendedEnds || !startInside)
+      endInside = !IdentifierBaseOutside(longer->EndPt(), polygon);
+  }
+  if (startInside == endInside) return nullptr;
+  if (LiesOnOtherLabelLine(startInside ? line->StartPt() : line->EndPt(), edo, lineBox))
+    return nullptr;
+  if (!AcceptLeaderLine(*line, startInside)) return nullptr;
+  std::unique_ptr<geom::THVNCustomLine2d> copy = line->Clone();
+  if (endInside) copy->Reverse();
+  return copy;
 }
 
 bool TMXTCadIdentifier::WalkLeaderChain(geom::THVNVector2d& point, geom::THVNVector2d direction,

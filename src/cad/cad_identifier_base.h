@@ -201,6 +201,15 @@ class TMXTCadIdentifier : public IMXTCADIdentifier {
   TMXT2008Project* FProject = nullptr;
   bool FRangeMode = false;
 
+  // The leader a label-layer object is out of the polygon, oriented outwards, or nil: a
+  // straight line at least the leader length long, exactly one end inside the polygon (or,
+  // with extend above 1 and neither inside, of a copy extended by extend; the extended end
+  // is asked only when the extended start is outside unless bothExtendedEnds), the inner end
+  // on no other label line, and AcceptLeaderLine agreeing.
+  std::unique_ptr<geom::THVNCustomLine2d> LeaderOutOf(TMXTCADElementDrawObj* edo,
+                                                      const geom::THVNPolygon2d& polygon,
+                                                      const geom::THVNBox2d& polyBox, double extend,
+                                                      bool bothExtendedEnds);
   // Whether point lies on a straight line of the label layer, other than self, whose box
   // meets selfBox: a leader's inner end there continues another leader.
   bool LiesOnOtherLabelLine(const geom::THVNVector2d& point, const TMXTCADElementDrawObj* self,
