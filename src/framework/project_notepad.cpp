@@ -73,6 +73,23 @@ std::string ArgumentPath(std::string argument, const std::filesystem::path& work
   return ec ? path.lexically_normal().string() : canonical.string();
 }
 
+// A process's command line; empty when the process ends while it is read (its files under
+// /proc then fail to read, which a stream would raise as an error).
+std::string NotepadCommandLine(const std::filesystem::path& processFolder) {
+  const int fd = ::open((processFolder / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string line;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) line.clear();
+    if (n <= 0) break;
+    line.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return line;
+}
+
 // Whether a running program of this user, other than this one, was started on the file:
 // one of its arguments names it. An editor keeps no hold on a text file, but it keeps the
 // file in its command line for as long as it runs.
@@ -89,8 +106,7 @@ bool IsNamedByRunningProgram(const std::string& fileName) {
     }
     struct stat info {};
     if (::stat(entry.path().c_str(), &info) != 0 || info.st_uid != ::getuid()) continue;
-    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-    const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string line = NotepadCommandLine(entry.path());
     std::error_code linkError;
     const fs::path workFolder = fs::read_symlink(entry.path() / "cwd", linkError);
     std::size_t start = line.find('\0');  // the program itself is no argument
