@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "cad/cad_label_parsing.h"
 #include "cad/cad_plan_linear_fixture.h"
 #include "engine/record.h"
 #include "model/core/model_change.h"
@@ -116,26 +115,6 @@ TEST_F(TCADPlanLinearTest, TheWallsOfThePlanComeBackOnTheirLinesInOneUndoStepPer
   }
 }
 
-// A beam label is its name and its section ("KL1 250×600"); a size is two numbers joined by
-// *, × or x, spaces allowed. A sample name ending in a digit and an x ("KL1-0-1x") joins the
-// section after it into a first size of its own ("1x 250"), so such a label does not give the
-// sample's name and section back; it still gives a beam on its line.
-bool PlanLinearLabelIsAmbiguous(const samplegen::TSampleElement& beam) {
-  static const std::regex kSize("(\\d+) *(\\*|×|X|x) *(\\d+)");
-  const std::string section = beam.Geo.at("SectionWidth") + "×" + beam.Geo.at("SectionHeight");
-  const std::string label = beam.Name + " " + section;
-  // The first size of two numbers above 0 read from a digit on.
-  for (std::size_t at = 0; at < label.size(); ++at) {
-    if (!std::isdigit(static_cast<unsigned char>(label[at]))) continue;
-    std::smatch size;
-    const std::string rest = label.substr(at);
-    if (std::regex_search(rest, size, kSize) && std::stoi(size.str(1)) > 0 &&
-        std::stoi(size.str(3)) > 0)
-      return size.str(0) != section;
-  }
-  return true;
-}
-
 TEST_F(TCADPlanLinearTest, TheBeamsOfThePlanComeBackNamedAndSizedInOneUndoStep) {
   const auto beams = SampleOf(samplegen::kBeam);
   ASSERT_FALSE(beams.empty());
@@ -144,8 +123,9 @@ TEST_F(TCADPlanLinearTest, TheBeamsOfThePlanComeBackNamedAndSizedInOneUndoStep) 
   const std::string stripped = Digest();
   const std::size_t steps = Steps().size();
 
-  // Each of the sample's beams between its points, cut nowhere by the columns it runs into,
-  // of a type of its label's name and section. The stair's beams stay the stair's.
+  // Each of the sample's beams one beam between its points, cut nowhere by the columns it runs
+  // into and joined to no neighbour, of a type named by its label (the name with its span
+  // count) and of its section. The stair's beams stay the stair's.
   Run("TMXTAutoIdentifyBeamAction");
   ASSERT_EQ(Steps().size(), steps + 1) << testing::PrintToString(Prompts());
   EXPECT_NE(Steps().front().find("自动识别梁"), std::string::npos);
@@ -157,8 +137,8 @@ TEST_F(TCADPlanLinearTest, TheBeamsOfThePlanComeBackNamedAndSizedInOneUndoStep) 
     ASSERT_NE(found, nullptr) << "no beam on its line; beams: " << DescribeLines(placed);
     const TElementRecords type = MXTModelDBUtils::GetElementPropRecords(TypeOf(*found));
     ASSERT_NE(type[1], nullptr);
-    if (PlanLinearLabelIsAmbiguous(*beam)) continue;
-    EXPECT_EQ(type[0]->GetAsString("Description"), beam->Name);
+    EXPECT_EQ(MXTIdentifyCADCommon::StripSpanSuffix(type[0]->GetAsString("Description")),
+              beam->Name);
     EXPECT_EQ(type[1]->GetAsInteger("SectionWidth"), SampleGeoOf(*beam, "SectionWidth"));
     EXPECT_EQ(type[1]->GetAsInteger("SectionHeight"), SampleGeoOf(*beam, "SectionHeight"));
   }
