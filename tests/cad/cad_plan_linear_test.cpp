@@ -90,9 +90,9 @@ TEST_F(TCADPlanLinearTest, TheWallsOfThePlanComeBackOnTheirLinesInOneUndoStepPer
     ASSERT_EQ(Steps().size(), steps + 1) << testing::PrintToString(Prompts());
     EXPECT_NE(Steps().front().find("自动识别墙"), std::string::npos);
 
-    // Each run of the sample's walls one wall on its line, bridged across its door and window
-    // gaps, of a chosen type of its thickness and material; the outline walls are exterior,
-    // the partition interior.
+    // Each run of the sample's walls one wall from end to end of its line, as long as the run,
+    // bridged across its door and window gaps, of a chosen type of its thickness and material;
+    // the outline walls are exterior, the partition interior.
     const auto placed = OwnOnFloor({samplegen::kWall});
     EXPECT_EQ(placed.size(), runs.size()) << DescribeLines(placed);
     for (const auto& run : runs) {
@@ -100,6 +100,7 @@ TEST_F(TCADPlanLinearTest, TheWallsOfThePlanComeBackOnTheirLinesInOneUndoStepPer
       SCOPED_TRACE(wall.Name + " and " + std::to_string(run.Walls.size() - 1) + " more");
       TMXTElementDrawObj* found = AlongLine(placed, run.A, run.B);
       ASSERT_NE(found, nullptr) << "no wall on its line; walls: " << DescribeLines(placed);
+      EXPECT_NEAR(CentreOf(*found)->Length(), (run.B - run.A).Length(), 1);
       const TElementRecords type = MXTModelDBUtils::GetElementPropRecords(TypeOf(*found));
       ASSERT_NE(type[1], nullptr);
       ASSERT_NE(type[2], nullptr);
@@ -112,6 +113,40 @@ TEST_F(TCADPlanLinearTest, TheWallsOfThePlanComeBackOnTheirLinesInOneUndoStepPer
     EXPECT_TRUE(Digest() == stripped) << "undo restores the floor";
     EXPECT_TRUE(OwnOnFloor({samplegen::kWall}).empty());
     EXPECT_EQ(MXTEDOCommon::ModelChangeDepth(), 0);
+  }
+}
+
+// A range run over one wall of the sample with only that wall's own type chosen, as a window
+// box dragged round the wall selects its border lines (the walls it meets end to end or at a
+// corner lie partly outside the box): one wall along the sample's, of exactly that type.
+TEST_F(TCADPlanLinearTest, ARangeRunOverOneWallGivesItBackOfItsOwnType) {
+  const auto walls = SampleOf(samplegen::kWall);
+  ASSERT_FALSE(walls.empty());
+  const std::string stripped = Digest();
+  for (const auto* wall : walls) {
+    SCOPED_TRACE(wall->Name);
+    const std::string type = SampleWallTypeID(wall->Name);
+    ASSERT_FALSE(type.empty());
+    const double reach = SampleGeoOf(*wall, "Thickness") / 2 + 10;
+    const auto& [a, b] = std::pair(wall->Points[0], wall->Points[1]);
+    geom::THVNBox2d box;
+    box.X1 = std::min(a.X, b.X) - reach;
+    box.Y1 = std::min(a.Y, b.Y) - reach;
+    box.X2 = std::max(a.X, b.X) + reach;
+    box.Y2 = std::max(a.Y, b.Y) + reach;
+    SelectInWindow(box);
+    ASSERT_GT(Drawing->GetSelectionService()->GetCount(), 0);
+    const std::size_t steps = Steps().size();
+    RunWallsInRange(box, type);
+    ASSERT_EQ(Steps().size(), steps + 1) << testing::PrintToString(Prompts());
+
+    const auto placed = OwnOnFloor({samplegen::kWall});
+    ASSERT_EQ(placed.size(), 1u) << DescribeLines(placed);
+    EXPECT_NE(AlongSample(placed, *wall), nullptr) << DescribeLines(placed);
+    EXPECT_EQ(TypeOf(*placed[0])->GetAsString("Description"), wall->Name);
+
+    Log()->Undo();
+    EXPECT_TRUE(Digest() == stripped) << "undo restores the floor";
   }
 }
 
