@@ -133,6 +133,32 @@ class TCADPlanLinearTest : public TCADActionsTest {
     return base::Join(ids, ",");
   }
 
+  // The ElementID of the floor's wall type of that name, as the wall type choice passes it;
+  // empty when there is none.
+  std::string SampleWallTypeID(const std::string& name) {
+    auto elements = Model->FindTable("Business", "Element");
+    for (int i = 0; i < elements->Count(); ++i) {
+      auto row = elements->Item(i);
+      if (row->GetAsInteger("ElementTypeID") == samplegen::kWall &&
+          row->GetAsInteger("FloorID") == kPlanLinearFloor &&
+          row->GetAsString("Description") == name)
+        return std::to_string(row->ID());
+    }
+    return {};
+  }
+  // What a window box dragged over the drawing selects, as a range run reads it: the lines and
+  // texts lying wholly inside the box.
+  void SelectInWindow(const geom::THVNBox2d& box) {
+    auto selection = Drawing->GetSelectionService();
+    ASSERT_NE(selection, nullptr);
+    selection->Clear();
+    for (TMXTCADElementDrawObj* edo : Drawing->FindEdosInRect(box, 0, true)) {
+      const TMXTBox3d b = edo->GetBox();
+      if (b.MinX >= box.X1 && b.MaxX <= box.X2 && b.MinY >= box.Y1 && b.MaxY <= box.Y2)
+        selection->Add(edo, false);
+    }
+  }
+
   // The automatic wall run of the identify kind with the sample's wall types, as an identify
   // state runs it: one model change under the run's caption.
   void RunWalls(std::int32_t kind) {
@@ -141,6 +167,16 @@ class TCADPlanLinearTest : public TCADActionsTest {
       return TMXTIdentifyCADOpter::AutoIdentify(&ActionView, Project.get(), kPlanWallGap, types,
                                                 kind);
     });
+  }
+
+  // The range wall run (the wall kinds' third) over the box with the chosen wall types, on
+  // what the box selected, as a range state runs it: one model change under the run's caption.
+  void RunWallsInRange(const geom::THVNBox2d& box, const std::string& types) {
+    RunCADIdentification(Project.get(), "框选识别墙", [&] {
+      return TMXTIdentifyCADOpter::IdentifyInRange(&ActionView, Project.get(), kPlanWallGap, types,
+                                                   {box.X1, box.Y1}, {box.X2, box.Y2}, 7);
+    });
+    Drawing->GetSelectionService()->Clear();
   }
 
   // The centre line of a line element, nil for another shape.

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "cad/cad_label_parsing.h"
 #include "cad/cad_plan_linear_fixture.h"
 #include "engine/record.h"
 #include "model/core/model_change.h"
@@ -91,9 +90,9 @@ TEST_F(TCADPlanLinearTest, TheWallsOfThePlanComeBackOnTheirLinesInOneUndoStepPer
     ASSERT_EQ(Steps().size(), steps + 1) << testing::PrintToString(Prompts());
     EXPECT_NE(Steps().front().find("自动识别墙"), std::string::npos);
 
-    // Each run of the sample's walls one wall on its line, bridged across its door and window
-    // gaps, of a chosen type of its thickness and material; the outline walls are exterior,
-    // the partition interior.
+    // Each run of the sample's walls one wall from end to end of its line, as long as the run,
+    // bridged across its door and window gaps, of a chosen type of its thickness and material;
+    // the outline walls are exterior, the partition interior.
     const auto placed = OwnOnFloor({samplegen::kWall});
     EXPECT_EQ(placed.size(), runs.size()) << DescribeLines(placed);
     for (const auto& run : runs) {
@@ -101,6 +100,7 @@ TEST_F(TCADPlanLinearTest, TheWallsOfThePlanComeBackOnTheirLinesInOneUndoStepPer
       SCOPED_TRACE(wall.Name + " and " + std::to_string(run.Walls.size() - 1) + " more");
       TMXTElementDrawObj* found = AlongLine(placed, run.A, run.B);
       ASSERT_NE(found, nullptr) << "no wall on its line; walls: " << DescribeLines(placed);
+      EXPECT_NEAR(CentreOf(*found)->Length(), (run.B - run.A).Length(), 1);
       const TElementRecords type = MXTModelDBUtils::GetElementPropRecords(TypeOf(*found));
       ASSERT_NE(type[1], nullptr);
       ASSERT_NE(type[2], nullptr);
@@ -116,24 +116,38 @@ TEST_F(TCADPlanLinearTest, TheWallsOfThePlanComeBackOnTheirLinesInOneUndoStepPer
   }
 }
 
-// A beam label is its name and its section ("KL1 250×600"); a size is two numbers joined by
-// *, × or x, spaces allowed. A sample name ending in a digit and an x ("KL1-0-1x") joins the
-// section after it into a first size of its own ("1x 250"), so such a label does not give the
-// sample's name and section back; it still gives a beam on its line.
-bool PlanLinearLabelIsAmbiguous(const samplegen::TSampleElement& beam) {
-  static const std::regex kSize("(\\d+) *(\\*|×|X|x) *(\\d+)");
-  const std::string section = beam.Geo.at("SectionWidth") + "×" + beam.Geo.at("SectionHeight");
-  const std::string label = beam.Name + " " + section;
-  // The first size of two numbers above 0 read from a digit on.
-  for (std::size_t at = 0; at < label.size(); ++at) {
-    if (!std::isdigit(static_cast<unsigned char>(label[at]))) continue;
-    std::smatch size;
-    const std::string rest = label.substr(at);
-    if (std::regex_search(rest, size, kSize) && std::stoi(size.str(1)) > 0 &&
-        std::stoi(size.str(3)) > 0)
-      return size.str(0) != section;
+// A range run over one wall of the sample with only that wall's own type chosen, as a window
+// box dragged round the wall selects its border lines (the walls it meets end to end or at a
+// corner lie partly outside the box): one wall along the sample's, of exactly that type.
+TEST_F(TCADPlanLinearTest, ARangeRunOverOneWallGivesItBackOfItsOwnType) {
+  const auto walls = SampleOf(samplegen::kWall);
+  ASSERT_FALSE(walls.empty());
+  const std::string stripped = Digest();
+  for (const auto* wall : walls) {
+    SCOPED_TRACE(wall->Name);
+    const std::string type = SampleWallTypeID(wall->Name);
+    ASSERT_FALSE(type.empty());
+    const double reach = SampleGeoOf(*wall, "Thickness") / 2 + 10;
+    const auto& [a, b] = std::pair(wall->Points[0], wall->Points[1]);
+    geom::THVNBox2d box;
+    box.X1 = std::min(a.X, b.X) - reach;
+    box.Y1 = std::min(a.Y, b.Y) - reach;
+    box.X2 = std::max(a.X, b.X) + reach;
+    box.Y2 = std::max(a.Y, b.Y) + reach;
+    SelectInWindow(box);
+    ASSERT_GT(Drawing->GetSelectionService()->GetCount(), 0);
+    const std::size_t steps = Steps().size();
+    RunWallsInRange(box, type);
+    ASSERT_EQ(Steps().size(), steps + 1) << testing::PrintToString(Prompts());
+
+    const auto placed = OwnOnFloor({samplegen::kWall});
+    ASSERT_EQ(placed.size(), 1u) << DescribeLines(placed);
+    EXPECT_NE(AlongSample(placed, *wall), nullptr) << DescribeLines(placed);
+    EXPECT_EQ(TypeOf(*placed[0])->GetAsString("Description"), wall->Name);
+
+    Log()->Undo();
+    EXPECT_TRUE(Digest() == stripped) << "undo restores the floor";
   }
-  return true;
 }
 
 TEST_F(TCADPlanLinearTest, TheBeamsOfThePlanComeBackNamedAndSizedInOneUndoStep) {
@@ -144,8 +158,9 @@ TEST_F(TCADPlanLinearTest, TheBeamsOfThePlanComeBackNamedAndSizedInOneUndoStep) 
   const std::string stripped = Digest();
   const std::size_t steps = Steps().size();
 
-  // Each of the sample's beams between its points, cut nowhere by the columns it runs into,
-  // of a type of its label's name and section. The stair's beams stay the stair's.
+  // Each of the sample's beams one beam between its points, cut nowhere by the columns it runs
+  // into and joined to no neighbour, of a type named by its label (the name with its span
+  // count) and of its section. The stair's beams stay the stair's.
   Run("TMXTAutoIdentifyBeamAction");
   ASSERT_EQ(Steps().size(), steps + 1) << testing::PrintToString(Prompts());
   EXPECT_NE(Steps().front().find("自动识别梁"), std::string::npos);
@@ -157,8 +172,8 @@ TEST_F(TCADPlanLinearTest, TheBeamsOfThePlanComeBackNamedAndSizedInOneUndoStep) 
     ASSERT_NE(found, nullptr) << "no beam on its line; beams: " << DescribeLines(placed);
     const TElementRecords type = MXTModelDBUtils::GetElementPropRecords(TypeOf(*found));
     ASSERT_NE(type[1], nullptr);
-    if (PlanLinearLabelIsAmbiguous(*beam)) continue;
-    EXPECT_EQ(type[0]->GetAsString("Description"), beam->Name);
+    EXPECT_EQ(MXTIdentifyCADCommon::StripSpanSuffix(type[0]->GetAsString("Description")),
+              beam->Name);
     EXPECT_EQ(type[1]->GetAsInteger("SectionWidth"), SampleGeoOf(*beam, "SectionWidth"));
     EXPECT_EQ(type[1]->GetAsInteger("SectionHeight"), SampleGeoOf(*beam, "SectionHeight"));
   }

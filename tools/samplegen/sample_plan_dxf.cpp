@@ -55,8 +55,8 @@ class TEntityWriter {
     std::size_t chars = 0;
     for (unsigned char c : text) chars += (c & 0xC0) != 0x80;
     const double a = degrees * M_PI / 180;
-    FMaxX = std::max(FMaxX, at.X + chars * height * std::abs(std::cos(a)) +
-                                height * std::abs(std::sin(a)));
+    FMaxX = std::max(
+        FMaxX, at.X + chars * height * std::abs(std::cos(a)) + height * std::abs(std::sin(a)));
     FOut << "\t" << text << "\t" << height;
     if (degrees != 0) FOut << "\t" << degrees;
     FOut << "\n";
@@ -113,6 +113,26 @@ std::string AxisLetter(int index) {
 
 std::string Mm(double v) {
   return std::to_string(static_cast<long>(std::lround(v)));
+}
+
+// How many spans a beam has between its supports as drawn: one more than the columns its
+// centre line passes through between its two ends. A plan writes it after the beam's name.
+int SpanCount(const TSamplePlan& plan, int floorID, const TSampleElement& beam) {
+  const TPoint a = beam.Points[0], b = beam.Points[1];
+  const double len = std::hypot(b.X - a.X, b.Y - a.Y);
+  int spans = 1;
+  if (len <= 0) return spans;
+  for (const auto& e : plan.Elements) {
+    if (e.FloorID != floorID || e.DrawingOf != 0 || e.TypeID != kColumn || e.Points.size() != 1)
+      continue;
+    const double h = Geo(e, "SectionWidth", 500) / 2;
+    const TPoint c = e.Points[0];
+    const double along = ((c.X - a.X) * (b.X - a.X) + (c.Y - a.Y) * (b.Y - a.Y)) / len;
+    const double across = std::abs((c.X - a.X) * (b.Y - a.Y) - (c.Y - a.Y) * (b.X - a.X)) / len;
+    // A column holding either end supports the beam there, not in between.
+    if (across < h && along > h && along < len - h) ++spans;
+  }
+  return spans;
 }
 
 void DrawFloor(TEntityWriter& w, const TSamplePlan& plan, int floorID) {
@@ -190,10 +210,14 @@ void DrawFloor(TEntityWriter& w, const TSamplePlan& plan, int floorID) {
       for (double side : {-width / 2, width / 2})
         w.Line(kBeamLayer, Offset(a, a, b, side), Offset(b, a, b, side));
       const TPoint mid{(a.X + b.X) / 2, (a.Y + b.Y) / 2};
-      // A beam's label reads along the beam, as its opening labels read along their walls.
-      w.Text(kBeamLabelLayer, Offset(mid, a, b, width / 2 + 250),
-             e.Name + " " + Mm(width) + "×" + Mm(Geo(e, "SectionHeight", 600)), 250,
-             ReadingAngle(a, b));
+      // A beam's label reads along the beam, as its opening labels read along their walls, and
+      // gives its name, its span count and its section. A part of a composite (a stair's beam)
+      // is labelled in the composite's own detail drawing: the plan shows its outline only.
+      if (e.CompositeKey == 0)
+        w.Text(kBeamLabelLayer, Offset(mid, a, b, width / 2 + 250),
+               e.Name + "(" + std::to_string(SpanCount(plan, floorID, e)) + ") " + Mm(width) + "×" +
+                   Mm(Geo(e, "SectionHeight", 600)),
+               250, ReadingAngle(a, b));
     }
   }
   // Pile caps (the plan has none: these stand for what a drawing shows beyond the model).
