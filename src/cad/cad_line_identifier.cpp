@@ -39,6 +39,9 @@ namespace {
 
 // Columns stand some metres apart: a cell holds a few of them.
 constexpr double kColumnGridCell = 2000;
+// Added to a tolerance when the column grids pick the candidates of a test: they may offer
+// more than the test takes, never less.
+constexpr double kColumnGridMargin = 1;
 
 const geom::THVNArc2d* LineIdentTrueArc(const THVNCustomLine2d* curve) {
   if (curve == nullptr || !curve->IsArc()) return nullptr;
@@ -299,8 +302,11 @@ void TMXTCADLineIdentifier::LoadColumnShapes() {
   for (const auto& column : FColumnShapes)
     if (!column->Box.IsEmpty()) area.Add(column->Box);
   FColumnGrid.Reset(area, kColumnGridCell);
-  for (std::size_t i = 0; i < FColumnShapes.size(); ++i)
+  FColumnOutlineGrid.Reset(area, kColumnGridCell);
+  for (std::size_t i = 0; i < FColumnShapes.size(); ++i) {
     FColumnGrid.Add(static_cast<int>(i), FColumnShapes[i]->Box);
+    FColumnOutlineGrid.Add(static_cast<int>(i), FColumnShapes[i]->OutlineBox);
+  }
 }
 
 std::vector<TCustomAxisEDO*> TMXTCADLineIdentifier::CollectAxisLines() {
@@ -403,7 +409,14 @@ void TMXTCADLineIdentifier::FitToColumns(TMXTElementDrawObj& element) {
     probe.Box = probe.Band.Box();
     probe.Valid = true;
   };
-  for (const auto& column : FColumnShapes) {
+  if (FColumnShapes.empty()) return;
+  // Only the columns whose outline boxes the probes reach can be hit, taken in the floor's
+  // order; after a fit the probes are built again and the rest of the floor is looked at.
+  std::vector<int> near;
+  std::vector<int> nearEnd;
+  std::size_t next = 0;
+  int fittedAt = -1;
+  while (true) {
     if (stale) {
       join = GetJoinLine(element);
       line = ElementLine(element);
@@ -411,7 +424,23 @@ void TMXTCADLineIdentifier::FitToColumns(TMXTElementDrawObj& element) {
       makeProbe(true, probes[0]);
       makeProbe(false, probes[1]);
       stale = false;
+      near.clear();
+      if (probes[0].Valid)
+        FColumnOutlineGrid.Query(probes[0].Box, kSpanTolerance + kColumnGridMargin, near);
+      if (probes[1].Valid) {
+        FColumnOutlineGrid.Query(probes[1].Box, kSpanTolerance + kColumnGridMargin, nearEnd);
+        const std::size_t middle = near.size();
+        near.insert(near.end(), nearEnd.begin(), nearEnd.end());
+        std::inplace_merge(near.begin(), near.begin() + static_cast<std::ptrdiff_t>(middle),
+                           near.end());
+        near.erase(std::unique(near.begin(), near.end()), near.end());
+      }
+      next = static_cast<std::size_t>(std::upper_bound(near.begin(), near.end(), fittedAt) -
+                                      near.begin());
     }
+    if (next >= near.size()) break;
+    const int at = near[next++];
+    const auto& column = FColumnShapes[static_cast<std::size_t>(at)];
     const auto hits = [&](const TProbe& probe) {
       if (!probe.Valid) return false;
       if (THVNPositionFunc2d::BoxBoxPosition(probe.Box, column->OutlineBox, kSpanTolerance) ==
@@ -453,6 +482,7 @@ void TMXTCADLineIdentifier::FitToColumns(TMXTElementDrawObj& element) {
       fitted->SetEndPt(foot);
     SetElementLine(element, *fitted);
     stale = true;
+    fittedAt = at;
   }
 }
 

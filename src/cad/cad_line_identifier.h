@@ -133,6 +133,7 @@ class TMXTCADLineIdentifier : public TMXTCadIdentifier {
   void ClearColumnShapes() {
     FColumnShapes.clear();
     FColumnGrid.Clear();
+    FColumnOutlineGrid.Clear();
   }
   // The positions in GetColumnShapes (ascending) of the columns whose Box may meet rect
   // within tol; each still to be tested.
@@ -187,7 +188,8 @@ class TMXTCADLineIdentifier : public TMXTCadIdentifier {
   static double ElementWidth(const TMXTElementDrawObj& element);
 
   std::vector<std::unique_ptr<TColumnShapeInfo>> FColumnShapes;
-  TCadBoxGrid FColumnGrid;  // of FColumnShapes' Box
+  TCadBoxGrid FColumnGrid;         // of FColumnShapes' Box
+  TCadBoxGrid FColumnOutlineGrid;  // of FColumnShapes' OutlineBox
   std::set<std::int32_t> FTypeIds;
   std::vector<TMXTElementDrawObj*> FIdentified;
 
