@@ -13,10 +13,18 @@
 //                          types, bridging gaps up to 1500, then sorting them into exterior and
 //                          interior types) or the labelled beams. Counters: elements placed per
 //                          run, border lines read.
+// With ZEB_IDENTIFY_DUMP set to a file name, the linear runs write the elements of their first
+// iteration there (type name, section, line ends to 0.01, width), one a line, in the floor's
+// order, so that a change meant only to speed the runs up can be checked to give the same
+// result; ZEB_IDENTIFY_PLAN names another drawing of the plans folder (plan.dxf) to read.
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -41,12 +49,17 @@
 #include "model/core/edo_container.h"
 #include "model/core/edo_iterator.h"
 #include "model/core/model_change.h"
+#include "model/core/model_db_utils.h"
+#include "model/geometry/line_shape.h"
 #include "projects/container_fixture.h"
 #include "projects/takeoff_project.h"
 
 namespace {
 
-const std::string kHugePlan = std::string(ZEB_PLANS_DIR) + "/plan_huge.dxf";
+std::string IdentifyPlanFile() {
+  const char* other = std::getenv("ZEB_IDENTIFY_PLAN");
+  return std::string(ZEB_PLANS_DIR) + "/" + (other && *other ? other : "plan_huge.dxf");
+}
 
 // What the floor is stripped of before the plan is read.
 enum class TPlanStrip { Columns, LinearElements };
@@ -90,7 +103,8 @@ struct TIdentifyPlanSide {
     Drawing->FindOrCreateLayer("BEAM", mxt::cadlt::BeamBorder);
     Drawing->FindOrCreateLayer("BEAM_TEXT", mxt::cadlt::BeamLabel);
     mxt::TMXTCADConverter converter(Drawing, 1, 1);
-    if (!mxt::MXTCADConverterImpl::ImportCADFile(converter, kHugePlan, false)) Drawing = nullptr;
+    if (!mxt::MXTCADConverterImpl::ImportCADFile(converter, IdentifyPlanFile(), false))
+      Drawing = nullptr;
     if (!Drawing) return;
     BorderLines = Drawing->FindOrCreateLayer("COLU", 0)->GetCount();
     if (!linear) return;
@@ -126,6 +140,33 @@ struct TIdentifyPlanSide {
         ids.push_back(std::to_string(row->ID()));
     }
     return base::Join(ids, ",");
+  }
+  // One line per element of the types on the floor: type name, section, line ends, width.
+  void Dump(const mxt::TMXTElementTypeSet& types, const std::string& fileName) const {
+    std::ofstream out(fileName);
+    auto it = Project->GetEDOContainer()->CreateIteratorByFloorAndTypes(Drawing->GetFloorID(),
+                                                                        types, false);
+    auto elements = Model->FindTable("Business", "Element");
+    const auto fixed = [](double v) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.2f", std::round(v * 100) / 100 + 0.0);
+      return std::string(text);
+    };
+    for (it->First(); !it->Eof(); it->Next()) {
+      mxt::TMXTElementDrawObj* edo = it->Current();
+      if (!edo || edo->GetCompositeParent()) continue;
+      const mxt::TElementRecords type = mxt::MXTModelDBUtils::GetElementPropRecords(
+          elements->ByID(mxt::MXTElementDrawObj::GetElementID(*edo)));
+      out << (type[0] ? type[0]->GetAsString("Description") : std::string("?"));
+      for (const char* field : {"SectionWidth", "SectionHeight", "Thickness"})
+        if (type[1] && type[1]->HasField(field)) out << ' ' << type[1]->GetAsString(field);
+      const auto* shape = dynamic_cast<const mxt::TMXTLineShape*>(edo->GetShape());
+      if (shape && shape->GetLine())
+        out << " (" << fixed(shape->GetLine()->StartPt().X) << ','
+            << fixed(shape->GetLine()->StartPt().Y) << ")-(" << fixed(shape->GetLine()->EndPt().X)
+            << ',' << fixed(shape->GetLine()->EndPt().Y) << ") " << fixed(shape->GetWidth());
+      out << '\n';
+    }
   }
   int CountOnFloor(const mxt::TMXTElementTypeSet& types) const {
     auto it = Project->GetEDOContainer()->CreateIteratorByFloorAndTypes(Drawing->GetFloorID(),
@@ -184,6 +225,7 @@ void RunLinearOnHugePlan(benchmark::State& state, std::int32_t kind, const char*
   const int borderLines = side.Drawing->FindOrCreateLayer(borderLayer, 0)->GetCount();
   auto log = mxt::CommandLogger().GetCommandLog(side.Model);
   int placed = 0;
+  bool dumped = false;
   for (auto _ : state) {
     {
       mxt::TMXTModelChange change(side.Model, caption);
@@ -194,6 +236,10 @@ void RunLinearOnHugePlan(benchmark::State& state, std::int32_t kind, const char*
     }
     state.PauseTiming();
     placed = side.CountOnFloor({elementType});
+    if (const char* dump = std::getenv("ZEB_IDENTIFY_DUMP"); dump && *dump && !dumped) {
+      side.Dump({elementType}, dump);
+      dumped = true;
+    }
     log->Undo();
     state.ResumeTiming();
   }

@@ -35,6 +35,9 @@ namespace {
 
 constexpr double kBeamLabelSearch = 3000;
 constexpr double kBeamRangeGap = 2000;
+// Added to a tolerance when a grid picks the candidates of a test: the grid may offer more
+// than the test takes, never less.
+constexpr double kBeamGridMargin = 1;
 
 double BeamDeg(double degrees) {
   return geom::Hvncommon2d::DegreeToRadian(degrees);
@@ -193,20 +196,25 @@ std::unique_ptr<geom::THVNCustomLine2d> TMXTCADBeamIdentifier::FindLeaderLine(
   std::unique_ptr<geom::THVNCustomLine2d> best;
   TMXTCADTextEDO* bestText = nullptr;
   double bestDistance = std::numeric_limits<double>::max();
-  for (int i = 0; i < FLabelLayer->GetCount(); ++i) {
-    // Both ends of the extended copy count here: exactly one of them must be inside.
-    std::unique_ptr<geom::THVNCustomLine2d> copy =
-        LeaderOutOf(FLabelLayer->GetEdo(i), polygon, polyBox, extend, true);
-    if (!copy) continue;
-    // The first leader stands unless a later one ends nearer the name it leads to.
-    const double distance = FLeaderText ? copy->EndPt().DistanceTo(FLeaderText->GetBoxCenter())
-                                        : std::numeric_limits<double>::max();
-    if (!best || (FLeaderText && (!bestText || distance < bestDistance))) {
-      best = std::move(copy);
-      bestText = FLeaderText;
-      bestDistance = distance;
-    }
-  }
+  // LeaderOutOf takes no line whose box lies further from the polygon's.
+  VisitLabelObjects(
+      polyBox, std::max(100.0, extend) + kBeamGridMargin, [&](TMXTCADElementDrawObj* edo) {
+        // Both ends of the extended copy count here: exactly one of them must be
+        // inside.
+        std::unique_ptr<geom::THVNCustomLine2d> copy =
+            LeaderOutOf(edo, polygon, polyBox, extend, true);
+        if (!copy) return false;
+        // The first leader stands unless a later one ends nearer the name it
+        // leads to.
+        const double distance = FLeaderText ? copy->EndPt().DistanceTo(FLeaderText->GetBoxCenter())
+                                            : std::numeric_limits<double>::max();
+        if (!best || (FLeaderText && (!bestText || distance < bestDistance))) {
+          best = std::move(copy);
+          bestText = FLeaderText;
+          bestDistance = distance;
+        }
+        return false;
+      });
   FLeaderText = bestText;
   return best;
 }
@@ -366,12 +374,15 @@ void TMXTCADBeamIdentifier::CollectParallelLines(const geom::THVNCustomLine2d& l
 void TMXTCADBeamIdentifier::CutAtColumns() {
   TMXTCADLayer* layer = FLayers.empty() ? nullptr : FLayers.front();
   if (!layer || !FEdoContainer || GetColumnShapes().empty()) return;
+  std::vector<int> near;
   for (int i = layer->GetCount() - 1; i >= 0; --i) {
     auto* edo = dynamic_cast<TMXTCADLineEDO*>(layer->GetEdo(i));
     if (!edo || edo->GetTag() != cadmark::Free || !edo->GetLine()) continue;
     std::vector<geom::THVNVector2d> points;
     const geom::THVNBox2d lineBox = edo->GetLine()->Box();
-    for (const auto& column : GetColumnShapes()) {
+    ColumnsNear(lineBox, 1 + kBeamGridMargin, near);
+    for (const int k : near) {
+      const auto& column = GetColumnShapes()[static_cast<std::size_t>(k)];
       if (!column || !column->Outline) continue;
       const geom::THVNBox2d& box = column->Box;
       // Most columns lie far from the line: their boxes settle it before any intersection.
@@ -396,10 +407,12 @@ void TMXTCADBeamIdentifier::CutAtColumns() {
     auto* edo = dynamic_cast<TMXTCADLineEDO*>(layer->GetEdo(i));
     if (!edo || edo->GetTag() != cadmark::Free || !edo->GetLine()) continue;
     const geom::THVNVector2d middle = edo->GetLine()->MiddlePt();
-    const bool inColumn =
-        std::any_of(GetColumnShapes().begin(), GetColumnShapes().end(), [&](const auto& column) {
-          return column && geom::THVNPositionFunc2d::IsPointInBox(middle, column->Box);
-        });
+    ColumnsNear(geom::THVNBox2d(middle.X, middle.Y, middle.X, middle.Y),
+                geom::kTolerance + kBeamGridMargin, near);
+    const bool inColumn = std::any_of(near.begin(), near.end(), [&](int k) {
+      const auto& column = GetColumnShapes()[static_cast<std::size_t>(k)];
+      return column && geom::THVNPositionFunc2d::IsPointInBox(middle, column->Box);
+    });
     if (!inColumn) continue;
     Unselect(edo);
     edo->Delete();
@@ -560,28 +573,28 @@ TMXTCADTextEDO* TMXTCADBeamIdentifier::FindBeamLabelText(const geom::THVNVector2
   double sideDistance = std::numeric_limits<double>::max();
   double firstDistance = sideDistance;
   double preferredDistance = sideDistance;
-  for (int i = 0; i < FLabelLayer->GetCount(); ++i) {
-    auto* text = dynamic_cast<TMXTCADTextEDO*>(FLabelLayer->GetEdo(i));
-    if (!text || text->GetTag() != cadmark::Free) continue;
-    if (!geom::THVNPositionFunc2d::IsPointInBox(centre, text->GetBox2d(), maxDist)) continue;
+  const auto visitName = [&](TMXTCADElementDrawObj* edo) {
+    auto* text = dynamic_cast<TMXTCADTextEDO*>(edo);
+    if (!text || text->GetTag() != cadmark::Free) return;
+    if (!geom::THVNPositionFunc2d::IsPointInBox(centre, text->GetBox2d(), maxDist)) return;
     if (straightLeader && FLabelAtLeaderEnd &&
         !geom::Hvncommon2d::IsSameAnglePI(text->GetAngle(), leader->Angle(), BeamDeg(30))) {
       // A name written along the beam beside the leader's end.
-      if (!IsBeamName(*text) || !FLeaderPolygon || curve.IsArc()) continue;
+      if (!IsBeamName(*text) || !FLeaderPolygon || curve.IsArc()) return;
       const geom::THVNVector2d boxCentre = text->GetBoxCenter();
       if (geom::THVNPositionFunc2d::PointPosition(boxCentre, *FLeaderPolygon, geom::kTolerance) ==
           geom::TPointPosition::Outside)
-        continue;
+        return;
       if (!(geom::THVNPositionFunc2d::DistanceTo(boxCentre, curve) <= 2 * text->GetHeight()))
-        continue;
+        return;
       const double d = BeamTextDistance(centre, *text);
       if (d < sideDistance) {
         sideDistance = d;
         side = text;
       }
-      continue;
+      return;
     }
-    if (!IsBeamName(*text)) continue;
+    if (!IsBeamName(*text)) return;
     const double d = BeamTextDistance(point, *text);
     if (d < firstDistance) {
       firstDistance = d;
@@ -595,7 +608,12 @@ TMXTCADTextEDO* TMXTCADBeamIdentifier::FindBeamLabelText(const geom::THVNVector2
       preferredDistance = d;
       preferred = text;
     }
-  }
+  };
+  VisitLabelObjects(geom::THVNBox2d(centre.X, centre.Y, centre.X, centre.Y),
+                    maxDist + kBeamGridMargin, [&](TMXTCADElementDrawObj* edo) {
+                      visitName(edo);
+                      return false;
+                    });
   TMXTCADTextEDO* result = preferred ? preferred : (first ? first : side);
   if (!result) return nullptr;
   // A name far from the beam, with another label line nearer to it than the beam, belongs
@@ -607,13 +625,15 @@ TMXTCADTextEDO* TMXTCADBeamIdentifier::FindBeamLabelText(const geom::THVNVector2
   };
   // The label line the chain ends with at point (the leader itself when it has no more).
   const geom::THVNCustomLine2d* last = leader;
-  for (int i = 0; i < FLabelLayer->GetCount(); ++i) {
-    const geom::THVNCustomLine2d* line = BeamStraightOf(FLabelLayer->GetEdo(i));
-    if (line && (line->StartPt().IsEqualTo(point, 1.0) || line->EndPt().IsEqualTo(point, 1.0))) {
-      last = line;
-      break;
-    }
-  }
+  VisitLabelObjects(geom::THVNBox2d(point.X, point.Y, point.X, point.Y), 1.0 + kBeamGridMargin,
+                    [&](TMXTCADElementDrawObj* edo) {
+                      const geom::THVNCustomLine2d* line = BeamStraightOf(edo);
+                      if (!line || !(line->StartPt().IsEqualTo(point, 1.0) ||
+                                     line->EndPt().IsEqualTo(point, 1.0)))
+                        return false;
+                      last = line;
+                      return true;
+                    });
   if (nearer(curve) >= limit && (FLabelAtLeaderEnd || !last || nearer(*last) >= limit)) {
     const geom::THVNVector2d boxCentre = result->GetBoxCenter();
     const double r = geom::THVNPositionFunc2d::DistanceTo(boxCentre, curve);
@@ -640,23 +660,29 @@ TMXTCADTextEDO* TMXTCADBeamIdentifier::FindLabelInSpan(TSpanInfo& span) {
       geom::THVNPolygon2d::BandPolygon(*middle, bandWidth, bandWidth / 2);
   if (band.IsEmpty()) return nullptr;
   const geom::THVNBox2d bandBox = band.Box();
-  for (int i = 0; i < FLabelLayer->GetCount(); ++i) {
-    auto* text = dynamic_cast<TMXTCADTextEDO*>(FLabelLayer->GetEdo(i));
-    if (!text || text->GetTag() != cadmark::Free) continue;
-    if (geom::THVNPositionFunc2d::BoxBoxPosition(text->GetBox2d(), bandBox) ==
+  TMXTCADTextEDO* text = nullptr;
+  VisitLabelObjects(bandBox, geom::kTolerance + kBeamGridMargin, [&](TMXTCADElementDrawObj* edo) {
+    auto* candidate = dynamic_cast<TMXTCADTextEDO*>(edo);
+    if (!candidate || candidate->GetTag() != cadmark::Free) return false;
+    if (geom::THVNPositionFunc2d::BoxBoxPosition(candidate->GetBox2d(), bandBox) ==
         geom::TPolyPosition::Apart)
-      continue;
-    if (!IsBeamName(*text)) continue;
+      return false;
+    if (!IsBeamName(*candidate)) return false;
     geom::THVNVector2d foot;
-    BeamFootInside(*span.Line, text->GetBoxCenter(), foot);
+    BeamFootInside(*span.Line, candidate->GetBoxCenter(), foot);
     const double direction = span.Line->DirectionAt(foot).Angle();
-    if (!geom::Hvncommon2d::IsSameAnglePI(text->GetAngle(), direction, BeamDeg(15))) continue;
-    if (MXTIdentifyCADCommon::FindLabelLeaderForText(*FEdoContainer, *text,
+    if (!geom::Hvncommon2d::IsSameAnglePI(candidate->GetAngle(), direction, BeamDeg(15)))
+      return false;
+    if (MXTIdentifyCADCommon::FindLabelLeaderForText(*FEdoContainer, *candidate,
                                                      CADLayerTypeBit(cadlt::BeamLabel), false))
-      continue;
-    const geom::THVNPolygon2d outline = geom::THVNPolygon2d::FromBox(text->GetBox2d());
+      return false;
+    const geom::THVNPolygon2d outline = geom::THVNPolygon2d::FromBox(candidate->GetBox2d());
     if (geom::THVNPositionFunc2d::PolyPolyPosition(outline, band) == geom::TPolyPosition::Apart)
-      continue;
+      return false;
+    text = candidate;
+    return true;
+  });
+  if (text) {
     const TMXTBeamLabel label = MXTIdentifyCADCommon::ParseBeamLabel(text->GetText());
     if (label.B > 0 && label.A > 0) {
       span.Width = label.B;
@@ -666,9 +692,8 @@ TMXTCADTextEDO* TMXTCADBeamIdentifier::FindLabelInSpan(TSpanInfo& span) {
     span.Labelled = 1;
     span.LabelText = label.Name;
     span.SpanCount = std::max(1, label.Spans);
-    return text;
   }
-  return nullptr;
+  return text;
 }
 
 void TMXTCADBeamIdentifier::AssignLeaderLabels(TSpanInfos& spans, double extend) {

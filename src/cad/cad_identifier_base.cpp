@@ -21,6 +21,14 @@ namespace mxt {
 
 namespace {
 
+// Label texts and leaders are a few metres long at most.
+constexpr double kLabelIndexCell = 2000;
+// Searches reaching further than this look at the whole label layer.
+constexpr double kLabelIndexReach = 1e7;
+// Added to a search's own tolerance when the index picks its candidates: the index may offer
+// more than the search takes, never less.
+constexpr double kLabelIndexMargin = 1;
+
 std::shared_ptr<IMXTCadIdentifyFeedback>& IdentifierBaseFeedback() {
   static std::shared_ptr<IMXTCadIdentifyFeedback> feedback;
   return feedback;
@@ -73,6 +81,36 @@ class TIdentifierBaseRunGuard {
 };
 
 }  // namespace
+
+// ---- the label index ----
+
+void TMXTCadIdentifier::HoldLabelIndex() {
+  ReleaseLabelIndex();
+  if (!FLabelLayer) return;
+  std::vector<geom::THVNBox2d> boxes;
+  boxes.reserve(static_cast<std::size_t>(FLabelLayer->GetCount()));
+  geom::THVNBox2d area;
+  for (int i = 0; i < FLabelLayer->GetCount(); ++i) {
+    boxes.push_back(FLabelLayer->GetEdo(i)->GetBox2d());
+    if (!boxes.back().IsEmpty()) area.Add(boxes.back());
+  }
+  FLabelIndex.Reset(area, kLabelIndexCell);
+  for (std::size_t i = 0; i < boxes.size(); ++i) FLabelIndex.Add(static_cast<int>(i), boxes[i]);
+  FLabelIndexLayer = FLabelLayer;
+  FLabelIndexCount = FLabelLayer->GetCount();
+}
+
+void TMXTCadIdentifier::ReleaseLabelIndex() {
+  FLabelIndex.Clear();
+  FLabelIndexLayer = nullptr;
+  FLabelIndexCount = 0;
+}
+
+bool TMXTCadIdentifier::LabelIndexUsable(double tol) const {
+  // A search reaching everywhere gains nothing from the index.
+  return FLabelIndexLayer && FLabelIndexLayer == FLabelLayer &&
+         FLabelLayer->GetCount() == FLabelIndexCount && tol < kLabelIndexReach;
+}
 
 void SetCadIdentifyFeedback(std::shared_ptr<IMXTCadIdentifyFeedback> feedback) {
   IdentifierBaseFeedback() = std::move(feedback);
@@ -128,29 +166,33 @@ void TMXTCadIdentifier::RemoveLayerLines(double minLength) {
 bool TMXTCadIdentifier::LiesOnOtherLabelLine(const geom::THVNVector2d& point,
                                              const TMXTCADElementDrawObj* self,
                                              const geom::THVNBox2d& selfBox) const {
-  for (int i = 0; i < FLabelLayer->GetCount(); ++i) {
-    TMXTCADElementDrawObj* edo = FLabelLayer->GetEdo(i);
-    if (edo == self) continue;
+  bool found = false;
+  VisitLabelObjects(selfBox, 1.0 + kLabelIndexMargin, [&](TMXTCADElementDrawObj* edo) {
+    if (edo == self) return false;
     const geom::THVNCustomLine2d* other = IdentifierBaseStraight(edo);
-    if (!other) continue;
+    if (!other) return false;
     if (geom::THVNPositionFunc2d::BoxBoxPosition(edo->GetBox2d(), selfBox, 1.0) ==
         geom::TPolyPosition::Apart)
-      continue;
-    if (geom::THVNPositionFunc2d::PointPosition(point, *other, geom::kTolerance) !=
-        geom::TPointCurvePosition::Off)
-      return true;
-  }
-  return false;
+      return false;
+    found = geom::THVNPositionFunc2d::PointPosition(point, *other, geom::kTolerance) !=
+            geom::TPointCurvePosition::Off;
+    return found;
+  });
+  return found;
 }
 
 std::unique_ptr<geom::THVNCustomLine2d> TMXTCadIdentifier::FindLeaderLine(
     const geom::THVNPolygon2d& polygon, double extend) {
   if (!FLabelLayer) return nullptr;
   const geom::THVNBox2d polyBox = polygon.Box();
-  for (int i = 0; i < FLabelLayer->GetCount(); ++i)
-    if (auto leader = LeaderOutOf(FLabelLayer->GetEdo(i), polygon, polyBox, extend, false))
-      return leader;
-  return nullptr;
+  std::unique_ptr<geom::THVNCustomLine2d> leader;
+  // LeaderOutOf takes no line whose box lies further from the polygon's.
+  VisitLabelObjects(polyBox, std::max(100.0, extend) + kLabelIndexMargin,
+                    [&](TMXTCADElementDrawObj* edo) {
+                      leader = LeaderOutOf(edo, polygon, polyBox, extend, false);
+                      return leader != nullptr;
+                    });
+  return leader;
 }
 
 std::unique_ptr<geom::THVNCustomLine2d> TMXTCadIdentifier::LeaderOutOf(
@@ -185,47 +227,85 @@ bool TMXTCadIdentifier::WalkLeaderChain(geom::THVNVector2d& point, geom::THVNVec
                                         double maxTurn) {
   if (!FLabelLayer || FLabelLayer->GetCount() == 0) return false;
   std::vector<geom::THVNVector2d> visited{point};
-  const int count = FLabelLayer->GetCount();
-  int stop = 0;
-  int i = 0;
-  bool result = false;
-  do {
-    TMXTCADElementDrawObj* edo = FLabelLayer->GetEdo(i);
+  // One object at point: 1 when the chain went on along it, -1 when it came back to a point
+  // already passed, else 0.
+  const auto step = [&](TMXTCADElementDrawObj* edo) {
     const geom::THVNCustomLine2d* line = IdentifierBaseStraight(edo);
-    if (line && geom::THVNPositionFunc2d::IsPointInBox(point, edo->GetBox2d(), 1.0)) {
-      const geom::THVNVector2d s = line->StartPt();
-      const geom::THVNVector2d e = line->EndPt();
-      bool advanced = false;
-      if (point.IsEqualTo(s, 1.0) || point.IsEqualTo(e, 1.0)) {
-        const bool fromStart = point.IsEqualTo(s, 1.0);
-        const geom::THVNVector2d d = fromStart ? e - s : s - e;
-        if (!(IdentifierBaseTurn(direction, d) > maxTurn)) {
-          point = fromStart ? e : s;
-          direction = d;
-          advanced = true;
-        }
-      } else if (geom::THVNPositionFunc2d::PointPosition(point, *line, 1.0) !=
-                 geom::TPointCurvePosition::Off) {
-        // Passing through the middle of a line keeps going the way the chain runs; the
-        // parallel test ignores sense, so the dot product picks the end.
-        const geom::THVNVector2d d = e - s;
-        if (d.IsParallelTo(direction, geom::kTolerance)) {
-          point = (d.X * direction.X + d.Y * direction.Y) >= 0 ? e : s;
-          advanced = true;
-        }
+    if (!line || !geom::THVNPositionFunc2d::IsPointInBox(point, edo->GetBox2d(), 1.0)) return 0;
+    const geom::THVNVector2d s = line->StartPt();
+    const geom::THVNVector2d e = line->EndPt();
+    bool advanced = false;
+    if (point.IsEqualTo(s, 1.0) || point.IsEqualTo(e, 1.0)) {
+      const bool fromStart = point.IsEqualTo(s, 1.0);
+      const geom::THVNVector2d d = fromStart ? e - s : s - e;
+      if (!(IdentifierBaseTurn(direction, d) > maxTurn)) {
+        point = fromStart ? e : s;
+        direction = d;
+        advanced = true;
       }
-      if (advanced) {
-        const bool seen = std::any_of(visited.begin(), visited.end(), [&](const auto& v) {
-          return v.IsEqualTo(point, geom::kTolerance);
-        });
-        if (seen) return false;
-        result = true;
-        visited.push_back(point);
-        stop = i;
+    } else if (geom::THVNPositionFunc2d::PointPosition(point, *line, 1.0) !=
+               geom::TPointCurvePosition::Off) {
+      // Passing through the middle of a line keeps going the way the chain runs; the
+      // parallel test ignores sense, so the dot product picks the end.
+      const geom::THVNVector2d d = e - s;
+      if (d.IsParallelTo(direction, geom::kTolerance)) {
+        point = (d.X * direction.X + d.Y * direction.Y) >= 0 ? e : s;
+        advanced = true;
       }
     }
-    i = (i + 1) % count;
-  } while (i != stop);
+    if (!advanced) return 0;
+    const bool seen = std::any_of(visited.begin(), visited.end(), [&](const auto& v) {
+      return v.IsEqualTo(point, geom::kTolerance);
+    });
+    if (seen) return -1;
+    visited.push_back(point);
+    return 1;
+  };
+  // The layer is walked round from its first object; after each advance the walk goes on
+  // from the next object once round to the one advanced along.
+  const int count = FLabelLayer->GetCount();
+  bool result = false;
+  if (!LabelIndexUsable(1.0 + kLabelIndexMargin)) {
+    int stop = 0;
+    int i = 0;
+    do {
+      const int moved = step(FLabelLayer->GetEdo(i));
+      if (moved < 0) return false;
+      if (moved > 0) {
+        result = true;
+        stop = i;
+      }
+      i = (i + 1) % count;
+    } while (i != stop);
+    return result;
+  }
+  // The same walk over the objects whose boxes hold the point, in the walk's order.
+  int from = 0;
+  int left = count;  // objects the walk still visits from position from on
+  std::vector<int> near;
+  std::vector<int> order;
+  while (left > 0) {
+    FLabelIndex.Query(geom::THVNBox2d(point.X, point.Y, point.X, point.Y), 1.0 + kLabelIndexMargin,
+                      near);
+    order.clear();
+    for (const int k : near)
+      if (k >= from && k - from < left) order.push_back(k);
+    for (const int k : near)
+      if (k < from && k + count - from < left) order.push_back(k);
+    int advancedAt = -1;
+    for (const int k : order) {
+      const int moved = step(FLabelLayer->GetEdo(k));
+      if (moved < 0) return false;
+      if (moved > 0) {
+        advancedAt = k;
+        break;
+      }
+    }
+    if (advancedAt < 0) break;
+    result = true;
+    from = (advancedAt + 1) % count;
+    left = count - 1;
+  }
   return result;
 }
 
@@ -247,11 +327,12 @@ TMXTCADTextEDO* TMXTCadIdentifier::FindNearestLabelText(const geom::THVNVector2d
   if (!FLabelLayer) return nullptr;
   double best = maxDist;
   TMXTCADTextEDO* result = nullptr;
-  for (int i = 0; i < FLabelLayer->GetCount(); ++i) {
-    auto* text = dynamic_cast<TMXTCADTextEDO*>(FLabelLayer->GetEdo(i));
-    if (!text || text->GetTag() != cadmark::Free) continue;
-    if (!geom::THVNPositionFunc2d::IsPointInBox(point, text->GetBox2d(), maxDist)) continue;
-    if (filter && !filter(text, nullptr)) continue;
+  const geom::THVNBox2d at(point.X, point.Y, point.X, point.Y);
+  VisitLabelObjects(at, maxDist + kLabelIndexMargin, [&](TMXTCADElementDrawObj* edo) {
+    auto* text = dynamic_cast<TMXTCADTextEDO*>(edo);
+    if (!text || text->GetTag() != cadmark::Free) return false;
+    if (!geom::THVNPositionFunc2d::IsPointInBox(point, text->GetBox2d(), maxDist)) return false;
+    if (filter && !filter(text, nullptr)) return false;
     const double distance = std::min(
         {point.DistanceTo(text->GetPosition()), point.DistanceTo(text->GetBoxLeftCenter()),
          point.DistanceTo(text->GetBoxRightCenter()), point.DistanceTo(text->GetBoxCenter())});
@@ -259,7 +340,8 @@ TMXTCADTextEDO* TMXTCadIdentifier::FindNearestLabelText(const geom::THVNVector2d
       best = distance;
       result = text;
     }
-  }
+    return false;
+  });
   return result;
 }
 
@@ -271,25 +353,27 @@ TMXTCADTextEDO* TMXTCadIdentifier::FindNearestTextAtAngle(const geom::THVNVector
   const double angleTol = geom::Hvncommon2d::DegreeToRadian(angleTolDeg);
   double best = maxDist;
   TMXTCADTextEDO* result = nullptr;
-  for (int i = 0; i < FLabelLayer->GetCount(); ++i) {
-    auto* text = dynamic_cast<TMXTCADTextEDO*>(FLabelLayer->GetEdo(i));
-    if (!text || text->GetTag() != cadmark::Free) continue;
-    if (!geom::THVNPositionFunc2d::IsPointInBox(point, text->GetBox2d(), maxDist)) continue;
-    if (!geom::Hvncommon2d::IsSameAnglePI(text->GetAngle(), angle, angleTol)) continue;
-    if (filter && !filter(text, nullptr)) continue;
+  const geom::THVNBox2d at(point.X, point.Y, point.X, point.Y);
+  VisitLabelObjects(at, maxDist + kLabelIndexMargin, [&](TMXTCADElementDrawObj* edo) {
+    auto* text = dynamic_cast<TMXTCADTextEDO*>(edo);
+    if (!text || text->GetTag() != cadmark::Free) return false;
+    if (!geom::THVNPositionFunc2d::IsPointInBox(point, text->GetBox2d(), maxDist)) return false;
+    if (!geom::Hvncommon2d::IsSameAnglePI(text->GetAngle(), angle, angleTol)) return false;
+    if (filter && !filter(text, nullptr)) return false;
     const double atPosition = point.DistanceTo(text->GetPosition());
     if (atPosition < best) {
       best = atPosition;
       result = text;
     }
-    if (positionOnly) continue;
+    if (positionOnly) return false;
     const double atSide = std::min(point.DistanceTo(text->GetBoxLeftCenter()),
                                    point.DistanceTo(text->GetBoxRightCenter()));
     if (atSide < best) {
       best = atSide;
       result = text;
     }
-  }
+    return false;
+  });
   return result;
 }
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "cad/cad_box_grid.h"
 #include "cad/cad_identifiers.h"
 #include "cad/cad_layers.h"
 #include "geom/curve.h"
@@ -215,8 +216,33 @@ class TMXTCadIdentifier : public IMXTCADIdentifier {
   bool LiesOnOtherLabelLine(const geom::THVNVector2d& point, const TMXTCADElementDrawObj* self,
                             const geom::THVNBox2d& selfBox) const;
 
+  // While a run holds the label index, the label layer's searches look only at the objects
+  // whose boxes lie near what they look for. Held only while nothing moves, adds or removes
+  // label-layer objects (tags may change); a layer whose count changed is searched whole.
+  void HoldLabelIndex();
+  void ReleaseLabelIndex();
+  // Calls visit(object) for the label layer's objects, in the layer's order, that may have a
+  // box meeting rect within tol (every object without a held index) until visit returns true.
+  template <class TVisit>
+  void VisitLabelObjects(const geom::THVNBox2d& rect, double tol, TVisit&& visit) const {
+    if (!FLabelLayer) return;
+    if (LabelIndexUsable(tol)) {
+      std::vector<int> near;
+      FLabelIndex.Query(rect, tol, near);
+      for (const int i : near)
+        if (visit(FLabelLayer->GetEdo(i))) return;
+      return;
+    }
+    for (int i = 0; i < FLabelLayer->GetCount(); ++i)
+      if (visit(FLabelLayer->GetEdo(i))) return;
+  }
+
  private:
   bool FProgressOpen = false;
+  bool LabelIndexUsable(double tol) const;
+  TCadBoxGrid FLabelIndex;
+  const TMXTCADLayer* FLabelIndexLayer = nullptr;  // nil while no index is held
+  int FLabelIndexCount = 0;
 
   template <class TRun>
   bool RunGuarded(bool rangeMode, const std::string& prompt, const TRun& run);

@@ -196,13 +196,13 @@ bool ParseSizeText(std::string_view text, int& a, int& b, std::string& matched) 
   b = 0;
   matched.clear();
   const std::string s = base::Trim(text);
-  base::TRegExpr re(kLabelSizePattern);
-  bool hit = re.Exec(s);
-  if (!hit) {
-    re.SetExpression(kLabelSizePatternTimes);
-    hit = re.Exec(s);
-  }
+  // Compiled once: a label is read at every digit it holds, and compiling costs far more
+  // than matching.
+  thread_local base::TRegExpr plain(kLabelSizePattern);
+  thread_local base::TRegExpr times(kLabelSizePatternTimes);
+  base::TRegExpr* hit = plain.Exec(s) ? &plain : (times.Exec(s) ? &times : nullptr);
   if (!hit) return false;
+  base::TRegExpr& re = *hit;
   const int first = LabelParseInt(re.Match(1));
   const int second = LabelParseInt(re.Match(2));
   if (first <= 0 || second <= 0) return false;
@@ -223,7 +223,7 @@ bool ParseExactSize(std::string_view text, int& a, int& b) {
   a = 0;
   b = 0;
   const std::string s = base::Trim(text);
-  base::TRegExpr re(kLabelExactSizePattern);
+  thread_local base::TRegExpr re(kLabelExactSizePattern);
   if (!re.Exec(s)) return false;
   a = LabelParseInt(re.Match(1));
   b = LabelParseInt(re.Match(2));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <utility>
 
 #include "base/encoding.h"
@@ -9,6 +10,7 @@
 #include "base/str_utils.h"
 #include "base/stream.h"
 #include "base/xml.h"
+#include "cad/cad_box_grid.h"
 #include "cad/cad_container.h"
 #include "geom/plane_common.h"
 #include "geom/position.h"
@@ -18,6 +20,12 @@
 namespace mxt {
 
 namespace {
+
+// Drawn lines are some metres long: a cell holds a few of them.
+constexpr double kLayerJoinGridCell = 2000;
+// Added to the touch tolerance when the grid picks the candidates: it may offer more than
+// the touch test takes, never less.
+constexpr double kLayerJoinGridMargin = 1;
 
 std::int32_t NextLayerHandle() {
   static std::atomic<std::int32_t> next{1};
@@ -117,22 +125,42 @@ void TMXTCADLayer::JoinTouchingLines(bool onlyUntagged, const TMXTCADJoinNotify&
     if (!line || (onlyUntagged && line->GetTag() != 0)) return nullptr;
     return line;
   };
-  for (std::size_t i = 0; i < FObjects.size(); ++i) {
-    TMXTCADLineEDO* a = takesPart(FObjects[i]);
+  // Each line takes the first later line of the layer that touches it, again and again; a
+  // grid of the boxes offers only the later lines near it, in the layer's order. A line
+  // taken leaves the layer; a line that took another is filed again with its longer box.
+  std::vector<TMXTCADElementDrawObj*> order(FObjects.begin(), FObjects.end());
+  TCadBoxGrid grid;
+  {
+    std::vector<geom::THVNBox2d> boxes;
+    boxes.reserve(order.size());
+    geom::THVNBox2d area;
+    for (TMXTCADElementDrawObj* edo : order) {
+      boxes.push_back(edo->GetBox2d());
+      if (!boxes.back().IsEmpty()) area.Add(boxes.back());
+    }
+    grid.Reset(area, kLayerJoinGridCell);
+    for (std::size_t k = 0; k < boxes.size(); ++k) grid.Add(static_cast<int>(k), boxes[k]);
+  }
+  std::vector<int> near;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    TMXTCADLineEDO* a = order[i] ? takesPart(order[i]) : nullptr;
     if (!a) continue;
     bool joined = true;
     while (joined) {
       joined = false;
-      const std::size_t count = FObjects.size();
-      for (std::size_t j = i + 1; j < count && j < FObjects.size(); ++j) {
-        TMXTCADLineEDO* b = takesPart(FObjects[j]);
+      grid.Query(a->GetBox2d(), geom::kTolerance + kLayerJoinGridMargin, near);
+      for (const int k : near) {
+        if (k <= static_cast<int>(i) || !order[static_cast<std::size_t>(k)]) continue;
+        TMXTCADLineEDO* b = takesPart(order[static_cast<std::size_t>(k)]);
         if (!b) continue;
         if (geom::THVNPositionFunc2d::BoxBoxPosition(
                 a->GetBox2d(), b->GetBox2d(), geom::kTolerance) == geom::TPolyPosition::Apart)
           continue;
         if (a->TryJoin(b, notify, identifier)) {
+          order[static_cast<std::size_t>(k)] = nullptr;  // deleted by the join
           a->SetBoxDirty(true);
           UpdateEdoIndex(a);
+          grid.Add(static_cast<int>(i), a->GetBox2d());
           joined = true;
           break;
         }

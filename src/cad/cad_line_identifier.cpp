@@ -37,6 +37,12 @@ using geom::THVNVector2d;
 
 namespace {
 
+// Columns stand some metres apart: a cell holds a few of them.
+constexpr double kColumnGridCell = 2000;
+// Added to a tolerance when the column grids pick the candidates of a test: they may offer
+// more than the test takes, never less.
+constexpr double kColumnGridMargin = 1;
+
 const geom::THVNArc2d* LineIdentTrueArc(const THVNCustomLine2d* curve) {
   if (curve == nullptr || !curve->IsArc()) return nullptr;
   const auto* arc = static_cast<const geom::THVNArc2d*>(curve);
@@ -85,6 +91,7 @@ void TMXTCADLineIdentifier::Identify(bool rangeMode, const std::string& text, st
     TMXTCADLineIdentifier& Self;
     ~TColumnsRelease() {
       Self.ClearColumnShapes();
+      Self.ReleaseLabelIndex();
       Self.FRunLinesHeld = false;
       Self.FRunLines.clear();
       Self.FRunLineByID.clear();
@@ -117,6 +124,7 @@ void TMXTCADLineIdentifier::Identify(bool rangeMode, const std::string& text, st
   FRunLinesHeld = false;
   FRunLines.clear();
   FRunLineByID.clear();
+  ReleaseLabelIndex();
   AssignLabels(*result);
   CreateElements(*result, text);
   JoinElementEnds(GetElementTypeSet());
@@ -147,6 +155,8 @@ void TMXTCADLineIdentifier::CollectRunLines() {
     }
   }
   FRunLinesHeld = true;
+  // Pairing and labelling only mark label-layer objects from here until the groups are done.
+  HoldLabelIndex();
 }
 
 void TMXTCADLineIdentifier::CollectParallelLines(const THVNCustomLine2d& line, double maxWidth,
@@ -285,7 +295,17 @@ void TMXTCADLineIdentifier::LoadColumnShapes() {
     info->Outline = shape->GetOutline();
     info->InsertPoint = shape->GetInsertPoint2d();
     if (info->Outline == nullptr || info->Outline->GetCount() == 0) continue;
+    info->OutlineBox = info->Outline->Box();
     FColumnShapes.push_back(std::move(info));
+  }
+  geom::THVNBox2d area;
+  for (const auto& column : FColumnShapes)
+    if (!column->Box.IsEmpty()) area.Add(column->Box);
+  FColumnGrid.Reset(area, kColumnGridCell);
+  FColumnOutlineGrid.Reset(area, kColumnGridCell);
+  for (std::size_t i = 0; i < FColumnShapes.size(); ++i) {
+    FColumnGrid.Add(static_cast<int>(i), FColumnShapes[i]->Box);
+    FColumnOutlineGrid.Add(static_cast<int>(i), FColumnShapes[i]->OutlineBox);
   }
 }
 
@@ -358,35 +378,79 @@ void TMXTCADLineIdentifier::SnapAxisOffset(TMXTElementDrawObj& element,
 }
 
 void TMXTCADLineIdentifier::FitToColumns(TMXTElementDrawObj& element) {
-  for (const auto& column : FColumnShapes) {
-    const std::unique_ptr<THVNCustomLine2d> join = GetJoinLine(element);
-    const THVNCustomLine2d* line = ElementLine(element);
-    if (!join || line == nullptr || !(join->Length() > 0)) return;
+  // The probes beyond both ends depend only on the element's line: they are built again only
+  // after a column moved an end, not for every column of the floor.
+  struct TProbe {
+    bool Valid = false;
+    geom::THVNPolygon2d Band;
+    geom::THVNBox2d Box;
+  };
+  std::unique_ptr<THVNCustomLine2d> join;
+  const THVNCustomLine2d* line = nullptr;
+  TProbe probes[2];  // beyond the start, beyond the end
+  bool stale = true;
+  const auto makeProbe = [&](bool atStart, TProbe& probe) {
+    probe = TProbe();
     const double extend = std::max(GetSupportExtend(), 0.0);
     const double probeWidth = std::min(1.0, ElementWidth(element) - 2);
-    const auto hits = [&](bool atStart) {
-      std::unique_ptr<THVNCustomLine2d> longer = join->Clone();
-      const double length = join->Length();
-      if (atStart) {
-        longer->ExtendBack(extend);
-      } else {
-        longer->ExtendForward(extend);
+    std::unique_ptr<THVNCustomLine2d> longer = join->Clone();
+    const double length = join->Length();
+    if (atStart) {
+      longer->ExtendBack(extend);
+    } else {
+      longer->ExtendForward(extend);
+    }
+    const std::unique_ptr<THVNCustomLine2d> piece =
+        atStart ? THVNPositionFunc2d::SubSeg(*longer, 0, extend)
+                : THVNPositionFunc2d::SubSeg(*longer, length, length + extend);
+    if (!piece) return;
+    probe.Band = geom::THVNPolygon2d::BandPolygon(*piece, probeWidth, probeWidth / 2);
+    if (probe.Band.Count() == 0) return;
+    probe.Box = probe.Band.Box();
+    probe.Valid = true;
+  };
+  if (FColumnShapes.empty()) return;
+  // Only the columns whose outline boxes the probes reach can be hit, taken in the floor's
+  // order; after a fit the probes are built again and the rest of the floor is looked at.
+  std::vector<int> near;
+  std::vector<int> nearEnd;
+  std::size_t next = 0;
+  int fittedAt = -1;
+  while (true) {
+    if (stale) {
+      join = GetJoinLine(element);
+      line = ElementLine(element);
+      if (!join || line == nullptr || !(join->Length() > 0)) return;
+      makeProbe(true, probes[0]);
+      makeProbe(false, probes[1]);
+      stale = false;
+      near.clear();
+      if (probes[0].Valid)
+        FColumnOutlineGrid.Query(probes[0].Box, kSpanTolerance + kColumnGridMargin, near);
+      if (probes[1].Valid) {
+        FColumnOutlineGrid.Query(probes[1].Box, kSpanTolerance + kColumnGridMargin, nearEnd);
+        const std::size_t middle = near.size();
+        near.insert(near.end(), nearEnd.begin(), nearEnd.end());
+        std::inplace_merge(near.begin(), near.begin() + static_cast<std::ptrdiff_t>(middle),
+                           near.end());
+        near.erase(std::unique(near.begin(), near.end()), near.end());
       }
-      const std::unique_ptr<THVNCustomLine2d> probe =
-          atStart ? THVNPositionFunc2d::SubSeg(*longer, 0, extend)
-                  : THVNPositionFunc2d::SubSeg(*longer, length, length + extend);
-      if (!probe) return false;
-      const geom::THVNPolygon2d band =
-          geom::THVNPolygon2d::BandPolygon(*probe, probeWidth, probeWidth / 2);
-      if (band.Count() == 0) return false;
-      if (THVNPositionFunc2d::BoxBoxPosition(band.Box(), column->Outline->Box(), kSpanTolerance) ==
+      next = static_cast<std::size_t>(std::upper_bound(near.begin(), near.end(), fittedAt) -
+                                      near.begin());
+    }
+    if (next >= near.size()) break;
+    const int at = near[next++];
+    const auto& column = FColumnShapes[static_cast<std::size_t>(at)];
+    const auto hits = [&](const TProbe& probe) {
+      if (!probe.Valid) return false;
+      if (THVNPositionFunc2d::BoxBoxPosition(probe.Box, column->OutlineBox, kSpanTolerance) ==
           geom::TPolyPosition::Apart)
         return false;
-      return THVNPositionFunc2d::PolyMultiPolyPosition(band, *column->Outline, kSpanTolerance) !=
-             geom::TPolyPosition::Apart;
+      return THVNPositionFunc2d::PolyMultiPolyPosition(
+                 probe.Band, *column->Outline, kSpanTolerance) != geom::TPolyPosition::Apart;
     };
-    const bool startHit = hits(true);
-    const bool endHit = hits(false);
+    const bool startHit = hits(probes[0]);
+    const bool endHit = hits(probes[1]);
     if (!startHit && !endHit) continue;
     const int mode = startHit && endHit ? 2 : (startHit ? 0 : 1);
 
@@ -417,6 +481,8 @@ void TMXTCADLineIdentifier::FitToColumns(TMXTElementDrawObj& element) {
     else
       fitted->SetEndPt(foot);
     SetElementLine(element, *fitted);
+    stale = true;
+    fittedAt = at;
   }
 }
 

@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cad/cad_box_grid.h"
 #include "cad/cad_identifier_base.h"
 #include "cad/cad_span_infos.h"
 #include "geom/curve.h"
@@ -46,6 +47,7 @@ struct TColumnShapeInfo {
   geom::THVNBox2d Box;  // from the column's 3D box
   std::int32_t EdoID = 0;
   const geom::THVNMultiPolygon2d* Outline = nullptr;  // owned by the column's shape
+  geom::THVNBox2d OutlineBox;                         // of Outline
   geom::THVNVector2d InsertPoint;
 };
 
@@ -78,6 +80,9 @@ class TMXTCADLineIdentifier : public TMXTCadIdentifier {
   virtual void FitToSupports() {}
   // 21: whether two identified elements may be joined: their 2D boxes meet within 5.
   virtual bool CanJoin(TMXTElementDrawObj& a, TMXTElementDrawObj& b);
+  // How far apart two elements' 2D boxes may lie for CanJoin to hold; negative when CanJoin
+  // may hold for any two.
+  virtual double GetJoinReach() { return kLineJoinReach; }
   // 22: the line an element is joined by (a new curve): a clone of its own line.
   virtual std::unique_ptr<geom::THVNCustomLine2d> GetJoinLine(TMXTElementDrawObj& element);
   // 23: whether two element lines still need joining: they do not already cross in one point.
@@ -125,7 +130,16 @@ class TMXTCADLineIdentifier : public TMXTCadIdentifier {
   void AddIdentified(TMXTElementDrawObj* element) { FIdentified.push_back(element); }
   // One TColumnShapeInfo for every column of the floor, in the floor's order.
   void LoadColumnShapes();
-  void ClearColumnShapes() { FColumnShapes.clear(); }
+  void ClearColumnShapes() {
+    FColumnShapes.clear();
+    FColumnGrid.Clear();
+    FColumnOutlineGrid.Clear();
+  }
+  // The positions in GetColumnShapes (ascending) of the columns whose Box may meet rect
+  // within tol; each still to be tested.
+  void ColumnsNear(const geom::THVNBox2d& rect, double tol, std::vector<int>& numbers) const {
+    FColumnGrid.Query(rect, tol, numbers);
+  }
   // The axes of the floor's axis grids and its auxiliary axes (not owned).
   std::vector<TCustomAxisEDO*> CollectAxisLines();
   // Moves an element's line onto the parallel axis that crosses it over the longest stretch
@@ -174,6 +188,8 @@ class TMXTCADLineIdentifier : public TMXTCadIdentifier {
   static double ElementWidth(const TMXTElementDrawObj& element);
 
   std::vector<std::unique_ptr<TColumnShapeInfo>> FColumnShapes;
+  TCadBoxGrid FColumnGrid;         // of FColumnShapes' Box
+  TCadBoxGrid FColumnOutlineGrid;  // of FColumnShapes' OutlineBox
   std::set<std::int32_t> FTypeIds;
   std::vector<TMXTElementDrawObj*> FIdentified;
 

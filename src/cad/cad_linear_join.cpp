@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "cad/cad_box_grid.h"
 #include "cad/cad_container.h"
 #include "cad/cad_line_identifier.h"
 #include "engine/record.h"
@@ -30,6 +31,12 @@ using geom::THVNPositionFunc2d;
 using geom::THVNVector2d;
 
 namespace {
+
+// Identified elements are some metres long.
+constexpr double kLinearJoinGridCell = 2000;
+// Added to the join reach when the grid picks the candidates: it may offer more than
+// CanJoin takes, never less.
+constexpr double kLinearJoinGridMargin = 1;
 
 bool LinearJoinIsArc(const THVNCustomLine2d* curve) {
   return curve != nullptr && curve->IsArc() &&
@@ -64,8 +71,45 @@ THVNVector2d LinearJoinNearerEnd(const THVNCustomLine2d& curve, const THVNVector
 void TMXTCADLineIdentifier::JoinElementEnds(const TMXTCadElementTypeSet& typeSet) {
   if (FIdentified.empty()) return;
   FJoinTypes = typeSet;
-  for (std::size_t i = 0; i < FIdentified.size(); ++i) {
-    for (std::size_t j = 0; j < FIdentified.size(); ++j) {
+  const std::size_t count = FIdentified.size();
+  const auto boxOf = [&](std::size_t k) {
+    TMXTElementDrawObj* edo = FIdentified[k];
+    if (edo == nullptr || edo->IsDeleted()) return geom::THVNBox2d();
+    const TMXTBox3d box = edo->GetBox();
+    return geom::THVNBox2d{box.MinX, box.MinY, box.MaxX, box.MaxY};
+  };
+  // Elements whose boxes lie further apart than the reach never join: each element looks
+  // only at those near its box, in list order, and the boxes a join changes are filed again.
+  const double reach = GetJoinReach();
+  const bool filed = reach >= 0;
+  TCadBoxGrid grid;
+  std::vector<geom::THVNBox2d> boxes;
+  if (filed) {
+    geom::THVNBox2d area;
+    for (std::size_t k = 0; k < count; ++k) {
+      boxes.push_back(boxOf(k));
+      if (!boxes.back().IsEmpty()) area.Add(boxes.back());
+    }
+    grid.Reset(area, kLinearJoinGridCell);
+    for (std::size_t k = 0; k < count; ++k) grid.Add(static_cast<int>(k), boxes[k]);
+  }
+  // Files k's box again when a join changed it; true when it did.
+  const auto refile = [&](std::size_t k) {
+    const geom::THVNBox2d now = boxOf(k);
+    const geom::THVNBox2d& was = boxes[k];
+    if (now.X1 == was.X1 && now.Y1 == was.Y1 && now.X2 == was.X2 && now.Y2 == was.Y2) return false;
+    boxes[k] = now;
+    grid.Add(static_cast<int>(k), now);
+    return true;
+  };
+  std::vector<int> near;
+  for (std::size_t i = 0; i < count; ++i) {
+    // Every other element, or those near i's box.
+    std::size_t next = 0;
+    if (filed) grid.Query(boxes[i], reach + kLinearJoinGridMargin, near);
+    while (filed ? next < near.size() : next < count) {
+      const std::size_t j = filed ? static_cast<std::size_t>(near[next]) : next;
+      ++next;
       if (i == j) continue;
       TMXTElementDrawObj* a = FIdentified[i];
       TMXTElementDrawObj* b = FIdentified[j];
@@ -83,6 +127,13 @@ void TMXTCADLineIdentifier::JoinElementEnds(const TMXTCadElementTypeSet& typeSet
         FIdentified[i] = a;
         FIdentified[j] = b;
       }
+      if (!filed) continue;
+      refile(j);
+      if (!refile(i)) continue;
+      // i reaches elsewhere now: the rest of the list as seen from its new box.
+      grid.Query(boxes[i], reach + kLinearJoinGridMargin, near);
+      next = static_cast<std::size_t>(
+          std::upper_bound(near.begin(), near.end(), static_cast<int>(j)) - near.begin());
     }
   }
 }

@@ -294,6 +294,10 @@ bool TMXTCADWallIdentifier::CanJoin(TMXTElementDrawObj& a, TMXTElementDrawObj& b
   return TMXTCADLineIdentifier::CanJoin(a, b);
 }
 
+double TMXTCADWallIdentifier::GetJoinReach() {
+  return IsOpeningMode() ? -1 : TMXTCADLineIdentifier::GetJoinReach();
+}
+
 std::unique_ptr<geom::THVNCustomLine2d> TMXTCADWallIdentifier::GetJoinLine(
     TMXTElementDrawObj& element) {
   if (!IsOpeningMode()) return TMXTCADLineIdentifier::GetJoinLine(element);

@@ -70,6 +70,7 @@ class TMXTCADWallIdentifier : public TMXTCADLineIdentifier {
   // ---- the linear steps ----
   void FitToSupports() override;
   bool CanJoin(TMXTElementDrawObj& a, TMXTElementDrawObj& b) override;
+  double GetJoinReach() override;
   std::unique_ptr<geom::THVNCustomLine2d> GetJoinLine(TMXTElementDrawObj& element) override;
   bool NeedsJoin(const geom::THVNCustomLine2d& a, const geom::THVNCustomLine2d& b) override;
   // Option CADWallWidthTol, at least 1.
