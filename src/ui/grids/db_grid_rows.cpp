@@ -228,8 +228,10 @@ void TZEBGridDataSource::SyncTableSettings() {
 
 std::shared_ptr<const std::string> TZEBGridDataSource::SharedTotalExpression(
     const std::string& name, const zeb::TZEBRowNodeAssocInfo* group) {
-  for (const TBuiltTotal& built : FBuiltTotals) {
-    if (built.Group == group && base::SameText(built.Name, name)) return built.Expression;
+  // A position's rows are made together, so its expressions are the last ones built.
+  for (auto built = FBuiltTotals.rbegin(); built != FBuiltTotals.rend() && built->Group == group;
+       ++built) {
+    if (base::SameText(built->Name, name)) return built->Expression;
   }
   std::string text = TotalExpression(name, group->ViewNode, group, &FBriefs);
   auto expression = text.empty() ? nullptr : std::make_shared<const std::string>(std::move(text));
@@ -363,10 +365,15 @@ std::string TZEBGridDataSource::ViewCondition(zeb::TZEBViewNode* viewNode,
       if (row.Table == viewTable && row.TreeLevel == top) records.push_back(row.Record);
     }
   }
-  std::string condition = key;
+  std::string condition;
+  condition.reserve(key.size() + 6 + 12 * records.size());  // an ID takes at most 11 characters
+  condition += key;
   condition += " in [";
   char digits[24];
+  constexpr std::size_t kPrefetchAhead = 8;
   for (std::size_t i = 0; i < records.size(); ++i) {
+    // The records lie apart from the rows; asking for the ones ahead hides their misses.
+    if (i + kPrefetchAhead < records.size()) __builtin_prefetch(records[i + kPrefetchAhead]);
     if (i > 0) condition += ',';
     const auto end =
         std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(records[i]->ID()))
