@@ -186,16 +186,16 @@ void TZEBGridDataSource::Bind(zeb::TZEBDBDataSource* dataSource, TZEBDBGridSetti
   }
   const int count = source.GetCount();
   FRowNodes.Reserve(static_cast<std::size_t>(count));
-  FBriefs.clear();
-  if (totalRows) FBriefs.reserve(static_cast<std::size_t>(count));
+  FBriefs.Clear();
+  if (totalRows) FBriefs.Rows.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     const zeb::TZEBRowNode& row = *source.GetItem(i);
     FRowNodes.AcquireRecordNode(row);
-    if (totalRows) Brief(row, FBriefs);
+    if (totalRows) FBriefs.Add(row);
   }
   if (expandRows) {
     InsertExpandRows();
-    FBriefs.clear();
+    FBriefs.Clear();
     // The closing total rows of the first band belong to no top row.
     FRowNodes.LinkByTreeLevel(std::max(0, FRowNodes.GetCount() - GetFirstTableTotalRowCount()));
   } else {
@@ -313,9 +313,13 @@ int TZEBGridDataSource::GetFirstTableTotalRowCount() const {
   return tables.GetCount() > 0 ? tables.GetItem(0)->GetTotalRowCount() : 0;
 }
 
-void TZEBGridDataSource::Brief(const zeb::TZEBRowNode& row, std::vector<TRowBrief>& briefs) {
+void TZEBGridDataSource::TRowBriefs::Add(const zeb::TZEBRowNode& row) {
   const zeb::IZEBTable* table = row.Record && row.ViewNode ? row.ViewNode->Table.get() : nullptr;
-  briefs.push_back({table, row.Record.get(), row.Level, row.TreeLevel});
+  while (!Open.empty() && Rows[static_cast<std::size_t>(Open.back())].Level >= row.Level)
+    Open.pop_back();
+  const int above = Open.empty() ? -1 : Open.back();
+  Open.push_back(static_cast<int>(Rows.size()));
+  Rows.push_back({table, row.Record.get(), row.Level, row.TreeLevel, above});
 }
 
 std::string TZEBGridDataSource::BuildViewCondition(zeb::TZEBViewNode* viewNode,
@@ -325,20 +329,20 @@ std::string TZEBGridDataSource::BuildViewCondition(zeb::TZEBViewNode* viewNode,
 
 std::string TZEBGridDataSource::ViewCondition(zeb::TZEBViewNode* viewNode,
                                               const zeb::TZEBRowNodeAssocInfo* group,
-                                              const std::vector<TRowBrief>* briefed) const {
+                                              const TRowBriefs* briefed) const {
   if (!viewNode || !viewNode->View) return {};
   TZEBTableSetting* table = TableSettingOf(viewNode);
   const std::string key =
       viewNode->Table ? viewNode->Table->Schema()->PrimaryKeyName() : std::string();
   if (key.empty() || (table && table->GetTotalStyle() != 0)) return viewNode->View->Filter();
-  std::vector<TRowBrief> own;
+  TRowBriefs own;
   if (!briefed) {
     const zeb::TZEBRowNodes& source = FDataSource->GetRowNodes();
-    own.reserve(static_cast<std::size_t>(source.GetCount()));
-    for (int i = 0; i < source.GetCount(); ++i) Brief(*source.GetItem(i), own);
+    own.Rows.reserve(static_cast<std::size_t>(source.GetCount()));
+    for (int i = 0; i < source.GetCount(); ++i) own.Add(*source.GetItem(i));
     briefed = &own;
   }
-  const std::vector<TRowBrief>& rows = *briefed;
+  const std::vector<TRowBrief>& rows = briefed->Rows;
   const int count = static_cast<int>(rows.size());
   // The view has a table here (it has a primary key), so a row without a record never matches.
   const zeb::IZEBTable* viewTable = viewNode->Table.get();
@@ -348,10 +352,15 @@ std::string TZEBGridDataSource::ViewCondition(zeb::TZEBViewNode* viewNode,
     // to the row that opened the block (a master row or a tree parent stands at a lower level).
     // Every detail block has its own total; summing the whole view would repeat one grand total.
     const int level = group->Level;
-    for (int i = std::min(group->RowIndex, count) - 1; i >= 0; --i) {
+    for (int i = std::min(group->RowIndex, count) - 1; i >= 0;) {
       const TRowBrief& row = rows[static_cast<std::size_t>(i)];
       if (row.Level < level) break;
-      if (row.Level == level && row.Table == viewTable) records.push_back(row.Record);
+      if (row.Level > level) {
+        i = row.Above;  // every row between stands deeper still
+        continue;
+      }
+      if (row.Table == viewTable) records.push_back(row.Record);
+      --i;
     }
     std::reverse(records.begin(), records.end());
   } else {
@@ -393,7 +402,7 @@ std::string TZEBGridDataSource::BuildTotalExpression(const std::string& name,
 std::string TZEBGridDataSource::TotalExpression(const std::string& name,
                                                 zeb::TZEBViewNode* viewNode,
                                                 const zeb::TZEBRowNodeAssocInfo* group,
-                                                const std::vector<TRowBrief>* rows) const {
+                                                const TRowBriefs* rows) const {
   std::string alias;
   std::string field;
   std::string function;

@@ -176,22 +176,30 @@ class TZEBGridDataSource {
   int GetFirstTableTotalRowCount() const;
 
  private:
-  // What the view-condition walk reads of a platform row, packed so a walk over many rows
+  // What the view-condition walk reads of the platform rows, packed so a walk over many rows
   // reads memory in order instead of following a pointer per row.
   struct TRowBrief {
     const zeb::IZEBTable* Table;  // the row's view's table; nil for a row without a record
     zeb::IZEBRecord* Record;
     int Level;
     int TreeLevel;
+    int Above;  // the nearest row above at a lower Level, -1 none: a walk upwards skips a block
   };
-  static void Brief(const zeb::TZEBRowNode& row, std::vector<TRowBrief>& briefs);
+  struct TRowBriefs {
+    std::vector<TRowBrief> Rows;
+    std::vector<int> Open;  // rows whose Level rises from the first to the last, for Above
+    void Clear() {
+      Rows.clear();
+      Open.clear();
+    }
+    void Add(const zeb::TZEBRowNode& row);
+  };
   // As BuildViewCondition and BuildTotalExpression over the rows briefed; nil rows: the data
   // source's rows are briefed when the condition needs them.
   std::string ViewCondition(zeb::TZEBViewNode* viewNode, const zeb::TZEBRowNodeAssocInfo* group,
-                            const std::vector<TRowBrief>* rows) const;
+                            const TRowBriefs* rows) const;
   std::string TotalExpression(const std::string& name, zeb::TZEBViewNode* viewNode,
-                              const zeb::TZEBRowNodeAssocInfo* group,
-                              const std::vector<TRowBrief>* rows) const;
+                              const zeb::TZEBRowNodeAssocInfo* group, const TRowBriefs* rows) const;
   TZEBTableSetting* TableSettingOf(const zeb::TZEBViewNode* viewNode) const;
   // The expression of a total variable for one total position, built once per row build.
   std::shared_ptr<const std::string> SharedTotalExpression(const std::string& name,
@@ -208,7 +216,7 @@ class TZEBGridDataSource {
     std::shared_ptr<const std::string> Expression;
   };
   std::vector<TBuiltTotal> FBuiltTotals;
-  std::vector<TRowBrief> FBriefs;  // the platform rows of the build under way
+  TRowBriefs FBriefs;  // the platform rows of the build under way
 };
 
 }  // namespace grids
