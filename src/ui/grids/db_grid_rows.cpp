@@ -1,6 +1,8 @@
 #include "ui/grids/db_grid_rows.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 
 #include "base/format.h"
 #include "base/str_utils.h"
@@ -19,27 +21,25 @@ const char* const kMsgBandCountDiffers = "DataSource和GridSetting带区个数�
 
 // ---- row nodes ------------------------------------------------------------------------------
 
-void TZEBGridRowNodes::Release() {
-  for (auto& row : FRows) {
-    if (row->IsRecordRow()) {
-      auto* record = static_cast<TZEBGridRecordRowNode*>(row.release());
-      record->Record.reset();
-      FSpare.emplace_back(record);
-    }
+void TZEBGridRowNodes::MoveRowsToSpare(bool keepRecords) {
+  if (!keepRecords) {
+    for (std::size_t i = 0; i < FRecordsTaken; ++i) FRecordNodes[i]->Record.reset();
   }
+  FRecordsTaken = 0;
   FRows.clear();
+  FExpandNodes.clear();
+}
+
+void TZEBGridRowNodes::DropSpareRecords() {
+  for (std::size_t i = FRecordsTaken; i < FRecordNodes.size(); ++i) FRecordNodes[i]->Record.reset();
 }
 
 TZEBGridRecordRowNode* TZEBGridRowNodes::AcquireRecordNode(const zeb::TZEBRowNode& source) {
-  std::unique_ptr<TZEBGridRecordRowNode> node;
-  if (!FSpare.empty()) {
-    node = std::move(FSpare.back());
-    FSpare.pop_back();
-  } else {
-    node = std::make_unique<TZEBGridRecordRowNode>(this);
-  }
+  if (FRecordsTaken == FRecordNodes.size())
+    FRecordNodes.push_back(std::make_unique<TZEBGridRecordRowNode>(this));
+  TZEBGridRecordRowNode* node = FRecordNodes[FRecordsTaken++].get();
   node->ViewNode = source.ViewNode;
-  node->Record = source.Record;
+  if (node->Record != source.Record) node->Record = source.Record;
   node->Level = source.Level;
   node->TreeLevel = source.TreeLevel;
   node->Expanded = true;
@@ -48,8 +48,8 @@ TZEBGridRecordRowNode* TZEBGridRowNodes::AcquireRecordNode(const zeb::TZEBRowNod
   node->HasNextSibling = source.HasNextSibling;
   node->DataSourceRowIndex = source.Index;
   node->RowHeight = -1;
-  FRows.push_back(std::move(node));
-  return static_cast<TZEBGridRecordRowNode*>(FRows.back().get());
+  FRows.push_back(node);
+  return node;
 }
 
 std::unique_ptr<TZEBGridRowNode> TZEBGridRowNodes::MakeExpandRow(
@@ -88,17 +88,52 @@ void TZEBGridRowNodes::PlaceExpandRows(std::vector<TPlacedRow>& rows) {
   // a stable sort keeps the rows of one position in their order should they not.
   if (!std::is_sorted(rows.begin(), rows.end(), ExpandRowPlacedFirst))
     std::stable_sort(rows.begin(), rows.end(), ExpandRowPlacedFirst);
-  std::vector<std::unique_ptr<TZEBGridRowNode>> merged;
+  std::vector<TZEBGridRowNode*>& merged = FRowsScratch;
+  merged.clear();
   merged.reserve(FRows.size() + rows.size());
+  FExpandNodes.reserve(FExpandNodes.size() + rows.size());
   std::size_t next = 0;
   for (std::size_t record = 0; record <= FRows.size(); ++record) {
     while (next < rows.size() &&
-           (record == FRows.size() || rows[next].Position <= static_cast<int>(record)))
-      merged.push_back(std::move(rows[next++].Node));
-    if (record < FRows.size()) merged.push_back(std::move(FRows[record]));
+           (record == FRows.size() || rows[next].Position <= static_cast<int>(record))) {
+      merged.push_back(rows[next].Node.get());
+      FExpandNodes.push_back(std::move(rows[next++].Node));
+    }
+    if (record < FRows.size()) merged.push_back(FRows[record]);
   }
   FRows.swap(merged);
+  merged.clear();
   rows.clear();
+}
+
+void TZEBGridRowNodes::LinkByTreeLevel(int end) {
+  // One pass with the chain of rows still open above the current one (tree levels rising
+  // upwards): a row closes every open row at its own level or deeper.
+  struct TOpen {
+    TZEBGridRowNode* Row;
+    bool Linked;  // a top row, or a row with a parent
+    TZEBGridRowNode* LastChild;
+  };
+  std::vector<TOpen> open;
+  const int count = GetCount();
+  for (int i = 0; i < count; ++i) {
+    TZEBGridRowNode* node = FRows[static_cast<std::size_t>(i)];
+    node->Index = i;
+    node->ParentIndex = -1;
+    node->HasNextSibling = false;
+    if (i >= end) continue;
+    const int level = node->TreeLevel;
+    while (!open.empty() && open.back().Row->TreeLevel >= level) open.pop_back();
+    bool linked = level == 0;
+    if (!open.empty() && open.back().Linked && open.back().Row->TreeLevel == level - 1) {
+      TOpen& parent = open.back();
+      node->ParentIndex = parent.Row->Index;
+      if (parent.LastChild) parent.LastChild->HasNextSibling = true;
+      parent.LastChild = node;
+      linked = true;
+    }
+    open.push_back({node, linked, nullptr});
+  }
 }
 
 // ---- grid data source -----------------------------------------------------------------------
@@ -118,7 +153,12 @@ TZEBTableSetting* TZEBGridDataSource::TableSettingOf(const zeb::TZEBViewNode* vi
 }
 
 void TZEBGridDataSource::Bind(zeb::TZEBDBDataSource* dataSource, TZEBDBGridSetting* setting) {
-  FRowNodes.Release();
+  FRowNodes.Recycle();
+  // However the build ends, spare rows it did not take back hold no record alive.
+  struct TDropSpareRecords {
+    TZEBGridRowNodes& Rows;
+    ~TDropSpareRecords() { Rows.DropSpareRecords(); }
+  } dropSpareRecords{FRowNodes};
   FDataSource = dataSource;
   FSetting = setting;
   FRowNodes.SetSource(nullptr);
@@ -136,17 +176,28 @@ void TZEBGridDataSource::Bind(zeb::TZEBDBDataSource* dataSource, TZEBDBGridSetti
     throw zeb::EZEBException(kMsgBandCountDiffers, -1);
   SyncTableSettings();
 
-  FRowNodes.Release();
-  FRowNodes.Reserve(static_cast<std::size_t>(source.GetCount()));
-  for (int i = 0; i < source.GetCount(); ++i) FRowNodes.AcquireRecordNode(*source.GetItem(i));
+  FRowNodes.Recycle();
   bool expandRows = false;
+  bool totalRows = false;
   for (int i = 0; i < layout.TableSettings().GetCount(); ++i) {
     TZEBTableSetting* table = layout.TableSettings().GetItem(i);
     expandRows = expandRows || table->HasHeaderRows() || table->HasTotalRows();
+    totalRows = totalRows || table->HasTotalRows();
+  }
+  const int count = source.GetCount();
+  FRowNodes.Reserve(static_cast<std::size_t>(count));
+  FBriefs.Clear();
+  if (totalRows) FBriefs.Rows.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const zeb::TZEBRowNode& row = *source.GetItem(i);
+    FRowNodes.AcquireRecordNode(row);
+    if (totalRows) FBriefs.Add(row);
   }
   if (expandRows) {
     InsertExpandRows();
-    LinkRows();
+    FBriefs.Clear();
+    // The closing total rows of the first band belong to no top row.
+    FRowNodes.LinkByTreeLevel(std::max(0, FRowNodes.GetCount() - GetFirstTableTotalRowCount()));
   } else {
     // The platform's own parents and sibling flags hold: one row per platform row.
     for (int i = 0; i < FRowNodes.GetCount(); ++i) FRowNodes.GetItem(i)->Index = i;
@@ -177,10 +228,12 @@ void TZEBGridDataSource::SyncTableSettings() {
 
 std::shared_ptr<const std::string> TZEBGridDataSource::SharedTotalExpression(
     const std::string& name, const zeb::TZEBRowNodeAssocInfo* group) {
-  for (const TBuiltTotal& built : FBuiltTotals) {
-    if (built.Group == group && base::SameText(built.Name, name)) return built.Expression;
+  // A position's rows are made together, so its expressions are the last ones built.
+  for (auto built = FBuiltTotals.rbegin(); built != FBuiltTotals.rend() && built->Group == group;
+       ++built) {
+    if (base::SameText(built->Name, name)) return built->Expression;
   }
-  std::string text = BuildTotalExpression(name, group->ViewNode, group);
+  std::string text = TotalExpression(name, group->ViewNode, group, &FBriefs);
   auto expression = text.empty() ? nullptr : std::make_shared<const std::string>(std::move(text));
   FBuiltTotals.push_back({group, name, expression});
   return expression;
@@ -239,36 +292,6 @@ void TZEBGridDataSource::InsertExpandRows() {
   FBuiltTotals.clear();
 }
 
-void TZEBGridDataSource::LinkRows() {
-  const int count = FRowNodes.GetCount();
-  for (int i = 0; i < count; ++i) {
-    TZEBGridRowNode* node = FRowNodes.GetItem(i);
-    node->Index = i;
-    node->ParentIndex = -1;
-    node->HasNextSibling = false;
-  }
-  // The closing total rows of the first band belong to no top row.
-  const int end = std::max(0, count - GetFirstTableTotalRowCount());
-  for (int i = 0; i < count; ++i) {
-    if (FRowNodes.GetItem(i)->TreeLevel == 0) LinkChildren(i, end);
-  }
-}
-
-void TZEBGridDataSource::LinkChildren(int index, int end) {
-  const int level = FRowNodes.GetItem(index)->TreeLevel;
-  TZEBGridRowNode* previous = nullptr;
-  for (int i = index + 1; i < end; ++i) {
-    TZEBGridRowNode* node = FRowNodes.GetItem(i);
-    if (node->TreeLevel <= level) break;
-    if (node->TreeLevel != level + 1) continue;
-    node->ParentIndex = index;
-    node->HasNextSibling = false;
-    if (previous) previous->HasNextSibling = true;
-    previous = node;
-    LinkChildren(i, end);
-  }
-}
-
 zeb::TZEBViewNode* TZEBGridDataSource::GetViewNodeOfAlias(const std::string& alias) const {
   zeb::TZEBViewNodes* views = GetViewNodes();
   if (!views || !FSetting) return nullptr;
@@ -290,52 +313,96 @@ int TZEBGridDataSource::GetFirstTableTotalRowCount() const {
   return tables.GetCount() > 0 ? tables.GetItem(0)->GetTotalRowCount() : 0;
 }
 
+void TZEBGridDataSource::TRowBriefs::Add(const zeb::TZEBRowNode& row) {
+  const zeb::IZEBTable* table = row.Record && row.ViewNode ? row.ViewNode->Table.get() : nullptr;
+  while (!Open.empty() && Rows[static_cast<std::size_t>(Open.back())].Level >= row.Level)
+    Open.pop_back();
+  const int above = Open.empty() ? -1 : Open.back();
+  Open.push_back(static_cast<int>(Rows.size()));
+  Rows.push_back({table, row.Record.get(), row.Level, row.TreeLevel, above});
+}
+
 std::string TZEBGridDataSource::BuildViewCondition(zeb::TZEBViewNode* viewNode,
                                                    const zeb::TZEBRowNodeAssocInfo* group) const {
+  return ViewCondition(viewNode, group, nullptr);
+}
+
+std::string TZEBGridDataSource::ViewCondition(zeb::TZEBViewNode* viewNode,
+                                              const zeb::TZEBRowNodeAssocInfo* group,
+                                              const TRowBriefs* briefed) const {
   if (!viewNode || !viewNode->View) return {};
   TZEBTableSetting* table = TableSettingOf(viewNode);
   const std::string key =
       viewNode->Table ? viewNode->Table->Schema()->PrimaryKeyName() : std::string();
   if (key.empty() || (table && table->GetTotalStyle() != 0)) return viewNode->View->Filter();
-  const zeb::TZEBRowNodes& rows = FDataSource->GetRowNodes();
-  auto ofView = [&](const zeb::TZEBRowNode* row) {
-    return row->Record && row->ViewNode && row->ViewNode->Table == viewNode->Table;
-  };
-  std::vector<std::int64_t> ids;
+  TRowBriefs own;
+  if (!briefed) {
+    const zeb::TZEBRowNodes& source = FDataSource->GetRowNodes();
+    own.Rows.reserve(static_cast<std::size_t>(source.GetCount()));
+    for (int i = 0; i < source.GetCount(); ++i) own.Add(*source.GetItem(i));
+    briefed = &own;
+  }
+  const std::vector<TRowBrief>& rows = briefed->Rows;
+  const int count = static_cast<int>(rows.size());
+  // The view has a table here (it has a primary key), so a row without a record never matches.
+  const zeb::IZEBTable* viewTable = viewNode->Table.get();
+  std::vector<const zeb::IZEBRecord*> records;
   if (group && group->ViewNode == viewNode) {
     // A total closes one block of the view: the rows right above it at the block's level, back
     // to the row that opened the block (a master row or a tree parent stands at a lower level).
     // Every detail block has its own total; summing the whole view would repeat one grand total.
-    for (int i = std::min(group->RowIndex, rows.GetCount()) - 1; i >= 0; --i) {
-      const zeb::TZEBRowNode* row = rows.GetItem(i);
-      if (row->Level < group->Level) break;
-      if (row->Level == group->Level && ofView(row)) ids.push_back(row->Record->ID());
+    const int level = group->Level;
+    for (int i = std::min(group->RowIndex, count) - 1; i >= 0;) {
+      const TRowBrief& row = rows[static_cast<std::size_t>(i)];
+      if (row.Level < level) break;
+      if (row.Level > level) {
+        i = row.Above;  // every row between stands deeper still
+        continue;
+      }
+      if (row.Table == viewTable) records.push_back(row.Record);
+      --i;
     }
-    std::reverse(ids.begin(), ids.end());
+    std::reverse(records.begin(), records.end());
   } else {
     // The view's top rows: its tree level 0 counts the master rows above a detail view too,
     // so a detail's top rows stand at the least tree level its rows have.
     int top = -1;
-    for (int i = 0; i < rows.GetCount(); ++i) {
-      const zeb::TZEBRowNode* row = rows.GetItem(i);
-      if (ofView(row) && (top < 0 || row->TreeLevel < top)) top = row->TreeLevel;
+    for (const TRowBrief& row : rows) {
+      if (row.Table == viewTable && (top < 0 || row.TreeLevel < top)) top = row.TreeLevel;
     }
-    for (int i = 0; i < rows.GetCount(); ++i) {
-      const zeb::TZEBRowNode* row = rows.GetItem(i);
-      if (ofView(row) && row->TreeLevel == top) ids.push_back(row->Record->ID());
+    for (const TRowBrief& row : rows) {
+      if (row.Table == viewTable && row.TreeLevel == top) records.push_back(row.Record);
     }
   }
-  std::string list;
-  for (std::int64_t id : ids) {
-    if (!list.empty()) list += ",";
-    list += std::to_string(id);
+  std::string condition;
+  condition.reserve(key.size() + 6 + 12 * records.size());  // an ID takes at most 11 characters
+  condition += key;
+  condition += " in [";
+  char digits[24];
+  constexpr std::size_t kPrefetchAhead = 8;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    // The records lie apart from the rows; asking for the ones ahead hides their misses.
+    if (i + kPrefetchAhead < records.size()) __builtin_prefetch(records[i + kPrefetchAhead]);
+    if (i > 0) condition += ',';
+    const auto end =
+        std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(records[i]->ID()))
+            .ptr;
+    condition.append(digits, end);
   }
-  return base::Format("%s in [%s]", {key, list});
+  condition += ']';
+  return condition;
 }
 
 std::string TZEBGridDataSource::BuildTotalExpression(const std::string& name,
                                                      zeb::TZEBViewNode* viewNode,
                                                      const zeb::TZEBRowNodeAssocInfo* group) const {
+  return TotalExpression(name, viewNode, group, nullptr);
+}
+
+std::string TZEBGridDataSource::TotalExpression(const std::string& name,
+                                                zeb::TZEBViewNode* viewNode,
+                                                const zeb::TZEBRowNodeAssocInfo* group,
+                                                const TRowBriefs* rows) const {
   std::string alias;
   std::string field;
   std::string function;
@@ -348,7 +415,7 @@ std::string TZEBGridDataSource::BuildTotalExpression(const std::string& name,
   } else if (viewNode && viewNode->Table) {
     tableName = viewNode->Table->Name();
   }
-  const std::string condition = BuildViewCondition(conditionNode, group);
+  const std::string condition = ViewCondition(conditionNode, group, rows);
   const char* pattern =
       base::SameText(function, "distinct") ? "%s(%s.%s[%s], False)" : "%s(%s.%s[%s])";
   return base::Format(pattern, {function, tableName, field, condition});

@@ -88,10 +88,16 @@ class TZEBGridRowNodes {
 
   TZEBGridDataSource* Owner() const { return FOwner; }
   int GetCount() const { return static_cast<int>(FRows.size()); }
-  TZEBGridRowNode* GetItem(int index) const { return FRows.at(index).get(); }
+  TZEBGridRowNode* GetItem(int index) const { return FRows.at(index); }
   // Record rows go to the spare list for the next build; header and total rows are freed.
-  void Release();
-  // A record row copied from the platform row (a spare one when there is one), appended.
+  void Release() { MoveRowsToSpare(false); }
+  // As Release, but the spare rows keep their records until DropSpareRecords: a rebuild that
+  // takes the same records back in the same order then touches no reference count.
+  void Recycle() { MoveRowsToSpare(true); }
+  // The spare rows left untaken let go of their records.
+  void DropSpareRecords();
+  // A record row copied from the platform row (the next spare one in list order when there is
+  // one), appended.
   TZEBGridRecordRowNode* AcquireRecordNode(const zeb::TZEBRowNode& source);
   // A header or total row, not yet in the list; record says which kind.
   static std::unique_ptr<TZEBGridRowNode> MakeExpandRow(TZEBGridRowNodes* owner,
@@ -109,16 +115,29 @@ class TZEBGridRowNodes {
   // their given order and go before its record row; a position at or past the record count
   // goes to the end.
   void PlaceExpandRows(std::vector<TPlacedRow>& rows);
+  // Numbers the rows and links each to its parent by tree level: a row's parent is the
+  // nearest row above it one tree level up, when no row between stands at that level or
+  // higher and that row is a top row or has a parent itself. Rows from end on are linked to
+  // nothing.
+  void LinkByTreeLevel(int end);
   void SetSource(const zeb::TZEBRowNodes* source) { FSource = source; }
   const zeb::TZEBRowNodes* GetSource() const { return FSource; }
   void Reserve(std::size_t count) { FRows.reserve(count); }
-  int SpareCount() const { return static_cast<int>(FSpare.size()); }
+  int SpareCount() const { return static_cast<int>(FRecordNodes.size() - FRecordsTaken); }
 
  private:
+  void MoveRowsToSpare(bool keepRecords);
+
   TZEBGridDataSource* FOwner;
   const zeb::TZEBRowNodes* FSource = nullptr;
-  std::vector<std::unique_ptr<TZEBGridRecordRowNode>> FSpare;
-  std::vector<std::unique_ptr<TZEBGridRowNode>> FRows;
+  // Every record row made, in the order the last build took them: the first FRecordsTaken
+  // are in the list, the rest are spare. A rebuild takes them in this order, so a row
+  // listing the same record as before gets its old node back.
+  std::vector<std::unique_ptr<TZEBGridRecordRowNode>> FRecordNodes;
+  std::size_t FRecordsTaken = 0;
+  std::vector<std::unique_ptr<TZEBGridRowNode>> FExpandNodes;  // the list's header and total rows
+  std::vector<TZEBGridRowNode*> FRows;
+  std::vector<TZEBGridRowNode*> FRowsScratch;  // kept to spare a large allocation per build
 };
 
 class TZEBGridDataSource {
@@ -157,14 +176,36 @@ class TZEBGridDataSource {
   int GetFirstTableTotalRowCount() const;
 
  private:
+  // What the view-condition walk reads of the platform rows, packed so a walk over many rows
+  // reads memory in order instead of following a pointer per row.
+  struct TRowBrief {
+    const zeb::IZEBTable* Table;  // the row's view's table; nil for a row without a record
+    zeb::IZEBRecord* Record;
+    int Level;
+    int TreeLevel;
+    int Above;  // the nearest row above at a lower Level, -1 none: a walk upwards skips a block
+  };
+  struct TRowBriefs {
+    std::vector<TRowBrief> Rows;
+    std::vector<int> Open;  // rows whose Level rises from the first to the last, for Above
+    void Clear() {
+      Rows.clear();
+      Open.clear();
+    }
+    void Add(const zeb::TZEBRowNode& row);
+  };
+  // As BuildViewCondition and BuildTotalExpression over the rows briefed; nil rows: the data
+  // source's rows are briefed when the condition needs them.
+  std::string ViewCondition(zeb::TZEBViewNode* viewNode, const zeb::TZEBRowNodeAssocInfo* group,
+                            const TRowBriefs* rows) const;
+  std::string TotalExpression(const std::string& name, zeb::TZEBViewNode* viewNode,
+                              const zeb::TZEBRowNodeAssocInfo* group, const TRowBriefs* rows) const;
   TZEBTableSetting* TableSettingOf(const zeb::TZEBViewNode* viewNode) const;
   // The expression of a total variable for one total position, built once per row build.
   std::shared_ptr<const std::string> SharedTotalExpression(const std::string& name,
                                                            const zeb::TZEBRowNodeAssocInfo* group);
   void SyncTableSettings();
   void InsertExpandRows();
-  void LinkRows();
-  void LinkChildren(int index, int end);
 
   zeb::TZEBDBDataSource* FDataSource = nullptr;
   TZEBDBGridSetting* FSetting = nullptr;
@@ -175,6 +216,7 @@ class TZEBGridDataSource {
     std::shared_ptr<const std::string> Expression;
   };
   std::vector<TBuiltTotal> FBuiltTotals;
+  TRowBriefs FBriefs;  // the platform rows of the build under way
 };
 
 }  // namespace grids

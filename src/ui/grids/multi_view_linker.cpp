@@ -84,6 +84,7 @@ TZEBLinkerViewNode::~TZEBLinkerViewNode() = default;
 // ---- expand-row records and row nodes ----------------------------------------------------------
 
 TZEBExpandRowRecord::TZEBExpandRowRecord(const std::vector<std::string>& texts) {
+  FFields.reserve(texts.size());
   for (const std::string& text : texts) {
     TZEBExpandRowField* field = AddField(-1);
     field->Text = text;

@@ -151,6 +151,44 @@ TEST(DBGridRows, PlacedRowsGoBeforeTheirRecordRowInOrder) {
   EXPECT_TRUE(placed.empty());
 }
 
+// Each row's parent is the nearest row above one tree level up, unless a row between stands
+// at that level or higher, or that row is itself linked to nothing; rows from the end on are
+// linked to nothing and end no sibling run.
+TEST(DBGridRows, RowsLinkToTheirTreeParentsUpToTheEnd) {
+  struct TCase {
+    std::vector<int> TreeLevels;
+    int End;
+    const char* Expected;  // per row: its parent, "+" when a later sibling follows
+  };
+  const TCase cases[] = {
+      {{0, 1, 2, 2, 1, 0, 1}, 7, "-1 0+ 1+ 1 0 -1 5"},
+      {{0, 1, 2, 3, 1}, 5, "-1 0+ 1 2 0"},
+      {{0, 2, 1, 2}, 4, "-1 -1 0 2"},  // a row two levels down is skipped, not a breaker
+      {{1, 2, 0}, 3, "-1 -1 -1"},      // no top row above: nothing links
+      {{0, 1, 1}, 2, "-1 0 -1"},       // the row past the end is no sibling
+      {{0, 1, 0, 1}, 3, "-1 0 -1 -1"},
+  };
+  for (const TCase& c : cases) {
+    TZEBGridRowNodes rows(nullptr);
+    zeb::TZEBRowNode platform(nullptr);
+    for (int level : c.TreeLevels) {
+      platform.TreeLevel = level;
+      platform.ParentIndex = 7;  // the platform's links are replaced
+      platform.HasNextSibling = true;
+      rows.AcquireRecordNode(platform);
+    }
+    rows.LinkByTreeLevel(c.End);
+    std::string links;
+    for (int i = 0; i < rows.GetCount(); ++i) {
+      const TZEBGridRowNode* row = rows.GetItem(i);
+      EXPECT_EQ(row->Index, i);
+      if (!links.empty()) links += " ";
+      links += std::to_string(row->ParentIndex) + (row->HasNextSibling ? "+" : "");
+    }
+    EXPECT_EQ(links, c.Expected) << c.Expected;
+  }
+}
+
 TEST(DBGridRows, BandCountMismatchRaisesAndLeavesNoRows) {
   TTwoViewFixture f;
   f.UseLayout(TTwoViewFixture::LayoutText({Band({}, {})}));
