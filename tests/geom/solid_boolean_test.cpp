@@ -145,6 +145,27 @@ TEST(SolidBooleanOperator, RefusesWhatItCannotDo) {
   EXPECT_NEAR(a.GetVolume(), 1000 - 125, kVolumeTol);
 }
 
+// Faces that cross each other far from the other operand: the kernel itself only looks near
+// where the operands meet, so the operand's own check must refuse it, whichever number form
+// the check runs in (plain coordinates here, as most operands have).
+TEST(SolidBooleanOperator, RefusesAnOperandCrossingItselfAwayFromTheOther) {
+  THVNPolyhedron3d crossing = Box(0, 0, 0, 10, 10, 10);
+  crossing.Append(Box(100, 0, 0, 110, 10, 10));
+  crossing.Append(Box(105, 5, 5, 115, 15, 15));
+  crossing.BuildBox();
+  THVNPolyhedron3d a = Box(5, 5, 5, 20, 20, 20);
+  const THVNPolyhedron3d before = a;
+  EXPECT_FALSE(THVNNewPolyBooleanOperator::BooleanOperate(a, crossing, TBoolOp::Intersect));
+  EXPECT_TRUE(a == before);
+  // Apart instead of crossing, the same boxes are a sound operand.
+  THVNPolyhedron3d apart = Box(0, 0, 0, 10, 10, 10);
+  apart.Append(Box(100, 0, 0, 110, 10, 10));
+  apart.Append(Box(120, 5, 5, 130, 15, 15));
+  apart.BuildBox();
+  ASSERT_TRUE(THVNNewPolyBooleanOperator::BooleanOperate(a, apart, TBoolOp::Intersect));
+  EXPECT_NEAR(a.GetVolume(), 125, kVolumeTol);
+}
+
 struct TTouchCase {
   std::string Name;
   THVNPolyhedron3d B;
