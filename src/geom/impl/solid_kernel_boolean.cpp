@@ -491,13 +491,15 @@ bool SnapToPlanes(Mesh& mesh, const Mesh& target, double tol) {
       const TPlane& pl = planes[i];
       if (chosen.size() == 3) break;
       if (!(std::fabs(pl.N[0] * x + pl.N[1] * y + pl.N[2] * z - pl.D) <= tol)) continue;
-      const double at[3] = {x, y, z};
-      if (!(TriangleDistance2(at, pl.P[0], pl.P[1], pl.P[2]) <= tol * tol) && !faceNear(v, pl))
-        continue;
+      // A plane along one the vertex already keeps is passed over before the nearness tests:
+      // the many triangles of a face flush with the vertex's own would each walk its faces.
       bool parallel = false;
       for (const TPlane* c : chosenD)
         parallel |= std::fabs(c->N[0] * pl.N[0] + c->N[1] * pl.N[1] + c->N[2] * pl.N[2]) > 1 - 1e-9;
       if (parallel) continue;
+      const double at[3] = {x, y, z};
+      if (!(TriangleDistance2(at, pl.P[0], pl.P[1], pl.P[2]) <= tol * tol) && !faceNear(v, pl))
+        continue;
       const TExactPlane& e = exactPlane(i);
       if (e.HasOn(p)) {  // already on it: it holds the vertex from now on
         chosen.push_back(&e);
