@@ -261,6 +261,20 @@ void BM_BarrelVaults(benchmark::State& state) {
 }
 BENCHMARK(BM_BarrelVaults)->ArgName("vault")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// Building a barrel vault, the sweep cut to its outline by the kernel: a new rise every time,
+// more of them than the kernel keeps results of (build:0), and the same vault again, as an
+// arched slab's body is built again for the deduction of the roof laid on it (build:1).
+void BM_BarrelVaultBuild(benchmark::State& state) {
+  const bool again = state.range(0) == 1;
+  int step = 0, failed = 0;
+  for (auto _ : state) {
+    const double rise = again ? 750 : 700 + (step++ % 32) * 5;
+    failed += BarrelVault(rise, 0, 120).IsEmpty();
+  }
+  state.counters["failed"] = failed;
+}
+BENCHMARK(BM_BarrelVaultBuild)->ArgName("build")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // One turned wall less one opening flush with both its faces, through the kernel alone: the
 // kernel's cost of a single cut, without the chain's growing mesh.
 void BM_KernelFlushCut(benchmark::State& state) {

@@ -13,6 +13,7 @@ namespace {
 
 using test::Box;
 using test::CornerRect;
+using test::Multi;
 
 THVNPolyhedron3d LineWall() {
   return MakeLineWall(THVNLine2d({0, 0}, {5000, 0}), 240, 120, 0, 3000, 0, 3000);
@@ -143,6 +144,56 @@ TEST(SolidBooleanOperator, RefusesWhatItCannotDo) {
   shell.BuildBox();
   EXPECT_TRUE(THVNNewPolyBooleanOperator::BooleanOperate(a, shell, TBoolOp::Subtract));
   EXPECT_NEAR(a.GetVolume(), 1000 - 125, kVolumeTol);
+}
+
+// Faces that cross each other far from the other operand: the kernel itself only looks near
+// where the operands meet, so the operand's own check must refuse it, whichever number form
+// the check runs in (plain coordinates here, as most operands have).
+TEST(SolidBooleanOperator, RefusesAnOperandCrossingItselfAwayFromTheOther) {
+  THVNPolyhedron3d crossing = Box(0, 0, 0, 10, 10, 10);
+  crossing.Append(Box(100, 0, 0, 110, 10, 10));
+  crossing.Append(Box(105, 5, 5, 115, 15, 15));
+  crossing.BuildBox();
+  THVNPolyhedron3d a = Box(5, 5, 5, 20, 20, 20);
+  const THVNPolyhedron3d before = a;
+  EXPECT_FALSE(THVNNewPolyBooleanOperator::BooleanOperate(a, crossing, TBoolOp::Intersect));
+  EXPECT_TRUE(a == before);
+  // Apart instead of crossing, the same boxes are a sound operand.
+  THVNPolyhedron3d apart = Box(0, 0, 0, 10, 10, 10);
+  apart.Append(Box(100, 0, 0, 110, 10, 10));
+  apart.Append(Box(120, 5, 5, 130, 15, 15));
+  apart.BuildBox();
+  ASSERT_TRUE(THVNNewPolyBooleanOperator::BooleanOperate(a, apart, TBoolOp::Intersect));
+  EXPECT_NEAR(a.GetVolume(), 125, kVolumeTol);
+}
+
+// Curved solids cut again with the very same operands (an element's body built a second
+// time) give the same solid bit for bit; a change of an operand or of the operation gives
+// that operation's own answer.
+TEST(SolidBooleanOperator, RepeatedKernelOperationsAnswerForTheirOwnOperands) {
+  const THVNLine2d axis({0, 0}, {1, 0});
+  const THVNPolyhedron3d first =
+      MakeArchShell(Multi({CornerRect(0, -3500, 4000, 3500)}), axis, 120, 0, 3000, 0);
+  const THVNPolyhedron3d again =
+      MakeArchShell(Multi({CornerRect(0, -3500, 4000, 3500)}), axis, 120, 0, 3000, 0);
+  ASSERT_FALSE(first.IsEmpty());
+  EXPECT_TRUE(again == first);
+  const THVNPolyhedron3d longer =
+      MakeArchShell(Multi({CornerRect(0, -3500, 4000.001, 3500)}), axis, 120, 0, 3000, 0);
+  EXPECT_FALSE(longer == first);
+  EXPECT_GT(longer.GetVolume(), first.GetVolume());
+
+  const THVNPolyhedron3d rod = MakeSweep(Multi({THVNPolygon2d::FromCircle({0, 500}, 300)}),
+                                         THVNLine2d({0, 0}, {2000, 0}), {0, 0}, 0, 0);
+  ASSERT_GT(rod.FaceCount(), 64);
+  const THVNPolyhedron3d cutter = Box(500, -1000, -1000, 1000, 1000, 2000);
+  THVNPolyhedron3d common = rod, common2 = rod, rest = rod;
+  ASSERT_TRUE(THVNNewPolyBooleanOperator::BooleanOperate(common, cutter, TBoolOp::Intersect));
+  ASSERT_TRUE(THVNNewPolyBooleanOperator::BooleanOperate(common2, cutter, TBoolOp::Intersect));
+  ASSERT_TRUE(THVNNewPolyBooleanOperator::BooleanOperate(rest, cutter, TBoolOp::Subtract));
+  EXPECT_TRUE(common2 == common);
+  EXPECT_NEAR(common.GetVolume(), rod.GetVolume() / 4, rod.GetVolume() * 1e-9);
+  EXPECT_NEAR(rest.GetVolume(), rod.GetVolume() * 3 / 4, rod.GetVolume() * 1e-9);
 }
 
 struct TTouchCase {

@@ -20,6 +20,7 @@
 #endif
 
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/connected_components.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/intersection.h>
@@ -30,11 +31,13 @@
 #include <CGAL/intersections.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "geom/impl/solid_mesh.h"
 
@@ -45,6 +48,9 @@ using K = CGAL::Exact_predicates_exact_constructions_kernel;
 using Mesh = CGAL::Surface_mesh<K::Point_3>;
 using FaceIndex = Mesh::Face_index;
 using SourceMap = Mesh::Property_map<FaceIndex, int>;
+// Plain doubles, for testing operands whose points are all doubles.
+using KPlain = CGAL::Exact_predicates_inexact_constructions_kernel;
+using PlainMesh = CGAL::Surface_mesh<KPlain::Point_3>;
 
 class TExactMesh {
  public:
@@ -59,16 +65,50 @@ namespace {
 
 constexpr const char* kSourceName = "f:source";
 
-// What corefinement needs of an operand, which it does not check itself (it may crash on
-// less): no flat triangle, and no two triangles crossing.
-bool Sound(const Mesh& mesh) {
-  for (FaceIndex f : mesh.faces()) {
+template <class TMesh>
+bool SoundMesh(const TMesh& mesh) {
+  for (auto f : mesh.faces()) {
     auto h = mesh.halfedge(f);
     if (CGAL::collinear(mesh.point(mesh.source(h)), mesh.point(mesh.target(h)),
                         mesh.point(mesh.target(mesh.next(h)))))
       return false;
   }
   return !PMP::does_self_intersect(mesh);
+}
+
+// The mesh again with plain double points, when every coordinate is a double exactly (an
+// operand made from a solid's vertices, not snapped): the double kernel's predicates are
+// exact too and then answer as the lazy kernel's would, without building its numbers.
+// False when some coordinate is no double.
+bool PlainCopy(const Mesh& mesh, PlainMesh& plain) {
+  std::vector<PlainMesh::Vertex_index> number(
+      mesh.number_of_vertices() + mesh.number_of_removed_vertices(), PlainMesh::null_vertex());
+  plain.reserve(mesh.number_of_vertices(), mesh.number_of_edges(), mesh.number_of_faces());
+  for (Mesh::Vertex_index v : mesh.vertices()) {
+    // An interval of one value holds the exact coordinate: it is that double.
+    const auto& a = mesh.point(v).approx();
+    if (a.x().inf() != a.x().sup() || a.y().inf() != a.y().sup() || a.z().inf() != a.z().sup())
+      return false;
+    number[v] = plain.add_vertex(KPlain::Point_3(a.x().inf(), a.y().inf(), a.z().inf()));
+  }
+  for (FaceIndex f : mesh.faces()) {
+    std::array<PlainMesh::Vertex_index, 3> t;
+    std::size_t k = 0;
+    for (Mesh::Vertex_index u : CGAL::vertices_around_face(mesh.halfedge(f), mesh)) {
+      if (k == 3) return false;
+      t[k++] = number[u];
+    }
+    if (k != 3 || plain.add_face(t[0], t[1], t[2]) == PlainMesh::null_face()) return false;
+  }
+  return true;
+}
+
+// What corefinement needs of an operand, which it does not check itself (it may crash on
+// less): no flat triangle, and no two triangles crossing.
+bool Sound(const Mesh& mesh) {
+  PlainMesh plain;
+  if (PlainCopy(mesh, plain)) return SoundMesh(plain);
+  return SoundMesh(mesh);
 }
 
 // Builds the kernel's mesh; false when the triangles do not form a closed manifold surface.
@@ -451,13 +491,15 @@ bool SnapToPlanes(Mesh& mesh, const Mesh& target, double tol) {
       const TPlane& pl = planes[i];
       if (chosen.size() == 3) break;
       if (!(std::fabs(pl.N[0] * x + pl.N[1] * y + pl.N[2] * z - pl.D) <= tol)) continue;
-      const double at[3] = {x, y, z};
-      if (!(TriangleDistance2(at, pl.P[0], pl.P[1], pl.P[2]) <= tol * tol) && !faceNear(v, pl))
-        continue;
+      // A plane along one the vertex already keeps is passed over before the nearness tests:
+      // the many triangles of a face flush with the vertex's own would each walk its faces.
       bool parallel = false;
       for (const TPlane* c : chosenD)
         parallel |= std::fabs(c->N[0] * pl.N[0] + c->N[1] * pl.N[1] + c->N[2] * pl.N[2]) > 1 - 1e-9;
       if (parallel) continue;
+      const double at[3] = {x, y, z};
+      if (!(TriangleDistance2(at, pl.P[0], pl.P[1], pl.P[2]) <= tol * tol) && !faceNear(v, pl))
+        continue;
       const TExactPlane& e = exactPlane(i);
       if (e.HasOn(p)) {  // already on it: it holds the vertex from now on
         chosen.push_back(&e);
@@ -527,7 +569,7 @@ TMeshStatus MeshBoolean(const TTriMesh* a, const TExactMesh* exactA, const TTriM
     bool full = false;
     auto prepare = [&full](const TTriMesh* rounded, const TExactMesh* exact, int operand,
                            bool round, Mesh& m) {
-      m.clear();
+      m = Mesh();  // also after m was moved from
       if (exact) return ToMesh(*exact, operand, round, m, full);
       return rounded && ToMesh(*rounded, operand, m);
     };
@@ -537,21 +579,42 @@ TMeshStatus MeshBoolean(const TTriMesh* a, const TExactMesh* exactA, const TTriM
     // never succeed less often than the mesh it came from); then, where there are exact
     // meshes, the kernel's own ones rounded. Each with b snapped to a's planes, then a to
     // b's, then neither.
+    // The operands are prepared (and checked) once per phase; each snap attempt works on
+    // copies, the last one on the prepared meshes themselves.
     const bool anyExact = exactA != nullptr || exactB != nullptr;
     const bool anyFull = (exactA && exactA->Full) || (exactB && exactB->Full);
+    Mesh preparedA, preparedB;
+    int preparedPhase = -1;
+    bool prepared = false;
     for (int attempt = 0; attempt < (anyExact ? 9 : 3); ++attempt) {
       const int phase = attempt / 3;
       if (phase == 1 && !anyFull) continue;
       const bool round = phase == 2;
       full = phase >= 1;
       const int snap = attempt % 3;
-      if (!prepare(a, exactA, 0, round, out->M) || !prepare(b, exactB, 1, round, mb)) {
+      if (phase != preparedPhase) {
+        preparedPhase = phase;
+        prepared =
+            prepare(a, exactA, 0, round, preparedA) && prepare(b, exactB, 1, round, preparedB);
+      }
+      if (!prepared) {
         if (round) continue;
         return TMeshStatus::NotSolid;
       }
-      // Snapping can fold a small triangle over; such an attempt is left out.
-      if (snap == 0 && (!SnapToPlanes(mb, out->M, snapTol) || !Sound(mb))) continue;
-      if (snap == 1 && (!SnapToPlanes(out->M, mb, snapTol) || !Sound(out->M))) continue;
+      // Snapping can fold a small triangle over; such an attempt is left out. One that moves
+      // nothing is the unsnapped attempt still to come.
+      if (snap == 0) {
+        mb = preparedB;
+        if (!SnapToPlanes(mb, preparedA, snapTol) || !Sound(mb)) continue;
+        out->M = preparedA;
+      } else if (snap == 1) {
+        out->M = preparedA;
+        if (!SnapToPlanes(out->M, preparedB, snapTol) || !Sound(out->M)) continue;
+        mb = preparedB;
+      } else {
+        out->M = std::move(preparedA);
+        mb = std::move(preparedB);
+      }
       // An answer that is not a valid closed mesh (input beyond what the kernel copes with)
       // counts as a failed attempt. A surface pinched at a vertex (parts that meet at one
       // point, such as a hair-thin leftover where faces meant to coincide meet) is valid once
