@@ -102,10 +102,11 @@ constexpr unsigned kMaxDeflateThreads = 8;
 // zlib's default level, for the members the zip library deflates: the best level took five to
 // six times as long on a comparison's quantity store for about 2 % less size.
 constexpr int kDeflateLevel = 6;
-// The members deflated here in pieces are the large ones (a large comparison's quantity store
-// holds hundreds of megabytes): level 4 deflates them in about half the time of level 6 for
-// 3 to 5 % more bytes, and saving waits on that deflate.
-constexpr int kPieceDeflateLevel = 4;
+// The members deflated here in pieces are the large ones (quantity stores of tens to hundreds
+// of megabytes), and saving waits on their deflate: level 5 takes 35 to 40 % less time than
+// level 6 on a comparison's and on a takeoff project's store for 3 to 5 % more bytes (level 4
+// gained nothing more on the takeoff store and gave 16 % more bytes).
+constexpr int kPieceDeflateLevel = 5;
 
 // A member's data deflated (raw deflate, as a zip entry holds it) with its CRC-32 and size.
 struct TDeflatedMember {
