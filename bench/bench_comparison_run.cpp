@@ -27,6 +27,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -141,25 +142,54 @@ BENCHMARK(BM_ComparisonRun)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-// Opens a fresh copy of the sample's comparison, runs it over every floor pair and saves it,
-// adding each step's wall time (ms) to the three sums; the project stays open for counters.
-std::shared_ptr<vpq::TVPQProject> OpenRunSave(benchmark::State& state, TLargeComparison& sample,
-                                              TEvaluationTimer& timer, double& open, double& run,
-                                              double& save) {
+// Wall and process CPU time (ms) of the open, the run and the save, summed over comparisons.
+// On a shared machine the wall time drowns in other processes' load; the CPU time of all
+// threads shows what a step costs.
+struct TPhaseTimes {
+  enum { kOpen, kRun, kSave, kPhases };
+  double Wall[kPhases] = {};
+  double Cpu[kPhases] = {};
+};
+
+double ProcessCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Times one phase into the sums from its construction to Stop.
+class TPhaseClock {
+ public:
   using TClock = std::chrono::steady_clock;
-  auto since = [](TClock::time_point start) {
-    return std::chrono::duration<double, std::milli>(TClock::now() - start).count();
-  };
+  TPhaseClock(TPhaseTimes& times, int phase)
+      : FTimes(times), FPhase(phase), FStart(TClock::now()), FCpuStart(ProcessCpuMs()) {}
+  void Stop() {
+    FTimes.Wall[FPhase] +=
+        std::chrono::duration<double, std::milli>(TClock::now() - FStart).count();
+    FTimes.Cpu[FPhase] += ProcessCpuMs() - FCpuStart;
+  }
+
+ private:
+  TPhaseTimes& FTimes;
+  int FPhase;
+  TClock::time_point FStart;
+  double FCpuStart;
+};
+
+// Opens a fresh copy of the sample's comparison, runs it over every floor pair and saves it,
+// adding each step's wall and CPU time to the sums; the project stays open for counters.
+std::shared_ptr<vpq::TVPQProject> OpenRunSave(benchmark::State& state, TLargeComparison& sample,
+                                              TEvaluationTimer& timer, TPhaseTimes& times) {
   state.PauseTiming();
   const std::string file = sample.FreshCopy("E.KVT").string();
   state.ResumeTiming();
-  auto start = TClock::now();
+  TPhaseClock open(times, TPhaseTimes::kOpen);
   auto project = std::make_shared<vpq::TVPQProject>();
   project->Open(file, nullptr, true, true);
   project->GetEdoContainerA();
   project->GetEdoContainerB();
-  open += since(start);
-  start = TClock::now();
+  open.Stop();
+  TPhaseClock run(times, TPhaseTimes::kRun);
   std::vector<std::string> captions;
   for (int i = 0; i < project->GetFloorContainer()->Count(); ++i)
     captions.push_back(project->GetFloorContainer()->GetItem(i)->GetCaption());
@@ -167,22 +197,24 @@ std::shared_ptr<vpq::TVPQProject> OpenRunSave(benchmark::State& state, TLargeCom
   std::string message;
   if (!vpq::VPQCollectCalc::RunCollectCalc(*project, &timer, true, captions, message))
     state.SkipWithError(message.c_str());
-  run += since(start);
-  start = TClock::now();
+  run.Stop();
+  TPhaseClock save(times, TPhaseTimes::kSave);
   project->Save();
-  save += since(start);
+  save.Stop();
   return project;
 }
 
 // Open both sides, run over every floor pair, save; the closing is not timed. Counters also
-// split the wall time into its three steps and give the closing's (ms).
+// split the wall time into its three steps and give the closing's (ms), and each step's CPU
+// time of all threads (ms).
 void BM_ComparisonEndToEnd(benchmark::State& state) {
   auto& sample = Sample(static_cast<int>(state.range(0)), false);
   vpq::SetRunThreadCount(static_cast<int>(state.range(1)));
-  double open = 0, run = 0, save = 0, close = 0;
+  TPhaseTimes times;
+  double close = 0;
   TEvaluationTimer timer;
   for (auto _ : state) {
-    auto project = OpenRunSave(state, sample, timer, open, run, save);
+    auto project = OpenRunSave(state, sample, timer, times);
     state.PauseTiming();
     Counters(state, *project);
     const auto start = std::chrono::steady_clock::now();
@@ -192,9 +224,12 @@ void BM_ComparisonEndToEnd(benchmark::State& state) {
     state.ResumeTiming();
   }
   const auto n = static_cast<double>(state.iterations());
-  state.counters["openMs"] = open / n;
-  state.counters["runMs"] = run / n;
-  state.counters["saveMs"] = save / n;
+  state.counters["openMs"] = times.Wall[TPhaseTimes::kOpen] / n;
+  state.counters["runMs"] = times.Wall[TPhaseTimes::kRun] / n;
+  state.counters["saveMs"] = times.Wall[TPhaseTimes::kSave] / n;
+  state.counters["openCpuMs"] = times.Cpu[TPhaseTimes::kOpen] / n;
+  state.counters["runCpuMs"] = times.Cpu[TPhaseTimes::kRun] / n;
+  state.counters["saveCpuMs"] = times.Cpu[TPhaseTimes::kSave] / n;
   // Not in the timed total: what a user waits for when the comparison window closes.
   state.counters["closeMs"] = close / n;
   state.counters["evaluateMs"] = timer.Milliseconds() / n;
@@ -252,14 +287,15 @@ void BM_ComparisonsInTurn(benchmark::State& state) {
   constexpr int kComparisons = 10;
   auto& sample = Sample(static_cast<int>(state.range(0)), false);
   vpq::SetRunThreadCount(static_cast<int>(state.range(1)));
-  double open = 0, run = 0, save = 0, first = 0, last = 0, firstInUse = 0, lastInUse = 0;
+  TPhaseTimes times;
+  double first = 0, last = 0, firstInUse = 0, lastInUse = 0;
   TEvaluationTimer timer;
   for (auto _ : state) {
     for (int i = 0; i < kComparisons; ++i) {
       state.PauseTiming();
       if (!ResetPeakMemory()) state.SkipWithError("the peak memory mark cannot be reset");
       state.ResumeTiming();
-      auto project = OpenRunSave(state, sample, timer, open, run, save);
+      auto project = OpenRunSave(state, sample, timer, times);
       state.PauseTiming();
       project->Close();
       project.reset();
@@ -296,8 +332,12 @@ void BM_SaveComparison(benchmark::State& state) {
   if (!vpq::VPQCollectCalc::RunCollectCalc(*sample.Project, nullptr, true, sample.Captions,
                                            message))
     state.SkipWithError(message.c_str());
+  const double cpuStart = ProcessCpuMs();
   for (auto _ : state) sample.Project->Save();
   Counters(state, *sample.Project);
+  // All threads' CPU time per save: the deflate runs on several.
+  state.counters["saveCpuMs"] =
+      (ProcessCpuMs() - cpuStart) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_SaveComparison)
     ->ArgNames({"huge"})

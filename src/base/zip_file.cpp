@@ -99,9 +99,14 @@ constexpr std::size_t kDeflatePiece = 1 << 20;
 // pieces compress about as well as one stream would.
 constexpr std::size_t kDeflateWindow = 32 * 1024;
 constexpr unsigned kMaxDeflateThreads = 8;
-// zlib's default level, for every member this file deflates: the best level took five to six
-// times as long on a comparison's quantity store for about 2 % less size.
+// zlib's default level, for the members the zip library deflates: the best level took five to
+// six times as long on a comparison's quantity store for about 2 % less size.
 constexpr int kDeflateLevel = 6;
+// The members deflated here in pieces are the large ones (quantity stores of tens to hundreds
+// of megabytes), and saving waits on their deflate: level 5 takes 35 to 40 % less time than
+// level 6 on a comparison's and on a takeoff project's store for 3 to 5 % more bytes (level 4
+// gained nothing more on the takeoff store and gave 16 % more bytes).
+constexpr int kPieceDeflateLevel = 5;
 
 // A member's data deflated (raw deflate, as a zip entry holds it) with its CRC-32 and size.
 struct TDeflatedMember {
@@ -157,7 +162,7 @@ class TMemberInput {
 void DeflatePiece(std::string_view window, std::string_view piece, bool last, std::string& scratch,
                   std::string& out) {
   z_stream z{};
-  if (deflateInit2(&z, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+  if (deflateInit2(&z, kPieceDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     throw Exception("deflate cannot start");
   struct TEnd {
     z_stream& Z;
