@@ -314,14 +314,15 @@ std::size_t GbkToUtf8(std::string_view gbk, char* out) {
     if (size - i >= 8) {
       std::uint64_t word;
       std::memcpy(&word, s + i, 8);
-      if ((word & 0x8080808080808080ull) == 0) {
-        std::memcpy(o, &word, 8);
-        o += 8;
-        i += 8;
-        continue;
-      }
-    }
-    if (s[i] < 0x80) {
+      const std::uint64_t high = word & 0x8080808080808080ull;
+      // All eight bytes go out; only those before the first non-ASCII byte count. There is
+      // room: out holds three bytes per input byte and eight input bytes remain.
+      std::memcpy(o, &word, 8);
+      const std::size_t ascii = high == 0 ? 8 : static_cast<std::size_t>(__builtin_ctzll(high)) / 8;
+      o += ascii;
+      i += ascii;
+      if (ascii == 8) continue;
+    } else if (s[i] < 0x80) {
       *o++ = static_cast<char>(s[i++]);
       continue;
     }

@@ -195,6 +195,12 @@ class TColumn {
     FFlags[slot] = flags;
     ++FVersion;
   }
+  // Clears a cell's null flags without counting a change: a bulk load counts one per column
+  // with Touch when it is done.
+  void ClearNullFlags(std::uint32_t slot) noexcept {
+    FFlags[slot] = static_cast<std::uint8_t>(FFlags[slot] & ~kNullishFlags);
+  }
+  void Touch() noexcept { ++FVersion; }
   bool IsNull(std::uint32_t slot) const noexcept {
     return (FFlags[slot] & (kFieldFlagNull | kFieldFlagInvalid)) != 0;
   }

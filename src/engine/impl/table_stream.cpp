@@ -97,14 +97,14 @@ class TCursor {
         FPos(static_cast<std::size_t>(stream.Position())) {}
 
   template <class T>
-  T Get(const char* what) {
+  [[gnu::always_inline]] T Get(const char* what) {
     Need(sizeof(T), what);
     T value;
     std::memcpy(&value, FData + FPos, sizeof(T));  // little-endian hosts
     FPos += sizeof(T);
     return value;
   }
-  std::string_view Bytes(std::size_t count, const char* what) {
+  [[gnu::always_inline]] std::string_view Bytes(std::size_t count, const char* what) {
     Need(count, what);
     std::string_view bytes(FData + FPos, count);
     FPos += count;
@@ -116,7 +116,7 @@ class TCursor {
   void Resume() { FPos = static_cast<std::size_t>(FStream.Position()); }
 
  private:
-  void Need(std::size_t count, const char* what) {
+  [[gnu::always_inline]] void Need(std::size_t count, const char* what) {
     if (FPos > FSize || FSize - FPos < count) [[unlikely]]
       Short(what);
     if (FPos + count > FReady) [[unlikely]]
@@ -175,8 +175,9 @@ class TGather {
 // A cell with no flag or only null, stored as the general reader would; false (nothing read)
 // for a cell that reader must take.
 // Inline: called for every cell of a load, and only from here.
-inline bool TTable::ReadCellInPlace(TCursor& in, std::uint32_t slot, int field, TCellOp op,
-                                    std::string& scratch) {
+[[gnu::always_inline]] inline bool TTable::ReadCellInPlace(TCursor& in, std::uint32_t slot,
+                                                           int field, TCellOp op,
+                                                           std::string& scratch) {
   TColumn& column = FColumns[field];
   const auto flags = in.Get<std::uint8_t>("field flags");
   if (flags == kFieldFlagNull && op != TCellOp::Key) {
@@ -222,7 +223,7 @@ inline bool TTable::ReadCellInPlace(TCursor& in, std::uint32_t slot, int field, 
       in.Unread(1);
       return false;
   }
-  column.SetFlags(slot, column.Flags(slot) & ~kNullishFlags);
+  column.ClearNullFlags(slot);  // LoadRecordsInPlace touches the columns once at the end
   return true;
 }
 
@@ -266,6 +267,13 @@ bool TTable::LoadRecordsInPlace(base::TStream& stream) {
   FIdIndex.Reserve(FIds.size() + count);
 
   const bool defaults = HasSlotDefaults();
+  // Cells read in place count as changed once per column, however the read ends.
+  struct TTouchColumns {
+    std::vector<TColumn>& Columns;
+    ~TTouchColumns() {
+      for (auto& column : Columns) column.Touch();
+    }
+  } touch{FColumns};
   std::string scratch;  // texts are converted here, then copied into their cells
   // Where a damaged stream stops the read, for its message: the record and its field.
   std::uint32_t row = 0;
