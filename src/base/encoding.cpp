@@ -299,25 +299,56 @@ void GbkToUtf8(std::string_view gbk, std::string& out) {
     out.assign(gbk);
     return;
   }
-  const TGbkTables& tables = TGbkTables::Get();
-  // Two bytes become at most three.
-  ConvertByTable(
-      gbk, out, gbk.size() * 3 / 2 + 1,
-      [&tables](const unsigned char* s, std::size_t left, char*& o) -> std::size_t {
-        const std::uint16_t cp =
-            (s[0] >= 0x81 && s[0] <= 0xFE && left >= 2) ? tables.Decode(s[0], s[1]) : 0;
-        if (cp == 0) return 0;
-        if (cp < 0x800) {
-          *o++ = static_cast<char>(0xC0 | (cp >> 6));
-          *o++ = static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-          *o++ = static_cast<char>(0xE0 | (cp >> 12));
-          *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-          *o++ = static_cast<char>(0x80 | (cp & 0x3F));
-        }
-        return 2;
-      },
-      GbkToUtf8ByIconvImpl);
+  out.resize(MaxUtf8OfGbk(gbk.size()));
+  out.resize(GbkToUtf8(gbk, out.data()));
+}
+
+std::size_t GbkToUtf8(std::string_view gbk, char* out) {
+  const auto* s = reinterpret_cast<const unsigned char*>(gbk.data());
+  const std::size_t size = gbk.size();
+  const TGbkTables* tables = nullptr;  // built only when a text needs them
+  char* o = out;
+  std::size_t i = 0;
+  while (i < size) {
+    // Takeoff texts mix characters with ASCII names and numbers: copy ASCII a word at a time.
+    if (size - i >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, s + i, 8);
+      const std::uint64_t high = word & 0x8080808080808080ull;
+      // All eight bytes go out; only those before the first non-ASCII byte count. There is
+      // room: out holds three bytes per input byte and eight input bytes remain.
+      std::memcpy(o, &word, 8);
+      const std::size_t ascii = high == 0 ? 8 : static_cast<std::size_t>(__builtin_ctzll(high)) / 8;
+      o += ascii;
+      i += ascii;
+      if (ascii == 8) continue;
+    } else if (s[i] < 0x80) {
+      *o++ = static_cast<char>(s[i++]);
+      continue;
+    }
+    if (!tables) tables = &TGbkTables::Get();
+    const std::uint16_t cp =
+        (s[i] >= 0x81 && s[i] <= 0xFE && size - i >= 2) ? tables->Decode(s[i], s[i + 1]) : 0;
+    if (cp == 0) {
+      // Four-byte sequences, single-byte characters and bad bytes: iconv takes the rest.
+      const std::string rest = GbkToUtf8ByIconvImpl(gbk.substr(i));
+      const std::size_t used = static_cast<std::size_t>(o - out);
+      if (rest.size() > MaxUtf8OfGbk(size) - used)
+        throw Exception("A GBK text converted beyond its bound");
+      if (!rest.empty()) std::memcpy(o, rest.data(), rest.size());
+      return static_cast<std::size_t>(o - out) + rest.size();
+    }
+    if (cp < 0x800) {
+      *o++ = static_cast<char>(0xC0 | (cp >> 6));
+      *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      *o++ = static_cast<char>(0xE0 | (cp >> 12));
+      *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    i += 2;
+  }
+  return static_cast<std::size_t>(o - out);
 }
 
 std::string Utf8ToGbkByIconv(std::string_view utf8) {

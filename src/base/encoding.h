@@ -15,6 +15,14 @@ std::string Utf8ToGbk(std::string_view utf8);
 std::string GbkToUtf8(std::string_view gbk);
 // The same into out, whose buffer is reused (out must not view gbk).
 void GbkToUtf8(std::string_view gbk, std::string& out);
+// The most bytes the UTF-8 form of a GBK text of gbkSize bytes can take (a lone byte may
+// stand for a three-byte character, as 0x80 for the euro sign).
+constexpr std::size_t MaxUtf8OfGbk(std::size_t gbkSize) {
+  return gbkSize * 3;
+}
+// The same into out, which holds room for MaxUtf8OfGbk(gbk.size()) bytes and must not overlap
+// gbk; answers the bytes written.
+std::size_t GbkToUtf8(std::string_view gbk, char* out);
 
 // Bytes the text takes once converted to GBK.
 std::size_t GbkLength(std::string_view utf8);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -48,22 +49,81 @@ T At(const std::string& bytes, std::size_t offset) {
   return value;
 }
 
-// A file of the model file format around any stream bytes, with a correct header (CRC
-// included) that claims the given inflated size (the stream's own by default).
-std::string Wrap(std::string_view stream, std::optional<std::uint64_t> claimedSize = {}) {
-  const std::string body = base::ZCompress(stream, 1);
+// A file of the model file format around a zlib body, with a correct header (CRC included)
+// that claims the given inflated size.
+std::string WrapBody(std::string_view body, std::uint64_t claimedSize) {
   std::string bytes("\x89ZEB\r\n\x1A\n", 8);
   auto put = [&bytes](auto value) {
     bytes.append(reinterpret_cast<const char*>(&value), sizeof(value));
   };
   put(std::uint32_t{1});
   put(std::uint64_t{body.size()});
-  put(claimedSize.value_or(std::uint64_t{stream.size()}));
+  put(claimedSize);
   uLong crc = crc32(0L, Z_NULL, 0);
   crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), 28);
   crc = crc32(crc, reinterpret_cast<const Bytef*>(body.data()), body.size());
   put(static_cast<std::uint32_t>(crc));
-  return bytes + body;
+  return bytes.append(body);
+}
+
+// The same around any stream bytes deflated as one piece, claiming the stream's own size by
+// default.
+std::string Wrap(std::string_view stream, std::optional<std::uint64_t> claimedSize = {}) {
+  return WrapBody(base::ZCompress(stream, 1), claimedSize.value_or(stream.size()));
+}
+
+// A zlib body of the stream deflated at level with a sync flush (an empty stored block,
+// 00 00 FF FF) after every piece bytes.
+std::string DeflateInPieces(std::string_view stream, std::size_t piece, int level) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit(&z, level), Z_OK);
+  std::string out;
+  for (std::size_t at = 0; at < stream.size(); at += piece) {
+    const std::size_t count = std::min(piece, stream.size() - at);
+    const bool last = at + count == stream.size();
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data() + at));
+    z.avail_in = static_cast<uInt>(count);
+    do {
+      char buffer[1 << 16];
+      z.next_out = reinterpret_cast<Bytef*>(buffer);
+      z.avail_out = sizeof(buffer);
+      deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+      out.append(buffer, sizeof(buffer) - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  return out;
+}
+
+std::size_t CountOf(std::string_view bytes, std::string_view what) {
+  std::size_t count = 0;
+  for (std::size_t at = bytes.find(what); at != std::string_view::npos;
+       at = bytes.find(what, at + 1))
+    ++count;
+  return count;
+}
+
+// A model whose stream (about 3.5 MB) is large enough to be inflated beside its reading:
+// numbers, texts with and without GBK characters, and integers of -65536, whose bytes
+// (00 00 FF FF) are the mark a sync flush leaves, so a stored body holds marks inside blocks.
+std::shared_ptr<IZEBModel> BuildLargeModel(IZEBEngine& engine) {
+  auto model = engine.CreateModel(false);
+  auto table = model->CreateDatabase("DB")->CreateTable("Items");
+  auto& fields = table->Schema()->Fields();
+  fields.Add(TZEBFieldKind::fkPrimaryKey, "ID");
+  fields.Add(TZEBFieldKind::fkNormalData, "I", TZEBDataType::dtInteger);
+  fields.Add(TZEBFieldKind::fkNormalData, "D", TZEBDataType::dtFloat);
+  fields.Add(TZEBFieldKind::fkNormalData, "S", TZEBDataType::dtShortString);
+  fields.Add(TZEBFieldKind::fkNormalData, "T", TZEBDataType::dtString);
+  model->SetState(TZEBState::Load);
+  for (int i = 1; i <= 40000; ++i) {
+    auto row = table->Append(table->NewRecord());
+    row->SetAsInteger("I", i % 4000 == 0 ? -65536 : i * 7);
+    row->SetAsFloat("D", i * 0.25);
+    if (i % 3 != 0) row->SetAsString("S", test::Numbered(i % 2 ? "构件" : "beam ", i));
+    row->SetAsString("T", test::Numbered("墙 wall of the floor with a longer text ", i * 13));
+  }
+  return model;
 }
 
 class ModelFile : public ::testing::Test {
@@ -374,6 +434,61 @@ TEST_F(ModelFile, RunningOutOfMemoryIsReportedAsTheEnginesError) {
   EXPECT_EXIT(std::_Exit(loadUnderLimit()), ::testing::ExitedWithCode(0), "");
 }
 
+// A large stream is inflated piece by piece beside its reading: whatever way its body was
+// deflated — as saves do, as one piece, in pieces whose marks also stand inside stored
+// blocks — it loads to the same model.
+TEST_F(ModelFile, ALargeStreamLoadsTheSameWhateverWayItWasDeflated) {
+  auto large = BuildLargeModel(*FEngine);
+  const std::string stream = StreamBytes(*large);
+  ASSERT_GT(stream.size(), 3u << 20);
+  const std::string stored = DeflateInPieces(stream, 256 * 1024, 0);
+  const std::size_t flushes = stream.size() / (256 * 1024);
+  ASSERT_GT(CountOf(stored, std::string_view("\0\0\xFF\xFF", 4)), flushes);
+  const std::pair<const char*, std::string> files[] = {
+      {"saved", BuildModelFileBytes(*large)},
+      {"one piece", Wrap(stream)},
+      {"pieces of 64 KiB", WrapBody(DeflateInPieces(stream, 64 * 1024, 6), stream.size())},
+      {"stored pieces", WrapBody(stored, stream.size())},
+  };
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    auto copy = FEngine->CreateModel(false);
+    ParseModelFileBytes(bytes, *copy, "x");
+    test::ExpectSameModel(*large, *copy);
+  }
+}
+
+// A large file damaged in its stream or its deflated body is refused with the message a
+// file of one piece gets, and leaves the model empty.
+TEST_F(ModelFile, ALargeDamagedFileIsRefusedAsInOnePiece) {
+  const std::string stream = StreamBytes(*BuildLargeModel(*FEngine));
+  const std::string cut = stream.substr(0, stream.size() - 1000);
+  std::string message;
+  try {
+    ParseModelFileBytes(Wrap(cut), *FEngine->CreateModel(false), "x");
+  } catch (const EZEBException& error) {
+    message = error.Message();
+  }
+  ASSERT_EQ(message.rfind("模型文件[x]已损坏或不完整：", 0), 0u) << message;
+  ExpectRefused(
+      [&](IZEBModel& model) {
+        ParseModelFileBytes(WrapBody(DeflateInPieces(cut, 64 * 1024, 1), cut.size()), model, "x");
+      },
+      message);
+
+  const std::string body = DeflateInPieces(stream, 64 * 1024, 1);
+  std::string late = body, adler = body;
+  late[body.size() * 3 / 4] = static_cast<char>(late[body.size() * 3 / 4] ^ 0x5A);
+  adler.back() = static_cast<char>(adler.back() ^ 1);
+  for (const std::string* damaged : {&late, &adler}) {
+    ExpectRefused(
+        [&](IZEBModel& model) {
+          ParseModelFileBytes(WrapBody(*damaged, stream.size()), model, "x");
+        },
+        "模型文件[x]已损坏或不完整：压缩数据已损坏");
+  }
+}
+
 TEST_F(ModelFile, DamagedFileOnDiskIsRefusedThroughTheLoader) {
   const std::string path = Path("Damaged.ZEB");
   SaveModelFile(path, *FSample);
@@ -417,7 +532,6 @@ TEST_F(ModelFile, FailedSaveLeavesTheOldFile) {
   EXPECT_FALSE(fs::exists(Path("no")));
 }
 
-
 // Record blocks are read and written straight from the columns for common cells; every other
 // cell goes through the general field code. Random tables of every kind of cell (nulls,
 // invalid and extended flags, texts GBK lacks, expressions, nested rows) must give the bytes
@@ -454,11 +568,15 @@ std::shared_ptr<IZEBModel> RandomModel(IZEBEngine& engine, std::mt19937& random)
   fields.Add(TZEBFieldKind::fkExpr, "X", TZEBDataType::dtFloat);
   auto nested = fields.Add(TZEBFieldKind::fkNestedTable, "N");
   nested->NestedSchema()->Fields().Add(TZEBFieldKind::fkPrimaryKey, "ID");
-  nested->NestedSchema()->Fields().Add(TZEBFieldKind::fkNormalData, "Note",
-                                       TZEBDataType::dtString);
+  nested->NestedSchema()->Fields().Add(TZEBFieldKind::fkNormalData, "Note", TZEBDataType::dtString);
   model->SetState(TZEBState::Load);
-  const std::vector<std::string> texts = {"", "abc", "构件 element 17", "€ é", "\xF0\x9F\x98\x80",
-                                          std::string(200, 'x'), "中文中文中文中文中文中文"};
+  const std::vector<std::string> texts = {"",
+                                          "abc",
+                                          "构件 element 17",
+                                          "€ é",
+                                          "\xF0\x9F\x98\x80",
+                                          std::string(200, 'x'),
+                                          "中文中文中文中文中文中文"};
   auto text = [&] { return texts[random() % texts.size()]; };
   const int rows = static_cast<int>(random() % 60);
   for (int r = 0; r < rows; ++r) {

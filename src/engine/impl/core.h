@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -194,6 +195,12 @@ class TColumn {
     FFlags[slot] = flags;
     ++FVersion;
   }
+  // Clears a cell's null flags without counting a change: a bulk load counts one per column
+  // with Touch when it is done.
+  void ClearNullFlags(std::uint32_t slot) noexcept {
+    FFlags[slot] = static_cast<std::uint8_t>(FFlags[slot] & ~kNullishFlags);
+  }
+  void Touch() noexcept { ++FVersion; }
   bool IsNull(std::uint32_t slot) const noexcept {
     return (FFlags[slot] & (kFieldFlagNull | kFieldFlagInvalid)) != 0;
   }
@@ -202,11 +209,25 @@ class TColumn {
   void SetInt(std::uint32_t slot, std::int64_t value) noexcept;
   double GetDouble(std::uint32_t slot) const noexcept;
   void SetDouble(std::uint32_t slot, double value) noexcept;
+  // SetInt and SetDouble for a column known to store 32-bit integers or doubles.
+  void SetI32Cell(std::uint32_t slot, std::int32_t value) noexcept {
+    std::memcpy(FPod.data() + static_cast<std::size_t>(slot) * 4, &value, 4);
+  }
+  void SetF64Cell(std::uint32_t slot, double value) noexcept {
+    std::memcpy(FPod.data() + static_cast<std::size_t>(slot) * 8, &value, 8);
+  }
   // The view lasts until the next change to this column's texts.
   std::string_view GetStr(std::uint32_t slot) const noexcept { return FStr.View(slot); }
   void SetStr(std::uint32_t slot, std::string_view value) {
     FStr.Assign(slot, value);
     ++FVersion;
+  }
+  bool IsStrEmpty(std::uint32_t slot) const noexcept { return FStr.IsEmpty(slot); }
+  // TTextCells::AssignNew for an empty text cell.
+  template <class TWrite, class TKeep>
+  bool SetNewStr(std::uint32_t slot, std::size_t maxSize, TWrite write, TKeep keep) {
+    ++FVersion;
+    return FStr.AssignNew(slot, maxSize, write, keep);
   }
   // Changes whenever a cell's flags or text change (or the column grows), so that what is
   // derived from the cells knows when it is stale.
@@ -570,7 +591,9 @@ class TTable : public IZEBTable, public IZEBPropTable, public std::enable_shared
   std::shared_ptr<xir::TCalcPlan>& CalcPlan() const noexcept { return FCalcPlan; }
   void WriteId(std::uint32_t slot, std::int32_t id);
   void DeleteSlot(std::uint32_t slot);
-  void AppendSlot(std::uint32_t slot, int index);
+  // quiet: the caller knows no view, watcher, capture or subscriber hears this table (a bulk
+  // load), so the row is not announced.
+  void AppendSlot(std::uint32_t slot, int index, bool quiet = false);
 
   // Record blocks read and written straight from the columns (false: the stream or the
   // table needs the general reader).
@@ -620,7 +643,10 @@ class TTable : public IZEBTable, public IZEBPropTable, public std::enable_shared
   // IZEBModel::SetRepeatedIDTables): not in the ID index.
   static constexpr std::uint8_t kRowRepeatedId = 0x08;
 
-  std::uint32_t AllocSlot();
+  // defaults: whether the table has fields whose new cells are not left empty (defaults,
+  // nested tables); a caller that knows it has none passes false.
+  std::uint32_t AllocSlot(bool defaults = true);
+  bool HasSlotDefaults() const;
   bool ReadCellInPlace(TCursor& in, std::uint32_t slot, int field, TCellOp op,
                        std::string& scratch);
   void ReleaseSlot(std::uint32_t slot);

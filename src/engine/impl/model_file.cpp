@@ -31,16 +31,22 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "base/file_utils.h"
 #include "base/format.h"
 #include "base/stream.h"
 #include "engine/impl/file_hooks.h"
+#include "engine/impl/inflating_stream.h"
 #include "engine/impl/parallel_deflate.h"
 #include "engine/model.h"
 #include "platform/model_stream.h"
@@ -148,9 +154,9 @@ TInflated CheckedBody(std::string_view bytes, const std::string& fileName) {
       libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
   if (!inflater) throw std::bad_alloc();
   std::size_t read = 0;
-  const libdeflate_result result = libdeflate_zlib_decompress_ex(
-      inflater.get(), body.data(), body.size(), stream.Data.get(),
-      static_cast<std::size_t>(streamSize), &read, &stream.Size);
+  const libdeflate_result result =
+      libdeflate_zlib_decompress_ex(inflater.get(), body.data(), body.size(), stream.Data.get(),
+                                    static_cast<std::size_t>(streamSize), &read, &stream.Size);
   if (result != LIBDEFLATE_SUCCESS || read != body.size() || stream.Size != streamSize)
     RaiseDamaged(fileName, "压缩数据已损坏");
   return stream;
@@ -195,8 +201,200 @@ void GuardMemory(IZEBModel& model, const std::string& fileName, F&& load) {
 
 }  // namespace
 
+namespace {
+
+// A large model stream is inflated on a second thread while this one reads the part already
+// there, so that a load takes about the longer of the two instead of their sum. Saves
+// deflate the stream in pieces that each end on a byte boundary with an empty stored block
+// (00 00 FF FF); the body is cut after such marks and the pieces are inflated one after the
+// other, each behind the 32 KiB before it (as a stored block) for the matches that reach back
+// across the cut. A mark may also stand inside a block's data; a piece cut there does not
+// inflate to its end and takes the next mark instead. Whatever goes wrong on the way — a file
+// not cut this way, a wrong size, a wrong Adler-32 — only says that this way failed: the
+// load then starts again the whole way, which decides what is damaged, so results and
+// messages are those of the whole load.
+constexpr std::size_t kPipelineMinStream = std::size_t{2} << 20;
+constexpr std::size_t kDictionary = 32 * 1024;
+// Marks passed over (inside blocks) before the pieces are given up.
+constexpr int kMaxFalseMarks = 16;
+
+class TPipelinedStream final : public detail::TInflatingStream {
+ public:
+  TPipelinedStream(std::string_view body, std::unique_ptr<char[]> out, std::size_t size)
+      : detail::TInflatingStream(std::string_view(out.get(), size)),
+        FBody(body),
+        FOut(std::move(out)),
+        FSize(size) {}
+  ~TPipelinedStream() override {
+    FStop.store(true, std::memory_order_relaxed);
+    if (FWorker.joinable()) FWorker.join();
+  }
+  TPipelinedStream(const TPipelinedStream&) = delete;
+  TPipelinedStream& operator=(const TPipelinedStream&) = delete;
+
+  // false when no thread could be had.
+  bool Start() {
+    try {
+      FWorker = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+      return false;
+    }
+    return true;
+  }
+
+  std::size_t WaitFor(std::size_t end) override {
+    std::size_t ready = FReady.load(std::memory_order_acquire);
+    if (ready >= end) return ready;
+    std::unique_lock<std::mutex> lock(FMutex);
+    FChanged.wait(lock, [&] {
+      ready = FReady.load(std::memory_order_acquire);
+      return ready >= end || FDone;
+    });
+    return FReady.load(std::memory_order_acquire);
+  }
+
+  // Waits for the inflating to end; whether it gave the whole stream, checked.
+  bool Finish() {
+    if (FWorker.joinable()) FWorker.join();
+    return FSound;
+  }
+
+ private:
+  void Run() noexcept {
+    bool sound = false;
+    try {
+      sound = Inflate();
+    } catch (...) {
+      sound = false;
+    }
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      FSound = sound;
+      FDone = true;
+    }
+    FChanged.notify_all();
+  }
+
+  void Publish(std::size_t ready) {
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      FReady.store(ready, std::memory_order_release);
+    }
+    FChanged.notify_all();
+  }
+
+  bool Inflate() {
+    // The zlib wrapper: deflate, no preset dictionary, the check bits; then the Adler-32.
+    if (FBody.size() < 6) return false;
+    const auto cmf = static_cast<unsigned char>(FBody[0]);
+    const auto flg = static_cast<unsigned char>(FBody[1]);
+    if ((cmf & 0x0F) != 8 || (cmf >> 4) > 7 || ((cmf << 8) | flg) % 31 != 0 || (flg & 0x20))
+      return false;
+    const std::string_view data = FBody.substr(2, FBody.size() - 6);
+    const std::string_view trailer = FBody.substr(FBody.size() - 4);
+    std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    if (!inflater) return false;
+    constexpr std::string_view kMark("\0\0\xFF\xFF", 4);
+    constexpr char kEnd[5] = {'\x01', '\0', '\0', '\xFF', '\xFF'};  // a last, empty stored block
+    std::string input;
+    std::size_t from = 0, search = 0, produced = 0;
+    std::uint32_t adler = 1;
+    int falseMarks = 0;
+    for (;;) {
+      if (FStop.load(std::memory_order_relaxed)) return false;
+      const std::size_t mark = data.find(kMark, search);
+      const bool last = mark == std::string_view::npos;
+      const std::size_t cut = last ? data.size() : mark + kMark.size();
+      const std::size_t dictionary = std::min(produced, kDictionary);
+      input.clear();
+      if (dictionary > 0) {
+        const auto length = static_cast<std::uint16_t>(dictionary);
+        const char head[5] = {'\0', static_cast<char>(length & 0xFF),
+                              static_cast<char>(length >> 8), static_cast<char>(~length & 0xFF),
+                              static_cast<char>((~length >> 8) & 0xFF)};
+        input.append(head, sizeof(head));
+        input.append(FOut.get() + produced - dictionary, dictionary);
+      }
+      input.append(data.substr(from, cut - from));
+      if (!last) input.append(kEnd, sizeof(kEnd));
+      char* out = FOut.get() + produced - dictionary;
+      const std::size_t room = FSize - (produced - dictionary);
+      std::size_t used = 0, written = 0;
+      const libdeflate_result result = libdeflate_deflate_decompress_ex(
+          inflater.get(), input.data(), input.size(), out, room, &used, &written);
+      if (result != LIBDEFLATE_SUCCESS || used != input.size() || written < dictionary) {
+        if (last || ++falseMarks > kMaxFalseMarks) return false;
+        search = cut;  // a mark inside a block: the piece runs on to the next
+        continue;
+      }
+      adler = libdeflate_adler32(adler, out + dictionary, written - dictionary);
+      produced += written - dictionary;
+      if (last) break;
+      from = search = cut;
+      // The last 32 KiB are written again (the same bytes) by the next piece: they are held
+      // back from the reader until then.
+      Publish(produced - std::min(produced, kDictionary));
+    }
+    const auto stored = static_cast<std::uint32_t>(static_cast<unsigned char>(trailer[0]) << 24 |
+                                                   static_cast<unsigned char>(trailer[1]) << 16 |
+                                                   static_cast<unsigned char>(trailer[2]) << 8 |
+                                                   static_cast<unsigned char>(trailer[3]));
+    if (produced != FSize || adler != stored) return false;
+    Publish(FSize);
+    return true;
+  }
+
+  std::string_view FBody;
+  std::unique_ptr<char[]> FOut;
+  std::size_t FSize;
+  std::thread FWorker;
+  std::mutex FMutex;
+  std::condition_variable FChanged;
+  std::atomic<std::size_t> FReady{0};
+  std::atomic<bool> FStop{false};
+  bool FDone = false;   // under FMutex
+  bool FSound = false;  // under FMutex until the worker is joined
+};
+
+// Reads a checked body through TPipelinedStream; false when the load must be made the whole
+// way instead (a small stream, no thread, or the pieces failed). Raises as the whole load
+// would once the stream is known sound.
+bool ParsePipelined(std::string_view body, std::uint64_t streamSize, IZEBModel& model,
+                    const std::string& fileName) {
+  if (streamSize < kPipelineMinStream ||
+      body.find(std::string_view("\0\0\xFF\xFF", 4)) == std::string_view::npos)
+    return false;
+  const auto size = static_cast<std::size_t>(streamSize);
+  TPipelinedStream stream(body, std::unique_ptr<char[]>(new char[size]), size);
+  if (!stream.Start()) return false;
+  bool complete = false;
+  try {
+    TZEBModelStreamBuilder::ReadFromStream(stream, model);
+    complete = stream.Position() == stream.Size();
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& error) {
+    if (!stream.Finish()) return false;
+    ClearQuietly(model);
+    RaiseDamaged(fileName, error.what());
+  }
+  if (!stream.Finish()) return false;
+  if (!complete) {
+    ClearQuietly(model);
+    RaiseDamaged(fileName);
+  }
+  return true;
+}
+
+}  // namespace
+
 void ParseModelFileBytes(std::string_view bytes, IZEBModel& model, const std::string& fileName) {
   GuardMemory(model, fileName, [&] {
+    ClearQuietly(model);
+    if (ParsePipelined(CheckedStoredBody(bytes, fileName),
+                       Get<std::uint64_t>(bytes, kStreamSizeOffset), model, fileName))
+      return;
     ClearQuietly(model);
     const TInflated body = CheckedBody(bytes, fileName);
     bool complete = false;

@@ -223,7 +223,7 @@ void CheckDataWrite(const TTable& table) {
 
 // ---- slots ------------------------------------------------------------------------------------
 
-std::uint32_t TTable::AllocSlot() {
+std::uint32_t TTable::AllocSlot(bool defaults) {
   std::uint32_t slot;
   if (!FFree.empty()) {
     slot = FFree.back();
@@ -241,8 +241,18 @@ std::uint32_t TTable::AllocSlot() {
   FRowFlags[slot] = kRowLive;
   FIds[slot] = -1;
   FPos[slot] = -1;
-  InitSlotDefaults(slot);
+  if (defaults) InitSlotDefaults(slot);
   return slot;
+}
+
+bool TTable::HasSlotDefaults() const {
+  const auto& fields = FSchema->FieldList();
+  for (std::size_t f = 0; f < fields.size(); ++f) {
+    if (FColumns[f].Store() == TStore::Nested ||
+        (fields[f]->Props().HasDefault && FColumns[f].Store() != TStore::Key))
+      return true;
+  }
+  return false;
 }
 
 void TTable::InitSlotDefaults(std::uint32_t slot) {
@@ -1148,7 +1158,7 @@ std::shared_ptr<IZEBRecord> TTable::Append(std::shared_ptr<IZEBRecord> record, i
   return rec;
 }
 
-void TTable::AppendSlot(std::uint32_t slot, int index) {
+void TTable::AppendSlot(std::uint32_t slot, int index, bool quiet) {
   std::int32_t id = FIds[slot];
   bool repeated = false;
   if (id == -1) {
@@ -1173,6 +1183,7 @@ void TTable::AppendSlot(std::uint32_t slot, int index) {
   FRowFlags[slot] &= ~kRowDetached;
   OrderInsert(slot, index);
   IndexAdd(slot);
+  if (quiet) return;
   if (TModel* model = CaptureModel()) {
     model->Record(std::make_unique<TRowOp>(true, Address(), FPos[slot], RowImage(slot)));
   }

@@ -11,6 +11,7 @@
 #include "base/stream.h"
 #include "engine/impl/core.h"
 #include "engine/impl/file_hooks.h"
+#include "engine/impl/inflating_stream.h"
 #include "platform/model_stream.h"
 
 namespace zeb::detail {
@@ -56,6 +57,23 @@ bool IsAscii(std::string_view bytes) noexcept {
   return true;
 }
 
+// Stores the UTF-8 form of a text's GBK bytes in its cell, converted straight into the
+// column when the cell is empty (as in every new row), else through scratch; false, with
+// nothing stored, when keep refuses the converted text.
+template <class TKeep>
+bool StoreGbkText(TColumn& column, std::uint32_t slot, std::string_view bytes, std::string& scratch,
+                  TKeep keep) {
+  if (column.IsStrEmpty(slot)) {
+    return column.SetNewStr(
+        slot, base::MaxUtf8OfGbk(bytes.size()),
+        [bytes](char* out) { return base::GbkToUtf8(bytes, out); }, keep);
+  }
+  base::GbkToUtf8(bytes, scratch);
+  if (!keep(std::string_view(scratch))) return false;
+  column.SetStr(slot, scratch);
+  return true;
+}
+
 // The text's GBK bytes: itself when ASCII, else converted into scratch.
 std::string_view GbkOf(std::string_view utf8, std::string& scratch) {
   if (IsAscii(utf8)) return utf8;
@@ -66,24 +84,27 @@ std::string_view GbkOf(std::string_view utf8, std::string& scratch) {
 }  // namespace
 
 // Reads a memory stream in place; Sync hands the position back before another reader
-// takes over, Resume takes it again.
+// takes over, Resume takes it again. A stream still being inflated is read as far as its
+// bytes have come, waiting for more.
 class TCursor {
  public:
   TCursor(base::TMemoryStream& stream)
       : FStream(stream),
+        FInflating(dynamic_cast<TInflatingStream*>(&stream)),
         FData(stream.Data()),
         FSize(static_cast<std::size_t>(stream.Size())),
+        FReady(FInflating ? 0 : FSize),
         FPos(static_cast<std::size_t>(stream.Position())) {}
 
   template <class T>
-  T Get(const char* what) {
+  [[gnu::always_inline]] T Get(const char* what) {
     Need(sizeof(T), what);
     T value;
     std::memcpy(&value, FData + FPos, sizeof(T));  // little-endian hosts
     FPos += sizeof(T);
     return value;
   }
-  std::string_view Bytes(std::size_t count, const char* what) {
+  [[gnu::always_inline]] std::string_view Bytes(std::size_t count, const char* what) {
     Need(count, what);
     std::string_view bytes(FData + FPos, count);
     FPos += count;
@@ -95,15 +116,25 @@ class TCursor {
   void Resume() { FPos = static_cast<std::size_t>(FStream.Position()); }
 
  private:
-  void Need(std::size_t count, const char* what) const {
-    if (FPos > FSize || FSize - FPos < count) {
-      throw base::EReadError(std::string("Stream read error (") + what + ")");
-    }
+  [[gnu::always_inline]] void Need(std::size_t count, const char* what) {
+    if (FPos > FSize || FSize - FPos < count) [[unlikely]]
+      Short(what);
+    if (FPos + count > FReady) [[unlikely]]
+      Wait(count, what);
+  }
+  [[gnu::noinline]] void Wait(std::size_t count, const char* what) {
+    FReady = FInflating->WaitFor(FPos + count);
+    if (FPos + count > FReady) Short(what);
+  }
+  [[noreturn, gnu::cold, gnu::noinline]] static void Short(const char* what) {
+    throw base::EReadError(std::string("Stream read error (") + what + ")");
   }
 
   base::TMemoryStream& FStream;
+  TInflatingStream* FInflating;
   const char* FData;
   std::size_t FSize;
+  std::size_t FReady;  // bytes there from the start
   std::size_t FPos;
 };
 
@@ -143,8 +174,10 @@ class TGather {
 
 // A cell with no flag or only null, stored as the general reader would; false (nothing read)
 // for a cell that reader must take.
-bool TTable::ReadCellInPlace(TCursor& in, std::uint32_t slot, int field, TCellOp op,
-                             std::string& scratch) {
+// Inline: called for every cell of a load, and only from here.
+[[gnu::always_inline]] inline bool TTable::ReadCellInPlace(TCursor& in, std::uint32_t slot,
+                                                           int field, TCellOp op,
+                                                           std::string& scratch) {
   TColumn& column = FColumns[field];
   const auto flags = in.Get<std::uint8_t>("field flags");
   if (flags == kFieldFlagNull && op != TCellOp::Key) {
@@ -162,44 +195,35 @@ bool TTable::ReadCellInPlace(TCursor& in, std::uint32_t slot, int field, TCellOp
       return true;
     }
     case TCellOp::I32:
-      column.SetInt(slot, in.Get<std::int32_t>("integer"));
+      column.SetI32Cell(slot, in.Get<std::int32_t>("integer"));
       break;
     case TCellOp::F64:
-      column.SetDouble(slot, in.Get<double>("double"));
+      column.SetF64Cell(slot, in.Get<double>("double"));
       break;
     case TCellOp::ShortText: {
       const auto length = in.Get<std::uint8_t>("short string length");
       const std::string_view bytes = in.Bytes(length, "short string");
-      if (IsAscii(bytes)) {
-        column.SetStr(slot, bytes);
-        break;
-      }
-      std::string& text = scratch;
-      base::GbkToUtf8(bytes, text);
-      if (text.size() > 255 && base::GbkLength(text) > 255) {
+      const auto fits = [](std::string_view text) {
+        return text.size() <= 255 || base::GbkLength(text) <= 255;
+      };
+      if (!StoreGbkText(column, slot, bytes, scratch, fits)) {
         in.Unread(2 + static_cast<std::size_t>(length));  // refused there, with its message
         return false;
       }
-      column.SetStr(slot, text);
       break;
     }
     case TCellOp::Text: {
       const auto length = in.Get<std::int32_t>("string length");
       if (length < 0) throw base::EReadError("Stream read error (string length is negative)");
       const std::string_view bytes = in.Bytes(static_cast<std::size_t>(length), "string");
-      if (IsAscii(bytes)) {
-        column.SetStr(slot, bytes);
-        break;
-      }
-      base::GbkToUtf8(bytes, scratch);
-      column.SetStr(slot, scratch);
+      StoreGbkText(column, slot, bytes, scratch, [](std::string_view) { return true; });
       break;
     }
     case TCellOp::Other:
       in.Unread(1);
       return false;
   }
-  column.SetFlags(slot, column.Flags(slot) & ~kNullishFlags);
+  column.ClearNullFlags(slot);  // LoadRecordsInPlace touches the columns once at the end
   return true;
 }
 
@@ -242,6 +266,14 @@ bool TTable::LoadRecordsInPlace(base::TStream& stream) {
   FOrder.reserve(FOrder.size() + count);
   FIdIndex.Reserve(FIds.size() + count);
 
+  const bool defaults = HasSlotDefaults();
+  // Cells read in place count as changed once per column, however the read ends.
+  struct TTouchColumns {
+    std::vector<TColumn>& Columns;
+    ~TTouchColumns() {
+      for (auto& column : Columns) column.Touch();
+    }
+  } touch{FColumns};
   std::string scratch;  // texts are converted here, then copied into their cells
   // Where a damaged stream stops the read, for its message: the record and its field.
   std::uint32_t row = 0;
@@ -250,11 +282,11 @@ bool TTable::LoadRecordsInPlace(base::TStream& stream) {
     for (; row < count; ++row) {
       f = ops.size();
       const auto id = in.Get<std::int32_t>("record ID");
-      const std::uint32_t slot = AllocSlot();
+      const std::uint32_t slot = AllocSlot(defaults);
       FRowFlags[slot] |= kRowDetached;
       FIds[slot] = id;
       try {
-        AppendSlot(slot, -1);
+        AppendSlot(slot, -1, true);
       } catch (...) {
         ReleaseSlot(slot);
         throw;

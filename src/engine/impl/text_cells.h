@@ -63,6 +63,8 @@ class TTextBytes {
     if (count) std::memcpy(FData + FSize, bytes, count);
     FSize += count;
   }
+  // Counts count bytes written past the end (within the capacity reserved) as held.
+  void Extend(std::size_t count) noexcept { FSize += count; }
 
  private:
   void Swap(TTextBytes& other) noexcept {
@@ -127,6 +129,29 @@ class TTextCells {
     }
     FCells[cell] = static_cast<std::uint32_t>(end);
     Drop(oldBytes);
+  }
+
+  bool IsEmpty(std::uint32_t cell) const noexcept { return FCells[cell] == kEmpty; }
+
+  // Fills an empty cell with a text of at most maxSize bytes that write(char* out) writes
+  // straight into the buffer, answering its size; saves a copy when a text is converted as it
+  // is read. false, with the cell left empty, when write answers more than keep allows.
+  template <class TWrite, class TKeep>
+  bool AssignNew(std::uint32_t cell, std::size_t maxSize, TWrite write, TKeep keep) {
+    const std::size_t room = Encoded(maxSize);
+    const std::size_t end = FBytes.Size();
+    if (end + room > kEmpty) throw std::bad_alloc();  // offsets are 32-bit
+    if (end + room > FBytes.Capacity()) FBytes.Reserve(std::max(end + room, FBytes.Capacity() * 2));
+    const std::size_t headerRoom = room - maxSize;
+    char* at = FBytes.Data() + end;
+    const std::size_t size = write(at + headerRoom);
+    if (size == 0 || !keep(std::string_view(at + headerRoom, size))) return size == 0;
+    const std::size_t header = Encoded(size) - size;
+    if (header < headerRoom) std::memmove(at + header, at + headerRoom, size);
+    PutLength(at, size);
+    FBytes.Extend(header + size);
+    FCells[cell] = static_cast<std::uint32_t>(end);
+    return true;
   }
 
   // Gives back the spare room of the buffer (after a bulk load).
