@@ -605,6 +605,8 @@ void TVPQEDOCompareResult::FinishRows(TEvaluation& run, bool isBill, TVPQDynArra
     axisB = AxisTexts(b.get());
   }
   THandOver<TRow> handOver(rows);
+  // One for the pair: it reads the pair's work rows once for all of its rows.
+  TWorkReasonAnalyze work(a, analyzer, b);
   for (std::int32_t i = 0; i < rows.GetCount(); ++i) {
     TRow& r = *rows.template Item<TRow>(i);
     r.FloorKey = floor.Key;
@@ -641,7 +643,6 @@ void TVPQEDOCompareResult::FinishRows(TEvaluation& run, bool isBill, TVPQDynArra
     bool usesBaseUnit = false;
     std::vector<std::shared_ptr<zeb::IZEBRecord>> candidates;
     std::string problem;
-    TWorkReasonAnalyze work(a, analyzer, b);
     const bool mismatch =
         work.Analyze(isBill, r.Code, r.Description, r.AuditQty, r.SubmittedQty, r.EDOIDsA,
                      r.EDOIDsB, side, usesBaseUnit, candidates, problem);
