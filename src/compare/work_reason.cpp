@@ -160,7 +160,6 @@ bool TWorkReasonAnalyze::CollectSide(bool isBill, bool isAudit, const std::strin
       for (const auto& r : out.Rows) listed = listed || r->IsSame(*row);
       if (listed) continue;
       out.Codes.push_back(std::move(code));
-      out.Descriptions.push_back(ReasonText(*row, "Description"));
       out.Rows.push_back(std::move(row));
     }
   };
@@ -211,7 +210,8 @@ bool TWorkReasonAnalyze::Analyze(bool isBill, const std::string& code,
   if (sides[0].Rows.empty() || sides[1].Rows.empty()) return false;
   auto holds = [&](const TSideRows& s) {
     for (std::size_t i = 0; i < s.Rows.size(); ++i)
-      if (base::SameText(s.Codes[i], code) && base::SameText(s.Descriptions[i], description))
+      if (base::SameText(s.Codes[i], code) &&
+          base::SameText(ReasonText(*s.Rows[i], "Description"), description))
         return true;
     return false;
   };

@@ -85,12 +85,10 @@ class TWorkReasonAnalyze {
                std::vector<std::shared_ptr<zeb::IZEBRecord>>& rows, std::string& problem);
 
  private:
-  // One side's work rows of the drawn elements, with the code and description each row is
-  // matched by.
+  // One side's work rows of the drawn elements, with the code each row is matched by.
   struct TSideRows {
     std::vector<std::shared_ptr<zeb::IZEBRecord>> Rows;
     std::vector<std::string> Codes;
-    std::vector<std::string> Descriptions;
     bool QtyLayout = false;
   };
   // The work rows of both sides for one pair of id lists (Sides[1] audited, Sides[0]
