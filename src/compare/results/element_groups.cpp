@@ -55,8 +55,6 @@ void SetKeys(TVPQGroupRecord<R>& out, TKey rowKey) {
 // Sums the EDO group's quantities into records; a code the group lacks is appended.
 template <class R, class Build>
 void SumInto(TVPQGroupRecords<R>& records, const TVPQEDOCompareReportQtys& edo, Build build) {
-  // A new group takes every code of its first drawn-element group.
-  if (records.Count() == 0) records.Reserve(static_cast<std::size_t>(edo.Records.Count()));
   for (const auto& item : edo.Records) {
     if (auto* own = records.Find(item->Rec.QtyKey)) {
       own->Rec.AuditQty += item->Rec.AuditQty;
@@ -258,7 +256,6 @@ TVPQElementCompareReportQtys::TVPQElementCompareReportQtys(const TVPQEDOCompareR
                                                            TVPQProject* project) {
   // The quantity rows of one pair carry the same element fields: the captions (a model lookup
   // each) and keys are made for the first row and taken over by the rows that match it.
-  Records.Reserve(static_cast<std::size_t>(edo.Records.Count()));
   const TVPQEDORecord* previous = nullptr;
   const TVPQElementRecord* built = nullptr;
   for (const auto& item : edo.Records) {

@@ -13,14 +13,11 @@
 // The classes live in vpq::results; the compare data pool owns the groups through its
 // element difference providers.
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "compare/amplitude.h"
@@ -50,50 +47,9 @@ using TVPQFloorRecord = TVPQGroupRecord<TVPQFloorCompareQtyRecord>;
 using TVPQEntTypeRecord = TVPQGroupRecord<TVPQEntTypeCompareQtyRecord>;
 
 // Records of one group; pointers stay valid while the group lives (marks keep them).
-//
-// A large comparison holds millions of records, most of them in groups whose size is known
-// when they are made: the records live in a few blocks the group allocates (one for a
-// reserved group) rather than one allocation each, and never move once added.
 template <class R>
 class TVPQGroupRecords {
  public:
-  // A record of the list, read through as through a pointer.
-  class TItem {
-   public:
-    explicit TItem(R* record) noexcept : FRecord(record) {}
-    R* get() const noexcept { return FRecord; }
-    R* operator->() const noexcept { return FRecord; }
-    R& operator*() const noexcept { return *FRecord; }
-
-   private:
-    R* FRecord;
-  };
-
-  TVPQGroupRecords() = default;
-  TVPQGroupRecords(const TVPQGroupRecords&) = delete;
-  TVPQGroupRecords& operator=(const TVPQGroupRecords&) = delete;
-  TVPQGroupRecords(TVPQGroupRecords&& other) noexcept
-      : FItems(std::move(other.FItems)),
-        FBlocks(std::move(other.FBlocks)),
-        FBlock(std::exchange(other.FBlock, 0)),
-        FUsed(std::exchange(other.FUsed, 0)) {
-    other.FItems.clear();
-    other.FBlocks.clear();
-  }
-  TVPQGroupRecords& operator=(TVPQGroupRecords&& other) noexcept {
-    if (this != &other) {
-      Clear();
-      FItems = std::move(other.FItems);
-      FBlocks = std::move(other.FBlocks);
-      FBlock = std::exchange(other.FBlock, 0);
-      FUsed = std::exchange(other.FUsed, 0);
-      other.FItems.clear();
-      other.FBlocks.clear();
-    }
-    return *this;
-  }
-  ~TVPQGroupRecords() { Clear(); }
-
   std::int32_t Count() const { return static_cast<std::int32_t>(FItems.size()); }
   R* operator[](std::int32_t i) const { return FItems[static_cast<std::size_t>(i)].get(); }
   R* First() const { return FItems.empty() ? nullptr : FItems.front().get(); }
@@ -102,26 +58,8 @@ class TVPQGroupRecords {
       if (item->Rec.QtyKey == qtyCode) return item.get();
     return nullptr;
   }
-  R* Add(R record) {
-    R* at = NextSlot();
-    FItems.emplace_back(nullptr);
-    try {
-      ::new (static_cast<void*>(at)) R(std::move(record));
-    } catch (...) {
-      FItems.pop_back();
-      throw;
-    }
-    FItems.back() = TItem(at);
-    ++FUsed;
-    return at;
-  }
-  // Room for count records in all, taken in one block.
-  void Reserve(std::size_t count) {
-    const std::size_t room = Room();
-    if (count <= FItems.size() + room) return;
-    FItems.reserve(count);
-    AddBlock(count - FItems.size() - room);
-  }
+  R* Add(R record) { return FItems.emplace_back(std::make_unique<R>(std::move(record))).get(); }
+  void Reserve(std::size_t count) { FItems.reserve(count); }
   // A record around a compared row, its other fields at their defaults.
   R* Add(const decltype(R::Rec)& row) {
     R record;
@@ -132,48 +70,7 @@ class TVPQGroupRecords {
   auto end() const { return FItems.end(); }
 
  private:
-  struct TBlock {
-    R* Data;
-    std::size_t Capacity;
-  };
-
-  // Free slots left in the blocks.
-  std::size_t Room() const {
-    std::size_t room = 0;
-    for (std::size_t b = FBlock; b < FBlocks.size(); ++b)
-      room += FBlocks[b].Capacity - (b == FBlock ? FUsed : 0);
-    return room;
-  }
-  void AddBlock(std::size_t capacity) {
-    FBlocks.reserve(FBlocks.size() + 1);
-    FBlocks.push_back({std::allocator<R>().allocate(capacity), capacity});
-  }
-  // Where the next record goes; a full list grows by as many records as it holds.
-  R* NextSlot() {
-    while (FBlock < FBlocks.size() && FUsed == FBlocks[FBlock].Capacity) {
-      ++FBlock;
-      FUsed = 0;
-    }
-    if (FBlock == FBlocks.size()) {
-      AddBlock(std::max<std::size_t>(FItems.size(), 1));
-      FUsed = 0;
-    }
-    return FBlocks[FBlock].Data + FUsed;
-  }
-  void Clear() noexcept {
-    for (const auto& item : FItems)
-      if (item.get()) item->~R();
-    for (const TBlock& block : FBlocks) std::allocator<R>().deallocate(block.Data, block.Capacity);
-    FItems.clear();
-    FBlocks.clear();
-    FBlock = 0;
-    FUsed = 0;
-  }
-
-  std::vector<TItem> FItems;
-  std::vector<TBlock> FBlocks;
-  std::size_t FBlock = 0;  // the block being filled
-  std::size_t FUsed = 0;   // records in it
+  std::vector<std::unique_ptr<R>> FItems;
 };
 
 class TVPQElementCompareReportQtys;

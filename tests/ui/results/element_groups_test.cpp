@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
-#include <string>
-#include <vector>
 
+#include "group_fixture.h"
 #include "compare/amplitude.h"
 #include "compare/results/element_groups.h"
-#include "group_fixture.h"
 
 namespace vpq::results {
 namespace {
@@ -16,12 +13,10 @@ using test::TEDOSpec;
 using test::TTree;
 
 TEST(QtyDiffAmplitude, ZeroRulesAndPlainRatio) {
-  struct Case {
-    double audit, submitted, expected;
-  };
+  struct Case { double audit, submitted, expected; };
   const Case cases[] = {
-      {0, 0, 0},  {5, 0, 100},       {0, 5, -100},  {0.00005, 3, -100},
-      {6, 4, 50}, {3, 0.00009, 100}, {-2, 4, -150}, {0.0002, 0.0001, 100},
+      {0, 0, 0}, {5, 0, 100}, {0, 5, -100}, {0.00005, 3, -100}, {6, 4, 50},
+      {3, 0.00009, 100}, {-2, 4, -150}, {0.0002, 0.0001, 100},
   };
   for (const auto& c : cases)
     EXPECT_DOUBLE_EQ(QtyDiffAmplitude(c.audit, c.submitted), c.expected)
@@ -30,17 +25,10 @@ TEST(QtyDiffAmplitude, ZeroRulesAndPlainRatio) {
 
 TEST(ElementGroups, AddingEDOGroupsSumsAppendsAndJoins) {
   TTree tree;
-  tree.Add({.NameB = "Q1",
-            .IDB = 11,
-            .OrderA = 5,
-            .OrderB = 7,
+  tree.Add({.NameB = "Q1", .IDB = 11, .OrderA = 5, .OrderB = 7,
             .Qtys = {{"TJ", "体积", 2, 1, 2}, {"MJ", "面积", 3, 3, 1}}},
            true);
-  tree.Add({.NameB = "Q2",
-            .IDB = 12,
-            .OrderA = 3,
-            .OrderB = 9,
-            .WorkMatched = false,
+  tree.Add({.NameB = "Q2", .IDB = 12, .OrderA = 3, .OrderB = 9, .WorkMatched = false,
             .Qtys = {{"MJ", "面积", 1, 2, 1}, {"CD", "长度", 4, 0, 3}}},
            false);
   tree.Add({.NameB = "", .IDB = 12, .Qtys = {{"TJ", "体积", 1, 1, 2}}}, false);
@@ -77,49 +65,6 @@ TEST(ElementGroups, AddingEDOGroupsSumsAppendsAndJoins) {
   EXPECT_NE(element.GetKey(), tree.Types[0]->Children[0]->GetKey());
 }
 
-// Marks keep pointers to records: a record stays where it was added while the list grows in
-// blocks, reserves room part-way and moves to another owner, and every record is destroyed once.
-TEST(ElementGroups, GroupRecordsStayInPlaceThroughGrowthReserveAndMove) {
-  struct TCounted {
-    struct {
-      std::string QtyKey;
-    } Rec;
-    std::shared_ptr<int> Life;
-  };
-  const auto life = std::make_shared<int>(0);
-  std::vector<TCounted*> added;
-  {
-    TVPQGroupRecords<TCounted> records;
-    auto add = [&](int i) {
-      TCounted record;
-      record.Rec.QtyKey = "Q" + std::to_string(i) + std::string(20, 'x');
-      record.Life = life;
-      added.push_back(records.Add(std::move(record)));
-    };
-    records.Reserve(2);
-    for (int i = 0; i < 5; ++i) add(i);  // past the reserved room
-    records.Reserve(12);                 // with free room left in the last block
-    for (int i = 5; i < 12; ++i) add(i);
-    for (int i = 12; i < 40; ++i) add(i);  // past the reserve again
-    TVPQGroupRecords<TCounted> moved(std::move(records));
-    EXPECT_EQ(records.Count(), 0);
-    TVPQGroupRecords<TCounted> owner;
-    owner = std::move(moved);
-    ASSERT_EQ(owner.Count(), 40);
-    EXPECT_EQ(life.use_count(), 41);
-    for (int i = 0; i < 40; ++i) {
-      EXPECT_EQ(owner[i], added[static_cast<std::size_t>(i)]) << i;
-      EXPECT_EQ(owner[i]->Rec.QtyKey, "Q" + std::to_string(i) + std::string(20, 'x')) << i;
-    }
-    EXPECT_EQ(owner.Find("Q17" + std::string(20, 'x')), added[17]);
-    EXPECT_EQ(owner.First(), added[0]);
-    int walked = 0;
-    for (const auto& item : owner) EXPECT_EQ(item.get(), added[static_cast<std::size_t>(walked++)]);
-    EXPECT_EQ(walked, 40);
-  }
-  EXPECT_EQ(life.use_count(), 1);
-}
-
 TEST(ElementGroups, RowCountsFollowVisibility) {
   TTree tree;
   tree.Add({.FloorID = 1, .Qtys = {{"TJ", "体积", 1, 1}}}, true);
@@ -149,9 +94,9 @@ TEST(ElementGroups, SortedRecordsByTypeThenQuantityId) {
 // Element types: the one lacking the quantity sorts last both ways.
 TEST(ElementGroupComparators, TypeLackingQuantitySortsLast) {
   TTree tree;
-  tree.Add({.EntTypeID = 1, .Qtys = {{"TJ", "体积", 5, 1}}}, true);  // diff 4
-  tree.Add({.EntTypeID = 2, .Qtys = {{"MJ", "面积", 5, 1}}}, true);  // lacks 体积
-  tree.Add({.EntTypeID = 3, .Qtys = {{"TJ", "体积", 1, 3}}}, true);  // diff -2
+  tree.Add({.EntTypeID = 1, .Qtys = {{"TJ", "体积", 5, 1}}}, true);   // diff 4
+  tree.Add({.EntTypeID = 2, .Qtys = {{"MJ", "面积", 5, 1}}}, true);   // lacks 体积
+  tree.Add({.EntTypeID = 3, .Qtys = {{"TJ", "体积", 1, 3}}}, true);   // diff -2
   std::vector<TVPQEntTypeCompareReportQtys*> list;
   for (auto& t : tree.Types) list.push_back(t.get());
   auto ids = [&] {
@@ -171,9 +116,9 @@ TEST(ElementGroupComparators, TypeLackingQuantitySortsLast) {
 
 TEST(ElementGroupComparators, ElementLackingQuantityCountsZero) {
   TTree tree;
-  tree.Add({.NameA = "a", .Qtys = {{"TJ", "体积", 5, 1}}}, true);  // +4
-  tree.Add({.NameA = "b", .Qtys = {{"MJ", "面积", 9, 1}}}, true);  // 0
-  tree.Add({.NameA = "c", .Qtys = {{"TJ", "体积", 1, 3}}}, true);  // -2
+  tree.Add({.NameA = "a", .Qtys = {{"TJ", "体积", 5, 1}}}, true);   // +4
+  tree.Add({.NameA = "b", .Qtys = {{"MJ", "面积", 9, 1}}}, true);   // 0
+  tree.Add({.NameA = "c", .Qtys = {{"TJ", "体积", 1, 3}}}, true);   // -2
   auto& floor = *tree.Types[0]->Children[0];
   const auto* a = floor.Children[0].get();
   const auto* b = floor.Children[1].get();
@@ -228,8 +173,7 @@ TEST(ElementGroupComparators, DoorAndWindowNameOrder) {
             [](auto* a, auto* b) { return CompareElementGroupsByName(a, b) < 0; });
   std::vector<std::string> got;
   for (auto* e : list)
-    got.push_back(e->GetFirstRecord()->Rec.ElementNameA + "/" +
-                  e->GetFirstRecord()->Rec.ElementNameB);
+    got.push_back(e->GetFirstRecord()->Rec.ElementNameA + "/" + e->GetFirstRecord()->Rec.ElementNameB);
   EXPECT_EQ(got, (std::vector<std::string>{"M1/M2", "m1/M3", "M2/", "/", "/M2"}));
 }
 
