@@ -139,6 +139,8 @@ BENCHMARK(BM_ComparisonRun)
     ->ArgNames({"huge", "threads"})
     ->Args({kLarge, 1})
     ->Args({kLarge, 8})
+    ->Args({kHuge, 1})
+    ->Args({kHuge, 8})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

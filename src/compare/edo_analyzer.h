@@ -189,6 +189,10 @@ class TVPQEDOAnalyzer {
   // Drops what ReadAhead kept aside.
   void DropRetiredReadAhead();
 
+  // One shared row text per text that many pairs repeat (quantity codes, names and units,
+  // floors, element types, reasons): each is made once for the analyzer's life.
+  const TVPQRowText& SharedText(const std::string& text);
+
   // An owner's work-item records as the side's takeoff store holds them (the side must have
   // a takeoff source): read from the store, or by a worker as said above.
   mxt::TMXTEDOQtyRecordDynArray StoredEDOQty(bool isAudit, bool isBill, std::int32_t edoID);
@@ -228,8 +232,6 @@ class TVPQEDOAnalyzer {
 
   // Records merged into each row of the build under way.
   std::unordered_map<const void*, std::int32_t> FMerges;
-  // One shared row text per quantity code, name and unit: every pair repeats the same few.
-  const TVPQRowText& SharedText(const std::string& text);
   std::unordered_map<std::string, TVPQRowText> FSharedTexts;
   // The rows of BuildQtyCompareRows and their key index, restarted for every pair.
   std::vector<TVPQEDOCompareQtyRecord> FQtyRows;

@@ -523,13 +523,18 @@ void TVPQEDOCompareResult::FillEDORecords(TEvaluation& run, bool isBill, bool al
   const std::string edoKey = TVPQKeyGenerator::EDOKey(idsA, idsB, isBill);
   const std::int32_t type = reference ? reference->GetElementTypeID() : -1;
   // Texts of the pair are the same on every quantity row: made once, shared by each.
-  const TVPQRowText typeName(reference ? reference->GetElementTypeDescription() : std::string());
+  // Floor, element type and reason texts repeat over the pairs: shared by all of them.
+  const TVPQRowText& typeName =
+      run.Analyzer.SharedText(reference ? reference->GetElementTypeDescription() : std::string());
   const TVPQRowText axisA(AxisTexts(a.get())), axisB(AxisTexts(b.get()));
   const std::int32_t elementA = GetElementID(a.get()), elementB = GetElementID(b.get());
   const TVPQRowText nameA(GetNameText(a.get())), nameB(GetNameText(b.get()));
   const TVPQRowText captionA(GetInfoText(a.get())), captionB(GetInfoText(b.get()));
-  const TVPQRowText reasonText(reason), key(edoKey), textIdsA(idsA), textIdsB(idsB);
-  const TVPQRowText floorKey(floor.Key), floorTextA(floor.Info.TextA), floorTextB(floor.Info.TextB);
+  const TVPQRowText& reasonText = run.Analyzer.SharedText(reason);
+  const TVPQRowText key(edoKey), textIdsA(idsA), textIdsB(idsB);
+  const TVPQRowText& floorKey = run.Analyzer.SharedText(floor.Key);
+  const TVPQRowText& floorTextA = run.Analyzer.SharedText(floor.Info.TextA);
+  const TVPQRowText& floorTextB = run.Analyzer.SharedText(floor.Info.TextB);
   for (auto& r : records) {
     r.AuditQty = base::FRound(r.AuditQty, 4);
     r.SubmittedQty = base::FRound(r.SubmittedQty, 4);
@@ -605,6 +610,8 @@ void TVPQEDOCompareResult::FinishRows(TEvaluation& run, bool isBill, TVPQDynArra
     axisB = AxisTexts(b.get());
   }
   THandOver<TRow> handOver(rows);
+  // One for the pair: it reads the pair's work rows once for all of its rows.
+  TWorkReasonAnalyze work(a, analyzer, b);
   for (std::int32_t i = 0; i < rows.GetCount(); ++i) {
     TRow& r = *rows.template Item<TRow>(i);
     r.FloorKey = floor.Key;
@@ -641,7 +648,6 @@ void TVPQEDOCompareResult::FinishRows(TEvaluation& run, bool isBill, TVPQDynArra
     bool usesBaseUnit = false;
     std::vector<std::shared_ptr<zeb::IZEBRecord>> candidates;
     std::string problem;
-    TWorkReasonAnalyze work(a, analyzer, b);
     const bool mismatch =
         work.Analyze(isBill, r.Code, r.Description, r.AuditQty, r.SubmittedQty, r.EDOIDsA,
                      r.EDOIDsB, side, usesBaseUnit, candidates, problem);

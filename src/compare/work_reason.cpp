@@ -134,6 +134,65 @@ TWorkReasonAnalyze::TWorkReasonAnalyze(std::shared_ptr<IORVAPQEDOCompareItem> au
                                        std::shared_ptr<IORVAPQEDOCompareItem> submittedItem)
     : FItemA(std::move(auditItem)), FItemB(std::move(submittedItem)), FAnalyzer(analyzer) {}
 
+bool TWorkReasonAnalyze::CollectSide(bool isBill, bool isAudit, const std::string& ids,
+                                     TSideRows& out, std::string& problem) const {
+  const auto& item = isAudit ? FItemA : FItemB;
+  std::vector<std::int32_t> edoIDs;
+  for (const std::string& part : base::SplitString(ids, ',')) {
+    int id = 0;
+    if (!base::TryStrToInt(base::Trim(part), id)) {
+      const std::string name = item && !item->IsEmpty() ? item->GetNameText() : std::string();
+      problem = base::Format(kMsgUnreadableEdoID, {part, name});
+      return false;
+    }
+    edoIDs.push_back(id);
+  }
+  TVPQTakeoffQtySource* source = FAnalyzer.GetTakeoffSource(isAudit);
+  if (!source) return true;
+  auto table = source->GetWorkTable(isBill, out.QtyLayout);
+  auto addRows = [&](std::int32_t edoID) {
+    for (const auto& record : FAnalyzer.StoredEDOQty(isAudit, isBill, edoID)) {
+      auto row = table ? table->ByID(record.WorkQtyItemId) : nullptr;
+      if (!row) continue;
+      std::string code = WorkRowCode(*row);
+      if (code.empty()) continue;
+      bool listed = false;
+      for (const auto& r : out.Rows) listed = listed || r->IsSame(*row);
+      if (listed) continue;
+      out.Codes.push_back(std::move(code));
+      out.Rows.push_back(std::move(row));
+    }
+  };
+  for (std::int32_t id : edoIDs) {
+    std::shared_ptr<IORVAPQEdoAdapter> adapter;
+    if (item)
+      for (const auto& a : item->GetAdapters())
+        if (a->GetEDOID() == id) {
+          adapter = a;
+          break;
+        }
+    addRows(id);
+    if (adapter && IsUnitBuiltType(adapter->GetElementTypeID()))
+      for (const auto& unit : adapter->GetUnitAdapters()) addRows(unit->GetEDOID());
+  }
+  return true;
+}
+
+auto TWorkReasonAnalyze::Collect(bool isBill, const std::string& edoIDsA,
+                                 const std::string& edoIDsB) -> const TCollected& {
+  if (FCollected && FCollected->IsBill == isBill && FCollected->IdsA == edoIDsA &&
+      FCollected->IdsB == edoIDsB)
+    return *FCollected;
+  FCollected.emplace();
+  TCollected& collected = *FCollected;
+  collected.IsBill = isBill;
+  collected.IdsA = edoIDsA;
+  collected.IdsB = edoIDsB;
+  collected.Read = CollectSide(isBill, true, edoIDsA, collected.Sides[1], collected.Problem) &&
+                   CollectSide(isBill, false, edoIDsB, collected.Sides[0], collected.Problem);
+  return collected;
+}
+
 bool TWorkReasonAnalyze::Analyze(bool isBill, const std::string& code,
                                  const std::string& description, double auditQty,
                                  double submittedQty, const std::string& edoIDsA,
@@ -142,54 +201,17 @@ bool TWorkReasonAnalyze::Analyze(bool isBill, const std::string& code,
                                  std::string& problem) {
   rows.clear();
   if (edoIDsA.empty() || edoIDsB.empty()) return false;
-  struct TSide {
-    std::vector<std::shared_ptr<zeb::IZEBRecord>> Rows;
-    bool QtyLayout = false;
-  } sides[2];
-  auto collect = [&](bool isAudit, const std::string& ids, TSide& out) {
-    const auto& item = isAudit ? FItemA : FItemB;
-    std::vector<std::int32_t> edoIDs;
-    for (const std::string& part : base::SplitString(ids, ',')) {
-      int id = 0;
-      if (!base::TryStrToInt(base::Trim(part), id)) {
-        const std::string name = item && !item->IsEmpty() ? item->GetNameText() : std::string();
-        problem = base::Format(kMsgUnreadableEdoID, {part, name});
-        return false;
-      }
-      edoIDs.push_back(id);
-    }
-    TVPQTakeoffQtySource* source = FAnalyzer.GetTakeoffSource(isAudit);
-    if (!source) return true;
-    auto table = source->GetWorkTable(isBill, out.QtyLayout);
-    auto addRows = [&](std::int32_t edoID) {
-      for (const auto& record : FAnalyzer.StoredEDOQty(isAudit, isBill, edoID)) {
-        auto row = table ? table->ByID(record.WorkQtyItemId) : nullptr;
-        if (!row || WorkRowCode(*row).empty()) continue;
-        bool listed = false;
-        for (const auto& r : out.Rows) listed = listed || r->IsSame(*row);
-        if (!listed) out.Rows.push_back(row);
-      }
-    };
-    for (std::int32_t id : edoIDs) {
-      std::shared_ptr<IORVAPQEdoAdapter> adapter;
-      if (item)
-        for (const auto& a : item->GetAdapters())
-          if (a->GetEDOID() == id) {
-            adapter = a;
-            break;
-          }
-      addRows(id);
-      if (adapter && IsUnitBuiltType(adapter->GetElementTypeID()))
-        for (const auto& unit : adapter->GetUnitAdapters()) addRows(unit->GetEDOID());
-    }
-    return true;
-  };
-  if (!collect(true, edoIDsA, sides[1]) || !collect(false, edoIDsB, sides[0])) return false;
+  const TCollected& collected = Collect(isBill, edoIDsA, edoIDsB);
+  if (!collected.Read) {
+    problem = collected.Problem;
+    return false;
+  }
+  const TSideRows* sides = collected.Sides;
   if (sides[0].Rows.empty() || sides[1].Rows.empty()) return false;
-  auto holds = [&](const TSide& s) {
-    for (const auto& row : s.Rows)
-      if (base::SameText(WorkRowCode(*row), code) &&
-          base::SameText(ReasonText(*row, "Description"), description))
+  auto holds = [&](const TSideRows& s) {
+    for (std::size_t i = 0; i < s.Rows.size(); ++i)
+      if (base::SameText(s.Codes[i], code) &&
+          base::SameText(ReasonText(*s.Rows[i], "Description"), description))
         return true;
     return false;
   };

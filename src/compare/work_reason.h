@@ -85,8 +85,30 @@ class TWorkReasonAnalyze {
                std::vector<std::shared_ptr<zeb::IZEBRecord>>& rows, std::string& problem);
 
  private:
+  // One side's work rows of the drawn elements, with the code each row is matched by.
+  struct TSideRows {
+    std::vector<std::shared_ptr<zeb::IZEBRecord>> Rows;
+    std::vector<std::string> Codes;
+    bool QtyLayout = false;
+  };
+  // The work rows of both sides for one pair of id lists (Sides[1] audited, Sides[0]
+  // submitted), or the problem that stopped reading them.
+  struct TCollected {
+    bool IsBill = false;
+    std::string IdsA, IdsB;
+    bool Read = false;
+    std::string Problem;
+    TSideRows Sides[2];
+  };
+  // Every row of a compared pair asks with the same id lists: the stores are read and the
+  // rows gathered once, for the last lists asked.
+  const TCollected& Collect(bool isBill, const std::string& edoIDsA, const std::string& edoIDsB);
+  bool CollectSide(bool isBill, bool isAudit, const std::string& ids, TSideRows& out,
+                   std::string& problem) const;
+
   std::shared_ptr<IORVAPQEDOCompareItem> FItemA, FItemB;
   TVPQEDOAnalyzer& FAnalyzer;
+  std::optional<TCollected> FCollected;
 };
 
 class TWorkCodeMatch {
