@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/block_manager.h"
+#include "platform/large_alloc.h"
 #include "platform/page_manager.h"
 
 namespace zeb {
@@ -67,7 +68,10 @@ class TIndexInfoList {
  public:
   explicit TIndexInfoList(std::int32_t keySize) : FKeySize(keySize) {}
   std::int32_t GetCount() const noexcept { return static_cast<std::int32_t>(FValues.size()); }
+  // Handing out an entry hints to pages that the block of an entry a little further on will
+  // be read soon: a walk over the list reading each entry's block finds it on its way.
   TIndexInfo GetItem(std::int32_t index) const;
+  void ReadAheadThrough(const TPageManager* pages) noexcept { FPages = pages; }
   void Add(const std::uint8_t* key, TBlockAddress value);
   // n entries whose keys lie one after another in memory.
   void AddRun(const std::uint8_t* keys, const TBlockAddress* values, std::int32_t n);
@@ -75,8 +79,10 @@ class TIndexInfoList {
 
  private:
   std::int32_t FKeySize;
-  std::vector<std::uint8_t> FKeys;
-  std::vector<TBlockAddress> FValues;
+  const TPageManager* FPages = nullptr;
+  // A whole-store range is megabytes, filled once and soon dropped.
+  std::vector<std::uint8_t, TLargeAllocator<std::uint8_t>> FKeys;
+  std::vector<TBlockAddress, TLargeAllocator<TBlockAddress>> FValues;
 };
 
 class TBPTree {
