@@ -222,7 +222,15 @@ void TStreamPagedFile::ReleaseView(const std::uint8_t* view, std::size_t length)
   if (view) ::munmap(const_cast<std::uint8_t*>(view), length);
 }
 
+void TStreamPagedFile::WillRead(const std::uint8_t* view, std::int64_t offset,
+                                std::size_t length) noexcept {
+  // Only a hint: a system without it, or a part it cannot map, is read on demand as before.
+  ::madvise(const_cast<std::uint8_t*>(view) + offset, length, MADV_POPULATE_READ);
+}
+
 // ---- IPagedFile ----
+
+void IPagedFile::WillRead(const std::uint8_t*, std::int64_t, std::size_t) noexcept {}
 
 const std::uint8_t* IPagedFile::ViewFile(std::size_t) {
   return nullptr;
@@ -686,7 +694,13 @@ class TPageCache {
   static constexpr std::size_t kMarkWords = kPageSize / 64;
   struct TStretch {
     std::atomic<std::uint8_t> Flags[kStretchPages] = {};
+    // Per page with kept marks: where its run of marks a fixed step apart starts, and
+    // step << 16 | count (see TUncachedPage::Marked).
+    std::atomic<std::uint16_t> RunStarts[kStretchPages] = {};
+    std::atomic<std::uint32_t> Runs[kStretchPages] = {};
     std::atomic<std::uint64_t*> Marks{nullptr};
+    // Whether the view of the stretch was asked for whole (WillRead) on its first read.
+    std::atomic<bool> Asked{false};
   };
   struct TPageState {
     const TStretch* Stretch = nullptr;
@@ -696,6 +710,12 @@ class TPageCache {
     }
     const std::uint64_t* Marks() const noexcept {
       return Stretch->Marks.load(std::memory_order_relaxed) + Index * kMarkWords;
+    }
+    std::uint32_t Run() const noexcept {
+      return Stretch->Runs[Index].load(std::memory_order_relaxed);
+    }
+    std::int32_t RunStart() const noexcept {
+      return Stretch->RunStarts[Index].load(std::memory_order_relaxed);
     }
   };
 
@@ -727,6 +747,43 @@ class TPageCache {
             index % kStretchPages};
   }
 
+  // The run of marks a fixed step apart from the lowest mark on: its start and
+  // step << 16 | count (0 when fewer than two marks).
+  static std::pair<std::int32_t, std::uint32_t> RunOf(
+      const std::uint64_t (&marks)[kMarkWords]) noexcept {
+    auto next = [&](std::int32_t from) {
+      for (std::int32_t pos = from; pos < kPageSize; ++pos)
+        if ((marks[pos >> 6] >> (pos & 63)) & 1u) return pos;
+      return -1;
+    };
+    const std::int32_t first = next(0);
+    const std::int32_t second = first < 0 ? -1 : next(first + 1);
+    if (second < 0) return {0, 0};
+    const std::int32_t step = second - first;
+    std::uint32_t count = 2;
+    for (std::int32_t last = second; next(last + 1) == last + step; last += step) ++count;
+    return {first, static_cast<std::uint32_t>(step) << 16 | count};
+  }
+
+  // The first read from the view in a stretch asks for the whole stretch as far as the file
+  // reaches. False when the stretch could not be made.
+  bool AskStretch(std::int64_t offset) noexcept {
+    TStretch* stretch = nullptr;
+    {
+      std::lock_guard<std::mutex> table(FTableLock);
+      stretch = const_cast<TStretch*>(MakeStateLocked(offset).Stretch);
+    }
+    if (!stretch) return false;
+    if (stretch->Asked.exchange(true)) return true;
+    const std::int64_t first = FirstPageOffset();
+    const std::int64_t bytes = static_cast<std::int64_t>(kStretchPages) * kPageSize;
+    const std::int64_t start = first + (offset - first) / bytes * bytes;
+    const std::int64_t end = std::min(start + bytes, FViewSize.load(std::memory_order_acquire));
+    if (const std::uint8_t* view = View(); view && end > start)
+      FFile.WillRead(view, start, static_cast<std::size_t>(end - start));
+    return true;
+  }
+
   void KeepCheck(std::int64_t offset, const std::uint64_t (&marks)[kMarkWords]) noexcept {
     std::lock_guard<std::mutex> table(FTableLock);
     const TPageState state = MakeStateLocked(offset);
@@ -742,6 +799,10 @@ class TPageCache {
       stretch->Marks.store(all, std::memory_order_release);
     }
     std::memcpy(all + state.Index * kMarkWords, marks, sizeof marks);
+    const auto [start, run] = RunOf(marks);
+    stretch->RunStarts[state.Index].store(static_cast<std::uint16_t>(start),
+                                          std::memory_order_relaxed);
+    stretch->Runs[state.Index].store(run, std::memory_order_relaxed);
     stretch->Flags[state.Index].store(flags | kKept, std::memory_order_release);
   }
 
@@ -1268,7 +1329,6 @@ void TPageManager::Prefetch(std::int32_t pageId, std::int32_t offset) const noex
   if (flags & TPageCache::kFramed) return;
   const std::int32_t at = std::clamp(offset, 0, kPageSize - 1);
   __builtin_prefetch(view + page + at);
-  if (flags & TPageCache::kKept) __builtin_prefetch(state.Marks() + at / 64);
 }
 
 bool TPageManager::LookUncachedWith(std::int32_t pageId, bool (*look)(void*, TUncachedPage&),
@@ -1285,7 +1345,11 @@ bool TPageManager::LookUncachedWith(std::int32_t pageId, bool (*look)(void*, TUn
   if (!copy) return false;
   const std::int64_t offset = copy[parts.Entry].load(std::memory_order_relaxed);
   if (offset == 0 || !FCache->InView(offset)) return false;
-  const TPageCache::TPageState state = FCache->StateOf(offset);
+  TPageCache::TPageState state = FCache->StateOf(offset);
+  if (!state.Stretch || !state.Stretch->Asked.load(std::memory_order_relaxed)) {
+    if (!FCache->AskStretch(offset)) return false;
+    state = FCache->StateOf(offset);
+  }
   const std::uint8_t flags = state.Flags();
   if (flags & TPageCache::kFramed) return false;
   TUncachedPage page;
@@ -1296,6 +1360,8 @@ bool TPageManager::LookUncachedWith(std::int32_t pageId, bool (*look)(void*, TUn
     // Kept marks tell that this page, under this id, passed its checks with these very bytes:
     // no other id names the offset, so its header need not be read again.
     page.FMarks = state.Marks();
+    page.FRun = state.Run();
+    page.FRunStart = state.RunStart();
   } else if (GetI32(page.FBytes + 4) != pageId) {
     return false;
   }

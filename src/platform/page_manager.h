@@ -79,11 +79,14 @@ class IPagedFile {
   virtual void SetSize(std::int64_t size) = 0;
   // Forces written bytes to the disk.
   virtual void Sync() = 0;
-  // A read-only view of the file's first length bytes that shows every write made through
-  // this layer at once, or null where the layer has none (pages are then always read into
-  // the cache). The file must not shrink below length until the view is released.
+  // A read-only view reaching length bytes into the file (more than it holds: bytes past its
+  // end are never read) that shows every write made through this layer at once, or null where
+  // the layer has none (pages are then always read into the cache). The file must not shrink
+  // until the view is released.
   virtual const std::uint8_t* ViewFile(std::size_t length);
   virtual void ReleaseView(const std::uint8_t* view, std::size_t length) noexcept;
+  // A hint that the view's bytes from offset on will be read soon, all of them or in no order.
+  virtual void WillRead(const std::uint8_t* view, std::int64_t offset, std::size_t length) noexcept;
 };
 
 // The file layer over one of our streams; Sync reaches the disk for a file stream and
@@ -99,6 +102,10 @@ class TStreamPagedFile : public IPagedFile {
   // A shared read-only mapping for a file stream; none for other streams.
   const std::uint8_t* ViewFile(std::size_t length) override;
   void ReleaseView(const std::uint8_t* view, std::size_t length) noexcept override;
+  // Maps the stretch's pages the system holds at once, reading in those it does not: cheaper
+  // than a fault every few pages.
+  void WillRead(const std::uint8_t* view, std::int64_t offset,
+                std::size_t length) noexcept override;
 
  private:
   base::TStream& FStream;
@@ -218,6 +225,14 @@ class TUncachedPage {
   // marks are those of TPageCacheFrame::Marked.
   bool Checked() const noexcept { return FMarks != nullptr; }
   bool Marked(std::int32_t offset) const noexcept {
+    // Most pages begin with a run of marks a fixed step apart (slots of one size): answered
+    // from the run, the marks themselves stay out of the processor's caches.
+    const std::int32_t step = static_cast<std::int32_t>(FRun >> 16);
+    const std::int32_t fromFirst = offset - FRunStart;
+    if (step > 0 && fromFirst >= 0 && fromFirst % step == 0 &&
+        fromFirst / step < static_cast<std::int32_t>(FRun & 0xFFFF)) {
+      return true;
+    }
     return (FMarks[offset >> 6] >> (offset & 63)) & 1u;
   }
   // Keeps the marks of a check that passed until the page's bytes in the file change.
@@ -227,6 +242,9 @@ class TUncachedPage {
   friend class TPageManager;
   const std::uint8_t* FBytes = nullptr;
   const std::uint64_t* FMarks = nullptr;
+  // The run of marks a fixed step apart that starts at the lowest mark: step << 16 | count.
+  std::uint32_t FRun = 0;
+  std::int32_t FRunStart = 0;
   TPageCache* FCache = nullptr;
   std::int64_t FOffset = 0;
 };
@@ -276,19 +294,18 @@ class TPageManager {
   // Locks the page's frame in the cache; give it back with ReleasePage.
   TPageCacheFrame* LockPage(std::int32_t pageId);
   void ReleasePage(TPageCacheFrame* frame) noexcept;
+  // A hint that the bytes at offset in the page will soon be read through LookUncached: when
+  // the page is not cached, their line is asked from memory ahead, so that reads in no order
+  // overlap their waits. Reads nothing it could fault on.
+  void Prefetch(std::int32_t pageId, std::int32_t offset) const noexcept;
   // Reads a page that is not cached straight from the file's view, taking neither a frame
   // nor a lock: reads in no order over a store larger than the cache then neither evict a
-  // page nor read one from the file each, and one read's memory accesses overlap the next
-  // one's. look(TUncachedPage&) answers whether the page was all it should be, rather than
-  // raise (a page moving meanwhile looks damaged), and what it did counts only when this
-  // answers true. False when the page is cached,
-  // the file has no view of it, a change of the file's layout ran alongside, or look found
-  // something wrong: lock the page then, which reports what is wrong. The caller must not
-  // change the page meanwhile, as with a locked page.
-  // A hint that the bytes at offset in the page will soon be read through LookUncached: when
-  // the page is not cached, their line (and that of the page's kept marks) is asked from
-  // memory ahead, so that reads in no order overlap their waits. Reads nothing it could fault on.
-  void Prefetch(std::int32_t pageId, std::int32_t offset) const noexcept;
+  // page nor read one from the file each. look(TUncachedPage&) answers whether the page was
+  // all it should be, rather than raise (a page moving meanwhile looks damaged); what it did
+  // counts only when this answers true. False when the page is cached, the file has no view
+  // of it, a change of the file's layout ran alongside, or look found something wrong: lock
+  // the page then, which reports what is wrong. The caller must not change the page
+  // meanwhile, as with a locked page.
   template <class TLook>
   bool LookUncached(std::int32_t pageId, TLook&& look) {
     using TFn = std::remove_reference_t<TLook>;
