@@ -127,7 +127,7 @@ TIndexInfo TIndexInfoList::GetItem(std::int32_t index) const {
   // Far enough ahead for the memory's answer to come before that entry's turn, near enough
   // for the line to be there still.
   constexpr std::int32_t kReadAheadEntries = 16;
-  if (FPages && index + kReadAheadEntries < GetCount()) {
+  if (FPages && index + kReadAheadEntries < GetCount() && FOpen->load(std::memory_order_relaxed)) {
     const TBlockAddress ahead = FValues[static_cast<std::size_t>(index + kReadAheadEntries)];
     FPages->Prefetch(ahead.PageId, ahead.Offset - 4);  // the slot's header, then its data
   }
@@ -172,6 +172,7 @@ TBPTree::TBPTree(TPageManager& pageManager, std::int32_t rootPage,
 }
 
 TBPTree::~TBPTree() {
+  FOpen->store(false, std::memory_order_relaxed);
   if (FRootFrame) FPageManager.ReleasePage(FRootFrame);
 }
 
@@ -656,7 +657,7 @@ void TBPTree::ScanRange(const void* low, const void* high, bool lowInclusive, bo
 std::unique_ptr<TIndexInfoList> TBPTree::FindRange(const void* low, const void* high,
                                                    bool lowInclusive, bool highInclusive) {
   auto list = std::make_unique<TIndexInfoList>(FNode->KeySize());
-  list->ReadAheadThrough(&FPageManager);
+  list->ReadAheadThrough(&FPageManager, FOpen);
   ScanRange(low, high, lowInclusive, highInclusive,
             [&](const std::uint8_t* keys, const TBlockAddress* values, std::int32_t n) {
               list->AddRun(keys, values, n);
