@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,7 +19,6 @@
 #include <numeric>
 #include <random>
 #include <stdexcept>
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -248,7 +248,9 @@ void BM_Lookup_Sqlite(benchmark::State& state) {
 void BM_Scan_BlockStore(benchmark::State& state) {
   TBlockTable table(PopulatedBlockStore(), false, static_cast<std::int32_t>(state.range(0)));
   std::int64_t bytes = 0;
+  TFirstRound first;
   for (auto _ : state) {
+    first.Next();
     const std::int32_t low = std::numeric_limits<std::int32_t>::min();
     const std::int32_t high = std::numeric_limits<std::int32_t>::max();
     const auto all = table.Tree->FindRange(&low, &high, true, true);
@@ -256,6 +258,7 @@ void BM_Scan_BlockStore(benchmark::State& state) {
       bytes += static_cast<std::int64_t>(table.Blocks->ReadBlock(all->GetItem(i).Value).size());
     }
   }
+  first.Report(state);
   benchmark::DoNotOptimize(bytes);
   state.SetItemsProcessed(state.iterations() * kKeys);
 }
@@ -273,9 +276,11 @@ void BM_ScanBatched_BlockStore(benchmark::State& state) {
     const std::int32_t high = std::numeric_limits<std::int32_t>::max();
     const auto start = std::chrono::steady_clock::now();
     std::vector<zeb::TBlockAddress, zeb::TLargeAllocator<zeb::TBlockAddress>> addresses;
-    table.Tree->ScanRange(&low, &high, true, true,
-                          [&](const std::uint8_t*, const zeb::TBlockAddress* values,
-                              std::int32_t n) { addresses.insert(addresses.end(), values, values + n); });
+    table.Tree->ScanRange(
+        &low, &high, true, true,
+        [&](const std::uint8_t*, const zeb::TBlockAddress* values, std::int32_t n) {
+          addresses.insert(addresses.end(), values, values + n);
+        });
     rangeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     table.Blocks->ReadBlocks(addresses,
                              [&](std::size_t, const std::uint8_t* data, std::int32_t size) {
@@ -410,9 +415,14 @@ BENCHMARK(BM_Lookup_BlockStore)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lookup_Sqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
 // The argument is the page cache's capacity in frames: 1024 as every store uses it, and
 // 32768 (128 MiB), room for the whole file. Batched reads pass their pages through a small
-// ring of frames, so only the key walk's pages stay; first_ms of a fresh process shows what
-// filling a large cache costs.
-BENCHMARK(BM_Scan_BlockStore)->Arg(1024)->Arg(32768)->Iterations(1)->Unit(benchmark::kMillisecond);
+// ring of frames, so only the key walk's pages stay; single reads of pages not cached take no
+// frame at all; first_ms of a fresh process shows what filling a large cache, or mapping the
+// file and checking its pages once, costs.
+BENCHMARK(BM_Scan_BlockStore)
+    ->Arg(1024)
+    ->Arg(32768)
+    ->Iterations(kScanRounds)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanBatched_BlockStore)
     ->Arg(1024)
     ->Arg(32768)

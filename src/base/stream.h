@@ -118,6 +118,8 @@ class TFileStream : public TStream {
   // Forces the written bytes to the disk (for saves that replace a file by renaming).
   void Sync();
   const std::string& Path() const noexcept { return FPath; }
+  // The open file's descriptor, for mapping the file; it stays the stream's.
+  int Handle() const noexcept { return FHandle; }
 
  private:
   [[noreturn]] void Fail(std::string_view action) const;

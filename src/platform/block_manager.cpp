@@ -91,18 +91,23 @@ void CheckBlockPage(const TPageGuard& page) {
   if (page->PageType() != static_cast<std::int32_t>(TPageType::Block)) FailBlock(kMsgFileDamaged);
 }
 
+// Walks the slots of a page, marking where each starts: whether they tile it exactly.
+bool SlotsTile(const std::uint8_t* b, std::uint64_t (&marks)[kPageSize / 64]) noexcept {
+  for (std::int32_t pos = kFirstSlot; pos < kPageSize;) {
+    // A sound slot ends inside the page, so the walk stops exactly at its end or fails.
+    if (!SlotIsSound(b, pos)) return false;
+    marks[pos >> 6] |= std::uint64_t{1} << (pos & 63);
+    pos += SlotAt(b, pos).Size + kSlotOverhead;
+  }
+  return true;
+}
+
 // A page of slots: checked whole the first time it is locked after being read.
 void CheckSlotPage(const TPageGuard& page) {
   CheckBlockPage(page);
   if (page->ContentChecked()) return;
   std::uint64_t marks[kPageSize / 64] = {};
-  const std::uint8_t* b = page.Buffer();
-  for (std::int32_t pos = kFirstSlot; pos < kPageSize;) {
-    // A sound slot ends inside the page, so the walk stops exactly at its end or fails.
-    if (!SlotIsSound(b, pos)) FailBlock(kMsgFileDamaged);
-    marks[pos >> 6] |= std::uint64_t{1} << (pos & 63);
-    pos += SlotAt(b, pos).Size + kSlotOverhead;
-  }
+  if (!SlotsTile(page.Buffer(), marks)) FailBlock(kMsgFileDamaged);
   page->SetMarks(marks);
   page->SetContentChecked();
 }
@@ -633,6 +638,31 @@ std::vector<std::uint8_t> TBlockManager::ReadBlock(TBlockAddress address) {
     }
     return data;
   }
+  // A page not cached is read from the file's view with the same checks, its walk kept
+  // across reads: blocks read one by one in no order (keys in order, blocks where they were
+  // made) would otherwise evict and read a page for nearly every block. Whatever is not as it
+  // should be is left to the locked read below, which reports it.
+  const bool looked = FPageManager.LookUncached(address.PageId, [&](TUncachedPage& page) {
+    const std::uint8_t* b = page.Buffer();
+    const std::int32_t pos = address.Offset - 4;
+    if (pos < kFirstSlot || pos + kSlotOverhead > kPageSize) return false;
+    bool onChain = false;
+    if (page.Checked()) {
+      onChain = page.Marked(pos);  // its type was checked with the marks
+    } else {
+      if (detail::GetI32(b) != static_cast<std::int32_t>(TPageType::Block)) return false;
+      std::uint64_t marks[kPageSize / 64] = {};
+      if (!SlotsTile(b, marks)) return false;
+      page.KeepCheck(marks);
+      onChain = (marks[pos >> 6] >> (pos & 63)) & 1u;
+    }
+    if (!onChain || !SlotIsSound(b, pos)) return false;
+    const TSlot slot = SlotAt(b, pos);
+    if (slot.Used != 1) return false;
+    data.assign(b + address.Offset, b + address.Offset + slot.Size);
+    return true;
+  });
+  if (looked) return data;
   TPageGuard page(FPageManager, address.PageId);
   const TSlot slot = UsedSlot(page, address);
   data.assign(page.Buffer() + address.Offset, page.Buffer() + address.Offset + slot.Size);

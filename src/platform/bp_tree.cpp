@@ -124,6 +124,13 @@ int TIntegerBPTreeNode::Compare(const void* a, const void* b) const {
 
 TIndexInfo TIndexInfoList::GetItem(std::int32_t index) const {
   if (index < 0 || index >= GetCount()) FailTree(kMsgIndexOutOfRange);
+  // Far enough ahead for the memory's answer to come before that entry's turn, near enough
+  // for the line to be there still.
+  constexpr std::int32_t kReadAheadEntries = 16;
+  if (FPages && index + kReadAheadEntries < GetCount() && FOpen->load(std::memory_order_relaxed)) {
+    const TBlockAddress ahead = FValues[static_cast<std::size_t>(index + kReadAheadEntries)];
+    FPages->Prefetch(ahead.PageId, ahead.Offset - 4);  // the slot's header, then its data
+  }
   return {FKeys.data() + static_cast<std::size_t>(index) * FKeySize, FValues[index]};
 }
 
@@ -132,8 +139,7 @@ void TIndexInfoList::Add(const std::uint8_t* key, TBlockAddress value) {
   FValues.push_back(value);
 }
 
-void TIndexInfoList::AddRun(const std::uint8_t* keys, const TBlockAddress* values,
-                            std::int32_t n) {
+void TIndexInfoList::AddRun(const std::uint8_t* keys, const TBlockAddress* values, std::int32_t n) {
   if (n <= 0) return;
   FKeys.insert(FKeys.end(), keys, keys + static_cast<std::size_t>(n) * FKeySize);
   FValues.insert(FValues.end(), values, values + n);
@@ -166,6 +172,7 @@ TBPTree::TBPTree(TPageManager& pageManager, std::int32_t rootPage,
 }
 
 TBPTree::~TBPTree() {
+  FOpen->store(false, std::memory_order_relaxed);
   if (FRootFrame) FPageManager.ReleasePage(FRootFrame);
 }
 
@@ -650,6 +657,7 @@ void TBPTree::ScanRange(const void* low, const void* high, bool lowInclusive, bo
 std::unique_ptr<TIndexInfoList> TBPTree::FindRange(const void* low, const void* high,
                                                    bool lowInclusive, bool highInclusive) {
   auto list = std::make_unique<TIndexInfoList>(FNode->KeySize());
+  list->ReadAheadThrough(&FPageManager, FOpen);
   ScanRange(low, high, lowInclusive, highInclusive,
             [&](const std::uint8_t* keys, const TBlockAddress* values, std::int32_t n) {
               list->AddRun(keys, values, n);

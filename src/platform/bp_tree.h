@@ -4,12 +4,14 @@
 // (block addresses) whose nodes are pages of a paged file. A node strategy gives the key
 // size and the comparison. The owner keeps the root page id and hears of every change.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "platform/block_manager.h"
+#include "platform/large_alloc.h"
 #include "platform/page_manager.h"
 
 namespace zeb {
@@ -67,7 +69,15 @@ class TIndexInfoList {
  public:
   explicit TIndexInfoList(std::int32_t keySize) : FKeySize(keySize) {}
   std::int32_t GetCount() const noexcept { return static_cast<std::int32_t>(FValues.size()); }
+  // Handing out an entry hints to pages that the block of an entry a little further on will
+  // be read soon: a walk over the list reading each entry's block finds it on its way. Only
+  // while open says the tree that made the list (so its pages too) is still there.
   TIndexInfo GetItem(std::int32_t index) const;
+  void ReadAheadThrough(const TPageManager* pages,
+                        std::shared_ptr<const std::atomic<bool>> open) noexcept {
+    FPages = pages;
+    FOpen = std::move(open);
+  }
   void Add(const std::uint8_t* key, TBlockAddress value);
   // n entries whose keys lie one after another in memory.
   void AddRun(const std::uint8_t* keys, const TBlockAddress* values, std::int32_t n);
@@ -75,8 +85,11 @@ class TIndexInfoList {
 
  private:
   std::int32_t FKeySize;
-  std::vector<std::uint8_t> FKeys;
-  std::vector<TBlockAddress> FValues;
+  const TPageManager* FPages = nullptr;
+  std::shared_ptr<const std::atomic<bool>> FOpen;
+  // A whole-store range is megabytes, filled once and soon dropped.
+  std::vector<std::uint8_t, TLargeAllocator<std::uint8_t>> FKeys;
+  std::vector<TBlockAddress, TLargeAllocator<TBlockAddress>> FValues;
 };
 
 class TBPTree {
@@ -140,6 +153,8 @@ class TBPTree {
                const std::function<bool(TPageCacheFrame* leaf, std::int32_t i)>& take);
 
   TPageManager& FPageManager;
+  // Cleared when the tree goes, for the lists it made that may outlive it.
+  std::shared_ptr<std::atomic<bool>> FOpen = std::make_shared<std::atomic<bool>>(true);
   TPageCacheFrame* FRootFrame = nullptr;
   std::unique_ptr<TBPTreeNode> FNode;
   std::int32_t FRootPage = 0;

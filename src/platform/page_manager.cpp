@@ -41,6 +41,8 @@
 #include <type_traits>
 #include <vector>
 
+#include <sys/mman.h>
+
 #include "base/stream.h"
 #include "platform/heap_policy.h"
 #include "platform/large_alloc.h"
@@ -208,6 +210,34 @@ void TStreamPagedFile::Sync() {
   if (auto* file = dynamic_cast<base::TFileStream*>(&FStream)) file->Sync();
 }
 
+const std::uint8_t* TStreamPagedFile::ViewFile(std::size_t length) {
+  auto* file = dynamic_cast<base::TFileStream*>(&FStream);
+  if (!file || length == 0) return nullptr;
+  // Shared, so that the view shows the writes made through the descriptor at once.
+  void* view = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, file->Handle(), 0);
+  return view == MAP_FAILED ? nullptr : static_cast<const std::uint8_t*>(view);
+}
+
+void TStreamPagedFile::ReleaseView(const std::uint8_t* view, std::size_t length) noexcept {
+  if (view) ::munmap(const_cast<std::uint8_t*>(view), length);
+}
+
+void TStreamPagedFile::WillRead(const std::uint8_t* view, std::int64_t offset,
+                                std::size_t length) noexcept {
+  // Only a hint: a system without it, or a part it cannot map, is read on demand as before.
+  ::madvise(const_cast<std::uint8_t*>(view) + offset, length, MADV_POPULATE_READ);
+}
+
+// ---- IPagedFile ----
+
+void IPagedFile::WillRead(const std::uint8_t*, std::int64_t, std::size_t) noexcept {}
+
+const std::uint8_t* IPagedFile::ViewFile(std::size_t) {
+  return nullptr;
+}
+
+void IPagedFile::ReleaseView(const std::uint8_t*, std::size_t) noexcept {}
+
 // ---- TPageCache ----
 
 // The frames of one open file: a hash table by file offset, the idle list (frames nobody
@@ -289,7 +319,10 @@ class TPageCache {
         FBuckets(static_cast<std::size_t>(2 * FCapacity + 1)) {}
 
   // Frames live in the pool's slabs and need no destructor: the slabs go with the pool.
-  ~TPageCache() { StopWriter(); }
+  ~TPageCache() {
+    StopWriter();
+    CloseViewLocked();
+  }
 
   void ReadHeader() {
     const THeader h = ReadFileHeader(FFile);
@@ -378,7 +411,7 @@ class TPageCache {
     }
     f->FOffset = offset;
     f->FRefCount = 1;
-    Append(BucketOf(offset), f, &TPageCacheFrame::FHashLinks);
+    LinkLocked(f);
     ++FFrameCount;
     return f;
   }
@@ -393,7 +426,7 @@ class TPageCache {
   // Takes a frame nobody holds out of the cache without writing it.
   void DropLocked(TPageCacheFrame* f) {
     UnlinkIdle(f);
-    Unlink(BucketOf(f->FOffset), f, &TPageCacheFrame::FHashLinks);
+    UnlinkLocked(f);
     {
       std::lock_guard<std::mutex> dirty(FDirtyLock);
       if (f->FInDirtyList) Unlink(FDirtyList, f, &TPageCacheFrame::FDirtyLinks);
@@ -406,9 +439,9 @@ class TPageCache {
 
   // Rehashes a frame under a new file offset (a page moved in the file).
   void MoveLocked(TPageCacheFrame* f, std::int64_t offset) {
-    Unlink(BucketOf(f->FOffset), f, &TPageCacheFrame::FHashLinks);
+    UnlinkLocked(f);
     f->FOffset = offset;
-    Append(BucketOf(offset), f, &TPageCacheFrame::FHashLinks);
+    LinkLocked(f);
   }
 
   TPageCacheFrame* LockFrame(std::int64_t offset, bool fresh = false) {
@@ -462,7 +495,7 @@ class TPageCache {
         std::memcpy(f->FBuffer, FReadAheadBuffer.data() + k * kPageSize, kPageSize);
         f->FOffset = offsets[i + k];
         f->FAhead = 1;
-        Append(BucketOf(f->FOffset), f, &TPageCacheFrame::FHashLinks);
+        LinkLocked(f);
         ++FFrameCount;
         if (FFrameCount > FCapacity && IdleCount() >= FMinIdle && IdleCount() > 0)
           EvictOldestLocked();
@@ -528,12 +561,14 @@ class TPageCache {
   // Expects FTableLock and FDirtyLock held.
   void WriteFrameLocked(TPageCacheFrame* f) {
     EnsureMarkedOpenLocked();
+    ForgetCheckLocked(f->FOffset);
     try {
       FFile.WriteAt(f->FOffset, f->FBuffer, kPageSize);
     } catch (...) {
       FFailed = true;
       throw;
     }
+    ExtendViewLocked(f->FOffset + kPageSize);
     if (f->FInDirtyList) Unlink(FDirtyList, f, &TPageCacheFrame::FDirtyLinks);
     f->FInDirtyList = false;
     f->FDirty.store(false, std::memory_order_relaxed);
@@ -567,15 +602,18 @@ class TPageCache {
         WriteFrameLocked(FWriteBatch[i]);
       } else {
         FWriteBuffer.resize((end - i) * kPageSize);
-        for (std::size_t k = i; k < end; ++k)
+        for (std::size_t k = i; k < end; ++k) {
           std::memcpy(FWriteBuffer.data() + (k - i) * kPageSize, FWriteBatch[k]->FBuffer,
                       kPageSize);
+          ForgetCheckLocked(FWriteBatch[k]->FOffset);
+        }
         try {
           FFile.WriteAt(FWriteBatch[i]->FOffset, FWriteBuffer.data(), FWriteBuffer.size());
         } catch (...) {
           FFailed = true;
           throw;
         }
+        ExtendViewLocked(FWriteBatch[i]->FOffset + static_cast<std::int64_t>(FWriteBuffer.size()));
         for (std::size_t k = i; k < end; ++k) {
           TPageCacheFrame* f = FWriteBatch[k];
           if (f->FInDirtyList) Unlink(FDirtyList, f, &TPageCacheFrame::FDirtyLinks);
@@ -619,6 +657,7 @@ class TPageCache {
     const bool unchanged = !FMarkedOpen && FDirtyList.Count == 0 &&
                            std::memcmp(header, FDiskHeader, kFileHeaderSize) == 0 &&
                            FFile.Size() == FReservedSize;
+    CloseViewLocked();
     if (unchanged) return;
     try {
       EnsureMarkedOpenLocked();
@@ -640,6 +679,131 @@ class TPageCache {
     }
     FMarkedOpen = false;
     std::memcpy(FDiskHeader, header, kFileHeaderSize);
+  }
+
+  // --- the file's view, read without the table lock (TPageManager::LookUncached) ---
+
+  // What a reader taking no lock needs to know of the pages of a stretch of the file, by
+  // page index: whether a frame holds the page (its bytes there may be newer than the file's)
+  // and whether the marks of a check of its bytes in the file are kept. Marks take a bit per
+  // byte of a page, an eighth of the stretch, mapped apart (in huge pages where possible) when
+  // the stretch keeps its first; they stay until the page's bytes in the file are written.
+  static constexpr std::uint8_t kFramed = 1;
+  static constexpr std::uint8_t kKept = 2;
+  static constexpr std::size_t kStretchPages = 4096;
+  static constexpr std::size_t kMarkWords = kPageSize / 64;
+  struct TStretch {
+    std::atomic<std::uint8_t> Flags[kStretchPages] = {};
+    // Per page with kept marks: where its run of marks a fixed step apart starts, and
+    // step << 16 | count (see TUncachedPage::Marked).
+    std::atomic<std::uint16_t> RunStarts[kStretchPages] = {};
+    std::atomic<std::uint32_t> Runs[kStretchPages] = {};
+    std::atomic<std::uint64_t*> Marks{nullptr};
+    // Whether the view of the stretch was asked for whole (WillRead) on its first read.
+    std::atomic<bool> Asked{false};
+  };
+  struct TPageState {
+    const TStretch* Stretch = nullptr;
+    std::size_t Index = 0;
+    std::uint8_t Flags() const noexcept {
+      return Stretch ? Stretch->Flags[Index].load(std::memory_order_acquire) : 0;
+    }
+    const std::uint64_t* Marks() const noexcept {
+      return Stretch->Marks.load(std::memory_order_relaxed) + Index * kMarkWords;
+    }
+    std::uint32_t Run() const noexcept {
+      return Stretch->Runs[Index].load(std::memory_order_relaxed);
+    }
+    std::int32_t RunStart() const noexcept {
+      return Stretch->RunStarts[Index].load(std::memory_order_relaxed);
+    }
+  };
+
+  // Maps the file once, as far as it can ever reach: the view never moves while readers
+  // that take no lock may use it.
+  void OpenView() {
+    FViewSize.store(FFile.Size(), std::memory_order_relaxed);
+    FView.store(FFile.ViewFile(static_cast<std::size_t>(kMaxFileSize)), std::memory_order_release);
+  }
+
+  const std::uint8_t* View() const noexcept {
+    return FViewOff.load(std::memory_order_relaxed) ? nullptr
+                                                    : FView.load(std::memory_order_acquire);
+  }
+
+  // A page offset whose page the file holds whole.
+  bool InView(std::int64_t offset) const noexcept {
+    const std::int64_t first = FirstPageOffset();
+    return offset >= first && (offset - first) % kPageSize == 0 &&
+           offset + kPageSize <= FViewSize.load(std::memory_order_acquire);
+  }
+
+  TPageState StateOf(std::int64_t offset) const noexcept {
+    const std::int64_t first = FirstPageOffset();
+    if (offset < first) return {};
+    const auto index = static_cast<std::size_t>((offset - first) / kPageSize);
+    if (index / kStretchPages >= kStretches) return {};
+    return {FStretches[index / kStretchPages].load(std::memory_order_acquire),
+            index % kStretchPages};
+  }
+
+  // The run of marks a fixed step apart from the lowest mark on: its start and
+  // step << 16 | count (0 when fewer than two marks).
+  static std::pair<std::int32_t, std::uint32_t> RunOf(
+      const std::uint64_t (&marks)[kMarkWords]) noexcept {
+    auto next = [&](std::int32_t from) {
+      for (std::int32_t pos = from; pos < kPageSize; ++pos)
+        if ((marks[pos >> 6] >> (pos & 63)) & 1u) return pos;
+      return -1;
+    };
+    const std::int32_t first = next(0);
+    const std::int32_t second = first < 0 ? -1 : next(first + 1);
+    if (second < 0) return {0, 0};
+    const std::int32_t step = second - first;
+    std::uint32_t count = 2;
+    for (std::int32_t last = second; next(last + 1) == last + step; last += step) ++count;
+    return {first, static_cast<std::uint32_t>(step) << 16 | count};
+  }
+
+  // The first read from the view in a stretch asks for the whole stretch as far as the file
+  // reaches. False when the stretch could not be made.
+  bool AskStretch(std::int64_t offset) noexcept {
+    TStretch* stretch = nullptr;
+    {
+      std::lock_guard<std::mutex> table(FTableLock);
+      stretch = const_cast<TStretch*>(MakeStateLocked(offset).Stretch);
+    }
+    if (!stretch) return false;
+    if (stretch->Asked.exchange(true)) return true;
+    const std::int64_t first = FirstPageOffset();
+    const std::int64_t bytes = static_cast<std::int64_t>(kStretchPages) * kPageSize;
+    const std::int64_t start = first + (offset - first) / bytes * bytes;
+    const std::int64_t end = std::min(start + bytes, FViewSize.load(std::memory_order_acquire));
+    if (const std::uint8_t* view = View(); view && end > start)
+      FFile.WillRead(view, start, static_cast<std::size_t>(end - start));
+    return true;
+  }
+
+  void KeepCheck(std::int64_t offset, const std::uint64_t (&marks)[kMarkWords]) noexcept {
+    std::lock_guard<std::mutex> table(FTableLock);
+    const TPageState state = MakeStateLocked(offset);
+    if (!state.Stretch) return;
+    auto* stretch = const_cast<TStretch*>(state.Stretch);
+    // A page cached meanwhile may change in its frame: its marks are the frame's business.
+    const std::uint8_t flags = stretch->Flags[state.Index].load(std::memory_order_relaxed);
+    if (flags & (kFramed | kKept)) return;
+    std::uint64_t* all = stretch->Marks.load(std::memory_order_relaxed);
+    if (!all) {
+      all = static_cast<std::uint64_t*>(detail::MapLarge(kMarkBytes));
+      if (!all) return;
+      stretch->Marks.store(all, std::memory_order_release);
+    }
+    std::memcpy(all + state.Index * kMarkWords, marks, sizeof marks);
+    const auto [start, run] = RunOf(marks);
+    stretch->RunStarts[state.Index].store(static_cast<std::uint16_t>(start),
+                                          std::memory_order_relaxed);
+    stretch->Runs[state.Index].store(run, std::memory_order_relaxed);
+    stretch->Flags[state.Index].store(flags | kKept, std::memory_order_release);
   }
 
   IPagedFile& FFile;
@@ -714,6 +878,58 @@ class TPageCache {
     Unlink(f->FAhead != 0 ? FAheadIdle : FIdle, f, &TPageCacheFrame::FIdleLinks);
   }
 
+  // The page's state, its stretch made when missing; none (and the view off for good) when
+  // there is no memory for it, since a frame readers could not see would let them read an
+  // old page.
+  TPageState MakeStateLocked(std::int64_t offset) noexcept {
+    const std::int64_t first = FirstPageOffset();
+    if (offset < first) return {};
+    const auto index = static_cast<std::size_t>((offset - first) / kPageSize);
+    const std::size_t c = index / kStretchPages;
+    if (c >= kStretches) return {};
+    if (!FStretchStore[c]) {
+      FStretchStore[c].reset(new (std::nothrow) TStretch);
+      if (!FStretchStore[c]) {
+        FViewOff.store(true, std::memory_order_relaxed);
+        return {};
+      }
+      FStretches[c].store(FStretchStore[c].get(), std::memory_order_release);
+    }
+    return {FStretchStore[c].get(), index % kStretchPages};
+  }
+
+  void SetFlagLocked(std::int64_t offset, std::uint8_t flag, bool on) noexcept {
+    const TPageState state = on ? MakeStateLocked(offset) : StateOf(offset);
+    if (!state.Stretch) return;
+    auto& flags = const_cast<TStretch*>(state.Stretch)->Flags[state.Index];
+    const std::uint8_t old = flags.load(std::memory_order_relaxed);
+    flags.store(on ? old | flag : old & ~flag, std::memory_order_release);
+  }
+
+  // A frame enters or leaves the table under its offset.
+  void LinkLocked(TPageCacheFrame* f) noexcept {
+    Append(BucketOf(f->FOffset), f, &TPageCacheFrame::FHashLinks);
+    SetFlagLocked(f->FOffset, kFramed, true);
+  }
+  void UnlinkLocked(TPageCacheFrame* f) noexcept {
+    Unlink(BucketOf(f->FOffset), f, &TPageCacheFrame::FHashLinks);
+    SetFlagLocked(f->FOffset, kFramed, false);
+  }
+
+  // The bytes of the page at offset in the file change: a check kept for them no longer holds.
+  void ForgetCheckLocked(std::int64_t offset) noexcept { SetFlagLocked(offset, kKept, false); }
+
+  // A write through the layer reached end: bytes up to there may be read from the view.
+  void ExtendViewLocked(std::int64_t end) noexcept {
+    if (end > FViewSize.load(std::memory_order_relaxed))
+      FViewSize.store(end, std::memory_order_release);
+  }
+
+  void CloseViewLocked() noexcept {
+    if (const std::uint8_t* view = FView.exchange(nullptr))
+      FFile.ReleaseView(view, static_cast<std::size_t>(kMaxFileSize));
+  }
+
   // Writes (when dirty) and frees the frame idle the longest, read-ahead ones first. A failed
   // write keeps it. Expects an idle frame.
   void EvictOldestLocked() noexcept {
@@ -728,7 +944,7 @@ class TPageCache {
       }
     }
     UnlinkIdle(victim);
-    Unlink(BucketOf(victim->FOffset), victim, &TPageCacheFrame::FHashLinks);
+    UnlinkLocked(victim);
     --FFrameCount;
     Recycle(victim);
   }
@@ -803,6 +1019,25 @@ class TPageCache {
   std::vector<TPageCacheFrame*> FWriteBatch;
   std::vector<std::uint8_t> FWriteBuffer;
   std::uint8_t FDiskHeader[kFileHeaderSize] = {};
+  // The file's view (null: none), how far the file reaches, and FViewOff once a page's state
+  // could not be made.
+  std::atomic<const std::uint8_t*> FView{nullptr};
+  std::atomic<std::int64_t> FViewSize{0};
+  std::atomic<bool> FViewOff{false};
+  // Stretches made on demand and kept to the end, so that a reader holding no lock never
+  // sees one go.
+  static constexpr std::size_t kStretches =
+      static_cast<std::size_t>(kMaxFileSize / kPageSize) / kStretchPages + 1;
+  static constexpr std::size_t kMarkBytes = kStretchPages * kMarkWords * sizeof(std::uint64_t);
+  struct TStretchDelete {
+    void operator()(TStretch* stretch) const noexcept {
+      if (std::uint64_t* marks = stretch->Marks.load(std::memory_order_relaxed))
+        detail::UnmapLarge(marks, kMarkBytes);
+      delete stretch;
+    }
+  };
+  std::atomic<TStretch*> FStretches[kStretches] = {};
+  std::unique_ptr<TStretch, TStretchDelete> FStretchStore[kStretches];
   bool FMarkedOpen = false;
   bool FFailed = false;
 
@@ -816,6 +1051,10 @@ class TPageCache {
 
 void TPageCacheFrame::Modified(bool dirty) {
   FCache->SetModified(this, dirty);
+}
+
+void TUncachedPage::KeepCheck(const std::uint64_t (&marks)[kPageSize / 64]) {
+  FCache->KeepCheck(FOffset, marks);
 }
 
 // ---- TPageManager ----
@@ -842,10 +1081,14 @@ void TPageManager::Open(std::int32_t globalDataSize, bool format, std::int32_t f
   FGlobalDataSize = globalDataSize;
   FCache = std::move(cache);
   try {
+    FMapCopy = std::make_unique<std::atomic<std::atomic<std::int32_t>*>[]>(2 * kIndexSlots);
+    for (std::int32_t i = 0; i < 2 * kIndexSlots; ++i)
+      FMapCopy[static_cast<std::size_t>(i)].store(nullptr, std::memory_order_relaxed);
     const std::int64_t indexOffset = kFileHeaderSize + std::int64_t{globalDataSize};
     FIndexFrames[0] = FCache->LockFrame(indexOffset);
     FIndexFrames[1] = FCache->LockFrame(indexOffset + kPageSize);
     ValidateMap();
+    FCache->OpenView();
   } catch (...) {
     FCache.reset();  // frees the frames, writes nothing
     FClosed = true;
@@ -896,6 +1139,7 @@ void TPageManager::ValidateMap() {
         const std::int32_t pageOffset = EntryOffset(b, e);
         if (pageOffset == 0) continue;
         claim(pageOffset);
+        CopyMapEntry(i0, s, e, pageOffset);
         ++usedEntries;
       }
       if (usedEntries != used) FailPage(kMsgFileDamaged);
@@ -1038,6 +1282,95 @@ void TPageManager::ReadAhead(const std::vector<std::int32_t>& pageIds) {
   FCache->ReadAhead(offsets);
 }
 
+// Brackets a change of which page lies where, for readers that take no lock.
+class TPageManager::TLayoutChange {
+ public:
+  explicit TLayoutChange(std::atomic<std::uint32_t>& seq) : FSeq(seq) {
+    FSeq.store(FSeq.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+  }
+  ~TLayoutChange() {
+    FSeq.store(FSeq.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+  }
+  TLayoutChange(const TLayoutChange&) = delete;
+  TLayoutChange& operator=(const TLayoutChange&) = delete;
+
+ private:
+  std::atomic<std::uint32_t>& FSeq;
+};
+
+void TPageManager::CopyMapEntry(std::int32_t i0, std::int32_t slot, std::int32_t entry,
+                                std::int32_t offset) {
+  auto& published = FMapCopy[static_cast<std::size_t>(i0 * kIndexSlots + slot)];
+  std::atomic<std::int32_t>* copy = published.load(std::memory_order_relaxed);
+  if (!copy) {
+    // Made once per map page, zeroed: an entry not copied yet reads as no page.
+    auto made = std::make_unique<std::atomic<std::int32_t>[]>(kMapEntries);
+    for (std::int32_t e = 0; e < kMapEntries; ++e) made[e].store(0, std::memory_order_relaxed);
+    FMapCopyStore.push_back(std::move(made));
+    copy = FMapCopyStore.back().get();
+    published.store(copy, std::memory_order_release);
+  }
+  copy[entry].store(offset, std::memory_order_relaxed);
+}
+
+void TPageManager::Prefetch(std::int32_t pageId, std::int32_t offset) const noexcept {
+  const std::uint8_t* view = FCache ? FCache->View() : nullptr;
+  TPageIdParts parts;
+  if (!view || !DecodePageId(pageId, parts) || parts.Entry == kMapPageEntry) return;
+  const std::atomic<std::int32_t>* copy =
+      FMapCopy[static_cast<std::size_t>(parts.I0 * kIndexSlots + parts.Slot)].load(
+          std::memory_order_acquire);
+  if (!copy) return;
+  const std::int64_t page = copy[parts.Entry].load(std::memory_order_relaxed);
+  if (page == 0 || !FCache->InView(page)) return;
+  const TPageCache::TPageState state = FCache->StateOf(page);
+  const std::uint8_t flags = state.Flags();
+  if (flags & TPageCache::kFramed) return;
+  const std::int32_t at = std::clamp(offset, 0, kPageSize - 1);
+  __builtin_prefetch(view + page + at);
+}
+
+bool TPageManager::LookUncachedWith(std::int32_t pageId, bool (*look)(void*, TUncachedPage&),
+                                    void* fn) {
+  const std::uint8_t* view = FCache ? FCache->View() : nullptr;
+  if (!view) return false;
+  const std::uint32_t seq = FLayoutSeq.load(std::memory_order_acquire);
+  if (seq & 1u) return false;
+  TPageIdParts parts;
+  if (!DecodePageId(pageId, parts) || parts.Entry == kMapPageEntry) return false;
+  const std::atomic<std::int32_t>* copy =
+      FMapCopy[static_cast<std::size_t>(parts.I0 * kIndexSlots + parts.Slot)].load(
+          std::memory_order_acquire);
+  if (!copy) return false;
+  const std::int64_t offset = copy[parts.Entry].load(std::memory_order_relaxed);
+  if (offset == 0 || !FCache->InView(offset)) return false;
+  TPageCache::TPageState state = FCache->StateOf(offset);
+  if (!state.Stretch || !state.Stretch->Asked.load(std::memory_order_relaxed)) {
+    if (!FCache->AskStretch(offset)) return false;
+    state = FCache->StateOf(offset);
+  }
+  const std::uint8_t flags = state.Flags();
+  if (flags & TPageCache::kFramed) return false;
+  TUncachedPage page;
+  page.FBytes = view + offset;
+  page.FCache = FCache.get();
+  page.FOffset = offset;
+  if (flags & TPageCache::kKept) {
+    // Kept marks tell that this page, under this id, passed its checks with these very bytes:
+    // no other id names the offset, so its header need not be read again.
+    page.FMarks = state.Marks();
+    page.FRun = state.Run();
+    page.FRunStart = state.RunStart();
+  } else if (GetI32(page.FBytes + 4) != pageId) {
+    return false;
+  }
+  const bool sound = look(fn, page);
+  // What was read counts only if no page moved meanwhile.
+  std::atomic_thread_fence(std::memory_order_acquire);
+  return sound && FLayoutSeq.load(std::memory_order_relaxed) == seq;
+}
+
 TPageCacheFrame* TPageManager::LockPage(std::int32_t pageId) {
   TReadLock lock(FPageLock);
   return LockResolvedLocked(pageId);
@@ -1123,6 +1456,7 @@ std::int32_t TPageManager::AllocPageId(TPageType type, const TSlotRef& ref) {
   const std::int32_t pageId = MakePageId(i0, slot, entry);
   TPageGuard page(*this, AllocFilePage(type, pageId, 0, 0));
   SetEntryOffset(map.Buffer(), entry, static_cast<std::int32_t>(page->FOffset));
+  CopyMapEntry(i0, slot, entry, static_cast<std::int32_t>(page->FOffset));
   map->Modified(true);
   SetSlotUsed(index, slot, ++used);
   // The slot sits last among the slots in use; it moves forward past less used ones.
@@ -1137,6 +1471,7 @@ std::int32_t TPageManager::AllocPageId(TPageType type, const TSlotRef& ref) {
 std::int32_t TPageManager::AllocPage(TPageType type, std::int32_t prevPage, std::int32_t nextPage) {
   if (type == TPageType::Map) FailPage(kMsgBadPageType);
   TWriteLock lock(FPageLock);
+  TLayoutChange layout(FLayoutSeq);
   // Neighbours are locked first, so a missing one changes nothing.
   TPageGuard prev;
   TPageGuard next;
@@ -1162,6 +1497,7 @@ std::int32_t TPageManager::AllocPage(TPageType type, std::int32_t prevPage, std:
 
 void TPageManager::FreePage(std::int32_t pageId) {
   TWriteLock lock(FPageLock);
+  TLayoutChange layout(FLayoutSeq);
   std::int32_t prevPage;
   std::int32_t nextPage;
   std::int64_t offset;
@@ -1201,6 +1537,7 @@ void TPageManager::FreePageId(std::int32_t pageId, std::int64_t offset) {
     TPageGuard map(*this, FCache->LockFrame(SlotOffset(index, slot)));
     FreeFilePage(offset);
     SetEntryOffset(map.Buffer(), parts.Entry, 0);
+    CopyMapEntry(parts.I0, slot, parts.Entry, 0);
     SetStackAt(map.Buffer(), kMapEntries - used, parts.Entry);
     map->Modified(true);
   }
@@ -1280,6 +1617,7 @@ void TPageManager::FreeFilePage(std::int64_t offset) {
     FCache->SetModified(moved, true);
     if (map) {
       SetEntryOffset(map->Buffer(), parts.Entry, static_cast<std::int32_t>(offset));
+      CopyMapEntry(parts.I0, parts.Slot, parts.Entry, static_cast<std::int32_t>(offset));
       FCache->SetModified(map, true);
       FCache->ReleaseLocked(map);
     } else {

@@ -21,6 +21,7 @@
 #include <shared_mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "base/exception.h"
@@ -78,6 +79,14 @@ class IPagedFile {
   virtual void SetSize(std::int64_t size) = 0;
   // Forces written bytes to the disk.
   virtual void Sync() = 0;
+  // A read-only view reaching length bytes into the file (more than it holds: bytes past its
+  // end are never read) that shows every write made through this layer at once, or null where
+  // the layer has none (pages are then always read into the cache). The file must not shrink
+  // until the view is released.
+  virtual const std::uint8_t* ViewFile(std::size_t length);
+  virtual void ReleaseView(const std::uint8_t* view, std::size_t length) noexcept;
+  // A hint that the view's bytes from offset on will be read soon, all of them or in no order.
+  virtual void WillRead(const std::uint8_t* view, std::int64_t offset, std::size_t length) noexcept;
 };
 
 // The file layer over one of our streams; Sync reaches the disk for a file stream and
@@ -90,6 +99,13 @@ class TStreamPagedFile : public IPagedFile {
   std::int64_t Size() override;
   void SetSize(std::int64_t size) override;
   void Sync() override;
+  // A shared read-only mapping for a file stream; none for other streams.
+  const std::uint8_t* ViewFile(std::size_t length) override;
+  void ReleaseView(const std::uint8_t* view, std::size_t length) noexcept override;
+  // Maps the stretch's pages the system holds at once, reading in those it does not: cheaper
+  // than a fault every few pages.
+  void WillRead(const std::uint8_t* view, std::int64_t offset,
+                std::size_t length) noexcept override;
 
  private:
   base::TStream& FStream;
@@ -200,6 +216,39 @@ class TPageCacheFrame {
   TLinks FDirtyLinks;
 };
 
+// A page that is not cached, read straight from the file's view (TPageManager::LookUncached).
+class TUncachedPage {
+ public:
+  // The whole page as the file holds it, header included.
+  const std::uint8_t* Buffer() const noexcept { return FBytes; }
+  // Whether a check of these very bytes passed before and kept its marks (KeepCheck); the
+  // marks are those of TPageCacheFrame::Marked.
+  bool Checked() const noexcept { return FMarks != nullptr; }
+  bool Marked(std::int32_t offset) const noexcept {
+    // Most pages begin with a run of marks a fixed step apart (slots of one size): answered
+    // from the run, the marks themselves stay out of the processor's caches.
+    const std::int32_t step = static_cast<std::int32_t>(FRun >> 16);
+    const std::int32_t fromFirst = offset - FRunStart;
+    if (step > 0 && fromFirst >= 0 && fromFirst % step == 0 &&
+        fromFirst / step < static_cast<std::int32_t>(FRun & 0xFFFF)) {
+      return true;
+    }
+    return (FMarks[offset >> 6] >> (offset & 63)) & 1u;
+  }
+  // Keeps the marks of a check that passed until the page's bytes in the file change.
+  void KeepCheck(const std::uint64_t (&marks)[kPageSize / 64]);
+
+ private:
+  friend class TPageManager;
+  const std::uint8_t* FBytes = nullptr;
+  const std::uint64_t* FMarks = nullptr;
+  // The run of marks a fixed step apart that starts at the lowest mark: step << 16 | count.
+  std::uint32_t FRun = 0;
+  std::int32_t FRunStart = 0;
+  TPageCache* FCache = nullptr;
+  std::int64_t FOffset = 0;
+};
+
 class TPageManager {
  public:
   // Opens the paged file on the file layer, or with format set first writes an empty one
@@ -245,6 +294,25 @@ class TPageManager {
   // Locks the page's frame in the cache; give it back with ReleasePage.
   TPageCacheFrame* LockPage(std::int32_t pageId);
   void ReleasePage(TPageCacheFrame* frame) noexcept;
+  // A hint that the bytes at offset in the page will soon be read through LookUncached: when
+  // the page is not cached, their line is asked from memory ahead, so that reads in no order
+  // overlap their waits. Reads nothing it could fault on.
+  void Prefetch(std::int32_t pageId, std::int32_t offset) const noexcept;
+  // Reads a page that is not cached straight from the file's view, taking neither a frame
+  // nor a lock: reads in no order over a store larger than the cache then neither evict a
+  // page nor read one from the file each. look(TUncachedPage&) answers whether the page was
+  // all it should be, rather than raise (a page moving meanwhile looks damaged); what it did
+  // counts only when this answers true. False when the page is cached, the file has no view
+  // of it, a change of the file's layout ran alongside, or look found something wrong: lock
+  // the page then, which reports what is wrong. The caller must not change the page
+  // meanwhile, as with a locked page.
+  template <class TLook>
+  bool LookUncached(std::int32_t pageId, TLook&& look) {
+    using TFn = std::remove_reference_t<TLook>;
+    return LookUncachedWith(
+        pageId, [](void* fn, TUncachedPage& page) { return (*static_cast<TFn*>(fn))(page); },
+        static_cast<void*>(&look));
+  }
 
   // The session's changes can no longer be trusted (an operation stopped half-way): the
   // file stays marked as not closed. Callers use TStoreChange rather than this.
@@ -260,6 +328,10 @@ class TPageManager {
     std::int32_t Slot = -1;
     bool NewMap = false;
   };
+  bool LookUncachedWith(std::int32_t pageId, bool (*look)(void*, TUncachedPage&), void* fn);
+  // The map pages' entries as the file layout has them, for reads that take no lock.
+  void CopyMapEntry(std::int32_t i0, std::int32_t slot, std::int32_t entry, std::int32_t offset);
+  class TLayoutChange;
   void Open(std::int32_t globalDataSize, bool format, std::int32_t frameCapacity,
             std::int32_t minIdleFrames);
   void ValidateMap();
@@ -280,6 +352,13 @@ class TPageManager {
   TPageCacheFrame* FIndexFrames[2] = {nullptr, nullptr};
   std::int32_t FGlobalDataSize = 0;
   bool FClosed = false;
+  // Odd while pages are allocated or freed (under FPageLock held exclusively): a read that
+  // took no lock counts only when it saw the same even value before and after.
+  std::atomic<std::uint32_t> FLayoutSeq{0};
+  // Per index slot (index page * slots + slot): the file offsets of its map page's entries,
+  // made when the map page is first seen and kept to the end.
+  std::unique_ptr<std::atomic<std::atomic<std::int32_t>*>[]> FMapCopy;
+  std::vector<std::unique_ptr<std::atomic<std::int32_t>[]>> FMapCopyStore;
 };
 
 // Brackets a change to the store's pages: when an exception leaves the bracket, the change

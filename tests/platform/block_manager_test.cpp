@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -11,8 +14,11 @@
 #include <random>
 #include <set>
 #include <span>
+#include <string>
+#include <thread>
 #include <vector>
 
+#include "base/stream.h"
 #include "platform/block_store_test_file.h"
 
 namespace zeb {
@@ -20,17 +26,43 @@ namespace {
 
 using test::TTestFile;
 
+// A file of the running test's own in the temporary folder.
+std::string TestStorePath() {
+  std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::replace(name.begin(), name.end(), '/', '_');
+  return ::testing::TempDir() + "block_store_" + std::to_string(::getpid()) + "_" + name + ".hqb";
+}
+
 // A page manager and one block manager whose first page lives in the global data area, the
-// way the stores keep it.
+// way the stores keep it. In memory, or in a file on disk, whose pages not cached are read
+// straight from a view of the file.
 struct TBlockStore {
   TTestFile File;
+  std::string DiskPath;
+  std::unique_ptr<base::TFileStream> DiskStream;
+  std::unique_ptr<TStreamPagedFile> Disk;
   std::unique_ptr<TPageManager> Pages;
   std::unique_ptr<TBlockManager> Blocks;
   std::vector<std::int32_t> FirstPageEvents;
 
-  TBlockStore() { Open(true); }
+  explicit TBlockStore(bool onDisk = false) {
+    if (onDisk) {
+      DiskPath = TestStorePath();
+      DiskStream = std::make_unique<base::TFileStream>(DiskPath, base::TFileMode::Create);
+      Disk = std::make_unique<TStreamPagedFile>(*DiskStream);
+    }
+    Open(true);
+  }
+  ~TBlockStore() {
+    Blocks.reset();
+    Pages.reset();
+    Disk.reset();
+    DiskStream.reset();
+    if (!DiskPath.empty()) std::remove(DiskPath.c_str());
+  }
+  IPagedFile& Layer() { return Disk ? static_cast<IPagedFile&>(*Disk) : File; }
   void Open(bool format) {
-    Pages = std::make_unique<TPageManager>(File, 4, format, 16, 2);
+    Pages = std::make_unique<TPageManager>(Layer(), 4, format, 16, 2);
     std::int32_t first = 0;
     Pages->ReadGlobalData(0, &first, 4);
     Blocks = std::make_unique<TBlockManager>(*Pages, first);
@@ -50,7 +82,7 @@ struct TBlockStore {
     const std::int64_t at = Pages->PageOffset(id) + offset;
     Blocks.reset();
     Pages.reset();
-    File.WriteAt(at, bytes.data(), bytes.size());
+    Layer().WriteAt(at, bytes.data(), bytes.size());
     Open(false);
   }
   // The bytes of a page as the cache holds them.
@@ -231,12 +263,16 @@ TEST(BlockManagerTest, AddressesOffTheSlotChainAndBrokenChainsAreRefused) {
   // A block whose data look like a used slot of 20 bytes, ten bytes in.
   const std::string fake = std::string(10, 'a') + U16Pair(1, 20) + std::string(20, 'f') +
                            U16Pair(1, 20) + std::string(62, 'a');
-  for (const bool reopened : {false, true}) {
-    SCOPED_TRACE(reopened ? "after reopening" : "as written");
-    TBlockStore store;
+  for (const auto& [reopened, onDisk] :
+       {std::pair{false, false}, std::pair{true, false}, std::pair{true, true}}) {
+    SCOPED_TRACE(reopened ? (onDisk ? "after reopening a file on disk" : "after reopening")
+                          : "as written");
+    TBlockStore store(onDisk);
     const TBlockAddress a = store.Blocks->AllocBlock(100);
     store.Blocks->WriteBlock(a, 0, fake.data(), 100);
     if (reopened) store.Reopen();
+    // The page checked by a sound read first: its slot starts are known when the others come.
+    ASSERT_EQ(store.Blocks->ReadBlock(a).size(), 100u);
     const TBlockAddress inside{a.PageId, a.Offset + 14};
     EXPECT_EQ(BlockMessageOf([&] { store.Blocks->ReadBlock(inside); }), kMsgFileDamaged);
     EXPECT_EQ(BlockMessageOf([&] { store.Blocks->WriteBlock(inside, 0, "x", 1); }),
@@ -260,16 +296,17 @@ TEST(BlockManagerTest, AddressesOffTheSlotChainAndBrokenChainsAreRefused) {
       {"slot runs past the page end", 124, U16Pair(0, 3990)},
       {"used flag out of range", 124, U16Pair(7, 3964)},
   };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    TBlockStore store;
-    const TBlockAddress a = store.Blocks->AllocBlock(100);
-    store.PatchFile(a.PageId, c.Offset, c.Bytes);
-    EXPECT_EQ(BlockMessageOf([&] { store.Blocks->ReadBlock(a); }), kMsgFileDamaged);
-    EXPECT_EQ(BlockMessageOf([&] { store.Blocks->FreeBlock(a); }), kMsgFileDamaged);
-    EXPECT_EQ(BlockMessageOf([&] { store.Blocks->AllocBlock(50); }), kMsgFileDamaged)
-        << "scanning the page for room";
-  }
+  for (const TCase& c : cases)
+    for (const bool onDisk : {false, true}) {
+      SCOPED_TRACE(std::string(c.Name) + (onDisk ? " (on disk)" : ""));
+      TBlockStore store(onDisk);
+      const TBlockAddress a = store.Blocks->AllocBlock(100);
+      store.PatchFile(a.PageId, c.Offset, c.Bytes);
+      EXPECT_EQ(BlockMessageOf([&] { store.Blocks->ReadBlock(a); }), kMsgFileDamaged);
+      EXPECT_EQ(BlockMessageOf([&] { store.Blocks->FreeBlock(a); }), kMsgFileDamaged);
+      EXPECT_EQ(BlockMessageOf([&] { store.Blocks->AllocBlock(50); }), kMsgFileDamaged)
+          << "scanning the page for room";
+    }
 }
 
 TEST(UnusedTreeTest, BestFitAgreesWithASortedModelUnderRandomChanges) {
@@ -316,7 +353,9 @@ class TReadCountingFile : public IPagedFile {
   explicit TReadCountingFile(IPagedFile& file) : FFile(file) {}
   std::int64_t Watched = -1;
   int WatchedReads = 0;
+  int Reads = 0;
   void ReadAt(std::int64_t offset, void* buffer, std::size_t count) override {
+    ++Reads;
     if (Watched >= offset && Watched < offset + static_cast<std::int64_t>(count)) ++WatchedReads;
     FFile.ReadAt(offset, buffer, count);
   }
@@ -326,6 +365,10 @@ class TReadCountingFile : public IPagedFile {
   std::int64_t Size() override { return FFile.Size(); }
   void SetSize(std::int64_t size) override { FFile.SetSize(size); }
   void Sync() override { FFile.Sync(); }
+  const std::uint8_t* ViewFile(std::size_t length) override { return FFile.ViewFile(length); }
+  void ReleaseView(const std::uint8_t* view, std::size_t length) noexcept override {
+    FFile.ReleaseView(view, length);
+  }
 
  private:
   IPagedFile& FFile;
@@ -369,8 +412,12 @@ TEST(BlockManagerTest, BatchedReadsLeaveOtherPagesCached) {
   EXPECT_EQ(counting.WatchedReads, 1);
 }
 
-TEST(BlockManagerTest, RandomBlocksAcrossReopensReadBackExactly) {
-  TBlockStore store;
+class BlockManagerOnDiskOrNot : public ::testing::TestWithParam<bool> {};
+
+// On disk, the single reads of pages not cached come from the file's view: what they see must
+// follow every change the cache writes back, pages moved by frees included.
+TEST_P(BlockManagerOnDiskOrNot, RandomBlocksAcrossReopensReadBackExactly) {
+  TBlockStore store(GetParam());
   std::mt19937 rng(424242);
   std::map<std::pair<std::int32_t, std::int32_t>, std::vector<std::uint8_t>> model;
   auto randomSize = [&] {
@@ -389,19 +436,19 @@ TEST(BlockManagerTest, RandomBlocksAcrossReopensReadBackExactly) {
     // null address among them, page ids lie far apart and are sorted another way; a few
     // blocks are sorted another way again).
     for (const auto& [withNull, limit] : {std::pair{true, SIZE_MAX}, std::pair{false, SIZE_MAX},
-                                         std::pair{true, std::size_t{40}}}) {
+                                          std::pair{true, std::size_t{40}}}) {
       std::vector<TBlockAddress> addresses;
       for (const auto& entry : model) addresses.push_back({entry.first.first, entry.first.second});
       if (withNull) addresses.push_back({});
       std::shuffle(addresses.begin(), addresses.end(), rng);
       if (addresses.size() > limit) addresses.resize(limit);
       std::vector<int> seen(addresses.size(), 0);
-      store.Blocks->ReadBlocks(
-          addresses, [&](std::size_t i, const std::uint8_t* data, std::int32_t size) {
-            ++seen[i];
-            ASSERT_EQ(std::vector<std::uint8_t>(data, data + size),
-                      store.Blocks->ReadBlock(addresses[i]));
-          });
+      store.Blocks->ReadBlocks(addresses,
+                               [&](std::size_t i, const std::uint8_t* data, std::int32_t size) {
+                                 ++seen[i];
+                                 ASSERT_EQ(std::vector<std::uint8_t>(data, data + size),
+                                           store.Blocks->ReadBlock(addresses[i]));
+                               });
       ASSERT_EQ(std::count(seen.begin(), seen.end(), 1), static_cast<long>(seen.size()));
     }
   };
@@ -428,6 +475,122 @@ TEST(BlockManagerTest, RandomBlocksAcrossReopensReadBackExactly) {
   for (const auto& [addr, bytes] : model) store.Blocks->FreeBlock({addr.first, addr.second});
   EXPECT_EQ(store.Pages->PageCount(), 0);
   EXPECT_EQ(store.Blocks->FirstPage(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BlockManager, BlockManagerOnDiskOrNot, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "OnDisk" : "InMemory"; });
+
+// One block per page, more pages than the cache holds, stored on disk.
+struct TPagePerBlockFile {
+  std::string Path;
+  std::vector<TBlockAddress> Addresses;
+  std::int32_t First = 0;
+  explicit TPagePerBlockFile(int count) {
+    Path = TestStorePath();
+    base::TFileStream stream(Path, base::TFileMode::Create);
+    TPageManager pages(stream, 4, true);
+    TBlockManager blocks(pages, 0);
+    for (int i = 0; i < count; ++i) {
+      Addresses.push_back(blocks.AllocBlock(3000));
+      blocks.WriteBlock(Addresses.back(), 0, Tag(i).data(), 3000);
+    }
+    First = blocks.FirstPage();
+    pages.WriteGlobalData(0, &First, 4);
+    pages.Close();
+  }
+  ~TPagePerBlockFile() { std::remove(Path.c_str()); }
+  static std::vector<std::uint8_t> Tag(int i) {
+    std::vector<std::uint8_t> bytes(3000);
+    for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<std::uint8_t>(i * 7 + k);
+    return bytes;
+  }
+};
+
+// Blocks read one by one from pages not cached come from the file's view: no page is read
+// into the cache, however many pages the reads cover, and the blocks are right.
+TEST(BlockManagerTest, SingleReadsOfPagesNotCachedTakeNoFrame) {
+  TPagePerBlockFile stored(300);
+  base::TFileStream stream(stored.Path, base::TFileMode::OpenRead);
+  TStreamPagedFile file(stream);
+  TReadCountingFile counting(file);
+  TPageManager pages(counting, 4, false, 16, 2);
+  TBlockManager blocks(pages, stored.First);
+  const int readsAtOpen = counting.Reads;
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t i = stored.Addresses.size(); i-- > 0;) {
+      const std::vector<std::uint8_t> got = blocks.ReadBlock(stored.Addresses[i]);
+      ASSERT_EQ(got, TPagePerBlockFile::Tag(static_cast<int>(i)));
+    }
+  }
+  EXPECT_EQ(counting.Reads, readsAtOpen);
+}
+
+// Readers on several threads at once, each in its own order, all read right.
+TEST(BlockManagerTest, SingleReadsOnManyThreadsReadRight) {
+  TPagePerBlockFile stored(200);
+  base::TFileStream stream(stored.Path, base::TFileMode::OpenRead);
+  TPageManager pages(stream, 4, false, 16, 2);
+  TBlockManager blocks(pages, stored.First);
+  std::vector<std::thread> readers;
+  std::vector<int> wrong(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    readers.emplace_back([&, t] {
+      std::vector<std::size_t> order(stored.Addresses.size());
+      for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+      std::shuffle(order.begin(), order.end(), std::mt19937(t));
+      // Every other block of the first reader goes through a frame, so that pages come and go.
+      for (int round = 0; round < 3; ++round)
+        for (std::size_t i : order) {
+          const TBlockAddress a = stored.Addresses[i];
+          if (t == 0 && i % 2 == 0) {
+            TPageGuard page(pages, a.PageId);
+            if (page.Buffer()[a.Offset] != TPagePerBlockFile::Tag(static_cast<int>(i))[0])
+              ++wrong[t];
+          } else if (blocks.ReadBlock(a) != TPagePerBlockFile::Tag(static_cast<int>(i))) {
+            ++wrong[t];
+          }
+        }
+    });
+  }
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
+}
+
+// A page changed in the cache is read from there, not from the file's older bytes. The slot
+// starts of a page read from the view are kept only until the page's bytes in the file
+// change: a slot gone since (now inside another block's data that looks like a slot)
+// is refused, and the block in its place reads right.
+TEST(BlockManagerTest, KeptSlotChecksGoWhenTheirPageIsWrittenAgain) {
+  TBlockStore store(true);
+  const TBlockAddress x = store.Blocks->AllocBlock(100);  // slot at 16
+  const TBlockAddress y = store.Blocks->AllocBlock(100);  // slot at 124
+  const TBlockAddress z = store.Blocks->AllocBlock(100);  // keeps the page from emptying
+  store.Blocks->WriteBlock(y, 0, "yyyy", 4);
+  store.Reopen();
+  ASSERT_EQ(store.Blocks->ReadBlock(y)[0], 'y');  // from the view, its slots kept
+  {
+    // Changed in the cache and held there, so not written yet: the file still says 'y'.
+    TPageGuard held(*store.Pages, y.PageId);
+    store.Blocks->WriteBlock(y, 0, "zzzz", 4);
+    EXPECT_EQ(store.Blocks->ReadBlock(y)[0], 'z');
+  }
+  store.Blocks->FreeBlock(x);
+  store.Blocks->FreeBlock(y);  // one free slot of 208 bytes at 16
+  // A block in their place whose bytes at y's old slot look like a sound used slot of 50
+  // bytes (header at 124, trailer at 178): only the page's slot starts tell it from a block.
+  const std::string fake = std::string(104, 'w') + U16Pair(1, 50) + std::string(50, 'f') +
+                           U16Pair(1, 50) + std::string(46, 'w');
+  const TBlockAddress w = store.Blocks->AllocBlock(208);
+  ASSERT_EQ(w, x);
+  store.Blocks->WriteBlock(w, 0, fake.data(), static_cast<std::int32_t>(fake.size()));
+  // Enough other pages to push the changed page out of the cache, written back.
+  for (int i = 0; i < 40; ++i) store.Blocks->AllocBlock(3000);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(BlockMessageOf([&] { store.Blocks->ReadBlock(y); }), kMsgFileDamaged);
+    const std::vector<std::uint8_t> got = store.Blocks->ReadBlock(w);
+    EXPECT_EQ(std::string(got.begin(), got.end()), fake);
+    EXPECT_EQ(store.Blocks->ReadBlock(z).size(), 100u);
+  }
 }
 
 // The batch paths (a block made and written at once with its page kept locked from one to

@@ -65,6 +65,9 @@ std::unique_ptr<TBPTreeNode> NodeFor(std::int32_t keySize) {
   return std::make_unique<TWideKeyNode>(keySize);
 }
 
+// Values stand for block addresses; page ids of the store's kind (2^23 on).
+constexpr std::int32_t kPageIdBaseForTest = 1 << 23;
+
 // A file with one tree whose root lives in the global data area, as the stores keep it.
 struct TTreeStore {
   TTestFile File;
@@ -170,6 +173,21 @@ TEST(BPTreeTest, AscendingKeysSplitAt171AndThePagesHoldExactlyThis) {
     PutAt(expectedRight, 1380 + 8 * i, -(172 + i));
   }
   EXPECT_EQ(store.PageBytes(right), expectedRight);
+}
+
+// A range list read ahead through its tree's pages while they are there; one kept after the
+// tree and its file are gone still hands out its entries (nothing of them is touched).
+TEST(BPTreeTest, RangeListsOutliveTheirTree) {
+  auto store = std::make_unique<TTreeStore>();
+  for (std::int32_t k = 0; k < 100; ++k) store->Insert(k, {kPageIdBaseForTest + k, 20});
+  const std::int32_t low = 0, high = 99;
+  const auto list = store->Tree->FindRange(&low, &high, true, true);
+  store.reset();
+  ASSERT_EQ(list->GetCount(), 100);
+  for (std::int32_t i = 0; i < list->GetCount(); ++i) {
+    EXPECT_EQ(detail::GetI32(list->GetItem(i).Key), i);
+    EXPECT_EQ(list->GetItem(i).Value.PageId, kPageIdBaseForTest + i);
+  }
 }
 
 TEST(BPTreeTest, DuplicateKeysAreRefusedUnchangedOrKeptNewestFirst) {
