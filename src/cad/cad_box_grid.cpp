@@ -23,6 +23,14 @@ void TCadBoxGrid::Reset(const geom::THVNBox2d& area, double cellSize) {
   FCells.resize(static_cast<std::size_t>(FNX) * static_cast<std::size_t>(FNY));
 }
 
+void TCadBoxGrid::Build(const std::vector<geom::THVNBox2d>& boxes, double cellSize) {
+  geom::THVNBox2d area;
+  for (const geom::THVNBox2d& box : boxes)
+    if (!box.IsEmpty()) area.Add(box);
+  Reset(area, cellSize);
+  for (std::size_t i = 0; i < boxes.size(); ++i) Add(static_cast<int>(i), boxes[i]);
+}
+
 void TCadBoxGrid::Clear() {
   FCells.clear();
   FNX = FNY = 0;

@@ -16,6 +16,8 @@ class TCadBoxGrid {
  public:
   // The grid covers area with cells of at least cellSize; boxes beyond it go to edge cells.
   void Reset(const geom::THVNBox2d& area, double cellSize);
+  // Covers the boxes and files each under its index in the list.
+  void Build(const std::vector<geom::THVNBox2d>& boxes, double cellSize);
   void Clear();
   void Add(int number, const geom::THVNBox2d& box);
   // Fills numbers (cleared first) with the numbers of the boxes meeting rect within tol.

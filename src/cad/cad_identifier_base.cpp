@@ -89,13 +89,9 @@ void TMXTCadIdentifier::HoldLabelIndex() {
   if (!FLabelLayer) return;
   std::vector<geom::THVNBox2d> boxes;
   boxes.reserve(static_cast<std::size_t>(FLabelLayer->GetCount()));
-  geom::THVNBox2d area;
-  for (int i = 0; i < FLabelLayer->GetCount(); ++i) {
+  for (int i = 0; i < FLabelLayer->GetCount(); ++i)
     boxes.push_back(FLabelLayer->GetEdo(i)->GetBox2d());
-    if (!boxes.back().IsEmpty()) area.Add(boxes.back());
-  }
-  FLabelIndex.Reset(area, kLabelIndexCell);
-  for (std::size_t i = 0; i < boxes.size(); ++i) FLabelIndex.Add(static_cast<int>(i), boxes[i]);
+  FLabelIndex.Build(boxes, kLabelIndexCell);
   FLabelIndexLayer = FLabelLayer;
   FLabelIndexCount = FLabelLayer->GetCount();
 }

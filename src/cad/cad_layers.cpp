@@ -133,13 +133,8 @@ void TMXTCADLayer::JoinTouchingLines(bool onlyUntagged, const TMXTCADJoinNotify&
   {
     std::vector<geom::THVNBox2d> boxes;
     boxes.reserve(order.size());
-    geom::THVNBox2d area;
-    for (TMXTCADElementDrawObj* edo : order) {
-      boxes.push_back(edo->GetBox2d());
-      if (!boxes.back().IsEmpty()) area.Add(boxes.back());
-    }
-    grid.Reset(area, kLayerJoinGridCell);
-    for (std::size_t k = 0; k < boxes.size(); ++k) grid.Add(static_cast<int>(k), boxes[k]);
+    for (TMXTCADElementDrawObj* edo : order) boxes.push_back(edo->GetBox2d());
+    grid.Build(boxes, kLayerJoinGridCell);
   }
   std::vector<int> near;
   for (std::size_t i = 0; i < order.size(); ++i) {

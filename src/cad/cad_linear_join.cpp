@@ -85,13 +85,8 @@ void TMXTCADLineIdentifier::JoinElementEnds(const TMXTCadElementTypeSet& typeSet
   TCadBoxGrid grid;
   std::vector<geom::THVNBox2d> boxes;
   if (filed) {
-    geom::THVNBox2d area;
-    for (std::size_t k = 0; k < count; ++k) {
-      boxes.push_back(boxOf(k));
-      if (!boxes.back().IsEmpty()) area.Add(boxes.back());
-    }
-    grid.Reset(area, kLinearJoinGridCell);
-    for (std::size_t k = 0; k < count; ++k) grid.Add(static_cast<int>(k), boxes[k]);
+    for (std::size_t k = 0; k < count; ++k) boxes.push_back(boxOf(k));
+    grid.Build(boxes, kLinearJoinGridCell);
   }
   // Files k's box again when a join changed it; true when it did.
   const auto refile = [&](std::size_t k) {
