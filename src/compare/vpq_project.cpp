@@ -564,6 +564,8 @@ std::string TVPQProject::PathB() const {
 void TVPQProject::Open(const std::string& fileName,
                        std::shared_ptr<orva::IORVAProgressBarIntf> progress, bool fresh,
                        bool noUpgrade) {
+  // What a closed comparison gives back goes before this one allocates.
+  base::AwaitFreedHeapRelease();
   try {
     const std::string ext = base::ExtractFileExt(fileName);
     if (!base::SameText(ext, ".KVT") && !base::SameText(ext, ".tmp"))
@@ -1184,10 +1186,13 @@ void TVPQProject::CloseUsageRecord() {
 void TVPQProject::Close() {
   // A comparison with work for the run's threads gives its memory back to the system as it
   // is freed, rather than leaving it in heaps the next comparison's threads may not use. A
-  // small one leaves its few megabytes to be reused: giving memory back walks every heap page
-  // by page, which took as long as opening the small comparison.
+  // small one gives its few megabytes back once closed, on a thread of its own: kept, they
+  // were too scattered between what lives on (settings, rules) for the next comparison to fit
+  // in, and each in turn peaked higher; given back here, the walk of every heap page by page
+  // took as long as opening the small comparison.
   std::optional<base::TFreedHeapRelease> releaseHeap;
-  if (DrawnElementCount() >= kElementsPerRunThread) releaseHeap.emplace();
+  const bool releasedAsFreed = DrawnElementCount() >= kElementsPerRunThread;
+  if (releasedAsFreed) releaseHeap.emplace();
   CloseUsageRecord();
   // Only the folder of a project this program made new, and only when the folder was not
   // there before the open: a user's folder of that name is never removed.
@@ -1215,6 +1220,7 @@ void TVPQProject::Close() {
   FEntTypeCanCompareDict.reset();
   FCellTextStrategy.reset();
   TORVABaseProject::Close();
+  if (!releasedAsFreed) base::ReleaseFreedHeapAside();
 }
 
 // ---- the project as its modules reach it ----

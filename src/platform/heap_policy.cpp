@@ -4,7 +4,12 @@
 #include <atomic>
 #include <climits>
 #include <cstdlib>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -23,6 +28,36 @@ std::atomic<std::size_t> gReserveLimit{0};
 std::atomic<std::size_t> gKeptHeap{0};
 std::mutex gReleaseLock;
 int gReleaseDepth = 0;
+
+// The release ReleaseFreedHeapAside started. Made once and never destroyed: its thread may
+// still wait or walk while the process ends and its statics go.
+struct TAsideRelease {
+  std::mutex Lock;
+  std::condition_variable Changed;
+  bool Running = false;
+  bool Requested = false;  // asked for again while a walk ran: one more walk follows
+  bool Awaited = false;    // someone waits for it: no more delay
+};
+
+TAsideRelease& AsideRelease() {
+  static auto* const release = new TAsideRelease;
+  return *release;
+}
+
+// Runs on the release's own thread.
+void WalkAside(TAsideRelease& release) {
+  std::unique_lock lock(release.Lock);
+  release.Changed.wait_for(lock, kAsideReleaseDelay, [&release] { return release.Awaited; });
+  do {
+    release.Requested = false;
+    lock.unlock();
+    ReleaseFreedHeap();
+    lock.lock();
+  } while (release.Requested);
+  release.Running = false;
+  release.Awaited = false;
+  release.Changed.notify_all();
+}
 
 }  // namespace
 
@@ -58,6 +93,41 @@ void ReserveThreadHeap(std::size_t size) {
 void ReleaseFreedHeap() {
 #if defined(__GLIBC__)
   malloc_trim(0);
+#endif
+}
+
+void ReleaseFreedHeapAside() {
+#if defined(__GLIBC__)
+  TAsideRelease& release = AsideRelease();
+  {
+    const std::lock_guard lock(release.Lock);
+    if (release.Running) {
+      release.Requested = true;
+      return;
+    }
+    release.Running = true;
+  }
+  try {
+    std::thread(WalkAside, std::ref(release)).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: the caller walks the heaps itself, at once.
+    {
+      const std::lock_guard lock(release.Lock);
+      release.Awaited = true;
+    }
+    WalkAside(release);
+  }
+#endif
+}
+
+void AwaitFreedHeapRelease() {
+#if defined(__GLIBC__)
+  TAsideRelease& release = AsideRelease();
+  std::unique_lock lock(release.Lock);
+  if (!release.Running) return;
+  release.Awaited = true;
+  release.Changed.notify_all();
+  release.Changed.wait(lock, [&release] { return !release.Running; });
 #endif
 }
 

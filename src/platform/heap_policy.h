@@ -12,6 +12,7 @@
 // mapping size come from the heap. It is a choice for the whole program: its main calls it
 // once at start, before any model is loaded. Elsewhere than on glibc it does nothing.
 
+#include <chrono>
 #include <cstddef>
 
 namespace base {
@@ -49,6 +50,20 @@ void ReserveThreadHeap(std::size_t size = kThreadHeapReserve);
 // other than the main one, which glibc shrinks only as blocks are freed into them (see
 // TFreedHeapRelease). Nothing to do elsewhere than on glibc.
 void ReleaseFreedHeap();
+
+// ReleaseFreedHeap, done on a thread of its own: what the caller freed goes back to the system
+// while it goes on, so that neither a close nor the next open waits for the walk of every heap
+// (each page run given back is a system call, slow on virtual machines above all). The walk
+// starts kAsideReleaseDelay later: a process that ends right after (a command-line run) gives
+// its memory back by ending, and does not pay for the walk. A request made while a release is
+// pending or walking is served by it, or by one more walk when the running walk may have passed
+// the heaps the new request freed into. AwaitFreedHeapRelease starts a pending walk at once and
+// returns once it is done: work that allocates much (an open) waits, rather than competing with
+// the walk for the heaps' locks and faulting in pages the walk gives away. Nothing to do
+// elsewhere than on glibc.
+inline constexpr std::chrono::milliseconds kAsideReleaseDelay{250};
+void ReleaseFreedHeapAside();
+void AwaitFreedHeapRelease();
 
 // What a closed comparison freed lies in the heaps of the threads that built it, much of it
 // in their free tops. The next comparison's threads take heaps in another order, so tops kept

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -94,5 +98,45 @@ TEST(HeapPolicy, AReleaseGivesBackTheFreeTopsOfThreadHeaps) {
   };
   EXPECT_LT(freedHeap(false), kTotal / 2);
   EXPECT_GT(freedHeap(true), kTotal / 4 * 3);
+}
+#endif
+
+#if defined(__GLIBC__)
+namespace {
+std::size_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+}  // namespace
+
+// Memory freed in small pieces stays resident under the kept-heap policy until a release made
+// aside walks the heaps; once it is awaited, the memory is back with the system, also when a
+// second request came while the first was pending.
+TEST(HeapPolicy, AReleaseMadeAsideIsDoneOnceAwaited) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' allocators take no malloc settings";
+#endif
+  ASSERT_TRUE(base::KeepFreedHeap());
+  base::AwaitFreedHeapRelease();  // nothing pending: returns at once
+  constexpr std::size_t kPiece = 1000, kCount = 48000, kTotal = kPiece * kCount;
+  std::vector<std::unique_ptr<char[]>> pieces;
+  pieces.reserve(2 * kCount);
+  for (std::size_t n = 0; n < 2 * kCount; ++n) {
+    pieces.emplace_back(new char[kPiece]);
+    std::memset(pieces.back().get(), 1, kPiece);
+  }
+  // Held to the end: the freed pieces lie below it, inside the heap rather than at its top.
+  const std::unique_ptr<char[]> last(new char[kPiece]);
+  last[0] = 1;
+  const std::size_t before = ResidentBytes();
+  for (std::size_t n = 0; n < kCount; ++n) pieces[n].reset();
+  base::ReleaseFreedHeapAside();
+  for (std::size_t n = kCount; n < 2 * kCount; ++n) pieces[n].reset();
+  base::ReleaseFreedHeapAside();
+  base::AwaitFreedHeapRelease();
+  const std::size_t after = ResidentBytes();
+  EXPECT_GT(before > after ? before - after : 0, kTotal * 3 / 2);
 }
 #endif

@@ -12,8 +12,8 @@
 // --repeat N runs the comparison N times in one process, as a user opens one comparison after
 // another, each time on a fresh copy of the file as it was given (beside it, removed after),
 // and prints to stderr each run's peak resident memory from its own start, the resident
-// memory and the heap in use once it closed: memory a closed comparison leaves behind shows
-// as a later peak above the first.
+// memory and the heap in use once it closed and gave its freed memory back: memory a closed
+// comparison leaves behind shows as a later peak above the first.
 
 #include <cstdio>
 #include <cstdlib>
@@ -223,6 +223,8 @@ int main(int argc, char** argv) {
       fs::copy_file(given, copy, fs::copy_options::overwrite_existing);
       if (!ResetPeakMemory()) std::fprintf(stderr, "comparerun: 峰值内存无法重新计量\n");
       if (!CompareOnce(copy.string(), save)) return 1;
+      // What the closed comparison gives back on a thread of its own is gone before the count.
+      base::AwaitFreedHeapRelease();
       std::fprintf(stderr, "run %d: peak %.1f MB, resident %.1f MB, heap in use %.2f MB\n", i,
                    StatusMB("VmHWM:"), StatusMB("VmRSS:"), HeapInUseMB());
     }
