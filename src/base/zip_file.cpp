@@ -1,6 +1,7 @@
 #include "base/zip_file.h"
 
 #include <fcntl.h>
+#include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 #include <sys/stat.h>
@@ -233,8 +234,9 @@ TDeflatedMember DeflateInParallel(const TMemberInput& input) {
         if (!deflater) deflater = std::make_unique<TPieceDeflater>();
         DeflatePiece(all.substr(0, window), all.substr(window), i + 1 == pieces, *deflater,
                      outputs[i]);
-        crcs[i] = static_cast<std::uint32_t>(crc32(
-            0, reinterpret_cast<const Bytef*>(bytes.data() + window), static_cast<uInt>(count)));
+        // The library's CRC-32 runs several times as fast as zlib's; the same sums.
+        crcs[i] = crc32_gzip_refl(
+            0, reinterpret_cast<const unsigned char*>(bytes.data() + window), count);
       } catch (...) {
         failures[i] = std::current_exception();
       }
