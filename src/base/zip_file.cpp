@@ -179,7 +179,8 @@ void DeflatePiece(std::string_view window, std::string_view piece, bool last,
       isal_deflate_set_dict(&z, reinterpret_cast<std::uint8_t*>(const_cast<char*>(window.data())),
                             static_cast<std::uint32_t>(window.size())) != COMP_OK)
     throw Exception("deflate refused its window");
-  // Room for the input stored as it is and the blocks' headers; grown if ever short.
+  // Room for the input stored as it is and the blocks' headers; grown if ever short. With less
+  // room the deflater codes bytes that do not shrink instead of storing them, and they grow.
   std::string& scratch = deflater.Scratch;
   const std::size_t room = piece.size() + piece.size() / 8 + 1024;
   if (scratch.size() < room) scratch.resize(room);
