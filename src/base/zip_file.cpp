@@ -1,6 +1,8 @@
 #include "base/zip_file.h"
 
 #include <fcntl.h>
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -88,25 +90,25 @@ class TFd {
   int FFd;
 };
 
-// ---- large members deflated on several threads ----
+// ---- members deflated here, large ones on several threads ----
 
-// A member at least this large is deflated here, a piece per thread, and handed to the zip
-// library as deflated data: the library deflates on one thread at its best (slowest) level,
-// which made saving a large comparison take longer than running it.
-constexpr std::uint64_t kParallelDeflateFloor = 4 << 20;
+// Every member with content is deflated here and handed to the zip library as deflated data:
+// the library deflates on one thread with zlib, which made saving a large comparison take
+// longer than running it. Members are cut into pieces deflated side by side.
 constexpr std::size_t kDeflatePiece = 1 << 20;
 // Deflate reaches back at most this far: each piece is primed with what precedes it, so the
 // pieces compress about as well as one stream would.
 constexpr std::size_t kDeflateWindow = 32 * 1024;
 constexpr unsigned kMaxDeflateThreads = 8;
-// zlib's default level, for the members the zip library deflates: the best level took five to
-// six times as long on a comparison's quantity store for about 2 % less size.
+// zlib's default level, for what the zip library still deflates itself (members without
+// content).
 constexpr int kDeflateLevel = 6;
-// The members deflated here in pieces are the large ones (quantity stores of tens to hundreds
-// of megabytes), and saving waits on their deflate: level 5 takes 35 to 40 % less time than
-// level 6 on a comparison's and on a takeoff project's store for 3 to 5 % more bytes (level 4
-// gained nothing more on the takeoff store and gave 16 % more bytes).
-constexpr int kPieceDeflateLevel = 5;
+// The pieces are deflated with the fast deflater of the system's storage acceleration
+// library: on a comparison's quantity store (the bulk of what a save writes) its level 1
+// ran 8 to 10 times as fast as zlib's level 5 (what was used before) for about a fifth more
+// bytes; its level 3 took four times as long as level 1 for nothing smaller.
+constexpr int kPieceDeflateLevel = 1;
+constexpr std::size_t kPieceDeflateLevelBuffer = ISAL_DEF_LVL1_DEFAULT;
 
 // A member's data deflated (raw deflate, as a zip entry holds it) with its CRC-32 and size.
 struct TDeflatedMember {
@@ -154,37 +156,47 @@ class TMemberInput {
   std::uint64_t FSize = 0;
 };
 
+// What one thread keeps from piece to piece: the deflater's state and work space, and room
+// for the worst case of a piece's output, made there so that out gets only what was produced
+// (a fresh worst-case buffer per piece wrote about as much fresh memory as the input's size).
+struct TPieceDeflater {
+  isal_zstream Stream;
+  std::vector<std::uint8_t> LevelBuffer = std::vector<std::uint8_t>(kPieceDeflateLevelBuffer);
+  std::string Scratch;
+};
+
 // Deflates one piece into out: primed with the window of input before it, ended on a byte
 // boundary (a sync flush) so the next piece's output can follow it, or ending the deflate
-// data when it is the last. scratch is room the caller keeps from piece to piece: the worst
-// case is made there, so out gets only what was produced (a fresh worst-case buffer per
-// piece wrote about as much fresh memory as the input's size).
-void DeflatePiece(std::string_view window, std::string_view piece, bool last, std::string& scratch,
-                  std::string& out) {
-  z_stream z{};
-  if (deflateInit2(&z, kPieceDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    throw Exception("deflate cannot start");
-  struct TEnd {
-    z_stream& Z;
-    ~TEnd() { deflateEnd(&Z); }
-  } end{z};
-  if (!window.empty() && deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(window.data()),
-                                              static_cast<uInt>(window.size())) != Z_OK)
+// data when it is the last.
+void DeflatePiece(std::string_view window, std::string_view piece, bool last,
+                  TPieceDeflater& deflater, std::string& out) {
+  isal_zstream& z = deflater.Stream;
+  isal_deflate_init(&z);
+  z.level = kPieceDeflateLevel;
+  z.level_buf = deflater.LevelBuffer.data();
+  z.level_buf_size = static_cast<std::uint32_t>(deflater.LevelBuffer.size());
+  if (!window.empty() &&
+      isal_deflate_set_dict(&z, reinterpret_cast<std::uint8_t*>(const_cast<char*>(window.data())),
+                            static_cast<std::uint32_t>(window.size())) != COMP_OK)
     throw Exception("deflate refused its window");
-  // Room for the worst case and the flush's few bytes; grown if ever short.
-  const std::size_t room = deflateBound(&z, static_cast<uLong>(piece.size())) + 16;
+  // Room for the input stored as it is and the blocks' headers; grown if ever short. With less
+  // room the deflater codes bytes that do not shrink instead of storing them, and they grow.
+  std::string& scratch = deflater.Scratch;
+  const std::size_t room = piece.size() + piece.size() / 8 + 1024;
   if (scratch.size() < room) scratch.resize(room);
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
-  z.avail_in = static_cast<uInt>(piece.size());
+  z.next_in = reinterpret_cast<std::uint8_t*>(const_cast<char*>(piece.data()));
+  z.avail_in = static_cast<std::uint32_t>(piece.size());
+  z.end_of_stream = last ? 1 : 0;
+  z.flush = last ? NO_FLUSH : SYNC_FLUSH;
   std::size_t produced = 0;
-  const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
   for (;;) {
-    z.next_out = reinterpret_cast<Bytef*>(scratch.data() + produced);
-    z.avail_out = static_cast<uInt>(scratch.size() - produced);
-    const int code = deflate(&z, flush);
+    z.next_out = reinterpret_cast<std::uint8_t*>(scratch.data() + produced);
+    z.avail_out = static_cast<std::uint32_t>(scratch.size() - produced);
+    if (isal_deflate(&z) != COMP_OK) throw Exception("deflate failed");
     produced = scratch.size() - z.avail_out;
-    if (code == Z_STREAM_ERROR) throw Exception("deflate failed");
-    if (last ? code == Z_STREAM_END : (z.avail_in == 0 && z.avail_out > 0)) break;
+    // All input taken and, with room left over, all of it written out.
+    if (last ? z.internal_state.state == ZSTATE_END : (z.avail_in == 0 && z.avail_out > 0))
+      break;
     scratch.resize(scratch.size() * 2);
   }
   out.assign(scratch, 0, produced);
@@ -209,7 +221,8 @@ TDeflatedMember DeflateInParallel(const TMemberInput& input) {
   std::vector<std::exception_ptr> failures(pieces);
   std::atomic<std::size_t> next{0};
   auto worker = [&] {
-    std::string bytes, scratch;
+    std::string bytes;
+    std::unique_ptr<TPieceDeflater> deflater;
     for (std::size_t i; (i = next++) < pieces;) {
       try {
         const std::uint64_t start = std::uint64_t{i} * kDeflatePiece;
@@ -219,10 +232,12 @@ TDeflatedMember DeflateInParallel(const TMemberInput& input) {
             static_cast<std::size_t>(std::min<std::uint64_t>(kDeflateWindow, start));
         input.Read(start - window, window + count, bytes);
         const std::string_view all(bytes);
-        DeflatePiece(all.substr(0, window), all.substr(window), i + 1 == pieces, scratch,
+        if (!deflater) deflater = std::make_unique<TPieceDeflater>();
+        DeflatePiece(all.substr(0, window), all.substr(window), i + 1 == pieces, *deflater,
                      outputs[i]);
-        crcs[i] = static_cast<std::uint32_t>(crc32(
-            0, reinterpret_cast<const Bytef*>(bytes.data() + window), static_cast<uInt>(count)));
+        // The library's CRC-32 runs several times as fast as zlib's; the same sums.
+        crcs[i] = crc32_gzip_refl(
+            0, reinterpret_cast<const unsigned char*>(bytes.data() + window), count);
       } catch (...) {
         failures[i] = std::current_exception();
       }
@@ -892,7 +907,7 @@ void TZipFile::SaveAs(const std::string& path) {
     fail(text);
   };
 
-  // Large members are deflated first, each on several threads; they must outlive the close.
+  // Members are deflated first, each large one on several threads; they must outlive the close.
   // Members that are zip archives themselves are stored as they are: their content is
   // deflated already, so deflating it again costs time and saves next to nothing.
   std::unordered_map<const TZipEntry*, TDeflatedMember> deflated;
@@ -908,7 +923,7 @@ void TZipFile::SaveAs(const std::string& path) {
         input.emplace(std::string_view(entry.FData));
       if (IsZipArchiveMember(*input))
         stored.insert(&entry);
-      else if (input->Size() >= kParallelDeflateFloor)
+      else if (input->Size() > 0)
         deflated[&entry] = DeflateInParallel(*input);
     } catch (const Exception& e) {
       discard("[" + entry.FName + "]: " + e.Message());
@@ -943,7 +958,8 @@ void TZipFile::SaveAs(const std::string& path) {
         zip_source_free(source);
         discard("[" + entry.FName + "]: " + zip_strerror(out));
       }
-      // The library's own deflate would otherwise run at its best (slowest) level.
+      // The library's own deflate (of an empty member) would otherwise run at its best
+      // (slowest) level.
       const bool store = stored.count(&entry) != 0;
       if ((store || (packed == deflated.end() && entry.FOrigin != TZipEntry::EOrigin::Archive)) &&
           zip_set_file_compression(out, static_cast<zip_uint64_t>(index),

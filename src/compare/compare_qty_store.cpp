@@ -41,6 +41,15 @@ constexpr std::size_t kStretchRecords = 16384;
 constexpr std::size_t kEncodeTasks = 3;
 constexpr std::size_t kTaskRecords = (kStretchRecords + kEncodeTasks - 1) / kEncodeTasks;
 
+// The store's file layer: its working copy is written, never forced to the disk (see Open).
+// Forcing it made a large comparison's save wait until hundreds of megabytes reached the disk,
+// for a file that only the save itself reads again.
+class TWorkingCopyFile final : public zeb::TStreamPagedFile {
+ public:
+  using zeb::TStreamPagedFile::TStreamPagedFile;
+  void Sync() override {}
+};
+
 }  // namespace
 
 template <class TRecord, class TKeyOf>
@@ -98,27 +107,30 @@ void TVPQCompareQtyManager::Open(const std::string& fileName) {
   Close();
   const bool exists = base::FileExists(fileName);
   // Declared in this order so that a refusal below destroys the page manager (which still
-  // reads and writes the stream while it closes) before the stream.
+  // reads and writes the stream while it closes) before the file layer and the stream.
   auto stream = std::make_unique<base::TFileStream>(
       fileName, exists ? base::TFileMode::OpenReadWrite : base::TFileMode::Create);
+  std::unique_ptr<zeb::IPagedFile> file = std::make_unique<TWorkingCopyFile>(*stream);
   auto pages =
-      std::make_unique<zeb::TPageManager>(*stream, GetGlobalDataSize(), !exists,
+      std::make_unique<zeb::TPageManager>(*file, GetGlobalDataSize(), !exists,
                                           zeb::kDefaultFrameCapacity, zeb::kDefaultMinIdleFrames);
-  OpenOn(stream, pages);
+  OpenOn(stream, file, pages);
 }
 
 void TVPQCompareQtyManager::Open(zeb::IPagedFile& file) {
   Close();
   std::unique_ptr<base::TFileStream> noStream;
+  std::unique_ptr<zeb::IPagedFile> noFile;
   auto pages =
       std::make_unique<zeb::TPageManager>(file, GetGlobalDataSize(), file.Size() == 0,
                                           zeb::kDefaultFrameCapacity, zeb::kDefaultMinIdleFrames);
-  OpenOn(noStream, pages);
+  OpenOn(noStream, noFile, pages);
 }
 
 void TVPQCompareQtyManager::OpenOn(std::unique_ptr<base::TFileStream>& stream,
+                                   std::unique_ptr<zeb::IPagedFile>& file,
                                    std::unique_ptr<zeb::TPageManager>& pageManager) {
-  // The store takes both only once every table is made; until then they stay the caller's,
+  // The store takes them only once every table is made; until then they stay the caller's,
   // who destroys the page manager first.
   try {
     MakeTables(*pageManager);
@@ -128,6 +140,7 @@ void TVPQCompareQtyManager::OpenOn(std::unique_ptr<base::TFileStream>& stream,
     throw;
   }
   FStream = std::move(stream);
+  FFile = std::move(file);
   FPageManager = std::move(pageManager);
 }
 
@@ -158,8 +171,9 @@ void TVPQCompareQtyManager::ReleaseTables() noexcept {
 void TVPQCompareQtyManager::Close() {
   // Tables first: they must be gone before their page manager closes.
   ReleaseTables();
-  // The stream goes after its page manager.
+  // The file layer and the stream go after their page manager.
   auto stream = std::move(FStream);
+  auto file = std::move(FFile);
   auto pages = std::move(FPageManager);
   if (pages) pages->Close();
 }

@@ -87,6 +87,10 @@ class TVPQCompareQtyManager {
 
   // Closes, then opens the file, or creates it empty when it does not exist. A file whose
   // global data area is not 88 bytes raises "全局数据大小错误" and the store stays closed.
+  // The file is the comparison's working copy in its temporary folder, so it is never forced
+  // to the disk: the program opens a comparison afresh from its container, so nothing reads
+  // that copy after a crash of the system, and a save forces the container it is packed
+  // into. A crash of the program alone still leaves the file marked as not closed.
   void Open(const std::string& fileName);
   // The same over a file layer of the caller's, which must outlive the store; an empty
   // layer gets a new, empty store.
@@ -128,17 +132,19 @@ class TVPQCompareQtyManager {
   void ClearReportTables();
 
  private:
-  // Makes the tables over the page manager, then takes both; on a failure both stay with
-  // the caller.
-  void OpenOn(std::unique_ptr<base::TFileStream>& stream,
+  // Makes the tables over the page manager, then takes all three; on a failure they stay
+  // with the caller.
+  void OpenOn(std::unique_ptr<base::TFileStream>& stream, std::unique_ptr<zeb::IPagedFile>& file,
               std::unique_ptr<zeb::TPageManager>& pageManager);
   void MakeTables(zeb::TPageManager& pages);
   template <class TTable>
   TTable& Table(const std::unique_ptr<TTable>& table) const;
   void ReleaseTables() noexcept;
 
-  // The stream is declared first so that it outlives its page manager.
+  // Declared in this order so that the stream outlives its file layer, and the file layer
+  // its page manager.
   std::unique_ptr<base::TFileStream> FStream;
+  std::unique_ptr<zeb::IPagedFile> FFile;
   std::unique_ptr<zeb::TPageManager> FPageManager;
   // By root offset 0, 8, .. 64.
   std::unique_ptr<TVPQEDOReportQtyTable> FEDOReportBill;

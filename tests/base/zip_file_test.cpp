@@ -560,7 +560,7 @@ TEST(ZipFile, FailedSaveKeepsTheOldArchive) {
   EXPECT_THROW(zip.AddFile(temp / "missing.txt", "m.txt"), EZipError);
 }
 
-// Members of several MiB are deflated on threads, piece by piece, into one deflate stream:
+// Members are deflated piece by piece (several MiB on threads) into one deflate stream:
 // the archive must read back through our reader and through the standard unzip tool, with
 // or without a password (the tool reads no AES entries), whatever the content does at the pieces'
 // edges.
@@ -577,9 +577,11 @@ TEST(ZipFile, LargeMembersDeflatedInPiecesReadBackEverywhere) {
   const std::vector<std::pair<std::string, std::string>> members = {
       {"text.bin", text},
       {"mixed.bin", mixed},
-      {"floor.bin", std::string(4 * kMiB, 'x')},     // exactly at the size that goes to threads
+      {"whole.bin", std::string(4 * kMiB, 'x')},     // ends exactly at a cut
       {"random.bin", ZipRandomBytes(4 * kMiB + 1)},  // does not compress
-      {"small.txt", "under the floor"},
+      {"small.txt", "one piece"},
+      {"one.txt", "x"},
+      {"empty.txt", ""},
   };
   for (const std::string password : {"", "pW#9"}) {
     SCOPED_TRACE("password '" + password + "'");

@@ -236,6 +236,44 @@ TEST(CompareQtyStore, BadFilesAndAClosedStoreAreRefused) {
   EXPECT_EQ(store.ReadNormReports().size(), 0u);
 }
 
+// The working copy is never forced to the disk, but what the program wrote stays in order:
+// the file as a killed program leaves it (open, pages written past what the cache holds) is
+// refused as not closed, and after a close it reads back whole.
+TEST(CompareQtyStore, AFileLeftOpenIsRefusedAndAClosedOneReadsBack) {
+  TTestTempFolder dir;
+  const std::string path = dir / "CompareResult.Qty";
+  const std::string left = dir / "Left.Qty";
+  TVPQCompareQtyManager store;
+  store.Open(path);
+  store.AddBillReport(BillReport(3, "K"));
+  // About 12 MB of records, three times what the page cache holds.
+  std::vector<TVPQEDOCompareQtyRecord> records;
+  for (int i = 0; i < 30000; ++i) {
+    records.push_back(EDOReport(i, 2, std::to_string(i)));
+    records.back().EDOTextsA = std::string(300, 'a' + static_cast<char>(i % 26));
+  }
+  std::vector<const TVPQEDOCompareQtyRecord*> rows;
+  for (const auto& record : records) rows.push_back(&record);
+  store.AddEDOReportQtys(true, rows);
+  base::CopyFile(path, left, false);
+  store.Close();
+
+  TVPQCompareQtyManager copy;
+  try {
+    copy.Open(left);
+    FAIL() << "opened a file left open";
+  } catch (const zeb::EBlockStoreException& e) {
+    EXPECT_STREQ(e.what(), zeb::kMsgFileNotClosed);
+  }
+  store.Open(path);
+  ASSERT_EQ(store.ReadBillReports().size(), 1u);
+  EXPECT_EQ(store.ReadBillReports()[0].FullCode, "010101001K");
+  const auto back = store.ReadEDOReportQty(true);
+  ASSERT_EQ(back.size(), records.size());
+  EXPECT_EQ(back.back().ElementNameA, "梁29999");
+  EXPECT_EQ(back.back().EDOTextsA, records.back().EDOTextsA);
+}
+
 // The third table's tree root lies past the file's end: the two tables made before the
 // failure must go with it, leaving the store closed.
 TEST(CompareQtyStore, AFileWithADamagedRootIsRefusedWhole) {
