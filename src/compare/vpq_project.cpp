@@ -183,6 +183,8 @@ std::unique_ptr<orva::TORVAProjectFileMgr> OpenContainer(const std::string& path
                                                          const std::string& side) {
   try {
     auto fileMgr = std::make_unique<orva::TORVAProjectFileMgr>(path, true, true, "", nullptr);
+    // A side is only read: its quantity files need not be written out.
+    fileMgr->SetQtyStoresInMemory(true);
     fileMgr->Open();
     return fileMgr;
   } catch (...) {
@@ -274,6 +276,7 @@ void OpenSources(const std::string& pathA, const std::string& pathB, TVPQSource&
   // B's container is diagnosed and refused only after A's model loaded (or was repaired).
   try {
     b.FileMgr = std::make_unique<orva::TORVAProjectFileMgr>(pathB, true, true, "", nullptr);
+    b.FileMgr->SetQtyStoresInMemory(true);
     b.FileMgr->Open();
   } catch (...) {
     const std::exception_ptr refused = WithSide(std::current_exception(), pathB, sideB);
