@@ -580,11 +580,29 @@ std::shared_ptr<TMemoryImage> TZipFile::ReadImage(zip* archive, const TZipEntry&
   const auto size = static_cast<std::size_t>(entry.FSize);
   auto image = std::make_shared<TMemoryImage>(size);
   if (entry.FDeflated && entry.FHasCrc && !entry.FEncrypted) {
+    // A large entry's first bytes are checked before the rest is unpacked, as when it goes to
+    // a file: a forged one is refused without being inflated whole.
+    const bool headFirst = FEntryCheck && entry.FSize > kWholeInflateLimit;
+    if (headFirst) {
+      zip_file_t* file = zip_fopen_index(archive, entry.FIndex, 0);
+      if (file == nullptr)
+        throw EZipError("Cannot read the zip entry " + Describe(entry) + ": " +
+                            zip_strerror(archive),
+                        EZipFault::Damaged, entry.FName);
+      char head[kEntryHeadSize];
+      const zip_int64_t n = zip_fread(file, head, sizeof head);
+      zip_fclose(file);
+      if (n < 0)
+        throw EZipError("Cannot read the zip entry " + Describe(entry) + ": its deflated data " +
+                            "are damaged",
+                        EZipFault::Damaged, entry.FName);
+      FEntryCheck(entry, std::string_view(head, static_cast<std::size_t>(n)));
+    }
     // Inflated whole, whatever its size (the image holds that much anyway), into a buffer of
     // huge pages, then handed to the image in one write.
     TLargeBuffer content(size);
     InflateInto(archive, entry, content.Data());
-    if (FEntryCheck) {
+    if (FEntryCheck && !headFirst) {
       const std::size_t head = std::min<std::size_t>(size, kEntryHeadSize);
       FEntryCheck(entry, std::string_view(reinterpret_cast<const char*>(content.Data()), head));
     }

@@ -679,6 +679,7 @@ TEST(ZipFile, EntriesUnpackedIntoMemoryAreCheckedAsFilesAre) {
   std::string rows;
   while (rows.size() < 300000) rows += "quantity rows " + std::to_string(rows.size()) + "\n";
   const std::string stored = ZipRandomBytes(9 * kMiB);
+  const auto toMemoryAll = [](const TZipEntry&) { return true; };
   // Small archives unpack one entry after another, large ones side by side.
   for (const bool large : {false, true}) {
     SCOPED_TRACE(large ? "side by side" : "one after the other");
@@ -774,6 +775,18 @@ TEST(ZipFile, EntriesUnpackedIntoMemoryAreCheckedAsFilesAre) {
     EXPECT_THROW(checked.ExtractAll(temp / "checked/", {}, toMemory), EZipError);
     EXPECT_EQ(CountFiles(temp / "checked"), 0u);
   }
+  // A large entry's first bytes are shown to the check (and refused) before it is inflated.
+  TTestTempFolder temp;
+  MakeRawArchive(temp / "big.zip", {{"big.qty", std::string(40 * kMiB, '\0')}});
+  TZipFile big;
+  big.Open(temp / "big.zip");
+  std::string seen;
+  big.SetEntryCheck([&](const TZipEntry& entry, std::string_view head) {
+    seen = head;
+    throw EZipError("refused by its head", EZipFault::Damaged, entry.Name());
+  });
+  EXPECT_THROW(big.ExtractAll(temp / "out/", {}, toMemoryAll), EZipError);
+  EXPECT_EQ(seen, std::string(TZipFile::kEntryHeadSize, '\0'));
 }
 
 }  // namespace
