@@ -549,6 +549,12 @@ void TZipFile::ReadContent(zip* archive, const TZipEntry& entry, TSink&& sink) {
 }
 
 std::string TZipFile::InflateWhole(zip* archive, const TZipEntry& entry) const {
+  std::string content(static_cast<std::size_t>(entry.FSize), '\0');
+  InflateInto(archive, entry, reinterpret_cast<std::uint8_t*>(content.data()));
+  return content;
+}
+
+void TZipFile::InflateInto(zip* archive, const TZipEntry& entry, std::uint8_t* out) const {
   const auto damaged = [&](const std::string& text) {
     return EZipError("Cannot read the zip entry " + Describe(entry) + ": " + text,
                      EZipFault::Damaged, entry.FName);
@@ -571,19 +577,65 @@ std::string TZipFile::InflateWhole(zip* archive, const TZipEntry& entry) const {
   if (held != packed.size()) throw damaged("its stored data ends early");
   // Exactly the stated size: content that ends early or runs past it is damage, as is a
   // CRC other than the stated one.
-  std::string content(static_cast<std::size_t>(entry.FSize), '\0');
+  const auto size = static_cast<std::size_t>(entry.FSize);
   libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
   if (inflater == nullptr) throw std::bad_alloc();
-  const libdeflate_result result = libdeflate_deflate_decompress(
-      inflater, packed.data(), packed.size(), content.data(), content.size(), nullptr);
+  const libdeflate_result result =
+      libdeflate_deflate_decompress(inflater, packed.data(), packed.size(), out, size, nullptr);
   libdeflate_free_decompressor(inflater);
   if (result == LIBDEFLATE_INSUFFICIENT_SPACE)
     throw damaged("it unpacks to more than its stated size of " + std::to_string(entry.FSize) +
                   " bytes");
   if (result != LIBDEFLATE_SUCCESS) throw damaged("its deflated data are damaged");
-  if (libdeflate_crc32(0, content.data(), content.size()) != entry.FCrc)
-    throw damaged("its CRC does not match");
-  return content;
+  if (libdeflate_crc32(0, out, size) != entry.FCrc) throw damaged("its CRC does not match");
+}
+
+std::shared_ptr<TMemoryImage> TZipFile::ReadImage(zip* archive, const TZipEntry& entry) {
+  CheckEntrySize(entry, 0);
+  const auto size = static_cast<std::size_t>(entry.FSize);
+  auto image = std::make_shared<TMemoryImage>(size);
+  if (entry.FDeflated && entry.FHasCrc && !entry.FEncrypted) {
+    // A large entry's first bytes are checked before the rest is unpacked, as when it goes to
+    // a file: a forged one is refused without being inflated whole.
+    const bool headFirst = FEntryCheck && entry.FSize > kWholeInflateLimit;
+    if (headFirst) {
+      zip_file_t* file = zip_fopen_index(archive, entry.FIndex, 0);
+      if (file == nullptr)
+        throw EZipError("Cannot read the zip entry " + Describe(entry) + ": " +
+                            zip_strerror(archive),
+                        EZipFault::Damaged, entry.FName);
+      char head[kEntryHeadSize];
+      const zip_int64_t n = zip_fread(file, head, sizeof head);
+      zip_fclose(file);
+      if (n < 0)
+        throw EZipError("Cannot read the zip entry " + Describe(entry) + ": its deflated data " +
+                            "are damaged",
+                        EZipFault::Damaged, entry.FName);
+      FEntryCheck(entry, std::string_view(head, static_cast<std::size_t>(n)));
+    }
+    // Inflated whole, whatever its size (the image holds that much anyway), into a buffer of
+    // huge pages, then handed to the image in one write.
+    TLargeBuffer content(size);
+    InflateInto(archive, entry, content.Data());
+    if (FEntryCheck && !headFirst) {
+      const std::size_t head = std::min<std::size_t>(size, kEntryHeadSize);
+      FEntryCheck(entry, std::string_view(reinterpret_cast<const char*>(content.Data()), head));
+    }
+    image->Write(0, content.Data(), size);
+    return image;
+  }
+  std::uint64_t held = 0;
+  ReadContent(archive, entry, [&](std::string_view chunk) {
+    // ReadContent refuses content beyond the stated size before it hands it on.
+    image->Write(static_cast<std::size_t>(held), chunk.data(), chunk.size());
+    held += chunk.size();
+  });
+  if (held != entry.FSize)
+    throw EZipError("Cannot read the zip entry " + Describe(entry) +
+                        ": it ends before its stated size of " + std::to_string(entry.FSize) +
+                        " bytes",
+                    EZipFault::Damaged, entry.FName);
+  return image;
 }
 
 void TZipFile::CheckEntrySize(const TZipEntry& entry, std::uint64_t alsoComing) const {
@@ -712,8 +764,8 @@ void TZipFile::ExtractEntry(TZipEntry& entry, int rootFd, const std::string& fol
   if (created != nullptr && !existed) created->push_back(relative + finalName);
 }
 
-bool TZipFile::ExtractSideBySide(const std::vector<TZipEntry*>& chosen, int rootFd,
-                                 const std::string& folder, std::vector<std::string>& created) {
+bool TZipFile::ExtractSideBySide(const std::vector<TZipEntry*>& chosen, const TUnpack& unpack,
+                                 std::vector<std::string>& created) {
   // Worth it for a few large entries; only plain files at the top, so no two entries make
   // or share a folder and the paths made need no order among entries.
   std::uint64_t total = 0;
@@ -738,7 +790,7 @@ bool TZipFile::ExtractSideBySide(const std::vector<TZipEntry*>& chosen, int root
   const auto work = [&](zip* archive) {
     for (std::size_t i; !failed && (i = next++) < count;) {
       try {
-        ExtractEntry(*chosen[i], rootFd, folder, &made[i], archive, &written[i]);
+        unpack(i, archive, &made[i], &written[i]);
       } catch (...) {
         failures[i] = std::current_exception();
         failed = true;
@@ -773,26 +825,44 @@ bool TZipFile::ExtractSideBySide(const std::vector<TZipEntry*>& chosen, int root
   return true;
 }
 
-void TZipFile::ExtractAll(const std::string& folder, const TEntryFilter& wanted) {
+TZipFile::TEntryImages TZipFile::ExtractAll(const std::string& folder, const TEntryFilter& wanted,
+                                            const TEntryFilter& inMemory) {
   std::vector<TZipEntry*> chosen;
   for (const auto& entry : FEntries) {
     if (!wanted || wanted(*entry)) chosen.push_back(entry.get());
   }
-  std::uint64_t coming = 0;
-  for (const TZipEntry* entry : chosen) {
+  // Only plain files read from the archive go to memory; a file of no bytes stays a file.
+  std::vector<bool> toMemory(chosen.size(), false);
+  std::uint64_t coming = 0, toDisk = 0;
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    const TZipEntry* entry = chosen[i];
     CheckEntryName(*entry);
     CheckEntrySize(*entry, coming);
-    if (entry->FOrigin == TZipEntry::EOrigin::Archive) coming += entry->FSize;
+    if (entry->FOrigin != TZipEntry::EOrigin::Archive) continue;
+    coming += entry->FSize;
+    toMemory[i] = inMemory && !entry->IsFolder() && entry->FSize > 0 && inMemory(*entry);
+    if (!toMemory[i]) toDisk += entry->FSize;
   }
   if (!ForceDirectories(folder)) throw EZipError("Cannot create the folder [" + folder + "]");
   TFd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (root.Get() < 0)
     throw EZipError("Cannot open the folder [" + folder + "]: " + std::strerror(errno));
-  CheckFreeSpace(folder, coming);
+  CheckFreeSpace(folder, toDisk);
+  std::vector<std::shared_ptr<TMemoryImage>> images(chosen.size());
+  const TUnpack unpack = [&](std::size_t i, zip* archive, std::vector<std::string>* made,
+                             std::uint64_t* unpacked) {
+    TZipEntry& entry = *chosen[i];
+    if (!toMemory[i]) {
+      ExtractEntry(entry, root.Get(), folder, made, archive, unpacked);
+      return;
+    }
+    images[i] = ReadImage(archive ? archive : FArchive, entry);
+    (unpacked ? *unpacked : FUnpacked) += entry.FSize;
+  };
   std::vector<std::string> created;
   try {
-    if (!ExtractSideBySide(chosen, root.Get(), folder, created))
-      for (TZipEntry* entry : chosen) ExtractEntry(*entry, root.Get(), folder, &created);
+    if (!ExtractSideBySide(chosen, unpack, created))
+      for (std::size_t i = 0; i < chosen.size(); ++i) unpack(i, nullptr, &created, nullptr);
   } catch (...) {
     // Files before folders: the list holds each folder before what was made inside it.
     for (auto it = created.rbegin(); it != created.rend(); ++it) {
@@ -800,6 +870,10 @@ void TZipFile::ExtractAll(const std::string& folder, const TEntryFilter& wanted)
     }
     throw;
   }
+  TEntryImages answer;
+  for (std::size_t i = 0; i < chosen.size(); ++i)
+    if (images[i]) answer.push_back({chosen[i]->FName, std::move(images[i])});
+  return answer;
 }
 
 void TZipFile::Extract(std::string_view name, const std::string& folder) {

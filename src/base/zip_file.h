@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/exception.h"
+#include "base/memory_image.h"
 
 struct zip;
 
@@ -165,10 +166,20 @@ class TZipFile {
   std::uint64_t RatioFloor() const { return FRatioFloor; }
   void SetEntryCheck(TEntryCheck check) { FEntryCheck = std::move(check); }
 
+  // An entry unpacked into memory (ExtractAll's inMemory) rather than into a file.
+  struct TEntryImage {
+    std::string Name;
+    std::shared_ptr<TMemoryImage> Image;
+  };
+  using TEntryImages = std::vector<TEntryImage>;
+
   // Extracts every entry below folder (only those wanted accepts, when given), recreating
   // the relative paths. All their names, stated sizes and the free space are checked
-  // before anything is written.
-  void ExtractAll(const std::string& folder, const TEntryFilter& wanted = {});
+  // before anything is written. The plain files among them that inMemory accepts are
+  // unpacked into memory images instead, which are answered in entry order; their content
+  // is checked as a file's is (its stated size and CRC-32), and they take no room on disk.
+  TEntryImages ExtractAll(const std::string& folder, const TEntryFilter& wanted = {},
+                          const TEntryFilter& inMemory = {});
   // Extracts the one named entry; raises when it is absent.
   void Extract(std::string_view name, const std::string& folder);
   // The content of the named entry.
@@ -194,6 +205,11 @@ class TZipFile {
   // The content of a deflated entry read from archive, checked against its stated size and
   // CRC-32; raises as damaged otherwise.
   std::string InflateWhole(zip* archive, const TZipEntry& entry) const;
+  // The same inflated into out, which holds the entry's stated size.
+  void InflateInto(zip* archive, const TZipEntry& entry, std::uint8_t* out) const;
+  // The content of the entry read through archive into an image of its stated size; raises
+  // as damaged when it ends early or runs past that size, or its CRC does not match.
+  std::shared_ptr<TMemoryImage> ReadImage(zip* archive, const TZipEntry& entry);
   // Raises when folder's file system has less than needed bytes free.
   void CheckFreeSpace(const std::string& folder, std::uint64_t needed) const;
   // Writes the entry; created receives the paths this made (folders and the file). Reads
@@ -202,10 +218,14 @@ class TZipFile {
   void ExtractEntry(TZipEntry& entry, int rootFd, const std::string& folder,
                     std::vector<std::string>* created = nullptr, zip* archive = nullptr,
                     std::uint64_t* unpacked = nullptr);
-  // ExtractAll's writing of the chosen top-level files on several threads, each reading
+  // Unpacks chosen entry i through archive (nil: the object's own), listing the paths it
+  // made in created and adding the bytes it unpacked to unpacked (nil: the object's count).
+  using TUnpack = std::function<void(std::size_t i, zip* archive,
+                                     std::vector<std::string>* created, std::uint64_t* unpacked)>;
+  // ExtractAll's unpacking of the chosen top-level files on several threads, each reading
   // through an archive handle of its own; false (nothing done) when it does not apply.
-  bool ExtractSideBySide(const std::vector<TZipEntry*>& chosen, int rootFd,
-                         const std::string& folder, std::vector<std::string>& created);
+  bool ExtractSideBySide(const std::vector<TZipEntry*>& chosen, const TUnpack& unpack,
+                         std::vector<std::string>& created);
   // Calls sink with the content of the entry, chunk by chunk, read through archive.
   template <typename TSink>
   void ReadContent(zip* archive, const TZipEntry& entry, TSink&& sink);

@@ -183,6 +183,8 @@ std::unique_ptr<orva::TORVAProjectFileMgr> OpenContainer(const std::string& path
                                                          const std::string& side) {
   try {
     auto fileMgr = std::make_unique<orva::TORVAProjectFileMgr>(path, true, true, "", nullptr);
+    // A side is only read: its quantity files need not be written out.
+    fileMgr->SetQtyStoresInMemory(true);
     fileMgr->Open();
     return fileMgr;
   } catch (...) {
@@ -252,9 +254,9 @@ void LoadModelOf(const std::string& path, const std::string& side, TVPQSource& s
 }
 
 // Both sides opened as OpenSource opens them, A then B, with the same answer, the same
-// diagnoses in the same order and the same failure; the two model files (most of the time)
-// load side by side. Containers, diagnoses and repairs stay on the calling thread (they use
-// the process's hooks).
+// diagnoses in the same order and the same failure; the two containers unpack and the two
+// model files (most of the time) load side by side. Diagnoses and repairs stay on the
+// calling thread (they use the process's hooks).
 void OpenSources(const std::string& pathA, const std::string& pathB, TVPQSource& a, TVPQSource& b) {
   const std::string sideA = base::Format(kSideAFile, {pathA});
   const std::string sideB = base::Format(kSideBFile, {pathB});
@@ -263,7 +265,28 @@ void OpenSources(const std::string& pathA, const std::string& pathB, TVPQSource&
     b = OpenSource(pathB, sideB);
     return;
   }
-  a.FileMgr = OpenContainer(pathA, sideA);
+  // B's container unpacks on a thread of its own beside A's; what it found is acted on only
+  // once A's container is done, as when they unpacked one after the other.
+  std::unique_ptr<orva::TORVAProjectFileMgr> containerB;
+  std::exception_ptr refusedB;
+  std::thread unpackB([&] {
+    base::ReserveThreadHeap();
+    try {
+      auto fileMgr = std::make_unique<orva::TORVAProjectFileMgr>(pathB, true, true, "", nullptr);
+      fileMgr->SetQtyStoresInMemory(true);
+      fileMgr->Open();
+      containerB = std::move(fileMgr);
+    } catch (...) {
+      refusedB = std::current_exception();
+    }
+  });
+  try {
+    a.FileMgr = OpenContainer(pathA, sideA);
+  } catch (...) {
+    unpackB.join();
+    throw;
+  }
+  unpackB.join();
   std::string fileA;
   std::exception_ptr failedA;
   try {
@@ -273,8 +296,8 @@ void OpenSources(const std::string& pathA, const std::string& pathB, TVPQSource&
   }
   // B's container is diagnosed and refused only after A's model loaded (or was repaired).
   try {
-    b.FileMgr = std::make_unique<orva::TORVAProjectFileMgr>(pathB, true, true, "", nullptr);
-    b.FileMgr->Open();
+    if (refusedB) std::rethrow_exception(refusedB);
+    b.FileMgr = std::move(containerB);
   } catch (...) {
     const std::exception_ptr refused = WithSide(std::current_exception(), pathB, sideB);
     LoadModelOf(pathA, sideA, a, fileA, failedA);

@@ -137,12 +137,17 @@ bool Wanted(const TORVAMemberKinds& kinds, const base::TZipEntry& entry) {
 
 std::vector<std::string> ExtractKnown(base::TZipFile& zip, const TORVAMemberKinds& kinds,
                                       const std::string& folder, const std::string& containerName,
-                                      bool keepExisting) {
+                                      bool keepExisting,
+                                      const base::TZipFile::TEntryFilter& inMemory,
+                                      base::TZipFile::TEntryImages* images) {
   std::vector<std::string> names;
   try {
     for (int i = 0; i < zip.Count(); ++i) base::SafeEntryPath(zip.Entry(i).Name());
     if (!keepExisting) {
-      zip.ExtractAll(folder, [&](const base::TZipEntry& entry) { return Wanted(kinds, entry); });
+      auto held = zip.ExtractAll(
+          folder, [&](const base::TZipEntry& entry) { return Wanted(kinds, entry); },
+          images ? inMemory : base::TZipFile::TEntryFilter());
+      if (images) *images = std::move(held);
     } else {
       for (int i = 0; i < zip.Count(); ++i) {
         const base::TZipEntry& entry = zip.Entry(i);

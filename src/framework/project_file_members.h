@@ -21,11 +21,7 @@
 #include <string_view>
 #include <vector>
 
-namespace base {
-class EZipError;
-class TZipEntry;
-class TZipFile;
-}  // namespace base
+#include "base/zip_file.h"
 
 namespace orva {
 
@@ -77,10 +73,13 @@ void OpenGuarded(base::TZipFile& zip, const TORVAMemberKinds& kinds,
 // Extracts the wanted members of the opened, guarded zip into folder and answers their
 // names (keepExisting: only those whose file folder lacks). Every entry's name is checked first:
 // one that would leave the folder refuses the whole container. Nothing is left in folder after a
-// refusal.
+// refusal. Without keepExisting, the members inMemory accepts are unpacked into memory images,
+// put in images, instead of files (they are answered all the same).
 std::vector<std::string> ExtractKnown(base::TZipFile& zip, const TORVAMemberKinds& kinds,
                                       const std::string& folder, const std::string& containerName,
-                                      bool keepExisting = false);
+                                      bool keepExisting = false,
+                                      const base::TZipFile::TEntryFilter& inMemory = {},
+                                      base::TZipFile::TEntryImages* images = nullptr);
 
 // Raises the user's message for a refusal of the zip layer: EORVAFileBadFormatException
 // naming the container and the member and what is wrong with it, or EORVAAppException when

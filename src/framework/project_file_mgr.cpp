@@ -2,6 +2,7 @@
 
 #include "base/file_utils.h"
 #include "base/format.h"
+#include "base/memory_image.h"
 #include "base/str_utils.h"
 #include "base/zip_file.h"
 #include "engine/model.h"
@@ -65,13 +66,30 @@ void TORVAProjectFileMgr::Open() {
       const TORVAMemberKinds& kinds = ORVAProjectMembers::TakeoffMembers();
       base::TZipFile zip;
       ORVAProjectMembers::OpenGuarded(zip, kinds, FFileName);
-      for (const auto& name : ORVAProjectMembers::ExtractKnown(zip, kinds, FWorkFolder, FFileName))
+      const auto isQtyStore = [&](const base::TZipEntry& entry) {
+        const TORVAMemberKind* kind = ORVAProjectMembers::Find(kinds, entry.Name());
+        return kind && kind->Content == EORVAMemberContent::QtyStore;
+      };
+      // Held in memory only with room to spare: the rest of the open needs memory too.
+      std::uint64_t qtyBytes = 0;
+      for (int i = 0; FQtyInMemory && i < zip.Count(); ++i)
+        if (isQtyStore(zip.Entry(i))) qtyBytes += zip.Entry(i).Size();
+      const bool inMemory = FQtyInMemory && qtyBytes <= base::AvailableMemory() / 2;
+      base::TZipFile::TEntryImages images;
+      for (const auto& name :
+           ORVAProjectMembers::ExtractKnown(zip, kinds, FWorkFolder, FFileName, false,
+                                            inMemory ? base::TZipFile::TEntryFilter(isQtyStore)
+                                                     : base::TZipFile::TEntryFilter(),
+                                            &images))
         FMembers.push_back(FWorkFolder + name);
+      for (auto& image : images)
+        FImages.emplace_back(FWorkFolder + image.Name, std::move(image.Image));
     }
   } catch (...) {
     if (FWorkRoot.empty()) ORVAFileUtils::SafeDeleteTree(FWorkFolder);
     FWorkFolder.clear();
     FMembers.clear();
+    FImages.clear();
     throw;
   }
   FOpened = true;
@@ -88,7 +106,29 @@ int TORVAProjectFileMgr::IndexOfFile(const std::string& name) const {
 std::optional<std::string> TORVAProjectFileMgr::FindMemberFile(const std::string& name) const {
   const int index = IndexOfFile(name);
   if (index < 0) return std::nullopt;
-  return FMembers[static_cast<std::size_t>(index)];
+  const std::string& path = FMembers[static_cast<std::size_t>(index)];
+  WriteImage(path);
+  return path;
+}
+
+std::shared_ptr<base::TMemoryImage> TORVAProjectFileMgr::MemberImage(
+    const std::string& name) const {
+  const int index = IndexOfFile(name);
+  if (index < 0) return nullptr;
+  for (const auto& [path, image] : FImages)
+    if (path == FMembers[static_cast<std::size_t>(index)]) return image;
+  return nullptr;
+}
+
+void TORVAProjectFileMgr::WriteImage(const std::string& path) const {
+  for (auto it = FImages.begin(); it != FImages.end(); ++it) {
+    if (it->first != path) continue;
+    const base::TMemoryImage& image = *it->second;
+    base::AtomicWriteFile(
+        path, std::string_view(reinterpret_cast<const char*>(image.Data()), image.Size()));
+    FImages.erase(it);
+    return;
+  }
 }
 
 void TORVAProjectFileMgr::AddFile(const std::string& path, bool asIs) {
@@ -114,6 +154,7 @@ void TORVAProjectFileMgr::AddFile(const std::string& path, bool asIs) {
 }
 
 void TORVAProjectFileMgr::SaveAs(const std::string& fileName) {
+  while (!FImages.empty()) WriteImage(FImages.front().first);
   if (base::FileExists(fileName) && (base::FileGetAttr(fileName) & base::kFaReadOnly) != 0) {
     base::FileSetReadOnly(fileName, false);
   }
@@ -136,6 +177,7 @@ void TORVAProjectFileMgr::SaveAs(const std::string& fileName) {
 void TORVAProjectFileMgr::Close() {
   FOpened = false;
   FMembers.clear();
+  FImages.clear();
   if (!FWorkFolder.empty()) ORVAFileUtils::SafeDeleteTree(FWorkFolder);
   FWorkFolder.clear();
 }

@@ -9,11 +9,19 @@
 // project_file_members.h describes. Unlike the container's word, an existing container that
 // is no zip archive, or whose unpacking fails, is refused (EORVAFileBadFormatException, or the packer's error) and the
 // work folder removed; a packer that answers false fails the save or the open.
+//
+// Quantity files may be held in memory instead (SetQtyStoresInMemory, for a project that is
+// only read): they are unpacked and checked at Open as files are, and listed under the path
+// their file would have, but nothing is written unless somebody asks for that file.
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace base {
+class TMemoryImage;
+}
 
 namespace zeb {
 class IZEBModel;
@@ -40,13 +48,21 @@ class TORVAProjectFileMgr {
   // bare name (unless it lies there already) and listed; nothing happens when that name is
   // listed already, also from the work folder's "-backup" sibling.
   void AddFile(const std::string& path, bool asIs);
-  // Members are looked up by their bare file name, without regard to case.
+  // Set before Open: the quantity files are unpacked into memory rather than the work folder,
+  // when the memory the system has left holds them twice over (else they become files as
+  // before). Not with a packer, which unpacks on its own.
+  void SetQtyStoresInMemory(bool value) { FQtyInMemory = value; }
+  // Members are looked up by their bare file name, without regard to case. A member held in
+  // memory is written to its file first: whoever asks for the file gets one.
   std::optional<std::string> FindMemberFile(const std::string& name) const;
+  // The member's bytes when they are held in memory (its working copy, as its file would be);
+  // nil when it is a file or not there.
+  std::shared_ptr<base::TMemoryImage> MemberImage(const std::string& name) const;
   int IndexOfFile(const std::string& name) const;
   int GetCount() const { return static_cast<int>(FMembers.size()); }
   std::string GetFile(int index) const { return FMembers.at(static_cast<std::size_t>(index)); }
-  // Packs every member that exists, each under its bare name; the file name follows a
-  // successful save only.
+  // Packs every member that exists (those held in memory written to their files first), each
+  // under its bare name; the file name follows a successful save only.
   void SaveAs(const std::string& fileName);
   // Empties the member list and removes the work folder.
   void Close();
@@ -62,6 +78,11 @@ class TORVAProjectFileMgr {
   std::string FWorkFolder;
   bool FOpened = false;
   std::vector<std::string> FMembers;
+  bool FQtyInMemory = false;
+  // The members held in memory, by their full path in FMembers.
+  mutable std::vector<std::pair<std::string, std::shared_ptr<base::TMemoryImage>>> FImages;
+  // Writes the image of the member at path (if held) to its file and drops it.
+  void WriteImage(const std::string& path) const;
   bool FCleanUpOnFree;
   std::string FWorkRoot;
 };

@@ -43,6 +43,7 @@
 
 #include <sys/mman.h>
 
+#include "base/memory_image.h"
 #include "base/stream.h"
 #include "platform/heap_policy.h"
 #include "platform/large_alloc.h"
@@ -225,6 +226,57 @@ void TStreamPagedFile::ReleaseView(const std::uint8_t* view, std::size_t length)
 void TStreamPagedFile::WillRead(const std::uint8_t* view, std::int64_t offset,
                                 std::size_t length) noexcept {
   // Only a hint: a system without it, or a part it cannot map, is read on demand as before.
+  ::madvise(const_cast<std::uint8_t*>(view) + offset, length, MADV_POPULATE_READ);
+}
+
+// ---- TImagePagedFile ----
+
+TImagePagedFile::TImagePagedFile(std::shared_ptr<base::TMemoryImage> image)
+    : FImage(std::move(image)), FSize(static_cast<std::int64_t>(FImage->Size())) {}
+
+TImagePagedFile::~TImagePagedFile() = default;
+
+void TImagePagedFile::ReadAt(std::int64_t offset, void* buffer, std::size_t count) {
+  // As a file stream refuses a read past its end.
+  // Read as a file is, not through the view: pages only read into the cache do not stay
+  // with the process.
+  if (offset < 0 || offset > FSize || count > static_cast<std::uint64_t>(FSize - offset) ||
+      !FImage->Read(static_cast<std::size_t>(offset), buffer, count))
+    throw base::EReadError("Stream read error (page)");
+}
+
+void TImagePagedFile::WriteAt(std::int64_t offset, const void* buffer, std::size_t count) {
+  const auto capacity = static_cast<std::int64_t>(FImage->Size());
+  if (offset < 0 || offset > capacity || count > static_cast<std::uint64_t>(capacity - offset))
+    throw EBlockStoreException(kMsgFileFull);
+  if (count == 0) return;
+  FImage->Write(static_cast<std::size_t>(offset), buffer, count);
+  FSize = std::max<std::int64_t>(FSize, offset + static_cast<std::int64_t>(count));
+}
+
+void TImagePagedFile::SetSize(std::int64_t size) {
+  if (size < 0 || static_cast<std::uint64_t>(size) > FImage->Size())
+    throw EBlockStoreException(kMsgFileFull);
+  // What a shrink cut off reads as zeros when the file grows again, as a file's would.
+  if (size < FSize) {
+    const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(FSize - size), 0);
+    FImage->Write(static_cast<std::size_t>(size), zeros.data(), zeros.size());
+  }
+  FSize = size;
+}
+
+const std::uint8_t* TImagePagedFile::ViewFile(std::size_t /*length*/) {
+  // Bytes past the end are never read through the view (see IPagedFile::ViewFile).
+  if (FImage->Size() == 0) return nullptr;
+  try {
+    return FImage->Data();
+  } catch (const std::bad_alloc&) {
+    return nullptr;  // pages are then read into the cache
+  }
+}
+
+void TImagePagedFile::WillRead(const std::uint8_t* view, std::int64_t offset,
+                               std::size_t length) noexcept {
   ::madvise(const_cast<std::uint8_t*>(view) + offset, length, MADV_POPULATE_READ);
 }
 

@@ -28,8 +28,9 @@
 #include "platform/detail_bytes.h"
 
 namespace base {
+class TMemoryImage;
 class TStream;
-}
+}  // namespace base
 
 namespace zeb {
 
@@ -109,6 +110,28 @@ class TStreamPagedFile : public IPagedFile {
 
  private:
   base::TStream& FStream;
+};
+
+// The file layer over a memory image: an unpacked container member held in memory, which
+// is the session's working copy as a file of the work folder would be. Its view is the
+// image's; writes land in it, and it cannot grow past the image's size.
+class TImagePagedFile : public IPagedFile {
+ public:
+  explicit TImagePagedFile(std::shared_ptr<base::TMemoryImage> image);
+  ~TImagePagedFile() override;
+  void ReadAt(std::int64_t offset, void* buffer, std::size_t count) override;
+  void WriteAt(std::int64_t offset, const void* buffer, std::size_t count) override;
+  std::int64_t Size() override { return FSize; }
+  void SetSize(std::int64_t size) override;
+  void Sync() override {}
+  const std::uint8_t* ViewFile(std::size_t length) override;
+  // As for a file: the stretch's pages mapped at once rather than a fault every few pages.
+  void WillRead(const std::uint8_t* view, std::int64_t offset,
+                std::size_t length) noexcept override;
+
+ private:
+  std::shared_ptr<base::TMemoryImage> FImage;
+  std::int64_t FSize;
 };
 
 // Reader/writer lock of the stores: many readers or one writer, not reentrant, no writer

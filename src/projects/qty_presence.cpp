@@ -30,10 +30,12 @@ std::string QtyFilesProblem(const orva::TORVAProjectFileMgr& fileMgr,
   const std::vector<std::string> names = reader->FileNames("ProjData.Qty", true);
   bool anyPresent = false;
   for (const auto& name : names) {
-    const auto path = fileMgr.FindMemberFile(name);
-    if (!path) continue;
+    if (fileMgr.IndexOfFile(name) < 0) continue;
     anyPresent = true;
-    if (PresenceFileIsEmpty(*path)) return base::Format(kMsgQtyFileEmpty, {name});
+    // A part held in memory has bytes (an empty one stays a file) and is not written out here.
+    if (fileMgr.MemberImage(name)) continue;
+    if (PresenceFileIsEmpty(fileMgr.FindMemberFile(name).value_or("")))
+      return base::Format(kMsgQtyFileEmpty, {name});
   }
   if (anyPresent || names.empty()) return {};
   // A one-file build needs its one file; a split store reads with parts missing but not

@@ -219,7 +219,8 @@ std::string TMXTEDOQtyManager::MakeFileName(const std::string& folder, const std
   return ListFileNames(folder + name + ext, false).at(static_cast<std::size_t>(index));
 }
 
-void TMXTEDOQtyManager::Open(const std::string& fileName, bool createMissing) {
+void TMXTEDOQtyManager::Open(const std::string& fileName, bool createMissing,
+                             const TPartImages& images) {
   Close();
   const std::string folder = base::ExtractFilePath(fileName);
   const std::string name = base::ExtractFileNameOnly(fileName);
@@ -228,17 +229,25 @@ void TMXTEDOQtyManager::Open(const std::string& fileName, bool createMissing) {
     const std::string path = MakeFileName(folder, name, i, ext);
     FFileNames.push_back(path);
     Guarded(FFileNames.size() - 1, [&] {
-      const bool exists = base::FileExists(path);
-      // A part that is not there reads as empty; where the folder is not ours to change it
-      // stays an empty part in memory rather than a new file.
       std::unique_ptr<base::TStream> stream;
-      if (exists || createMissing)
-        stream = std::make_unique<base::TFileStream>(
-            path, exists ? base::TFileMode::OpenReadWrite : base::TFileMode::Create);
-      else
-        stream = std::make_unique<base::TMemoryStream>();
-      auto pages = std::make_unique<TPages>(*stream, GetGlobalDataSize(), !exists,
-                                            zeb::kDefaultFrameCapacity, zeb::kDefaultMinIdleFrames);
+      std::unique_ptr<zeb::IPagedFile> imageFile;
+      std::unique_ptr<TPages> pages;
+      if (auto image = images ? images(path) : nullptr) {
+        imageFile = std::make_unique<zeb::TImagePagedFile>(std::move(image));
+        pages = std::make_unique<TPages>(*imageFile, GetGlobalDataSize(), false,
+                                         zeb::kDefaultFrameCapacity, zeb::kDefaultMinIdleFrames);
+      } else {
+        const bool exists = base::FileExists(path);
+        // A part that is not there reads as empty; where the folder is not ours to change it
+        // stays an empty part in memory rather than a new file.
+        if (exists || createMissing)
+          stream = std::make_unique<base::TFileStream>(
+              path, exists ? base::TFileMode::OpenReadWrite : base::TFileMode::Create);
+        else
+          stream = std::make_unique<base::TMemoryStream>();
+        pages = std::make_unique<TPages>(*stream, GetGlobalDataSize(), !exists,
+                                         zeb::kDefaultFrameCapacity, zeb::kDefaultMinIdleFrames);
+      }
       try {
         AddFile(*pages);
       } catch (...) {
@@ -247,7 +256,8 @@ void TMXTEDOQtyManager::Open(const std::string& fileName, bool createMissing) {
         TrimTables(FPageManagers.size());
         throw;
       }
-      FStreams.push_back(std::move(stream));
+      if (stream) FStreams.push_back(std::move(stream));
+      if (imageFile) FImageFiles.push_back(std::move(imageFile));
       FPageManagers.push_back(std::move(pages));
     });
   }
@@ -308,6 +318,7 @@ void TMXTEDOQtyManager::ReleaseFiles() noexcept {
   FFileNames.clear();
   FPageManagers.clear();
   FStreams.clear();
+  FImageFiles.clear();
 }
 
 void TMXTEDOQtyManager::Close() {
@@ -315,8 +326,10 @@ void TMXTEDOQtyManager::Close() {
   // Tables first: they must be gone before their page managers close.
   auto pages = std::move(FPageManagers);
   auto streams = std::move(FStreams);
+  auto imageFiles = std::move(FImageFiles);
   FPageManagers.clear();
   FStreams.clear();
+  FImageFiles.clear();
   ReleaseFiles();
   for (auto& manager : pages) {
     try {
@@ -327,6 +340,7 @@ void TMXTEDOQtyManager::Close() {
   }
   pages.clear();
   streams.clear();
+  imageFiles.clear();
   if (failure) std::rethrow_exception(failure);
 }
 

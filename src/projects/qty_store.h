@@ -9,6 +9,7 @@
 // read-write lock, held in read mode for each whole search and decode.
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <span>
@@ -24,8 +25,9 @@
 #include "projects/qty_records.h"
 
 namespace base {
+class TMemoryImage;
 class TStream;
-}
+}  // namespace base
 
 namespace mxt {
 
@@ -244,8 +246,11 @@ class TMXTEDOQtyManager {
   // EMXTQtyFileException naming the owner, the part and the cause; the parts opened before
   // stay open. The reads below raise the same when a part's pages, tree or records are
   // damaged. Without createMissing a missing part is an empty one in memory and no file is
-  // made.
-  void Open(const std::string& fileName, bool createMissing = true);
+  // made. images: where a part is held in memory (the image by the part's full name, nil for
+  // none), it is read there rather than from a file; the image is the session's working copy.
+  using TPartImages = std::function<std::shared_ptr<base::TMemoryImage>(const std::string& path)>;
+  void Open(const std::string& fileName, bool createMissing = true,
+            const TPartImages& images = {});
   // Frees the tables and closes the files; a failure to write a file back raises after all
   // are closed.
   void Close();
@@ -335,6 +340,8 @@ class TMXTEDOQtyManager {
   std::string FOwnerText;
   std::vector<std::string> FFileNames;
   std::vector<std::unique_ptr<base::TStream>> FStreams;
+  // The file layers of the parts read from memory images.
+  std::vector<std::unique_ptr<zeb::IPagedFile>> FImageFiles;
   std::vector<std::unique_ptr<TPages>> FPageManagers;
   // By root offset 0, 8, .. 112; one table per file in each list.
   TTables<TMXTReportQtyTable> FReportBill;

@@ -862,7 +862,11 @@ TMXTEDOQtyManager& TMXT2008Project4VPQ::GetQtyManager() {
     // copy is not ours to add files to.
     manager->SetOwnerText(FQtyStoreOwner.empty() ? base::Format("工程[%s]", {GetFileName()})
                                                  : FQtyStoreOwner);
-    manager->Open(GetQtyFileName(), false);
+    // Parts the file manager holds in memory are read there; the others from their files.
+    const orva::TORVAProjectFileMgr* files = GetFileMgr();
+    manager->Open(GetQtyFileName(), false, [files](const std::string& path) {
+      return files ? files->MemberImage(base::ExtractFileName(path)) : nullptr;
+    });
     FQtyManager = std::move(manager);
   }
   return *FQtyManager;

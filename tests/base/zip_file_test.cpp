@@ -672,6 +672,125 @@ TEST(ZipFile, ReadsGbkNamesOfWindowsArchives) {
   EXPECT_EQ(zip.ReadEntry("记事本.txt"), "x");
 }
 
+
+// Entries unpacked into memory hold what a file would, are checked as a file is (stated size,
+// CRC, the entry check), take no room on disk, and a damaged one refuses the whole unpacking,
+// on one thread or several, with nothing left written.
+TEST(ZipFile, EntriesUnpackedIntoMemoryAreCheckedAsFilesAre) {
+  constexpr std::size_t kMiB = 1 << 20;
+  std::string rows;
+  while (rows.size() < 300000) rows += "quantity rows " + std::to_string(rows.size()) + "\n";
+  const std::string stored = ZipRandomBytes(9 * kMiB);
+  const auto toMemoryAll = [](const TZipEntry&) { return true; };
+  // Small archives unpack one entry after another, large ones side by side.
+  for (const bool large : {false, true}) {
+    SCOPED_TRACE(large ? "side by side" : "one after the other");
+    TTestTempFolder temp;
+    std::vector<TRawEntry> entries = {{"model.bin", "the model"}, {"a.qty", rows}};
+    if (large) {
+      entries.push_back({"b.qty", stored});
+      entries.push_back({"c.qty", stored.substr(kMiB)});
+    }
+    entries.push_back({"empty.qty", ""});
+    {
+      // Random bytes stored as they are, the rest deflated.
+      int code = 0;
+      zip_t* archive = zip_open((temp / "good.zip").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+      ASSERT_NE(archive, nullptr);
+      for (const auto& entry : entries) {
+        zip_source_t* source =
+            zip_source_buffer(archive, entry.Content.data(), entry.Content.size(), 0);
+        const zip_int64_t index = zip_file_add(archive, entry.Name.c_str(), source, 0);
+        ASSERT_GE(index, 0) << zip_strerror(archive);
+        const bool store = entry.Name == "b.qty" || entry.Name == "c.qty";
+        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
+                                 store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+      }
+      ASSERT_EQ(zip_close(archive), 0);
+    }
+    const auto toMemory = [](const TZipEntry& entry) { return entry.Name().ends_with(".qty"); };
+    {
+      TZipFile zip;
+      zip.Open(temp / "good.zip");
+      const TZipFile::TEntryImages images = zip.ExtractAll(temp / "out/", {}, toMemory);
+      // An entry of no bytes stays a file.
+      ASSERT_EQ(images.size(), entries.size() - 2);
+      for (std::size_t i = 0; i < images.size(); ++i) {
+        EXPECT_EQ(images[i].Name, entries[i + 1].Name);
+        const TMemoryImage& image = *images[i].Image;
+        EXPECT_TRUE(std::string_view(reinterpret_cast<const char*>(image.Data()), image.Size()) ==
+                    entries[i + 1].Content)
+            << images[i].Name;
+      }
+      EXPECT_EQ(CountFiles(temp / "out"), 2u);
+      EXPECT_EQ(TTestTempFolder::Read(temp / "out/model.bin"), "the model");
+      EXPECT_TRUE(fs::exists(temp / "out/empty.qty"));
+    }
+    const std::string intact = TTestTempFolder::Read(temp / "good.zip");
+    struct TCase {
+      const char* Fault;
+      const char* Entry;
+      std::function<void(std::string&)> Damage;
+    };
+    std::vector<TCase> cases = {
+        {"another CRC", "a.qty", [](std::string& bytes) { StateCrc(bytes, "a.qty", 0x1234567); }},
+        {"ends before its stated size", "a.qty",
+         [&](std::string& bytes) {
+           StateSize(bytes, "a.qty", static_cast<std::uint32_t>(rows.size() + 1));
+         }},
+        {"runs past its stated size", "a.qty",
+         [&](std::string& bytes) {
+           StateSize(bytes, "a.qty", static_cast<std::uint32_t>(rows.size() - 1));
+         }},
+    };
+    if (large) {
+      cases.push_back({"stored, ends before its stated size", "b.qty", [&](std::string& bytes) {
+                         StateSize(bytes, "b.qty", static_cast<std::uint32_t>(stored.size() + 1));
+                       }});
+      cases.push_back({"a stored byte flipped", "c.qty", [&](std::string& bytes) {
+                         const std::size_t at = bytes.rfind(stored.substr(5 * kMiB, 64));
+                         bytes[at] = static_cast<char>(bytes[at] ^ 0xFF);
+                       }});
+    }
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(c.Fault);
+      std::string bytes = intact;
+      c.Damage(bytes);
+      TZipFile zip;
+      zip.Open(temp.Write("bad.zip", bytes));
+      try {
+        zip.ExtractAll(temp / "refused/", {}, toMemory);
+        ADD_FAILURE() << "a damaged entry was unpacked";
+      } catch (const EZipError& e) {
+        EXPECT_EQ(e.Fault(), EZipFault::Damaged) << e.what();
+        EXPECT_EQ(e.EntryName(), c.Entry) << e.what();
+      }
+      EXPECT_EQ(CountFiles(temp / "refused"), 0u);
+    }
+    // The entry check sees the first bytes of an entry unpacked into memory too.
+    TZipFile checked;
+    checked.Open(temp / "good.zip");
+    checked.SetEntryCheck([](const TZipEntry& entry, std::string_view head) {
+      if (entry.Name() == "a.qty" && head.starts_with("quantity rows"))
+        throw EZipError("refused by its head", EZipFault::Damaged, entry.Name());
+    });
+    EXPECT_THROW(checked.ExtractAll(temp / "checked/", {}, toMemory), EZipError);
+    EXPECT_EQ(CountFiles(temp / "checked"), 0u);
+  }
+  // A large entry's first bytes are shown to the check (and refused) before it is inflated.
+  TTestTempFolder temp;
+  MakeRawArchive(temp / "big.zip", {{"big.qty", std::string(40 * kMiB, '\0')}});
+  TZipFile big;
+  big.Open(temp / "big.zip");
+  std::string seen;
+  big.SetEntryCheck([&](const TZipEntry& entry, std::string_view head) {
+    seen = head;
+    throw EZipError("refused by its head", EZipFault::Damaged, entry.Name());
+  });
+  EXPECT_THROW(big.ExtractAll(temp / "out/", {}, toMemoryAll), EZipError);
+  EXPECT_EQ(seen, std::string(TZipFile::kEntryHeadSize, '\0'));
+}
+
 }  // namespace
 }  // namespace base
 

@@ -136,7 +136,9 @@ TEST_F(SideQuantities, SideWithElementsAndNoQuantityFailsTheRunAndNoPartIsMade) 
   EXPECT_TRUE(project->GetProjectA()->GetQtyManager().HoldsElementQuantities());
   EXPECT_FALSE(fs::exists(fs::path(work) / "ProjData_ 7.Qty"))
       << "a missing part stays missing in the side's working copy";
-  EXPECT_TRUE(fs::exists(fs::path(work) / "ProjData_ 0.Qty"));
+  EXPECT_EQ(project->GetProjectA()->GetFileMgr()->MemberImage("ProjData_ 7.Qty"), nullptr);
+  // The parts it has are held in memory.
+  EXPECT_NE(project->GetProjectA()->GetFileMgr()->MemberImage("ProjData_ 0.Qty"), nullptr);
   project->Close();
 
   // The same pair with today's store on both sides runs.

@@ -29,6 +29,7 @@
 #include "engine/table.h"
 #include "framework/app_info.h"
 #include "framework/framework_test_util.h"
+#include "framework/project_file_mgr.h"
 #include "framework/progress_bar.h"
 #include "framework/project_file.h"
 #include "framework/sys_model_manager.h"
@@ -108,8 +109,9 @@ TEST_F(VPQProject, SampleComparisonOpensWithBothSidesBasePointsAndBackups) {
   EXPECT_EQ(Refusal(Box / "x.tmp"), "");
 }
 
-// Each side is unpacked once: its backup copy in the comparison stays packed until a
-// member of it is read, and then only that member (with the quantity files, all of them).
+// Each side is unpacked once, its quantity files into memory rather than files: its backup
+// copy in the comparison stays packed until a member of it is read, and then only that member
+// (with the quantity files, all of them).
 TEST_F(VPQProject, SidesAreUnpackedOnceAndBackupsOnDemand) {
   auto project = Open(Kvt("S.KVT", Side("A.MXT9", "A"), Side("B.MXT9", "B")));
   const auto count = [](const std::string& name) {
@@ -118,12 +120,16 @@ TEST_F(VPQProject, SidesAreUnpackedOnceAndBackupsOnDemand) {
       found += entry.path().filename() == name;
     return found;
   };
-  EXPECT_EQ(count("ProjData_ 0.Qty"), 2);
+  EXPECT_EQ(count("ProjData_ 0.Qty"), 0);
+  for (auto* side : {project->GetProjectA(), project->GetProjectB()}) {
+    EXPECT_NE(side->GetFileMgr()->MemberImage("ProjData_ 0.Qty"), nullptr);
+    EXPECT_NE(side->GetFileMgr()->MemberImage("ProjData_ 7.Qty"), nullptr);
+  }
   EXPECT_EQ(count("PCWIntf.ZEB"), 2);
   ASSERT_NE(project->GetBackupA()->GetModel(), nullptr);
   project->GetBackupA()->GetQtyManager();
-  EXPECT_EQ(count("ProjData_ 0.Qty"), 3);
-  EXPECT_EQ(count("ProjData_ 7.Qty"), 3);
+  EXPECT_EQ(count("ProjData_ 0.Qty"), 1);
+  EXPECT_EQ(count("ProjData_ 7.Qty"), 1);
   EXPECT_EQ(count("PCWIntf.ZEB"), 2);
 }
 

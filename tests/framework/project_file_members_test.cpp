@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/file_utils.h"
+#include "base/memory_image.h"
 #include "base/zip_file.h"
 #include "framework/app_exceptions.h"
 #include "framework/base_project.h"
@@ -184,6 +185,63 @@ TEST(ProjectFileMembers, OnDemandUnpacksWhatIsAskedFor) {
   }
   EXPECT_FALSE(fs::exists(file.WorkFolder() + "ProjData_ 1.Qty"));
   file.Close();
+}
+
+// A side opened only to be read holds its quantity files in memory: they are checked on
+// opening as files are and listed where their files would be, but written only for whoever
+// asks for the file (or a save); the container stays as it was. One damaged deep inside,
+// found only by unpacking it whole, refuses the open naming it, as a file would, and leaves
+// no work folder; it is never read as an empty store.
+TEST(ProjectFileMembers, QuantityFilesHeldInMemory) {
+  test::TSandbox box;
+  const std::string qty0 = QtyBytes() + Noise(3000), qty1 = QtyBytes() + "second part";
+  const std::string archive = test::RawZip(
+      {{"ProjV.Log", "9.1"}, {"ProjData_ 0.Qty", qty0}, {"ProjData_ 1.Qty", qty1}});
+  test::WriteAll(box / "Side.MXT9", archive);
+  const auto view = [](const base::TMemoryImage& image) {
+    return std::string(reinterpret_cast<const char*>(image.Data()), image.Size());
+  };
+  {
+    TORVAProjectFileMgr manager(box / "Side.MXT9", false, true, "", nullptr);
+    manager.SetQtyStoresInMemory(true);
+    manager.Open();
+    const std::string folder = manager.WorkFolder();
+    EXPECT_EQ(manager.GetCount(), 3);
+    EXPECT_EQ(manager.IndexOfFile("ProjData_ 1.Qty"), 2);
+    ASSERT_TRUE(manager.MemberImage("projdata_ 1.qty"));
+    EXPECT_EQ(view(*manager.MemberImage("projdata_ 1.qty")), qty1);
+    EXPECT_FALSE(fs::exists(folder + "ProjData_ 1.Qty"));
+    EXPECT_FALSE(manager.MemberImage("ProjV.Log"));
+    EXPECT_EQ(test::ReadAll(folder + "ProjV.Log"), "9.1");
+    // Whoever asks for the file gets one, and the member is read from it from then on.
+    EXPECT_EQ(manager.FindMemberFile("ProjData_ 0.Qty"), folder + "ProjData_ 0.Qty");
+    EXPECT_EQ(test::ReadAll(folder + "ProjData_ 0.Qty"), qty0);
+    EXPECT_FALSE(manager.MemberImage("ProjData_ 0.Qty"));
+    manager.SaveAs(box / "Copy.MXT9");
+    base::TZipFile copy;
+    copy.Open(box / "Copy.MXT9");
+    EXPECT_EQ(copy.Count(), 3);
+    EXPECT_EQ(copy.ReadEntry("ProjData_ 1.Qty"), qty1);
+    manager.Close();
+    EXPECT_FALSE(fs::exists(folder));
+  }
+  EXPECT_EQ(test::ReadAll(box / "Side.MXT9"), archive);
+
+  std::string damaged = archive;
+  const std::size_t at = damaged.find("second part");
+  damaged[at] = static_cast<char>(damaged[at] ^ 0x20);
+  test::WriteAll(box / "Damaged.MXT9", damaged);
+  TORVAProjectFileMgr manager(box / "Damaged.MXT9", false, true, "", nullptr);
+  manager.SetQtyStoresInMemory(true);
+  try {
+    manager.Open();
+    ADD_FAILURE() << "opened";
+  } catch (const EORVAFileBadFormatException& e) {
+    EXPECT_NE(std::string(e.what()).find("成员[ProjData_ 1.Qty]已损坏或不完整"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_FALSE(manager.Opened());
+  EXPECT_TRUE(box.TempEntries().empty()) << "a work folder was left";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -12,6 +13,7 @@
 #include <typeinfo>
 
 #include "base/file_utils.h"
+#include "base/memory_image.h"
 #include "base/stream.h"
 #include "base/test_temp_folder.h"
 #include "platform/page_manager.h"
@@ -153,6 +155,72 @@ TEST(QtyStore, PositionsComeFromEveryFileAndGatherReadsAllFilesInOrder) {
   TMXTEntNormWorkSumQtyRecordDynArray norms;
   store.GatherEntNormWorkSum(norms);
   EXPECT_EQ(norms, TMXTEntNormWorkSumQtyRecordDynArray{norm});
+}
+
+// Parts held in memory (a side's store unpacked without files) read as their files do, many
+// records read in no order through the image's view; a part that is not held is read from its
+// file; a damaged image is refused naming its part, as its file would be.
+TEST(QtyStore, PartsHeldInMemoryReadAsTheirFiles) {
+  TTestTempFolder dir;
+  const std::string name = dir / "ProjData.Qty";
+  {
+    TMXTEDOQtyManager1858_7 store;
+    store.Open(name);
+    TMXTEDOQtyStoreWriter writer(store);
+    for (std::int32_t id = 0; id < 600; ++id)
+      writer.AddReportQty(true, Report(id, "C" + std::to_string(id % 7), id));
+    TMXTEntReportQtyRecord r;
+    r.Id = 42;
+    r.Code = "E42";
+    writer.AddEntReport(r);
+    store.Close();
+  }
+  std::map<std::string, std::string> parts;
+  for (int i = 0; i < 8; ++i) {
+    const std::string part = dir / ("ProjData_ " + std::to_string(i) + ".Qty");
+    parts[part] = TTestTempFolder::Read(part);
+  }
+  const auto image = [](const std::string& bytes) {
+    auto held = std::make_shared<base::TMemoryImage>(bytes.size());
+    std::memcpy(held->Data(), bytes.data(), bytes.size());
+    return held;
+  };
+  TMXTEDOQtyManager1858_7 fromFiles;
+  fromFiles.Open(name, false);
+  // Every part but the last from memory; the files of those are gone.
+  std::map<std::string, std::shared_ptr<base::TMemoryImage>> images;
+  for (const auto& [part, bytes] : parts)
+    if (!part.ends_with("_ 7.Qty")) {
+      images[part] = image(bytes);
+      fs::remove(part);
+    }
+  const auto lookUp = [&](const std::string& path) {
+    const auto it = images.find(path);
+    return it == images.end() ? nullptr : it->second;
+  };
+  TMXTEDOQtyManager1858_7 fromMemory;
+  fromMemory.Open(name, false, lookUp);
+  for (std::int32_t id : {0, 7, 299, 599, 600})
+    EXPECT_EQ(fromMemory.GetReportQty(true, id), fromFiles.GetReportQty(true, id)) << id;
+  EXPECT_EQ(fromMemory.GetReportQtyByCode(true, 13, "c6").size(), 1u);
+  TMXTEntReportQtyRecordDynArray reports;
+  fromMemory.GatherEntReport(reports);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].Code, "E42");
+  fromMemory.Close();
+  for (const auto& [part, held] : images)
+    EXPECT_TRUE(std::memcmp(held->Data(), parts[part].data(), held->Size()) == 0) << part;
+
+  // An image cut short inside its page map: its part is refused by name.
+  const std::string cut = dir / "ProjData_ 3.Qty";
+  images[cut] = image(parts[cut].substr(0, 5000));
+  try {
+    fromMemory.Open(name, false, lookUp);
+    for (std::int32_t id = 0; id < 600; ++id) fromMemory.GetReportQty(true, id);
+    ADD_FAILURE() << "read";
+  } catch (const EMXTQtyFileException& e) {
+    EXPECT_NE(std::string(e.what()).find("[ProjData_ 3.Qty]"), std::string::npos) << e.what();
+  }
 }
 
 TEST(QtyStore, FactoryPicksTheReaderByRevisionAndBuild) {
