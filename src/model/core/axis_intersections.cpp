@@ -49,9 +49,20 @@ int TMXTAxisIntsTree::NodeCount() const {
   return count;
 }
 
+namespace {
+// Hvncommon2d::CompareValue, step for step, where the compiler can inline it: a query for an
+// element's label compares at every node it visits.
+inline int CompareWithin(double a, double b, double tol) {
+  if (std::isnan(a) || std::isnan(b)) return 1;
+  if (a < b - tol) return -1;
+  if (a > b + tol) return 1;
+  return 0;
+}
+}  // namespace
+
 int TMXTAxisIntsTree::QuadrantOf(const THVNVector2d& p, const THVNVector2d& n) {
-  const int cx = Hvncommon2d::CompareValue(p.X, n.X, kCrossTol);
-  const int cy = Hvncommon2d::CompareValue(p.Y, n.Y, kCrossTol);
+  const int cx = CompareWithin(p.X, n.X, kCrossTol);
+  const int cy = CompareWithin(p.Y, n.Y, kCrossTol);
   if (cx > 0) return cy > 0 ? 3 : cy < 0 ? 2 : 6;
   if (cx < 0) return cy > 0 ? 4 : cy < 0 ? 1 : 8;
   return cy > 0 ? 7 : cy < 0 ? 5 : 0;
@@ -81,9 +92,16 @@ void TMXTAxisIntsTree::Add(const TMXTAxisInt* intersection) {
 const TMXTAxisInt* TMXTAxisIntsTree::FindNearest(const THVNVector2d& p) const {
   // Children to visit per quadrant code: when the query is far from the node in both
   // directions, and otherwise.
-  static const std::vector<int> kFar[9] = {{}, {0}, {1}, {2}, {3}, {0, 1}, {1, 2}, {2, 3}, {3, 0}};
-  static const std::vector<int> kNear[9] = {{},     {0, 1, 3}, {0, 1, 2}, {1, 2, 3}, {2, 3, 0},
-                                            {0, 1}, {1, 2},    {2, 3},    {3, 0}};
+  struct TOrder {
+    int Count;
+    int Child[3];
+  };
+  static constexpr TOrder kFar[9] = {{0, {}},        {1, {0}},       {1, {1}},
+                                     {1, {2}},       {1, {3}},       {2, {0, 1}},
+                                     {2, {1, 2}},    {2, {2, 3}},    {2, {3, 0}}};
+  static constexpr TOrder kNear[9] = {{0, {}},        {3, {0, 1, 3}}, {3, {0, 1, 2}},
+                                      {3, {1, 2, 3}}, {3, {2, 3, 0}}, {2, {0, 1}},
+                                      {2, {1, 2}},    {2, {2, 3}},    {2, {3, 0}}};
   double best = 2147483647.0;
   const TMXTAxisInt* candidate = nullptr;
   // Depth first in the visiting order: children pushed in reverse.
@@ -105,9 +123,9 @@ const TMXTAxisInt* TMXTAxisIntsTree::FindNearest(const THVNVector2d& p) const {
       }
     }
     const int code = QuadrantOf(p, n->Point);
-    const auto& order = dx > best && dy > best ? kFar[code] : kNear[code];
-    for (auto it = order.rbegin(); it != order.rend(); ++it)
-      if (const TNode* child = n->Children[*it].get()) pending.push_back(child);
+    const TOrder& order = dx > best && dy > best ? kFar[code] : kNear[code];
+    for (int i = order.Count - 1; i >= 0; --i)
+      if (const TNode* child = n->Children[order.Child[i]].get()) pending.push_back(child);
   }
   return candidate;
 }

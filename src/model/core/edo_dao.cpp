@@ -180,9 +180,11 @@ TMXTElementDrawObj* TMXTZEBLoadDAO::CreateEDO(const TRow& row, TMXTElementDrawOb
 
   std::unique_ptr<TMXTShape> shape;
   if (Hooks().Read) {
-    base::TMemoryStream stream;
-    MXTCommonUtils::BlobToStream(row->GetValue("GeoData"), stream);
-    stream.SetPosition(0);
+    // The shape is read from the bytes the row's value holds, not from copies of them.
+    const base::Variant geoData = row->GetValue("GeoData");
+    base::TMemoryStream stream = geoData.IsNullOrEmpty()
+                                     ? base::TMemoryStream()
+                                     : base::TMemoryStream::View(geoData.AsBytes());
     shape = Hooks().Read(stream, propValues);
   }
   if (elementRow->GetAsInteger("ElementTypeID") == ett::Lintel && context.Callback &&

@@ -103,6 +103,29 @@ TEST_F(EDODAOTest, BadRowsAreReportedAndTheLoadGoesOn) {
   EXPECT_NE(EDOOf(good), nullptr);
 }
 
+TEST_F(EDODAOTest, ShapesReadTheBytesOfTheirOwnRows) {
+  // Each shape is read from its row's GeoData from the first byte: what every read saw.
+  std::vector<std::string> read;
+  MXTZEBLoadDAO::SetShapeHooks(
+      {[&read](base::TStream& stream, std::shared_ptr<IPropValues>) -> std::unique_ptr<TMXTShape> {
+         std::string bytes(static_cast<std::size_t>(stream.Size()), '\0');
+         if (!bytes.empty()) stream.ReadBuffer(bytes.data(), bytes.size());
+         read.push_back(bytes);
+         if (bytes.empty()) return nullptr;
+         return std::make_unique<TTestShape>();
+       },
+       nullptr, nullptr});
+  // A blob longer than a short string's inline room, one with a zero byte, and none.
+  const std::string longer(300, 'g');
+  const std::string zeroed("a\0b", 3);
+  Add(1, 0).EDO->SetValue("GeoData", base::Variant::FromBytes(longer));
+  Add(2, 0).EDO->SetValue("GeoData", base::Variant::FromBytes(zeroed));
+  Add(3, 0, 1, false);
+  DAO->LoadAll("");
+  EXPECT_EQ(read, (std::vector<std::string>{longer, zeroed, ""}));
+  EXPECT_EQ(FailedIDs(), (std::vector<std::int32_t>{30}));
+}
+
 TEST_F(EDODAOTest, CompositeMemberBuildsItsCompositeOnTheSpot) {
   auto member = Add(1, 78);
   auto composite = Add(2, 51);
