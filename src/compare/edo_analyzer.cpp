@@ -108,7 +108,7 @@ TVPQTakeoffQtySource::TVPQTakeoffQtySource(const TVPQTakeoffQtySource& shared, T
       FBills(std::make_unique<TBillGenerator>(shared.FProject, shared.FBills->IsAudit())),
       FNorms(
           std::make_unique<TNormList>(shared.FProject.GetModel(), shared.FProject.GetWorkMode())),
-      FForThread(true) {
+      FKeepsLookups(true) {
   FBills->KeepTradeNames();
   FNorms->KeepTradeNames();
   bool qtyLayout = false;
@@ -122,6 +122,19 @@ void TVPQTakeoffQtySource::PrepareForThreads() {
   FView->LookUpAll();
   // Loaded on first use by the bill reader's sequence numbers.
   FProject.GetInterfaceModel();
+}
+
+void TVPQTakeoffQtySource::KeepLookups(bool keep) {
+  FKeepsLookups = false;
+  FDictEntries.clear();
+  FWorkTables = {};
+  FBills->KeepTradeNames(keep);
+  FNorms->KeepTradeNames(keep);
+  if (!keep) return;
+  bool qtyLayout = false;
+  FWorkTables[0] = GetWorkTable(true, qtyLayout);
+  FWorkTables[1] = GetWorkTable(false, qtyLayout);
+  FKeepsLookups = true;
 }
 
 std::shared_ptr<zeb::IZEBTable> TVPQTakeoffQtySource::Table(const char* name) const {
@@ -141,7 +154,7 @@ mxt::TMXTEDOQtyRecordDynArray TVPQTakeoffQtySource::GetEDOQty(bool isBill, std::
 
 std::optional<TVPQQtyDictEntry> TVPQTakeoffQtySource::QtyDictRow(std::int32_t type,
                                                                  const std::string& code) {
-  if (!FForThread) return ReadQtyDictRow(type, code);
+  if (!FKeepsLookups) return ReadQtyDictRow(type, code);
   std::string key = std::to_string(type);
   key += ':';
   key += code;
@@ -164,7 +177,7 @@ std::optional<TVPQQtyDictEntry> TVPQTakeoffQtySource::ReadQtyDictRow(std::int32_
 std::shared_ptr<zeb::IZEBTable> TVPQTakeoffQtySource::GetWorkTable(bool isBill,
                                                                    bool& isQtyLayout) const {
   isQtyLayout = FLayout == 0;
-  if (FForThread && (FLayout == 0 || FLayout == 1)) return FWorkTables[isBill ? 0 : 1];
+  if (FKeepsLookups && (FLayout == 0 || FLayout == 1)) return FWorkTables[isBill ? 0 : 1];
   if (FLayout == 0) return Table(isBill ? "ElementBQWorkQtyItem" : "ElementNormWorkQtyItem");
   if (FLayout == 1) return Table(isBill ? "ElementBQWorkItem" : "ElementNormWorkItem");
   return nullptr;
@@ -242,6 +255,16 @@ bool TVPQEDOAnalyzer::PrepareForWorkers() {
 
 TVPQTakeoffQtySource* TVPQEDOAnalyzer::GetTakeoffSource(bool isAudit) const {
   return isAudit ? FOwnA.get() : FOwnB.get();
+}
+
+TVPQEDOAnalyzer::TKeptLookups::TKeptLookups(TVPQEDOAnalyzer& analyzer) : FAnalyzer(analyzer) {
+  for (TVPQTakeoffQtySource* source : {analyzer.FOwnA.get(), analyzer.FOwnB.get()})
+    if (source) source->KeepLookups(true);
+}
+
+TVPQEDOAnalyzer::TKeptLookups::~TKeptLookups() {
+  for (TVPQTakeoffQtySource* source : {FAnalyzer.FOwnA.get(), FAnalyzer.FOwnB.get()})
+    if (source) source->KeepLookups(false);
 }
 
 // ---- reading ahead ----

@@ -334,7 +334,13 @@ struct TVPQEDOCompareResult::TStretch {
 void TVPQEDOCompareResult::EvaluateAll(TORVACompareResultContainer& results,
                                        TVPQCompareDataPool& pool,
                                        orva::IORVAProgressBarIntf* progress) {
-  if (RunThreadCount() <= 1 || results.Count() == 0) {
+  if (results.Count() == 0) {
+    results.EvaluateAll(progress);
+    return;
+  }
+  if (RunThreadCount() <= 1) {
+    // One after another on this thread, over tables that stay as they are meanwhile.
+    const TVPQEDOAnalyzer::TKeptLookups lookups(pool.GetEDOAnalyzer());
     results.EvaluateAll(progress);
     return;
   }

@@ -51,7 +51,8 @@ class TVPQEDOCompareResult : public TORVACompareResult {
   // handed to the pool in the container's order, which numbers their groups. A result that
   // would move elements while it is analysed (its sides' base points differ and both items
   // hold several elements) is evaluated at its turn in that hand-over, on this thread. A
-  // failure is raised at its result's turn, the results before it handed over.
+  // failure is raised at its result's turn, the results before it handed over. On one thread
+  // the results are evaluated in turn, the pool's analyzer keeping its lookups meanwhile.
   static void EvaluateAll(TORVACompareResultContainer& results, TVPQCompareDataPool& pool,
                           orva::IORVAProgressBarIntf* progress);
 
