@@ -11,7 +11,9 @@
 // IntN / FlagN / TextN counted within the record otherwise).
 //
 // The drawn-element and element rows, which the result tree keeps a few of per drawn element,
-// hold their texts as row texts (compare/row_text.h): a pointer each, shared by copies.
+// and the drawn-element work rows, one per work item of every compared pair, hold their texts
+// as row texts (compare/row_text.h): a pointer each, shared by copies. A pair's rows repeat its
+// floor, element and reason texts, and a work row carries its key three times.
 
 #include <cstdint>
 #include <string>
@@ -184,57 +186,57 @@ struct TVPQEDOCompareBQWorkQtyRecord {
   bool IsNMItem = false;
   std::int32_t DBID = 0;
   std::int32_t DBItemID = 0;
-  std::string Code;
-  std::string Description;
+  TVPQRowText Code;
+  TVPQRowText Description;
   std::uint8_t BQItemType = 0;
-  std::string Item9;
-  std::string Features;
-  std::string Item11;
-  std::string ItemKeyText;
+  TVPQRowText Item9;
+  TVPQRowText Features;
+  TVPQRowText Item11;
+  TVPQRowText ItemKeyText;
   bool IsMeasureItem = false;
   std::int32_t Item14 = 0;
-  std::string Item15;
+  TVPQRowText Item15;
   std::int32_t FloorID = 0;
-  std::string FloorKey;
-  std::string FloorTextA;
-  std::string FloorTextB;
+  TVPQRowText FloorKey;
+  TVPQRowText FloorTextA;
+  TVPQRowText FloorTextB;
   std::int32_t FloorOrder = 0;
   std::int32_t Item21 = 0;
   std::int32_t ItemRef = 0;
   std::int32_t ElementTypeID = 0;
   bool Item24 = false;
   bool Item25 = false;
-  std::string Item26;
-  std::string ReasonText;
+  TVPQRowText Item26;
+  TVPQRowText ReasonText;
   bool Item28 = false;
   bool Item29 = false;  // cleared on the rows a new run keeps
   bool Item30 = false;  // such a row is dropped when a new run keeps the last results
-  std::string Key;
-  std::string Remark;
-  std::string Item37;  // a copy of Key
+  TVPQRowText Key;
+  TVPQRowText Remark;
+  TVPQRowText Item37;  // a copy of Key
   double ConfirmedQty = 0;
   bool IsConfirmed = false;
-  std::string Attachment;  // ids of the attached files, comma-separated
-  std::string Unit;
-  std::string Item35;  // a copy of Key
+  TVPQRowText Attachment;  // ids of the attached files, comma-separated
+  TVPQRowText Unit;
+  TVPQRowText Item35;  // a copy of Key
   std::int32_t MarkColor = 0;
-  std::string EDOIDsA;
+  TVPQRowText EDOIDsA;
   double AuditQty = 0;
-  std::string EDOTextsA;
-  std::string Item43;
-  std::string Item44;
-  std::string Item45;
+  TVPQRowText EDOTextsA;
+  TVPQRowText Item43;
+  TVPQRowText Item44;
+  TVPQRowText Item45;
   std::int32_t WorkItemIDA = 0;
-  std::string EDOIDsB;
+  TVPQRowText EDOIDsB;
   double SubmittedQty = 0;
-  std::string EDOTextsB;
-  std::string Item50;
-  std::string Item51;
-  std::string Item52;
+  TVPQRowText EDOTextsB;
+  TVPQRowText Item50;
+  TVPQRowText Item51;
+  TVPQRowText Item52;
   std::int32_t WorkItemIDB = 0;
   std::int32_t SortNoA = 0;
   std::int32_t SortNoB = 0;
-  std::string LastText;  // not stored
+  TVPQRowText LastText;  // not stored
   // Not stored: set on a row the collection made, cleared once the drawn-element comparison
   // analysed it (table-input rows never are); a loaded row gets it back from IsNMItem.
   bool NotAnalysed = false;
@@ -248,53 +250,53 @@ struct TVPQEDOCompareWorkQtyRecord {
   std::int32_t WorkQtyItemID = 0;
   std::int32_t DBID = 0;
   std::int32_t DBItemID = 0;
-  std::string Code;
-  std::string Description;
+  TVPQRowText Code;
+  TVPQRowText Description;
   std::int32_t NormItemType = 0;
-  std::string Item10;
+  TVPQRowText Item10;
   bool IsMeasureItem = false;
   std::int32_t Item12 = 0;
-  std::string Item13;
-  std::string ItemKeyText;
+  TVPQRowText Item13;
+  TVPQRowText ItemKeyText;
   std::int32_t FloorID = 0;
-  std::string FloorKey;
-  std::string FloorTextA;
-  std::string FloorTextB;
+  TVPQRowText FloorKey;
+  TVPQRowText FloorTextA;
+  TVPQRowText FloorTextB;
   std::int32_t FloorOrder = 0;
   std::int32_t Item20 = 0;
   std::int32_t ItemRef = 0;
   std::int32_t ElementTypeID = 0;
   bool Item23 = false;
   bool Item24 = false;
-  std::string Item25;
-  std::string ReasonText;
+  TVPQRowText Item25;
+  TVPQRowText ReasonText;
   bool Item27 = false;
   bool Item28 = false;  // cleared on the rows a new run keeps
   bool Item29 = false;  // such a row is dropped when a new run keeps the last results
-  std::string Key;
-  std::string Remark;
-  std::string Attachment;  // ids of the attached files, comma-separated
-  std::string Unit;
-  std::string Item34;  // a copy of Key
+  TVPQRowText Key;
+  TVPQRowText Remark;
+  TVPQRowText Attachment;  // ids of the attached files, comma-separated
+  TVPQRowText Unit;
+  TVPQRowText Item34;  // a copy of Key
   std::int32_t MarkColor = 0;
-  std::string Item36;  // a copy of Key
+  TVPQRowText Item36;  // a copy of Key
   double ConfirmedQty = 0;
   bool IsConfirmed = false;
-  std::string EDOIDsA;
+  TVPQRowText EDOIDsA;
   double AuditQty = 0;
-  std::string EDOTextsA;
-  std::string Item42;
-  std::string Item43;
-  std::string Item44;
-  std::string EDOIDsB;
+  TVPQRowText EDOTextsA;
+  TVPQRowText Item42;
+  TVPQRowText Item43;
+  TVPQRowText Item44;
+  TVPQRowText EDOIDsB;
   double SubmittedQty = 0;
-  std::string EDOTextsB;
-  std::string Item48;
-  std::string Item49;
-  std::string Item50;
+  TVPQRowText EDOTextsB;
+  TVPQRowText Item48;
+  TVPQRowText Item49;
+  TVPQRowText Item50;
   std::int32_t SortNoA = 0;
   std::int32_t SortNoB = 0;
-  std::string LastText;      // not stored
+  TVPQRowText LastText;      // not stored
   bool NotAnalysed = false;  // not stored; as on the bill rows
   bool operator==(const TVPQEDOCompareWorkQtyRecord&) const = default;
 };

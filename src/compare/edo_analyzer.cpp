@@ -108,7 +108,7 @@ TVPQTakeoffQtySource::TVPQTakeoffQtySource(const TVPQTakeoffQtySource& shared, T
       FBills(std::make_unique<TBillGenerator>(shared.FProject, shared.FBills->IsAudit())),
       FNorms(
           std::make_unique<TNormList>(shared.FProject.GetModel(), shared.FProject.GetWorkMode())),
-      FForThread(true) {
+      FKeepsLookups(true) {
   FBills->KeepTradeNames();
   FNorms->KeepTradeNames();
   bool qtyLayout = false;
@@ -122,6 +122,19 @@ void TVPQTakeoffQtySource::PrepareForThreads() {
   FView->LookUpAll();
   // Loaded on first use by the bill reader's sequence numbers.
   FProject.GetInterfaceModel();
+}
+
+void TVPQTakeoffQtySource::KeepLookups(bool keep) {
+  FKeepsLookups = false;
+  FDictEntries.clear();
+  FWorkTables = {};
+  FBills->KeepTradeNames(keep);
+  FNorms->KeepTradeNames(keep);
+  if (!keep) return;
+  bool qtyLayout = false;
+  FWorkTables[0] = GetWorkTable(true, qtyLayout);
+  FWorkTables[1] = GetWorkTable(false, qtyLayout);
+  FKeepsLookups = true;
 }
 
 std::shared_ptr<zeb::IZEBTable> TVPQTakeoffQtySource::Table(const char* name) const {
@@ -141,7 +154,7 @@ mxt::TMXTEDOQtyRecordDynArray TVPQTakeoffQtySource::GetEDOQty(bool isBill, std::
 
 std::optional<TVPQQtyDictEntry> TVPQTakeoffQtySource::QtyDictRow(std::int32_t type,
                                                                  const std::string& code) {
-  if (!FForThread) return ReadQtyDictRow(type, code);
+  if (!FKeepsLookups) return ReadQtyDictRow(type, code);
   std::string key = std::to_string(type);
   key += ':';
   key += code;
@@ -164,7 +177,7 @@ std::optional<TVPQQtyDictEntry> TVPQTakeoffQtySource::ReadQtyDictRow(std::int32_
 std::shared_ptr<zeb::IZEBTable> TVPQTakeoffQtySource::GetWorkTable(bool isBill,
                                                                    bool& isQtyLayout) const {
   isQtyLayout = FLayout == 0;
-  if (FForThread && (FLayout == 0 || FLayout == 1)) return FWorkTables[isBill ? 0 : 1];
+  if (FKeepsLookups && (FLayout == 0 || FLayout == 1)) return FWorkTables[isBill ? 0 : 1];
   if (FLayout == 0) return Table(isBill ? "ElementBQWorkQtyItem" : "ElementNormWorkQtyItem");
   if (FLayout == 1) return Table(isBill ? "ElementBQWorkItem" : "ElementNormWorkItem");
   return nullptr;
@@ -242,6 +255,16 @@ bool TVPQEDOAnalyzer::PrepareForWorkers() {
 
 TVPQTakeoffQtySource* TVPQEDOAnalyzer::GetTakeoffSource(bool isAudit) const {
   return isAudit ? FOwnA.get() : FOwnB.get();
+}
+
+TVPQEDOAnalyzer::TKeptLookups::TKeptLookups(TVPQEDOAnalyzer& analyzer) : FAnalyzer(analyzer) {
+  for (TVPQTakeoffQtySource* source : {analyzer.FOwnA.get(), analyzer.FOwnB.get()})
+    if (source) source->KeepLookups(true);
+}
+
+TVPQEDOAnalyzer::TKeptLookups::~TKeptLookups() {
+  for (TVPQTakeoffQtySource* source : {FAnalyzer.FOwnA.get(), FAnalyzer.FOwnB.get()})
+    if (source) source->KeepLookups(false);
 }
 
 // ---- reading ahead ----
@@ -576,19 +599,20 @@ void TVPQEDOAnalyzer::AddBillRows(TVPQDynArrayWapper& rows, bool isAudit, std::i
       fresh->FromSideA = isAudit;
       fresh->DBID = bill->DBID;
       fresh->DBItemID = bill->DBItemID;
-      fresh->Code = bill->Code;
-      fresh->Description = bill->Description;
+      // The item's texts repeat on the rows of every pair that books it: shared.
+      fresh->Code = SharedText(bill->Code);
+      fresh->Description = SharedText(bill->Description);
       fresh->BQItemType = bill->Kind;
-      Bill::QtyExpr(*fresh) = bill->QtyExpr;
-      fresh->Features = features;
-      fresh->Item11 = std::to_string(bill->SequenceNo);
-      fresh->ItemKeyText = TVPQKeyGenerator::BillKeyOf(*bill);
+      Bill::QtyExpr(*fresh) = SharedText(bill->QtyExpr);
+      fresh->Features = SharedText(features);
+      fresh->Item11 = SharedText(std::to_string(bill->SequenceNo));
+      fresh->ItemKeyText = SharedText(TVPQKeyGenerator::BillKeyOf(*bill));
       fresh->Key = fresh->ItemKeyText;
       fresh->IsMeasureItem = bill->MeasureItem;
       Bill::TradeID(*fresh) = bill->TradeID;
-      Bill::TradeName(*fresh) = bill->TradeName;
+      Bill::TradeName(*fresh) = SharedText(bill->TradeName);
       Bill::SameQtyExpr(*fresh) = false;
-      fresh->Unit = unit;
+      fresh->Unit = SharedText(unit);
       fresh->AuditQty = isAudit ? value : 0;
       fresh->SubmittedQty = isAudit ? 0 : value;
       fresh->WorkItemIDA = isAudit ? bill->WorkQtyItemID : -1;
@@ -623,17 +647,18 @@ void TVPQEDOAnalyzer::AddNormRows(TVPQDynArrayWapper& rows, bool isAudit, std::i
       fresh->WorkQtyItemID = record.WorkQtyItemId;
       fresh->DBID = norm->DBID;
       fresh->DBItemID = norm->DBItemID;
-      fresh->Code = norm->Code;
-      fresh->Description = norm->Description;
+      // The item's texts repeat on the rows of every pair that books it: shared.
+      fresh->Code = SharedText(norm->Code);
+      fresh->Description = SharedText(norm->Description);
       fresh->NormItemType = normItemType;
-      Norm::QtyExpr(*fresh) = norm->QtyExpr;
+      Norm::QtyExpr(*fresh) = SharedText(norm->QtyExpr);
       fresh->IsMeasureItem = norm->MeasureItem;
       Norm::TradeID(*fresh) = norm->TradeID;
-      Norm::TradeName(*fresh) = norm->TradeName;
-      fresh->ItemKeyText = key;
-      fresh->Key = key;
+      Norm::TradeName(*fresh) = SharedText(norm->TradeName);
+      fresh->ItemKeyText = SharedText(key);
+      fresh->Key = fresh->ItemKeyText;
       Norm::SameQtyExpr(*fresh) = false;
-      fresh->Unit = Stripped(norm->Unit);
+      fresh->Unit = SharedText(Stripped(norm->Unit));
       fresh->AuditQty = isAudit ? value : 0;
       fresh->SubmittedQty = isAudit ? 0 : value;
       rows.Add(fresh.release());

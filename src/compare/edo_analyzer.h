@@ -100,6 +100,10 @@ class TVPQTakeoffQtySource : public IVPQEDOQtySource {
   // Makes on this thread what the source would make on first use and threads could not
   // make side by side: the dictionary views, the side's pricing interface model.
   void PrepareForThreads();
+  // While kept, the source looks its work tables, dictionary entries and trade names up once
+  // each, as a source for another thread does: for an evaluation of many pairs over tables
+  // that do not change meanwhile. Let go, it looks them up at every use again.
+  void KeepLookups(bool keep);
 
   mxt::TMXTReportQtyRecordDynArray GetReportQty(bool isBill, std::int32_t edoID) override;
   mxt::TMXTEDOQtyRecordDynArray GetEDOQty(bool isBill, std::int32_t edoID) override;
@@ -130,7 +134,8 @@ class TVPQTakeoffQtySource : public IVPQEDOQtySource {
   std::unique_ptr<TNormList> FNorms;
   // A source for another thread lives for one evaluation, over tables that do not change
   // meanwhile: it looks its work tables (bills, norms) and dictionary entries up once each.
-  bool FForThread = false;
+  // So does any source while it keeps its lookups.
+  bool FKeepsLookups = false;
   std::array<std::shared_ptr<zeb::IZEBTable>, 2> FWorkTables;
   std::unordered_map<std::string, std::optional<TVPQQtyDictEntry>> FDictEntries;
 };
@@ -173,6 +178,19 @@ class TVPQEDOAnalyzer {
 
   // The takeoff source of a side; nil when the analyzer runs over given sources.
   TVPQTakeoffQtySource* GetTakeoffSource(bool isAudit) const;
+
+  // While one lives, the analyzer's takeoff sources keep what they look up (see
+  // TVPQTakeoffQtySource::KeepLookups); nothing over given sources.
+  class TKeptLookups {
+   public:
+    explicit TKeptLookups(TVPQEDOAnalyzer& analyzer);
+    ~TKeptLookups();
+    TKeptLookups(const TKeptLookups&) = delete;
+    TKeptLookups& operator=(const TKeptLookups&) = delete;
+
+   private:
+    TVPQEDOAnalyzer& FAnalyzer;
+  };
 
   // Reads ahead what building the pairs' rows in the work mode (0 bills, 1 norms, 2 both, as
   // the pool's) reads from both takeoff quantity stores: every part file of each store by a

@@ -334,7 +334,13 @@ struct TVPQEDOCompareResult::TStretch {
 void TVPQEDOCompareResult::EvaluateAll(TORVACompareResultContainer& results,
                                        TVPQCompareDataPool& pool,
                                        orva::IORVAProgressBarIntf* progress) {
-  if (RunThreadCount() <= 1 || results.Count() == 0) {
+  if (results.Count() == 0) {
+    results.EvaluateAll(progress);
+    return;
+  }
+  if (RunThreadCount() <= 1) {
+    // One after another on this thread, over tables that stay as they are meanwhile.
+    const TVPQEDOAnalyzer::TKeptLookups lookups(pool.GetEDOAnalyzer());
     results.EvaluateAll(progress);
     return;
   }
@@ -503,6 +509,16 @@ void TVPQEDOCompareResult::HandOver(TPending& pending) {
   pending.Failure = nullptr;
 }
 
+void TVPQEDOCompareResult::MakePairTexts(TEvaluation& run) const {
+  if (run.HasPairTexts) return;
+  auto a = ItemA(), b = ItemB();
+  run.IdsA = EDOIDsText(a.get());
+  run.IdsB = EDOIDsText(b.get());
+  run.AxisA = AxisTexts(a.get());
+  run.AxisB = AxisTexts(b.get());
+  run.HasPairTexts = true;
+}
+
 void TVPQEDOCompareResult::FillEDORecords(TEvaluation& run, bool isBill, bool allSameQtyExpr) {
   auto a = ItemA(), b = ItemB();
   const std::span<TVPQEDOCompareQtyRecord> records = run.Analyzer.BuildQtyCompareRows(
@@ -519,19 +535,20 @@ void TVPQEDOCompareResult::FillEDORecords(TEvaluation& run, bool isBill, bool al
   const TFloorValues floor = FloorValues(!run.Pending);
   std::int32_t startA = 0, startB = 0;
   GetStartFloorNumbers(startA, startB);
-  const std::string idsA = EDOIDsText(a.get()), idsB = EDOIDsText(b.get());
-  const std::string edoKey = TVPQKeyGenerator::EDOKey(idsA, idsB, isBill);
+  MakePairTexts(run);
+  const TVPQRowText &textIdsA = run.IdsA, &textIdsB = run.IdsB;
+  const std::string edoKey = TVPQKeyGenerator::EDOKey(textIdsA, textIdsB, isBill);
   const std::int32_t type = reference ? reference->GetElementTypeID() : -1;
   // Texts of the pair are the same on every quantity row: made once, shared by each.
   // Floor, element type and reason texts repeat over the pairs: shared by all of them.
   const TVPQRowText& typeName =
       run.Analyzer.SharedText(reference ? reference->GetElementTypeDescription() : std::string());
-  const TVPQRowText axisA(AxisTexts(a.get())), axisB(AxisTexts(b.get()));
+  const TVPQRowText &axisA = run.AxisA, &axisB = run.AxisB;
   const std::int32_t elementA = GetElementID(a.get()), elementB = GetElementID(b.get());
   const TVPQRowText nameA(GetNameText(a.get())), nameB(GetNameText(b.get()));
   const TVPQRowText captionA(GetInfoText(a.get())), captionB(GetInfoText(b.get()));
   const TVPQRowText& reasonText = run.Analyzer.SharedText(reason);
-  const TVPQRowText key(edoKey), textIdsA(idsA), textIdsB(idsB);
+  const TVPQRowText key(edoKey);
   const TVPQRowText& floorKey = run.Analyzer.SharedText(floor.Key);
   const TVPQRowText& floorTextA = run.Analyzer.SharedText(floor.Info.TextA);
   const TVPQRowText& floorTextB = run.Analyzer.SharedText(floor.Info.TextB);
@@ -593,32 +610,39 @@ void TVPQEDOCompareResult::FinishRows(TEvaluation& run, bool isBill, TVPQDynArra
   const TFloorValues floor = FloorValues(!run.Pending);
   std::int32_t startA = 0, startB = 0;
   GetStartFloorNumbers(startA, startB);
-  const std::string idsA = EDOIDsText(a.get()), idsB = EDOIDsText(b.get());
+  const TVPQRowText &idsA = run.IdsA, &idsB = run.IdsB;
   const std::string elementIDsA = ElementIDsText(a.get()), elementIDsB = ElementIDsText(b.get());
   TVPQDynArrayWapper& target =
       FPool->Array(isBill ? TVPQPoolArray::EDOBill : TVPQPoolArray::EDONorm);
-  // Texts of the pair are the same on every row: made once (only when there are rows).
+  // Texts of the pair are the same on every row: made once (only when there are rows), and
+  // those that repeat over the pairs (floors, reasons) once for all of them.
   const std::int32_t elementID = reference ? reference->GetElementID() : -1;
   const std::int32_t type = reference ? reference->GetElementTypeID() : -1;
-  std::string namesA, namesB, displayA, displayB, axisA, axisB;
+  TVPQRowText namesA, namesB, displayA, displayB, textElementIDsA, textElementIDsB, reasonText;
+  TVPQRowText floorKey, floorTextA, floorTextB;
   if (rows.GetCount() > 0) {
+    MakePairTexts(run);
     namesA = ElementNamesText(a.get());
     displayA = DisplayTexts(a.get());
     namesB = ElementNamesText(b.get());
     displayB = DisplayTexts(b.get());
-    axisA = AxisTexts(a.get());
-    axisB = AxisTexts(b.get());
+    textElementIDsA = elementIDsA;
+    textElementIDsB = elementIDsB;
+    reasonText = analyzer.SharedText(reason);
+    floorKey = analyzer.SharedText(floor.Key);
+    floorTextA = analyzer.SharedText(floor.Info.TextA);
+    floorTextB = analyzer.SharedText(floor.Info.TextB);
   }
   THandOver<TRow> handOver(rows);
   // One for the pair: it reads the pair's work rows once for all of its rows.
   TWorkReasonAnalyze work(a, analyzer, b);
   for (std::int32_t i = 0; i < rows.GetCount(); ++i) {
     TRow& r = *rows.template Item<TRow>(i);
-    r.FloorKey = floor.Key;
+    r.FloorKey = floorKey;
     r.FloorID = floor.Info.ID;
     r.FloorOrder = floor.Info.Order;
-    r.FloorTextA = floor.Info.TextA;
-    r.FloorTextB = floor.Info.TextB;
+    r.FloorTextA = floorTextA;
+    r.FloorTextB = floorTextB;
     r.SortNoA = startA;
     r.SortNoB = startB;
     if constexpr (std::is_same_v<TRow, TVPQEDOCompareBQWorkQtyRecord>) {
@@ -631,15 +655,18 @@ void TVPQEDOCompareResult::FinishRows(TEvaluation& run, bool isBill, TVPQDynArra
     r.ElementTypeID = type;
     K::SameQtyExpr(r) = allSameQtyExpr;
     for (const bool sideA : {true, false}) {
-      K::ElementIDs(r, sideA) = sideA ? elementIDsA : elementIDsB;
+      K::ElementIDs(r, sideA) = sideA ? textElementIDsA : textElementIDsB;
       K::Names(r, sideA) = sideA ? namesA : namesB;
       K::Display(r, sideA) = sideA ? displayA : displayB;
     }
-    r.ReasonText = std::fabs(r.AuditQty - r.SubmittedQty) > kRowTolerance ? reason : "";
+    if (std::fabs(r.AuditQty - r.SubmittedQty) > kRowTolerance)
+      r.ReasonText = reasonText;
+    else
+      r.ReasonText.clear();
     r.EDOIDsA = idsA;
     r.EDOIDsB = idsB;
-    r.EDOTextsA = axisA;
-    r.EDOTextsB = axisB;
+    r.EDOTextsA = run.AxisA;
+    r.EDOTextsB = run.AxisB;
     r.Key = TVPQKeyGenerator::EDOWorkKey(r.ItemKeyText, idsA, idsB, isBill);
     K::CopyKey(r);
     r.MarkColor = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "compare/compare_result.h"
+#include "compare/row_text.h"
 
 namespace vpq {
 
@@ -50,7 +51,8 @@ class TVPQEDOCompareResult : public TORVACompareResult {
   // handed to the pool in the container's order, which numbers their groups. A result that
   // would move elements while it is analysed (its sides' base points differ and both items
   // hold several elements) is evaluated at its turn in that hand-over, on this thread. A
-  // failure is raised at its result's turn, the results before it handed over.
+  // failure is raised at its result's turn, the results before it handed over. On one thread
+  // the results are evaluated in turn, the pool's analyzer keeping its lookups meanwhile.
   static void EvaluateAll(TORVACompareResultContainer& results, TVPQCompareDataPool& pool,
                           orva::IORVAProgressBarIntf* progress);
 
@@ -74,9 +76,16 @@ class TVPQEDOCompareResult : public TORVACompareResult {
   // One evaluation: the analyzer it builds with; with pending, what it makes is kept there
   // (the pool is only read), else it goes into the pool at once.
   struct TEvaluation {
+    explicit TEvaluation(TVPQEDOAnalyzer& analyzer, TPending* pending = nullptr)
+        : Analyzer(analyzer), Pending(pending) {}
     TVPQEDOAnalyzer& Analyzer;
     TPending* Pending = nullptr;
+    // The pair's drawn-element ids and axis texts, made at first use: the work rows and the
+    // quantity rows of the pair share them.
+    bool HasPairTexts = false;
+    TVPQRowText IdsA, IdsB, AxisA, AxisB;
   };
+  void MakePairTexts(TEvaluation& run) const;
   void Evaluate(TEvaluation& run);
   // Hands what an evaluation kept to the pool: work rows, then groups numbered in order.
   void HandOver(TPending& pending);

@@ -96,8 +96,11 @@ class TBillList {
                                                     std::int32_t sequenceNo);
   std::string GetTradeName(std::int32_t tradeId) const;
   // Trade names are looked up once each from now on (for a list that lives while the
-  // trade tables do not change).
-  void KeepTradeNames() { FKeepTradeNames = true; }
+  // trade tables do not change); false: each time again, the names kept so far let go.
+  void KeepTradeNames(bool keep = true) {
+    FKeepTradeNames = keep;
+    if (!keep) FTradeNames.clear();
+  }
   std::int32_t GetBQDBID() const { return FBQDBID; }
   static std::string ReadCode(const zeb::IZEBRecord& row);
   static std::uint8_t ItemKind(const zeb::IZEBRecord& row);
@@ -145,7 +148,10 @@ class TNormList {
   std::unique_ptr<TNormRecord> CreateRecord(const zeb::IZEBRecord& row);
   std::string GetTradeName(std::int32_t tradeId) const;
   // As TBillList::KeepTradeNames.
-  void KeepTradeNames() { FKeepTradeNames = true; }
+  void KeepTradeNames(bool keep = true) {
+    FKeepTradeNames = keep;
+    if (!keep) FTradeNames.clear();
+  }
   std::int32_t GetNormDBID() const { return FNormDBID; }
   // 1 → 1; 3 or 5 → 2; anything else 0.
   static std::uint8_t ItemKindOf(std::int32_t normItemType);

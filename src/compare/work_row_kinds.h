@@ -36,22 +36,22 @@ struct TWorkKind<true> {
   static bool& ModelledMerge(TEDO& row) { return row.Item28; }
   static std::int32_t TradeID(const TEDO& row) { return row.Item14; }
   static std::int32_t& TradeID(TEDO& row) { return row.Item14; }
-  static const std::string& TradeName(const TEDO& row) { return row.Item15; }
-  static std::string& TradeName(TEDO& row) { return row.Item15; }
-  static const std::string& QtyExpr(const TEDO& row) { return row.Item9; }
-  static std::string& QtyExpr(TEDO& row) { return row.Item9; }
+  static const TVPQRowText& TradeName(const TEDO& row) { return row.Item15; }
+  static TVPQRowText& TradeName(TEDO& row) { return row.Item15; }
+  static const TVPQRowText& QtyExpr(const TEDO& row) { return row.Item9; }
+  static TVPQRowText& QtyExpr(TEDO& row) { return row.Item9; }
   static bool SameQtyExpr(const TEDO& row) { return row.Item24; }
   static bool& SameQtyExpr(TEDO& row) { return row.Item24; }
   static bool WorkMismatch(const TEDO& row) { return row.Item25; }
   static bool& WorkMismatch(TEDO& row) { return row.Item25; }
-  static std::string& WorkCodes(TEDO& row) { return row.Item26; }
-  static std::string& ElementIDs(TEDO& row, bool sideA) { return sideA ? row.Item43 : row.Item50; }
-  static std::string& Names(TEDO& row, bool sideA) { return sideA ? row.Item44 : row.Item51; }
-  static const std::string& Names(const TEDO& row, bool sideA) {
+  static TVPQRowText& WorkCodes(TEDO& row) { return row.Item26; }
+  static TVPQRowText& ElementIDs(TEDO& row, bool sideA) { return sideA ? row.Item43 : row.Item50; }
+  static TVPQRowText& Names(TEDO& row, bool sideA) { return sideA ? row.Item44 : row.Item51; }
+  static const TVPQRowText& Names(const TEDO& row, bool sideA) {
     return sideA ? row.Item44 : row.Item51;
   }
-  static std::string& Display(TEDO& row, bool sideA) { return sideA ? row.Item45 : row.Item52; }
-  static const std::string& Display(const TEDO& row, bool sideA) {
+  static TVPQRowText& Display(TEDO& row, bool sideA) { return sideA ? row.Item45 : row.Item52; }
+  static const TVPQRowText& Display(const TEDO& row, bool sideA) {
     return sideA ? row.Item45 : row.Item52;
   }
   // The two stored copies of the row's key.
@@ -77,22 +77,22 @@ struct TWorkKind<false> {
   static bool& ModelledMerge(TEDO& row) { return row.Item27; }
   static std::int32_t TradeID(const TEDO& row) { return row.Item12; }
   static std::int32_t& TradeID(TEDO& row) { return row.Item12; }
-  static const std::string& TradeName(const TEDO& row) { return row.Item13; }
-  static std::string& TradeName(TEDO& row) { return row.Item13; }
-  static const std::string& QtyExpr(const TEDO& row) { return row.Item10; }
-  static std::string& QtyExpr(TEDO& row) { return row.Item10; }
+  static const TVPQRowText& TradeName(const TEDO& row) { return row.Item13; }
+  static TVPQRowText& TradeName(TEDO& row) { return row.Item13; }
+  static const TVPQRowText& QtyExpr(const TEDO& row) { return row.Item10; }
+  static TVPQRowText& QtyExpr(TEDO& row) { return row.Item10; }
   static bool SameQtyExpr(const TEDO& row) { return row.Item23; }
   static bool& SameQtyExpr(TEDO& row) { return row.Item23; }
   static bool WorkMismatch(const TEDO& row) { return row.Item24; }
   static bool& WorkMismatch(TEDO& row) { return row.Item24; }
-  static std::string& WorkCodes(TEDO& row) { return row.Item25; }
-  static std::string& ElementIDs(TEDO& row, bool sideA) { return sideA ? row.Item42 : row.Item48; }
-  static std::string& Names(TEDO& row, bool sideA) { return sideA ? row.Item43 : row.Item49; }
-  static const std::string& Names(const TEDO& row, bool sideA) {
+  static TVPQRowText& WorkCodes(TEDO& row) { return row.Item25; }
+  static TVPQRowText& ElementIDs(TEDO& row, bool sideA) { return sideA ? row.Item42 : row.Item48; }
+  static TVPQRowText& Names(TEDO& row, bool sideA) { return sideA ? row.Item43 : row.Item49; }
+  static const TVPQRowText& Names(const TEDO& row, bool sideA) {
     return sideA ? row.Item43 : row.Item49;
   }
-  static std::string& Display(TEDO& row, bool sideA) { return sideA ? row.Item44 : row.Item50; }
-  static const std::string& Display(const TEDO& row, bool sideA) {
+  static TVPQRowText& Display(TEDO& row, bool sideA) { return sideA ? row.Item44 : row.Item50; }
+  static const TVPQRowText& Display(const TEDO& row, bool sideA) {
     return sideA ? row.Item44 : row.Item50;
   }
   static void CopyKey(TEDO& row) { row.Item34 = row.Item36 = row.Key; }

@@ -192,6 +192,81 @@ TEST_F(ReasonsOnSample, EvaluateFillsRowsAndReasons) {
   pool->FreeEDOAnalyzer();
 }
 
+TEST_F(ReasonsOnSample, PairsBookingOneItemShareItsTextsAndKeepTheirOwn) {
+  // The work rows keep their texts as shared row texts: the item's texts are made once for
+  // every pair that books it, the pair's ids once for its work and quantity rows. Whatever is
+  // shared, each row reads its own values, and changing one row's text leaves the others.
+  auto* pool = Project->GetCompareDataPool();
+  const std::string description = "现浇混凝土矩形柱 C30 商品混凝土 (泵送) 截面周长 1.8m 以上";
+  test::TFakeSource a, b;
+  for (auto* source : {&a, &b}) {
+    source->Bills[1].Code = "010502001001";
+    source->Bills[1].Description = description;
+    source->Bills[1].Unit = "m3";
+    source->Bills[1].QtyExpr = "TJ";
+    source->Dict[{25, "TJ"}] = {"体积", 25, 3, true};
+  }
+  pool->SetEDOAnalyzer(std::make_unique<TVPQEDOAnalyzer>(&a, &b));
+  pool->Array(TVPQPoolArray::EDOBill).Clear();
+  for (bool isBill : {true, false}) pool->ReportGroups(isBill).clear();
+  // Pair 11/12 books 2 against 3; pair 21 has no element on side B.
+  const struct {
+    int A, B;
+    double QtyA, QtyB;
+  } pairs[] = {{11, 12, 2.0, 3.0}, {21, 0, 1.5, 0}};
+  for (const auto& p : pairs) {
+    auto adapterA = test::MakeAdapter(p.A, 25);
+    a.Booking(p.A, 1, p.QtyA);
+    a.Report(p.A, "TJ", p.QtyA);
+    std::shared_ptr<test::TAnalysisAdapter> adapterB;
+    if (p.B) {
+      adapterB = test::MakeAdapter(p.B, 25);
+      b.Booking(p.B, 1, p.QtyB);
+      b.Report(p.B, "TJ", p.QtyB);
+    }
+    TVPQEDOCompareResult(adapterA, nullptr, pool, adapterB).Evaluate();
+  }
+  auto& bills = pool->Array(TVPQPoolArray::EDOBill);
+  ASSERT_EQ(bills.GetCount(), 2);
+  auto& first = *bills.Item<TVPQEDOCompareBQWorkQtyRecord>(0);
+  auto& second = *bills.Item<TVPQEDOCompareBQWorkQtyRecord>(1);
+  for (const auto* row : {&first, &second}) {
+    EXPECT_EQ(row->Code, "010502001001");
+    EXPECT_EQ(row->Description, description);
+    EXPECT_EQ(row->Unit, "m3");
+    EXPECT_EQ(row->Item9, "TJ");
+    EXPECT_EQ(row->Item35, row->Key);
+    EXPECT_EQ(row->Item37, row->Key);
+  }
+  EXPECT_EQ(first.Description.c_str(), second.Description.c_str());  // one text for both
+  EXPECT_EQ(first.EDOIDsA, "11");
+  EXPECT_EQ(first.EDOIDsB, "12");
+  EXPECT_EQ(first.Item50, "12");
+  EXPECT_EQ(second.EDOIDsA, "21");
+  EXPECT_TRUE(second.EDOIDsB.empty());  // no element: empty ids ...
+  EXPECT_EQ(second.Item50, "-1");       // ... and the element id text of an absent side
+  EXPECT_EQ(first.ReasonText, "计算式");
+  EXPECT_EQ(second.ReasonText, "位置不匹配");
+  EXPECT_NE(first.Key, second.Key);
+  // The quantity rows of a pair carry the same ids as its work rows, in the same text.
+  const auto& groups = pool->ReportGroups(true);
+  ASSERT_EQ(groups.size(), 2u);
+  const auto& record = groups[0]->GetFirstRecord()->Rec;
+  EXPECT_EQ(record.EDOIDsA, "11");
+  EXPECT_EQ(record.EDOIDsA.c_str(), first.EDOIDsA.c_str());
+  EXPECT_EQ(groups[1]->GetFirstRecord()->Rec.EDOIDsA, "21");
+
+  // A changed text is the row's own.
+  const std::string firstKey = first.Key;
+  first.Description = "";
+  first.Key = "changed";
+  EXPECT_EQ(second.Description, description);
+  EXPECT_TRUE(first.Description.empty());
+  EXPECT_EQ(first.Item35, firstKey);
+  EXPECT_EQ(record.EDOIDsA, "11");
+  pool->FreeEDOAnalyzer();
+}
+
 TEST_F(ReasonsOnSample, PlanLengthsAndAreasOfBothSides) {
   auto first = [&](bool isAudit, const std::string& name, int type) {
     auto container = Project->GetEdoContainer(isAudit, nullptr);

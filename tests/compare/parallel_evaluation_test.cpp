@@ -1,6 +1,7 @@
 // Compared pairs evaluated on the run's threads give, byte for byte, what evaluating them one
 // after another gives: the same work rows and report groups in the same order with the same
-// group ids, the same reasons, the same problems.
+// group ids, the same reasons, the same problems. So does the run on one thread, whose takeoff
+// sources keep their table and dictionary lookups meanwhile.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,8 @@ namespace vpq {
 namespace {
 
 constexpr int kWall = 0;
+// Evaluate's thread count for the results evaluated one by one, without the run's pass.
+constexpr int kOneByOne = -1;
 
 class ParallelEvaluation : public test::SampleComparison {
  protected:
@@ -78,13 +81,17 @@ class ParallelEvaluation : public test::SampleComparison {
     return results;
   }
 
-  // A fresh pool of the bid mode evaluating the sample's pairs on the given threads, as text.
+  // A fresh pool of the bid mode evaluating the sample's pairs on the given threads, as text;
+  // kOneByOne: each result evaluated by itself in turn (the container's own evaluation).
   std::vector<std::string> Evaluate(int threads, std::int32_t bidMode) {
-    SetRunThreadCount(threads);
+    SetRunThreadCount(threads == kOneByOne ? 1 : threads);
     TVPQCompareDataPool pool(Project->GetModel(), Project->GetCompareQtyManager(), Project.get(),
                              bidMode);
     auto results = Results(pool);
-    TVPQEDOCompareResult::EvaluateAll(*results, pool, nullptr);
+    if (threads == kOneByOne)
+      results->EvaluateAll(nullptr);
+    else
+      TVPQEDOCompareResult::EvaluateAll(*results, pool, nullptr);
     std::vector<std::string> seen;
     for (int i = 0; i < results->Count(); ++i) {
       auto& result = dynamic_cast<TVPQEDOCompareResult&>(*results->GetItem(i));
@@ -124,9 +131,9 @@ TEST_F(ParallelEvaluation, GivesWhatOneThreadGives) {
     if (shifted) Project->SetOriginB({1200, 800});
     for (const std::int32_t bidMode : {3, 2}) {
       SCOPED_TRACE(std::string(shifted ? "shifted " : "") + "bid mode " + std::to_string(bidMode));
-      const std::vector<std::string> serial = Evaluate(1, bidMode);
+      const std::vector<std::string> serial = Evaluate(kOneByOne, bidMode);
       ASSERT_GT(serial.size(), 100u);
-      for (const int threads : {8, 0}) {
+      for (const int threads : {1, 8, 0}) {
         const std::vector<std::string> parallel = Evaluate(threads, bidMode);
         ASSERT_EQ(parallel.size(), serial.size()) << threads;
         for (std::size_t i = 0; i < serial.size(); ++i)

@@ -201,7 +201,7 @@ template <bool Bill>
 const std::string& TVPQWorkQtyRowData<Bill>::RowKeyRef() const {
   static const std::string kNone;
   const std::string* key = &kNone;
-  Visit<Bill>(Record, Level, [&](const auto& r) { key = &r.Key; });
+  Visit<Bill>(Record, Level, [&](const auto& r) { key = &static_cast<const std::string&>(r.Key); });
   return *key;
 }
 
