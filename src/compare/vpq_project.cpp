@@ -663,8 +663,9 @@ void TVPQProject::Open(const std::string& fileName,
     }
     // The property-sheet layouts come from the audit side's schema; a comparison without
     // condition rows gets one per row of each type's editable layout.
-    grids::BuildRGFSettings(*FProjectA->GetModel(), true, true, &FReadOnlyGridSettings,
-                            &FGridSettings);
+    FGridSettings.clear();
+    FReadOnlyGridSettings.clear();
+    FGridSettingsPending = true;
     auto sysModel = orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile);
     const TVPQGridRows layouts = [this](const std::string& code) {
       std::vector<TVPQGridRow> rows;
@@ -1182,12 +1183,22 @@ void TVPQProject::WriteUsageRecord() {
   }
 }
 
+void TVPQProject::BuildGridSettings() const {
+  if (!FGridSettingsPending) return;
+  FGridSettingsPending = false;
+  if (FProjectA && FProjectA->GetModel())
+    grids::BuildRGFSettings(*FProjectA->GetModel(), true, true, &FReadOnlyGridSettings,
+                            &FGridSettings);
+}
+
 grids::TZEBRecordGridSetting* TVPQProject::GetGridSetting(const std::string& code) const {
+  BuildGridSettings();
   const auto it = FGridSettings.find(code);
   return it == FGridSettings.end() ? nullptr : it->second.get();
 }
 
 grids::TZEBRecordGridSetting* TVPQProject::GetReadOnlyGridSetting(const std::string& code) const {
+  BuildGridSettings();
   const auto it = FReadOnlyGridSettings.find(code);
   return it == FReadOnlyGridSettings.end() ? nullptr : it->second.get();
 }
@@ -1229,6 +1240,7 @@ void TVPQProject::Close() {
   FConditions.reset();
   FGridSettings.clear();
   FReadOnlyGridSettings.clear();
+  FGridSettingsPending = false;
   FFloors.reset();
   if (FCompareQty) FCompareQty->Close();
   FCompareQty.reset();
@@ -1257,6 +1269,8 @@ void TVPQProject::Notify(int notice) {
 }
 
 void TVPQProject::SetProjectA(std::unique_ptr<mxt::TMXT2008Project4VPQ> project) {
+  // The layouts are those of the side the comparison opened with.
+  BuildGridSettings();
   // The adapters point into the side's elements: they go with it.
   FEdoContainerA.reset();
   FProjectA.reset();

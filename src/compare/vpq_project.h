@@ -341,8 +341,13 @@ class TVPQProject : public orva::TORVABaseProject, public IVPQProject {
   std::shared_ptr<orva::IORVAProgressBarIntf> FProgress;
   std::unique_ptr<TVPQCompareQtyManager> FCompareQty;
   std::shared_ptr<TORVAPQCompareConditions> FConditions;
-  // Layouts by element-type code: compact (editable) and full (read-only).
-  grids::TRGFSettingHash FGridSettings, FReadOnlyGridSettings;
+  // Layouts by element-type code: compact (editable) and full (read-only), from side A's
+  // schema as the open found it. Built when first asked for: a run that shows no property
+  // sheet and fills no conditions never needs them, and they cost a good part of a small
+  // comparison's open.
+  mutable grids::TRGFSettingHash FGridSettings, FReadOnlyGridSettings;
+  mutable bool FGridSettingsPending = false;
+  void BuildGridSettings() const;
   std::unique_ptr<TVPQCompareFloorContainer> FFloors;
   geom::THVNVector2d FOriginA, FOriginB;
   std::unique_ptr<TVPQBaseVersionController> FVersionController;

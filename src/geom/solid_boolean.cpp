@@ -1,13 +1,8 @@
 #include "geom/solid_boolean.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cmath>
-#include <cstdint>
-#include <list>
 #include <map>
-#include <mutex>
 #include <vector>
 
 #include "geom/curve.h"
@@ -49,8 +44,8 @@ void ResultSolid(const detail::TTriMesh& r, const THVNPolyhedron3d& a, const THV
   detail::MeshToSolid(r, origin, result, &faceOf, true);
 }
 
-bool RunKernelAfresh(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b, TBoolOp op,
-                     THVNPolyhedron3d& result) {
+bool RunKernel(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b, TBoolOp op,
+               THVNPolyhedron3d& result) {
   detail::TTriMesh ma, mb, r;
   // A Boolean result runs on its exact mesh's own triangles, not on its faces again.
   bool roundA = !a.ExactForm() && detail::SolidToMesh(a, ma);
@@ -69,80 +64,6 @@ bool RunKernelAfresh(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b, TBool
     result.SetExactForm(std::move(exact));
   }
   return true;
-}
-
-// Operands whose faces together number more than this have their kernel results kept.
-constexpr int kMemoFaces = 64;
-// How many such results are kept (the most recent ones).
-constexpr std::size_t kMemoEntries = 8;
-
-// The same solid bit for bit: vertices, faces, planes, indices, tags and data. The exact
-// form is not compared: only solids without one are kept.
-bool SameBits(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b) {
-  if (!(a == b)) return false;
-  // Compared as values above, 0 and -0 are alike; the bits tell them apart.
-  const auto& va = a.Vertices();
-  const auto& vb = b.Vertices();
-  for (std::size_t i = 0; i < va.size(); ++i)
-    if (std::bit_cast<std::array<std::uint64_t, 3>>(
-            std::array<double, 3>{va[i].X, va[i].Y, va[i].Z}) !=
-        std::bit_cast<std::array<std::uint64_t, 3>>(
-            std::array<double, 3>{vb[i].X, vb[i].Y, vb[i].Z}))
-      return false;
-  return true;
-}
-
-// Kernel results of operands built afresh (no exact form), kept for the next call with the
-// very same operands: an element's curved body is built again moments later for a
-// neighbour's deduction (an arched slab under a curved roof), and the kernel spends tens of
-// milliseconds on each. The kernel answers alike for alike operands, so a kept result is the
-// one it would give again; the result shares its exact form, which nothing changes.
-class TKernelMemo {
- public:
-  bool Find(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b, TBoolOp op, bool& ok,
-            THVNPolyhedron3d& result) {
-    std::lock_guard<std::mutex> lock(FLock);
-    for (auto it = FEntries.begin(); it != FEntries.end(); ++it) {
-      if (it->Op != op || !SameBits(it->A, a) || !SameBits(it->B, b)) continue;
-      ok = it->Ok;
-      if (ok) result = it->Result;
-      if (it != FEntries.begin()) FEntries.splice(FEntries.begin(), FEntries, it);
-      return true;
-    }
-    return false;
-  }
-  void Add(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b, TBoolOp op, bool ok,
-           const THVNPolyhedron3d& result) {
-    std::lock_guard<std::mutex> lock(FLock);
-    FEntries.push_front({a, b, op, ok, ok ? result : THVNPolyhedron3d{}});
-    if (FEntries.size() > kMemoEntries) FEntries.pop_back();
-  }
-
- private:
-  struct TEntry {
-    THVNPolyhedron3d A, B;
-    TBoolOp Op;
-    bool Ok;
-    THVNPolyhedron3d Result;
-  };
-  std::mutex FLock;
-  std::list<TEntry> FEntries;  // most recently used first
-};
-
-TKernelMemo& KernelMemo() {
-  static TKernelMemo memo;
-  return memo;
-}
-
-bool RunKernel(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b, TBoolOp op,
-               THVNPolyhedron3d& result) {
-  const bool kept = !a.ExactForm() && !b.ExactForm() && a.FaceCount() + b.FaceCount() > kMemoFaces;
-  if (!kept) return RunKernelAfresh(a, b, op, result);
-  bool ok = false;
-  if (KernelMemo().Find(a, b, op, ok, result)) return ok;
-  ok = RunKernelAfresh(a, b, op, result);
-  KernelMemo().Add(a, b, op, ok, result);
-  return ok;
 }
 
 // The box a cut works in: the solid's box grown so that every face of the cutting

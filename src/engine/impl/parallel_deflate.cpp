@@ -127,6 +127,12 @@ void TParallelDeflateStream::Submit(bool last) {
     piece.Size = input->size();
     return piece;
   };
+  // The last piece is deflated on the calling thread, which waits for it anyway: a stream of
+  // one piece (a small model) starts no thread at all.
+  if (last) {
+    FRunning.push_back(std::async(std::launch::deferred, work));
+    return;
+  }
   try {
     FRunning.push_back(std::async(std::launch::async, work));
   } catch (const std::system_error&) {

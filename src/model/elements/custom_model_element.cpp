@@ -286,6 +286,8 @@ void TMXTCustomModelEdo::Create(TMXTElementDrawObj* parent, std::unique_ptr<TMXT
   TMXTElementDrawObj::Create(parent, std::move(shape), std::move(propValues));
   FCalcBodyCache.reset();
   FCalcBodyKey.clear();
+  FOwnBodyCache.reset();
+  FOwnBodyKey.clear();
 }
 
 void TMXTCustomModelEdo::RefreshCrossingPostCastStrips(const TMXTBox3d& oldBox,
@@ -305,6 +307,8 @@ void TMXTCustomModelEdo::RebuildSceneObject(TMXTElementDrawObj* edo) {
   if (auto model = dynamic_cast<TMXTCustomModelEdo*>(edo)) {
     model->FCalcBodyCache.reset();
     model->FCalcBodyKey.clear();
+    model->FOwnBodyCache.reset();
+    model->FOwnBodyKey.clear();
   }
   TMXTElementDrawObj::RebuildSceneObject(edo);
 }
@@ -422,6 +426,39 @@ bool PackCalcBodyKey(const std::vector<double>& key, std::vector<std::uint8_t>& 
 
 }  // namespace
 
+bool TMXTCustomModelEdo::OwnBodyKey(std::vector<std::uint8_t>& out) {
+  IMXTEDOBoxTreeService* boxTree = BoxTreeOf(*this);
+  auto ids = boxTree ? boxTree->Query(GetBox(), true) : nullptr;
+  std::vector<double>& scratch = KeyBuffers().Scratch;
+  CalcBodyKey(0, ids.get(), scratch);
+  return PackCalcBodyKey(scratch, out);
+}
+
+std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomModelEdo::OwnBody(bool plain,
+                                                                    double hostThickness) {
+  if (!SameOwnBodyForEveryOption()) return Build3DBody(plain, hostThickness);
+  std::vector<std::uint8_t> key;
+  bool keyed = false, comparable = false;
+  if (FOwnBodyCache) {
+    comparable = OwnBodyKey(key);
+    keyed = true;
+    if (comparable && key == FOwnBodyKey) return FOwnBodyCache->Unpack();
+    FOwnBodyCache.reset();
+    FOwnBodyKey.clear();
+  }
+  auto body = Build3DBody(plain, hostThickness);
+  // Only a Boolean's result is kept: any other own solid costs less to build again than its
+  // room and its key (building it moves neither the element's box nor its neighbours, so the
+  // key taken now is the one it was built under).
+  if (!body || !body->ExactForm()) return body;
+  if (!keyed) comparable = OwnBodyKey(key);
+  if (comparable) {
+    FOwnBodyCache.emplace(*body);
+    FOwnBodyKey = std::move(key);
+  }
+  return body;
+}
+
 std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomModelEdo::DeductSlabPartners(
     bool, std::unique_ptr<geom::THVNPolyhedron3d> body,
     const std::vector<TMXTElementDrawObj*>& partners, double hostThickness) {
@@ -464,7 +501,7 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTCustomModelEdo::BuildCalcBody(bool p
     else
       FCalcBodyKey.clear();
   }
-  auto body = Build3DBody(plain, hostThickness);
+  auto body = OwnBody(plain, hostThickness);
   auto reference = MXTElementDrawObj::GetReferenceManager();
   const int type = GetElementTypeID();
   const auto relation12 = reference ? reference->GetRelation12Types(type) : TMXTElementTypeSet{};

@@ -109,6 +109,12 @@ class TMXTCustomModelEdo : public TMXTElementDrawObj {
       bool plain, std::unique_ptr<geom::THVNPolyhedron3d> body,
       const std::vector<TMXTElementDrawObj*>& partners, double hostThickness);
   bool HasCachedCalcBody() const { return FCalcBodyCache.has_value(); }
+  // Whether Build3DBody gives one and the same solid whatever plain flag and host thickness
+  // it is asked with. Such an element keeps its own solid where it cost a Boolean of the
+  // kernel (a curved top cut to its outline), and a neighbour deducting it (a roof its arched
+  // slab) takes that solid rather than building it again. False at the base.
+  virtual bool SameOwnBodyForEveryOption() const { return false; }
+  bool HasCachedOwnBody() const { return FOwnBodyCache.has_value(); }
   // A further solid the element shows beside its body (a plate marking it); nil at the base.
   virtual std::unique_ptr<geom::THVNPolyhedron3d> BuildAuxBody();
 
@@ -164,6 +170,12 @@ class TMXTCustomModelEdo : public TMXTElementDrawObj {
   // What the deducted body depends on: the own box, the host thickness and the entries of
   // the neighbours in the box tree (ids, found around the own box), written into key.
   void CalcBodyKey(double hostThickness, const IMXTList* ids, std::vector<double>& key);
+  // The own solid: the kept one while its key still holds, else built (and kept when it is
+  // kept at all, see SameOwnBodyForEveryOption).
+  std::unique_ptr<geom::THVNPolyhedron3d> OwnBody(bool plain, double hostThickness);
+  // The key the own solid is kept under: that of the deducted body without a host thickness,
+  // packed into out; false when it cannot be compared (see BuildCalcBody).
+  bool OwnBodyKey(std::vector<std::uint8_t>& out);
   // An elevation text's value at the line's start or end, or the box's (or outline's)
   // centre; false when it does not evaluate.
   bool EvaluateElevText(const std::string& text, bool atLineEnd, bool boxCentre,
@@ -174,6 +186,10 @@ class TMXTCustomModelEdo : public TMXTElementDrawObj {
   std::uint8_t FDrawMode = 101;
   std::optional<geom::THVNPackedPolyhedron3d> FCalcBodyCache;
   std::vector<std::uint8_t> FCalcBodyKey;  // packed (see BuildCalcBody)
+  // The own solid and its key (see SameOwnBodyForEveryOption): a neighbourhood that changed
+  // or an element built anew drops it with the deducted body.
+  std::optional<geom::THVNPackedPolyhedron3d> FOwnBodyCache;
+  std::vector<std::uint8_t> FOwnBodyKey;
   TMXTBox3d FPrevBox{-1, -1, -1, 1, 1, 1};
   std::int32_t FElementTypeID = -1;
   std::vector<std::shared_ptr<zeb::IZEBRecord>> FSubEDORecords;

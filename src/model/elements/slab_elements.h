@@ -54,6 +54,9 @@ class TMXTSlabEDO : public TMXTCustomSlabEDO {
   // The outline under the top surface; an outline that crosses itself is rebuilt from the
   // largest closed polygons its edges make.
   std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool plain, double hostThickness) override;
+  // Every solid of the outline is built alike for either flag, and the host thickness plays
+  // no part: a roof deducting an arched slab takes the slab's kept shell.
+  bool SameOwnBodyForEveryOption() const override { return true; }
   // Curved tops are raised to meet "TopElev", and the shape is written back, only while the
   // model is open for change.
   void LoadProps(IPropValues* propValues) override;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "geom/curve.h"
+#include "geom/solid_boolean.h"
 #include "geom/solid_constructors.h"
 #include "geom/solid_polyhedron.h"
 #include "model/core/box_tree_service.h"
@@ -25,6 +27,22 @@ class TPrismEDO : public TMXTCustomModelEdo {
         *shape->GetOutline(), shape->GetBottomElev(), shape->GetTopElev() - shape->GetBottomElev()));
   }
   int Builds = 0;
+};
+
+// A shell under an arch along y through x = 3000 at the centre elevation, cut to the outline
+// (a Boolean's result, as an arched slab's solid is), alike for every option.
+class TShellEDO : public TPrismEDO {
+ public:
+  std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool, double) override {
+    ++Builds;
+    return std::make_unique<geom::THVNPolyhedron3d>(Shell(*GetShape()->GetOutline(), Centre));
+  }
+  bool SameOwnBodyForEveryOption() const override { return true; }
+  static geom::THVNPolyhedron3d Shell(const geom::THVNMultiPolygon2d& outline, double centre) {
+    return geom::MakeArchShell(outline, geom::THVNLine2d({3000, 0}, {3000, 6000}), 200, centre,
+                               1000, 0);
+  }
+  double Centre = 2000;
 };
 
 class Deduction : public ::testing::Test {
@@ -62,14 +80,14 @@ class Deduction : public ::testing::Test {
     MXTElementDrawObj::FreeReferenceManagers();
   }
 
-  TPrismEDO& Add(int id, int type, std::unique_ptr<TMXTShape> shape,
-                 TMXTElementDrawObj* parent = nullptr) {
+  template <class T = TPrismEDO>
+  T& Add(int id, int type, std::unique_ptr<TMXTShape> shape, TMXTElementDrawObj* parent = nullptr) {
     auto rows = AddElement(*Model, id, type, 1, "E" + std::to_string(id));
-    auto edo = std::make_unique<TPrismEDO>();
+    auto edo = std::make_unique<T>();
     edo->Create(parent, std::move(shape), PropValuesOf(rows));
     BoxTree.Insert(edo->GetBox(), edo->GetEDOID());
     Items.push_back(std::move(edo));
-    return static_cast<TPrismEDO&>(*Items.back());
+    return static_cast<T&>(*Items.back());
   }
   static double Volume(TMXTCustomModelEdo& edo, bool plain = false) {
     auto body = edo.BuildCalcBody(plain, false, 0);
@@ -125,6 +143,61 @@ TEST_F(Deduction, SlabMinusColumnAndTheCachedBody) {
   BoxTree.Insert(column.GetBox(), column.GetEDOID());
   EXPECT_NEAR(Volume(slab), full, 1);
   EXPECT_GT(slab.Builds, builds);
+}
+
+// A neighbour that deducts an element with a costly own solid takes the solid the element
+// kept (no second build) while nothing changed; a change in place that resets the element, or
+// a move its key sees, makes the deduction take the changed solid.
+TEST_F(Deduction, APartnersKeptShellIsDeductedUntilTheShellChanges) {
+  auto& slab = Add(3, 19, std::make_unique<TTestFaceShape>(Rect(0, 0, 6000, 6000), 2880, 3000));
+  auto shellShape = std::make_unique<TTestFaceShape>(Rect(2000, 1000, 4000, 5000), 1800, 3000);
+  auto* shape = shellShape.get();
+  auto& shell = Add<TShellEDO>(4, 25, std::move(shellShape));
+  // The slab less the shell as the geometry gives it, the shell's arch about centre.
+  auto expected = [&](double centre) {
+    geom::THVNMultiPolygon2d plan;
+    plan.Add(Rect(0, 0, 6000, 6000));
+    geom::THVNPolyhedron3d body = geom::MakePrism(plan, 2880, 120);
+    EXPECT_TRUE(geom::THVNNewPolyBooleanOperator::BooleanOperate(
+        body, TShellEDO::Shell(*shape->GetOutline(), centre), geom::TBoolOp::Subtract));
+    return body.GetVolume();
+  };
+  const double full = 6000.0 * 6000 * 120;
+
+  EXPECT_GT(Volume(shell), 0);
+  EXPECT_EQ(shell.Builds, 1);
+  ASSERT_TRUE(shell.HasCachedOwnBody());
+  const double atFirst = expected(2000);
+  EXPECT_LT(atFirst, full - 1e6);
+  EXPECT_NEAR(Volume(slab), atFirst, 1);
+  // Deducted and asked plain with a host thickness, the shell is not built again.
+  EXPECT_NEAR(Volume(shell, true), Volume(shell), 1e-6);
+  ASSERT_NE(shell.BuildCalcBody(true, false, 250), nullptr);
+  EXPECT_EQ(shell.Builds, 1);
+
+  // Changed in place within the same box: the change resets the shell, and the slab is built
+  // again.
+  shell.Centre = 1950;
+  shell.ResetSceneObjects();
+  EXPECT_FALSE(shell.HasCachedOwnBody());
+  slab.ResetSceneObjects();
+  const double lower = expected(1950);
+  EXPECT_GT(lower, atFirst + 1e6);
+  EXPECT_NEAR(Volume(slab), lower, 1);
+  EXPECT_EQ(shell.Builds, 2);
+
+  // Moved down with its box and entered again, without a reset: the kept solid's key no
+  // longer holds.
+  shell.Centre = 1900;
+  BoxTree.Remove(shell.GetEDOID());
+  shape->Bottom = 1700;
+  shape->Top = 2900;
+  shell.SetBoxDirty(true);
+  BoxTree.Insert(shell.GetBox(), shell.GetEDOID());
+  const double lowest = expected(1900);
+  EXPECT_GT(lowest, lower + 1e6);
+  EXPECT_NEAR(Volume(slab), lowest, 1);
+  EXPECT_EQ(shell.Builds, 3);
 }
 
 TEST_F(Deduction, CeilingWithoutParentTakesWhatItsSlabLoses) {
