@@ -45,7 +45,7 @@ std::string Wrap(std::string_view stream) {
            reinterpret_cast<const Bytef*>(stream.data()), static_cast<uLong>(stream.size()));
   bytes.resize(kHeaderSize + bodySize);
   std::memcpy(bytes.data(), "\x89ZEB\r\n\x1A\n", 8);
-  PutU32(bytes, 8, zeb::kModelFileFormat);
+  PutU32(bytes, 8, zeb::kModelFileFormatOneStream);
   PutU64(bytes, 12, bodySize);
   PutU64(bytes, 20, stream.size());
   FixCrc(bytes);

@@ -322,6 +322,21 @@ std::size_t GbkToUtf8(std::string_view gbk, char* out) {
       o += ascii;
       i += ascii;
       if (ascii == 8) continue;
+    } else if (size >= 8 && s[i] < 0x80) {
+      // The last few bytes of a longer text: the text's last eight bytes, shifted down to
+      // those left, go out at once when they are all ASCII. There is room: at most one and a
+      // half bytes went out per byte read, so twelve or more of out's are left.
+      const std::size_t left = size - i;
+      std::uint64_t word;
+      std::memcpy(&word, s + size - 8, 8);
+      word >>= 8 * (8 - left);
+      if ((word & 0x8080808080808080ull) == 0) {
+        std::memcpy(o, &word, 8);
+        o += left;
+        break;
+      }
+      *o++ = static_cast<char>(s[i++]);
+      continue;
     } else if (s[i] < 0x80) {
       *o++ = static_cast<char>(s[i++]);
       continue;

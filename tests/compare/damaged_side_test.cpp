@@ -14,6 +14,7 @@
 
 #include "base/format.h"
 #include "base/str_utils.h"
+#include "base/stream.h"
 #include "base/zlib_stream.h"
 #include "compare/collect_calc.h"
 #include "compare/sample_comparison.h"
@@ -23,6 +24,7 @@
 #include "framework/app_exceptions.h"
 #include "model/elements/element_model_startup.h"
 #include "model/param/param_startup.h"
+#include "platform/model_stream.h"
 #include "platform/page_manager.h"
 #include "projects/detect_section.h"
 #include "projects/takeoff_project.h"
@@ -337,6 +339,7 @@ TEST_F(DamagedSide, AModelMemberWhoseRecordsDoNotReadIsNamedWithItsSideFileAndMe
   const fs::path folder = fs::path(Box.Root()) / "side_field";
   fs::copy(test::SampleOutput().ContainerFile("B").parent_path() / "B", folder);
   const std::string member = (folder / "ProjData.ZEB").string();
+  std::string stream;
   {
     // The field's text is marked through the engine so that the cut below finds it.
     auto engine = zeb::ZEBEngineUtils::GetEngine("");
@@ -344,19 +347,20 @@ TEST_F(DamagedSide, AModelMemberWhoseRecordsDoNotReadIsNamedWithItsSideFileAndMe
     engine->GetLoader()->Load(member, *model);
     model->SetState(zeb::TZEBState::Load);
     model->FindTable("Business", "ProjInfo")->Item(0)->SetAsString("LastWriteDBVersion", kMark);
-    samplegen::SaveModel(*engine, *model, member);
+    base::TMemoryStream out;
+    zeb::TZEBModelStreamBuilder::WriteToStream(out, *model);
+    stream = out.ToString();
   }
-  // The file: magic (8 bytes), format (4), stored body size (8), stream size (8), CRC-32 of
-  // bytes 0..27 and the body (4), then the body, the stream in zlib format. The text's
-  // length byte is set past the end of its block.
-  const std::string bytes = ReadAll(member);
-  std::string stream = base::ZDecompress(std::string_view(bytes).substr(32));
+  // The file, of the format whose body is the stream in zlib format: magic (8 bytes), format
+  // 1 (4), stored body size (8), stream size (8), CRC-32 of bytes 0..27 and the body (4), then
+  // the body. The text's length byte is set past the end of its block.
   const std::size_t at = stream.find(kMark);
   ASSERT_NE(at, std::string::npos);
   ASSERT_EQ(static_cast<unsigned char>(stream[at - 1]), sizeof(kMark) - 1);
   stream[at - 1] = '\xFF';
   const std::string body = base::ZCompress(stream);
-  std::string file = bytes.substr(0, 28);
+  std::string file("\x89ZEB\r\n\x1A\n\x01\0\0\0", 12);
+  file.resize(28);
   for (int i = 0; i < 8; ++i) {
     file[12 + i] = static_cast<char>((static_cast<std::uint64_t>(body.size()) >> (8 * i)) & 0xFF);
     file[20 + i] = static_cast<char>((static_cast<std::uint64_t>(stream.size()) >> (8 * i)) & 0xFF);

@@ -49,14 +49,14 @@ T At(const std::string& bytes, std::size_t offset) {
   return value;
 }
 
-// A file of the model file format around a zlib body, with a correct header (CRC included)
-// that claims the given inflated size.
-std::string WrapBody(std::string_view body, std::uint64_t claimedSize) {
+// A file of the model file format around a body (by default a zlib body, format 1), with a
+// correct header (CRC included) that claims the given inflated size.
+std::string WrapBody(std::string_view body, std::uint64_t claimedSize, std::uint32_t format = 1) {
   std::string bytes("\x89ZEB\r\n\x1A\n", 8);
   auto put = [&bytes](auto value) {
     bytes.append(reinterpret_cast<const char*>(&value), sizeof(value));
   };
-  put(std::uint32_t{1});
+  put(format);
   put(std::uint64_t{body.size()});
   put(claimedSize);
   uLong crc = crc32(0L, Z_NULL, 0);
@@ -93,6 +93,71 @@ std::string DeflateInPieces(std::string_view stream, std::size_t piece, int leve
   }
   deflateEnd(&z);
   return out;
+}
+
+// Raw deflate (no zlib wrapper) of bytes, complete on its own.
+std::string RawDeflate(std::string_view bytes) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string out(deflateBound(&z, static_cast<uLong>(bytes.size())) + 16, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  z.avail_in = static_cast<uInt>(bytes.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(out.size() - z.avail_out);
+  deflateEnd(&z);
+  return out;
+}
+
+std::string RawInflate(std::string_view bytes, std::size_t size) {
+  z_stream z{};
+  EXPECT_EQ(inflateInit2(&z, -15), Z_OK);
+  std::string out(size, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  z.avail_in = static_cast<uInt>(bytes.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
+  EXPECT_EQ(z.avail_in, 0u);
+  EXPECT_EQ(z.avail_out, 0u);
+  inflateEnd(&z);
+  return out;
+}
+
+// A piece of a format-2 body: its deflated bytes and the sizes its table entry gives.
+struct TBodyPiece {
+  std::string Deflated;
+  std::uint32_t StoredSize;
+  std::uint32_t StreamSize;
+};
+
+// The stream cut every `piece` bytes, each part deflated on its own, with true table entries.
+std::vector<TBodyPiece> PiecesOf(std::string_view stream, std::size_t piece) {
+  std::vector<TBodyPiece> pieces;
+  for (std::size_t at = 0; at < stream.size(); at += piece) {
+    const std::string_view part = stream.substr(at, piece);
+    std::string deflated = RawDeflate(part);
+    const auto stored = static_cast<std::uint32_t>(deflated.size());
+    pieces.push_back({std::move(deflated), stored, static_cast<std::uint32_t>(part.size())});
+  }
+  return pieces;
+}
+
+// A format-2 body: the pieces, their table, their count (count overrides the true one).
+std::string PiecesBody(const std::vector<TBodyPiece>& pieces,
+                       std::optional<std::uint32_t> count = {}) {
+  std::string body;
+  auto put = [&body](std::uint32_t value) {
+    body.append(reinterpret_cast<const char*>(&value), sizeof(value));
+  };
+  for (const TBodyPiece& piece : pieces) body += piece.Deflated;
+  for (const TBodyPiece& piece : pieces) {
+    put(piece.StoredSize);
+    put(piece.StreamSize);
+  }
+  put(count.value_or(static_cast<std::uint32_t>(pieces.size())));
+  return body;
 }
 
 std::size_t CountOf(std::string_view bytes, std::string_view what) {
@@ -182,20 +247,37 @@ TEST_F(ModelFile, SavedModelLoadsBackWhole) {
   EXPECT_EQ(copy->DatabaseCount(), 0);
 }
 
-TEST_F(ModelFile, FileIsHeaderThenTheDeflatedModelStream) {
-  const std::string bytes = BuildModelFileBytes(*FSample);
-  ASSERT_GE(bytes.size(), 32u);
-  EXPECT_EQ(bytes.substr(0, 8), std::string("\x89ZEB\r\n\x1A\n", 8));
-  EXPECT_EQ(At<std::uint32_t>(bytes, 8), kModelFileFormat);
-  EXPECT_EQ(At<std::uint64_t>(bytes, 12), bytes.size() - 32);
-  const std::string stream = base::ZDecompress(std::string_view(bytes).substr(32));
-  EXPECT_EQ(At<std::uint64_t>(bytes, 20), stream.size());
-  EXPECT_EQ(stream, StreamBytes(*FSample));
-  // The CRC covers the header's first 28 bytes and the body.
-  uLong crc = crc32(0L, Z_NULL, 0);
-  crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), 28);
-  crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()) + 32, bytes.size() - 32);
-  EXPECT_EQ(At<std::uint32_t>(bytes, 28), static_cast<std::uint32_t>(crc));
+// The header, then the model stream in pieces that each inflate alone (a small model's in
+// one, a large one's in several), then the table of the pieces' sizes and their count.
+TEST_F(ModelFile, FileIsHeaderThenTheModelStreamInPiecesThenTheirTable) {
+  for (const auto& model : {FSample, BuildLargeModel(*FEngine)}) {
+    const std::string expected = StreamBytes(*model);
+    const std::string bytes = BuildModelFileBytes(*model);
+    ASSERT_GE(bytes.size(), 36u);
+    EXPECT_EQ(bytes.substr(0, 8), std::string("\x89ZEB\r\n\x1A\n", 8));
+    EXPECT_EQ(At<std::uint32_t>(bytes, 8), 2u);
+    EXPECT_EQ(At<std::uint64_t>(bytes, 12), bytes.size() - 32);
+    EXPECT_EQ(At<std::uint64_t>(bytes, 20), expected.size());
+    // The CRC covers the header's first 28 bytes and the body.
+    uLong crc = crc32(0L, Z_NULL, 0);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), 28);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()) + 32, bytes.size() - 32);
+    EXPECT_EQ(At<std::uint32_t>(bytes, 28), static_cast<std::uint32_t>(crc));
+
+    const auto count = At<std::uint32_t>(bytes, bytes.size() - 4);
+    EXPECT_EQ(count, expected.size() > (3u << 20) ? (expected.size() + 524287) / 524288 : 1u);
+    const std::size_t table = bytes.size() - 4 - std::size_t{count} * 8;
+    std::string stream;
+    std::size_t at = 32;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const auto stored = At<std::uint32_t>(bytes, table + i * 8);
+      const auto inflated = At<std::uint32_t>(bytes, table + i * 8 + 4);
+      stream += RawInflate(std::string_view(bytes).substr(at, stored), inflated);
+      at += stored;
+    }
+    EXPECT_EQ(at, table);
+    EXPECT_EQ(stream, expected);
+  }
 }
 
 TEST_F(ModelFile, DamagedTruncatedOrForeignFilesAreRefusedAndLeaveTheModelEmpty) {
@@ -249,6 +331,70 @@ TEST_F(ModelFile, DamagedTruncatedOrForeignFilesAreRefusedAndLeaveTheModelEmpty)
             ParseModelFileTables(c.Bytes, model, {{"DB", "Master"}}, "x");
           },
           c.Expected);
+  }
+}
+
+// Pieces made elsewhere load when they match their table; pieces that do not — a table that
+// does not add up, a piece that gives more or less than its size or takes more or less than
+// its bytes — are refused as damaged and leave the model empty, whether the stream is small
+// (inflated whole first) or large (read while its pieces are inflated on other threads).
+TEST_F(ModelFile, PiecesThatDoNotMatchTheirTableAreRefused) {
+  const std::string damaged = "模型文件[x]已损坏或不完整：压缩数据已损坏";
+  for (const auto& model : {FSample, BuildLargeModel(*FEngine)}) {
+    const std::string stream = StreamBytes(*model);
+    const bool large = stream.size() > (3u << 20);
+    SCOPED_TRACE(large ? "large" : "small");
+    const std::vector<TBodyPiece> good = PiecesOf(stream, large ? 256 * 1024 : 100);
+    ASSERT_GE(good.size(), 4u);
+    auto file = [&](const std::vector<TBodyPiece>& pieces, std::optional<std::uint32_t> count = {}) {
+      return WrapBody(PiecesBody(pieces, count), stream.size(), 2);
+    };
+    auto changed = [&](const std::function<void(std::vector<TBodyPiece>&)>& change) {
+      std::vector<TBodyPiece> pieces = good;
+      change(pieces);
+      return file(pieces);
+    };
+    auto copy = FEngine->CreateModel(false);
+    ParseModelFileBytes(file(good), *copy, "x");
+    test::ExpectSameModel(*model, *copy);
+
+    const std::size_t late = good.size() - 2;
+    struct TCase {
+      const char* Name;
+      std::string Bytes;
+      bool Table;  // found wrong from the table alone, so a read of one table refuses it too
+    };
+    const TCase cases[] = {
+        {"a count of 0", file(good, 0), true},
+        {"count beyond the body", file(good, 0x10000000), true},
+        {"count one short", file(good, static_cast<std::uint32_t>(good.size() - 1)), true},
+        {"stream sizes short of the header's", changed([](auto& p) { --p.back().StreamSize; }),
+         true},
+        {"a piece of nothing", changed([](auto& p) { p.insert(p.begin() + 1, {"", 0, 0}); }),
+         true},
+        {"a piece giving less than its size",
+         changed([&](auto& p) { ++p[late].StreamSize, --p[late + 1].StreamSize; }), false},
+        {"a piece giving more than its size",
+         changed([&](auto& p) { --p[late].StreamSize, ++p[late + 1].StreamSize; }), false},
+        {"a piece taking a byte of the next",
+         changed([&](auto& p) { ++p[late].StoredSize, --p[late + 1].StoredSize; }), false},
+        {"a piece cut short", changed([&](auto& p) {
+           p[late].Deflated.pop_back();
+           --p[late].StoredSize;
+         }),
+         false},
+    };
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(c.Name);
+      ExpectRefused([&](IZEBModel& target) { ParseModelFileBytes(c.Bytes, target, "x"); },
+                    damaged);
+      if (c.Table)
+        ExpectRefused(
+            [&](IZEBModel& target) {
+              ParseModelFileTables(c.Bytes, target, {{"DB", "Items"}}, "x");
+            },
+            damaged);
+    }
   }
 }
 

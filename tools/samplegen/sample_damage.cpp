@@ -182,25 +182,62 @@ std::int32_t CopyElementUnderStandIn(zeb::IZEBModel& model) {
   throw std::runtime_error("samplegen: no element to repeat");
 }
 
-// The model file's stream with every occurrence of the stand-in id's bytes turned into id's,
-// written back whole. The file is taken apart and put together by its layout: magic (8
+// The model stream of a model file's bytes, taken apart by the file's layout: magic (8
 // bytes), u32 format, u64 stored size, u64 stream size, u32 CRC-32 of bytes 0..27 and the
-// body, then the body (the stream in zlib format), all little-endian. expected: how many
+// body, then the body, all little-endian. The body of format 1 is the stream in zlib format;
+// that of format 2 is the stream's pieces, each raw deflate data on its own, then per piece
+// u32 deflated and u32 inflated size, then u32 the number of pieces.
+std::string ModelStreamOf(const std::string& bytes, const fs::path& file) {
+  constexpr std::size_t kHead = 32;
+  if (bytes.size() < kHead || bytes.compare(0, 4, "\x89ZEB") != 0)
+    throw std::runtime_error("samplegen: not a model file " + file.string());
+  const auto unreadable = [&file] {
+    return std::runtime_error("samplegen: model stream unreadable " + file.string());
+  };
+  std::uint32_t format = 0;
+  std::uint64_t streamSize = 0;
+  std::memcpy(&format, bytes.data() + 8, 4);
+  std::memcpy(&streamSize, bytes.data() + 20, 8);
+  std::string stream(streamSize, '\0');
+  if (format == 1) {
+    uLongf inflated = static_cast<uLongf>(streamSize);
+    if (uncompress(reinterpret_cast<Bytef*>(stream.data()), &inflated,
+                   reinterpret_cast<const Bytef*>(bytes.data() + kHead),
+                   static_cast<uLong>(bytes.size() - kHead)) != Z_OK ||
+        inflated != streamSize)
+      throw unreadable();
+    return stream;
+  }
+  std::uint32_t count = 0;
+  std::memcpy(&count, bytes.data() + bytes.size() - 4, 4);
+  std::size_t table = bytes.size() - 4 - std::size_t{count} * 8, at = kHead, out = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint32_t stored = 0, size = 0;
+    std::memcpy(&stored, bytes.data() + table + i * 8, 4);
+    std::memcpy(&size, bytes.data() + table + i * 8 + 4, 4);
+    z_stream z{};
+    if (out + size > stream.size() || inflateInit2(&z, -15) != Z_OK) throw unreadable();
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data() + at));
+    z.avail_in = stored;
+    z.next_out = reinterpret_cast<Bytef*>(stream.data() + out);
+    z.avail_out = size;
+    const int result = inflate(&z, Z_FINISH);
+    inflateEnd(&z);
+    if (result != Z_STREAM_END || z.avail_out != 0) throw unreadable();
+    at += stored;
+    out += size;
+  }
+  if (out != stream.size()) throw unreadable();
+  return stream;
+}
+
+// The model file's stream with every occurrence of the stand-in id's bytes turned into id's,
+// written back whole, as a file of format 1 (see ModelStreamOf). expected: how many
 // occurrences the copy leaves in the stream (anything else means the stand-in met other data).
 void RepeatIDInModelFile(const fs::path& file, std::int32_t id, int expected) {
   const std::string bytes = ReadAll(file);
   constexpr std::size_t kHead = 32;
-  if (bytes.size() < kHead || bytes.compare(0, 4, "\x89ZEB") != 0)
-    throw std::runtime_error("samplegen: not a model file " + file.string());
-  std::uint64_t streamSize = 0;
-  std::memcpy(&streamSize, bytes.data() + 20, 8);
-  std::string stream(streamSize, '\0');
-  uLongf inflated = static_cast<uLongf>(streamSize);
-  if (uncompress(reinterpret_cast<Bytef*>(stream.data()), &inflated,
-                 reinterpret_cast<const Bytef*>(bytes.data() + kHead),
-                 static_cast<uLong>(bytes.size() - kHead)) != Z_OK ||
-      inflated != streamSize)
-    throw std::runtime_error("samplegen: model stream unreadable " + file.string());
+  std::string stream = ModelStreamOf(bytes, file);
   char from[4], to[4];
   std::memcpy(from, &kStandInID, 4);
   std::memcpy(to, &id, 4);
@@ -221,7 +258,9 @@ void RepeatIDInModelFile(const fs::path& file, std::int32_t id, int expected) {
     throw std::runtime_error("samplegen: cannot deflate " + file.string());
   body.resize(bodySize);
   std::string head = bytes.substr(0, kHead);
+  const std::uint32_t format = 1;
   const std::uint64_t stored = body.size();
+  std::memcpy(head.data() + 8, &format, 4);
   std::memcpy(head.data() + 12, &stored, 8);
   uLong crc = crc32(0, reinterpret_cast<const Bytef*>(head.data()), 28);
   crc = crc32(crc, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));

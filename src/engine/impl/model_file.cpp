@@ -3,12 +3,25 @@
 //   offset  size  field
 //   0       8     magic 89 5A 45 42 0D 0A 1A 0A ("\x89ZEB\r\n\x1A\n": a file that went
 //                 through a text conversion or is another kind of file fails here)
-//   8       4     u32 format (kModelFileFormat)
+//   8       4     u32 format (kModelFileFormat, or kModelFileFormatOneStream)
 //   12      8     u64 size of the body as stored (the rest of the file)
 //   20      8     u64 size of the model stream once inflated
 //   28      4     u32 CRC-32 of bytes 0..27 followed by the body
 //   32      ...   body: the model binary stream (platform/model_stream.cpp, with the
-//                 engine's table record blocks) in zlib format
+//                 engine's table record blocks), deflated
+//
+// The body of format 2 (what saves write) is the stream cut into pieces, then a table of them:
+//
+//   the pieces, one after another: each a complete raw deflate stream (RFC 1951) of its
+//   part of the model stream, with no reference to anything before it
+//   per piece, in order: u32 size deflated, u32 size inflated (neither 0)
+//   u32 number of pieces (at least 1)
+//
+// The pieces' sizes must add up to the body before the table and to the stream's size, and
+// each must inflate to exactly its size using exactly its bytes. A large stream's pieces are
+// inflated on several threads, each straight into its place, while this one reads the stream
+// as far as the pieces have come. The body of format 1 (earlier saves) is the stream as one
+// zlib stream.
 //
 // A file is read only when every check passes: magic, format, stored size equal to what
 // follows the header, CRC, inflated size; and the stream must end exactly at the end of the
@@ -74,6 +87,12 @@ void Put(std::string& bytes, std::size_t offset, T value) {
   std::memcpy(bytes.data() + offset, &value, sizeof(value));  // little-endian hosts
 }
 
+// Appends a count known to fit 32 bits (pieces are far smaller).
+void AppendU32(std::string& bytes, std::size_t value) {
+  const auto narrow = static_cast<std::uint32_t>(value);
+  bytes.append(reinterpret_cast<const char*>(&narrow), sizeof(narrow));  // little-endian hosts
+}
+
 template <class T>
 T Get(std::string_view bytes, std::size_t offset) {
   T value;
@@ -116,7 +135,7 @@ void CheckModelFileHead(std::string_view head, std::uint64_t fileSize,
     ZEBException::RaiseErrorFmt("文件[%s]不是ZEB模型文件", {fileName}, -1);
   if (head.size() < kHeaderSize || fileSize < kHeaderSize) RaiseDamaged(fileName);
   const auto format = Get<std::uint32_t>(head, kFormatOffset);
-  if (format != kModelFileFormat)
+  if (format != kModelFileFormat && format != kModelFileFormatOneStream)
     ZEBException::RaiseErrorFmt("模型文件[%s]的格式版本%u不受支持", {fileName, format}, -1);
   const auto storedSize = Get<std::uint64_t>(head, kStoredSizeOffset);
   const auto streamSize = Get<std::uint64_t>(head, kStreamSizeOffset);
@@ -172,10 +191,16 @@ std::string BuildModelFileBytes(IZEBModel& model) {
   std::string bytes(kHeaderSize, '\0');
   std::int64_t streamSize = 0;
   {
-    detail::TParallelDeflateStream stream(bytes, 1);
+    detail::TParallelDeflateStream stream(
+        bytes, 1, 0, detail::TParallelDeflateStream::kDefaultPieceSize, true);
     TZEBModelStreamBuilder::WriteToStream(stream, model);
     stream.Finish();
     streamSize = stream.Size();
+    for (const auto& [stored, inflated] : stream.Pieces()) {
+      AppendU32(bytes, stored);
+      AppendU32(bytes, inflated);
+    }
+    AppendU32(bytes, stream.Pieces().size());
   }
   const std::string_view body = std::string_view(bytes).substr(kHeaderSize);
   std::memcpy(bytes.data(), kMagic, sizeof(kMagic));
@@ -387,32 +412,247 @@ bool ParsePipelined(std::string_view body, std::uint64_t streamSize, IZEBModel& 
   return true;
 }
 
+// ---- format 2: pieces that inflate each on its own ----
+
+struct TPiece {
+  std::size_t StoredAt = 0, StoredSize = 0;  // in the body
+  std::size_t StreamAt = 0, StreamSize = 0;  // in the model stream
+};
+
+[[noreturn]] void RaiseBadPieces(const std::string& fileName) {
+  RaiseDamaged(fileName, "压缩数据已损坏");
+}
+
+// The pieces of a checked format-2 body, whose sizes must add up as the layout says.
+std::vector<TPiece> PiecesOf(std::string_view body, std::uint64_t streamSize,
+                             const std::string& fileName) {
+  if (body.size() < 4) RaiseBadPieces(fileName);
+  const std::size_t count = Get<std::uint32_t>(body, body.size() - 4);
+  if (count == 0 || count > (body.size() - 4) / 8) RaiseBadPieces(fileName);
+  const std::size_t table = body.size() - 4 - count * 8;
+  std::vector<TPiece> pieces(count);
+  std::size_t storedAt = 0;
+  std::uint64_t streamAt = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t stored = Get<std::uint32_t>(body, table + i * 8);
+    const std::size_t inflated = Get<std::uint32_t>(body, table + i * 8 + 4);
+    if (stored == 0 || inflated == 0 || stored > table - storedAt ||
+        inflated > streamSize - streamAt)
+      RaiseBadPieces(fileName);
+    pieces[i] = {storedAt, stored, static_cast<std::size_t>(streamAt), inflated};
+    storedAt += stored;
+    streamAt += inflated;
+  }
+  if (storedAt != table || streamAt != streamSize) RaiseBadPieces(fileName);
+  return pieces;
+}
+
+using TInflater = std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)>;
+
+TInflater NewInflater() {
+  return TInflater(libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+}
+
+// Inflates a piece into its place in stream; false unless it takes exactly its bytes and
+// gives exactly its size.
+bool InflatePiece(libdeflate_decompressor* inflater, std::string_view body, const TPiece& piece,
+                  char* stream) {
+  std::size_t used = 0, written = 0;
+  const libdeflate_result result = libdeflate_deflate_decompress_ex(
+      inflater, body.data() + piece.StoredAt, piece.StoredSize, stream + piece.StreamAt,
+      piece.StreamSize, &used, &written);
+  return result == LIBDEFLATE_SUCCESS && used == piece.StoredSize && written == piece.StreamSize;
+}
+
+// Pieces of a large stream are inflated on this many threads at most besides the reader's:
+// beyond it the reading is what takes longest.
+constexpr unsigned kMaxPieceThreads = 3;
+
+// The model stream of a format-2 body as its pieces are inflated on worker threads: each
+// worker takes the next piece not yet taken and inflates it into its place; the reader gets
+// the bytes up to the first piece not yet done. A reader that would wait takes the next piece
+// itself, so it never waits on threads that have not started yet. A piece that fails stops
+// the inflating.
+class TPieceStream final : public detail::TInflatingStream {
+ public:
+  TPieceStream(std::string_view body, std::vector<TPiece> pieces, std::unique_ptr<char[]> out,
+               std::size_t size)
+      : detail::TInflatingStream(std::string_view(out.get(), size)),
+        FBody(body),
+        FPieces(std::move(pieces)),
+        FDone(FPieces.size(), 0),
+        FOut(std::move(out)),
+        FSize(size),
+        FInflater(NewInflater()) {
+    if (!FInflater) throw std::bad_alloc();
+  }
+  ~TPieceStream() override {
+    FStop.store(true, std::memory_order_relaxed);
+    for (auto& worker : FWorkers) worker.join();
+  }
+  TPieceStream(const TPieceStream&) = delete;
+  TPieceStream& operator=(const TPieceStream&) = delete;
+
+  // Starts up to threads workers (none at all only slows the reading: it then inflates every
+  // piece itself).
+  void Start(unsigned threads) {
+    FWorkers.reserve(threads);
+    for (unsigned i = 0; i < threads; ++i) {
+      try {
+        FWorkers.emplace_back([this] { Run(); });
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+  }
+
+  std::size_t WaitFor(std::size_t end) override {
+    for (;;) {
+      const std::size_t ready = FReady.load(std::memory_order_acquire);
+      if (ready >= end) return ready;
+      if (!TakePiece(FInflater.get())) break;  // none left to take: wait for those taken
+    }
+    std::unique_lock<std::mutex> lock(FMutex);
+    FChanged.wait(lock, [&] {
+      return FReady.load(std::memory_order_acquire) >= end || FFailed || FFront == FPieces.size();
+    });
+    return FReady.load(std::memory_order_acquire);
+  }
+
+  // Waits for the workers to end; whether every piece inflated.
+  bool Finish() {
+    while (TakePiece(FInflater.get())) {
+    }
+    for (auto& worker : FWorkers) worker.join();
+    FWorkers.clear();
+    return !FFailed && FFront == FPieces.size();
+  }
+
+ private:
+  void Run() noexcept {
+    TInflater inflater = NewInflater();
+    if (!inflater) return;  // the reader takes the pieces instead
+    while (TakePiece(inflater.get())) {
+    }
+  }
+
+  // Inflates the next piece not yet taken; false when there is none (or the inflating stopped).
+  bool TakePiece(libdeflate_decompressor* inflater) noexcept {
+    if (FStop.load(std::memory_order_relaxed)) return false;
+    const std::size_t piece = FNext.fetch_add(1, std::memory_order_relaxed);
+    if (piece >= FPieces.size()) return false;
+    const bool sound = InflatePiece(inflater, FBody, FPieces[piece], FOut.get());
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      if (!sound) {
+        FFailed = true;
+        FStop.store(true, std::memory_order_relaxed);
+      } else {
+        FDone[piece] = 1;
+        while (FFront < FPieces.size() && FDone[FFront]) ++FFront;
+        FReady.store(FFront < FPieces.size() ? FPieces[FFront].StreamAt : FSize,
+                     std::memory_order_release);
+      }
+    }
+    FChanged.notify_all();
+    return sound;
+  }
+
+  std::string_view FBody;
+  std::vector<TPiece> FPieces;
+  std::vector<unsigned char> FDone;  // under FMutex
+  std::unique_ptr<char[]> FOut;
+  std::size_t FSize;
+  TInflater FInflater;  // the reader's, for the pieces it takes itself
+  std::vector<std::thread> FWorkers;
+  std::mutex FMutex;
+  std::condition_variable FChanged;
+  std::atomic<std::size_t> FNext{0};
+  std::atomic<std::size_t> FReady{0};
+  std::atomic<bool> FStop{false};
+  std::size_t FFront = 0;  // under FMutex: the first piece not done
+  bool FFailed = false;    // under FMutex
+};
+
+// Reads the model stream in stream (positioned at its start) into model; whatever the reader
+// refuses in a stream whose file passed its checks is damage, reported as such.
+void ReadCheckedStream(base::TMemoryStream& stream, IZEBModel& model, const std::string& fileName) {
+  bool complete = false;
+  try {
+    TZEBModelStreamBuilder::ReadFromStream(stream, model);
+    complete = stream.Position() == stream.Size();
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& error) {
+    ClearQuietly(model);
+    RaiseDamaged(fileName, error.what());
+  }
+  if (!complete) {
+    ClearQuietly(model);
+    RaiseDamaged(fileName);
+  }
+}
+
+// Loads a checked format-2 body. A damaged piece is reported before anything the reader
+// would say of the stream, as a load that inflated everything first would report it.
+void ParsePieces(std::string_view body, std::uint64_t streamSize, IZEBModel& model,
+                 const std::string& fileName) {
+  std::vector<TPiece> pieces = PiecesOf(body, streamSize, fileName);
+  const auto size = static_cast<std::size_t>(streamSize);
+  std::unique_ptr<char[]> out(new char[size]);
+  // Workers for the pieces after the first, which the reader inflates itself.
+  const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(
+      {pieces.size() - 1, kMaxPieceThreads, std::thread::hardware_concurrency()}));
+  if (size < kPipelineMinStream || threads == 0) {
+    // A small stream: inflated whole here, then read.
+    TInflater inflater = NewInflater();
+    if (!inflater) throw std::bad_alloc();
+    for (const TPiece& piece : pieces)
+      if (!InflatePiece(inflater.get(), body, piece, out.get())) RaiseBadPieces(fileName);
+    base::TMemoryStream stream = base::TMemoryStream::View(std::string_view(out.get(), size));
+    ReadCheckedStream(stream, model, fileName);
+    return;
+  }
+  TPieceStream stream(body, std::move(pieces), std::move(out), size);
+  stream.Start(threads);
+  const auto badPieces = [&] {
+    ClearQuietly(model);
+    RaiseBadPieces(fileName);
+  };
+  bool complete = false;
+  try {
+    TZEBModelStreamBuilder::ReadFromStream(stream, model);
+    complete = stream.Position() == stream.Size();
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& error) {
+    if (!stream.Finish()) badPieces();
+    ClearQuietly(model);
+    RaiseDamaged(fileName, error.what());
+  }
+  if (!stream.Finish()) badPieces();
+  if (!complete) {
+    ClearQuietly(model);
+    RaiseDamaged(fileName);
+  }
+}
+
 }  // namespace
 
 void ParseModelFileBytes(std::string_view bytes, IZEBModel& model, const std::string& fileName) {
   GuardMemory(model, fileName, [&] {
     ClearQuietly(model);
-    if (ParsePipelined(CheckedStoredBody(bytes, fileName),
-                       Get<std::uint64_t>(bytes, kStreamSizeOffset), model, fileName))
+    const std::string_view stored = CheckedStoredBody(bytes, fileName);
+    const auto streamSize = Get<std::uint64_t>(bytes, kStreamSizeOffset);
+    if (Get<std::uint32_t>(bytes, kFormatOffset) == kModelFileFormat) {
+      ParsePieces(stored, streamSize, model, fileName);
       return;
+    }
+    if (ParsePipelined(stored, streamSize, model, fileName)) return;
     ClearQuietly(model);
     const TInflated body = CheckedBody(bytes, fileName);
-    bool complete = false;
-    try {
-      base::TMemoryStream stream = base::TMemoryStream::View(body.View());
-      TZEBModelStreamBuilder::ReadFromStream(stream, model);
-      complete = stream.Position() == stream.Size();
-    } catch (const std::bad_alloc&) {
-      throw;
-    } catch (const std::exception& error) {
-      // The file's checks passed, so whatever the stream reader refuses is damage too.
-      ClearQuietly(model);
-      RaiseDamaged(fileName, error.what());
-    }
-    if (!complete) {
-      ClearQuietly(model);
-      RaiseDamaged(fileName);
-    }
+    base::TMemoryStream stream = base::TMemoryStream::View(body.View());
+    ReadCheckedStream(stream, model, fileName);
   });
 }
 
@@ -486,9 +726,76 @@ class TFrontInflater {
   std::string FFront;
 };
 
+// The same over the pieces of a format-2 body: whole pieces are inflated, in order, until the
+// front holds the size asked for.
+class TPieceFront {
+ public:
+  TPieceFront(std::string_view body, std::uint64_t streamSize, const std::string& fileName)
+      : FBody(body),
+        FPieces(PiecesOf(body, streamSize, fileName)),
+        FStreamSize(static_cast<std::size_t>(streamSize)),
+        FFileName(fileName),
+        FInflater(NewInflater()) {
+    if (!FInflater) throw std::bad_alloc();
+  }
+
+  void Grow(std::size_t size) {
+    const std::size_t target = std::min(size, FStreamSize);
+    if (target <= FReady) return;
+    if (!FOut) FOut.reset(new char[FStreamSize]);
+    while (FReady < target) {
+      if (!InflatePiece(FInflater.get(), FBody, FPieces[FNext], FOut.get()))
+        RaiseBadPieces(FFileName);
+      FReady += FPieces[FNext++].StreamSize;
+    }
+  }
+  std::string_view Front() const { return {FOut.get(), FReady}; }
+  bool Whole() const { return FReady == FStreamSize; }
+
+ private:
+  std::string_view FBody;
+  std::vector<TPiece> FPieces;
+  std::size_t FStreamSize;
+  const std::string& FFileName;
+  TInflater FInflater;
+  std::unique_ptr<char[]> FOut;
+  std::size_t FNext = 0, FReady = 0;
+};
+
 // What a partial read inflates first; each retry takes four times as much. A takeoff
 // model's design part and its small front tables fit in the first piece.
 constexpr std::size_t kFirstFront = std::size_t{1} << 20;
+
+// ParseModelFileTables over a front of either kind.
+template <class TFront>
+void ReadTablesFromFront(TFront& inflater, IZEBModel& model,
+                         const std::vector<std::pair<std::string, std::string>>& tables,
+                         const std::string& fileName) {
+  // The reader is run on a growing front of the stream. Reading is the same whatever follows
+  // the bytes it takes, so a read that succeeds on a front is the read of the whole stream;
+  // one that fails may only have run out of front, and is tried again on more, until the
+  // whole stream decides.
+  for (std::size_t front = kFirstFront;; front *= 4) {
+    try {
+      inflater.Grow(front);
+    } catch (...) {
+      ClearQuietly(model);
+      throw;
+    }
+    try {
+      base::TMemoryStream stream = base::TMemoryStream::View(inflater.Front());
+      TZEBModelStreamBuilder::ReadFromStreamUpTo(stream, model, tables);
+      return;
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception& error) {
+      if (inflater.Whole()) {
+        ClearQuietly(model);
+        RaiseDamaged(fileName, error.what());
+      }
+    }
+  }
+}
 
 }  // namespace
 
@@ -498,30 +805,13 @@ void ParseModelFileTables(std::string_view bytes, IZEBModel& model,
   GuardMemory(model, fileName, [&] {
     ClearQuietly(model);
     const std::string_view body = CheckedStoredBody(bytes, fileName);
-    TFrontInflater inflater(body, Get<std::uint64_t>(bytes, kStreamSizeOffset), fileName);
-    // The reader is run on a growing front of the stream. Reading is the same whatever follows
-    // the bytes it takes, so a read that succeeds on a front is the read of the whole stream;
-    // one that fails may only have run out of front, and is tried again on more, until the
-    // whole stream decides.
-    for (std::size_t front = kFirstFront;; front *= 4) {
-      try {
-        inflater.Grow(front);
-      } catch (...) {
-        ClearQuietly(model);
-        throw;
-      }
-      try {
-        base::TMemoryStream stream = base::TMemoryStream::View(inflater.Front());
-        TZEBModelStreamBuilder::ReadFromStreamUpTo(stream, model, tables);
-        return;
-      } catch (const std::bad_alloc&) {
-        throw;
-      } catch (const std::exception& error) {
-        if (inflater.Whole()) {
-          ClearQuietly(model);
-          RaiseDamaged(fileName, error.what());
-        }
-      }
+    const auto streamSize = Get<std::uint64_t>(bytes, kStreamSizeOffset);
+    if (Get<std::uint32_t>(bytes, kFormatOffset) == kModelFileFormat) {
+      TPieceFront inflater(body, streamSize, fileName);
+      ReadTablesFromFront(inflater, model, tables, fileName);
+    } else {
+      TFrontInflater inflater(body, streamSize, fileName);
+      ReadTablesFromFront(inflater, model, tables, fileName);
     }
   });
 }

@@ -16,8 +16,11 @@
 
 namespace zeb {
 
-// The model file format this engine writes (and the only one it reads).
-inline constexpr std::uint32_t kModelFileFormat = 1;
+// The model file format this engine writes: the model stream deflated in pieces that inflate
+// each on its own.
+inline constexpr std::uint32_t kModelFileFormat = 2;
+// The format of earlier saves, still read: the model stream as one zlib stream.
+inline constexpr std::uint32_t kModelFileFormatOneStream = 1;
 // The largest model stream a file may inflate to (1 GiB); larger claims are refused unread.
 inline constexpr std::uint64_t kMaxModelStreamSize = std::uint64_t{1} << 30;
 

@@ -50,11 +50,16 @@ std::string DeflatePiece(const std::string& dictionary, const std::string& input
 }  // namespace
 
 TParallelDeflateStream::TParallelDeflateStream(std::string& out, int level, unsigned threads,
-                                               std::size_t pieceSize)
-    : FOut(out), FLevel(level), FPieceSize(std::clamp<std::size_t>(pieceSize, kWindow, 1u << 30)) {
+                                               std::size_t pieceSize, bool independent)
+    : FOut(out),
+      FLevel(level),
+      FIndependent(independent),
+      FPieceSize(std::clamp<std::size_t>(pieceSize, kWindow, 1u << 30)) {
   if (level < 1 || level > 9)
     throw base::EZlibError("Invalid zlib compression level " + std::to_string(level));
   FThreads = threads ? threads : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  FPending.reserve(FPieceSize);
+  if (FIndependent) return;
   // The zlib header: deflate with a 32 KiB window, no preset dictionary, the level's hint
   // (0 fastest .. 3 best), and the check bits that make it a multiple of 31.
   const unsigned hint = level == 1 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
@@ -62,7 +67,6 @@ TParallelDeflateStream::TParallelDeflateStream(std::string& out, int level, unsi
   header += 31 - header % 31;
   FOut.push_back(static_cast<char>(header >> 8));
   FOut.push_back(static_cast<char>(header & 0xFF));
-  FPending.reserve(FPieceSize);
 }
 
 TParallelDeflateStream::~TParallelDeflateStream() {
@@ -101,17 +105,22 @@ std::size_t TParallelDeflateStream::Write(const void* buffer, std::size_t count)
 
 void TParallelDeflateStream::Finish() {
   if (FFinished) return;
-  Submit(true);
+  // Independent pieces all end their deflate data: a last piece with nothing in it is left
+  // out, unless it is the only one.
+  if (!FIndependent || !FPending.empty() || FTotal == 0) Submit(true);
   while (!FRunning.empty()) CollectOldest();
+  FFinished = true;
+  if (FIndependent) return;
   for (int shift = 24; shift >= 0; shift -= 8)
     FOut.push_back(static_cast<char>((FAdler >> shift) & 0xFF));
-  FFinished = true;
 }
 
 void TParallelDeflateStream::Submit(bool last) {
   while (FRunning.size() >= FThreads) CollectOldest();
   auto dictionary = std::make_shared<const std::string>(FDictionary);
-  if (FPending.size() >= kWindow) {
+  if (FIndependent) {
+    last = true;  // each piece a whole deflate stream, with no window before it
+  } else if (FPending.size() >= kWindow) {
     FDictionary.assign(FPending, FPending.size() - kWindow, kWindow);
   } else {
     FDictionary.append(FPending);
@@ -120,10 +129,10 @@ void TParallelDeflateStream::Submit(bool last) {
   auto input = std::make_shared<const std::string>(std::move(FPending));
   FPending.clear();
   FPending.reserve(FPieceSize);
-  auto work = [dictionary, input, level = FLevel, last]() {
+  auto work = [dictionary, input, level = FLevel, last, adler = !FIndependent]() {
     TPiece piece;
     piece.Output = DeflatePiece(*dictionary, *input, level, last);
-    piece.Adler = libdeflate_adler32(1, input->data(), input->size());
+    if (adler) piece.Adler = libdeflate_adler32(1, input->data(), input->size());
     piece.Size = input->size();
     return piece;
   };
@@ -145,6 +154,7 @@ void TParallelDeflateStream::CollectOldest() {
   TPiece piece = FRunning.front().get();
   FRunning.pop_front();
   FOut.append(piece.Output);
+  FPieces.emplace_back(piece.Output.size(), piece.Size);
   FAdler = static_cast<std::uint32_t>(
       adler32_combine(FAdler, piece.Adler, static_cast<z_off_t>(piece.Size)));
 }

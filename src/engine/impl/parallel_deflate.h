@@ -9,12 +9,19 @@
 // byte boundary (a sync flush; the last piece ends the deflate data). The pieces' outputs
 // follow each other behind the two-byte header, and the Adler-32 of the whole input closes
 // the stream: any zlib reader reads it as one stream.
+//
+// With independent pieces the output is instead a row of complete raw deflate streams
+// (RFC 1951), one per piece, each deflated without the window before it, and nothing else:
+// a reader that knows the pieces' sizes (Pieces) inflates them side by side, each straight
+// into its place.
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <future>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/stream.h"
 
@@ -24,8 +31,9 @@ class TParallelDeflateStream : public base::TStream {
  public:
   // level: zlib's 1 (fastest) to 9; threads: at most this many pieces at once (0: one per
   // processor, at most 8).
+  // independent: pieces as complete raw deflate streams that need nothing before them.
   TParallelDeflateStream(std::string& out, int level, unsigned threads = 0,
-                         std::size_t pieceSize = kDefaultPieceSize);
+                         std::size_t pieceSize = kDefaultPieceSize, bool independent = false);
   ~TParallelDeflateStream() override;
   TParallelDeflateStream(const TParallelDeflateStream&) = delete;
   TParallelDeflateStream& operator=(const TParallelDeflateStream&) = delete;
@@ -38,6 +46,9 @@ class TParallelDeflateStream : public base::TStream {
   void SetSize(std::int64_t size) override;
   // Ends the zlib stream; without it out holds no complete stream.
   void Finish();
+  // Independent pieces, after Finish: each piece's deflated and inflated size, in order (an
+  // empty input gives one empty piece).
+  const std::vector<std::pair<std::size_t, std::size_t>>& Pieces() const { return FPieces; }
 
   static constexpr std::size_t kDefaultPieceSize = 512 * 1024;
 
@@ -53,11 +64,13 @@ class TParallelDeflateStream : public base::TStream {
 
   std::string& FOut;
   int FLevel;
+  bool FIndependent;
   unsigned FThreads;
   std::size_t FPieceSize;
   std::string FDictionary;  // the last 32 KiB before the pending piece
   std::string FPending;
   std::deque<std::future<TPiece>> FRunning;
+  std::vector<std::pair<std::size_t, std::size_t>> FPieces;
   std::uint32_t FAdler = 1;
   std::int64_t FTotal = 0;
   bool FFinished = false;
