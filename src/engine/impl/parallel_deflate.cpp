@@ -118,6 +118,7 @@ void TParallelDeflateStream::Finish() {
 void TParallelDeflateStream::Submit(bool last) {
   while (FRunning.size() >= FThreads) CollectOldest();
   auto dictionary = std::make_shared<const std::string>(FDictionary);
+  const bool streamEnds = last;
   if (FIndependent) {
     last = true;  // each piece a whole deflate stream, with no window before it
   } else if (FPending.size() >= kWindow) {
@@ -137,8 +138,9 @@ void TParallelDeflateStream::Submit(bool last) {
     return piece;
   };
   // The last piece is deflated on the calling thread, which waits for it anyway: a stream of
-  // one piece (a small model) starts no thread at all.
-  if (last) {
+  // one piece (a small model) starts no thread at all. (Independent pieces each end their own
+  // deflate data; only the stream's last one is deferred.)
+  if (streamEnds) {
     FRunning.push_back(std::async(std::launch::deferred, work));
     return;
   }
