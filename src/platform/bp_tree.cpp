@@ -39,6 +39,9 @@ class TNodeView {
  public:
   TNodeView(TPageCacheFrame* frame, std::int32_t keySize, std::int32_t maxKeys)
       : FBuf(frame->Buffer()), FKeySize(keySize), FMaxKeys(maxKeys) {}
+  // Over a copy of a page.
+  TNodeView(std::uint8_t* page, std::int32_t keySize, std::int32_t maxKeys)
+      : FBuf(page), FKeySize(keySize), FMaxKeys(maxKeys) {}
 
   std::int32_t Count() const { return GetI32(FBuf + kCountOff); }
   void SetCount(std::int32_t n) { PutI32(FBuf + kCountOff, n); }
@@ -127,9 +130,16 @@ TIndexInfo TIndexInfoList::GetItem(std::int32_t index) const {
   // Far enough ahead for the memory's answer to come before that entry's turn, near enough
   // for the line to be there still.
   constexpr std::int32_t kReadAheadEntries = 16;
-  if (FPages && index + kReadAheadEntries < GetCount() && FOpen->load(std::memory_order_relaxed)) {
-    const TBlockAddress ahead = FValues[static_cast<std::size_t>(index + kReadAheadEntries)];
-    FPages->Prefetch(ahead.PageId, ahead.Offset - 4);  // the slot's header, then its data
+  if (FPages && index + kReadAheadEntries < GetCount()) {
+    const auto at = static_cast<std::size_t>(index + kReadAheadEntries);
+    const TBlockAddress ahead = FValues[at];
+    // Blocks stored in key order lie many to a page: the line asked for with the entry before
+    // is near enough, and the lookup behind the hint is spared.
+    const TBlockAddress before = FValues[at - 1];
+    if ((before.PageId != ahead.PageId || ahead.Offset - before.Offset > 64) &&
+        FOpen->load(std::memory_order_relaxed)) {
+      FPages->Prefetch(ahead.PageId, ahead.Offset - 4);  // the slot's header, then its data
+    }
   }
   return {FKeys.data() + static_cast<std::size_t>(index) * FKeySize, FValues[index]};
 }
@@ -177,21 +187,50 @@ TBPTree::~TBPTree() {
 }
 
 // Locks a node page and checks that it looks like one.
+namespace {
+
+// A node's header fields within their bounds.
+bool NodeHeadSound(const std::uint8_t* page, std::int32_t maxKeys) {
+  const std::int32_t count = GetI32(page + kCountOff);
+  const std::int32_t kind = GetI32(page + kKindOff);
+  return GetI32(page) == static_cast<std::int32_t>(TPageType::BPTreeNode) && count >= 0 &&
+         count <= maxKeys && (kind == 0 || kind == 1);
+}
+
+bool KeysAscend(const TBPTreeNode& node, const TNodeView& v) {
+  for (std::int32_t i = 1; i < v.Count(); ++i)
+    if (node.Compare(v.Key(i - 1), v.Key(i)) > 0) return false;
+  return true;
+}
+
+}  // namespace
+
 TPageGuard TBPTree::LoadNode(std::int32_t pageId) {
   TPageGuard page(FPageManager, pageId);
   const TNodeView v(page.Frame(), FNode->KeySize(), FNode->MaxKeys());
-  if (page->PageType() != static_cast<std::int32_t>(TPageType::BPTreeNode) || v.Count() < 0 ||
-      v.Count() > FNode->MaxKeys() || (v.Kind() != 0 && v.Kind() != 1)) {
-    FailTree(kMsgFileDamaged);
-  }
+  if (!NodeHeadSound(page.Buffer(), FNode->MaxKeys())) FailTree(kMsgFileDamaged);
   // The searches rely on ascending keys: a node read from the file with keys out of order
   // would let inserts slip in duplicates and searches miss entries. Checked once per read.
   if (!page->ContentChecked()) {
-    for (std::int32_t i = 1; i < v.Count(); ++i)
-      if (FNode->Compare(v.Key(i - 1), v.Key(i)) > 0) FailTree(kMsgFileDamaged);
+    if (!KeysAscend(*FNode, v)) FailTree(kMsgFileDamaged);
     page->SetContentChecked();
   }
   return page;
+}
+
+bool TBPTree::CopyLeafUncached(std::int32_t pageId, std::uint8_t* copy) {
+  return FPageManager.LookUncached(pageId, [&](TUncachedPage& page) {
+    // Checked on the copy: what is checked is what is used.
+    std::memcpy(copy, page.Buffer(), kPageSize);
+    if (!NodeHeadSound(copy, FNode->MaxKeys()) || GetI32(copy + kKindOff) != 1) return false;
+    if (!page.Checked()) {
+      if (!KeysAscend(*FNode, TNodeView(copy, FNode->KeySize(), FNode->MaxKeys()))) return false;
+      // No marks: only that these bytes passed.
+      const std::uint64_t none[kPageSize / 64] = {};
+      page.KeepCheck(none);
+    }
+    return true;
+  });
 }
 
 void TBPTree::SetRoot(std::int32_t pageId) {
@@ -630,11 +669,17 @@ void TBPTree::ScanRange(const void* low, const void* high, bool lowInclusive, bo
   // Leaf by leaf, the run between the bounds found by binary search and handed over whole: a
   // scan of the whole tree does no per-key work beyond copying. Keys below the low bound (or
   // equal to an exclusive one) can run on into the next leaf; they are skipped there too.
+  if (!leaf) return;
   const std::int32_t bound = FPageManager.PageCount();
   std::vector<TBlockAddress> values;
-  for (std::int32_t visited = 0; leaf; ++visited) {
+  // Once the cache is full, the leaves after the first are read from the file's view where
+  // they are not cached: a walk over more leaves than the cache holds would otherwise read
+  // each into a frame, pushing out another.
+  alignas(64) std::uint8_t copy[kPageSize];
+  for (std::int32_t visited = 0;; ++visited) {
     if (visited > bound) FailTree(kMsgFileDamaged);
-    const TNodeView v(leaf.Frame(), FNode->KeySize(), FNode->MaxKeys());
+    const TNodeView v = leaf ? TNodeView(leaf.Frame(), FNode->KeySize(), FNode->MaxKeys())
+                             : TNodeView(copy, FNode->KeySize(), FNode->MaxKeys());
     if (!v.IsLeaf()) FailTree(kMsgFileDamaged);
     const std::int32_t count = v.Count();
     const std::int32_t first =
@@ -647,10 +692,12 @@ void TBPTree::ScanRange(const void* low, const void* high, bool lowInclusive, bo
       visit(v.Key(first), values.data(), end - first);
     }
     if (end < count) break;
-    const std::int32_t next = leaf->NextPage();
+    const std::int32_t next = GetI32((leaf ? leaf.Buffer() : copy) + 12);
     leaf.Release();
     if (next == 0) break;
-    leaf = LoadNode(next);
+    // A leaf that is cached, or that does not look right in the view, is locked: that reports
+    // what is wrong with it.
+    if (!FPageManager.CacheFull() || !CopyLeafUncached(next, copy)) leaf = LoadNode(next);
   }
 }
 

@@ -806,6 +806,8 @@ class TPageCache {
     stretch->Flags[state.Index].store(flags | kKept, std::memory_order_release);
   }
 
+  bool FullLocked() const noexcept { return FFrameCount >= FCapacity; }
+
   IPagedFile& FFile;
   std::int32_t FGlobalSize = 0;
   std::int64_t FEndOffset = 0;
@@ -1228,6 +1230,11 @@ void TPageManager::MarkFailed() noexcept {
   if (FCache) FCache->MarkFailed();
 }
 
+bool TPageManager::CacheFull() {
+  std::lock_guard<std::mutex> table(FCache->FTableLock);
+  return FCache->FullLocked();
+}
+
 std::int32_t TPageManager::PageCount() {
   std::lock_guard<std::mutex> table(FCache->FTableLock);
   return static_cast<std::int32_t>((FCache->FEndOffset - FCache->FirstPageOffset()) / kPageSize);
@@ -1323,10 +1330,9 @@ void TPageManager::Prefetch(std::int32_t pageId, std::int32_t offset) const noex
           std::memory_order_acquire);
   if (!copy) return;
   const std::int64_t page = copy[parts.Entry].load(std::memory_order_relaxed);
+  // A page with a frame is read from the frame, so the line is asked for in vain; telling
+  // costs more than the line.
   if (page == 0 || !FCache->InView(page)) return;
-  const TPageCache::TPageState state = FCache->StateOf(page);
-  const std::uint8_t flags = state.Flags();
-  if (flags & TPageCache::kFramed) return;
   const std::int32_t at = std::clamp(offset, 0, kPageSize - 1);
   __builtin_prefetch(view + page + at);
 }
