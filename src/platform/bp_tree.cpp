@@ -218,20 +218,27 @@ TPageGuard TBPTree::LoadNode(std::int32_t pageId) {
   return page;
 }
 
-bool TBPTree::CopyLeafUncached(std::int32_t pageId, std::uint8_t* copy) {
-  return FPageManager.LookUncached(pageId, [&](TUncachedPage& page) {
-    // Checked on the copy: what is checked is what is used.
+namespace {
+
+// A leaf that is not cached, copied from the file's view with LoadNode's checks; false when it
+// is cached or fails them (LoadNode then tells why).
+bool CopyLeafUncached(TPageManager& pages, const TBPTreeNode& node, std::int32_t pageId,
+                      std::uint8_t* copy) {
+  return pages.LookUncached(pageId, [&](TUncachedPage& page) {
+    // Checked on the copy: what is checked is what is used. The key order is checked on every
+    // read: keeping the check would map a page's worth of marks per stretch of the file,
+    // which costs more than the comparisons.
     std::memcpy(copy, page.Buffer(), kPageSize);
-    if (!NodeHeadSound(copy, FNode->MaxKeys()) || GetI32(copy + kKindOff) != 1) return false;
-    if (!page.Checked()) {
-      if (!KeysAscend(*FNode, TNodeView(copy, FNode->KeySize(), FNode->MaxKeys()))) return false;
-      // No marks: only that these bytes passed.
-      const std::uint64_t none[kPageSize / 64] = {};
-      page.KeepCheck(none);
-    }
-    return true;
+    return NodeHeadSound(copy, node.MaxKeys()) && GetI32(copy + kKindOff) == 1 &&
+           KeysAscend(node, TNodeView(copy, node.KeySize(), node.MaxKeys()));
   });
 }
+
+// Leaves a walk reads into the cache before it reads the rest from the file's view: a short
+// range keeps its few leaves cached, a long walk takes no more than these frames.
+constexpr std::int32_t kLeavesThroughCache = 64;
+
+}  // namespace
 
 void TBPTree::SetRoot(std::int32_t pageId) {
   FRootPage = pageId;
@@ -672,9 +679,9 @@ void TBPTree::ScanRange(const void* low, const void* high, bool lowInclusive, bo
   if (!leaf) return;
   const std::int32_t bound = FPageManager.PageCount();
   std::vector<TBlockAddress> values;
-  // Once the cache is full, the leaves after the first are read from the file's view where
-  // they are not cached: a walk over more leaves than the cache holds would otherwise read
-  // each into a frame, pushing out another.
+  // Leaves past the first few are read from the file's view where they are not cached: a walk
+  // over more leaves than the cache holds would otherwise read each into a frame, pushing out
+  // another.
   alignas(64) std::uint8_t copy[kPageSize];
   for (std::int32_t visited = 0;; ++visited) {
     if (visited > bound) FailTree(kMsgFileDamaged);
@@ -697,7 +704,8 @@ void TBPTree::ScanRange(const void* low, const void* high, bool lowInclusive, bo
     if (next == 0) break;
     // A leaf that is cached, or that does not look right in the view, is locked: that reports
     // what is wrong with it.
-    if (!FPageManager.CacheFull() || !CopyLeafUncached(next, copy)) leaf = LoadNode(next);
+    if (visited < kLeavesThroughCache || !CopyLeafUncached(FPageManager, *FNode, next, copy))
+      leaf = LoadNode(next);
   }
 }
 

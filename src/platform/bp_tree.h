@@ -138,9 +138,6 @@ class TBPTree {
   enum class TScan { Skip, Take, Stop };
 
   TPageGuard LoadNode(std::int32_t pageId);
-  // A leaf that is not cached, copied from the file's view with LoadNode's checks; false when
-  // it is cached or fails them (LoadNode then tells why).
-  bool CopyLeafUncached(std::int32_t pageId, std::uint8_t* copy);
   void SetRoot(std::int32_t pageId);
   TSplit InsertInto(TPageCacheFrame* frame, const void* key, TBlockAddress value, int depth);
   TSplit SplitLeaf(TPageCacheFrame* frame, std::int32_t pos, const void* key, TBlockAddress value);

@@ -806,8 +806,6 @@ class TPageCache {
     stretch->Flags[state.Index].store(flags | kKept, std::memory_order_release);
   }
 
-  bool FullLocked() const noexcept { return FFrameCount >= FCapacity; }
-
   IPagedFile& FFile;
   std::int32_t FGlobalSize = 0;
   std::int64_t FEndOffset = 0;
@@ -1228,11 +1226,6 @@ void TPageManager::WriteGlobalData(std::int32_t offset, const void* buffer, std:
 
 void TPageManager::MarkFailed() noexcept {
   if (FCache) FCache->MarkFailed();
-}
-
-bool TPageManager::CacheFull() {
-  std::lock_guard<std::mutex> table(FCache->FTableLock);
-  return FCache->FullLocked();
 }
 
 std::int32_t TPageManager::PageCount() {

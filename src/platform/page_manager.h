@@ -294,9 +294,9 @@ class TPageManager {
   // Locks the page's frame in the cache; give it back with ReleasePage.
   TPageCacheFrame* LockPage(std::int32_t pageId);
   void ReleasePage(TPageCacheFrame* frame) noexcept;
-  // A hint that the bytes at offset in the page will soon be read through LookUncached: their
-  // line in the file's view is asked from memory ahead, so that reads in no order overlap
-  // their waits. Reads nothing it could fault on.
+  // A hint that the bytes at offset in the page will soon be read through LookUncached: when
+  // the page is not cached, their line is asked from memory ahead, so that reads in no order
+  // overlap their waits. Reads nothing it could fault on.
   void Prefetch(std::int32_t pageId, std::int32_t offset) const noexcept;
   // Reads a page that is not cached straight from the file's view, taking neither a frame
   // nor a lock: reads in no order over a store larger than the cache then neither evict a
@@ -319,8 +319,6 @@ class TPageManager {
   void MarkFailed() noexcept;
 
   std::int32_t GlobalDataSize() const noexcept { return FGlobalDataSize; }
-  // Whether the cache holds as many frames as it should: a page locked now pushes another out.
-  bool CacheFull();
   // Pages in the file (map pages included): a bound for walks over page chains.
   std::int32_t PageCount();
 

@@ -634,7 +634,7 @@ class TTreeReadCountingFile : public IPagedFile {
 };
 
 // A tree of 4-byte keys in a file on disk, opened with a cache of 16 frames: a walk over all
-// its leaves fills the cache long before its end.
+// its leaves fills the cache long before its end, and reads most of them from the view.
 struct TDiskTree {
   std::string Path;
   std::unique_ptr<base::TFileStream> Stream;
@@ -697,8 +697,8 @@ TEST(BPTreeTest, WalksPastAFullCacheReadLeavesFromTheFileAndSeeEveryChange) {
   TDiskTree store;
   store.Open(true);
   std::map<std::int32_t, std::int32_t> model;
-  std::vector<std::int32_t> keys(30000);
-  for (std::int32_t k = 0; k < 30000; ++k) keys[static_cast<std::size_t>(k)] = 2 * k;
+  std::vector<std::int32_t> keys(60000);
+  for (std::int32_t k = 0; k < 60000; ++k) keys[static_cast<std::size_t>(k)] = 2 * k;
   std::shuffle(keys.begin(), keys.end(), std::mt19937(7));
   for (std::int32_t k : keys) {
     store.Tree->Insert(&k, {kPageIdBaseForTest + k, 20});
@@ -707,7 +707,7 @@ TEST(BPTreeTest, WalksPastAFullCacheReadLeavesFromTheFileAndSeeEveryChange) {
   store.Close();
   store.Open(false);
   const std::size_t leaves = store.Leaves().size();
-  ASSERT_GT(leaves, 100u);
+  ASSERT_GT(leaves, 200u);
   auto expected = [&](std::int32_t low, std::int32_t high, bool inclusive) {
     std::vector<std::pair<std::int32_t, std::int32_t>> want;
     for (const auto& [k, v] : model)
@@ -717,7 +717,7 @@ TEST(BPTreeTest, WalksPastAFullCacheReadLeavesFromTheFileAndSeeEveryChange) {
   const std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
   const std::int32_t highest = std::numeric_limits<std::int32_t>::max();
   ASSERT_EQ(store.Range(lowest, highest, true), expected(lowest, highest, true));
-  // Once the cache is full, a walk reads the leaves it does not hold from the view.
+  // Past its first leaves, a walk reads the leaves the cache does not hold from the view.
   const int readsBefore = store.Counting->Reads;
   ASSERT_EQ(store.Range(lowest, highest, true), expected(lowest, highest, true));
   EXPECT_LT(store.Counting->Reads - readsBefore, static_cast<int>(leaves / 2));
@@ -726,7 +726,7 @@ TEST(BPTreeTest, WalksPastAFullCacheReadLeavesFromTheFileAndSeeEveryChange) {
   std::mt19937 rng(11);
   for (int round = 0; round < 4; ++round) {
     for (int i = 0; i < 3000; ++i) {
-      const std::int32_t k = static_cast<std::int32_t>(rng() % 60000) | 1;
+      const std::int32_t k = static_cast<std::int32_t>(rng() % 120000) | 1;
       if (model.count(k)) {
         store.Tree->Delete(&k, {model[k], 20});
         model.erase(k);
@@ -736,7 +736,7 @@ TEST(BPTreeTest, WalksPastAFullCacheReadLeavesFromTheFileAndSeeEveryChange) {
       }
     }
     ASSERT_EQ(store.Range(lowest, highest, true), expected(lowest, highest, true)) << round;
-    ASSERT_EQ(store.Range(999, 40001, false), expected(999, 40001, false)) << round;
+    ASSERT_EQ(store.Range(999, 80001, false), expected(999, 80001, false)) << round;
   }
 }
 
