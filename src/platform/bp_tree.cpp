@@ -39,9 +39,6 @@ class TNodeView {
  public:
   TNodeView(TPageCacheFrame* frame, std::int32_t keySize, std::int32_t maxKeys)
       : FBuf(frame->Buffer()), FKeySize(keySize), FMaxKeys(maxKeys) {}
-  // Over a copy of a page.
-  TNodeView(std::uint8_t* page, std::int32_t keySize, std::int32_t maxKeys)
-      : FBuf(page), FKeySize(keySize), FMaxKeys(maxKeys) {}
 
   std::int32_t Count() const { return GetI32(FBuf + kCountOff); }
   void SetCount(std::int32_t n) { PutI32(FBuf + kCountOff, n); }
@@ -136,7 +133,8 @@ TIndexInfo TIndexInfoList::GetItem(std::int32_t index) const {
     // Blocks stored in key order lie many to a page: the line asked for with the entry before
     // is near enough, and the lookup behind the hint is spared.
     const TBlockAddress before = FValues[at - 1];
-    if ((before.PageId != ahead.PageId || ahead.Offset - before.Offset > 64) &&
+    if ((before.PageId != ahead.PageId || ahead.Offset - before.Offset > 64 ||
+         ahead.Offset < before.Offset) &&
         FOpen->load(std::memory_order_relaxed)) {
       FPages->Prefetch(ahead.PageId, ahead.Offset - 4);  // the slot's header, then its data
     }
@@ -187,58 +185,22 @@ TBPTree::~TBPTree() {
 }
 
 // Locks a node page and checks that it looks like one.
-namespace {
-
-// A node's header fields within their bounds.
-bool NodeHeadSound(const std::uint8_t* page, std::int32_t maxKeys) {
-  const std::int32_t count = GetI32(page + kCountOff);
-  const std::int32_t kind = GetI32(page + kKindOff);
-  return GetI32(page) == static_cast<std::int32_t>(TPageType::BPTreeNode) && count >= 0 &&
-         count <= maxKeys && (kind == 0 || kind == 1);
-}
-
-bool KeysAscend(const TBPTreeNode& node, const TNodeView& v) {
-  for (std::int32_t i = 1; i < v.Count(); ++i)
-    if (node.Compare(v.Key(i - 1), v.Key(i)) > 0) return false;
-  return true;
-}
-
-}  // namespace
-
 TPageGuard TBPTree::LoadNode(std::int32_t pageId) {
   TPageGuard page(FPageManager, pageId);
   const TNodeView v(page.Frame(), FNode->KeySize(), FNode->MaxKeys());
-  if (!NodeHeadSound(page.Buffer(), FNode->MaxKeys())) FailTree(kMsgFileDamaged);
+  if (page->PageType() != static_cast<std::int32_t>(TPageType::BPTreeNode) || v.Count() < 0 ||
+      v.Count() > FNode->MaxKeys() || (v.Kind() != 0 && v.Kind() != 1)) {
+    FailTree(kMsgFileDamaged);
+  }
   // The searches rely on ascending keys: a node read from the file with keys out of order
   // would let inserts slip in duplicates and searches miss entries. Checked once per read.
   if (!page->ContentChecked()) {
-    if (!KeysAscend(*FNode, v)) FailTree(kMsgFileDamaged);
+    for (std::int32_t i = 1; i < v.Count(); ++i)
+      if (FNode->Compare(v.Key(i - 1), v.Key(i)) > 0) FailTree(kMsgFileDamaged);
     page->SetContentChecked();
   }
   return page;
 }
-
-namespace {
-
-// A leaf that is not cached, copied from the file's view with LoadNode's checks; false when it
-// is cached or fails them (LoadNode then tells why).
-bool CopyLeafUncached(TPageManager& pages, const TBPTreeNode& node, std::int32_t pageId,
-                      std::uint8_t* copy) {
-  return pages.LookUncached(pageId, [&](TUncachedPage& page) {
-    // Checked on the copy: what is checked is what is used. The key order is checked on every
-    // read: keeping the check would map a page's worth of marks per stretch of the file,
-    // which costs more than the comparisons.
-    std::memcpy(copy, page.Buffer(), kPageSize);
-    return NodeHeadSound(copy, node.MaxKeys()) && GetI32(copy + kKindOff) == 1 &&
-           KeysAscend(node, TNodeView(copy, node.KeySize(), node.MaxKeys()));
-  });
-}
-
-// Leaves a walk reads into the cache before it reads the rest from the file's view: a short
-// range keeps its few leaves cached, a long walk takes no more than these frames.
-constexpr std::int32_t kLeavesThroughCache = 64;
-
-}  // namespace
 
 void TBPTree::SetRoot(std::int32_t pageId) {
   FRootPage = pageId;
@@ -676,17 +638,11 @@ void TBPTree::ScanRange(const void* low, const void* high, bool lowInclusive, bo
   // Leaf by leaf, the run between the bounds found by binary search and handed over whole: a
   // scan of the whole tree does no per-key work beyond copying. Keys below the low bound (or
   // equal to an exclusive one) can run on into the next leaf; they are skipped there too.
-  if (!leaf) return;
   const std::int32_t bound = FPageManager.PageCount();
   std::vector<TBlockAddress> values;
-  // Leaves past the first few are read from the file's view where they are not cached: a walk
-  // over more leaves than the cache holds would otherwise read each into a frame, pushing out
-  // another.
-  alignas(64) std::uint8_t copy[kPageSize];
-  for (std::int32_t visited = 0;; ++visited) {
+  for (std::int32_t visited = 0; leaf; ++visited) {
     if (visited > bound) FailTree(kMsgFileDamaged);
-    const TNodeView v = leaf ? TNodeView(leaf.Frame(), FNode->KeySize(), FNode->MaxKeys())
-                             : TNodeView(copy, FNode->KeySize(), FNode->MaxKeys());
+    const TNodeView v(leaf.Frame(), FNode->KeySize(), FNode->MaxKeys());
     if (!v.IsLeaf()) FailTree(kMsgFileDamaged);
     const std::int32_t count = v.Count();
     const std::int32_t first =
@@ -699,13 +655,10 @@ void TBPTree::ScanRange(const void* low, const void* high, bool lowInclusive, bo
       visit(v.Key(first), values.data(), end - first);
     }
     if (end < count) break;
-    const std::int32_t next = GetI32((leaf ? leaf.Buffer() : copy) + 12);
+    const std::int32_t next = leaf->NextPage();
     leaf.Release();
     if (next == 0) break;
-    // A leaf that is cached, or that does not look right in the view, is locked: that reports
-    // what is wrong with it.
-    if (visited < kLeavesThroughCache || !CopyLeafUncached(FPageManager, *FNode, next, copy))
-      leaf = LoadNode(next);
+    leaf = LoadNode(next);
   }
 }
 

@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <limits>
 #include <map>
@@ -15,7 +12,6 @@
 #include <tuple>
 #include <vector>
 
-#include "base/stream.h"
 #include "platform/block_manager.h"
 #include "platform/block_store_test_file.h"
 
@@ -605,184 +601,6 @@ TEST(BPTreeTest, FailedWriteOrSyncLeavesTheOldOrNewTableOrARefusedFile) {
   }
   TTable table(file, false);
   EXPECT_EQ(table.Read(sizes), newState);
-}
-
-// ---- walks over more leaves than the cache holds, in a file on disk ----
-
-// Counts the pages read into the cache; pages not cached can also be read from the view.
-class TTreeReadCountingFile : public IPagedFile {
- public:
-  explicit TTreeReadCountingFile(IPagedFile& file) : FFile(file) {}
-  int Reads = 0;
-  void ReadAt(std::int64_t offset, void* buffer, std::size_t count) override {
-    ++Reads;
-    FFile.ReadAt(offset, buffer, count);
-  }
-  void WriteAt(std::int64_t offset, const void* buffer, std::size_t count) override {
-    FFile.WriteAt(offset, buffer, count);
-  }
-  std::int64_t Size() override { return FFile.Size(); }
-  void SetSize(std::int64_t size) override { FFile.SetSize(size); }
-  void Sync() override { FFile.Sync(); }
-  const std::uint8_t* ViewFile(std::size_t length) override { return FFile.ViewFile(length); }
-  void ReleaseView(const std::uint8_t* view, std::size_t length) noexcept override {
-    FFile.ReleaseView(view, length);
-  }
-
- private:
-  IPagedFile& FFile;
-};
-
-// A tree of 4-byte keys in a file on disk, opened with a cache of 16 frames: a walk over all
-// its leaves fills the cache long before its end, and reads most of them from the view.
-struct TDiskTree {
-  std::string Path;
-  std::unique_ptr<base::TFileStream> Stream;
-  std::unique_ptr<TStreamPagedFile> Disk;
-  std::unique_ptr<TTreeReadCountingFile> Counting;
-  std::unique_ptr<TPageManager> Pages;
-  std::unique_ptr<TBPTree> Tree;
-
-  TDiskTree() {
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    Path = ::testing::TempDir() + "bp_tree_" + std::to_string(::getpid()) + "_" + name + ".hqb";
-  }
-  ~TDiskTree() {
-    Close();
-    std::remove(Path.c_str());
-  }
-  void Open(bool create) {
-    Stream = std::make_unique<base::TFileStream>(
-        Path, create ? base::TFileMode::Create : base::TFileMode::OpenReadWrite);
-    Disk = std::make_unique<TStreamPagedFile>(*Stream);
-    Counting = std::make_unique<TTreeReadCountingFile>(*Disk);
-    Pages = std::make_unique<TPageManager>(*Counting, 4, create, 16, 2);
-    std::int32_t root = 0;
-    Pages->ReadGlobalData(0, &root, 4);
-    Tree = std::make_unique<TBPTree>(*Pages, root, std::make_unique<TIntegerBPTreeNode>());
-    Tree->OnRootChanged = [this](TBPTree&, std::int32_t page) {
-      Pages->WriteGlobalData(0, &page, 4);
-    };
-  }
-  void Close() {
-    Tree.reset();
-    if (Pages) Pages->Close();
-    Pages.reset();
-    Counting.reset();
-    Disk.reset();
-    Stream.reset();
-  }
-  // The leaves in key order.
-  std::vector<std::int32_t> Leaves() {
-    std::vector<std::int32_t> leaves;
-    for (std::int32_t id = Tree->FirstLeaf(); id != 0;) {
-      leaves.push_back(id);
-      id = TPageGuard(*Pages, id)->NextPage();
-    }
-    return leaves;
-  }
-  // The entries from low to high as keys and their values' page ids.
-  std::vector<std::pair<std::int32_t, std::int32_t>> Range(std::int32_t low, std::int32_t high,
-                                                           bool inclusive) {
-    std::vector<std::pair<std::int32_t, std::int32_t>> got;
-    const auto list = Tree->FindRange(&low, &high, inclusive, inclusive);
-    for (std::int32_t i = 0; i < list->GetCount(); ++i)
-      got.emplace_back(detail::GetI32(list->GetItem(i).Key), list->GetItem(i).Value.PageId);
-    return got;
-  }
-};
-
-TEST(BPTreeTest, WalksPastAFullCacheReadLeavesFromTheFileAndSeeEveryChange) {
-  TDiskTree store;
-  store.Open(true);
-  std::map<std::int32_t, std::int32_t> model;
-  std::vector<std::int32_t> keys(60000);
-  for (std::int32_t k = 0; k < 60000; ++k) keys[static_cast<std::size_t>(k)] = 2 * k;
-  std::shuffle(keys.begin(), keys.end(), std::mt19937(7));
-  for (std::int32_t k : keys) {
-    store.Tree->Insert(&k, {kPageIdBaseForTest + k, 20});
-    model[k] = kPageIdBaseForTest + k;
-  }
-  store.Close();
-  store.Open(false);
-  const std::size_t leaves = store.Leaves().size();
-  ASSERT_GT(leaves, 200u);
-  auto expected = [&](std::int32_t low, std::int32_t high, bool inclusive) {
-    std::vector<std::pair<std::int32_t, std::int32_t>> want;
-    for (const auto& [k, v] : model)
-      if (inclusive ? (k >= low && k <= high) : (k > low && k < high)) want.emplace_back(k, v);
-    return want;
-  };
-  const std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
-  const std::int32_t highest = std::numeric_limits<std::int32_t>::max();
-  ASSERT_EQ(store.Range(lowest, highest, true), expected(lowest, highest, true));
-  // Past its first leaves, a walk reads the leaves the cache does not hold from the view.
-  const int readsBefore = store.Counting->Reads;
-  ASSERT_EQ(store.Range(lowest, highest, true), expected(lowest, highest, true));
-  EXPECT_LT(store.Counting->Reads - readsBefore, static_cast<int>(leaves / 2));
-  // Leaves changed since, in the cache or written back from it (pages split and moved), read
-  // as they are now.
-  std::mt19937 rng(11);
-  for (int round = 0; round < 4; ++round) {
-    for (int i = 0; i < 3000; ++i) {
-      const std::int32_t k = static_cast<std::int32_t>(rng() % 120000) | 1;
-      if (model.count(k)) {
-        store.Tree->Delete(&k, {model[k], 20});
-        model.erase(k);
-      } else {
-        store.Tree->Insert(&k, {kPageIdBaseForTest + k, 20});
-        model[k] = kPageIdBaseForTest + k;
-      }
-    }
-    ASSERT_EQ(store.Range(lowest, highest, true), expected(lowest, highest, true)) << round;
-    ASSERT_EQ(store.Range(999, 80001, false), expected(999, 80001, false)) << round;
-  }
-}
-
-TEST(BPTreeTest, DamageInALeafPastAFullCacheIsReported) {
-  struct TCase {
-    const char* Name;
-    std::int32_t At;
-    std::int32_t Value;
-  };
-  // Keys at 24 on, the first of them 2 x its position: two keys swapped, or a field out of
-  // its bounds.
-  for (const TCase c : {TCase{"keys out of order", 24 + 4 * 3, -1}, TCase{"page type", 0, 3},
-                        TCase{"count above M", 16, 339}, TCase{"internal kind", 20, 0},
-                        TCase{"unknown kind", 20, 7}}) {
-    TDiskTree store;
-    store.Open(true);
-    for (std::int32_t k = 0; k < 40000; ++k) store.Tree->Insert(&k, {kPageIdBaseForTest + k, 20});
-    const std::vector<std::int32_t> leaves = store.Leaves();
-    ASSERT_GT(leaves.size(), 100u);
-    const std::int64_t offset = store.Pages->PageOffset(leaves[100]);
-    store.Close();
-    {
-      base::TFileStream file(store.Path, base::TFileMode::OpenReadWrite);
-      if (c.Value == -1) {  // the key after it in its place
-        std::int32_t pair[2];
-        file.Seek(offset + c.At, base::TSeekOrigin::Begin);
-        file.Read(pair, sizeof pair);
-        std::swap(pair[0], pair[1]);
-        file.Seek(offset + c.At, base::TSeekOrigin::Begin);
-        file.Write(pair, sizeof pair);
-      } else {
-        file.Seek(offset + c.At, base::TSeekOrigin::Begin);
-        file.Write(&c.Value, 4);
-      }
-    }
-    store.Open(false);
-    const std::int32_t low = 0, high = 39999;
-    for (int walk = 0; walk < 2; ++walk) {
-      EXPECT_EQ(TreeMessageOf([&] { store.Tree->FindRange(&low, &high, true, true); }),
-                kMsgFileDamaged)
-          << c.Name;
-    }
-    // The leaves before it read right.
-    const auto list = store.Tree->FindRange(&low, &low, true, true);
-    EXPECT_EQ(list->GetCount(), 1) << c.Name;
-  }
 }
 
 }  // namespace
