@@ -1,6 +1,7 @@
 // The paged block store (page manager, block manager, B+ tree) against SQLite on the same
 // work: 1,000,000 integer keys with 40-byte values inserted in random order, as many point
-// lookups, a full scan in key order, and deleting half of the keys. SQLite gets a table with
+// lookups, a full scan in key order (also of both stores written in key order), and deleting
+// half of the keys. SQLite gets a table with
 // an integer primary key, no journal, one transaction per phase (reads too, so that it does
 // not lock the file per statement) and prepared statements.
 // Both stores live in files in the temporary folder; closing (and its sync) is timed with
@@ -119,16 +120,40 @@ struct TBlockTable {
   }
 };
 
+void FillBlockStore(const std::string& path, const std::vector<std::int32_t>& keys) {
+  TBlockTable table(path, true);
+  char value[kValueSize];
+  for (std::int32_t key : keys) {
+    ValueOf(key, value);
+    table.Put(key, value);
+  }
+  table.Close();
+}
+
 const std::string& PopulatedBlockStore() {
   static const std::string path = [] {
     const std::string p = TempPath("bench_block_store.hqb");
-    TBlockTable table(p, true);
-    char value[kValueSize];
-    for (std::int32_t key : ShuffledKeys()) {
-      ValueOf(key, value);
-      table.Put(key, value);
-    }
-    table.Close();
+    FillBlockStore(p, ShuffledKeys());
+    return p;
+  }();
+  return path;
+}
+
+// The same keys written in ascending order, as the program's stores are written (element by
+// element): each block lies beside the block of the next key.
+const std::vector<std::int32_t>& AscendingKeys() {
+  static const std::vector<std::int32_t> keys = [] {
+    std::vector<std::int32_t> k(kKeys);
+    std::iota(k.begin(), k.end(), 0);
+    return k;
+  }();
+  return keys;
+}
+
+const std::string& PopulatedBlockStoreInOrder() {
+  static const std::string path = [] {
+    const std::string p = TempPath("bench_block_store_in_order.hqb");
+    FillBlockStore(p, AscendingKeys());
     return p;
   }();
   return path;
@@ -157,14 +182,15 @@ struct TSqlite {
   }
 };
 
-void SqliteInsertAll(const std::string& path) {
+void SqliteInsertAll(const std::string& path,
+                     const std::vector<std::int32_t>& keys = ShuffledKeys()) {
   std::remove(path.c_str());
   TSqlite db(path);
   db.Exec("CREATE TABLE t (k INTEGER PRIMARY KEY, v BLOB NOT NULL)");
   db.Exec("BEGIN");
   sqlite3_stmt* insert = db.Prepare("INSERT INTO t (k, v) VALUES (?, ?)");
   char value[kValueSize];
-  for (std::int32_t key : ShuffledKeys()) {
+  for (std::int32_t key : keys) {
     ValueOf(key, value);
     sqlite3_bind_int(insert, 1, key);
     sqlite3_bind_blob(insert, 2, value, kValueSize, SQLITE_STATIC);
@@ -179,6 +205,15 @@ const std::string& PopulatedSqlite() {
   static const std::string path = [] {
     const std::string p = TempPath("bench_block_store.sqlite");
     SqliteInsertAll(p);
+    return p;
+  }();
+  return path;
+}
+
+const std::string& PopulatedSqliteInOrder() {
+  static const std::string path = [] {
+    const std::string p = TempPath("bench_block_store_in_order.sqlite");
+    SqliteInsertAll(p, AscendingKeys());
     return p;
   }();
   return path;
@@ -245,8 +280,8 @@ void BM_Lookup_Sqlite(benchmark::State& state) {
 
 // ---- full scan in key order ----
 
-void BM_Scan_BlockStore(benchmark::State& state) {
-  TBlockTable table(PopulatedBlockStore(), false, static_cast<std::int32_t>(state.range(0)));
+void ScanBlockStore(benchmark::State& state, const std::string& path) {
+  TBlockTable table(path, false, static_cast<std::int32_t>(state.range(0)));
   std::int64_t bytes = 0;
   TFirstRound first;
   for (auto _ : state) {
@@ -295,8 +330,16 @@ void BM_ScanBatched_BlockStore(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kKeys);
 }
 
-void BM_Scan_Sqlite(benchmark::State& state) {
-  TSqlite db(PopulatedSqlite());
+void BM_Scan_BlockStore(benchmark::State& state) {
+  ScanBlockStore(state, PopulatedBlockStore());
+}
+
+void BM_ScanInOrder_BlockStore(benchmark::State& state) {
+  ScanBlockStore(state, PopulatedBlockStoreInOrder());
+}
+
+void ScanSqlite(benchmark::State& state, const std::string& path) {
+  TSqlite db(path);
   db.Exec("BEGIN");
   sqlite3_stmt* scan = db.Prepare("SELECT k, v FROM t ORDER BY k");
   std::int64_t bytes = 0;
@@ -314,6 +357,14 @@ void BM_Scan_Sqlite(benchmark::State& state) {
   db.Exec("COMMIT");
   benchmark::DoNotOptimize(bytes);
   state.SetItemsProcessed(state.iterations() * kKeys);
+}
+
+void BM_Scan_Sqlite(benchmark::State& state) {
+  ScanSqlite(state, PopulatedSqlite());
+}
+
+void BM_ScanInOrder_Sqlite(benchmark::State& state) {
+  ScanSqlite(state, PopulatedSqliteInOrder());
 }
 
 // ---- delete every other key ----
@@ -429,6 +480,13 @@ BENCHMARK(BM_ScanBatched_BlockStore)
     ->Iterations(kScanRounds)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scan_Sqlite)->Iterations(kScanRounds)->Unit(benchmark::kMillisecond);
+// The single-read scan over stores written in key order.
+BENCHMARK(BM_ScanInOrder_BlockStore)
+    ->Arg(1024)
+    ->Arg(32768)
+    ->Iterations(kScanRounds)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanInOrder_Sqlite)->Iterations(kScanRounds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteHalf_BlockStore)
     ->Arg(1024)
     ->Arg(32768)

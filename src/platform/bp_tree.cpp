@@ -127,9 +127,17 @@ TIndexInfo TIndexInfoList::GetItem(std::int32_t index) const {
   // Far enough ahead for the memory's answer to come before that entry's turn, near enough
   // for the line to be there still.
   constexpr std::int32_t kReadAheadEntries = 16;
-  if (FPages && index + kReadAheadEntries < GetCount() && FOpen->load(std::memory_order_relaxed)) {
-    const TBlockAddress ahead = FValues[static_cast<std::size_t>(index + kReadAheadEntries)];
-    FPages->Prefetch(ahead.PageId, ahead.Offset - 4);  // the slot's header, then its data
+  if (FPages && index + kReadAheadEntries < GetCount()) {
+    const auto at = static_cast<std::size_t>(index + kReadAheadEntries);
+    const TBlockAddress ahead = FValues[at];
+    // Blocks stored in key order lie many to a page: the line asked for with the entry before
+    // is near enough, and the lookup behind the hint is spared.
+    const TBlockAddress before = FValues[at - 1];
+    if ((before.PageId != ahead.PageId || ahead.Offset - before.Offset > 64 ||
+         ahead.Offset < before.Offset) &&
+        FOpen->load(std::memory_order_relaxed)) {
+      FPages->Prefetch(ahead.PageId, ahead.Offset - 4);  // the slot's header, then its data
+    }
   }
   return {FKeys.data() + static_cast<std::size_t>(index) * FKeySize, FValues[index]};
 }

@@ -1375,10 +1375,9 @@ void TPageManager::Prefetch(std::int32_t pageId, std::int32_t offset) const noex
           std::memory_order_acquire);
   if (!copy) return;
   const std::int64_t page = copy[parts.Entry].load(std::memory_order_relaxed);
+  // A page with a frame is read from the frame, so the line is asked for in vain; telling
+  // costs more than the line.
   if (page == 0 || !FCache->InView(page)) return;
-  const TPageCache::TPageState state = FCache->StateOf(page);
-  const std::uint8_t flags = state.Flags();
-  if (flags & TPageCache::kFramed) return;
   const std::int32_t at = std::clamp(offset, 0, kPageSize - 1);
   __builtin_prefetch(view + page + at);
 }
