@@ -382,6 +382,32 @@ class TPipelinedStream final : public detail::TInflatingStream {
   bool FSound = false;  // under FMutex until the worker is joined
 };
 
+// Reads the model stream in stream into model. finish, called once the reader stops and
+// before anything it refused is reported, tells whether the bytes behind the stream came out
+// sound: when they did not, nothing is reported and the answer is false, for the caller to
+// decide what the file's fault is. Whatever the reader refuses in a sound stream is damage.
+template <class Stream, class Finish>
+bool ReadStreamChecked(Stream& stream, IZEBModel& model, const std::string& fileName,
+                       Finish finish) {
+  bool complete = false;
+  try {
+    TZEBModelStreamBuilder::ReadFromStream(stream, model);
+    complete = stream.Position() == stream.Size();
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& error) {
+    if (!finish()) return false;
+    ClearQuietly(model);
+    RaiseDamaged(fileName, error.what());
+  }
+  if (!finish()) return false;
+  if (!complete) {
+    ClearQuietly(model);
+    RaiseDamaged(fileName);
+  }
+  return true;
+}
+
 // Reads a checked body through TPipelinedStream; false when the load must be made the whole
 // way instead (a small stream, no thread, or the pieces failed). Raises as the whole load
 // would once the stream is known sound.
@@ -393,23 +419,7 @@ bool ParsePipelined(std::string_view body, std::uint64_t streamSize, IZEBModel& 
   const auto size = static_cast<std::size_t>(streamSize);
   TPipelinedStream stream(body, std::unique_ptr<char[]>(new char[size]), size);
   if (!stream.Start()) return false;
-  bool complete = false;
-  try {
-    TZEBModelStreamBuilder::ReadFromStream(stream, model);
-    complete = stream.Position() == stream.Size();
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception& error) {
-    if (!stream.Finish()) return false;
-    ClearQuietly(model);
-    RaiseDamaged(fileName, error.what());
-  }
-  if (!stream.Finish()) return false;
-  if (!complete) {
-    ClearQuietly(model);
-    RaiseDamaged(fileName);
-  }
-  return true;
+  return ReadStreamChecked(stream, model, fileName, [&] { return stream.Finish(); });
 }
 
 // ---- format 2: pieces that inflate each on its own ----
@@ -577,20 +587,7 @@ class TPieceStream final : public detail::TInflatingStream {
 // Reads the model stream in stream (positioned at its start) into model; whatever the reader
 // refuses in a stream whose file passed its checks is damage, reported as such.
 void ReadCheckedStream(base::TMemoryStream& stream, IZEBModel& model, const std::string& fileName) {
-  bool complete = false;
-  try {
-    TZEBModelStreamBuilder::ReadFromStream(stream, model);
-    complete = stream.Position() == stream.Size();
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception& error) {
-    ClearQuietly(model);
-    RaiseDamaged(fileName, error.what());
-  }
-  if (!complete) {
-    ClearQuietly(model);
-    RaiseDamaged(fileName);
-  }
+  ReadStreamChecked(stream, model, fileName, [] { return true; });
 }
 
 // Loads a checked format-2 body. A damaged piece is reported before anything the reader
@@ -615,25 +612,9 @@ void ParsePieces(std::string_view body, std::uint64_t streamSize, IZEBModel& mod
   }
   TPieceStream stream(body, std::move(pieces), std::move(out), size);
   stream.Start(threads);
-  const auto badPieces = [&] {
+  if (!ReadStreamChecked(stream, model, fileName, [&] { return stream.Finish(); })) {
     ClearQuietly(model);
     RaiseBadPieces(fileName);
-  };
-  bool complete = false;
-  try {
-    TZEBModelStreamBuilder::ReadFromStream(stream, model);
-    complete = stream.Position() == stream.Size();
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception& error) {
-    if (!stream.Finish()) badPieces();
-    ClearQuietly(model);
-    RaiseDamaged(fileName, error.what());
-  }
-  if (!stream.Finish()) badPieces();
-  if (!complete) {
-    ClearQuietly(model);
-    RaiseDamaged(fileName);
   }
 }
 
