@@ -88,7 +88,12 @@ endfunction()
 # tests/shared/test_user_folders.cpp), so that no test reads or writes the user's real ones.
 function(zeb_test_user_folders exe)
   if(NOT TARGET test_user_folders)
-    add_library(test_user_folders OBJECT ${PROJECT_SOURCE_DIR}/tests/shared/test_user_folders.cpp)
+    add_library(test_user_folders OBJECT ${PROJECT_SOURCE_DIR}/tests/shared/test_user_folders.cpp
+      ${PROJECT_SOURCE_DIR}/tests/shared/fixtures_dir.cpp)
+    target_include_directories(test_user_folders PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    # The source tree's absolute path goes into this one object only (see fixtures_dir.h).
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/shared/fixtures_dir.cpp PROPERTIES
+      COMPILE_DEFINITIONS ZEB_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
     set_target_properties(test_user_folders PROPERTIES UNITY_BUILD OFF)
   endif()
   target_sources(${exe} PRIVATE $<TARGET_OBJECTS:test_user_folders>)
@@ -104,8 +109,6 @@ function(zeb_tests target)
   add_executable(${exe} ${srcs})
   target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${exe} PRIVATE ${target} ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${exe} PRIVATE
-    ZEB_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
   # Test code is compiled with -O1: it runs briefly and its time goes into the library code,
   # which keeps the build type's level (the benchmarks and the program are unchanged). -O2
   # took about 15% more to compile per test file. At -O1 GCC 12 takes moves of our variants

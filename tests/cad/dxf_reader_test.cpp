@@ -19,6 +19,7 @@
 #include "geom/curve.h"
 #include "samplegen/sample_plan.h"
 #include "samplegen/sample_type_ids.h"
+#include "shared/fixtures_dir.h"
 
 namespace mxt::test {
 namespace {
@@ -26,7 +27,7 @@ namespace {
 using geom::THVNArcType;
 
 std::string DxfFixture(const std::string& name) {
-  return std::string(ZEB_FIXTURES_DIR) + "/cad/" + name;
+  return ZebFixturesDir() + "/cad/" + name;
 }
 
 // A minimal R12 drawing with GBK texts, written by hand: layer 文字 and a middle-centred

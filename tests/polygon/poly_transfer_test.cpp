@@ -14,6 +14,7 @@
 #include "polygon/pgn_file.h"
 #include "polygon/poly_library.h"
 #include "polygon/polygon_test_support.h"
+#include "shared/fixtures_dir.h"
 
 namespace vde {
 namespace {
@@ -40,7 +41,7 @@ std::shared_ptr<zeb::IZEBModel> TransferLibrary(const std::string& types,
 }
 
 std::string PolyRuleFile(const char* name) {
-  return std::string(ZEB_FIXTURES_DIR) + "/../../data/Config/PolyMgr/" + name;
+  return ZebFixturesDir() + "/../../data/Config/PolyMgr/" + name;
 }
 
 // name -> (class name, polygon text) of every polygon, and the class names.

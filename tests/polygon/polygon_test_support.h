@@ -9,6 +9,7 @@
 #include "base/dialogs.h"
 #include "base/text_measure.h"
 #include "polygon/vector_drawing.h"
+#include "shared/fixtures_dir.h"
 
 namespace vde::testing {
 
@@ -45,7 +46,7 @@ class TDrawingTestScope {
 };
 
 inline std::string PolygonFixture(const std::string& name) {
-  return std::string(ZEB_FIXTURES_DIR) + "/polygon/" + name;
+  return ZebFixturesDir() + "/polygon/" + name;
 }
 
 }  // namespace vde::testing

@@ -6,6 +6,7 @@
 
 #include "query/yol_exception.h"
 #include "query/yol_parser.h"
+#include "shared/fixtures_dir.h"
 
 namespace query {
 namespace {
@@ -16,7 +17,7 @@ std::string RoundTripPrinted(std::string_view script) {
 
 // The seed scripts of the parser's fuzz target, written by hand.
 std::filesystem::path RoundTripCorpusFolder() {
-  return std::filesystem::path(ZEB_FIXTURES_DIR) / ".." / ".." / "fuzz" / "corpus" /
+  return std::filesystem::path(ZebFixturesDir()) / ".." / ".." / "fuzz" / "corpus" /
          "fuzz_yol_script";
 }
 

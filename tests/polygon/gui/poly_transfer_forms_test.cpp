@@ -19,6 +19,7 @@
 #include "platform/engine_loader.h"
 #include "polygon/gui/polygon_form_test_support.h"
 #include "polygon/poly_library.h"
+#include "shared/fixtures_dir.h"
 
 namespace vde::gui {
 namespace {
@@ -46,7 +47,7 @@ std::shared_ptr<zeb::IZEBModel> TransferFormLibrary() {
 }
 
 std::string DataFolder() {
-  return std::string(ZEB_FIXTURES_DIR) + "/../../data/Config/PolyMgr/";
+  return ZebFixturesDir() + "/../../data/Config/PolyMgr/";
 }
 
 std::vector<std::string> TreeTexts(QTreeWidget* tree) {

@@ -34,6 +34,7 @@
 #include "platform/data_source_expr.h"
 #include "platform/engine_loader.h"
 #include "query/yol_grid_query_cond.h"
+#include "shared/fixtures_dir.h"
 #include "ui/grids/db_grid_filter.h"
 #include "ui/grids/gui/db_grid.h"
 #include "ui/grids/gui/view_grid.h"
@@ -59,7 +60,7 @@ void ClickIndicator(QWidget* button) {
 }
 
 std::string QueryFormFixture(const char* name) {
-  std::ifstream file(std::string(ZEB_FIXTURES_DIR) + "/gsf/" + name, std::ios::binary);
+  std::ifstream file(ZebFixturesDir() + "/gsf/" + name, std::ios::binary);
   std::stringstream text;
   text << file.rdbuf();
   return text.str();

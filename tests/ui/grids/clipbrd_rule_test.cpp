@@ -10,6 +10,7 @@
 #include "platform/data_transfer_rule.h"
 #include "platform/model_stream.h"
 #include "platform/sub_model_info.h"
+#include "shared/fixtures_dir.h"
 #include "ui/grids/clipbrd_rule.h"
 #include "ui/grids/raised_message.h"
 
@@ -24,7 +25,7 @@ using namespace zeb;
 using namespace zeb::test;
 
 std::string ClipFixture(const std::string& name) {
-  return std::string(ZEB_FIXTURES_DIR) + "/clipbrd/" + name;
+  return ZebFixturesDir() + "/clipbrd/" + name;
 }
 
 // DB.T: ID, Code, Name, Qty, Note, with four rows; DB.U: ID, Name.

@@ -12,6 +12,7 @@
 #include "platform/cipher_file.h"
 #include "platform/zeb_classes.h"
 #include "platform/zeb_exception.h"
+#include "shared/fixtures_dir.h"
 #include "ui/grids/db_grid_layout.h"
 #include "ui/grids/db_grid_setting_xml.h"
 #include "ui/grids/raised_message.h"
@@ -25,7 +26,7 @@ using test::RaisedTextOrNothing;
 namespace fs = std::filesystem;
 
 std::string GsfFixture(const std::string& name) {
-  return std::string(ZEB_FIXTURES_DIR) + "/gsf/" + name;
+  return ZebFixturesDir() + "/gsf/" + name;
 }
 
 std::string StreamBytes(const TZEBDBGridLayout& layout) {
