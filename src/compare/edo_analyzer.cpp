@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <exception>
-#include <unordered_set>
+#include <iterator>
 #include <utility>
 
 #include "base/format.h"
@@ -269,22 +269,55 @@ TVPQEDOAnalyzer::TKeptLookups::~TKeptLookups() {
 
 // ---- reading ahead ----
 
-// By side (0 audit, 1 submitted) and kind (0 norms, 1 bills): records by owner id.
+// By side (0 audit, 1 submitted) and kind (0 norms, 1 bills).
 struct TVPQEDOAnalyzer::TReadAheadRecords {
-  std::unordered_map<std::int32_t, mxt::TMXTReportQtyRecordDynArray> Report[2][2];
-  std::unordered_map<std::int32_t, mxt::TMXTEDOQtyRecordDynArray> EDO[2][2];
+  // The records of one owner; taken: handed to a build, which owns them since.
+  template <class TArray>
+  struct TEntry {
+    std::int32_t Id = 0;
+    bool Taken = false;
+    TArray Records;
+  };
+  // By owner id, ascending: a stretch's lists are made once and looked up by many builds.
+  template <class TArray>
+  using TList = std::vector<TEntry<TArray>>;
+  TList<mxt::TMXTReportQtyRecordDynArray> Report[2][2];
+  TList<mxt::TMXTEDOQtyRecordDynArray> EDO[2][2];
 };
 
 namespace {
 
-// The owners whose records a build reads, each once, in the order first met.
+template <class TList>
+auto FindAhead(TList& list, std::int32_t id) -> decltype(&list.front()) {
+  auto it = std::lower_bound(list.begin(), list.end(), id,
+                             [](const auto& entry, std::int32_t value) { return entry.Id < value; });
+  return it != list.end() && it->Id == id ? &*it : nullptr;
+}
+
+// The owners whose records a build reads, each once, ascending: a part file's records are
+// then read in key order, each page of the file in turn.
 struct TOwnerList {
   std::vector<std::int32_t> Ids;
-  std::unordered_set<std::int32_t> Seen;
-  void Add(std::int32_t id) {
-    if (Seen.insert(id).second) Ids.push_back(id);
+  void Add(std::int32_t id) { Ids.push_back(id); }
+  void Finish() {
+    std::sort(Ids.begin(), Ids.end());
+    Ids.erase(std::unique(Ids.begin(), Ids.end()), Ids.end());
   }
 };
+
+// Joins the part files' lists of one side into one list by owner id (each owner's records
+// come from the one part file that holds it).
+template <class TList>
+TList JoinAhead(const std::vector<TList*>& parts) {
+  std::size_t count = 0;
+  for (const auto* part : parts) count += part->size();
+  TList joined;
+  joined.reserve(count);
+  for (auto* part : parts) std::move(part->begin(), part->end(), std::back_inserter(joined));
+  std::sort(joined.begin(), joined.end(),
+            [](const auto& a, const auto& b) { return a.Id < b.Id; });
+  return joined;
+}
 
 // What BuildQtyCompare reads of one group: each element, the units of unit-built ones and
 // the finishes of rooms.
@@ -329,6 +362,10 @@ void TVPQEDOAnalyzer::ReadAhead(std::span<const TVPQGroupPair> pairs, std::uint8
         AddReportOwners(*group, report[side]);
         AddWorkOwners(*group, work[side]);
       }
+  for (int side = 0; side < 2; ++side) {
+    report[side].Finish();
+    work[side].Finish();
+  }
   // One task for each part file of each store: a part's pages, tree and blocks are its own,
   // so no two tasks share any of the store's state.
   struct TTask {
@@ -353,7 +390,7 @@ void TVPQEDOAnalyzer::ReadAhead(std::span<const TVPQGroupPair> pairs, std::uint8
       for (const std::int32_t id : owners.Ids) {
         if (store.FileOf(id, task.Files) != task.File) continue;
         try {
-          target.emplace(id, get(id));
+          target.push_back({id, false, get(id)});
         } catch (const std::exception&) {
         }
       }
@@ -368,10 +405,17 @@ void TVPQEDOAnalyzer::ReadAhead(std::span<const TVPQGroupPair> pairs, std::uint8
     }
   });
   auto ahead = std::make_unique<TReadAheadRecords>();
-  for (TTask& task : tasks)
+  for (int side = 0; side < 2; ++side)
     for (int kind = 0; kind < 2; ++kind) {
-      ahead->Report[task.Side][kind].merge(task.Records.Report[task.Side][kind]);
-      ahead->EDO[task.Side][kind].merge(task.Records.EDO[task.Side][kind]);
+      std::vector<TReadAheadRecords::TList<mxt::TMXTReportQtyRecordDynArray>*> report;
+      std::vector<TReadAheadRecords::TList<mxt::TMXTEDOQtyRecordDynArray>*> edo;
+      for (TTask& task : tasks)
+        if (task.Side == side) {
+          report.push_back(&task.Records.Report[side][kind]);
+          edo.push_back(&task.Records.EDO[side][kind]);
+        }
+      ahead->Report[side][kind] = JoinAhead(report);
+      ahead->EDO[side][kind] = JoinAhead(edo);
     }
   FAhead = std::move(ahead);
 }
@@ -390,21 +434,18 @@ auto TVPQEDOAnalyzer::ReportQty(bool isAudit, bool isBill, std::int32_t edoID)
   using TRecords = TOwnerRecords<mxt::TMXTReportQtyRecordDynArray>;
   if (FShared) {
     const int side = isAudit ? 0 : 1;
-    if (const TReadAheadRecords* ahead = FShared->FAhead.get()) {
-      const auto& records = ahead->Report[side][isBill ? 1 : 0];
-      if (auto it = records.find(edoID); it != records.end()) return TRecords(&it->second);
-    }
+    if (const TReadAheadRecords* ahead = FShared->FAhead.get())
+      if (const auto* entry = FindAhead(ahead->Report[side][isBill ? 1 : 0], edoID))
+        return TRecords(&entry->Records);
     std::lock_guard lock(FShared->FStoreLocks[static_cast<std::size_t>(side)]);
     return TRecords(FShared->Source(isAudit).GetReportQty(isBill, edoID));
   }
-  if (FAhead) {
-    auto& records = FAhead->Report[isAudit ? 0 : 1][isBill ? 1 : 0];
-    if (auto it = records.find(edoID); it != records.end()) {
-      auto taken = std::move(it->second);
-      records.erase(it);
-      return TRecords(std::move(taken));
+  if (FAhead)
+    if (auto* entry = FindAhead(FAhead->Report[isAudit ? 0 : 1][isBill ? 1 : 0], edoID);
+        entry && !entry->Taken) {
+      entry->Taken = true;
+      return TRecords(std::move(entry->Records));
     }
-  }
   return TRecords(Source(isAudit).GetReportQty(isBill, edoID));
 }
 
@@ -413,21 +454,18 @@ auto TVPQEDOAnalyzer::EDOQty(bool isAudit, bool isBill, std::int32_t edoID)
   using TRecords = TOwnerRecords<mxt::TMXTEDOQtyRecordDynArray>;
   if (FShared) {
     const int side = isAudit ? 0 : 1;
-    if (const TReadAheadRecords* ahead = FShared->FAhead.get()) {
-      const auto& records = ahead->EDO[side][isBill ? 1 : 0];
-      if (auto it = records.find(edoID); it != records.end()) return TRecords(&it->second);
-    }
+    if (const TReadAheadRecords* ahead = FShared->FAhead.get())
+      if (const auto* entry = FindAhead(ahead->EDO[side][isBill ? 1 : 0], edoID))
+        return TRecords(&entry->Records);
     std::lock_guard lock(FShared->FStoreLocks[static_cast<std::size_t>(side)]);
     return TRecords(FShared->GetTakeoffSource(isAudit)->GetQtyManager().GetEDOQty(isBill, edoID));
   }
-  if (FAhead) {
-    auto& records = FAhead->EDO[isAudit ? 0 : 1][isBill ? 1 : 0];
-    if (auto it = records.find(edoID); it != records.end()) {
-      auto taken = std::move(it->second);
-      records.erase(it);
-      return TRecords(std::move(taken));
+  if (FAhead)
+    if (auto* entry = FindAhead(FAhead->EDO[isAudit ? 0 : 1][isBill ? 1 : 0], edoID);
+        entry && !entry->Taken) {
+      entry->Taken = true;
+      return TRecords(std::move(entry->Records));
     }
-  }
   return TRecords(Source(isAudit).GetEDOQty(isBill, edoID));
 }
 
@@ -435,10 +473,9 @@ mxt::TMXTEDOQtyRecordDynArray TVPQEDOAnalyzer::StoredEDOQty(bool isAudit, bool i
                                                             std::int32_t edoID) {
   if (!FShared) return GetTakeoffSource(isAudit)->GetQtyManager().GetEDOQty(isBill, edoID);
   const int side = isAudit ? 0 : 1;
-  if (const TReadAheadRecords* ahead = FShared->FAhead.get()) {
-    const auto& records = ahead->EDO[side][isBill ? 1 : 0];
-    if (auto it = records.find(edoID); it != records.end()) return it->second;
-  }
+  if (const TReadAheadRecords* ahead = FShared->FAhead.get())
+    if (const auto* entry = FindAhead(ahead->EDO[side][isBill ? 1 : 0], edoID))
+      return entry->Records;
   std::lock_guard lock(FShared->FStoreLocks[static_cast<std::size_t>(side)]);
   return FShared->GetTakeoffSource(isAudit)->GetQtyManager().GetEDOQty(isBill, edoID);
 }

@@ -236,8 +236,9 @@ class TRelationRun {
         FConcurrent(parent.FConcurrent),
         FPairsLeft(&pairsLeft),
         FFloorCodesB(parent.FFloorCodesB) {}
-  // Resets both sides' relation indexes and, with threads to spare, readies their queries
-  // for several threads (FConcurrent). The two sides' models share nothing: side by side.
+  // Resets both sides' relation indexes and readies their queries for several threads, which
+  // the run uses with threads to spare (FConcurrent). The two sides' models share nothing:
+  // side by side.
   void PrepareSides();
   // Whether no floor of either side is in two of the pairs: then each pair's passes touch
   // only their own elements and the pairs may run side by side.
@@ -448,22 +449,18 @@ std::unique_ptr<TORVACompareResultContainer> TRelationRun::Run(
 }
 
 void TRelationRun::PrepareSides() {
-  if (RunThreadCount() <= 1) {
-    FA->ResetRelationIndexes();
-    FB->ResetRelationIndexes();
-    FConcurrent = false;
-    return;
-  }
+  // Prepared, the queries also cost a single thread less: elements are found through an id
+  // map instead of the model's tables, and outlines and start floors are worked out once.
   std::array<bool, 2> ready{false, false};
   ForEachTask(2, [&](std::size_t side) {
     IORVAPQEdoContainer& container = side == 0 ? *FA : *FB;
     container.ResetRelationIndexes();
     ready[side] = container.PrepareConcurrentQueries();
   });
-  FConcurrent = ready[0] && ready[1];
+  FConcurrent = ready[0] && ready[1] && RunThreadCount() > 1;
   // One side alone cannot be queried from several threads: the run goes on one thread, as
   // without the other side's preparing.
-  if (!FConcurrent) {
+  if (!ready[0] || !ready[1]) {
     FA->EndConcurrentQueries();
     FB->EndConcurrentQueries();
   }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -31,6 +32,7 @@
 #include "engine/record.h"
 #include "engine/schema.h"
 #include "engine/table.h"
+#include "model/core/box_tree_service.h"
 #include "model/core/edo_container.h"
 #include "model/core/element_draw_obj.h"
 #include "projects/takeoff_project.h"
@@ -506,13 +508,15 @@ class ConcurrentComparisonRun : public ComparisonRun {
     std::vector<std::string> RelationProgress;  // what the relation passes showed
   };
   // A fresh copy of the sample run on the given threads over the given floor pairs (all when
-  // none are given) and saved.
-  TOutcome RunOn(int threads, const std::string& name, std::vector<std::string> floors = {}) {
+  // none are given) and saved; opened is called on the opened copy before the run.
+  TOutcome RunOn(int threads, const std::string& name, std::vector<std::string> floors = {},
+                 const std::function<void(TVPQProject&)>& opened = {}) {
     Project->Close();
     std::filesystem::copy_file(Box / "S.KVT", Box / name);
     SetRunThreadCount(threads);
     Project = std::make_shared<TVPQProject>();
     Project->Open(Box / name, nullptr, true, true);
+    if (opened) opened(*Project);
     if (floors.empty()) floors = Floors();
     TOutcome outcome;
     std::string message;
@@ -608,6 +612,19 @@ TEST_F(ConcurrentComparisonRun, WithShiftedBasePointsGivesTheRunOfOnePairAfterAn
   Project->Open(Box / "S.KVT", nullptr, true, true);
   ASSERT_GT(Project->GetOriginOffset().Length(), 1.0);
   ExpectSameAsOneThread();
+}
+
+// On one thread the candidates are found through the element map the run prepares, as on
+// several; a side whose index is in a batch of edits is not prepared, and its candidates are
+// found through its model: the same relations and rows either way.
+TEST_F(ConcurrentComparisonRun, OneThreadFindsTheSameCandidatesWithoutThePreparedMap) {
+  const TOutcome prepared = RunOn(1, "prepared.KVT");
+  ASSERT_FALSE(prepared.Rows.empty());
+  const TOutcome throughModel = RunOn(1, "model.KVT", {}, [](TVPQProject& project) {
+    project.GetProjectA()->GetEDOContainer()->GetBoxTreeService()->BeginUpdate();
+  });
+  EXPECT_EQ(Difference(throughModel.Rows, prepared.Rows), "");
+  EXPECT_EQ(Difference(throughModel.Tables, prepared.Tables), "");
 }
 
 // One floor pair alone: its passes split its elements into chunks worked out side by side

@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "compare/compare_data_pool.h"
 #include "compare/compare_fixture.h"
 #include "compare/compare_result.h"
+#include "compare/edo_analyzer.h"
 #include "compare/edo_compare_result.h"
 #include "compare/parallel_floors.h"
 #include "compare/vpq_project.h"
@@ -141,6 +143,43 @@ TEST_F(ParallelEvaluation, GivesWhatOneThreadGives) {
       }
     }
   }
+}
+
+// Records read ahead serve one build each: the owner's next build (an element in a second
+// result) reads them from the store again. Both builds of a pair then give what a build
+// without reading ahead gives, report quantities and bill rows alike.
+TEST_F(ParallelEvaluation, RecordsReadAheadServeOneBuildAndTheStoreTheNext) {
+  SetRunThreadCount(1);
+  TVPQCompareDataPool pool(Project->GetModel(), Project->GetCompareQtyManager(), Project.get(), 3);
+  TVPQEDOAnalyzer& analyzer = pool.GetEDOAnalyzer();
+  auto containerA = Project->GetEdoContainer(true, nullptr);
+  auto containerB = Project->GetEdoContainer(false, nullptr);
+  TVPQAdapterList a, b;
+  for (int i = 0; i < 6; ++i) {
+    a.push_back(containerA->GetItem(i));
+    b.push_back(containerB->GetItem(i));
+  }
+  auto build = [&] {
+    std::vector<std::string> seen;
+    for (const auto& r : analyzer.BuildQtyCompareRows(true, a, b))
+      seen.push_back(r.QtyKey + "|" + std::to_string(r.AuditQty) + "/" +
+                     std::to_string(r.SubmittedQty));
+    TVPQDynArrayWapper rows(TVPQWorkQtyKind::EDOBQ, true);
+    analyzer.BuildBillCompare(a, b, rows);
+    for (std::int32_t i = 0; i < rows.GetCount(); ++i) {
+      const auto& r = *rows.Item<TVPQEDOCompareBQWorkQtyRecord>(i);
+      seen.push_back(r.Key + "|" + std::to_string(r.AuditQty) + "/" +
+                     std::to_string(r.SubmittedQty));
+    }
+    return seen;
+  };
+  const std::vector<std::string> unread = build();
+  ASSERT_GT(unread.size(), 4u);
+  const TVPQGroupPair pair{&a, &b};
+  analyzer.ReadAhead(std::span(&pair, 1), pool.GetWorkMode(), false);
+  EXPECT_EQ(build(), unread) << "taken from what was read ahead";
+  EXPECT_EQ(build(), unread) << "read from the stores again";
+  analyzer.DropReadAhead();
 }
 
 }  // namespace
