@@ -345,8 +345,9 @@ bool CommonPartSurelyThicker(const TTriMesh& a, const TTriMesh& b, double thickn
   // drops as thinner than thickness enclose at most thickness * S / 2 together, which bounds
   // both the balls lost with them and the hollows they leave behind; so the common part
   // keeps a volume of at least (balls - thickness * S), and 2 V / S > thickness once the
-  // balls pass 1.5 thickness * S. Twice that covers the rounding of the answer's V and S;
-  // each radius gives up twice the distance the kernel may move a vertex.
+  // balls pass 1.5 thickness * S. Twice that covers the rounding of the answer's V and S.
+  // Each ball keeps clear of both surfaces by more than the kernel may move a vertex when it
+  // snaps faces together (twice thickness).
   const double area = MeshArea(a) + MeshArea(b);
   if (!(area > 0) || !(thickness > 0)) return false;
   const double needed = 3 * thickness * area;
@@ -388,7 +389,7 @@ bool CommonPartSurelyThicker(const TTriMesh& a, const TTriMesh& b, double thickn
     if (!(across > 0)) continue;
     const THVNPoint3d p = centre + inward * (across / 2);
     const double radius =
-        std::min(DistanceToSurface(a, p), DistanceToSurface(b, p)) - 2 * thickness;
+        std::min(DistanceToSurface(a, p), DistanceToSurface(b, p)) - 3 * thickness;
     if (!(radius > 0)) continue;
     if (std::fabs(WindingNumber(a, p) - 1) > 0.25 || std::fabs(WindingNumber(b, p) - 1) > 0.25)
       continue;
