@@ -661,18 +661,24 @@ void TVPQProject::Open(const std::string& fileName,
       const TRunWorkScope threads(DrawnElementCount());
       FComparePool->Load();
     }
-    // The property-sheet layouts come from the audit side's schema; a comparison without
-    // condition rows gets one per row of each type's editable layout.
+    // The property-sheet layouts come from the audit side's schema, made when first shown; a
+    // comparison without condition rows gets one per row of each type's editable layout,
+    // which needs the rows alone.
     FGridSettings.clear();
     FReadOnlyGridSettings.clear();
     FGridSettingsPending = true;
     auto sysModel = orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile);
-    const TVPQGridRows layouts = [this](const std::string& code) {
+    std::optional<std::map<std::string, std::vector<grids::TRGFRow>>> layoutRows;
+    const TVPQGridRows layouts = [this, &layoutRows](const std::string& code) {
+      if (!layoutRows)
+        layoutRows = FProjectA && FProjectA->GetModel()
+                         ? grids::BuildRGFRows(*FProjectA->GetModel())
+                         : std::map<std::string, std::vector<grids::TRGFRow>>{};
       std::vector<TVPQGridRow> rows;
-      if (const auto* setting = GetGridSetting(code))
-        for (int r = 0; r < setting->GetRowCount(); ++r)
-          rows.push_back({setting->GetCellSetting(0, r)->GetDisplayExpr(),
-                          setting->GetCellSetting(1, r)->GetEditFieldName()});
+      const auto it = layoutRows->find(code);
+      if (it == layoutRows->end()) return rows;
+      rows.push_back({});  // the heading, which the conditions skip
+      for (const grids::TRGFRow& row : it->second) rows.push_back({row.Caption, row.FieldName});
       return rows;
     };
     if (FillCompareConditions(*GetModel(), *sysModel, layouts)) MarkModified(true);

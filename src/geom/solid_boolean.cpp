@@ -320,6 +320,8 @@ bool THVNPolyhedron3d::IsIntersectant(const THVNPolyhedron3d& other, bool touch)
   // Touching counts within the tolerance: a gap thinner than it is contact.
   if (touch) return meet || detail::SurfacesWithin(ma, mb, kTolerance);
   if (!meet) return false;
+  // Solids that plainly share a thick piece need not have it formed exactly.
+  if (detail::CommonPartSurelyThicker(ma, mb, kTolerance)) return true;
   THVNPolyhedron3d common;
   if (!RunKernel(*this, other, TBoolOp::Intersect, common)) return true;
   double v = common.GetVolume();

@@ -4,6 +4,7 @@
 #include <random>
 #include <string>
 
+#include "geom/impl/solid_mesh.h"
 #include "geom/solid_boolean.h"
 #include "geom/solid_constructors.h"
 #include "geom/solid_test_util.h"
@@ -228,6 +229,67 @@ TEST(SolidBooleanOperator, IsIntersectantWithAndWithoutTouching) {
     EXPECT_EQ(c.B.IsIntersectant(a, true), c.Touches) << c.Name << " (swapped)";
   }
   EXPECT_FALSE(a.IsIntersectant(THVNPolyhedron3d{}, true));
+}
+
+// The answer of the common part itself: formed, then judged by its thickness 2 V / S.
+bool CommonPartThick(const THVNPolyhedron3d& a, const THVNPolyhedron3d& b) {
+  THVNPolyhedron3d common = a;
+  if (!THVNNewPolyBooleanOperator::BooleanOperate(common, b, TBoolOp::Intersect)) return true;
+  const double v = common.GetVolume(), s = common.GetSurfaceArea();
+  return v > 0 && s > 0 && 2 * v / s > kTolerance;
+}
+
+THVNPolyhedron3d ArchedSlab(double x0, double x1) {
+  // A half-cylinder shell 120 thick, its axis along x, cut to a rectangle in plan.
+  return MakeArchShell(Multi({CornerRect(x0, -2500, x1, 2500)}), THVNLine2d({0, 0}, {1, 0}), 120,
+                       0, 3000, 0);
+}
+
+THVNPolyhedron3d Hollow() {
+  THVNPolyhedron3d s = Box(0, 0, 0, 3000, 3000, 3000);
+  EXPECT_TRUE(THVNNewPolyBooleanOperator::BooleanOperate(s, Box(500, 500, 500, 2500, 2500, 2500),
+                                                         TBoolOp::Subtract));
+  return s;
+}
+
+struct TThickCase {
+  std::string Name;
+  THVNPolyhedron3d A, B;
+  bool Thick;    // the common part's own answer
+  bool Decided;  // found thick without forming it
+};
+
+TEST(SolidBooleanOperator, ThickOverlapsAreDecidedWithoutTheCommonPartAndOnlyThey) {
+  const THVNPolyhedron3d box = Box(0, 0, 0, 1000, 1000, 1000);
+  const std::vector<TThickCase> cases = {
+      {"coincident", box, Box(0, 0, 0, 1000, 1000, 1000), true, true},
+      {"nested", box, Box(200, 200, 200, 800, 800, 800), true, true},
+      {"half over", box, Box(500, 0, 0, 1500, 1000, 1000), true, true},
+      {"sharing a face", box, Box(1000, 0, 0, 2000, 1000, 1000), false, false},
+      {"overlap thinner than the tolerance", box, Box(999.9995, 0, 0, 2000, 1000, 1000), false,
+       false},
+      // Thick by its own measure, but too thin for any ball to clear the kernel's margins.
+      {"overlap a few tolerances deep", box, Box(999.995, 0, 0, 2000, 1000, 1000), true, false},
+      {"sheet inside", box, Box(100, 100, 500, 900, 900, 500.0015), true, false},
+      {"box in a hollow", Hollow(), Box(1000, 1000, 1000, 2000, 2000, 2000), false, false},
+      {"box through a hollow", Hollow(), Box(1000, 1000, -500, 2000, 2000, 3500), true, true},
+      {"arched slabs overlapping", ArchedSlab(0, 4000), ArchedSlab(2000, 6000), true, true},
+      {"the same arched slab", ArchedSlab(0, 4000), ArchedSlab(0, 4000), true, true},
+      {"arched slabs end to end", ArchedSlab(0, 4000), ArchedSlab(4000, 8000), false, false},
+  };
+  for (const TThickCase& c : cases) {
+    ASSERT_FALSE(c.A.IsEmpty()) << c.Name;
+    ASSERT_FALSE(c.B.IsEmpty()) << c.Name;
+    EXPECT_EQ(CommonPartThick(c.A, c.B), c.Thick) << c.Name;
+    EXPECT_EQ(c.A.IsIntersectant(c.B, false), c.Thick) << c.Name;
+    EXPECT_EQ(c.B.IsIntersectant(c.A, false), c.Thick) << c.Name << " (swapped)";
+    detail::TTriMesh ma, mb;
+    ASSERT_TRUE(detail::SolidToMesh(c.A, ma)) << c.Name;
+    ASSERT_TRUE(detail::SolidToMesh(c.B, mb)) << c.Name;
+    EXPECT_EQ(detail::CommonPartSurelyThicker(ma, mb, kTolerance), c.Decided) << c.Name;
+    EXPECT_EQ(detail::CommonPartSurelyThicker(mb, ma, kTolerance), c.Decided)
+        << c.Name << " (swapped)";
+  }
 }
 
 // A random simple polygon: one point in each of n equal sectors round a centre, so the

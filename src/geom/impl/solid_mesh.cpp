@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
+#include <numbers>
 #include <unordered_map>
 
 #include "geom/solid_polyhedron.h"
@@ -275,6 +277,130 @@ bool SurfacesWithin(const TTriMesh& a, const TTriMesh& b, double tol) {
             return true;
       }
     }
+  return false;
+}
+
+namespace {
+
+double MeshArea(const TTriMesh& m) {
+  double area = 0;
+  for (const auto& t : m.Tris)
+    area += TriNormal(m.Points[t[0]], m.Points[t[1]], m.Points[t[2]]).Length() / 2;
+  return area;
+}
+
+double DistanceToSurface(const TTriMesh& m, const THVNPoint3d& p) {
+  double best = std::numeric_limits<double>::infinity();
+  for (const auto& t : m.Tris) {
+    const THVNPoint3d q = ClosestOnTriangle(p, m.Points[t[0]], m.Points[t[1]], m.Points[t[2]]);
+    best = std::min(best, (q - p).InnerProduct(q - p));
+  }
+  return std::sqrt(best);
+}
+
+// How often the surface winds round p: the triangles' solid angles seen from p (van
+// Oosterom and Strackee) over 4 pi. 1 inside a closed outward surface, 0 outside; far from
+// the surface, rounding moves it by a hair only.
+double WindingNumber(const TTriMesh& m, const THVNPoint3d& p) {
+  double sum = 0;
+  for (const auto& t : m.Tris) {
+    const THVNPoint3d a = m.Points[t[0]] - p, b = m.Points[t[1]] - p, c = m.Points[t[2]] - p;
+    const double la = a.Length(), lb = b.Length(), lc = c.Length();
+    const double turn = a.InnerProduct(b.CrossProduct(c));
+    const double base = la * lb * lc + a.InnerProduct(b) * lc + a.InnerProduct(c) * lb +
+                        b.InnerProduct(c) * la;
+    sum += 2 * std::atan2(turn, base);
+  }
+  return sum / (4 * std::numbers::pi);
+}
+
+// The nearest triangle of m other than skip that the ray from o along dir reaches (its
+// distance), or -1.
+double RayHit(const TTriMesh& m, const THVNPoint3d& o, const THVNPoint3d& dir, std::size_t skip) {
+  double best = -1;
+  for (std::size_t i = 0; i < m.Tris.size(); ++i) {
+    if (i == skip) continue;
+    const auto& t = m.Tris[i];
+    const THVNPoint3d& a = m.Points[t[0]];
+    const THVNPoint3d e1 = m.Points[t[1]] - a, e2 = m.Points[t[2]] - a;
+    const THVNPoint3d pv = dir.CrossProduct(e2);
+    const double det = e1.InnerProduct(pv);
+    if (!(std::fabs(det) > 0)) continue;
+    const THVNPoint3d tv = o - a;
+    const double u = tv.InnerProduct(pv) / det;
+    if (u < 0 || u > 1) continue;
+    const THVNPoint3d qv = tv.CrossProduct(e1);
+    const double v = dir.InnerProduct(qv) / det;
+    if (v < 0 || u + v > 1) continue;
+    const double along = e2.InnerProduct(qv) / det;
+    if (along > 0 && (best < 0 || along < best)) best = along;
+  }
+  return best;
+}
+
+}  // namespace
+
+bool CommonPartSurelyThicker(const TTriMesh& a, const TTriMesh& b, double thickness) {
+  // Every ball lies in the material of one part of the common solid. The parts the kernel
+  // drops as thinner than thickness enclose at most thickness * S / 2 together, which bounds
+  // both the balls lost with them and the hollows they leave behind; so the common part
+  // keeps a volume of at least (balls - thickness * S), and 2 V / S > thickness once the
+  // balls pass 1.5 thickness * S. Twice that covers the rounding of the answer's V and S.
+  // Each ball keeps clear of both surfaces by more than the kernel may move a vertex when it
+  // snaps faces together (twice thickness).
+  const double area = MeshArea(a) + MeshArea(b);
+  if (!(area > 0) || !(thickness > 0)) return false;
+  const double needed = 3 * thickness * area;
+  // The candidates: the middle of the solid straight in from a triangle's centre, the
+  // largest triangles first (the broad faces of slabs and walls).
+  struct TCandidate {
+    const TTriMesh* Mesh;
+    std::size_t Tri;
+    double Size;  // the length of the triangle's normal: twice its area
+  };
+  std::vector<TCandidate> candidates;
+  candidates.reserve(a.Tris.size() + b.Tris.size());
+  for (const TTriMesh* m : {&a, &b})
+    for (std::size_t i = 0; i < m->Tris.size(); ++i) {
+      const auto& t = m->Tris[i];
+      candidates.push_back(
+          {m, i, TriNormal(m->Points[t[0]], m->Points[t[1]], m->Points[t[2]]).Length()});
+    }
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const TCandidate& x, const TCandidate& y) { return x.Size > y.Size; });
+  // A pair that needs more gives up soon: the exact answer costs no more than it would.
+  constexpr std::size_t kTries = 32;
+  struct TBall {
+    THVNPoint3d Centre;
+    double Radius;
+  };
+  std::vector<TBall> balls;
+  double volume = 0;
+  for (std::size_t k = 0; k < candidates.size() && k < kTries; ++k) {
+    const TCandidate& c = candidates[k];
+    if (!(c.Size > 0)) break;
+    const auto& t = c.Mesh->Tris[c.Tri];
+    const THVNPoint3d& p0 = c.Mesh->Points[t[0]];
+    const THVNPoint3d& p1 = c.Mesh->Points[t[1]];
+    const THVNPoint3d& p2 = c.Mesh->Points[t[2]];
+    const THVNPoint3d inward = TriNormal(p0, p1, p2) * (-1 / c.Size);
+    const THVNPoint3d centre = (p0 + p1 + p2) * (1.0 / 3);
+    const double across = RayHit(*c.Mesh, centre, inward, c.Tri);
+    if (!(across > 0)) continue;
+    const THVNPoint3d p = centre + inward * (across / 2);
+    const double radius =
+        std::min(DistanceToSurface(a, p), DistanceToSurface(b, p)) - 3 * thickness;
+    if (!(radius > 0)) continue;
+    if (std::fabs(WindingNumber(a, p) - 1) > 0.25 || std::fabs(WindingNumber(b, p) - 1) > 0.25)
+      continue;
+    bool apart = true;
+    for (const TBall& ball : balls)
+      apart = apart && (ball.Centre - p).Length() >= ball.Radius + radius;
+    if (!apart) continue;
+    balls.push_back({p, radius});
+    volume += 4 * std::numbers::pi / 3 * radius * radius * radius;
+    if (volume > needed) return true;
+  }
   return false;
 }
 

@@ -78,6 +78,13 @@ bool SolidToMesh(const THVNPolyhedron3d& solid, TTriMesh& mesh);
 // Some point of one mesh's surface lies within tol of the other's.
 bool SurfacesWithin(const TTriMesh& a, const TTriMesh& b, double tol);
 
+// Whether the common part of two closed meshes with outward triangles is proven thicker than
+// thickness, as the kernel's common part is judged (2 V / S): balls found inside both, well
+// clear of both surfaces, bound V from below, and the two surfaces together bound S from
+// above. The margins hold when the kernel moves vertices by up to twice thickness and drops
+// parts thinner than it. False says nothing: the exact common part decides.
+bool CommonPartSurelyThicker(const TTriMesh& a, const TTriMesh& b, double thickness);
+
 // Signed volume of a closed triangle mesh.
 double MeshVolume(const TTriMesh& mesh);
 

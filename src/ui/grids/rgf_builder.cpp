@@ -12,6 +12,7 @@
 #include "engine/table.h"
 #include "engine/xir.h"
 #include "platform/log_engine.h"
+#include "platform/zeb_utils.h"
 #include "platform/zeb_classes.h"
 #include "ui/grids/grid_expr_parsers.h"
 #include "ui/grids/grid_rules.h"
@@ -97,6 +98,62 @@ bool ReadOnlyFlagCompiles(const std::shared_ptr<zeb::IZEBTable>& table, const st
   } catch (const base::Exception&) {
     return false;
   }
+}
+
+// What a property field shows in its sheet row: false for a field that has none (the key
+// fields, a hidden one, one its model describes only in part).
+struct TFieldRow {
+  std::string VisibleFlag, PublicFlag, Unit, ReadOnlyFlag;
+  std::string Label;    // the label cell's text
+  std::string Display;  // the value cell's text
+  std::string Edit;     // the field the value cell edits
+  int Order = 0;
+  int Kind = 0;
+};
+
+bool FieldRowOf(const zeb::IZEBFieldSchema& field, TFieldRow& row) {
+  const std::string& name = field.Name();
+  if (base::SameText(name, "ID") || base::SameText(name, "ElementID") ||
+      base::SameText(name, "UnitPID"))
+    return false;
+  bool has = false;
+  row.VisibleFlag = ExtProp(field, "VisibleFlag", has);
+  if (!has || row.VisibleFlag == "False") return false;
+  bool hasPublic = false, hasUnit = false, hasReadOnly = false, hasOrder = false,
+       hasDisplayName = false;
+  row.PublicFlag = ExtProp(field, "PublicFlag", hasPublic);
+  row.Unit = ExtProp(field, "Unit", hasUnit);
+  row.ReadOnlyFlag = ExtProp(field, "ReadOnlyFlag", hasReadOnly);
+  const std::string orderNum = ExtProp(field, "OrderNum", hasOrder);
+  const std::string displayName = ExtProp(field, "DisplayName", hasDisplayName);
+  // A field the model describes only in part has no row.
+  if (!hasPublic || !hasUnit || !hasReadOnly || !hasOrder) return false;
+  if (!base::TryStrToInt(base::Trim(orderNum), row.Order)) return false;
+  row.Label = hasDisplayName ? "=" + displayName : field.Alias();
+  const int k = static_cast<int>(field.Kind());
+  const int t = static_cast<int>(field.DataType()) & 0x7F;
+  const bool refShown = field.Props().LookupKind == 1;
+  row.Kind = k;
+  row.Display = "=" + name;
+  row.Edit = name;
+  if (k == 3 || k == 4 || t == 9) {
+    row.Display = "=&" + name;
+    row.Edit = "&" + name;
+  } else if (k == 1 || (k == 2 && refShown)) {
+    row.Display = "=#" + name;
+  } else if (k == 6 && refShown) {
+    row.Display = "=#" + name;
+    row.Edit = "#" + name;
+  }
+  if (IsRgfIntegerType(field.DataType())) {
+    if (row.Unit == "m")
+      row.Display += "/1000";
+    else if (row.Unit == "m2")
+      row.Display += "/1000000";
+    else if (row.Unit == "m3")
+      row.Display += "/1000000000";
+  }
+  return true;
 }
 
 struct TRowEntry {
@@ -258,23 +315,10 @@ class TRGFBuilder {
     for (int i = 0; i < fields.Count(); ++i) {
       const auto field = fields.Item(i);
       const std::string& name = field->Name();
-      if (base::SameText(name, "ID") || base::SameText(name, "ElementID") ||
-          base::SameText(name, "UnitPID"))
-        continue;
-      bool has = false;
-      const std::string visibleFlag = ExtProp(*field, "VisibleFlag", has);
-      if (!has || visibleFlag == "False") continue;
-      bool hasPublic = false, hasUnit = false, hasReadOnly = false, hasOrder = false,
-           hasDisplayName = false;
-      const std::string publicFlag = ExtProp(*field, "PublicFlag", hasPublic);
-      const std::string unit = ExtProp(*field, "Unit", hasUnit);
-      std::string readOnlyFlag = ExtProp(*field, "ReadOnlyFlag", hasReadOnly);
-      const std::string orderNum = ExtProp(*field, "OrderNum", hasOrder);
-      const std::string displayName = ExtProp(*field, "DisplayName", hasDisplayName);
-      // A field the model describes only in part has no row.
-      if (!hasPublic || !hasUnit || !hasReadOnly || !hasOrder) continue;
-      int order = 0;
-      if (!base::TryStrToInt(base::Trim(orderNum), order)) continue;
+      TFieldRow row;
+      if (!FieldRowOf(*field, row)) continue;
+      const std::string& visibleFlag = row.VisibleFlag;
+      std::string readOnlyFlag = row.ReadOnlyFlag;
       // The flags are the model's texts. A visibility that cannot be computed shows its cells
       // when they are bound, and the user is told. A read-only text becomes the record condition of
       // two rules, and one that does not compile would fail the whole sheet when it is bound: its
@@ -291,40 +335,19 @@ class TRGFBuilder {
       }
 
       auto* label = NewCell(source, visibleFlag);
-      if (publicFlag == "True") label->CellFormat().SetForeColor(kBlue);
-      label->SetDisplayExpr(hasDisplayName ? "=" + displayName : field->Alias());
+      if (row.PublicFlag == "True") label->CellFormat().SetForeColor(kBlue);
+      label->SetDisplayExpr(row.Label);
 
-      const int k = static_cast<int>(field->Kind());
-      const int t = static_cast<int>(field->DataType()) & 0x7F;
-      const bool refShown = field->Props().LookupKind == 1;
+      const int k = row.Kind;
       auto* value = NewCell(source, visibleFlag);
-      std::string display = "=" + name;
-      std::string edit = name;
-      if (k == 3 || k == 4 || t == 9) {
-        display = "=&" + name;
-        edit = "&" + name;
-      } else if (k == 1 || (k == 2 && refShown)) {
-        display = "=#" + name;
-      } else if (k == 6 && refShown) {
-        display = "=#" + name;
-        edit = "#" + name;
-      }
       value->SetEditTextIsDisplayText(true);
       if (k == 6) value->SetNullValDisplayStr("(%s)");
-      if (IsRgfIntegerType(field->DataType())) {
-        if (unit == "m") {
-          display += "/1000";
-          value->SetSaveRule(k == 6 ? "iif(@EditText <> '', Int(StrToFloat(@EditText) * 1000), "
-                                      "nullInteger)"
-                                    : "Int(StrToFloat(@EditText) * 1000)");
-        } else if (unit == "m2") {
-          display += "/1000000";
-        } else if (unit == "m3") {
-          display += "/1000000000";
-        }
-      }
-      value->SetDisplayExpr(display);
-      value->SetEditFieldName(edit);
+      if (IsRgfIntegerType(field->DataType()) && row.Unit == "m")
+        value->SetSaveRule(k == 6 ? "iif(@EditText <> '', Int(StrToFloat(@EditText) * 1000), "
+                                    "nullInteger)"
+                                  : "Int(StrToFloat(@EditText) * 1000)");
+      value->SetDisplayExpr(row.Display);
+      value->SetEditFieldName(row.Edit);
 
       if (readOnlyFlag != "False") {
         auto* lock = AddRule<TZEBReadonlyRule>(rules, TZEBGridRuleType::grtReadonly,
@@ -342,7 +365,7 @@ class TRGFBuilder {
       auto* extra = NewCell(source, visibleFlag);
       if (base::LowerCase(name).find("elev") != std::string::npos && k == 2)
         value->SetEditTextIsDisplayText(false);
-      FRows.push_back({value, label, extra, order});
+      FRows.push_back({value, label, extra, row.Order});
     }
   }
 
@@ -424,6 +447,73 @@ std::string StripTableRefs(std::string text, const std::string& code) {
         std::string("[ElementID=?ElementID]")})
     text = base::ReplaceText(text, part, "");
   return text;
+}
+
+namespace {
+
+// A cell's text as a sheet holds it: trimmed as set, then read back from the stream each copy
+// of a cell or a sheet goes through (times), as a short string or a long one.
+std::string StoredText(std::string_view text, bool shortString, int times) {
+  std::string stored = base::Trim(text);
+  for (int i = 0; i < times; ++i) {
+    base::TMemoryStream stream;
+    if (shortString)
+      zeb::ZEBUtils::WriteShortString(stream, stored);
+    else
+      zeb::ZEBUtils::WriteString(stream, stored);
+    stream.Seek(0, base::TSeekOrigin::Begin);
+    stored = shortString ? zeb::ZEBUtils::ReadShortString(stream)
+                         : zeb::ZEBUtils::ReadString(stream);
+  }
+  return stored;
+}
+
+}  // namespace
+
+std::map<std::string, std::vector<TRGFRow>> BuildRGFRows(const zeb::IZEBModel& model) {
+  std::map<std::string, std::vector<TRGFRow>> result;
+  auto types = model.FindTable(kBusiness, "ElementTypeDict");
+  auto element = model.FindTable(kBusiness, "Element");
+  if (!types || !element) return result;
+  // The element's own rows are set on the sheet; property rows are copied onto it from cells
+  // made aside. The compact sheet is a copy of the whole sheet.
+  auto elementRow = [&](std::vector<TRGFRow>& rows, const std::string& name) {
+    if (auto field = element->Schema()->Fields().Find(name))
+      rows.push_back({StoredText(field->Alias(), false, 1), StoredText(name, true, 1)});
+  };
+  for (int i = 0; i < types->Count(); ++i) {
+    const std::string code = types->Item(i)->GetAsString("Code");
+    std::vector<TRGFRow> rows;
+    elementRow(rows, "Description");
+    struct TEntry {
+      TFieldRow Row;
+      std::string Key;
+    };
+    std::vector<TEntry> entries;
+    for (const std::string& name : {code + "_GEO", code + "_MXT"}) {
+      auto table = model.FindTable(kBusiness, name);
+      if (!table) continue;
+      const auto& fields = table->Schema()->Fields();
+      for (int f = 0; f < fields.Count(); ++f) {
+        TFieldRow row;
+        if (!FieldRowOf(*fields.Item(f), row)) continue;
+        std::string key = base::Trim(row.Display);
+        entries.push_back({std::move(row), std::move(key)});
+      }
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) {
+      return a.Row.Order < b.Row.Order;
+    });
+    std::vector<std::string> emitted;
+    for (const TEntry& entry : entries) {
+      if (std::find(emitted.begin(), emitted.end(), entry.Key) != emitted.end()) continue;
+      emitted.push_back(entry.Key);
+      rows.push_back({StoredText(entry.Row.Label, false, 2), StoredText(entry.Row.Edit, true, 2)});
+    }
+    elementRow(rows, "Remark");
+    result[code] = std::move(rows);
+  }
+  return result;
 }
 
 void BuildRGFSettings(const zeb::IZEBModel& model, bool buildFull, bool buildCompact,

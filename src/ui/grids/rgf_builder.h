@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zeb {
 class IZEBModel;
@@ -34,6 +35,17 @@ using TRGFReport = std::function<void(const std::string& message)>;
 void BuildRGFSettings(const zeb::IZEBModel& model, bool buildFull, bool buildCompact,
                       TRGFSettingHash* fullHash, TRGFSettingHash* compactHash,
                       const TRGFReport& report = nullptr);
+
+// A row of a type's sheet below its header: the label's text and the field the value cell
+// edits, as the sheets BuildRGFSettings makes hold them.
+struct TRGFRow {
+  std::string Caption;
+  std::string FieldName;
+};
+
+// The rows of every type's sheet by element-type code, without making the sheets (no rules,
+// no flags compiled, nothing reported): what a fresh comparison's conditions need of them.
+std::map<std::string, std::vector<TRGFRow>> BuildRGFRows(const zeb::IZEBModel& model);
 
 // What the compact sheet keeps of a condition: the text without "<code>_MXT.",
 // "<code>_GEO." and the element sub-query markers (letter case ignored).

@@ -234,6 +234,67 @@ TEST_F(RGFBuilder, CompactSheetReadsOneRecordWithoutTableReferences) {
   EXPECT_EQ(greyCondition, "Locked > 0");
 }
 
+// The rows alone are those of the compact sheets: the same rows in the same order, one per
+// value text (a field of both tables shown alike once, shown otherwise twice), captions as the
+// stored sheet keeps them (trimmed, a malformed byte replaced).
+TEST(RGFBuilderRows, RowsAloneMatchTheCompactSheets) {
+  auto model = zeb::ZEBEngineUtils::GetEngine("")->CreateModel(false);
+  auto db = model->CreateDatabase("Business");
+  AddTable(*db, "ElementTypeDict",
+           {{"Code", TZEBFieldKind::fkNormalData, TZEBDataType::dtShortString, "编码", ""}});
+  const auto integer = TZEBDataType::dtInteger;
+  const auto normal = TZEBFieldKind::fkNormalData;
+  AddTable(*db, "Element",
+           {{"ElementPID", normal, integer, "父", ""},
+            {"UnitFlag", normal, TZEBDataType::dtBoolean, "单元", ""},
+            {"Description", normal, TZEBDataType::dtShortString, " 名称 ", ""},
+            {"Remark", normal, TZEBDataType::dtShortString, "备注", ""}});
+  static const std::string geo[] = {Props("True", "m", 2), Props("True", "mm", 1),
+                                    Props("True", "mm", 3, "False", " | DisplayName='高'"),
+                                    Props("False", "mm", 1)};
+  AddTable(*db, "Wall_GEO",
+           {{"ElementID", normal, integer, "构件", ""},
+            {"Len", normal, integer, "长度\xff ", geo[0].c_str()},
+            {"Thick", normal, TZEBDataType::dtFloat, "厚度", geo[1].c_str()},
+            {"Height", TZEBFieldKind::fkEnum, integer, "高", geo[2].c_str()},
+            {"Hidden", normal, integer, "隐藏", geo[3].c_str()}});
+  static const std::string mxt[] = {Props("True", "mm", 2), Props("True", "mm", 1)};
+  AddTable(*db, "Wall_MXT",
+           {{"ElementID", normal, integer, "构件", ""},
+            {"Len", normal, integer, "长", mxt[0].c_str()},
+            {"Thick", normal, TZEBDataType::dtFloat, "厚", mxt[1].c_str()}});
+  model->SetState(zeb::TZEBState::Load);
+  model->SetState(zeb::TZEBState::Ready);
+  auto types = model->FindTable("Business", "ElementTypeDict");
+  for (const char* code : {"Wall", "Bare"}) {
+    auto row = types->NewRecord();
+    row->SetAsString("Code", code);
+    types->Append(row);
+  }
+  TRGFSettingHash full, compact;
+  BuildRGFSettings(*model, true, true, &full, &compact);
+  const auto rows = BuildRGFRows(*model);
+  ASSERT_EQ(rows.size(), compact.size());
+  for (const auto& [code, sheet] : compact) {
+    ASSERT_TRUE(rows.count(code)) << code;
+    const auto& typeRows = rows.at(code);
+    ASSERT_EQ(static_cast<int>(typeRows.size()), sheet->GetRowCount() - 1) << code;
+    for (int r = 1; r < sheet->GetRowCount(); ++r) {
+      EXPECT_EQ(typeRows[r - 1].Caption, sheet->GetCellSetting(0, r)->GetDisplayExpr()) << code;
+      EXPECT_EQ(typeRows[r - 1].FieldName, sheet->GetCellSetting(1, r)->GetEditFieldName())
+          << code;
+    }
+  }
+  std::vector<std::string> wall;
+  for (const TRGFRow& row : rows.at("Wall")) wall.push_back(row.FieldName);
+  EXPECT_EQ(wall, (std::vector<std::string>{"Description", "Thick", "Len", "Len", "&Height",
+                                            "Remark"}));
+  EXPECT_EQ(rows.at("Wall")[0].Caption, "名称");
+  EXPECT_NE(rows.at("Wall")[2].Caption.find("长度"), std::string::npos);
+  EXPECT_EQ(rows.at("Wall")[2].Caption.find('\xff'), std::string::npos);
+  EXPECT_TRUE(BuildRGFRows(*zeb::ZEBEngineUtils::GetEngine("")->CreateModel(false)).empty());
+}
+
 TEST(RGFStripTableRefs, RemovesCodePrefixesAndSubQueryMarkersIgnoringCase) {
   const struct {
     const char* Text;
