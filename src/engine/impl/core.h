@@ -955,6 +955,8 @@ class TDatabase : public IZEBDatabase, public std::enable_shared_from_this<TData
 
   const std::vector<std::shared_ptr<TTable>>& Tables() const noexcept { return FTables; }
   std::shared_ptr<TTable> TableImpl(std::string_view name) const;
+  // After a table of this database took another name.
+  void OnTableRenamed();
   TModel* ModelImpl() const noexcept { return FModel; }
   void DetachModel() noexcept { FModel = nullptr; }
   void SetStateRaw(TZEBState state);
@@ -974,6 +976,9 @@ class TDatabase : public IZEBDatabase, public std::enable_shared_from_this<TData
   std::vector<TZEBScript> FScripts;
   std::vector<TZEBConstDef> FConsts;
   std::vector<std::shared_ptr<TTable>> FTables;
+  // Table positions by name: elements look their property tables up by name several times
+  // each while a model loads, among a hundred tables and more.
+  TFieldNameIndex FTableNames;
   std::vector<std::pair<TZEBHandlerId, TZEBDatabaseFieldHandler>> FHandlers;
 };
 
