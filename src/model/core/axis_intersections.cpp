@@ -196,18 +196,22 @@ void TMXTAxisIntsTree::SearchIndex(const THVNVector2d& p, std::size_t begin, std
   while (begin < end) {
     const std::size_t mid = begin + (end - begin) / 2;
     const TKdItem& item = FIndex[mid];
-    // The very distance the visit computes, so that ties are ties for both.
-    const double d = p.DistanceTo(item.Node->Point);
-    if (d < best) {
-      best = d;
-      ties.Count = 0;
-      ties.Overflow = false;
-    }
-    if (d == best) {
-      if (ties.Count < TTies::kCapacity)
-        ties.Items[ties.Count++] = item.Node;
-      else
-        ties.Overflow = true;
+    // The very distance the visit computes, so that ties are ties for both; only where it can
+    // be as near as best (a sum of squares far above best² is a distance above it).
+    const double dx = p.X - item.X, dy = p.Y - item.Y;
+    if (!(dx * dx + dy * dy > best * best * kFarAbove)) {
+      const double d = p.DistanceTo(item.Node->Point);
+      if (d < best) {
+        best = d;
+        ties.Count = 0;
+        ties.Overflow = false;
+      }
+      if (d == best) {
+        if (ties.Count < TTies::kCapacity)
+          ties.Items[ties.Count++] = item.Node;
+        else
+          ties.Overflow = true;
+      }
     }
     const double diff = byX ? p.X - item.X : p.Y - item.Y;
     std::size_t nearBegin = mid + 1, nearEnd = end, farBegin = begin, farEnd = mid;
