@@ -411,6 +411,7 @@ TEST_F(TScheduleTest, SameNamedOpeningsFollowTheAnswer) {
     EXPECT_EQ(doors, c.Doors) << c.Answer << " " << c.Size;
     EXPECT_EQ(Prop(Types(4, "M1")[0], "OpeningWidth"), "1000") << c.Size;
     EXPECT_EQ(table->GetDoorCount(), c.Created) << c.Size;
+    table.reset();  // it closes its brackets on the model it worked on, before that one goes
     Fresh();
   }
 }
@@ -564,6 +565,7 @@ TEST_F(TScheduleTest, SameNamedColumnsFollowTheAnswer) {
       EXPECT_EQ(zeb::test::Digest(*Model), before) << c.Answer;
       EXPECT_EQ(Prompts(), std::vector<std::string>{"表格识别完毕，未识别到任何构件"});
     }
+    table.reset();  // it closes its brackets on the model it worked on, before that one goes
     Fresh();
   }
 }

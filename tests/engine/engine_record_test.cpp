@@ -128,6 +128,51 @@ TEST(EngineRecord, RepeatedTextLocatesFollowEveryChange) {
   }
 }
 
+// Locating by a foreign key answers the first row in table order with that key (or null),
+// whatever order the rows came in: inserted in front, moved by a sort, deleted, re-keyed.
+TEST(EngineRecord, ForeignKeyLocatesAnswerTheFirstRowInTableOrder) {
+  auto model = Building();
+  auto item = model->FindTable("DB", "Item");
+  for (int i = 0; i < 60; ++i) Add(*item, {{"ElementID", 10 + i % 3}, {"Amount", i * 1.0}});
+  auto walk = [&](int key) -> std::int32_t {
+    for (int i = 0; i < item->Count(); ++i) {
+      auto record = item->Item(i);
+      if (key < 0 ? record->IsNull("ElementID")
+                  : !record->IsNull("ElementID") && record->GetAsInteger("ElementID") == key)
+        return record->ID();
+    }
+    return -1;
+  };
+  auto check = [&](const std::string& step) {
+    for (int key : {10, 11, 12, 13, -1}) {
+      auto found = item->Locate("ElementID", key < 0 ? base::Variant::Null() : base::Variant(key));
+      ASSERT_EQ(found ? found->ID() : -1, walk(key)) << step << " " << key;
+    }
+  };
+  check("filled");
+  const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+      {"inserted in front",
+       [&] {
+         auto record = item->NewRecord();
+         record->SetAsInteger("ElementID", 11);
+         item->Insert(0, record);
+       }},
+      {"first holder re-keyed", [&] { item->Locate("ElementID", 12)->SetNull("ElementID"); }},
+      {"first holder deleted", [&] { item->Delete(*item->Locate("ElementID", 10)); }},
+      {"sorted backwards", [&] { item->SortBy("Amount desc"); }},
+      {"inserted in the middle",
+       [&] {
+         auto record = item->NewRecord();
+         record->SetAsInteger("ElementID", 12);
+         item->Insert(30, record);
+       }},
+  };
+  for (const auto& [step, change] : changes) {
+    change();
+    check(step);
+  }
+}
+
 TEST(EngineRecord, ReferencesDetailsAndTrees) {
   auto model = Building();
   auto item = model->FindTable("DB", "Item");

@@ -278,5 +278,62 @@ TEST(EngineSchema, NamesFollowAppendsInsertsAndDeletesOfManyFields) {
   EXPECT_EQ(schema->PrimaryKeyName(), "ID");
 }
 
+// Tables are found by name in any case of letters after every change of the database's
+// tables: many created (through several growths of the name index), one created from another's
+// schema, deleted, renamed (directly and through its properties), a failed rename, and all
+// cleared; the index of a table moves down when an earlier one is deleted.
+TEST(EngineSchema, TablesAreFoundByNameAfterEveryChange) {
+  auto model = Engine()->CreateModel(false);
+  auto db = model->CreateDatabase("Business");
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) {
+    names.push_back("Table" + std::to_string(i));
+    db->CreateTable(names.back());
+  }
+  auto check = [&] {
+    ASSERT_EQ(db->TableCount(), static_cast<int>(names.size()));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      SCOPED_TRACE(names[i]);
+      std::string upper = names[i];
+      for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      EXPECT_EQ(db->TableIndexOf(names[i]), static_cast<int>(i));
+      EXPECT_EQ(db->TableIndexOf(upper), static_cast<int>(i));
+      auto table = db->TableByName(upper);
+      ASSERT_TRUE(table);
+      EXPECT_EQ(table->Name(), names[i]);
+      EXPECT_EQ(model->FindTable("Business", names[i]), table);
+    }
+  };
+  check();
+  EXPECT_THROW(db->CreateTableFrom(*db->Table(3)->Schema()), EZEBException);  // a name taken
+  db->CreateTableFrom(*model->CreateDatabase("Other")->CreateTable("Copied")->Schema());
+  names.push_back("Copied");
+  db->DeleteTable(5);
+  names.erase(names.begin() + 5);
+  EXPECT_EQ(db->TableByName("table5"), nullptr);
+  check();
+  db->Table(7)->Schema()->SetName("Renamed");
+  const std::string before = names[7];
+  names[7] = "Renamed";
+  EXPECT_EQ(db->TableByName(before), nullptr);
+  auto props = db->Table(8)->Schema()->Props();
+  props.Name = "RenamedByProps";
+  db->Table(8)->Schema()->SetProps(props);
+  EXPECT_EQ(db->TableIndexOf(names[8]), -1);
+  names[8] = "RenamedByProps";
+  EXPECT_THROW(db->Table(9)->Schema()->SetName("RENAMED"), EZEBException);
+  check();
+  db->CreateTable("Later");
+  names.push_back("Later");
+  check();
+  db->ClearTables();
+  names.clear();
+  EXPECT_EQ(db->TableByName("Later"), nullptr);
+  db->CreateTable("Later");
+  names.push_back("Later");
+  check();
+}
+
 }  // namespace
 }  // namespace zeb::test

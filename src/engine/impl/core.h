@@ -111,7 +111,13 @@ class TFieldNameIndex {
     for (std::size_t at = static_cast<std::size_t>(hash) & FMask;; at = (at + 1) & FMask) {
       const TSlot& slot = FSlots[at];
       if (slot.Position < 0) return -1;
-      if (slot.Hash == hash && SameName(nameOf(slot.Position), name)) return slot.Position;
+      if (slot.Hash != hash) continue;
+      // Names are mostly asked for as they were declared: that comparison without a call.
+      const std::string_view held = nameOf(slot.Position);
+      if (held.size() == name.size() &&
+          (name.empty() || std::memcmp(held.data(), name.data(), name.size()) == 0 ||
+           SameName(held, name)))
+        return slot.Position;
     }
   }
 
@@ -548,6 +554,9 @@ class TTable : public IZEBTable, public IZEBPropTable, public std::enable_shared
   void FreeDetached(std::uint32_t slot, std::uint32_t gen) noexcept;
   // Slots of stored rows whose key field equals key (or null), in table order.
   std::vector<std::uint32_t> SlotsWithKey(int field, bool isNull, std::int32_t key) const;
+  // The first of those in table order (kNoSlot when none), found without listing them: a
+  // locate by a key field asks for one row, most often of one.
+  std::uint32_t FirstSlotWithKey(int field, bool isNull, std::int32_t key) const;
   bool HasKeyIndex(int field) const noexcept {
     return field >= 0 && field < static_cast<int>(FKeyIndexes.size()) && FKeyIndexes[field];
   }
@@ -955,6 +964,8 @@ class TDatabase : public IZEBDatabase, public std::enable_shared_from_this<TData
 
   const std::vector<std::shared_ptr<TTable>>& Tables() const noexcept { return FTables; }
   std::shared_ptr<TTable> TableImpl(std::string_view name) const;
+  // After a table of this database took another name.
+  void OnTableRenamed();
   TModel* ModelImpl() const noexcept { return FModel; }
   void DetachModel() noexcept { FModel = nullptr; }
   void SetStateRaw(TZEBState state);
@@ -974,6 +985,9 @@ class TDatabase : public IZEBDatabase, public std::enable_shared_from_this<TData
   std::vector<TZEBScript> FScripts;
   std::vector<TZEBConstDef> FConsts;
   std::vector<std::shared_ptr<TTable>> FTables;
+  // Table positions by name: elements look their property tables up by name several times
+  // each while a model loads, among a hundred tables and more.
+  TFieldNameIndex FTableNames;
   std::vector<std::pair<TZEBHandlerId, TZEBDatabaseFieldHandler>> FHandlers;
 };
 

@@ -112,17 +112,18 @@ std::shared_ptr<IZEBTable> TDatabase::TableByName(std::string_view name) const {
 }
 
 std::shared_ptr<TTable> TDatabase::TableImpl(std::string_view name) const {
-  for (auto& table : FTables) {
-    if (SameName(table->Name(), name)) return table;
-  }
-  return nullptr;
+  const int index = TableIndexOf(name);
+  return index < 0 ? nullptr : FTables[index];
 }
 
 int TDatabase::TableIndexOf(std::string_view name) const {
-  for (std::size_t i = 0; i < FTables.size(); ++i) {
-    if (SameName(FTables[i]->Name(), name)) return static_cast<int>(i);
-  }
-  return -1;
+  return FTableNames.Find(name, FoldedNameHash(name),
+                          [this](std::size_t i) -> std::string_view { return FTables[i]->Name(); });
+}
+
+void TDatabase::OnTableRenamed() {
+  FTableNames.Rebuild(FTables.size(),
+                      [this](std::size_t i) -> std::string_view { return FTables[i]->Name(); });
 }
 
 std::shared_ptr<IZEBTable> TDatabase::CreateTable(const std::string& name, TZEBTableKind kind) {
@@ -134,6 +135,8 @@ std::shared_ptr<IZEBTable> TDatabase::CreateTable(const std::string& name, TZEBT
   table->AttachDatabase(this);
   table->SetStateRaw(FState);
   FTables.push_back(table);
+  FTableNames.Append(FTables.size() - 1,
+                     [this](std::size_t i) -> std::string_view { return FTables[i]->Name(); });
   return table;
 }
 
@@ -143,6 +146,7 @@ std::shared_ptr<IZEBTable> TDatabase::CreateTableFrom(const IZEBTableSchema& sch
     table->SchemaImpl().Assign(schema);
   } catch (...) {
     FTables.pop_back();
+    OnTableRenamed();
     table->AttachDatabase(nullptr);
     throw;
   }
@@ -154,12 +158,14 @@ void TDatabase::DeleteTable(int index) {
   if (index < 0 || index >= TableCount()) RaiseIndex(index);
   FTables[index]->AttachDatabase(nullptr);
   FTables.erase(FTables.begin() + index);
+  OnTableRenamed();
 }
 
 void TDatabase::ClearTables() {
   CheckDesign();
   for (auto& table : FTables) table->AttachDatabase(nullptr);
   FTables.clear();
+  FTableNames.Clear();
 }
 
 void TDatabase::BeginUpdate() {

@@ -229,6 +229,9 @@ void TTableSchema::SetName(const std::string& name) {
       if (other && other != table) {
         throw EZEBException(base::Format("表[%s]已存在", {name}), -1);
       }
+      FProps.Name = name;
+      db->OnTableRenamed();
+      return;
     }
   }
   FProps.Name = name;

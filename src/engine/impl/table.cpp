@@ -448,6 +448,20 @@ std::vector<std::uint32_t> TTable::SlotsWithKey(int field, bool isNull, std::int
   return slots;
 }
 
+std::uint32_t TTable::FirstSlotWithKey(int field, bool isNull, std::int32_t key) const {
+  if (FColumns[field].Store() == TStore::Key || !HasKeyIndex(field)) {
+    const auto slots = SlotsWithKey(field, isNull, key);
+    return slots.empty() ? kNoSlot : slots.front();
+  }
+  const TIntMultiIndex& index = *FKeyIndexes[field];
+  std::uint32_t first = kNoSlot;
+  for (std::uint32_t s = isNull ? index.FirstNull() : index.First(key); s != kNoSlot;
+       s = index.Next(s)) {
+    if (first == kNoSlot || (FSlotOrdered ? s < first : FPos[s] < FPos[first])) first = s;
+  }
+  return first;
+}
+
 // ---- reads ------------------------------------------------------------------------------------
 
 std::uint8_t TTable::CellFlags(std::uint32_t slot, int field) const {

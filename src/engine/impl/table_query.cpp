@@ -64,10 +64,7 @@ int TTable::IndexOf(const IZEBRecord& record) const {
 std::uint32_t TTable::LocateSlot(int field, const base::Variant& value) const {
   const TColumn& column = FColumns[field];
   if (column.Store() == TStore::Key || HasKeyIndex(field)) {
-    if (value.IsNullOrEmpty()) {
-      auto slots = SlotsWithKey(field, true, 0);
-      return slots.empty() ? kNoSlot : slots.front();
-    }
+    if (value.IsNullOrEmpty()) return FirstSlotWithKey(field, true, 0);
     std::int64_t key;
     try {
       key = value.Type() == base::VarType::String ? base::StrToInt64(base::Trim(value.AsString()))
@@ -77,8 +74,7 @@ std::uint32_t TTable::LocateSlot(int field, const base::Variant& value) const {
     }
     if (key < INT32_MIN || key > INT32_MAX) return kNoSlot;
     if (column.Store() == TStore::Key) return FIdIndex.Find(static_cast<std::int32_t>(key));
-    auto slots = SlotsWithKey(field, false, static_cast<std::int32_t>(key));
-    return slots.empty() ? kNoSlot : slots.front();
+    return FirstSlotWithKey(field, false, static_cast<std::int32_t>(key));
   }
   if (value.IsNullOrEmpty()) {
     for (std::uint32_t slot : FOrder) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "geom/intersect.h"
 #include "geom/plane_common.h"
@@ -24,6 +25,8 @@ TMXTAxisIntsTree::~TMXTAxisIntsTree() {
 }
 
 void TMXTAxisIntsTree::Clear() {
+  FIndex.clear();
+  FIndexed.store(false);
   // Iteratively: a tree fed in sorted order can be as deep as it has nodes.
   std::vector<std::unique_ptr<TNode>> pending;
   if (FRoot) pending.push_back(std::move(FRoot));
@@ -71,6 +74,33 @@ int TMXTAxisIntsTree::QuadrantOf(const THVNVector2d& p, const THVNVector2d& n) {
 namespace {
 // The child a quadrant code descends to (-1 for the node's own point).
 constexpr int kChildOfCode[9] = {-1, 0, 1, 2, 3, 0, 1, 3, 0};
+
+// Children to visit per quadrant code: when the query is far from the node in both
+// directions, and otherwise.
+struct TOrder {
+  int Count;
+  int Child[3];
+};
+constexpr TOrder kFar[9] = {{0, {}},     {1, {0}},    {1, {1}},    {1, {2}},   {1, {3}},
+                            {2, {0, 1}}, {2, {1, 2}}, {2, {2, 3}}, {2, {3, 0}}};
+constexpr TOrder kNear[9] = {{0, {}},        {3, {0, 1, 3}}, {3, {0, 1, 2}},
+                             {3, {1, 2, 3}}, {3, {2, 3, 0}}, {2, {0, 1}},
+                             {2, {1, 2}},    {2, {2, 3}},    {2, {3, 0}}};
+
+// The place of child in a visiting order, -1 when the order leaves it out.
+int PlaceIn(const TOrder& order, int child) {
+  for (int i = 0; i < order.Count; ++i)
+    if (order.Child[i] == child) return i;
+  return -1;
+}
+
+// Ties the nearest search collects; more than fit leave the answer to the visit.
+struct TTies {
+  static constexpr int kCapacity = 8;
+  const void* Items[kCapacity];
+  int Count = 0;
+  bool Overflow = false;
+};
 }  // namespace
 
 void TMXTAxisIntsTree::Add(const TMXTAxisInt* intersection) {
@@ -85,23 +115,151 @@ void TMXTAxisIntsTree::Add(const TMXTAxisInt* intersection) {
     slot = &(*slot)->Children[child];
   }
   *slot = std::make_unique<TNode>();
-  (*slot)->Point = p;
-  (*slot)->AxisInt = intersection;
+  TNode& added = **slot;
+  added.Point = p;
+  added.AxisInt = intersection;
+  if (&added != FRoot.get()) {
+    // The parent is the node whose child slot was filled.
+    for (TNode* n = FRoot.get();;) {
+      const int child = kChildOfCode[QuadrantOf(p, n->Point)];
+      if (n->Children[child].get() == &added) {
+        added.Parent = n;
+        added.ChildIndex = child;
+        added.Depth = n->Depth + 1;
+        break;
+      }
+      n = n->Children[child].get();
+    }
+  }
+  FIndex.clear();
+  FIndexed.store(false);
 }
 
 const TMXTAxisInt* TMXTAxisIntsTree::FindNearest(const THVNVector2d& p) const {
-  // Children to visit per quadrant code: when the query is far from the node in both
-  // directions, and otherwise.
-  struct TOrder {
-    int Count;
-    int Child[3];
+  if (!FRoot) return nullptr;
+  if (!FIndexed.load(std::memory_order_acquire)) BuildIndex();
+  if (!FIndexUsable || !std::isfinite(p.X) || !std::isfinite(p.Y)) return FindNearestByVisit(p);
+  double best = std::numeric_limits<double>::infinity();
+  TTies ties;
+  SearchIndex(p, 0, FIndex.size(), true, best, &ties);
+  // The visit starts from this distance and finds nothing beyond it.
+  if (ties.Count == 0 || ties.Overflow || !(best < 2147483647.0)) return FindNearestByVisit(p);
+  const TNode* first = nullptr;
+  for (int i = 0; i < ties.Count; ++i) {
+    const TNode* node = static_cast<const TNode*>(ties.Items[i]);
+    if (!VisitReaches(p, *node, best)) return FindNearestByVisit(p);
+    if (!first || VisitedBefore(p, *node, *first)) first = node;
+  }
+  return first->AxisInt;
+}
+
+void TMXTAxisIntsTree::BuildIndex() const {
+  std::lock_guard lock(FIndexLock);
+  if (FIndexed.load(std::memory_order_relaxed)) return;
+  FIndex.clear();
+  FIndexUsable = true;
+  std::vector<const TNode*> pending;
+  if (FRoot) pending.push_back(FRoot.get());
+  while (!pending.empty()) {
+    const TNode* node = pending.back();
+    pending.pop_back();
+    FIndex.push_back({node->Point.X, node->Point.Y, node});
+    FIndexUsable = FIndexUsable && std::isfinite(node->Point.X) && std::isfinite(node->Point.Y);
+    for (const auto& child : node->Children)
+      if (child) pending.push_back(child.get());
+  }
+  // Each range's middle item splits it, by x and y in turn.
+  struct TRange {
+    std::size_t Begin, End;
+    bool ByX;
   };
-  static constexpr TOrder kFar[9] = {{0, {}},        {1, {0}},       {1, {1}},
-                                     {1, {2}},       {1, {3}},       {2, {0, 1}},
-                                     {2, {1, 2}},    {2, {2, 3}},    {2, {3, 0}}};
-  static constexpr TOrder kNear[9] = {{0, {}},        {3, {0, 1, 3}}, {3, {0, 1, 2}},
-                                      {3, {1, 2, 3}}, {3, {2, 3, 0}}, {2, {0, 1}},
-                                      {2, {1, 2}},    {2, {2, 3}},    {2, {3, 0}}};
+  std::vector<TRange> ranges{{0, FIndex.size(), true}};
+  while (!ranges.empty()) {
+    const TRange r = ranges.back();
+    ranges.pop_back();
+    if (r.End - r.Begin < 2) continue;
+    const std::size_t mid = r.Begin + (r.End - r.Begin) / 2;
+    std::nth_element(
+        FIndex.begin() + static_cast<std::ptrdiff_t>(r.Begin),
+        FIndex.begin() + static_cast<std::ptrdiff_t>(mid),
+        FIndex.begin() + static_cast<std::ptrdiff_t>(r.End),
+        [byX = r.ByX](const TKdItem& a, const TKdItem& b) { return byX ? a.X < b.X : a.Y < b.Y; });
+    ranges.push_back({r.Begin, mid, !r.ByX});
+    ranges.push_back({mid + 1, r.End, !r.ByX});
+  }
+  FIndexed.store(true, std::memory_order_release);
+}
+
+void TMXTAxisIntsTree::SearchIndex(const THVNVector2d& p, std::size_t begin, std::size_t end,
+                                   bool byX, double& best, void* tiesOut) const {
+  TTies& ties = *static_cast<TTies*>(tiesOut);
+  while (begin < end) {
+    const std::size_t mid = begin + (end - begin) / 2;
+    const TKdItem& item = FIndex[mid];
+    // The very distance the visit computes, so that ties are ties for both; only where it can
+    // be as near as best (a sum of squares far above best² is a distance above it).
+    const double dx = p.X - item.X, dy = p.Y - item.Y;
+    if (!(dx * dx + dy * dy > best * best * kFarAbove)) {
+      const double d = p.DistanceTo(item.Node->Point);
+      if (d < best) {
+        best = d;
+        ties.Count = 0;
+        ties.Overflow = false;
+      }
+      if (d == best) {
+        if (ties.Count < TTies::kCapacity)
+          ties.Items[ties.Count++] = item.Node;
+        else
+          ties.Overflow = true;
+      }
+    }
+    const double diff = byX ? p.X - item.X : p.Y - item.Y;
+    std::size_t nearBegin = mid + 1, nearEnd = end, farBegin = begin, farEnd = mid;
+    if (diff < 0) {
+      nearBegin = begin;
+      nearEnd = mid;
+      farBegin = mid + 1;
+      farEnd = end;
+    }
+    SearchIndex(p, nearBegin, nearEnd, !byX, best, tiesOut);
+    // The far side lies at least |diff| away: beyond best by more than any rounding, none of
+    // it can be as near.
+    if (diff * diff > best * best * kFarAbove) return;
+    begin = farBegin;
+    end = farEnd;
+    byX = !byX;
+  }
+}
+
+bool TMXTAxisIntsTree::VisitReaches(const THVNVector2d& p, const TNode& node, double distance) {
+  for (const TNode* child = &node; child->Parent; child = child->Parent) {
+    const TNode& above = *child->Parent;
+    const int code = QuadrantOf(p, above.Point);
+    if (PlaceIn(kNear[code], child->ChildIndex) < 0) return false;
+    if (PlaceIn(kFar[code], child->ChildIndex) >= 0) continue;
+    // Left out only when the visit finds the query far from the node in both directions,
+    // which it cannot while a node at distance is still to come.
+    if (std::fabs(p.X - above.Point.X) > distance && std::fabs(p.Y - above.Point.Y) > distance)
+      return false;
+  }
+  return true;
+}
+
+bool TMXTAxisIntsTree::VisitedBefore(const THVNVector2d& p, const TNode& a, const TNode& b) {
+  const TNode* x = &a;
+  const TNode* y = &b;
+  while (x->Depth > y->Depth) x = x->Parent;
+  while (y->Depth > x->Depth) y = y->Parent;
+  if (x == y) return a.Depth < b.Depth;  // a node comes before the nodes below it
+  while (x->Parent != y->Parent) {
+    x = x->Parent;
+    y = y->Parent;
+  }
+  const TOrder& order = kNear[QuadrantOf(p, x->Parent->Point)];
+  return PlaceIn(order, x->ChildIndex) < PlaceIn(order, y->ChildIndex);
+}
+
+const TMXTAxisInt* TMXTAxisIntsTree::FindNearestByVisit(const THVNVector2d& p) const {
   double best = 2147483647.0;
   const TMXTAxisInt* candidate = nullptr;
   // Depth first in the visiting order: children pushed in reverse.

@@ -8,8 +8,10 @@
 // the auxiliary axes); this unit relies on nothing else of them. Coordinates are model
 // millimetres, angles radians; every comparison uses the shared tolerance.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -122,6 +124,8 @@ class TMXTAxisIntsTree {
   // The nearest named intersection, without distance limit; nil for an empty tree. Among
   // equally near ones the first visited wins.
   const TMXTAxisInt* FindNearest(const geom::THVNVector2d& point) const;
+  // The same answer by visiting the tree node by node, as the definition goes.
+  const TMXTAxisInt* FindNearestByVisit(const geom::THVNVector2d& point) const;
   // The code of p's quadrant relative to a node at n (0: the same point).
   static int QuadrantOf(const geom::THVNVector2d& p, const geom::THVNVector2d& n);
   int NodeCount() const;
@@ -131,8 +135,32 @@ class TMXTAxisIntsTree {
     std::unique_ptr<TNode> Children[4];
     geom::THVNVector2d Point;
     const TMXTAxisInt* AxisInt = nullptr;
+    const TNode* Parent = nullptr;
+    int ChildIndex = -1;  // which child of Parent this node is
+    int Depth = 0;
   };
+  // Axis intersections arrive grid line by grid line, so the quadtree is deep and narrow and a
+  // visit reaches the query's neighbourhood late. The nearest distance and every node at it
+  // come from a balanced two-dimensional tree over the same points, built at the first query;
+  // the visit's order then decides among them, as long as the visit surely reaches them all.
+  struct TKdItem {
+    double X, Y;
+    const TNode* Node;
+  };
+  void BuildIndex() const;
+  // Lowers best to the nearest distance in the index range and collects the nodes at it.
+  void SearchIndex(const geom::THVNVector2d& p, std::size_t begin, std::size_t end, bool byX,
+                   double& best, void* ties) const;
+  // Whether the visit surely reaches node, given that no node is nearer than distance.
+  static bool VisitReaches(const geom::THVNVector2d& p, const TNode& node, double distance);
+  // Whether the visit reaches a before b.
+  static bool VisitedBefore(const geom::THVNVector2d& p, const TNode& a, const TNode& b);
+
   std::unique_ptr<TNode> FRoot;
+  mutable std::mutex FIndexLock;
+  mutable std::atomic<bool> FIndexed{false};
+  mutable bool FIndexUsable = false;  // every point finite
+  mutable std::vector<TKdItem> FIndex;
 };
 
 // The result list; it owns its intersections.

@@ -1336,16 +1336,22 @@ void GetBackfillUnitElevations(const TMXTBackfillEDO& backfill, const TMXTElemen
   if (!geo || !elements || !geo->HasField("ElementID")) return;
   const std::int32_t parent = unitRow->GetAsInteger("ElementPID");
   const std::int32_t own = unitRow->ID();
-  auto rows = elements->Select([parent](zeb::IZEBRecord& row) {
-    if (row.IsNull("ElementPID") || row.GetAsInteger("ElementPID") != parent) return false;
-    if (!row.GetAsBoolean("UnitFlag")) return false;
-    if (!row.HasField("ElementParamPID") || row.IsNull("ElementParamPID")) return true;
-    auto param = row.Ref("~ElementParamPID");
-    return !param || !param->HasField("IsParam") || !param->GetAsBoolean("IsParam");
-  });
+  // The parent's rows through the engine's filter, which goes straight to them, rather than a
+  // test of every element row: each unit of every backfill asks while a model loads.
+  auto children = elements->Select("ElementPID = " + std::to_string(parent));
+  std::vector<std::shared_ptr<zeb::IZEBRecord>> rows;
+  for (int i = 0; i < children->Count(); ++i) {
+    auto row = children->Item(i);
+    if (!row->GetAsBoolean("UnitFlag")) continue;
+    if (row->HasField("ElementParamPID") && !row->IsNull("ElementParamPID")) {
+      auto param = row->Ref("~ElementParamPID");
+      if (param && param->HasField("IsParam") && param->GetAsBoolean("IsParam")) continue;
+    }
+    rows.push_back(std::move(row));
+  }
   // The last row is the lowest layer; a layer lies on the layers whose rows follow it.
-  for (int i = rows->Count() - 1; i >= 0; --i) {
-    auto row = rows->Item(i);
+  for (int i = static_cast<int>(rows.size()) - 1; i >= 0; --i) {
+    const auto& row = rows[i];
     auto layer = geo->Locate("ElementID", base::Variant(row->ID()));
     if (!layer) continue;
     if (row->ID() == own) {
