@@ -27,6 +27,14 @@
 namespace geom {
 namespace {
 
+// Booleans of a pair of prisms that take seconds have gone wrong; the sanitizers' checks make
+// every one many times slower, so their build only catches the worst.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double kPrismPairSlowMs = 60000;
+#else
+constexpr double kPrismPairSlowMs = 2000;
+#endif
+
 using test::RandomHeights;
 using test::RandomOutline;
 
@@ -329,7 +337,7 @@ TEST(PrismUniteIntersect, NearlyCoincidentRoundPrisms) {
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     // Far below the kernel's seconds even on a loaded machine; the benchmark times it.
-    EXPECT_LT(ms, 2000) << c.Name;
+    EXPECT_LT(ms, kPrismPairSlowMs) << c.Name;
     EXPECT_TRUE(u.IsClosed()) << c.Name;
     EXPECT_TRUE(i.IsEmpty() || i.IsClosed()) << c.Name;
     EXPECT_TRUE(facesOutward(u) && facesOutward(i) && facesOutward(d)) << c.Name;
