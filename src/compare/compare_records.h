@@ -26,87 +26,89 @@ namespace vpq {
 // ---- report-quantity rows ----
 
 // One quantity of one compared pair of drawn elements (or of one unmatched drawn element).
+// The result tree keeps one per quantity of every pair, so the fields are held grouped by
+// kind, without gaps between them; the stored order is the codec's.
 struct TVPQEDOCompareQtyRecord {
   std::int32_t GroupID = 0;
   std::int32_t Field2 = 0;
   std::int32_t Field3 = 0;
-  bool IsBill = false;
   std::int32_t FloorID = 0;
+  std::int32_t FloorOrder = 0;
+  std::int32_t Field10 = 0;
+  std::int32_t ElementTypeID = 0;
+  std::int32_t Field13 = 0;
+  std::int32_t QtyID = 0;
+  std::int32_t MarkColor = 0;
+  std::int32_t ElementIDA = 0;
+  std::int32_t ElementIDB = 0;
+  std::int32_t SortNoA = 0;
+  std::int32_t SortNoB = 0;
+  double ConfirmedQty = 0;
+  double AuditQty = 0;
+  double SubmittedQty = 0;
   TVPQRowText FloorKey;
   TVPQRowText FloorTextA;
   TVPQRowText FloorTextB;
-  std::int32_t FloorOrder = 0;
-  std::int32_t Field10 = 0;
   TVPQRowText ElementTypeName;
-  std::int32_t ElementTypeID = 0;
-  std::int32_t Field13 = 0;
-  bool Field14 = false;
-  bool Field15 = false;
-  bool IsOpening = false;
-  bool Field17 = false;
   TVPQRowText ReasonText;
   TVPQRowText Key;
   TVPQRowText Remark;
   TVPQRowText QtyKey;
   TVPQRowText QtyName;
   TVPQRowText QtyUnit;
-  std::int32_t QtyID = 0;
-  bool QtyAdds = false;
   TVPQRowText RowKey;
-  std::int32_t MarkColor = 0;
   TVPQRowText ConfirmKey;
-  double ConfirmedQty = 0;
-  bool IsConfirmed = false;
   TVPQRowText EDOIDsA;
-  double AuditQty = 0;
   TVPQRowText EDOTextsA;
-  std::int32_t ElementIDA = 0;
   TVPQRowText ElementNameA;
   TVPQRowText CaptionA;
   TVPQRowText EDOIDsB;
-  double SubmittedQty = 0;
   TVPQRowText EDOTextsB;
-  std::int32_t ElementIDB = 0;
   TVPQRowText ElementNameB;
   TVPQRowText CaptionB;
-  std::int32_t SortNoA = 0;
-  std::int32_t SortNoB = 0;
   TVPQRowText Field45;  // not stored
+  bool IsBill = false;
+  bool Field14 = false;
+  bool Field15 = false;
+  bool IsOpening = false;
+  bool Field17 = false;
+  bool QtyAdds = false;
+  bool IsConfirmed = false;
   bool operator==(const TVPQEDOCompareQtyRecord&) const = default;
 };
 
-// One quantity of one element.
+// One quantity of one element; held as the drawn-element rows are.
 struct TVPQElementCompareQtyRecord {
   std::int32_t Int1 = 0;
   std::int32_t Int2 = 0;
-  bool IsBill = false;
-  bool Flag1 = false;
-  bool Flag2 = false;
-  bool Flag3 = false;
+  std::int32_t QtyID = 0;
+  std::int32_t MarkColor = 0;
+  std::int32_t SortNoA = 0;
+  std::int32_t SortNoB = 0;
+  double ConfirmedQty = 0;
+  double AuditQty = 0;
+  double SubmittedQty = 0;
   TVPQRowText Text1;
   TVPQRowText Key;
   TVPQRowText Remark;
   TVPQRowText QtyKey;
   TVPQRowText QtyName;
   TVPQRowText QtyUnit;
-  std::int32_t QtyID = 0;
-  bool QtyAdds = false;
   TVPQRowText RowKey;
-  std::int32_t MarkColor = 0;
   TVPQRowText ConfirmKey;
-  double ConfirmedQty = 0;
-  bool IsConfirmed = false;
   TVPQRowText ElementNameA;
   TVPQRowText CaptionA;
   TVPQRowText ElementIDA;
-  double AuditQty = 0;
   TVPQRowText ElementNameB;
   TVPQRowText CaptionB;
   TVPQRowText ElementIDB;
-  double SubmittedQty = 0;
-  std::int32_t SortNoA = 0;
-  std::int32_t SortNoB = 0;
   TVPQRowText Text2;
+  bool IsBill = false;
+  bool Flag1 = false;
+  bool Flag2 = false;
+  bool Flag3 = false;
+  bool QtyAdds = false;
+  bool IsConfirmed = false;
   bool operator==(const TVPQElementCompareQtyRecord&) const = default;
 };
 
