@@ -292,9 +292,10 @@ template <class TParent, class TChild>
 void TakeMarks(TParent& parent, const TChild& child, bool made) {
   parent.MethodMismatch =
       made ? child.MethodMismatch : parent.MethodMismatch || child.MethodMismatch;
-  parent.MatchedCodes =
-      made ? child.MatchedCodes
-           : TVPQCollectCalc::MergeCodeList(parent.MatchedCodes, child.MatchedCodes);
+  if (made)
+    parent.MatchedCodes = child.MatchedCodes;
+  else
+    parent.MatchedCodes = TVPQCollectCalc::MergeCodeList(parent.MatchedCodes, child.MatchedCodes);
 }
 
 // The takeoff work items behind item rows: the item tables of both sides (the work-mode
