@@ -137,7 +137,7 @@ void BuildFloor(const TEDOGroups& groups, TElementTree::TFloorRun& run, TVPQProj
     if (i != run.First) run.Floor->AddEDOGroup(edo);
     bool newElement = i == run.First;
     if (IsOpeningType(first.ElementTypeID)) {
-      const std::string& name =
+      const std::string_view name =
           first.ElementNameA.empty() ? first.ElementNameB : first.ElementNameA;
       newElement = newElement || !base::SameText(name, prevName);
       if (newElement) prevName = name;
@@ -253,9 +253,9 @@ int TVPQCollectCalc::CompareEDOGroups(const TVPQEDOCompareQtyRecord& p,
   return SignOf(base::CompareStr(p.CaptionB, q.CaptionB));
 }
 
-int TVPQCollectCalc::CompareOpeningNames(const std::string& a1, const std::string& b1,
-                                         const std::string& a2, const std::string& b2) {
-  auto cmp = [](const std::string& x, const std::string& y) {
+int TVPQCollectCalc::CompareOpeningNames(std::string_view a1, std::string_view b1,
+                                         std::string_view a2, std::string_view b2) {
+  auto cmp = [](std::string_view x, std::string_view y) {
     return SignOf(base::CompareText(x, y));
   };
   if (!a1.empty()) {
@@ -292,9 +292,10 @@ template <class TParent, class TChild>
 void TakeMarks(TParent& parent, const TChild& child, bool made) {
   parent.MethodMismatch =
       made ? child.MethodMismatch : parent.MethodMismatch || child.MethodMismatch;
-  parent.MatchedCodes =
-      made ? child.MatchedCodes
-           : TVPQCollectCalc::MergeCodeList(parent.MatchedCodes, child.MatchedCodes);
+  if (made)
+    parent.MatchedCodes = child.MatchedCodes;
+  else
+    parent.MatchedCodes = TVPQCollectCalc::MergeCodeList(parent.MatchedCodes, child.MatchedCodes);
 }
 
 // The takeoff work items behind item rows: the item tables of both sides (the work-mode
@@ -353,7 +354,7 @@ std::int32_t WorkItemOf(const TEDO& row, bool isAudit) {
 
 // The row of key in the array, made when missing.
 template <class TRow>
-TRow& ParentOf(TVPQDynArrayWapper& rows, const std::string& key, bool& made) {
+TRow& ParentOf(TVPQDynArrayWapper& rows, std::string_view key, bool& made) {
   const std::int32_t index = rows.IndexOfKey(key);
   made = index < 0;
   if (!made) return *rows.Item<TRow>(index);

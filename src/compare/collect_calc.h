@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orva {
@@ -90,8 +91,8 @@ class TVPQCollectCalc {
   static int CompareNormEDORows(const TVPQEDOCompareWorkQtyRecord& p,
                                 const TVPQEDOCompareWorkQtyRecord& q);
   static int CompareEDOGroups(const TVPQEDOCompareQtyRecord& p, const TVPQEDOCompareQtyRecord& q);
-  static int CompareOpeningNames(const std::string& auditName1, const std::string& submitName1,
-                                 const std::string& auditName2, const std::string& submitName2);
+  static int CompareOpeningNames(std::string_view auditName1, std::string_view submitName1,
+                                 std::string_view auditName2, std::string_view submitName2);
 
   // ---- texts of rolled-up rows ----
   // a with every id of b whose value it lacks appended (comma lists of integers).

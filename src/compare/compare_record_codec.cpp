@@ -88,7 +88,7 @@ class TWriter {
   void Int(const std::int32_t& v) { Scalar(v); }
   void Double(const double& v) { Scalar(v); }
   void Flag(const bool& v) { Scalar(static_cast<std::uint8_t>(v ? 1 : 0)); }
-  void Text(const std::string& text) {
+  void Text(std::string_view text) {
     if (IsAscii(text)) {
       Bytes(text);
     } else {
@@ -97,12 +97,12 @@ class TWriter {
   }
 
  private:
-  static bool IsAscii(const std::string& text) {
+  static bool IsAscii(std::string_view text) {
     unsigned char high = 0;
     for (const char c : text) high |= static_cast<unsigned char>(c);
     return high < 0x80;
   }
-  void Bytes(const std::string& gbk) {
+  void Bytes(std::string_view gbk) {
     Int(static_cast<std::int32_t>(gbk.size()));
     FOut.insert(FOut.end(), gbk.begin(), gbk.end());
   }
@@ -120,7 +120,7 @@ void ByteAsInt(TReader& io, std::uint8_t& value) {
 }
 
 // Texts go through one name for both directions; a row text is read as a string first.
-void Text(TWriter& io, const std::string& text) {
+void Text(TWriter& io, std::string_view text) {
   io.Text(text);
 }
 void Text(TReader& io, std::string& text) {

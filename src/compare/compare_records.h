@@ -26,87 +26,89 @@ namespace vpq {
 // ---- report-quantity rows ----
 
 // One quantity of one compared pair of drawn elements (or of one unmatched drawn element).
+// The result tree keeps one per quantity of every pair, so the fields are held grouped by
+// kind, without gaps between them; the stored order is the codec's.
 struct TVPQEDOCompareQtyRecord {
   std::int32_t GroupID = 0;
   std::int32_t Field2 = 0;
   std::int32_t Field3 = 0;
-  bool IsBill = false;
   std::int32_t FloorID = 0;
+  std::int32_t FloorOrder = 0;
+  std::int32_t Field10 = 0;
+  std::int32_t ElementTypeID = 0;
+  std::int32_t Field13 = 0;
+  std::int32_t QtyID = 0;
+  std::int32_t MarkColor = 0;
+  std::int32_t ElementIDA = 0;
+  std::int32_t ElementIDB = 0;
+  std::int32_t SortNoA = 0;
+  std::int32_t SortNoB = 0;
+  double ConfirmedQty = 0;
+  double AuditQty = 0;
+  double SubmittedQty = 0;
   TVPQRowText FloorKey;
   TVPQRowText FloorTextA;
   TVPQRowText FloorTextB;
-  std::int32_t FloorOrder = 0;
-  std::int32_t Field10 = 0;
   TVPQRowText ElementTypeName;
-  std::int32_t ElementTypeID = 0;
-  std::int32_t Field13 = 0;
-  bool Field14 = false;
-  bool Field15 = false;
-  bool IsOpening = false;
-  bool Field17 = false;
   TVPQRowText ReasonText;
   TVPQRowText Key;
   TVPQRowText Remark;
   TVPQRowText QtyKey;
   TVPQRowText QtyName;
   TVPQRowText QtyUnit;
-  std::int32_t QtyID = 0;
-  bool QtyAdds = false;
   TVPQRowText RowKey;
-  std::int32_t MarkColor = 0;
   TVPQRowText ConfirmKey;
-  double ConfirmedQty = 0;
-  bool IsConfirmed = false;
   TVPQRowText EDOIDsA;
-  double AuditQty = 0;
   TVPQRowText EDOTextsA;
-  std::int32_t ElementIDA = 0;
   TVPQRowText ElementNameA;
   TVPQRowText CaptionA;
   TVPQRowText EDOIDsB;
-  double SubmittedQty = 0;
   TVPQRowText EDOTextsB;
-  std::int32_t ElementIDB = 0;
   TVPQRowText ElementNameB;
   TVPQRowText CaptionB;
-  std::int32_t SortNoA = 0;
-  std::int32_t SortNoB = 0;
   TVPQRowText Field45;  // not stored
+  bool IsBill = false;
+  bool Field14 = false;
+  bool Field15 = false;
+  bool IsOpening = false;
+  bool Field17 = false;
+  bool QtyAdds = false;
+  bool IsConfirmed = false;
   bool operator==(const TVPQEDOCompareQtyRecord&) const = default;
 };
 
-// One quantity of one element.
+// One quantity of one element; held as the drawn-element rows are.
 struct TVPQElementCompareQtyRecord {
   std::int32_t Int1 = 0;
   std::int32_t Int2 = 0;
-  bool IsBill = false;
-  bool Flag1 = false;
-  bool Flag2 = false;
-  bool Flag3 = false;
+  std::int32_t QtyID = 0;
+  std::int32_t MarkColor = 0;
+  std::int32_t SortNoA = 0;
+  std::int32_t SortNoB = 0;
+  double ConfirmedQty = 0;
+  double AuditQty = 0;
+  double SubmittedQty = 0;
   TVPQRowText Text1;
   TVPQRowText Key;
   TVPQRowText Remark;
   TVPQRowText QtyKey;
   TVPQRowText QtyName;
   TVPQRowText QtyUnit;
-  std::int32_t QtyID = 0;
-  bool QtyAdds = false;
   TVPQRowText RowKey;
-  std::int32_t MarkColor = 0;
   TVPQRowText ConfirmKey;
-  double ConfirmedQty = 0;
-  bool IsConfirmed = false;
   TVPQRowText ElementNameA;
   TVPQRowText CaptionA;
   TVPQRowText ElementIDA;
-  double AuditQty = 0;
   TVPQRowText ElementNameB;
   TVPQRowText CaptionB;
   TVPQRowText ElementIDB;
-  double SubmittedQty = 0;
-  std::int32_t SortNoA = 0;
-  std::int32_t SortNoB = 0;
   TVPQRowText Text2;
+  bool IsBill = false;
+  bool Flag1 = false;
+  bool Flag2 = false;
+  bool Flag3 = false;
+  bool QtyAdds = false;
+  bool IsConfirmed = false;
   bool operator==(const TVPQElementCompareQtyRecord&) const = default;
 };
 
@@ -179,153 +181,158 @@ struct TVPQEntTypeCompareQtyRecord {
 // that the record arrays own; a record never frees its children.
 
 // One bill or norm work item of one compared pair of drawn elements, or of one NM work
-// quantity (IsNMItem). Fields in record order; the stored order puts items 37 to 39 after 36.
+// quantity (IsNMItem). There is one for every work item of every pair: the fields are held
+// grouped by kind, without gaps between them; the stored order is the codec's (it puts items
+// 37 to 39 after 36).
 struct TVPQEDOCompareBQWorkQtyRecord {
   std::int32_t Item1 = 0;
-  bool FromSideA = false;
-  bool IsNMItem = false;
   std::int32_t DBID = 0;
   std::int32_t DBItemID = 0;
-  TVPQRowText Code;
-  TVPQRowText Description;
-  std::uint8_t BQItemType = 0;
-  TVPQRowText Item9;
-  TVPQRowText Features;
-  TVPQRowText Item11;
-  TVPQRowText ItemKeyText;
-  bool IsMeasureItem = false;
   std::int32_t Item14 = 0;
-  TVPQRowText Item15;
   std::int32_t FloorID = 0;
-  TVPQRowText FloorKey;
-  TVPQRowText FloorTextA;
-  TVPQRowText FloorTextB;
   std::int32_t FloorOrder = 0;
   std::int32_t Item21 = 0;
   std::int32_t ItemRef = 0;
   std::int32_t ElementTypeID = 0;
-  bool Item24 = false;
-  bool Item25 = false;
+  std::int32_t MarkColor = 0;
+  std::int32_t WorkItemIDA = 0;
+  std::int32_t WorkItemIDB = 0;
+  std::int32_t SortNoA = 0;
+  std::int32_t SortNoB = 0;
+  double ConfirmedQty = 0;
+  double AuditQty = 0;
+  double SubmittedQty = 0;
+  TVPQRowText Code;
+  TVPQRowText Description;
+  TVPQRowText Item9;
+  TVPQRowText Features;
+  TVPQRowText Item11;
+  TVPQRowText ItemKeyText;
+  TVPQRowText Item15;
+  TVPQRowText FloorKey;
+  TVPQRowText FloorTextA;
+  TVPQRowText FloorTextB;
   TVPQRowText Item26;
   TVPQRowText ReasonText;
-  bool Item28 = false;
-  bool Item29 = false;  // cleared on the rows a new run keeps
-  bool Item30 = false;  // such a row is dropped when a new run keeps the last results
   TVPQRowText Key;
   TVPQRowText Remark;
   TVPQRowText Item37;  // a copy of Key
-  double ConfirmedQty = 0;
-  bool IsConfirmed = false;
   TVPQRowText Attachment;  // ids of the attached files, comma-separated
   TVPQRowText Unit;
   TVPQRowText Item35;  // a copy of Key
-  std::int32_t MarkColor = 0;
   TVPQRowText EDOIDsA;
-  double AuditQty = 0;
   TVPQRowText EDOTextsA;
   TVPQRowText Item43;
   TVPQRowText Item44;
   TVPQRowText Item45;
-  std::int32_t WorkItemIDA = 0;
   TVPQRowText EDOIDsB;
-  double SubmittedQty = 0;
   TVPQRowText EDOTextsB;
   TVPQRowText Item50;
   TVPQRowText Item51;
   TVPQRowText Item52;
-  std::int32_t WorkItemIDB = 0;
-  std::int32_t SortNoA = 0;
-  std::int32_t SortNoB = 0;
   TVPQRowText LastText;  // not stored
+  std::uint8_t BQItemType = 0;
+  bool FromSideA = false;
+  bool IsNMItem = false;
+  bool IsMeasureItem = false;
+  bool Item24 = false;
+  bool Item25 = false;
+  bool Item28 = false;
+  bool Item29 = false;  // cleared on the rows a new run keeps
+  bool Item30 = false;  // such a row is dropped when a new run keeps the last results
+  bool IsConfirmed = false;
   // Not stored: set on a row the collection made, cleared once the drawn-element comparison
   // analysed it (table-input rows never are); a loaded row gets it back from IsNMItem.
   bool NotAnalysed = false;
   bool operator==(const TVPQEDOCompareBQWorkQtyRecord&) const = default;
 };
 
+// Held as the bill rows are.
 struct TVPQEDOCompareWorkQtyRecord {
   std::int32_t Item1 = 0;
-  bool FromSideA = false;
-  bool IsNMItem = false;
   std::int32_t WorkQtyItemID = 0;
   std::int32_t DBID = 0;
   std::int32_t DBItemID = 0;
-  TVPQRowText Code;
-  TVPQRowText Description;
   std::int32_t NormItemType = 0;
-  TVPQRowText Item10;
-  bool IsMeasureItem = false;
   std::int32_t Item12 = 0;
-  TVPQRowText Item13;
-  TVPQRowText ItemKeyText;
   std::int32_t FloorID = 0;
-  TVPQRowText FloorKey;
-  TVPQRowText FloorTextA;
-  TVPQRowText FloorTextB;
   std::int32_t FloorOrder = 0;
   std::int32_t Item20 = 0;
   std::int32_t ItemRef = 0;
   std::int32_t ElementTypeID = 0;
-  bool Item23 = false;
-  bool Item24 = false;
+  std::int32_t MarkColor = 0;
+  std::int32_t SortNoA = 0;
+  std::int32_t SortNoB = 0;
+  double ConfirmedQty = 0;
+  double AuditQty = 0;
+  double SubmittedQty = 0;
+  TVPQRowText Code;
+  TVPQRowText Description;
+  TVPQRowText Item10;
+  TVPQRowText Item13;
+  TVPQRowText ItemKeyText;
+  TVPQRowText FloorKey;
+  TVPQRowText FloorTextA;
+  TVPQRowText FloorTextB;
   TVPQRowText Item25;
   TVPQRowText ReasonText;
-  bool Item27 = false;
-  bool Item28 = false;  // cleared on the rows a new run keeps
-  bool Item29 = false;  // such a row is dropped when a new run keeps the last results
   TVPQRowText Key;
   TVPQRowText Remark;
   TVPQRowText Attachment;  // ids of the attached files, comma-separated
   TVPQRowText Unit;
   TVPQRowText Item34;  // a copy of Key
-  std::int32_t MarkColor = 0;
   TVPQRowText Item36;  // a copy of Key
-  double ConfirmedQty = 0;
-  bool IsConfirmed = false;
   TVPQRowText EDOIDsA;
-  double AuditQty = 0;
   TVPQRowText EDOTextsA;
   TVPQRowText Item42;
   TVPQRowText Item43;
   TVPQRowText Item44;
   TVPQRowText EDOIDsB;
-  double SubmittedQty = 0;
   TVPQRowText EDOTextsB;
   TVPQRowText Item48;
   TVPQRowText Item49;
   TVPQRowText Item50;
-  std::int32_t SortNoA = 0;
-  std::int32_t SortNoB = 0;
   TVPQRowText LastText;      // not stored
+  bool FromSideA = false;
+  bool IsNMItem = false;
+  bool IsMeasureItem = false;
+  bool Item23 = false;
+  bool Item24 = false;
+  bool Item27 = false;
+  bool Item28 = false;  // cleared on the rows a new run keeps
+  bool Item29 = false;  // such a row is dropped when a new run keeps the last results
+  bool IsConfirmed = false;
   bool NotAnalysed = false;  // not stored; as on the bill rows
   bool operator==(const TVPQEDOCompareWorkQtyRecord&) const = default;
 };
 
-// The confirmation group of a work row above the drawn elements, and its children.
+// The confirmation group of a work row above the drawn elements, and its children. There is
+// one for every element of every work item: its texts are row texts, mostly empty (remark,
+// attachment, codes) or taken over from the drawn-element rows (the element ids).
 template <class TChild>
 struct TVPQWorkQtyBranch {
-  std::string Key;
-  std::string Remark;
+  TVPQRowText Key;
+  TVPQRowText Remark;
   std::int32_t MarkColor = 0;
   double ConfirmedQty = 0;
   bool IsConfirmed = false;
   double AuditQty = 0;  // BaseQty
   double SubmittedQty = 0;
-  std::string Attachment;  // ids of the attached files, comma-separated
+  TVPQRowText Attachment;  // ids of the attached files, comma-separated
   std::vector<TChild*> Children;
   // Not stored: whether a drawn-element row below is booked on one side only, and the codes
   // the other side booked instead (comma list).
   bool MethodMismatch = false;
-  std::string MatchedCodes;
+  TVPQRowText MatchedCodes;
 };
 
 // An element row adds the inputs of the element reason analysis.
 template <class TChild>
 struct TVPQEntWorkQtyBranch : TVPQWorkQtyBranch<TChild> {
   bool ReasonFlag = false;
-  std::string ReasonText;
-  std::string ReasonInput1;
-  std::string ReasonInput2;
+  TVPQRowText ReasonText;
+  TVPQRowText ReasonInput1;
+  TVPQRowText ReasonInput2;
 };
 
 struct TVPQEntCompareBQWorkQtyRecord : TVPQEntWorkQtyBranch<TVPQEDOCompareBQWorkQtyRecord> {};

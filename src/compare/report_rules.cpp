@@ -278,7 +278,7 @@ std::string NormCodeText(const TVPQEDOCompareWorkQtyRecord& row, TVPQProject& pr
   // The norm reader knows where each table keeps its code.
   auto* side = row.FromSideA ? project.GetProjectA() : project.GetProjectB();
   auto record = TNormList(side->GetModel(), side->GetWorkMode()).CreateRecord(*item);
-  return record ? record->Code : row.Code.str();
+  return record ? record->Code : std::string(row.Code);
 }
 
 std::string GetElementCaption(TVPQProject& project, const std::string& floorKey,

@@ -10,13 +10,21 @@
 // immutable block counted by its holders (null when empty): copying it counts one holder
 // more, assigning a new value makes a new block, and the counting is safe across threads.
 //
-// It reads as a const std::string (conversion, c_str, size, comparisons, +) so that code
-// reading rows is written as for strings; code that changes a text assigns a new one.
+// The block is a single allocation: its count, its length and the characters themselves
+// (with a closing NUL for c_str). A block that held a std::string cost two allocations for
+// any text longer than fifteen bytes, and some sixty bytes for a short one; the row keys, one
+// of them unique to each row, made that the biggest part of a large comparison's results.
+//
+// It reads as a const string (a view of it, or a copy as std::string; c_str, size,
+// comparisons, +) so that code reading rows is written much as for strings; code that
+// changes a text assigns a new one.
 
 #include <atomic>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <new>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -27,10 +35,9 @@ namespace vpq {
 class TVPQRowText {
  public:
   TVPQRowText() noexcept = default;
-  TVPQRowText(std::string_view text) : FBlock(Make(std::string(text))) {}
-  TVPQRowText(const std::string& text) : FBlock(Make(std::string(text))) {}
-  TVPQRowText(std::string&& text) : FBlock(Make(std::move(text))) {}
-  TVPQRowText(const char* text) : TVPQRowText(std::string_view(text)) {}
+  TVPQRowText(std::string_view text) : FBlock(Make(text)) {}
+  TVPQRowText(const std::string& text) : FBlock(Make(text)) {}
+  TVPQRowText(const char* text) : FBlock(Make(std::string_view(text))) {}
   TVPQRowText(const TVPQRowText& other) noexcept : FBlock(other.FBlock) {
     if (FBlock) FBlock->Holders.fetch_add(1, std::memory_order_relaxed);
   }
@@ -49,18 +56,20 @@ class TVPQRowText {
   }
   TVPQRowText& operator=(std::string_view text) { return *this = TVPQRowText(text); }
   TVPQRowText& operator=(const std::string& text) { return *this = TVPQRowText(text); }
-  TVPQRowText& operator=(std::string&& text) { return *this = TVPQRowText(std::move(text)); }
   TVPQRowText& operator=(const char* text) { return *this = TVPQRowText(text); }
 
   void swap(TVPQRowText& other) noexcept { std::swap(FBlock, other.FBlock); }
 
-  const std::string& str() const noexcept { return FBlock ? FBlock->Text : EmptyText(); }
-  operator const std::string&() const noexcept { return str(); }
+  std::string_view str() const noexcept {
+    return FBlock ? std::string_view(FBlock->Text(), FBlock->Size) : std::string_view();
+  }
   operator std::string_view() const noexcept { return str(); }
+  // A copy: code that only reads takes the view.
+  operator std::string() const { return std::string(str()); }
 
-  const char* c_str() const noexcept { return str().c_str(); }
-  const char* data() const noexcept { return str().data(); }
-  std::size_t size() const noexcept { return FBlock ? FBlock->Text.size() : 0; }
+  const char* c_str() const noexcept { return FBlock ? FBlock->Text() : ""; }
+  const char* data() const noexcept { return c_str(); }
+  std::size_t size() const noexcept { return FBlock ? FBlock->Size : 0; }
   std::size_t length() const noexcept { return size(); }
   bool empty() const noexcept { return FBlock == nullptr; }
   void clear() noexcept { Drop(std::exchange(FBlock, nullptr)); }
@@ -72,14 +81,14 @@ class TVPQRowText {
   }
   std::size_t find(char c, std::size_t from = 0) const noexcept { return str().find(c, from); }
   std::string substr(std::size_t from, std::size_t count = std::string::npos) const {
-    return str().substr(from, count);
+    return std::string(str().substr(from, count));
   }
-  std::string::const_iterator begin() const noexcept { return str().begin(); }
-  std::string::const_iterator end() const noexcept { return str().end(); }
-  char operator[](std::size_t i) const noexcept { return str()[i]; }
+  const char* begin() const noexcept { return c_str(); }
+  const char* end() const noexcept { return c_str() + size(); }
+  char operator[](std::size_t i) const noexcept { return c_str()[i]; }
 
   TVPQRowText& operator+=(std::string_view tail) {
-    if (!tail.empty()) *this = TVPQRowText(str() + std::string(tail));
+    if (!tail.empty()) *this = TVPQRowText(std::string(str()).append(tail));
     return *this;
   }
 
@@ -90,10 +99,10 @@ class TVPQRowText {
     return a.str() == b;
   }
   friend bool operator==(const TVPQRowText& a, std::string_view b) noexcept {
-    return std::string_view(a.str()) == b;
+    return a.str() == b;
   }
   friend bool operator==(const TVPQRowText& a, const char* b) noexcept {
-    return std::string_view(a.str()) == std::string_view(b);
+    return a.str() == std::string_view(b);
   }
   friend std::strong_ordering operator<=>(const TVPQRowText& a, const TVPQRowText& b) noexcept {
     return a.str().compare(b.str()) <=> 0;
@@ -107,34 +116,58 @@ class TVPQRowText {
   }
 
   friend std::string operator+(const TVPQRowText& a, const TVPQRowText& b) {
-    return a.str() + b.str();
+    return std::string(a.str()).append(b.str());
   }
-  friend std::string operator+(const TVPQRowText& a, const std::string& b) { return a.str() + b; }
-  friend std::string operator+(const std::string& a, const TVPQRowText& b) { return a + b.str(); }
+  friend std::string operator+(const TVPQRowText& a, const std::string& b) {
+    return std::string(a.str()).append(b);
+  }
+  friend std::string operator+(const std::string& a, const TVPQRowText& b) {
+    return std::string(a).append(b.str());
+  }
   friend std::string operator+(std::string&& a, const TVPQRowText& b) {
-    return std::move(a) + b.str();
+    return std::move(a.append(b.str()));
   }
-  friend std::string operator+(const TVPQRowText& a, const char* b) { return a.str() + b; }
-  friend std::string operator+(const char* a, const TVPQRowText& b) { return a + b.str(); }
-  friend std::string operator+(const TVPQRowText& a, char b) { return a.str() + b; }
-  friend std::string operator+(char a, const TVPQRowText& b) { return a + b.str(); }
+  friend std::string operator+(const TVPQRowText& a, const char* b) {
+    return std::string(a.str()).append(b);
+  }
+  friend std::string operator+(const char* a, const TVPQRowText& b) {
+    return std::string(a).append(b.str());
+  }
+  friend std::string operator+(const TVPQRowText& a, char b) {
+    std::string out(a.str());
+    out += b;
+    return out;
+  }
+  friend std::string operator+(char a, const TVPQRowText& b) {
+    std::string out(1, a);
+    out += b.str();
+    return out;
+  }
 
  private:
+  // Count, length, then the characters and a NUL, in one allocation of just that size.
   struct TBlock {
-    explicit TBlock(std::string&& text) : Text(std::move(text)) {}
+    explicit TBlock(std::uint32_t size) noexcept : Size(size) {}
     std::atomic<std::uint32_t> Holders{1};
-    const std::string Text;
+    const std::uint32_t Size;
+    const char* Text() const noexcept { return reinterpret_cast<const char*>(this + 1); }
   };
 
-  static TBlock* Make(std::string&& text) {
-    return text.empty() ? nullptr : new TBlock(std::move(text));
+  static TBlock* Make(std::string_view text) {
+    if (text.empty()) return nullptr;
+    if (text.size() >= UINT32_MAX) throw std::bad_alloc();
+    void* memory = ::operator new(sizeof(TBlock) + text.size() + 1);
+    auto* block = ::new (memory) TBlock(static_cast<std::uint32_t>(text.size()));
+    char* chars = static_cast<char*>(memory) + sizeof(TBlock);
+    std::memcpy(chars, text.data(), text.size());
+    chars[text.size()] = '\0';
+    return block;
   }
   static void Drop(TBlock* block) noexcept {
-    if (block && block->Holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete block;
-  }
-  static const std::string& EmptyText() noexcept {
-    static const std::string kEmpty;
-    return kEmpty;
+    if (block && block->Holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      block->~TBlock();
+      ::operator delete(block);
+    }
   }
 
   TBlock* FBlock = nullptr;

@@ -46,7 +46,7 @@ bool AreaChanged(const zeb::IZEBModel& model) {
 // kept-row flag of the others.
 template <class TRow, bool TRow::*Kept, bool TRow::*Dropped>
 void PruneRows(TVPQDynArrayWapper& array,
-               const std::function<bool(const std::string&)>& recompute) {
+               const std::function<bool(std::string_view)>& recompute) {
   // In one pass: a rerun drops nearly every row, one Delete each would move the rest each time.
   array.DeleteWhere([&](void* record) {
     auto& row = *static_cast<TRow*>(record);
@@ -134,10 +134,10 @@ void PrepareRecompute(TVPQProject& project, const std::vector<std::string>& chos
                                 TVPQPoolArray::EDONorm, TVPQPoolArray::NMEDONorm})
       pool.Array(which).Clear();
   } else {
-    const auto recompute = [&](const std::string& floorKey) {
+    const auto recompute = [&](std::string_view floorKey) {
       return std::find(chosenFloorKeys.begin(), chosenFloorKeys.end(), floorKey) !=
                  chosenFloorKeys.end() ||
-             !pool.IsKnownFloor(floorKey);
+             !pool.IsKnownFloor(std::string(floorKey));
     };
     for (bool isBill : {true, false}) {
       auto& groups = pool.ReportGroups(isBill);

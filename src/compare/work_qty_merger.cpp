@@ -375,7 +375,7 @@ void TVPQPoolRowMerger::DoMerge(const std::vector<std::string>& itemKeys,
   using TEDO = typename K::TEDO;
   const auto members = MembersOf<IsBill>(itemKeys);
   const auto texts = TVPQWorkQtyMerger::PrepareMergedTexts(members, mergedKey);
-  std::set<std::string> memberKeys;
+  std::set<std::string, std::less<>> memberKeys;
   for (const auto& member : members) memberKeys.insert(member.Key);
 
   // One merged row per drawn element (or table-input element) of the members; rows of the
@@ -432,7 +432,7 @@ void TVPQPoolRowMerger::DoSplit(const std::vector<std::string>& mergedKeys) {
   using K = detail::TWorkKind<IsBill>;
   using TEDO = typename K::TEDO;
   TVPQKeyRelations relations(*FPool.GetModel(), IsBill);
-  std::set<std::string> splitKeys(mergedKeys.begin(), mergedKeys.end()), memberKeys;
+  std::set<std::string, std::less<>> splitKeys(mergedKeys.begin(), mergedKeys.end()), memberKeys;
   for (const auto& key : mergedKeys)
     for (const auto& member : relations.MembersOf(key)) memberKeys.insert(member);
   detail::ForEachEDO<K>(FPool, [&](TEDO& row) {

@@ -178,8 +178,8 @@ bool TWorkReasonAnalyze::CollectSide(bool isBill, bool isAudit, const std::strin
   return true;
 }
 
-auto TWorkReasonAnalyze::Collect(bool isBill, const std::string& edoIDsA,
-                                 const std::string& edoIDsB) -> const TCollected& {
+auto TWorkReasonAnalyze::Collect(bool isBill, std::string_view edoIDsA,
+                                 std::string_view edoIDsB) -> const TCollected& {
   if (FCollected && FCollected->IsBill == isBill && FCollected->IdsA == edoIDsA &&
       FCollected->IdsB == edoIDsB)
     return *FCollected;
@@ -188,15 +188,16 @@ auto TWorkReasonAnalyze::Collect(bool isBill, const std::string& edoIDsA,
   collected.IsBill = isBill;
   collected.IdsA = edoIDsA;
   collected.IdsB = edoIDsB;
-  collected.Read = CollectSide(isBill, true, edoIDsA, collected.Sides[1], collected.Problem) &&
-                   CollectSide(isBill, false, edoIDsB, collected.Sides[0], collected.Problem);
+  collected.Read =
+      CollectSide(isBill, true, collected.IdsA, collected.Sides[1], collected.Problem) &&
+      CollectSide(isBill, false, collected.IdsB, collected.Sides[0], collected.Problem);
   return collected;
 }
 
-bool TWorkReasonAnalyze::Analyze(bool isBill, const std::string& code,
-                                 const std::string& description, double auditQty,
-                                 double submittedQty, const std::string& edoIDsA,
-                                 const std::string& edoIDsB, int& side, bool& usesBaseUnit,
+bool TWorkReasonAnalyze::Analyze(bool isBill, std::string_view code,
+                                 std::string_view description, double auditQty,
+                                 double submittedQty, std::string_view edoIDsA,
+                                 std::string_view edoIDsB, int& side, bool& usesBaseUnit,
                                  std::vector<std::shared_ptr<zeb::IZEBRecord>>& rows,
                                  std::string& problem) {
   rows.clear();

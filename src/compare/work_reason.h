@@ -79,9 +79,9 @@ class TWorkReasonAnalyze {
   // True on a mismatch; rows, side (1 audited, 0 submitted) and usesBaseUnit tell where to
   // look for candidates. An id that is no number stops the analysis of this row (false) and
   // is reported in problem.
-  bool Analyze(bool isBill, const std::string& code, const std::string& description,
-               double auditQty, double submittedQty, const std::string& edoIDsA,
-               const std::string& edoIDsB, int& side, bool& usesBaseUnit,
+  bool Analyze(bool isBill, std::string_view code, std::string_view description,
+               double auditQty, double submittedQty, std::string_view edoIDsA,
+               std::string_view edoIDsB, int& side, bool& usesBaseUnit,
                std::vector<std::shared_ptr<zeb::IZEBRecord>>& rows, std::string& problem);
 
  private:
@@ -102,7 +102,7 @@ class TWorkReasonAnalyze {
   };
   // Every row of a compared pair asks with the same id lists: the stores are read and the
   // rows gathered once, for the last lists asked.
-  const TCollected& Collect(bool isBill, const std::string& edoIDsA, const std::string& edoIDsB);
+  const TCollected& Collect(bool isBill, std::string_view edoIDsA, std::string_view edoIDsB);
   bool CollectSide(bool isBill, bool isAudit, const std::string& ids, TSideRows& out,
                    std::string& problem) const;
 

@@ -242,5 +242,23 @@ TEST(CompareRecordCodec, TextsAreGbkOnDiskAndKindBytesKeepTheLowByte) {
   EXPECT_EQ(CompareRecordFixedSize<TVPQBillCompareReportQtyRecord>(), 81u);
 }
 
+TEST(CompareRecordCodec, RowTextsOfEveryLengthAndKindComeBackWhole) {
+  // Row texts are written from their views: long texts, texts converted to GBK, a text with
+  // a NUL inside and an empty one next to filled ones must come back byte for byte.
+  TVPQEDOCompareQtyRecord r;
+  r.RowKey = std::string(300, 'k') + ";TJ";
+  r.ConfirmKey = r.RowKey;
+  r.CaptionA = "首层 剪力墙 Q-1 [地下一层]";
+  r.CaptionB = std::string(70000, 'c');
+  r.EDOIDsA = std::string("12\0" "34", 5);
+  r.QtyKey = "TJ";
+  const TBytes bytes = EncodeCompareRecord(r);
+  const auto read = DecodeCompareRecord<TVPQEDOCompareQtyRecord>(bytes);
+  EXPECT_EQ(read, r);
+  EXPECT_EQ(read.EDOIDsA.size(), 5u);
+  EXPECT_TRUE(read.Remark.empty());
+  EXPECT_EQ(read.CaptionB.size(), 70000u);
+}
+
 }  // namespace
 }  // namespace vpq

@@ -48,6 +48,31 @@ TEST(RowTextTest, ComparesAndJoinsAsTheStringItHolds) {
   EXPECT_EQ(asString, "A-12");
 }
 
+TEST(RowTextTest, HoldsEveryByteOfTheTextInItsOneBlock) {
+  // Lengths around the short-string limit of std::string, a long text, a NUL inside and a
+  // multi-byte text: size, contents and the closing NUL of c_str all as given.
+  const std::vector<std::string> texts = {"x",
+                                          std::string(15, 'a'),
+                                          std::string(16, 'b'),
+                                          std::string(100000, 'c'),
+                                          std::string("A\0B", 3),
+                                          "剪力墙 Q-1 [首层]"};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.size());
+    const TVPQRowText held(text);
+    EXPECT_EQ(held.size(), text.size());
+    EXPECT_EQ(held.str(), text);
+    EXPECT_EQ(std::string(held), text);
+    EXPECT_EQ(held.c_str()[text.size()], '\0');
+    EXPECT_EQ(held.substr(1), text.substr(1));
+    TVPQRowText part(std::string_view(held).substr(0, 1));  // made from a view of itself
+    EXPECT_EQ(part, text.substr(0, 1));
+    TVPQRowText self = held;
+    self = self;  // NOLINT: assigning a text to itself keeps it
+    EXPECT_EQ(self.c_str(), held.c_str());
+  }
+}
+
 TEST(RowTextTest, RowsCopiedAcrossThreadsKeepTheirTexts) {
   // Worker threads build rows that share texts and hand them to the pool, which copies and
   // frees them elsewhere: the holders are counted safely.

@@ -68,18 +68,21 @@ void SumInto(TVPQGroupRecords<R>& records, const TVPQEDOCompareReportQtys& edo, 
   }
 }
 
-std::string Caption(TVPQProject* project, const TVPQEDOCompareQtyRecord& e, bool audit) {
-  const std::string& base = audit ? e.CaptionA : e.CaptionB;
+// Mostly the drawn element's own caption: then its text is shared, not copied.
+TVPQRowText Caption(TVPQProject* project, const TVPQEDOCompareQtyRecord& e, bool audit) {
+  const TVPQRowText& base = audit ? e.CaptionA : e.CaptionB;
   if (!project) return base;
-  return VPQCommon::GetElementCaption(
-      *project, e.FloorKey, base::IntToStr(audit ? e.ElementIDA : e.ElementIDB), audit, base);
+  const std::string caption = VPQCommon::GetElementCaption(
+      *project, std::string(e.FloorKey), base::IntToStr(audit ? e.ElementIDA : e.ElementIDB),
+      audit, std::string(base));
+  return caption == base ? base : TVPQRowText(caption);
 }
 
 // Comma lists joined without duplicates, first-seen order; an empty addition changes nothing.
-std::string JoinUnique(const std::string& list, const std::string& add) {
-  if (add.empty()) return list;
+std::string JoinUnique(std::string_view list, std::string_view add) {
+  if (add.empty()) return std::string(list);
   std::vector<std::string> items;
-  auto take = [&](const std::string& text) {
+  auto take = [&](std::string_view text) {
     if (text.empty()) return;
     for (auto& part : base::SplitString(text, ','))
       if (std::find(items.begin(), items.end(), part) == items.end()) items.push_back(part);
@@ -156,7 +159,7 @@ constexpr std::int32_t kDisplayOrder[] = {
 static_assert(std::size(kDisplayOrder) == 100);
 
 // Name order: A-Z folded, other bytes as they are.
-int CompareName(const std::string& a, const std::string& b) {
+int CompareName(std::string_view a, std::string_view b) {
   const int r = base::CompareText(a, b);
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
@@ -286,9 +289,10 @@ void TVPQElementCompareReportQtys::AddEDOGroup(const TVPQEDOCompareReportQtys& e
   const auto* other = edo.GetFirstRecord();
   if (own && other) {
     const auto& e = other->Rec;
-    const std::string name = JoinUnique(own->Rec.ElementNameB, e.ElementNameB);
-    const std::string text = JoinUnique(own->Rec.CaptionB, Caption(project, e, false));
-    const std::string ids = JoinUnique(own->Rec.ElementIDB, base::IntToStr(e.ElementIDB));
+    // One text each, shared by the group's records.
+    const TVPQRowText name(JoinUnique(own->Rec.ElementNameB, e.ElementNameB));
+    const TVPQRowText text(JoinUnique(own->Rec.CaptionB, Caption(project, e, false)));
+    const TVPQRowText ids(JoinUnique(own->Rec.ElementIDB, base::IntToStr(e.ElementIDB)));
     const std::int32_t orderA = std::min(own->Rec.SortNoA, e.SortNoA);
     const std::int32_t orderB = std::min(own->Rec.SortNoB, e.SortNoB);
     const bool matched = own->WorkMatched && other->WorkMatched;
@@ -495,13 +499,12 @@ int CompareElementGroupsByName(const TVPQElementCompareReportQtys* a,
                                const TVPQElementCompareReportQtys* b) {
   const auto* ra = a->GetFirstRecord();
   const auto* rb = b->GetFirstRecord();
-  const std::string empty;
-  const auto& a1 = ra ? ra->Rec.ElementNameA.str() : empty;
-  const auto& b1 = ra ? ra->Rec.ElementNameB.str() : empty;
-  const auto& a2 = rb ? rb->Rec.ElementNameA.str() : empty;
-  const auto& b2 = rb ? rb->Rec.ElementNameB.str() : empty;
+  const std::string_view a1 = ra ? ra->Rec.ElementNameA.str() : std::string_view();
+  const std::string_view b1 = ra ? ra->Rec.ElementNameB.str() : std::string_view();
+  const std::string_view a2 = rb ? rb->Rec.ElementNameA.str() : std::string_view();
+  const std::string_view b2 = rb ? rb->Rec.ElementNameB.str() : std::string_view();
   // Classes: 0 both names, 1 audit name only, 2 no name at all, 3 submitted name only.
-  auto cls = [](const std::string& an, const std::string& bn) {
+  auto cls = [](std::string_view an, std::string_view bn) {
     if (!an.empty()) return bn.empty() ? 1 : 0;
     return bn.empty() ? 2 : 3;
   };

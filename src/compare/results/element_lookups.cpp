@@ -44,14 +44,14 @@ void SetFirstOf(const void* group, bool isRemark, const std::string& value) {
 
 }  // namespace
 
-void TVPQMarkHash::Register(const std::string& key, void* record, std::int32_t kind) {
-  FEntries.emplace(key, TVPQMark{record, kind});
+void TVPQMarkHash::Register(std::string_view key, void* record, std::int32_t kind) {
+  FEntries.try_emplace(std::string(key), TVPQMark{record, kind});
 }
 
 void TVPQMarkHash::Collect(const TVPQEntTypeCompareReportQtys* group) {
   if (!group) return;
   FEntries.clear();
-  auto reg = [this](const std::string& key, void* record, std::int32_t kind) {
+  auto reg = [this](std::string_view key, void* record, std::int32_t kind) {
     Register(key, record, kind);
   };
   // First records first, so a key shared inside a group resolves to the group's head.

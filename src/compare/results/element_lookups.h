@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "compare/results/element_groups.h"
@@ -25,7 +26,7 @@ class TVPQMarkHash {
   std::size_t Count() const { return FEntries.size(); }
 
  private:
-  void Register(const std::string& key, void* record, std::int32_t kind);
+  void Register(std::string_view key, void* record, std::int32_t kind);
   std::shared_ptr<zeb::IZEBModel> FModel;
   std::unordered_map<std::string, TVPQMark> FEntries;
 };

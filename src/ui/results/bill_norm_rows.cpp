@@ -198,16 +198,15 @@ std::int32_t TVPQWorkQtyRowData<Bill>::GetMarkColor() const {
 }
 
 template <bool Bill>
-const std::string& TVPQWorkQtyRowData<Bill>::RowKeyRef() const {
-  static const std::string kNone;
-  const std::string* key = &kNone;
-  Visit<Bill>(Record, Level, [&](const auto& r) { key = &static_cast<const std::string&>(r.Key); });
-  return *key;
+std::string_view TVPQWorkQtyRowData<Bill>::RowKeyRef() const {
+  std::string_view key;
+  Visit<Bill>(Record, Level, [&](const auto& r) { key = r.Key; });
+  return key;
 }
 
 template <bool Bill>
 std::string TVPQWorkQtyRowData<Bill>::GetRowKey() const {
-  return RowKeyRef();
+  return std::string(RowKeyRef());
 }
 
 // The records keep one key; it serves as row key and mark key alike.

@@ -110,7 +110,7 @@ class TVPQWorkQtyRowData {
   std::string GetRowKey() const;
   std::string GetMarkKey() const;
   // The row key inside the record (an empty text for an unknown level).
-  const std::string& RowKeyRef() const;
+  std::string_view RowKeyRef() const;
   std::string GetAttachText() const;
 
   // The quantities the comparators and filters read; false for a level the table lacks.

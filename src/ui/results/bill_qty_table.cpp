@@ -621,7 +621,7 @@ void TVPQWorkQtyTable<Bill>::ReloadAfterUndo(void* /*sender*/) {
     VPQResultTable::TUpdateBracket update(FGrid);
     for (std::int32_t row = FGrid.FixedRows(); row < FGrid.RowCount(); ++row)
       if (const TRow* r = RowAt(row);
-          r && expanded.count({static_cast<int>(r->Level), r->RowKeyRef()}))
+          r && expanded.count({static_cast<int>(r->Level), std::string(r->RowKeyRef())}))
         FGrid.SetRowExpanded(row, true);
   });
 }
@@ -655,7 +655,8 @@ void TVPQWorkQtyTable<Bill>::KeepSelection() {
     const auto& [kind, rect] = selections.Item(i);
     for (std::int32_t row = rect.Top; row <= rect.Bottom; ++row)
       if (const TRow* r = RowAt(row))
-        FKeptSelection.push_back({kind, rect.Left, rect.Right, r->Level, r->RowKeyRef()});
+        FKeptSelection.push_back(
+            {kind, rect.Left, rect.Right, r->Level, std::string(r->RowKeyRef())});
   }
 }
 

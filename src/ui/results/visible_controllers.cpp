@@ -12,8 +12,8 @@ namespace vpq::results {
 
 namespace {
 
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
+bool Contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
 }
 
 // Doors, windows, openings, ribbon windows and openings, slab holes.
@@ -144,7 +144,7 @@ void TVPQReasonVisibleController::ApplyToGroups(TVPQEntReportQtyGridProvider& pr
   if (!root || ReasonText == kNoReasonFilter) return;
   auto reasonOf = [](const auto& group) {
     const auto* first = group.GetFirstRecord();
-    return first ? first->Reason.str() : std::string();
+    return first ? first->Reason.str() : std::string_view();
   };
   if (!root->Visible) return;
   bool allFloorsHidden = true;
