@@ -964,8 +964,8 @@ class TDatabase : public IZEBDatabase, public std::enable_shared_from_this<TData
 
   const std::vector<std::shared_ptr<TTable>>& Tables() const noexcept { return FTables; }
   std::shared_ptr<TTable> TableImpl(std::string_view name) const;
-  // After a table of this database took another name.
-  void OnTableRenamed();
+  // After a table of this database took another name or left it.
+  void ReindexTableNames();
   TModel* ModelImpl() const noexcept { return FModel; }
   void DetachModel() noexcept { FModel = nullptr; }
   void SetStateRaw(TZEBState state);

@@ -121,7 +121,7 @@ int TDatabase::TableIndexOf(std::string_view name) const {
                           [this](std::size_t i) -> std::string_view { return FTables[i]->Name(); });
 }
 
-void TDatabase::OnTableRenamed() {
+void TDatabase::ReindexTableNames() {
   FTableNames.Rebuild(FTables.size(),
                       [this](std::size_t i) -> std::string_view { return FTables[i]->Name(); });
 }
@@ -146,7 +146,7 @@ std::shared_ptr<IZEBTable> TDatabase::CreateTableFrom(const IZEBTableSchema& sch
     table->SchemaImpl().Assign(schema);
   } catch (...) {
     FTables.pop_back();
-    OnTableRenamed();
+    ReindexTableNames();
     table->AttachDatabase(nullptr);
     throw;
   }
@@ -158,7 +158,7 @@ void TDatabase::DeleteTable(int index) {
   if (index < 0 || index >= TableCount()) RaiseIndex(index);
   FTables[index]->AttachDatabase(nullptr);
   FTables.erase(FTables.begin() + index);
-  OnTableRenamed();
+  ReindexTableNames();
 }
 
 void TDatabase::ClearTables() {

@@ -230,7 +230,7 @@ void TTableSchema::SetName(const std::string& name) {
         throw EZEBException(base::Format("表[%s]已存在", {name}), -1);
       }
       FProps.Name = name;
-      db->OnTableRenamed();
+      db->ReindexTableNames();
       return;
     }
   }

@@ -94,14 +94,15 @@ int PlaceIn(const TOrder& order, int child) {
   return -1;
 }
 
+}  // namespace
+
 // Ties the nearest search collects; more than fit leave the answer to the visit.
-struct TTies {
+struct TMXTAxisIntsTree::TTies {
   static constexpr int kCapacity = 8;
-  const void* Items[kCapacity];
+  const TNode* Items[kCapacity];
   int Count = 0;
   bool Overflow = false;
 };
-}  // namespace
 
 void TMXTAxisIntsTree::Add(const TMXTAxisInt* intersection) {
   if (!intersection || intersection->AxisInfo1.GetName().empty() ||
@@ -109,28 +110,22 @@ void TMXTAxisIntsTree::Add(const TMXTAxisInt* intersection) {
     return;
   const THVNVector2d& p = intersection->Point;
   std::unique_ptr<TNode>* slot = &FRoot;
+  TNode* parent = nullptr;
+  int childIndex = -1;
   while (*slot) {
     const int child = kChildOfCode[QuadrantOf(p, (*slot)->Point)];
     if (child < 0) return;
+    parent = slot->get();
+    childIndex = child;
     slot = &(*slot)->Children[child];
   }
   *slot = std::make_unique<TNode>();
   TNode& added = **slot;
   added.Point = p;
   added.AxisInt = intersection;
-  if (&added != FRoot.get()) {
-    // The parent is the node whose child slot was filled.
-    for (TNode* n = FRoot.get();;) {
-      const int child = kChildOfCode[QuadrantOf(p, n->Point)];
-      if (n->Children[child].get() == &added) {
-        added.Parent = n;
-        added.ChildIndex = child;
-        added.Depth = n->Depth + 1;
-        break;
-      }
-      n = n->Children[child].get();
-    }
-  }
+  added.Parent = parent;
+  added.ChildIndex = childIndex;
+  added.Depth = parent ? parent->Depth + 1 : 0;
   FIndex.clear();
   FIndexed.store(false);
 }
@@ -141,12 +136,12 @@ const TMXTAxisInt* TMXTAxisIntsTree::FindNearest(const THVNVector2d& p) const {
   if (!FIndexUsable || !std::isfinite(p.X) || !std::isfinite(p.Y)) return FindNearestByVisit(p);
   double best = std::numeric_limits<double>::infinity();
   TTies ties;
-  SearchIndex(p, 0, FIndex.size(), true, best, &ties);
+  SearchIndex(p, 0, FIndex.size(), true, best, ties);
   // The visit starts from this distance and finds nothing beyond it.
   if (ties.Count == 0 || ties.Overflow || !(best < 2147483647.0)) return FindNearestByVisit(p);
   const TNode* first = nullptr;
   for (int i = 0; i < ties.Count; ++i) {
-    const TNode* node = static_cast<const TNode*>(ties.Items[i]);
+    const TNode* node = ties.Items[i];
     if (!VisitReaches(p, *node, best)) return FindNearestByVisit(p);
     if (!first || VisitedBefore(p, *node, *first)) first = node;
   }
@@ -191,8 +186,7 @@ void TMXTAxisIntsTree::BuildIndex() const {
 }
 
 void TMXTAxisIntsTree::SearchIndex(const THVNVector2d& p, std::size_t begin, std::size_t end,
-                                   bool byX, double& best, void* tiesOut) const {
-  TTies& ties = *static_cast<TTies*>(tiesOut);
+                                   bool byX, double& best, TTies& ties) const {
   while (begin < end) {
     const std::size_t mid = begin + (end - begin) / 2;
     const TKdItem& item = FIndex[mid];
@@ -221,7 +215,7 @@ void TMXTAxisIntsTree::SearchIndex(const THVNVector2d& p, std::size_t begin, std
       farBegin = mid + 1;
       farEnd = end;
     }
-    SearchIndex(p, nearBegin, nearEnd, !byX, best, tiesOut);
+    SearchIndex(p, nearBegin, nearEnd, !byX, best, ties);
     // The far side lies at least |diff| away: beyond best by more than any rounding, none of
     // it can be as near.
     if (diff * diff > best * best * kFarAbove) return;

@@ -147,10 +147,11 @@ class TMXTAxisIntsTree {
     double X, Y;
     const TNode* Node;
   };
+  struct TTies;
   void BuildIndex() const;
   // Lowers best to the nearest distance in the index range and collects the nodes at it.
   void SearchIndex(const geom::THVNVector2d& p, std::size_t begin, std::size_t end, bool byX,
-                   double& best, void* ties) const;
+                   double& best, TTies& ties) const;
   // Whether the visit surely reaches node, given that no node is nearer than distance.
   static bool VisitReaches(const geom::THVNVector2d& p, const TNode& node, double distance);
   // Whether the visit reaches a before b.
