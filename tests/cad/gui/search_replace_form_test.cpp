@@ -63,6 +63,9 @@ class TFormTarget : public IMXTSearchAndReplaceOprt {
 class SearchReplaceForm : public ::testing::Test {
  protected:
   void SetUp() override {
+    // One dialog serves the process and remembers its texts: each test starts from a new one,
+    // whatever an earlier test in this program did with it.
+    delete TMXTSearchAndReplaceForm::Instance();
     Prompts = std::make_shared<base::TAnsweringDialogService>();
     base::SetDialogService(Prompts);
   }

@@ -28,6 +28,7 @@
 #include "ui/results/gui/result_registration.h"
 #include "ui/results/gui/search_form.h"
 #include "ui/results/gui/sketch_map_frame.h"
+#include "view/gui/scene_view_widget.h"
 
 namespace vpq {
 namespace {
@@ -87,8 +88,12 @@ TEST_F(QtyCompareParts, ElementTableFormulaTabAndSearchWorkInTheModule) {
     element->ExpandTo(3);
     auto* map = dynamic_cast<TVPQSketchMapFrm*>(module.DetailTab(TVPQLowerTab::ltMap)->Widget());
     ASSERT_NE(map, nullptr);
-    // Without OpenGL here the map shows the views' notice and still takes the rows.
-    EXPECT_NE(map->Notice(true), nullptr);
+    // Without OpenGL (ctest runs the program offscreen) the map shows the views' notice and still
+    // takes the rows; run on a screen with OpenGL, it shows the views.
+    if (view::gui::TGLSceneViewWidget::OpenGLAvailable())
+      EXPECT_EQ(map->Notice(true), nullptr);
+    else
+      EXPECT_NE(map->Notice(true), nullptr);
     element->Grid()->SelectCell(1, element->Grid()->RowCount() - 1, 0);
     element->RefreshSelection();
     EXPECT_EQ(map->Map().TableKind(), TVPQTableKind::tkElement);
