@@ -123,7 +123,10 @@ std::vector<std::shared_ptr<zeb::IZEBRecord>> RelationRows(const zeb::IZEBModel&
 
 std::string RepeatedTradeID(std::int32_t tradeId, std::size_t times) {
   std::string text;
-  for (std::size_t i = 0; i < times; ++i) text += (i ? "/" : "") + base::IntToStr(tradeId);
+  for (std::size_t i = 0; i < times; ++i) {
+    if (i) text += '/';
+    text += base::IntToStr(tradeId);
+  }
   return text;
 }
 

@@ -145,7 +145,10 @@ std::vector<std::int32_t> ParseIds(const std::string& text) {
 
 std::string JoinIds(const std::vector<std::int32_t>& ids) {
   std::string out;
-  for (const auto id : RealIds(ids)) out += (out.empty() ? "" : ",") + base::IntToStr(id);
+  for (const auto id : RealIds(ids)) {
+    if (!out.empty()) out += ',';
+    out += base::IntToStr(id);
+  }
   return out;
 }
 

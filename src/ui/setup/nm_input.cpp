@@ -123,8 +123,10 @@ std::string NMInputRemarkKey(const TNMInputRecord& record, bool sideA, bool bill
   std::string key;
   for (const std::string& part :
        {record[nmItem], record[nmCode], record[nmType], record[nmFloor], record[nmElement],
-        std::string(sideA ? "-1" : "0"), std::string(bill ? "-1" : "0")})
-    key += (key.empty() ? "" : ",") + DelimitedItem(part);
+        std::string(sideA ? "-1" : "0"), std::string(bill ? "-1" : "0")}) {
+    if (!key.empty()) key += ',';
+    key += DelimitedItem(part);
+  }
   return base::StringReplace(key, "'", "^$", true, false);
 }
 
