@@ -480,8 +480,10 @@ constexpr std::size_t kWorkItemsPerTask = 32;
 // How many work items' records are made ahead of the loop that keeps them, at most. Made for
 // every work item at once, a side of a hundred thousand work items held some fifty megabytes
 // of records that the loop then mostly drops as equal to one kept already, and both sides
-// made theirs together at the end of the run, when the comparison holds the most.
-constexpr std::size_t kPremadeWorkItems = 256 * kWorkItemsPerTask;
+// made theirs together at the end of the run, when the comparison holds the most. Each
+// stretch waits for its slowest thread, so stretches are long: a side of some ten thousand
+// work items still makes its records in one.
+constexpr std::size_t kPremadeWorkItems = 512 * kWorkItemsPerTask;
 
 // Sums sorted by floor and work item; a run of one work item of one element on one floor is
 // one quantity, adding the amounts that count. The quantities are then spread over the
