@@ -111,8 +111,12 @@ constexpr int kPieceDeflateLevel = 1;
 constexpr std::size_t kPieceDeflateLevelBuffer = ISAL_DEF_LVL1_DEFAULT;
 
 // A member's data deflated (raw deflate, as a zip entry holds it) with its CRC-32 and size.
+// The data is the pieces' outputs one after the other, kept as they came: joined into one
+// buffer they were held twice over while it was made (tens of megabytes for a large
+// comparison's store, at the end of the save, when the comparison holds the most).
 struct TDeflatedMember {
-  std::string Data;
+  std::vector<std::string> Pieces;
+  std::uint64_t DataSize = 0;
   std::uint32_t Crc = 0;
   std::uint64_t Size = 0;
 };
@@ -253,18 +257,15 @@ TDeflatedMember DeflateInParallel(const TMemberInput& input) {
     if (failure) std::rethrow_exception(failure);
   TDeflatedMember member;
   member.Size = size;
-  std::size_t total = 0;
-  for (const auto& output : outputs) total += output.size();
-  member.Data.reserve(total);
+  for (const auto& output : outputs) member.DataSize += output.size();
   uLong crc = crc32(0, nullptr, 0);
   for (std::size_t i = 0; i < pieces; ++i) {
-    member.Data += outputs[i];
-    std::string().swap(outputs[i]);
     const std::uint64_t start = std::uint64_t{i} * kDeflatePiece;
     crc = crc32_combine(crc, crcs[i],
                         static_cast<z_off_t>(std::min<std::uint64_t>(kDeflatePiece, size - start)));
   }
   member.Crc = static_cast<std::uint32_t>(crc);
+  member.Pieces = std::move(outputs);
   return member;
 }
 
@@ -272,7 +273,8 @@ TDeflatedMember DeflateInParallel(const TMemberInput& input) {
 // library copy the bytes as they are (encrypting them when the entry is to be encrypted).
 struct TDeflatedSource {
   const TDeflatedMember* Member;
-  std::size_t Offset = 0;
+  std::size_t Piece = 0;   // the piece the next read starts in
+  std::size_t Offset = 0;  // and where in it
   zip_error_t Error{};
 };
 
@@ -282,14 +284,25 @@ zip_int64_t DeflatedSourceCall(void* state, void* data, zip_uint64_t length,
   const TDeflatedMember& member = *source->Member;
   switch (command) {
     case ZIP_SOURCE_OPEN:
+      source->Piece = 0;
       source->Offset = 0;
       return 0;
     case ZIP_SOURCE_READ: {
-      const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(length),
-                                                      member.Data.size() - source->Offset);
-      std::memcpy(data, member.Data.data() + source->Offset, count);
-      source->Offset += count;
-      return static_cast<zip_int64_t>(count);
+      auto* out = static_cast<char*>(data);
+      std::size_t done = 0;
+      const auto wanted = static_cast<std::size_t>(length);
+      while (done < wanted && source->Piece < member.Pieces.size()) {
+        const std::string& piece = member.Pieces[source->Piece];
+        const std::size_t count = std::min(wanted - done, piece.size() - source->Offset);
+        std::memcpy(out + done, piece.data() + source->Offset, count);
+        done += count;
+        source->Offset += count;
+        if (source->Offset == piece.size()) {
+          ++source->Piece;
+          source->Offset = 0;
+        }
+      }
+      return static_cast<zip_int64_t>(done);
     }
     case ZIP_SOURCE_CLOSE:
       return 0;
@@ -299,7 +312,7 @@ zip_int64_t DeflatedSourceCall(void* state, void* data, zip_uint64_t length,
       st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
                   ZIP_STAT_ENCRYPTION_METHOD;
       st->size = member.Size;
-      st->comp_size = member.Data.size();
+      st->comp_size = member.DataSize;
       st->comp_method = ZIP_CM_DEFLATE;
       st->crc = member.Crc;
       st->encryption_method = ZIP_EM_NONE;

@@ -477,6 +477,13 @@ void SpreadEntQty(const TEntSideRead& read, const zeb::IZEBModel& model,
 // task's own maker less than one, so small tasks cost little and share even a side of a few
 // dozen work items among the threads.
 constexpr std::size_t kWorkItemsPerTask = 32;
+// How many work items' records are made ahead of the loop that keeps them, at most. Made for
+// every work item at once, a side of a hundred thousand work items held some fifty megabytes
+// of records that the loop then mostly drops as equal to one kept already, and both sides
+// made theirs together at the end of the run, when the comparison holds the most. Each
+// stretch waits for its slowest thread, so stretches are long: a side of some ten thousand
+// work items still makes its records in one.
+constexpr std::size_t kPremadeWorkItems = 512 * kWorkItemsPerTask;
 
 // Sums sorted by floor and work item; a run of one work item of one element on one floor is
 // one quantity, adding the amounts that count. The quantities are then spread over the
@@ -491,23 +498,30 @@ void SpreadWorkSums(TWorkSideRead read, TMakerOf makerOf, std::int32_t side,
   std::stable_sort(sums.begin(), sums.end(), [](const TWorkSumRead& a, const TWorkSumRead& b) {
     return std::tie(a.FloorID, a.WorkQtyItemId) < std::tie(b.FloorID, b.WorkQtyItemId);
   });
-  // A work item's record depends on the work item alone: the records of all of them are made
-  // first, side by side with the run's threads (each task with a maker of its own), in the
-  // order the loop below first meets them (it meets each first at the start of a run).
+  // A work item's record depends on the work item alone: the records are made ahead, a
+  // stretch of work items at a time, side by side with the run's threads (each task with a
+  // maker of its own), in the order the loop below first meets them (it meets each first at
+  // the start of a run).
   std::vector<std::int32_t> workItems;
   {
     std::unordered_set<std::int32_t> seen;
     for (const TWorkSumRead& sum : sums)
       if (seen.insert(sum.WorkQtyItemId).second) workItems.push_back(sum.WorkQtyItemId);
   }
-  std::vector<std::optional<TRecord>> premade(workItems.size());
-  ForEachTask((workItems.size() + kWorkItemsPerTask - 1) / kWorkItemsPerTask,
-              [&](std::size_t task) {
-                auto make = makerOf();
-                const std::size_t end = std::min(workItems.size(), (task + 1) * kWorkItemsPerTask);
-                for (std::size_t i = task * kWorkItemsPerTask; i < end; ++i)
-                  premade[i] = make(workItems[i], nullptr);
-              });
+  std::vector<std::optional<TRecord>> premade;
+  std::size_t premadeFrom = 0;  // the work item premade[0] belongs to
+  auto makeAhead = [&](std::size_t from) {
+    const std::size_t count = std::min(kPremadeWorkItems, workItems.size() - from);
+    premade.clear();
+    premade.resize(count);
+    premadeFrom = from;
+    ForEachTask((count + kWorkItemsPerTask - 1) / kWorkItemsPerTask, [&](std::size_t task) {
+      auto make = makerOf();
+      const std::size_t end = std::min(count, (task + 1) * kWorkItemsPerTask);
+      for (std::size_t i = task * kWorkItemsPerTask; i < end; ++i)
+        premade[i] = make(workItems[from + i], nullptr);
+    });
+  };
   auto make = makerOf();
   std::size_t nextPremade = 0;
   struct TRun {
@@ -541,7 +555,8 @@ void SpreadWorkSums(TWorkSideRead read, TMakerOf makerOf, std::int32_t side,
     if (known == synced.end()) {
       if (nextPremade >= workItems.size() || workItems[nextPremade] != sum.WorkQtyItemId)
         throw std::logic_error("work items met out of order");
-      std::optional<TRecord> made = std::move(premade[nextPremade++]);
+      if (nextPremade == premadeFrom + premade.size()) makeAhead(nextPremade);
+      std::optional<TRecord> made = std::move(premade[nextPremade++ - premadeFrom]);
       known = synced
                   .emplace(sum.WorkQtyItemId,
                            made ? static_cast<std::int32_t>(keep(std::move(*made))) : -1)
