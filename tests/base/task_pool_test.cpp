@@ -81,14 +81,15 @@ TEST(TaskPool, BatchRunsBesideItsCallerAndStopsWhenDropped) {
   }
   std::atomic<int> started{0};
   {
-    TTaskBatch dropped(10000, 3, [&](std::size_t) {
+    // Far more tasks than the helpers could run before the drop, however busy the machine.
+    TTaskBatch dropped(1000000, 3, [&](std::size_t) {
       ++started;
       std::this_thread::sleep_for(std::chrono::microseconds(50));
     });
     while (started.load() == 0) std::this_thread::yield();
   }
   const int atEnd = started.load();
-  EXPECT_LT(atEnd, 10000);
+  EXPECT_LT(atEnd, 1000000);
   std::this_thread::sleep_for(2 * kPoolIdleExit);
   EXPECT_EQ(started.load(), atEnd);
   // Idle helpers end: polled, the machine may be busy.
