@@ -319,7 +319,9 @@ std::string TVPQEdoAdapter::GetElementName() const {
 }
 
 std::int32_t TVPQEdoAdapter::StdFloorCount() const {
-  return FloorInt(FEDO, "StdFloorCount");
+  // Asked for every element of every compared pair: the floor's record is looked up by table
+  // name each time, unless the container read it when the run started.
+  return FContainer ? FContainer->StdFloorCountOf(FEDO) : FloorInt(FEDO, "StdFloorCount");
 }
 
 std::int32_t TVPQEdoAdapter::GetStartFloorNo() const {
@@ -596,7 +598,8 @@ void TVPQEdoContainer::ReadFloorFacts() {
     const std::int32_t floor = edo->GetFloorID();
     FAdapterFloors[i] = floor;
     if (!FFloorFacts.contains(floor))
-      FFloorFacts.emplace(floor, TFloorFacts{FloorField(edo, "Code"), StoredStartFloorNo(edo)});
+      FFloorFacts.emplace(floor, TFloorFacts{FloorField(edo, "Code"), StoredStartFloorNo(edo),
+                                             FloorInt(edo, "StdFloorCount")});
   }
 }
 
@@ -610,6 +613,13 @@ std::int32_t TVPQEdoContainer::StartFloorNoOf(const mxt::TMXTElementDrawObj* edo
   if (!edo) return 0;
   const auto facts = FFloorFacts.find(edo->GetFloorID());
   return facts != FFloorFacts.end() ? facts->second.StartFloorNo : StoredStartFloorNo(edo);
+}
+
+std::int32_t TVPQEdoContainer::StdFloorCountOf(const mxt::TMXTElementDrawObj* edo) const {
+  if (!edo) return -1;
+  const auto facts = FFloorFacts.find(edo->GetFloorID());
+  return facts != FFloorFacts.end() ? facts->second.StdFloorCount
+                                    : FloorInt(edo, "StdFloorCount");
 }
 
 bool TVPQEdoContainer::PrepareConcurrentQueries() {

@@ -176,6 +176,9 @@ class TVPQEdoContainer : public IORVAPQEdoContainer {
 
   // The grade's description; empty for an unknown id.
   std::string GetConcGradeText(std::int32_t gradeID) const;
+  // The standard floor count of the element's floor (-1 where the floor stores none), as the
+  // run's start read it; read from the floor's record for a floor it did not see.
+  std::int32_t StdFloorCountOf(const mxt::TMXTElementDrawObj* edo) const;
   mxt::TMXT2008Project4VPQ& GetProject() const { return FProject; }
 
  private:
@@ -191,6 +194,7 @@ class TVPQEdoContainer : public IORVAPQEdoContainer {
   struct TFloorFacts {
     std::string Code;
     std::int32_t StartFloorNo = 0;  // as stored
+    std::int32_t StdFloorCount = -1;  // -1: none stored
   };
   void ReadFloorFacts();
   std::string FloorCodeOf(const mxt::TMXTElementDrawObj* edo) const;

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <exception>
 #include <limits>
-#include <thread>
 #include <type_traits>
 #include <utility>
 
 #include "base/exception.h"
 #include "base/math_utils.h"
 #include "base/str_utils.h"
+#include "base/task_pool.h"
 #include "compare/compare_data_pool.h"
 #include "compare/edo_analyzer.h"
 #include "compare/floor_pairs.h"
@@ -425,14 +425,10 @@ void TVPQEDOCompareResult::EvaluateAll(TORVACompareResultContainer& results,
             }
           }
         };
-        std::vector<std::thread> threads;
+        // One task per worker's analyzer, each taking results until none is left: the pool's
+        // helpers start at once, this thread joins them once it has handed over.
+        base::TTaskBatch batch(workers.size(), workers.size() - 1, work);
         std::exception_ptr ownFailure;
-        try {
-          threads.reserve(workers.size() - 1);
-          for (std::size_t w = 1; w < workers.size(); ++w) threads.emplace_back(work, w);
-        } catch (...) {
-          // No more threads to be had: those started and this one do the work.
-        }
         try {
           if (waiting) {
             TStretch* before = std::exchange(waiting, nullptr);
@@ -444,8 +440,7 @@ void TVPQEDOCompareResult::EvaluateAll(TORVACompareResultContainer& results,
           // The stretch will not be handed over: the workers stop taking results.
           firstFailure = 0;
         }
-        if (!ownFailure) work(0);
-        for (auto& thread : threads) thread.join();
+        batch.Finish();
         if (ownFailure) std::rethrow_exception(ownFailure);
         if (firstFailure != std::numeric_limits<std::size_t>::max()) stretch.HandsOverAtOnce = true;
       }

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
 #include <thread>
 #include <vector>
 
+#include "base/task_pool.h"
 #include "platform/heap_policy.h"
 
 namespace vpq {
@@ -64,27 +64,12 @@ void ForEachTask(std::size_t count, int threadCount, const std::function<void(st
     for (std::size_t i = 0; i < count; ++i) work(i);
     return;
   }
-  std::vector<std::exception_ptr> failures(count);
-  std::atomic<std::size_t> next{0};
-  auto worker = [&] {
-    for (std::size_t i; (i = next++) < count;) {
-      // Tasks may each build hundreds of megabytes; the heap grows ahead in large steps
-      // instead of a page per system call (a no-op while its free top is large enough).
-      base::ReserveThreadHeap();
-      try {
-        work(i);
-      } catch (...) {
-        failures[i] = std::current_exception();
-      }
-    }
-  };
-  std::vector<std::thread> pool;
-  pool.reserve(threads - 1);
-  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(worker);
-  worker();
-  for (auto& thread : pool) thread.join();
-  for (const auto& failure : failures)
-    if (failure) std::rethrow_exception(failure);
+  // Tasks may each build hundreds of megabytes; the heap grows ahead in large steps instead
+  // of a page per system call (a no-op while its free top is large enough).
+  base::RunTasks(count, threads - 1, [&](std::size_t i) {
+    base::ReserveThreadHeap();
+    work(i);
+  });
 }
 
 }  // namespace vpq

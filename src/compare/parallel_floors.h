@@ -47,9 +47,10 @@ int RunThreadCountFor(std::size_t elements);
 int SplitWorkThreadCount();
 
 // Calls work(i) for every i in [0, count): on the calling thread when the run uses one thread
-// or there is one task, else on up to RunThreadCount() threads taking the next task as they
-// come free. Every task runs even when another fails; the first failure (in task order) is
-// raised again on the calling thread once all have ended.
+// or there is one task, else on the calling thread and up to RunThreadCount() - 1 helpers of
+// the process's task pool (base/task_pool.h), taking the next task as they come free. Every
+// task runs even when another fails; the first failure (in task order) is raised again on the
+// calling thread once all have ended.
 void ForEachTask(std::size_t count, const std::function<void(std::size_t)>& work);
 // As above on at most the given number of threads (for work inside a task that already runs
 // beside others).

@@ -238,17 +238,36 @@ std::unique_ptr<TBillRecord> TBillGenerator::CreateRecord(const zeb::IZEBRecord&
 
 std::string TBillGenerator::GetSequenceText(const zeb::IZEBRecord* row) {
   if (!row) return {};
-  return SequenceTextIn(FProject.GetInterfaceModel().get(), row);
+  if (!FKeepTradeNames) {
+    FPricedBillsRead = false;
+    FPricedBills.reset();
+    return SequenceTextIn(FProject.GetInterfaceModel().get(), row);
+  }
+  if (!FPricedBillsRead) {
+    // The side is read-only while lookups are kept: its pricing interface keeps its tables.
+    const auto pricing = FProject.GetInterfaceModel();
+    FPricedBills = pricing ? pricing->FindTable("PCW", "BQItem") : nullptr;
+    FPricedBillsRead = true;
+  }
+  return SequenceTextOf(nullptr, &FPricedBills, row);
 }
 
 std::string TBillGenerator::SequenceTextIn(const zeb::IZEBModel* pricing,
+                                           const zeb::IZEBRecord* row) {
+  return SequenceTextOf(pricing, nullptr, row);
+}
+
+std::string TBillGenerator::SequenceTextOf(const zeb::IZEBModel* pricing,
+                                           std::shared_ptr<zeb::IZEBTable>* pricedBills,
                                            const zeb::IZEBRecord* row) {
   if (!row) return {};
   const std::int32_t type = IntOrZero(*row, "BQItemType");
   if (type == 1) return {};
   const std::int32_t id = IntOrMinusOne(*row, "ID");
   const std::string code = WorkText(*row, "Code");
-  auto table = pricing ? pricing->FindTable("PCW", "BQItem") : nullptr;
+  std::shared_ptr<zeb::IZEBTable> found;
+  if (!pricedBills && pricing) found = pricing->FindTable("PCW", "BQItem");
+  const std::shared_ptr<zeb::IZEBTable>& table = pricedBills ? *pricedBills : found;
   if (!table) return {};
   auto priced = table->Locate("ID", base::Variant(id));
   if (!priced) return {};

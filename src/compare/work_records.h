@@ -135,8 +135,16 @@ class TBillGenerator : public TBillList {
   bool IsAudit() const { return FIsAudit; }
 
  private:
+  static std::string SequenceTextOf(const zeb::IZEBModel* pricing,
+                                    std::shared_ptr<zeb::IZEBTable>* pricedBills,
+                                    const zeb::IZEBRecord* row);
+
   mxt::TMXT2008Project4VPQ& FProject;
   bool FIsAudit;
+  // The pricing interface's bill table, looked up once while lookups are kept (see
+  // KeepTradeNames): a run's readers ask for it at every bill row.
+  bool FPricedBillsRead = false;
+  std::shared_ptr<zeb::IZEBTable> FPricedBills;
 };
 
 class TNormList {
