@@ -589,6 +589,8 @@ void TVPQProject::Open(const std::string& fileName,
                        bool noUpgrade) {
   // What a closed comparison gives back goes before this one allocates.
   base::AwaitFreedHeapRelease();
+  // Both sides unpack, load and build their elements side by side, each on a heap of its own.
+  const base::TLargeHeapSteps steps;
   try {
     const std::string ext = base::ExtractFileExt(fileName);
     if (!base::SameText(ext, ".KVT") && !base::SameText(ext, ".tmp"))

@@ -56,7 +56,11 @@ void THVNBoxTree3d::Add(const HVNBox3d& box, TPayload payload) {
   FNodes[leaf].Payload = payload;
   FNodes[leaf].Seq = gNextSeq.fetch_add(1, std::memory_order_relaxed);
   FNodes[leaf].Height = 0;
-  InsertLeaf(leaf);
+  if (FBulk) {
+    FWaiting.push_back(leaf);
+  } else {
+    InsertLeaf(leaf);
+  }
   const bool extra = FLeaves.find(payload) != FLeaves.end();
   if (extra) ++FExtraLeaves;
   FLeaves.emplace(payload, leaf);
@@ -89,6 +93,7 @@ void THVNBoxTree3d::Detach(int leaf) {
 }
 
 int THVNBoxTree3d::Remove(TPayload payload) {
+  LinkWaiting();
   auto range = FLeaves.equal_range(payload);
   int n = 0;
   for (auto it = range.first; it != range.second; ++it, ++n) Detach(it->second);
@@ -99,6 +104,7 @@ int THVNBoxTree3d::Remove(TPayload payload) {
 }
 
 bool THVNBoxTree3d::RemoveWithBox(const HVNBox3d& box, TPayload payload, double tol) {
+  LinkWaiting();
   auto range = FLeaves.equal_range(payload);
   for (auto it = range.first; it != range.second; ++it) {
     const HVNBox3d& b = FNodes[it->second].Box;
@@ -119,6 +125,7 @@ void THVNBoxTree3d::Clear() {
   FFree = -1;
   FLeafCount = 0;
   FExtraLeaves = 0;
+  FWaiting.clear();
   FLeaves.clear();
   FFirstOf.clear();
 }
@@ -158,6 +165,7 @@ std::vector<THVNBoxTree3d::TPayload> THVNBoxTree3d::GetIntersectantData(const HV
 void THVNBoxTree3d::GetIntersectantData(const HVNBox3d& box, std::vector<TPayload>& result,
                                         bool inclusive) const {
   result.clear();
+  LinkWaiting();
   if (FRoot < 0 || box.IsEmpty()) return;
   // Queries come by the thousand (one or two per element body): the working lists keep
   // their room per thread instead of being allocated each time.
@@ -372,7 +380,9 @@ int THVNBoxTree3d::Build(std::vector<int>& leaves, std::size_t lo, std::size_t h
 }
 
 void THVNBoxTree3d::Rebalance() {
-  if (FRoot < 0) return;
+  // Waiting leaves are leaves like the others here: the scan below takes them too.
+  FWaiting.clear();
+  if (FLeafCount == 0) return;
   std::vector<int> leaves;
   leaves.reserve(FLeafCount);
   for (int i = 0; i < static_cast<int>(FNodes.size()); ++i) {
@@ -386,7 +396,33 @@ void THVNBoxTree3d::Rebalance() {
   FNodes[FRoot].Parent = -1;
 }
 
+void THVNBoxTree3d::BeginBulkAdd(std::size_t expected) {
+  FBulk = true;
+  // Internal nodes about as many as the leaves.
+  FNodes.reserve(FNodes.size() + 2 * expected);
+  FWaiting.reserve(FWaiting.size() + expected);
+  FLeaves.reserve(FLeaves.size() + expected);
+}
+
+void THVNBoxTree3d::EndBulkAdd() {
+  LinkWaiting();
+  FBulk = false;
+  FWaiting = {};
+}
+
+void THVNBoxTree3d::LinkWaiting() const {
+  if (FWaiting.empty()) return;
+  auto& self = const_cast<THVNBoxTree3d&>(*this);
+  if (FWaiting.size() >= FLeafCount - FWaiting.size()) {
+    self.Rebalance();
+    return;
+  }
+  for (int leaf : FWaiting) self.InsertLeaf(leaf);
+  self.FWaiting.clear();
+}
+
 int THVNBoxTree3d::Height() const {
+  LinkWaiting();
   return FRoot < 0 ? 0 : FNodes[FRoot].Height;
 }
 

@@ -4,7 +4,9 @@
 // payload is the caller's id (an element id, or the number of an object it keeps).
 //
 // Insert and remove keep the tree balanced by rotations (a bounding-volume hierarchy with
-// surface-area insertion); Rebalance rebuilds it by median splits. Queries answer each
+// surface-area insertion); Rebalance rebuilds it by median splits. Within a bulk add (a
+// model's elements loading) entries wait unlinked until the tree's shape is next needed,
+// and are then linked all at once. Queries answer each
 // payload once, in insertion order of its first matching entry, or in ascending payload
 // order while the sorted flag is set; the order never depends on the tree's shape.
 
@@ -50,6 +52,16 @@ class THVNBoxTree3d {
   void SetSorted(bool sorted) { FSorted = sorted; }
   // Rebuilds the tree balanced from its entries.
   void Rebalance();
+
+  // Many entries to come (a model's elements loading): room is made for `expected` more, and
+  // until EndBulkAdd an added entry waits, unlinked, until a query, a removal, Rebalance or
+  // Height needs the tree's shape. Then the waiting entries are linked: rebuilt with the rest
+  // by median splits when they are at least as many as the linked ones (so that inserting
+  // them one by one would cost more), else inserted one by one. Answers are the same as
+  // without it. While a bulk add is open a query may change the tree: one thread only.
+  void BeginBulkAdd(std::size_t expected);
+  // Links whatever waits; adds are linked at once again.
+  void EndBulkAdd();
   // Height of the tree (0 for empty or a single entry); for tests and statistics.
   int Height() const;
 
@@ -82,6 +94,9 @@ class THVNBoxTree3d {
   void FixUpwards(int node);
   int Build(std::vector<int>& leaves, std::size_t lo, std::size_t hi);
   void Detach(int leaf);
+  // Links the entries a bulk add left waiting (see BeginBulkAdd); const for the queries,
+  // which a bulk add confines to one thread.
+  void LinkWaiting() const;
 
   std::vector<TNode> FNodes;
   int FRoot = -1;
@@ -89,6 +104,8 @@ class THVNBoxTree3d {
   std::size_t FLeafCount = 0;
   std::size_t FExtraLeaves = 0;  // entries beyond the first of their payload
   bool FSorted = false;
+  bool FBulk = false;
+  std::vector<int> FWaiting;  // leaves added in a bulk add and not yet linked
   std::unordered_multimap<TPayload, int> FLeaves;
   // The first entry of each payload 0 <= p < size (-1 for none), as FLeaves has it: element
   // ids are small and dense, and a body's cache key asks the stamp of every neighbour.

@@ -28,6 +28,8 @@ std::atomic<std::size_t> gReserveLimit{0};
 std::atomic<std::size_t> gKeptHeap{0};
 std::mutex gReleaseLock;
 int gReleaseDepth = 0;
+// Guarded by gReleaseLock: how many TLargeHeapSteps scopes are open.
+int gStepDepth = 0;
 
 // The release ReleaseFreedHeapAside started. Made once and never destroyed: its thread may
 // still wait or walk while the process ends and its statics go.
@@ -151,6 +153,21 @@ TFreedHeapRelease::~TFreedHeapRelease() {
   }
 #endif
   ReleaseFreedHeap();
+}
+
+TLargeHeapSteps::TLargeHeapSteps() {
+#if defined(__GLIBC__)
+  const std::lock_guard lock(gReleaseLock);
+  if (gStepDepth++ == 0 && gKeptHeap.load() > 0) mallopt(M_TOP_PAD, static_cast<int>(kHeapStep));
+#endif
+}
+
+TLargeHeapSteps::~TLargeHeapSteps() {
+#if defined(__GLIBC__)
+  const std::lock_guard lock(gReleaseLock);
+  if (--gStepDepth == 0 && gKeptHeap.load() > 0)
+    mallopt(M_TOP_PAD, static_cast<int>(kDefaultTopPad));
+#endif
 }
 
 }  // namespace base

@@ -83,4 +83,24 @@ class TFreedHeapRelease {
   TFreedHeapRelease& operator=(const TFreedHeapRelease&) = delete;
 };
 
+// The main heap grows by what a request needs plus a small pad (kDefaultTopPad, glibc's own),
+// a thread's heap by what each request needs, one mprotect call per new page; either way a
+// system call that takes the process-wide mapping lock every page fault of every other
+// thread waits for. Two threads that each build a few hundred megabytes side by side (the two
+// sides of a comparison opening) make tens of thousands of them and stall each other's
+// faults. While a TLargeHeapSteps lives, the main heap grows kHeapStep at a time and a
+// thread's heap made meanwhile is writable whole at once (up to glibc's size of a heap):
+// address room only, no page is touched, so resident memory does not grow. Freed tops are
+// kept or given back as before: the pad goes back to glibc's own when the outermost scope
+// ends. Scopes may nest; without KeepFreedHeap in effect it does nothing.
+inline constexpr std::size_t kHeapStep = std::size_t{64} << 20;
+inline constexpr std::size_t kDefaultTopPad = std::size_t{128} << 10;
+class TLargeHeapSteps {
+ public:
+  TLargeHeapSteps();
+  ~TLargeHeapSteps();
+  TLargeHeapSteps(const TLargeHeapSteps&) = delete;
+  TLargeHeapSteps& operator=(const TLargeHeapSteps&) = delete;
+};
+
 }  // namespace base

@@ -31,10 +31,14 @@ HVNBox3d RandomBox(std::mt19937& rng) {
 
 TEST(SolidBoxTree, AgreesWithABruteForceScanThroughEdits) {
   // Seeds 4 and 5 draw ids from a wide range: most have one entry, and the tree passes
-  // back and forth between having repeated ids and having none.
-  for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
+  // back and forth between having repeated ids and having none. Seeds 6 and 7 add in bulk
+  // adds, opened and closed now and then: entries waiting to be linked are answered, removed
+  // and rebalanced like linked ones, whether they are fewer than the linked ones or not.
+  for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u}) {
     std::mt19937 rng(seed);
     THVNBoxTree3d tree;
+    const bool bulk = seed >= 6;
+    if (bulk) tree.BeginBulkAdd(100);
     std::vector<std::pair<HVNBox3d, TPayload>> entries;  // in insertion order
     std::uniform_int_distribution<int> id(0, seed <= 3 ? 300 : 3000), action(0, 9);
     for (int step = 0; step < 3000; ++step) {
@@ -59,6 +63,9 @@ TEST(SolidBoxTree, AgreesWithABruteForceScanThroughEdits) {
         entries.erase(std::find_if(entries.begin(), entries.end(), [&](auto& e) {
           return e.second == victim.second && e.first == victim.first;
         }));
+      } else if (bulk && step % 3 == 0) {
+        tree.EndBulkAdd();
+        tree.BeginBulkAdd(10);
       } else {
         tree.Rebalance();
       }
@@ -72,7 +79,36 @@ TEST(SolidBoxTree, AgreesWithABruteForceScanThroughEdits) {
       }
     }
     EXPECT_EQ(tree.Count(), static_cast<int>(entries.size()));
+    if (bulk) tree.EndBulkAdd();
   }
+}
+
+TEST(SolidBoxTree, BulkAddLinksWaitingEntriesWhenAsked) {
+  THVNBoxTree3d tree;
+  tree.BeginBulkAdd(4096);
+  EXPECT_EQ(tree.Height(), 0);  // nothing waits yet
+  for (int i = 0; i < 4096; ++i) tree.Add({i * 10.0, 0, 0, i * 10.0 + 9, 1, 1}, i);
+  EXPECT_EQ(tree.Count(), 4096);
+  HVNBox3d b;
+  ASSERT_TRUE(tree.Find(4095, b));  // found unlinked
+  EXPECT_EQ(b, (HVNBox3d{40950, 0, 0, 40959, 1, 1}));
+  // The first query builds the whole tree balanced, not as a row of insertions would.
+  EXPECT_EQ(tree.GetIntersectantData({95, 0, 0, 105, 1, 1}), (std::vector<TPayload>{9, 10}));
+  EXPECT_LE(tree.Height(), 13);
+  // A few more wait and go in one by one at the next query; a removal finds them linked.
+  for (int i = 4096; i < 4100; ++i) tree.Add({i * 10.0, 0, 0, i * 10.0 + 9, 1, 1}, i);
+  EXPECT_EQ(tree.Remove(4098), 1);
+  EXPECT_EQ(tree.GetIntersectantData({40955, 0, 0, 40995, 1, 1}),
+            (std::vector<TPayload>{4095, 4096, 4097, 4099}));
+  tree.EndBulkAdd();
+  tree.Add({0, 0, 0, 1, 1, 1}, 9000);
+  EXPECT_EQ(tree.GetIntersectantData({0, 0, 0, 1, 1, 1}), (std::vector<TPayload>{0, 9000}));
+  tree.Clear();
+  tree.BeginBulkAdd(1);
+  tree.Add({0, 0, 0, 1, 1, 1}, 1);
+  tree.Rebalance();  // a tree of waiting entries only
+  EXPECT_EQ(tree.GetIntersectantData({0, 0, 0, 1, 1, 1}), (std::vector<TPayload>{1}));
+  tree.EndBulkAdd();
 }
 
 TEST(SolidBoxTree, StaysShallowForSortedInsertions) {

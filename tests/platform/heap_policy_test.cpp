@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -138,5 +139,42 @@ TEST(HeapPolicy, AReleaseMadeAsideIsDoneOnceAwaited) {
   base::AwaitFreedHeapRelease();
   const std::size_t after = ResidentBytes();
   EXPECT_GT(before > after ? before - after : 0, kTotal * 3 / 2);
+}
+#endif
+
+#if defined(__GLIBC__)
+namespace {
+// How far the main heap's end moves when it must grow for blocks of `block` bytes: blocks are
+// taken (untouched) until it moves, then freed.
+std::size_t MainHeapGrowth(std::size_t block) {
+  std::vector<void*> blocks;
+  const auto* start = static_cast<const char*>(sbrk(0));
+  const char* end = start;
+  for (int n = 0; n < 64 && end == start; ++n) {
+    blocks.push_back(std::malloc(block));
+    end = static_cast<const char*>(sbrk(0));
+  }
+  for (void* b : blocks) std::free(b);
+  return static_cast<std::size_t>(end - start);
+}
+}  // namespace
+
+// Inside the scope the main heap grows a large step at a time (address room only); once the
+// scope ends it grows by what is asked again, so that a closed comparison's tops are given back
+// as before.
+TEST(HeapPolicy, LargeHeapStepsLastAsLongAsTheirScope) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' allocators take no malloc settings";
+#endif
+  ASSERT_TRUE(base::KeepFreedHeap());
+  constexpr std::size_t kBlock = std::size_t{8} << 20;
+  {
+    const base::TLargeHeapSteps outer;
+    {
+      const base::TLargeHeapSteps inner;
+    }
+    EXPECT_GE(MainHeapGrowth(kBlock), base::kHeapStep);  // the inner scope's end kept the outer's
+  }
+  EXPECT_LT(MainHeapGrowth(kBlock), base::kHeapStep);
 }
 #endif

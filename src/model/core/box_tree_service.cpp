@@ -153,6 +153,14 @@ void TMXTEDOBoxTreeService::Rebalance() {
   FTree->Rebalance();
 }
 
+void TMXTEDOBoxTreeService::BeginBulkInsert(std::size_t expected) {
+  FTree->BeginBulkAdd(expected);
+}
+
+void TMXTEDOBoxTreeService::EndBulkInsert() {
+  FTree->EndBulkAdd();
+}
+
 // ---- element arrays ----
 
 namespace {

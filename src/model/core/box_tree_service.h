@@ -61,6 +61,11 @@ class IMXTEDOBoxTreeService {
   virtual bool GetSorted() const = 0;
   virtual void SetSorted(bool sorted) = 0;
   virtual void Rebalance() = 0;
+  // Many inserts to come (a model's elements loading), `expected` of them: they wait to be
+  // linked into the tree until a query or removal needs it (see geom::THVNBoxTree3d's bulk
+  // add); the answers stay the same. One thread only until EndBulkInsert.
+  virtual void BeginBulkInsert(std::size_t expected) = 0;
+  virtual void EndBulkInsert() = 0;
 };
 
 class TMXTEDOBoxTreeService : public IMXTEDOBoxTreeService {
@@ -85,6 +90,8 @@ class TMXTEDOBoxTreeService : public IMXTEDOBoxTreeService {
   bool GetSorted() const override;
   void SetSorted(bool sorted) override;
   void Rebalance() override;
+  void BeginBulkInsert(std::size_t expected) override;
+  void EndBulkInsert() override;
 
   int GetCacheDepth() const { return FCacheDepth; }
   // Cached query boxes (0 outside brackets).

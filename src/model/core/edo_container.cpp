@@ -535,10 +535,19 @@ void TMXTEDOContainer::LoadEDO(const std::string& fileName) {
   for (std::size_t i = 0; rows.At(i, edo); ++i)
     if (edo) FDisplayStyles->RefreshDisplayStyle(edo);
   FDisplayStyles->EndMatchCache();
-  RefreshByCalcOrder(*it, true, false);
-  // Filled one element at a time, the tree answers queries several times slower than one
-  // built whole: every body's deductions query it.
+  // The boxes go in as the elements refresh, but are linked into the tree only when a query
+  // asks (an elevation searching its neighbours) and at the end, built whole: inserting them
+  // one at a time costs more, and filled that way the tree answers queries several times
+  // slower than one built whole (every body's deductions query it).
+  FBoxTree->BeginBulkInsert(static_cast<std::size_t>(std::max(0, it->Count())));
+  try {
+    RefreshByCalcOrder(*it, true, false);
+  } catch (...) {
+    FBoxTree->EndBulkInsert();
+    throw;
+  }
   FBoxTree->Rebalance();
+  FBoxTree->EndBulkInsert();
   rows.Read();
   for (const auto& [type, prepare] : LoadPreparations())
     for (std::size_t i = 0; rows.At(i, edo); ++i)

@@ -100,29 +100,35 @@ void TMXTZEBEDOPropValues::FetchElementRows() {
   FMXTRow = rows[2];
 }
 
-std::shared_ptr<zeb::IZEBTable> TMXTZEBEDOPropValues::PrivateSchemaTable() const {
-  if (!FPropSchema) return nullptr;
+std::string TMXTZEBEDOPropValues::PrivateTableName() const {
+  if (!FPropSchema) return {};
   std::shared_ptr<zeb::IZEBRecord> element;
   if (!FEDORow->IsDetached() && FEDORow->HasField("ElementID")) {
     element = MXTModelDBUtils::GetReferencedRecord(FEDORow.get(), "ElementID");
   } else {
     element = FElementRow;
   }
-  if (!element || element->IsDetached() || !element->HasField("ElementTypeID")) return nullptr;
+  if (!element || element->IsDetached() || !element->HasField("ElementTypeID")) return {};
   auto type = MXTModelDBUtils::GetReferencedRecord(element.get(), "ElementTypeID");
-  if (!type) return nullptr;
-  const std::string code = type->GetAsString("Code");
+  return type ? type->GetAsString("Code") : std::string();
+}
+
+std::shared_ptr<zeb::IZEBTable> TMXTZEBEDOPropValues::PrivateSchemaTable() const {
+  const std::string code = PrivateTableName();
   if (code.empty()) return nullptr;
   std::lock_guard lock(MXTPropValuesIntf::GetPropLock());
   return FPropSchema->TableByName(code);
 }
 
 std::shared_ptr<zeb::IZEBRecord> TMXTZEBEDOPropValues::NewPrivateRecord() const {
-  auto table = PrivateSchemaTable();
-  if (!table) return nullptr;
+  const std::string code = PrivateTableName();
+  if (code.empty()) return nullptr;
   // The schema model is shared by every model of the process; making a record changes it.
+  // One hold for the table and its record: both sides' elements are made side by side, and
+  // every element makes one.
   std::lock_guard lock(MXTPropValuesIntf::GetPropLock());
-  return table->NewRecord();
+  auto table = FPropSchema->TableByName(code);
+  return table ? table->NewRecord() : nullptr;
 }
 
 std::shared_ptr<zeb::IZEBField> TMXTZEBEDOPropValues::FindField(std::string_view name) const {

@@ -104,6 +104,8 @@ class TMXTZEBEDOPropValues : public TMXTUpdateAbleObject, public IPropValues {
   // The owner of a name, or raises "找不到属性 %s 的值".
   TOwner OwnerOf(std::string_view name) const;
   std::shared_ptr<zeb::IZEBRecord> NewPrivateRecord() const;
+  // The element type's code, which names its private-property table; empty without one.
+  std::string PrivateTableName() const;
   void FetchElementRows();
   void InitPropDataFromElement(zeb::IZEBRecord& record);
   void StorePropDataBlob(const base::Variant& blob);
