@@ -2,6 +2,9 @@
 // and, as the peer, SQLite copying the same table from memory to a file and back with its
 // backup API. Both sides write the whole data set and sync it to disk. Beside them, loading
 // the field layouts of wide tables alone.
+// The backup copies pages and decodes no row, where a model load decodes every cell into its
+// column (texts converted, IDs indexed): the copy back followed by one read of every cell of
+// every row is the peer that does that work too.
 //
 // SQLite is reached through dlopen so that this benchmark needs no link-time dependency; its
 // cases are skipped when libsqlite3.so.0 is not installed. The engine is loaded the way the
@@ -12,6 +15,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -180,6 +184,10 @@ struct TSqlite {
   int (*Step)(Stmt*) = nullptr;
   int (*Reset)(Stmt*) = nullptr;
   int (*Finalize)(Stmt*) = nullptr;
+  int (*ColumnInt)(Stmt*, int) = nullptr;
+  double (*ColumnDouble)(Stmt*, int) = nullptr;
+  const unsigned char* (*ColumnText)(Stmt*, int) = nullptr;
+  int (*ColumnBytes)(Stmt*, int) = nullptr;
   void* (*BackupInit)(Db*, const char*, Db*, const char*) = nullptr;
   int (*BackupStep)(void*, int) = nullptr;
   int (*BackupFinish)(void*) = nullptr;
@@ -206,6 +214,10 @@ struct TSqlite {
         Bind(lib, s->BindDouble, "sqlite3_bind_double") &&
         Bind(lib, s->BindText, "sqlite3_bind_text") && Bind(lib, s->Step, "sqlite3_step") &&
         Bind(lib, s->Reset, "sqlite3_reset") && Bind(lib, s->Finalize, "sqlite3_finalize") &&
+        Bind(lib, s->ColumnInt, "sqlite3_column_int") &&
+        Bind(lib, s->ColumnDouble, "sqlite3_column_double") &&
+        Bind(lib, s->ColumnText, "sqlite3_column_text") &&
+        Bind(lib, s->ColumnBytes, "sqlite3_column_bytes") &&
         Bind(lib, s->BackupInit, "sqlite3_backup_init") &&
         Bind(lib, s->BackupStep, "sqlite3_backup_step") &&
         Bind(lib, s->BackupFinish, "sqlite3_backup_finish");
@@ -273,13 +285,15 @@ void BM_SQLite_BackupToFile(benchmark::State& state) {
 }
 BENCHMARK(BM_SQLite_BackupToFile)->Unit(benchmark::kMillisecond);
 
-void BM_SQLite_BackupFromFile(benchmark::State& state) {
+// The copy back from the file, then (readRows) every cell of every row read once: integers
+// and doubles as numbers, texts as their bytes.
+void SqliteBackupFromFile(benchmark::State& state, bool readRows) {
   const TSqlite* sql = TSqlite::Get();
   if (!sql) {
     state.SkipWithError("libsqlite3.so.0 is not installed");
     return;
   }
-  const std::string path = TempPath("restore.sqlite");
+  const std::string path = TempPath(readRows ? "restore_rows.sqlite" : "restore.sqlite");
   {
     void* memory = MemoryDatabase(*sql);
     void* file = nullptr;
@@ -295,11 +309,41 @@ void BM_SQLite_BackupFromFile(benchmark::State& state) {
     sql->Open(":memory:", &memory);
     Copy(*sql, memory, file);
     sql->Close(file);
+    if (readRows) {
+      void* select = nullptr;
+      sql->Prepare(memory, "select ID, I1, I2, I3, D1, D2, D3, S1, S2, S3 from Items", -1,
+                   &select, nullptr);
+      std::int64_t sum = 0;
+      double real = 0;
+      int rows = 0;
+      while (sql->Step(select) == 100) {  // SQLITE_ROW
+        for (int c = 0; c < 4; ++c) sum += sql->ColumnInt(select, c);
+        for (int c = 4; c < 7; ++c) real += sql->ColumnDouble(select, c);
+        for (int c = 7; c < 10; ++c) {
+          benchmark::DoNotOptimize(sql->ColumnText(select, c));
+          sum += sql->ColumnBytes(select, c);
+        }
+        ++rows;
+      }
+      sql->Finalize(select);
+      if (rows != kRecords) state.SkipWithError("SQLite read fewer rows than it holds");
+      benchmark::DoNotOptimize(sum);
+      benchmark::DoNotOptimize(real);
+    }
     sql->Close(memory);
   }
   state.SetItemsProcessed(state.iterations() * kRecords);
   std::filesystem::remove(path);
 }
+
+void BM_SQLite_BackupFromFile(benchmark::State& state) {
+  SqliteBackupFromFile(state, false);
+}
 BENCHMARK(BM_SQLite_BackupFromFile)->Unit(benchmark::kMillisecond);
+
+void BM_SQLite_BackupFromFileReadRows(benchmark::State& state) {
+  SqliteBackupFromFile(state, true);
+}
+BENCHMARK(BM_SQLite_BackupFromFileReadRows)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "platform/page_manager.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstddef>
 #include <cstring>
@@ -742,6 +743,8 @@ class TPageCache {
   // the stretch keeps its first; they stay until the page's bytes in the file are written.
   static constexpr std::uint8_t kFramed = 1;
   static constexpr std::uint8_t kKept = 2;
+  // With kKept: the page's marks off its run are kept in the stretch's marks.
+  static constexpr std::uint8_t kMarksApart = 4;
   static constexpr std::size_t kStretchPages = 4096;
   static constexpr std::size_t kMarkWords = kPageSize / 64;
   struct TStretch {
@@ -800,21 +803,40 @@ class TPageCache {
   }
 
   // The run of marks a fixed step apart from the lowest mark on: its start and
-  // step << 16 | count (0 when fewer than two marks).
-  static std::pair<std::int32_t, std::uint32_t> RunOf(
-      const std::uint64_t (&marks)[kMarkWords]) noexcept {
-    auto next = [&](std::int32_t from) {
-      for (std::int32_t pos = from; pos < kPageSize; ++pos)
-        if ((marks[pos >> 6] >> (pos & 63)) & 1u) return pos;
-      return -1;
+  // step << 16 | count (a single mark is a run of one; no marks, no run), and whether the
+  // run holds every mark of the page.
+  struct TRun {
+    std::int32_t Start = 0;
+    std::uint32_t Run = 0;
+    bool All = false;
+  };
+  static TRun RunOf(const std::uint64_t (&marks)[kMarkWords]) noexcept {
+    // Word by word: a page of small slots has hundreds of marks, and this runs once for
+    // every page a first scan reads.
+    auto next = [&](std::int32_t from) -> std::int32_t {
+      if (from >= kPageSize) return -1;
+      auto word = static_cast<std::size_t>(from >> 6);
+      std::uint64_t bits = marks[word] & (~std::uint64_t{0} << (from & 63));
+      while (bits == 0) {
+        if (++word == kMarkWords) return -1;
+        bits = marks[word];
+      }
+      return static_cast<std::int32_t>(word * 64 +
+                                       static_cast<std::size_t>(std::countr_zero(bits)));
     };
     const std::int32_t first = next(0);
-    const std::int32_t second = first < 0 ? -1 : next(first + 1);
-    if (second < 0) return {0, 0};
+    if (first < 0) return {0, 0, true};
+    const std::int32_t second = next(first + 1);
+    if (second < 0) return {first, std::uint32_t{1} << 16 | 1u, true};
     const std::int32_t step = second - first;
     std::uint32_t count = 2;
-    for (std::int32_t last = second; next(last + 1) == last + step; last += step) ++count;
-    return {first, static_cast<std::uint32_t>(step) << 16 | count};
+    std::int32_t last = second;
+    std::int32_t after = next(last + 1);
+    for (; after == last + step; after = next(last + 1)) {
+      last += step;
+      ++count;
+    }
+    return {first, static_cast<std::uint32_t>(step) << 16 | count, after < 0};
   }
 
   // The first read from the view in a stretch asks for the whole stretch as far as the file
@@ -844,18 +866,25 @@ class TPageCache {
     // A page cached meanwhile may change in its frame: its marks are the frame's business.
     const std::uint8_t flags = stretch->Flags[state.Index].load(std::memory_order_relaxed);
     if (flags & (kFramed | kKept)) return;
-    std::uint64_t* all = stretch->Marks.load(std::memory_order_relaxed);
-    if (!all) {
-      all = static_cast<std::uint64_t*>(detail::MapLarge(kMarkBytes));
-      if (!all) return;
-      stretch->Marks.store(all, std::memory_order_release);
+    const TRun run = RunOf(marks);
+    std::uint8_t kept = kKept;
+    if (!run.All) {
+      // Only pages whose marks the run does not describe keep their marks: most pages hold
+      // slots of one size, and copying theirs filled fresh memory for nothing.
+      std::uint64_t* all = stretch->Marks.load(std::memory_order_relaxed);
+      if (!all) {
+        all = static_cast<std::uint64_t*>(detail::MapLarge(kMarkBytes));
+        if (!all) return;
+        stretch->Marks.store(all, std::memory_order_release);
+      }
+      std::memcpy(all + state.Index * kMarkWords, marks, sizeof marks);
+      kept |= kMarksApart;
     }
-    std::memcpy(all + state.Index * kMarkWords, marks, sizeof marks);
-    const auto [start, run] = RunOf(marks);
-    stretch->RunStarts[state.Index].store(static_cast<std::uint16_t>(start),
+    stretch->RunStarts[state.Index].store(static_cast<std::uint16_t>(run.Start),
                                           std::memory_order_relaxed);
-    stretch->Runs[state.Index].store(run, std::memory_order_relaxed);
-    stretch->Flags[state.Index].store(flags | kKept, std::memory_order_release);
+    stretch->Runs[state.Index].store(run.Run, std::memory_order_relaxed);
+    stretch->Flags[state.Index].store(
+        static_cast<std::uint8_t>((flags & ~kMarksApart) | kept), std::memory_order_release);
   }
 
   IPagedFile& FFile;
@@ -1410,7 +1439,8 @@ bool TPageManager::LookUncachedWith(std::int32_t pageId, bool (*look)(void*, TUn
   if (flags & TPageCache::kKept) {
     // Kept marks tell that this page, under this id, passed its checks with these very bytes:
     // no other id names the offset, so its header need not be read again.
-    page.FMarks = state.Marks();
+    page.FChecked = true;
+    page.FMarks = (flags & TPageCache::kMarksApart) ? state.Marks() : nullptr;
     page.FRun = state.Run();
     page.FRunStart = state.RunStart();
   } else if (GetI32(page.FBytes + 4) != pageId) {

@@ -246,7 +246,7 @@ class TUncachedPage {
   const std::uint8_t* Buffer() const noexcept { return FBytes; }
   // Whether a check of these very bytes passed before and kept its marks (KeepCheck); the
   // marks are those of TPageCacheFrame::Marked.
-  bool Checked() const noexcept { return FMarks != nullptr; }
+  bool Checked() const noexcept { return FChecked; }
   bool Marked(std::int32_t offset) const noexcept {
     // Most pages begin with a run of marks a fixed step apart (slots of one size): answered
     // from the run, the marks themselves stay out of the processor's caches.
@@ -256,7 +256,8 @@ class TUncachedPage {
         fromFirst / step < static_cast<std::int32_t>(FRun & 0xFFFF)) {
       return true;
     }
-    return (FMarks[offset >> 6] >> (offset & 63)) & 1u;
+    // Marks outside the run are kept apart; a page whose marks all lie on the run keeps none.
+    return FMarks != nullptr && ((FMarks[offset >> 6] >> (offset & 63)) & 1u);
   }
   // Keeps the marks of a check that passed until the page's bytes in the file change.
   void KeepCheck(const std::uint64_t (&marks)[kPageSize / 64]);
@@ -264,6 +265,7 @@ class TUncachedPage {
  private:
   friend class TPageManager;
   const std::uint8_t* FBytes = nullptr;
+  bool FChecked = false;
   const std::uint64_t* FMarks = nullptr;
   // The run of marks a fixed step apart that starts at the lowest mark: step << 16 | count.
   std::uint32_t FRun = 0;

@@ -525,6 +525,60 @@ TEST(BlockManagerTest, SingleReadsOfPagesNotCachedTakeNoFrame) {
   EXPECT_EQ(counting.Reads, readsAtOpen);
 }
 
+// Reads from the file's view answer "does a slot start here" from the page's slots kept at
+// its first read: the run of equal slots from the first one, and the other slot starts. A
+// block off the run is still read from the view, and data inside a block that look like a
+// sound slot at the run's next step, past its end, are no slot.
+TEST(BlockManagerTest, KeptSlotStartsOnAndOffTheRunOfEqualSlots) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::int32_t> Sizes;  // blocks of one page, in slot order
+    std::size_t FakeIn;               // the block whose data hold a fake slot header...
+    std::int32_t FakeAt;              // ...at this page offset
+  };
+  const TCase cases[] = {
+      // Slots at 16, 124 and 232, where one of 300 bytes ends the run: the next step (340)
+      // lies inside it, and a block of 50 follows off the run, at 540.
+      {"run ends before the page does", {100, 100, 300, 50}, 2, 340},
+      // 36 slots of 108 bytes and a last one that ends the page, also on the step: every slot
+      // start lies on the run, and the next step (4012) lies inside the last block.
+      {"every slot on the run", [] {
+         std::vector<std::int32_t> sizes(36, 100);
+         sizes.push_back(184);
+         return sizes;
+       }(),
+       36, 4012},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBlockStore store(true);
+    std::vector<TBlockAddress> blocks;
+    for (const std::int32_t size : c.Sizes) blocks.push_back(store.Blocks->AllocBlock(size));
+    for (const TBlockAddress& b : blocks) ASSERT_EQ(b.PageId, blocks.front().PageId);
+    const TBlockAddress host = blocks[c.FakeIn];
+    ASSERT_EQ(c.FakeAt - host.Offset, 104) << "the fake lies 104 bytes into the data";
+    const std::string fake = U16Pair(1, 20) + std::string(20, 'f') + U16Pair(1, 20);
+    store.Blocks->WriteBlock(host, c.FakeAt - host.Offset, fake.data(),
+                             static_cast<std::int32_t>(fake.size()));
+    const std::int32_t first = store.Blocks->FirstPage();
+    store.Blocks.reset();
+    store.Pages.reset();
+
+    base::TFileStream stream(store.DiskPath, base::TFileMode::OpenRead);
+    TStreamPagedFile file(stream);
+    TReadCountingFile counting(file);
+    TPageManager pages(counting, 4, false, 16, 2);
+    TBlockManager reader(pages, first);
+    const int readsAtOpen = counting.Reads;
+    for (int round = 0; round < 2; ++round)  // checked first, then from the kept starts
+      for (std::size_t i = 0; i < blocks.size(); ++i)
+        ASSERT_GE(reader.ReadBlock(blocks[i]).size(), static_cast<std::size_t>(c.Sizes[i]));
+    EXPECT_EQ(counting.Reads, readsAtOpen) << "every block read from the view";
+    const TBlockAddress inside{host.PageId, c.FakeAt + 4};
+    EXPECT_EQ(BlockMessageOf([&] { reader.ReadBlock(inside); }), kMsgFileDamaged);
+  }
+}
+
 // Readers on several threads at once, each in its own order, all read right.
 TEST(BlockManagerTest, SingleReadsOnManyThreadsReadRight) {
   TPagePerBlockFile stored(200);
