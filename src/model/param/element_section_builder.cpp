@@ -5,6 +5,8 @@
 #include <exception>
 #include <mutex>
 #include <numbers>
+#include <unordered_map>
+#include <vector>
 
 #include "base/str_utils.h"
 #include "base/variant.h"
@@ -84,6 +86,20 @@ geom::THVNPolygon2d Circle(double radius) {
   return geom::THVNPolygon2d::FromCircle({0, 0}, radius);
 }
 
+// Every section object attached here, with the table of the row it was made for. A row's
+// user object goes with the row when the row is deleted (by a command or its undo), while a
+// shape of the deleted element may still point at the section until its container lets the
+// element go; the close frees what its deleted rows left here.
+struct TAttachedSections {
+  std::mutex Lock;
+  std::unordered_map<const TMXTMultiPolygon2dEx*, const zeb::IZEBTable*> Tables;
+};
+
+TAttachedSections& AttachedSections() {
+  static TAttachedSections attached;
+  return attached;
+}
+
 // Takes the new section into the row's object (refilled in place when there is one).
 void Attach(zeb::IZEBRecord& elementRecord, std::unique_ptr<TMultiPolygon> polygon,
             const geom::THVNVector2d& point, std::string name = {}) {
@@ -97,6 +113,11 @@ void Attach(zeb::IZEBRecord& elementRecord, std::unique_ptr<TMultiPolygon> polyg
   MXTElementSectionBuilder::FreeSection(elementRecord);
   auto section = std::make_unique<TMXTMultiPolygon2dEx>(std::move(polygon), point);
   section->SetName(std::move(name));
+  {
+    auto& attached = AttachedSections();
+    std::lock_guard lock(attached.Lock);
+    attached.Tables.emplace(section.get(), elementRecord.Table().get());
+  }
   elementRecord.SetUserObject(section.release());
 }
 
@@ -451,8 +472,24 @@ void RefreshElementSection(const TRecordPtr& elementRecord) {
 
 void FreeSections(const TMXTZEBDataSource& dataSource) {
   std::lock_guard lock(gBuilderLock);
-  if (auto elements = MXTZEBDataSource::GetElementTable(dataSource))
+  if (auto elements = MXTZEBDataSource::GetElementTable(dataSource)) {
     for (int i = 0; i < elements->Count(); ++i) FreeSection(*elements->Item(i));
+    // Those of the rows deleted since they were built.
+    std::vector<const TMXTMultiPolygon2dEx*> orphans;
+    {
+      auto& attached = AttachedSections();
+      std::lock_guard lock(attached.Lock);
+      for (auto it = attached.Tables.begin(); it != attached.Tables.end();) {
+        if (it->second == elements.get()) {
+          orphans.push_back(it->first);
+          it = attached.Tables.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+    for (const auto* orphan : orphans) delete orphan;
+  }
   gBuilder.reset();
 }
 
@@ -462,8 +499,15 @@ const TMXTMultiPolygon2dEx* SectionOf(const zeb::IZEBRecord& elementRecord) {
 
 void FreeSection(zeb::IZEBRecord& elementRecord) {
   // A row may carry another object (an axis grid row carries its grid): only sections go.
-  if (!TMXTMultiPolygon2dEx::IsSectionObject(elementRecord.UserObject())) return;
-  delete static_cast<TMXTMultiPolygon2dEx*>(elementRecord.UserObject());
+  const TMXTMultiPolygon2dEx* section =
+      TMXTMultiPolygon2dEx::IsSectionObject(elementRecord.UserObject());
+  if (!section) return;
+  {
+    auto& attached = AttachedSections();
+    std::lock_guard lock(attached.Lock);
+    attached.Tables.erase(section);
+  }
+  delete section;
   elementRecord.SetUserObject(nullptr);
 }
 

@@ -111,6 +111,41 @@ TEST_F(SectionBuild, StoredSectionValuesFollowTheSections) {
   check("second build");
 }
 
+// A deleted row takes its pointer to the section with it (an identification's undo deletes
+// the types it made): the close still frees that section, and only the sections of its own
+// model, not those of another project open beside it.
+TEST_F(SectionBuild, TheCloseFreesSectionsOfDeletedRowsAndOnlyItsOwn) {
+  const auto kept = AddSectionElement(*Model, 1, 25, "KZ1",
+                                      {{"SectionTypeID", 0}, {"SectionWidth", 400}, {"SectionHeight", 400}});
+  const auto gone = AddSectionElement(*Model, 2, 25, "KZ2",
+                                      {{"SectionTypeID", 1}, {"SectionWidth", 300}});
+  auto otherModel = SectionModel();
+  TMXTZEBDataSource other;
+  other.Model = otherModel;
+  const auto beside = AddSectionElement(*otherModel, 1, 25, "KZ1",
+                                        {{"SectionTypeID", 0}, {"SectionWidth", 500}, {"SectionHeight", 500}});
+  BuildAllSections(Source);
+  BuildAllSections(other);
+  const TMXTMultiPolygon2dEx* keptSection = Section(kept);
+  const TMXTMultiPolygon2dEx* goneSection = Section(gone);
+  const TMXTMultiPolygon2dEx* besideSection = Section(beside);
+  ASSERT_TRUE(keptSection && goneSection && besideSection);
+
+  gone.Geo->Delete();
+  gone.EDO->Delete();
+  gone.Element->Delete();
+  ASSERT_TRUE(gone.Element->IsDeleted());
+  EXPECT_NE(TMXTMultiPolygon2dEx::IsSectionObject(goneSection), nullptr) << "kept until the close";
+
+  FreeSections(Source);
+  EXPECT_EQ(TMXTMultiPolygon2dEx::IsSectionObject(keptSection), nullptr);
+  EXPECT_EQ(TMXTMultiPolygon2dEx::IsSectionObject(goneSection), nullptr);
+  EXPECT_EQ(Section(beside), besideSection);
+  EXPECT_NE(TMXTMultiPolygon2dEx::IsSectionObject(besideSection), nullptr);
+  FreeSections(other);
+  EXPECT_EQ(TMXTMultiPolygon2dEx::IsSectionObject(besideSection), nullptr);
+}
+
 TEST_F(SectionBuild, SpiralsAreRingsForWholeTurnsAndSectorsOtherwise) {
   struct TCase {
     double R, B, Angle;
