@@ -92,8 +92,8 @@ TMXTSectionBuildReport BuildAllSections(const TMXTZEBDataSource& dataSource);
 // Makes the shared builder when there is none (from SysInfo.ZEB of the system model
 // manager) and rebuilds the row's section.
 void RefreshElementSection(const std::shared_ptr<zeb::IZEBRecord>& elementRecord);
-// Frees the section object of every Element row of the data source's model, then the
-// shared builder.
+// Frees the section object of every Element row of the data source's model and those its
+// rows deleted since they were built left behind, then the shared builder.
 void FreeSections(const TMXTZEBDataSource& dataSource);
 
 // The section object of an Element row; nil without one.
