@@ -249,27 +249,23 @@ std::string TBillGenerator::GetSequenceText(const zeb::IZEBRecord* row) {
     FPricedBills = pricing ? pricing->FindTable("PCW", "BQItem") : nullptr;
     FPricedBillsRead = true;
   }
-  return SequenceTextOf(nullptr, &FPricedBills, row);
+  return SequenceTextOf(FPricedBills.get(), row);
 }
 
 std::string TBillGenerator::SequenceTextIn(const zeb::IZEBModel* pricing,
                                            const zeb::IZEBRecord* row) {
-  return SequenceTextOf(pricing, nullptr, row);
+  if (!row || !pricing) return {};
+  return SequenceTextOf(pricing->FindTable("PCW", "BQItem").get(), row);
 }
 
-std::string TBillGenerator::SequenceTextOf(const zeb::IZEBModel* pricing,
-                                           std::shared_ptr<zeb::IZEBTable>* pricedBills,
+std::string TBillGenerator::SequenceTextOf(zeb::IZEBTable* pricedBills,
                                            const zeb::IZEBRecord* row) {
-  if (!row) return {};
+  if (!row || !pricedBills) return {};
   const std::int32_t type = IntOrZero(*row, "BQItemType");
   if (type == 1) return {};
   const std::int32_t id = IntOrMinusOne(*row, "ID");
   const std::string code = WorkText(*row, "Code");
-  std::shared_ptr<zeb::IZEBTable> found;
-  if (!pricedBills && pricing) found = pricing->FindTable("PCW", "BQItem");
-  const std::shared_ptr<zeb::IZEBTable>& table = pricedBills ? *pricedBills : found;
-  if (!table) return {};
-  auto priced = table->Locate("ID", base::Variant(id));
+  auto priced = pricedBills->Locate("ID", base::Variant(id));
   if (!priced) return {};
   std::string pricedCode = priced->GetAsString("Code");
   if (type == 2) {

@@ -135,9 +135,8 @@ class TBillGenerator : public TBillList {
   bool IsAudit() const { return FIsAudit; }
 
  private:
-  static std::string SequenceTextOf(const zeb::IZEBModel* pricing,
-                                    std::shared_ptr<zeb::IZEBTable>* pricedBills,
-                                    const zeb::IZEBRecord* row);
+  // The same against the pricing interface's bill table (nullptr: none).
+  static std::string SequenceTextOf(zeb::IZEBTable* pricedBills, const zeb::IZEBRecord* row);
 
   mxt::TMXT2008Project4VPQ& FProject;
   bool FIsAudit;
