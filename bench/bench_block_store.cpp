@@ -248,10 +248,12 @@ void BM_Insert_Sqlite(benchmark::State& state) {
 void BM_Lookup_BlockStore(benchmark::State& state) {
   TBlockTable table(PopulatedBlockStore(), false);
   std::int64_t bytes = 0;
+  std::vector<std::uint8_t> block;  // kept from read to read, as SQLite keeps its row buffer
   for (auto _ : state) {
     for (std::int32_t key : ShuffledKeys()) {
       const auto found = table.Tree->FindEqual(&key);
-      bytes += static_cast<std::int64_t>(table.Blocks->ReadBlock(found->GetItem(0).Value).size());
+      table.Blocks->ReadBlock(found->GetItem(0).Value, block);
+      bytes += static_cast<std::int64_t>(block.size());
     }
   }
   benchmark::DoNotOptimize(bytes);
@@ -283,6 +285,7 @@ void BM_Lookup_Sqlite(benchmark::State& state) {
 void ScanBlockStore(benchmark::State& state, const std::string& path) {
   TBlockTable table(path, false, static_cast<std::int32_t>(state.range(0)));
   std::int64_t bytes = 0;
+  std::vector<std::uint8_t> block;  // kept from read to read
   TFirstRound first;
   for (auto _ : state) {
     first.Next();
@@ -290,7 +293,8 @@ void ScanBlockStore(benchmark::State& state, const std::string& path) {
     const std::int32_t high = std::numeric_limits<std::int32_t>::max();
     const auto all = table.Tree->FindRange(&low, &high, true, true);
     for (std::int32_t i = 0; i < all->GetCount(); ++i) {
-      bytes += static_cast<std::int64_t>(table.Blocks->ReadBlock(all->GetItem(i).Value).size());
+      table.Blocks->ReadBlock(all->GetItem(i).Value, block);
+      bytes += static_cast<std::int64_t>(block.size());
     }
   }
   first.Report(state);

@@ -626,17 +626,28 @@ void TBlockManager::FreeBlocks(std::span<const TBlockAddress> addresses) {
 
 std::vector<std::uint8_t> TBlockManager::ReadBlock(TBlockAddress address) {
   std::vector<std::uint8_t> data;
-  if (address.PageId == 0) return data;
+  ReadBlock(address, data);
+  return data;
+}
+
+void TBlockManager::ReadBlock(TBlockAddress address, std::vector<std::uint8_t>& data) {
+  data.clear();
+  if (address.PageId == 0) return;
   if (address.Offset == kChainOffset) {
     const std::vector<std::int32_t> pages = ChainPages(address.PageId, 0);
     data.resize(pages.size() * kPagePayloadSize);
     std::uint8_t* out = data.data();
-    for (std::int32_t id : pages) {
-      TPageGuard page(FPageManager, id);
-      std::memcpy(out, page.Buffer() + kPageHeaderSize, kPagePayloadSize);
-      out += kPagePayloadSize;
+    try {
+      for (std::int32_t id : pages) {
+        TPageGuard page(FPageManager, id);
+        std::memcpy(out, page.Buffer() + kPageHeaderSize, kPagePayloadSize);
+        out += kPagePayloadSize;
+      }
+    } catch (...) {
+      data.clear();
+      throw;
     }
-    return data;
+    return;
   }
   // A page not cached is read from the file's view with the same checks, its walk kept
   // across reads: blocks read one by one in no order (keys in order, blocks where they were
@@ -662,11 +673,12 @@ std::vector<std::uint8_t> TBlockManager::ReadBlock(TBlockAddress address) {
     data.assign(b + address.Offset, b + address.Offset + slot.Size);
     return true;
   });
-  if (looked) return data;
+  if (looked) return;
+  // A look that failed may have copied bytes before it did.
+  data.clear();
   TPageGuard page(FPageManager, address.PageId);
   const TSlot slot = UsedSlot(page, address);
   data.assign(page.Buffer() + address.Offset, page.Buffer() + address.Offset + slot.Size);
-  return data;
 }
 
 namespace {

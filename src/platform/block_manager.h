@@ -135,6 +135,11 @@ class TBlockManager {
   // The whole block: a small block's slot (up to 8 bytes more than asked for), or every
   // page of a chain. No block gives an empty buffer.
   std::vector<std::uint8_t> ReadBlock(TBlockAddress address);
+  // ReadBlock into the caller's buffer, which keeps its capacity from one read to the next:
+  // a walk reading block after block then allocates only when a block is larger than any
+  // before it. The buffer holds the block's bytes afterwards (none for no block); when the
+  // read raises, it holds nothing.
+  void ReadBlock(TBlockAddress address, std::vector<std::uint8_t>& into);
   void WriteBlock(TBlockAddress address, std::int32_t offset, const void* source,
                   std::int32_t count);
   // ReadBlock for many blocks, in page order rather than the order given: a page of slots is

@@ -143,14 +143,19 @@ TIndexInfo TIndexInfoList::GetItem(std::int32_t index) const {
 }
 
 void TIndexInfoList::Add(const std::uint8_t* key, TBlockAddress value) {
-  FKeys.insert(FKeys.end(), key, key + FKeySize);
-  FValues.push_back(value);
+  AddRun(key, &value, 1);
 }
 
 void TIndexInfoList::AddRun(const std::uint8_t* keys, const TBlockAddress* values, std::int32_t n) {
   if (n <= 0) return;
-  FKeys.insert(FKeys.end(), keys, keys + static_cast<std::size_t>(n) * FKeySize);
-  FValues.insert(FValues.end(), values, values + n);
+  FKeys.Append(keys, static_cast<std::size_t>(n) * FKeySize);
+  try {
+    FValues.Append(values, static_cast<std::size_t>(n));
+  } catch (...) {
+    // Keys and values stay in step: the keys just added go again.
+    FKeys.Truncate(FKeys.size() - static_cast<std::size_t>(n) * FKeySize);
+    throw;
+  }
 }
 
 void TIndexInfoList::Clear() {

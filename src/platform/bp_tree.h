@@ -88,8 +88,8 @@ class TIndexInfoList {
   const TPageManager* FPages = nullptr;
   std::shared_ptr<const std::atomic<bool>> FOpen;
   // A whole-store range is megabytes, filled once and soon dropped.
-  std::vector<std::uint8_t, TLargeAllocator<std::uint8_t>> FKeys;
-  std::vector<TBlockAddress, TLargeAllocator<TBlockAddress>> FValues;
+  TLargeArray<std::uint8_t> FKeys;
+  TLargeArray<TBlockAddress> FValues;
 };
 
 class TBPTree {

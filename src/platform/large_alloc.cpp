@@ -38,4 +38,17 @@ void UnmapLarge(void* p, std::size_t bytes) noexcept {
   if (p) munmap(p, Rounded(bytes));
 }
 
+std::size_t MappedSize(std::size_t bytes) noexcept {
+  return Rounded(bytes);
+}
+
+void* RemapLarge(void* p, std::size_t oldBytes, std::size_t newBytes) noexcept {
+  if (newBytes > static_cast<std::size_t>(-1) - 2 * kHugePage) return nullptr;
+  // The pages move with their page tables: nothing is copied. Where the mapping moves, the
+  // system places it as it places a new one of that size (on a huge-page boundary where it
+  // can); the advice travels with it.
+  void* grown = mremap(p, Rounded(oldBytes), Rounded(newBytes), MREMAP_MAYMOVE);
+  return grown == MAP_FAILED ? nullptr : grown;
+}
+
 }  // namespace zeb::detail

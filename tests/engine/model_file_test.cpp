@@ -856,3 +856,57 @@ TEST(RecordBlocks, AnUnreadableFieldIsNamedWithItsTableRecordAndField) {
 
 }  // namespace
 }  // namespace zeb
+
+namespace zeb {
+namespace {
+
+// A long table's text columns get their room from what its first rows take: texts that grow,
+// shrink or only start after those rows still load back exactly, through both readers.
+TEST(RecordBlocks, LongTablesLoadTheirTextsWholeWhateverTheFirstRowsSuggest) {
+  auto engine = Engine();
+  const std::string longText = "构件 element " + std::string(120, 'x') + " 中文中文";
+  struct TCase {
+    const char* Name;
+    std::function<std::string(int row)> Text;
+  };
+  const TCase cases[] = {
+      {"longer after the first rows", [&](int row) { return row < 700 ? "a" : longText; }},
+      {"shorter after the first rows", [&](int row) { return row < 700 ? longText : "b"; }},
+      {"none in the first rows", [&](int row) { return row < 700 ? "" : longText; }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto model = engine->CreateModel(false);
+    auto table = model->CreateDatabase("DB")->CreateTable("T");
+    auto& fields = table->Schema()->Fields();
+    fields.Add(TZEBFieldKind::fkPrimaryKey, "ID");
+    fields.Add(TZEBFieldKind::fkNormalData, "S", TZEBDataType::dtString);
+    fields.Add(TZEBFieldKind::fkNormalData, "Short", TZEBDataType::dtShortString);
+    model->SetState(TZEBState::Load);
+    constexpr int kRows = 5000;
+    for (int row = 0; row < kRows; ++row) {
+      auto record = table->NewRecord();
+      record->SetID(row + 1);
+      record = table->Append(record);
+      record->SetAsString(1, c.Text(row));
+      record->SetAsString(2, c.Text(kRows - 1 - row));
+    }
+    model->SetState(TZEBState::Ready);
+    const std::string bytes = StreamBytes(*model);
+    auto viaColumns = engine->CreateModel(false);
+    base::TMemoryStream direct = base::TMemoryStream::View(bytes);
+    TZEBModelStreamBuilder::ReadFromStream(direct, *viaColumns);
+    ASSERT_EQ(StreamBytes(*viaColumns), bytes);
+    auto viaFields = engine->CreateModel(false);
+    base::TMemoryStream inner = base::TMemoryStream::View(bytes);
+    TForwardStream forward(inner);
+    TZEBModelStreamBuilder::ReadFromStream(forward, *viaFields);
+    ASSERT_EQ(StreamBytes(*viaFields), bytes);
+    IZEBTable& loaded = *viaColumns->Database(0)->Table(0);
+    EXPECT_EQ(loaded.Item(kRows - 1)->GetAsString(1), c.Text(kRows - 1));
+    EXPECT_EQ(loaded.Item(0)->GetAsString(2), c.Text(kRows - 1));
+  }
+}
+
+}  // namespace
+}  // namespace zeb

@@ -257,6 +257,41 @@ TEST(BlockManagerTest, DamagedSlotsOrFreedBlocksAreNeverReadAsData) {
   EXPECT_EQ(BlockMessageOf([&] { store.Blocks->ReadBlock(b); }), kMsgFileDamaged);
 }
 
+// One buffer read into again and again holds exactly the block last read, whatever came
+// before it: a larger block, a chain, no block at all, or a read that failed.
+TEST(BlockManagerTest, AKeptBufferHoldsOnlyTheBlockLastRead) {
+  for (const bool onDisk : {false, true}) {
+    SCOPED_TRACE(onDisk ? "pages read from the file's view" : "pages in the cache");
+    TBlockStore store(onDisk);
+    std::vector<TBlockAddress> blocks;
+    std::vector<std::vector<std::uint8_t>> contents;
+    for (const std::int32_t size : {300, 40, 5000, 7}) {
+      blocks.push_back(store.Blocks->AllocBlock(size));
+      std::vector<std::uint8_t> fill(static_cast<std::size_t>(size));
+      for (std::size_t i = 0; i < fill.size(); ++i)
+        fill[i] = static_cast<std::uint8_t>(i * 7 + size);
+      store.Blocks->WriteBlock(blocks.back(), 0, fill.data(), size);
+      contents.push_back(store.Blocks->ReadBlock(blocks.back()));
+    }
+    const TBlockAddress freed = store.Blocks->AllocBlock(60);
+    store.Blocks->FreeBlock(freed);
+    if (onDisk) store.Reopen();  // the small pages now come from the file, not a frame
+
+    std::vector<std::uint8_t> kept;
+    for (const std::size_t i : {0, 1, 2, 3, 1, 0}) {
+      store.Blocks->ReadBlock(blocks[i], kept);
+      EXPECT_EQ(kept, contents[i]) << "block " << i;
+    }
+    store.Blocks->ReadBlock(TBlockAddress{}, kept);
+    EXPECT_TRUE(kept.empty()) << "no block";
+    store.Blocks->ReadBlock(blocks[0], kept);
+    EXPECT_EQ(BlockMessageOf([&] { store.Blocks->ReadBlock(freed, kept); }), kMsgFileDamaged);
+    EXPECT_TRUE(kept.empty()) << "a failed read leaves none of the block before";
+    store.Blocks->ReadBlock(blocks[1], kept);
+    EXPECT_EQ(kept, contents[1]);
+  }
+}
+
 // Addresses are accepted only where a slot of the page's chain begins, and a chain that
 // does not tile its page exactly is refused before any slot of it is used.
 TEST(BlockManagerTest, AddressesOffTheSlotChainAndBrokenChainsAreRefused) {

@@ -29,5 +29,29 @@ TEST(LargeAllocatorTest, BlocksAroundTheMappingSizeHoldTheirBytes) {
   EXPECT_EQ(grown.back(), ((3u << 20) - 1) * 3);
 }
 
+// An array appended to in runs of uneven sizes, from a few bytes through the switch to its own
+// mapping and several remappings, holds every element in order; cleared, it fills again.
+TEST(LargeAllocatorTest, AnAppendedArrayKeepsItsElementsAcrossEveryGrowth) {
+  TLargeArray<std::uint32_t> array;
+  std::vector<std::uint32_t> run;
+  std::uint32_t next = 0;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    next = 0;
+    for (std::size_t size = 1; next < (5u << 20);
+         size = size * 3 % 100003 + 1) {  // sizes jump about, up to ~100,000
+      run.resize(size);
+      std::iota(run.begin(), run.end(), next);
+      array.Append(run.data(), run.size());
+      next += static_cast<std::uint32_t>(size);
+    }
+    ASSERT_EQ(array.size(), next);
+    for (std::uint32_t i = 0; i < next; i += 1009) ASSERT_EQ(array[i], i);
+    EXPECT_EQ(array[next - 1], next - 1);
+    array.clear();
+    EXPECT_EQ(array.size(), 0u);
+  }
+}
+
 }  // namespace
 }  // namespace zeb

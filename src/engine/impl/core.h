@@ -238,6 +238,12 @@ class TColumn {
   // Changes whenever a cell's flags or text change (or the column grows), so that what is
   // derived from the cells knows when it is stale.
   std::uint64_t Version() const noexcept { return FVersion; }
+  // The bytes the column's texts take in their buffer, and room there for texts of bytes in
+  // all (a bulk load's estimate); TrimTexts gives back what a load did not use.
+  std::size_t TextBytes() const noexcept { return FStore == TStore::Str ? FStr.Bytes() : 0; }
+  void ReserveTexts(std::size_t bytes) {
+    if (FStore == TStore::Str) FStr.ReserveBytes(bytes);
+  }
   // Gives back the text buffer's spare room (after a bulk load).
   void TrimTexts() { FStr.Trim(); }
   bool HasExpr() const noexcept { return FHasExpr; }

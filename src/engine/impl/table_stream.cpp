@@ -4,7 +4,9 @@
 // plain fields with no flag but null — skip the record and field handles; every other cell
 // goes through the general field reader or writer, which gives it exactly the old treatment.
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "base/encoding.h"
 #include "base/format.h"
@@ -275,11 +277,29 @@ bool TTable::LoadRecordsInPlace(base::TStream& stream) {
     }
   } touch{FColumns};
   std::string scratch;  // texts are converted here, then copied into their cells
+  // The text columns' buffers would grow by doubling, copying all they hold each time: once
+  // the first rows have shown about how many bytes a row's texts take, each buffer gets room
+  // for all the rows at that rate and an eighth more. The texts still to come cannot take more
+  // than the stream holds (one and a half bytes of UTF-8 per byte of GBK at most), which bounds
+  // an estimate thrown by long texts at the start.
+  std::vector<std::size_t> textsBefore(FColumns.size());
+  for (std::size_t c = 0; c < FColumns.size(); ++c) textsBefore[c] = FColumns[c].TextBytes();
+  constexpr std::uint32_t kSampleRows = 512;
   // Where a damaged stream stops the read, for its message: the record and its field.
   std::uint32_t row = 0;
   std::size_t f = ops.size();
   try {
     for (; row < count; ++row) {
+      if (row == kSampleRows && count >= 4 * kSampleRows) {
+        const std::size_t bound = in.Remaining() / 2 * 3 + 16;
+        for (std::size_t c = 0; c < FColumns.size(); ++c) {
+          const std::size_t sampled = FColumns[c].TextBytes() - textsBefore[c];
+          if (sampled == 0) continue;
+          const double rest = static_cast<double>(sampled) / kSampleRows * (count - row) * 1.125;
+          FColumns[c].ReserveTexts(FColumns[c].TextBytes() +
+                                   std::min(static_cast<std::size_t>(rest), bound));
+        }
+      }
       f = ops.size();
       const auto id = in.Get<std::int32_t>("record ID");
       const std::uint32_t slot = AllocSlot(defaults);

@@ -154,6 +154,14 @@ class TTextCells {
     return true;
   }
 
+  // The bytes the texts take, dead ones included.
+  std::size_t Bytes() const noexcept { return FBytes.Size(); }
+  // Room for texts of bytes in all, so that a bulk load that knows about how much it adds does
+  // not grow the buffer (and copy it) again and again.
+  void ReserveBytes(std::size_t bytes) {
+    if (bytes > FBytes.Capacity()) FBytes.Reserve(bytes);
+  }
+
   // Gives back the spare room of the buffer (after a bulk load).
   void Trim() {
     if (FBytes.Capacity() - FBytes.Size() > FBytes.Size() / 16) FBytes.Reserve(FBytes.Size());
