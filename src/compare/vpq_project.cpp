@@ -60,6 +60,9 @@ namespace vpq {
 namespace {
 
 constexpr double kSameFileTime = 1e-5;  // days
+// Model files at least this large (both sides' together) have their backups checked on two
+// threads.
+constexpr std::size_t kBackupThreadBytes = std::size_t{1} << 20;
 
 TVPQProject::TSelectFiles& SelectFilesHook() {
   static TVPQProject::TSelectFiles hook;
@@ -897,14 +900,17 @@ void TVPQProject::OpenBackups(const TSideModelFile (&sides)[2]) {
   // A backup is most often the side's own file: its floors are then known from the side's
   // open, and the first run's report floors need not parse it again. A backup whose model
   // file cannot be read is left to the report floors to refuse.
+  // Each backup unpacks its own model file to compare it, the two side by side where they are
+  // large enough to pay for a thread: they share no file and each keeps its own failure.
   TVPQBackupProject* backups[2] = {FBackupA.get(), FBackupB.get()};
-  for (int i = 0; i < 2; ++i) {
-    if (!sides[i].Floors) continue;
+  const bool large = sides[0].Bytes.size() + sides[1].Bytes.size() >= kBackupThreadBytes;
+  ForEachTask(2, large ? 2 : 1, [&](std::size_t i) {
+    if (!sides[i].Floors) return;
     try {
       backups[i]->TakeFloorsIfSame(sides[i].Bytes, *sides[i].Floors);
     } catch (const std::exception&) {
     }
-  }
+  });
 }
 
 TVPQBackupProject* TVPQProject::GetBackupA() {
