@@ -145,7 +145,7 @@ std::shared_ptr<zeb::IZEBTable> TVPQTakeoffQtySource::Table(const char* name) co
 
 mxt::TMXTReportQtyRecordDynArray TVPQTakeoffQtySource::GetReportQty(bool isBill,
                                                                     std::int32_t edoID) {
-  return FStore.GetReportQty(isBill, edoID);
+  return FStore.GetReportQtyForRows(isBill, edoID);
 }
 
 mxt::TMXTEDOQtyRecordDynArray TVPQTakeoffQtySource::GetEDOQty(bool isBill, std::int32_t edoID) {
@@ -415,7 +415,7 @@ void TVPQEDOAnalyzer::TReadAheadTasks::Run(std::size_t t) {
   for (const bool isBill : {true, false}) {
     if (state.Report[isBill])
       read(task.ReportOwners, task.Records.Report[task.Side][isBill],
-           [&](std::int32_t id) { return store.GetReportQty(isBill, id); });
+           [&](std::int32_t id) { return store.GetReportQtyForRows(isBill, id); });
     if (state.Work[isBill])
       read(task.WorkOwners, task.Records.EDO[task.Side][isBill],
            [&](std::int32_t id) { return store.GetEDOQty(isBill, id); });

@@ -73,6 +73,8 @@ class TMXTElementTypeQtyStaticView {
 class IVPQEDOQtySource {
  public:
   virtual ~IVPQEDOQtySource() = default;
+  // The builds read a report quantity's Code, Quantity and Text2: its other texts may be
+  // left empty (a takeoff side does not convert them).
   virtual mxt::TMXTReportQtyRecordDynArray GetReportQty(bool isBill, std::int32_t edoID) = 0;
   virtual mxt::TMXTEDOQtyRecordDynArray GetEDOQty(bool isBill, std::int32_t edoID) = 0;
   virtual std::optional<TVPQQtyDictEntry> QtyDictRow(std::int32_t elementTypeID,
