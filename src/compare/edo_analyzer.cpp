@@ -145,7 +145,7 @@ std::shared_ptr<zeb::IZEBTable> TVPQTakeoffQtySource::Table(const char* name) co
 
 mxt::TMXTReportQtyRecordDynArray TVPQTakeoffQtySource::GetReportQty(bool isBill,
                                                                     std::int32_t edoID) {
-  return FStore.GetReportQty(isBill, edoID);
+  return FStore.GetReportQtyForRows(isBill, edoID);
 }
 
 mxt::TMXTEDOQtyRecordDynArray TVPQTakeoffQtySource::GetEDOQty(bool isBill, std::int32_t edoID) {
@@ -246,11 +246,40 @@ TVPQEDOAnalyzer::TVPQEDOAnalyzer(TVPQEDOAnalyzer& shared) : FShared(&shared) {
 
 TVPQEDOAnalyzer::~TVPQEDOAnalyzer() = default;
 
+namespace {
+
+// The part files of a store that can be read part by part side by side: every part it
+// names is open (the store finds an owner's part among the parts it opened). 0: none.
+std::size_t ReadableParts(const mxt::TMXTEDOQtyManager* store) {
+  if (!store || !store->IsOpen()) return 0;
+  const std::size_t files = store->OpenFileNames().size();
+  return files == static_cast<std::size_t>(store->GetFileCount()) ? files : 0;
+}
+
+}  // namespace
+
 bool TVPQEDOAnalyzer::PrepareForWorkers() {
   if (FShared || FSourceA != FOwnA.get() || FSourceB != FOwnB.get()) return false;
   for (TVPQTakeoffQtySource* source : {FOwnA.get(), FOwnB.get()})
     if (source) source->PrepareForThreads();
+  for (int side = 0; side < 2; ++side) {
+    const TVPQTakeoffQtySource* source = side == 0 ? FOwnA.get() : FOwnB.get();
+    const std::size_t parts =
+        std::max<std::size_t>(1, ReadableParts(source ? &source->GetQtyManager() : nullptr));
+    auto& locks = FPartLocks[static_cast<std::size_t>(side)];
+    if (locks.size() == parts) continue;
+    locks.clear();
+    for (std::size_t i = 0; i < parts; ++i) locks.push_back(std::make_unique<std::mutex>());
+  }
   return true;
+}
+
+std::mutex* TVPQEDOAnalyzer::PartLock(int side, std::int32_t edoID) {
+  auto& locks = FPartLocks[static_cast<std::size_t>(side)];
+  if (locks.empty()) return nullptr;
+  if (locks.size() == 1) return locks.front().get();
+  const TVPQTakeoffQtySource* source = side == 0 ? FOwnA.get() : FOwnB.get();
+  return locks[source->GetQtyManager().FileOf(edoID, locks.size())].get();
 }
 
 TVPQTakeoffQtySource* TVPQEDOAnalyzer::GetTakeoffSource(bool isAudit) const {
@@ -342,19 +371,70 @@ void AddWorkOwners(const TVPQAdapterList& group, TOwnerList& owners) {
 
 }  // namespace
 
-void TVPQEDOAnalyzer::ReadAhead(std::span<const TVPQGroupPair> pairs, std::uint8_t workMode,
-                                bool keepPrevious) {
-  if (keepPrevious && FAhead)
-    FRetired = std::move(FAhead);
-  else
-    FAhead.reset();
-  mxt::TMXTEDOQtyManager* stores[2] = {FOwnA ? &FOwnA->GetQtyManager() : nullptr,
-                                       FOwnB ? &FOwnB->GetQtyManager() : nullptr};
-  if (FSourceA != FOwnA.get() || FSourceB != FOwnB.get()) return;
+struct TVPQEDOAnalyzer::TReadAheadTasks::TState {
+  TVPQEDOAnalyzer* Analyzer = nullptr;
+  mxt::TMXTEDOQtyManager* Stores[2] = {nullptr, nullptr};
+  // The kinds the builds read in the work mode.
+  bool Report[2] = {false, false}, Work[2] = {false, false};  // by kind: 0 norms, 1 bills
+  // One task for each part file of each store: a part's pages, tree and blocks are its own,
+  // so no two tasks share any of the store's state.
+  struct TTask {
+    int Side = 0;
+    std::vector<std::int32_t> ReportOwners, WorkOwners;
+    TReadAheadRecords Records;
+  };
+  std::vector<TTask> Tasks;
+};
+
+TVPQEDOAnalyzer::TReadAheadTasks::TReadAheadTasks(std::unique_ptr<TState> state)
+    : FState(std::move(state)) {}
+
+TVPQEDOAnalyzer::TReadAheadTasks::~TReadAheadTasks() = default;
+
+std::size_t TVPQEDOAnalyzer::TReadAheadTasks::Count() const {
+  return FState->Tasks.size();
+}
+
+void TVPQEDOAnalyzer::TReadAheadTasks::Run(std::size_t t) {
+  TState& state = *FState;
+  TState::TTask& task = state.Tasks[t];
+  mxt::TMXTEDOQtyManager& store = *state.Stores[task.Side];
+  // A record that fails to read is left to the build, which reads it again and fails where
+  // it would have failed without reading ahead.
+  auto read = [&](const std::vector<std::int32_t>& owners, auto& target, auto get) {
+    for (const std::int32_t id : owners) {
+      try {
+        std::unique_lock<std::mutex> lock;
+        if (std::mutex* part = state.Analyzer->PartLock(task.Side, id))
+          lock = std::unique_lock(*part);
+        target.push_back({id, false, get(id)});
+      } catch (const std::exception&) {
+      }
+    }
+  };
+  for (const bool isBill : {true, false}) {
+    if (state.Report[isBill])
+      read(task.ReportOwners, task.Records.Report[task.Side][isBill],
+           [&](std::int32_t id) { return store.GetReportQtyForRows(isBill, id); });
+    if (state.Work[isBill])
+      read(task.WorkOwners, task.Records.EDO[task.Side][isBill],
+           [&](std::int32_t id) { return store.GetEDOQty(isBill, id); });
+  }
+}
+
+std::unique_ptr<TVPQEDOAnalyzer::TReadAheadTasks> TVPQEDOAnalyzer::PlanReadAhead(
+    std::span<const TVPQGroupPair> pairs, std::uint8_t workMode) {
+  if (FSourceA != FOwnA.get() || FSourceB != FOwnB.get()) return nullptr;
+  auto state = std::make_unique<TReadAheadTasks::TState>();
+  state->Analyzer = this;
+  state->Stores[0] = FOwnA ? &FOwnA->GetQtyManager() : nullptr;
+  state->Stores[1] = FOwnB ? &FOwnB->GetQtyManager() : nullptr;
   // The kinds Evaluate builds in each mode: bill work rows with bill quantities (and norm
   // quantities besides in mode 2), or norm work rows with norm quantities.
-  const bool billWork = workMode == 0 || workMode == 2, normWork = workMode == 1;
-  const bool billReport = billWork, normReport = workMode == 1 || workMode == 2;
+  state->Work[1] = workMode == 0 || workMode == 2;
+  state->Work[0] = workMode == 1;
+  state->Report[1] = state->Work[1];
+  state->Report[0] = workMode == 1 || workMode == 2;
   TOwnerList report[2], work[2];
   for (const TVPQGroupPair& pair : pairs)
     for (int side = 0; side < 2; ++side)
@@ -363,53 +443,38 @@ void TVPQEDOAnalyzer::ReadAhead(std::span<const TVPQGroupPair> pairs, std::uint8
         AddWorkOwners(*group, work[side]);
       }
   for (int side = 0; side < 2; ++side) {
+    const std::size_t files = ReadableParts(state->Stores[side]);
+    if (files == 0) continue;
     report[side].Finish();
     work[side].Finish();
+    const std::size_t first = state->Tasks.size();
+    state->Tasks.resize(first + files);
+    for (std::size_t file = 0; file < files; ++file) state->Tasks[first + file].Side = side;
+    // Each part's owners ascending: its records are read in key order, each page in turn.
+    const mxt::TMXTEDOQtyManager& store = *state->Stores[side];
+    for (const std::int32_t id : report[side].Ids)
+      state->Tasks[first + store.FileOf(id, files)].ReportOwners.push_back(id);
+    for (const std::int32_t id : work[side].Ids)
+      state->Tasks[first + store.FileOf(id, files)].WorkOwners.push_back(id);
   }
-  // One task for each part file of each store: a part's pages, tree and blocks are its own,
-  // so no two tasks share any of the store's state.
-  struct TTask {
-    int Side;
-    std::size_t File, Files;
-    TReadAheadRecords Records;
-  };
-  std::vector<TTask> tasks;
-  for (int side = 0; side < 2; ++side) {
-    if (!stores[side] || !stores[side]->IsOpen()) continue;
-    // The store finds an owner's part among the parts it opened; an open store has them all.
-    const std::size_t files = stores[side]->OpenFileNames().size();
-    if (files != static_cast<std::size_t>(stores[side]->GetFileCount())) continue;
-    for (std::size_t file = 0; file < files; ++file) tasks.push_back({side, file, files, {}});
-  }
-  ForEachTask(tasks.size(), [&](std::size_t t) {
-    TTask& task = tasks[t];
-    mxt::TMXTEDOQtyManager& store = *stores[task.Side];
-    // A record that fails to read is left to the build, which reads it again and fails where
-    // it would have failed without reading ahead.
-    auto read = [&](const TOwnerList& owners, auto& target, auto get) {
-      for (const std::int32_t id : owners.Ids) {
-        if (store.FileOf(id, task.Files) != task.File) continue;
-        try {
-          target.push_back({id, false, get(id)});
-        } catch (const std::exception&) {
-        }
-      }
-    };
-    for (const bool isBill : {true, false}) {
-      if (isBill ? billReport : normReport)
-        read(report[task.Side], task.Records.Report[task.Side][isBill],
-             [&](std::int32_t id) { return store.GetReportQty(isBill, id); });
-      if (isBill ? billWork : normWork)
-        read(work[task.Side], task.Records.EDO[task.Side][isBill],
-             [&](std::int32_t id) { return store.GetEDOQty(isBill, id); });
-    }
-  });
+  if (state->Tasks.empty()) return nullptr;
+  return std::unique_ptr<TReadAheadTasks>(new TReadAheadTasks(std::move(state)));
+}
+
+void TVPQEDOAnalyzer::InstallReadAhead(std::unique_ptr<TReadAheadTasks> tasks,
+                                       bool keepPrevious) {
+  if (keepPrevious && FAhead)
+    FRetired = std::move(FAhead);
+  else
+    FAhead.reset();
+  if (!tasks) return;
+  auto& state = *tasks->FState;
   auto ahead = std::make_unique<TReadAheadRecords>();
   for (int side = 0; side < 2; ++side)
     for (int kind = 0; kind < 2; ++kind) {
       std::vector<TReadAheadRecords::TList<mxt::TMXTReportQtyRecordDynArray>*> report;
       std::vector<TReadAheadRecords::TList<mxt::TMXTEDOQtyRecordDynArray>*> edo;
-      for (TTask& task : tasks)
+      for (auto& task : state.Tasks)
         if (task.Side == side) {
           report.push_back(&task.Records.Report[side][kind]);
           edo.push_back(&task.Records.EDO[side][kind]);
@@ -418,6 +483,13 @@ void TVPQEDOAnalyzer::ReadAhead(std::span<const TVPQGroupPair> pairs, std::uint8
       ahead->EDO[side][kind] = JoinAhead(edo);
     }
   FAhead = std::move(ahead);
+}
+
+void TVPQEDOAnalyzer::ReadAhead(std::span<const TVPQGroupPair> pairs, std::uint8_t workMode,
+                                bool keepPrevious) {
+  auto tasks = PlanReadAhead(pairs, workMode);
+  if (tasks) ForEachTask(tasks->Count(), [&](std::size_t t) { tasks->Run(t); });
+  InstallReadAhead(std::move(tasks), keepPrevious);
 }
 
 void TVPQEDOAnalyzer::DropReadAhead() {
@@ -437,7 +509,7 @@ auto TVPQEDOAnalyzer::ReportQty(bool isAudit, bool isBill, std::int32_t edoID)
     if (const TReadAheadRecords* ahead = FShared->FAhead.get())
       if (const auto* entry = FindAhead(ahead->Report[side][isBill ? 1 : 0], edoID))
         return TRecords(&entry->Records);
-    std::lock_guard lock(FShared->FStoreLocks[static_cast<std::size_t>(side)]);
+    std::lock_guard lock(*FShared->PartLock(side, edoID));
     return TRecords(FShared->Source(isAudit).GetReportQty(isBill, edoID));
   }
   if (FAhead)
@@ -457,7 +529,7 @@ auto TVPQEDOAnalyzer::EDOQty(bool isAudit, bool isBill, std::int32_t edoID)
     if (const TReadAheadRecords* ahead = FShared->FAhead.get())
       if (const auto* entry = FindAhead(ahead->EDO[side][isBill ? 1 : 0], edoID))
         return TRecords(&entry->Records);
-    std::lock_guard lock(FShared->FStoreLocks[static_cast<std::size_t>(side)]);
+    std::lock_guard lock(*FShared->PartLock(side, edoID));
     return TRecords(FShared->GetTakeoffSource(isAudit)->GetQtyManager().GetEDOQty(isBill, edoID));
   }
   if (FAhead)
@@ -476,7 +548,7 @@ mxt::TMXTEDOQtyRecordDynArray TVPQEDOAnalyzer::StoredEDOQty(bool isAudit, bool i
   if (const TReadAheadRecords* ahead = FShared->FAhead.get())
     if (const auto* entry = FindAhead(ahead->EDO[side][isBill ? 1 : 0], edoID))
       return entry->Records;
-  std::lock_guard lock(FShared->FStoreLocks[static_cast<std::size_t>(side)]);
+  std::lock_guard lock(*FShared->PartLock(side, edoID));
   return FShared->GetTakeoffSource(isAudit)->GetQtyManager().GetEDOQty(isBill, edoID);
 }
 

@@ -73,6 +73,8 @@ class TMXTElementTypeQtyStaticView {
 class IVPQEDOQtySource {
  public:
   virtual ~IVPQEDOQtySource() = default;
+  // The builds read a report quantity's Code, Quantity and Text2: its other texts may be
+  // left empty (a takeoff side does not convert them).
   virtual mxt::TMXTReportQtyRecordDynArray GetReportQty(bool isBill, std::int32_t edoID) = 0;
   virtual mxt::TMXTEDOQtyRecordDynArray GetEDOQty(bool isBill, std::int32_t edoID) = 0;
   virtual std::optional<TVPQQtyDictEntry> QtyDictRow(std::int32_t elementTypeID,
@@ -202,6 +204,31 @@ class TVPQEDOAnalyzer {
   // may run while workers read the new records), else it is dropped here.
   void ReadAhead(std::span<const TVPQGroupPair> pairs, std::uint8_t workMode,
                  bool keepPrevious = false);
+
+  // The same reading ahead in steps, so that it runs beside the workers' builds of the pairs
+  // before: planned on the analyzer's thread, its tasks run on any threads while workers
+  // build (each reads one part file, locking the part around every read, so that a worker
+  // reading a record of that part meanwhile waits for it), and it replaces what was read
+  // ahead once installed, on the analyzer's thread while no worker runs.
+  class TReadAheadTasks {
+   public:
+    ~TReadAheadTasks();
+    std::size_t Count() const;
+    // Reads the task's records; a record that fails to read is left to the build.
+    void Run(std::size_t task);
+
+   private:
+    friend class TVPQEDOAnalyzer;
+    struct TState;
+    explicit TReadAheadTasks(std::unique_ptr<TState> state);
+    std::unique_ptr<TState> FState;
+  };
+  // Nil when nothing would be read ahead (given sources, stores not open whole).
+  std::unique_ptr<TReadAheadTasks> PlanReadAhead(std::span<const TVPQGroupPair> pairs,
+                                                 std::uint8_t workMode);
+  // What the tasks read becomes what is read ahead (the tasks not run read nothing); with
+  // keepPrevious, as ReadAhead.
+  void InstallReadAhead(std::unique_ptr<TReadAheadTasks> tasks, bool keepPrevious);
   // Drops what the builds did not take (and what was kept aside).
   void DropReadAhead();
   // Drops what ReadAhead kept aside.
@@ -262,8 +289,11 @@ class TVPQEDOAnalyzer {
   IVPQEDOQtySource* FSourceB = nullptr;
   // A worker's analyzer it reads through; nil for any other.
   TVPQEDOAnalyzer* FShared = nullptr;
-  // Held by workers around their reads of the store of side A (0) or B (1).
-  std::array<std::mutex, 2> FStoreLocks;
+  // One lock for every part file of the store of side A (0) or B (1), held around each read
+  // of that part by workers and by reading-ahead tasks; one for the whole store when its
+  // parts are not all open. Made by PrepareForWorkers; PartLock answers nil before.
+  std::array<std::vector<std::unique_ptr<std::mutex>>, 2> FPartLocks;
+  std::mutex* PartLock(int side, std::int32_t edoID);
 };
 
 }  // namespace vpq

@@ -308,6 +308,8 @@ namespace {
 // Results evaluated over one reading ahead: enough to keep every thread busy, few enough
 // that what is read ahead and what waits to be handed over stay small beside the results.
 constexpr int kReadAheadResults = 2048;
+// Set by SetStretchResults; 0: kReadAheadResults.
+std::atomic<int> gStretchResults{0};
 }  // namespace
 
 struct TVPQEDOCompareResult::TStretch {
@@ -370,50 +372,78 @@ void TVPQEDOCompareResult::EvaluateAll(TORVACompareResultContainer& results,
     }
     stretch.Release();
   };
-  // Two stretches: while the workers evaluate one, this thread hands the one before over
-  // (the pool is only written here, and the workers only read it), then joins them.
-  TStretch stretches[2];
+  const int stretchResults = gStretchResults.load() > 0 ? gStretchResults.load() : kReadAheadResults;
+  // Lists the results of a stretch from begin; pairs: the adapter lists of those of this pool.
+  std::vector<TVPQGroupPair> pairs;
+  auto list = [&](TStretch& stretch, int begin) {
+    stretch.Begin = begin;
+    stretch.Count =
+        static_cast<std::size_t>(std::min(results.Count() - begin, stretchResults));
+    const std::size_t count = stretch.Count;
+    stretch.Listed.resize(count);
+    stretch.OnWorker.assign(count, nullptr);
+    if (stretch.Pending.size() < count) stretch.Pending.resize(count);
+    stretch.HandsOverAtOnce = workers.empty();
+    pairs.clear();
+    pairs.reserve(count);
+    stretch.Items.reserve(2 * count);
+    for (std::size_t i = 0; i < count; ++i) {
+      stretch.Listed[i] = results.GetItem(begin + static_cast<int>(i));
+      auto* edo = dynamic_cast<TVPQEDOCompareResult*>(stretch.Listed[i].get());
+      if (!edo || edo->FPool != &pool) {
+        stretch.HandsOverAtOnce = true;
+        continue;
+      }
+      auto a = edo->ItemA(), b = edo->ItemB();
+      const TVPQAdapterList &listA = ResultAdaptersOf(a.get()), &listB = ResultAdaptersOf(b.get());
+      pairs.push_back({&listA, &listB});
+      if (!workers.empty() && !(shifts && listA.size() > 1 && listB.size() > 1))
+        stretch.OnWorker[i] = edo;
+      else
+        stretch.HandsOverAtOnce = true;
+      stretch.Items.push_back(std::move(a));
+      stretch.Items.push_back(std::move(b));
+    }
+  };
+  // Three stretches: while the workers evaluate one, this thread hands the one before over
+  // (the pool is only written here, and the workers only read it), and the same threads read
+  // the one after ahead, first thing, so that its evaluation finds its records read.
+  TStretch stretches[3];
   TStretch* waiting = nullptr;
   try {
-    for (int begin = 0, turn = 0; begin < results.Count(); begin += kReadAheadResults, ++turn) {
-      TStretch& stretch = stretches[turn % 2];
-      stretch.Begin = begin;
-      stretch.Count =
-          static_cast<std::size_t>(std::min(results.Count(), begin + kReadAheadResults) - begin);
-      const std::size_t count = stretch.Count;
-      stretch.Listed.resize(count);
-      stretch.OnWorker.assign(count, nullptr);
-      if (stretch.Pending.size() < count) stretch.Pending.resize(count);
-      stretch.HandsOverAtOnce = workers.empty();
-      std::vector<TVPQGroupPair> pairs;
-      pairs.reserve(count);
-      stretch.Items.reserve(2 * count);
-      for (std::size_t i = 0; i < count; ++i) {
-        stretch.Listed[i] = results.GetItem(begin + static_cast<int>(i));
-        auto* edo = dynamic_cast<TVPQEDOCompareResult*>(stretch.Listed[i].get());
-        if (!edo || edo->FPool != &pool) {
-          stretch.HandsOverAtOnce = true;
-          continue;
-        }
-        auto a = edo->ItemA(), b = edo->ItemB();
-        const TVPQAdapterList &listA = ResultAdaptersOf(a.get()),
-                              &listB = ResultAdaptersOf(b.get());
-        pairs.push_back({&listA, &listB});
-        if (!workers.empty() && !(shifts && listA.size() > 1 && listB.size() > 1))
-          stretch.OnWorker[i] = edo;
-        else
-          stretch.HandsOverAtOnce = true;
-        stretch.Items.push_back(std::move(a));
-        stretch.Items.push_back(std::move(b));
+    list(stretches[0], 0);
+    analyzer.ReadAhead(pairs, pool.GetWorkMode(), true);
+    for (int turn = 0;; ++turn) {
+      TStretch& stretch = stretches[turn % 3];
+      const int nextBegin = stretch.Begin + static_cast<int>(stretch.Count);
+      TStretch* following = nextBegin < results.Count() ? &stretches[(turn + 1) % 3] : nullptr;
+      std::unique_ptr<TVPQEDOAnalyzer::TReadAheadTasks> reads;
+      if (following) {
+        list(*following, nextBegin);
+        if (!workers.empty()) reads = analyzer.PlanReadAhead(pairs, pool.GetWorkMode());
       }
-      // What the stretch before read ahead is not freed here but beside the workers.
-      analyzer.ReadAhead(pairs, pool.GetWorkMode(), true);
       if (!workers.empty()) {
-        std::atomic<std::size_t> next{0};
-        // Results after a failed one are not needed: the failure ends the evaluation.
-        std::atomic<std::size_t> firstFailure{std::numeric_limits<std::size_t>::max()};
+        constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+        const std::size_t count = stretch.Count;
+        const std::size_t readCount = reads ? reads->Count() : 0;
+        std::atomic<std::size_t> next{0}, nextRead{0};
+        // Results after a failed one are not needed: the failure ends the evaluation, and
+        // with it the reading ahead.
+        std::atomic<std::size_t> firstFailure{kNone};
         auto work = [&](std::size_t w) {
-          for (std::size_t i; (i = next++) < count && i < firstFailure;) {
+          for (;;) {
+            if (nextRead.load() < readCount && firstFailure.load() == kNone) {
+              if (const std::size_t r = nextRead++; r < readCount) {
+                try {
+                  reads->Run(r);
+                } catch (...) {
+                  // What was not read ahead is read by the builds that need it.
+                }
+                continue;
+              }
+            }
+            const std::size_t i = next++;
+            if (i >= count || i >= firstFailure) return;
             if (!stretch.OnWorker[i]) continue;
             try {
               TEvaluation run{*workers[w], &stretch.Pending[i]};
@@ -442,7 +472,7 @@ void TVPQEDOCompareResult::EvaluateAll(TORVACompareResultContainer& results,
         }
         batch.Finish();
         if (ownFailure) std::rethrow_exception(ownFailure);
-        if (firstFailure != std::numeric_limits<std::size_t>::max()) stretch.HandsOverAtOnce = true;
+        if (firstFailure != kNone) stretch.HandsOverAtOnce = true;
       }
       // A stretch that evaluates results here needs its own reading ahead (which the next
       // stretch replaces), and a failure ends the evaluation at its turn: over at once.
@@ -450,6 +480,12 @@ void TVPQEDOCompareResult::EvaluateAll(TORVACompareResultContainer& results,
         handOver(stretch);
       else
         waiting = &stretch;
+      if (!following) break;
+      // What this stretch read ahead is freed beside the next one's workers.
+      if (reads)
+        analyzer.InstallReadAhead(std::move(reads), true);
+      else
+        analyzer.ReadAhead(pairs, pool.GetWorkMode(), true);
     }
     if (waiting) handOver(*std::exchange(waiting, nullptr));
   } catch (...) {
@@ -457,6 +493,10 @@ void TVPQEDOCompareResult::EvaluateAll(TORVACompareResultContainer& results,
     throw;
   }
   analyzer.DropReadAhead();
+}
+
+void TVPQEDOCompareResult::SetStretchResults(int count) {
+  gStretchResults = std::max(0, count);
 }
 
 void TVPQEDOCompareResult::Evaluate() {

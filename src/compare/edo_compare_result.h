@@ -46,15 +46,20 @@ class TVPQEDOCompareResult : public TORVACompareResult {
 
   // Evaluates every result of the container, giving what its EvaluateAll (one after another,
   // in order) gives. When the run has threads, the results go in stretches: what the pairs
-  // of a stretch read from the quantity stores is read ahead side by side, the results are
-  // evaluated on the run's threads (an analyzer each) into rows of their own, and then
-  // handed to the pool in the container's order, which numbers their groups. A result that
-  // would move elements while it is analysed (its sides' base points differ and both items
-  // hold several elements) is evaluated at its turn in that hand-over, on this thread. A
-  // failure is raised at its result's turn, the results before it handed over. On one thread
-  // the results are evaluated in turn, the pool's analyzer keeping its lookups meanwhile.
+  // of a stretch read from the quantity stores is read ahead side by side (the first stretch
+  // before any evaluation, every later one by the threads evaluating the stretch before it),
+  // the results are evaluated on the run's threads (an analyzer each) into rows of their
+  // own, and then handed to the pool in the container's order, which numbers their groups.
+  // A result that would move elements while it is analysed (its sides' base points differ
+  // and both items hold several elements) is evaluated at its turn in that hand-over, on
+  // this thread. A failure is raised at its result's turn, the results before it handed over.
+  // On one thread the results are evaluated in turn, the pool's analyzer keeping its lookups
+  // meanwhile.
   static void EvaluateAll(TORVACompareResultContainer& results, TVPQCompareDataPool& pool,
                           orva::IORVAProgressBarIntf* progress);
+  // The results of one stretch (0: the program's own count); tests make stretches short to
+  // run many of them over a small comparison.
+  static void SetStretchResults(int count);
 
   // Over an item's adapters (an empty item: "-1" for the element ids, else empty texts).
   static std::string EDOIDsText(const IORVAPQEDOCompareItem* item);

@@ -87,6 +87,14 @@ class TQtyReader {
                                             static_cast<std::size_t>(count)));
     FPos += static_cast<std::size_t>(count);
   }
+  // Steps over a text, checked against the block's end as Text checks it.
+  void SkipText() {
+    std::int32_t count = 0;
+    Int(count);
+    if (count < 0) throw EMXTQtyStoreException(kMsgQtyRecordDamaged);
+    Need(static_cast<std::size_t>(count));
+    FPos += static_cast<std::size_t>(count);
+  }
   // Trailing filler that readers leave unread.
   void Zeros(std::size_t) {}
 

@@ -41,6 +41,8 @@
 
 #include "projects/qty_records.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "base/encoding.h"
@@ -275,6 +277,36 @@ TRecord DecodeQtyRecord(std::span<const std::uint8_t> block, TMXTQtyLayout layou
   TReader reader(block);
   TRecord record;
   TVisitorOf<TRecord>::Run(reader, record, layout);
+  return record;
+}
+
+namespace {
+
+// Reads as the reader does, converting only the texts at the given places of the record
+// read; the others are stepped over and stay as they are.
+template <std::size_t N>
+class TSomeTextsReader : public TReader {
+ public:
+  TSomeTextsReader(std::span<const std::uint8_t> block, std::array<const std::string*, N> wanted)
+      : TReader(block), FWanted(wanted) {}
+  void Text(std::string& text) {
+    if (std::find(FWanted.begin(), FWanted.end(), &text) != FWanted.end())
+      TReader::Text(text);
+    else
+      SkipText();
+  }
+
+ private:
+  std::array<const std::string*, N> FWanted;
+};
+
+}  // namespace
+
+TMXTReportQtyRecord DecodeReportQtyForRows(std::span<const std::uint8_t> block,
+                                           TMXTQtyLayout layout) {
+  TMXTReportQtyRecord record;
+  TSomeTextsReader<2> reader(block, {&record.Code, &record.Text2});
+  VisitReport(reader, record, layout);
   return record;
 }
 

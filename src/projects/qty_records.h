@@ -233,5 +233,10 @@ std::vector<std::uint8_t> EncodeQtyRecord(const TRecord& record, TMXTQtyLayout l
 // shorter than the layout, or a text count past its end, raises EMXTQtyStoreException.
 template <class TRecord>
 TRecord DecodeQtyRecord(std::span<const std::uint8_t> block, TMXTQtyLayout layout);
+// A report quantity with the texts a comparison's quantity row reads (Code and Text2): the
+// expressions and Text1 are stepped over, checked as DecodeQtyRecord checks them, and left
+// empty. A block that DecodeQtyRecord refuses is refused alike.
+TMXTReportQtyRecord DecodeReportQtyForRows(std::span<const std::uint8_t> block,
+                                           TMXTQtyLayout layout);
 
 }  // namespace mxt

@@ -179,6 +179,15 @@ std::vector<TRecord> TMXTQtyTable<TRecord>::ReadById(std::int32_t id) {
 }
 
 template <class TRecord>
+std::vector<TRecord> TMXTQtyTable<TRecord>::ReadById(std::int32_t id, TDecodeFn decode) {
+  zeb::TReadLock lock(FLock);
+  return DecodeRange<TRecord>(id, kMinInt, id, kMaxInt,
+                              [&](std::span<const std::uint8_t> block) {
+                                return decode(block, FLayout);
+                              });
+}
+
+template <class TRecord>
 std::vector<TRecord> TMXTQtyTable<TRecord>::ReadAll() {
   zeb::TReadLock lock(FLock);
   return DecodeAll<TRecord>(Decoder());
@@ -355,6 +364,12 @@ TMXTReportQtyRecordDynArray TMXTEDOQtyManager::GetReportQty(bool isBill, std::in
   auto& tables = isBill ? FReportBill : FReportNorm;
   const std::size_t file = FileOf(id, tables.size());
   return Guarded(file, [&] { return tables[file]->ReadById(id); });
+}
+
+TMXTReportQtyRecordDynArray TMXTEDOQtyManager::GetReportQtyForRows(bool isBill, std::int32_t id) {
+  auto& tables = isBill ? FReportBill : FReportNorm;
+  const std::size_t file = FileOf(id, tables.size());
+  return Guarded(file, [&] { return tables[file]->ReadById(id, &DecodeReportQtyForRows); });
 }
 
 TMXTEDOQtyRecordDynArray TMXTEDOQtyManager::GetEDOQty(bool isBill, std::int32_t id) {

@@ -166,6 +166,9 @@ class TMXTQtyTable : public TMXTFileBaseTable {
 
   // Every record of the owner, by code hash.
   std::vector<TRecord> ReadById(std::int32_t id);
+  // The same, each block decoded by decode in the table's layout.
+  using TDecodeFn = TRecord (*)(std::span<const std::uint8_t>, TMXTQtyLayout);
+  std::vector<TRecord> ReadById(std::int32_t id, TDecodeFn decode);
   // The records of the owner whose code equals code without regard to ASCII case; records
   // of another code with the same hash are dropped.
   // (A member template, so that instantiating the class leaves it out for types without code.)
@@ -261,6 +264,8 @@ class TMXTEDOQtyManager {
   std::size_t FileOf(std::int32_t id, std::size_t listCount) const;
 
   TMXTReportQtyRecordDynArray GetReportQty(bool isBill, std::int32_t id);
+  // The same with only the texts a comparison's quantity row reads (DecodeReportQtyForRows).
+  TMXTReportQtyRecordDynArray GetReportQtyForRows(bool isBill, std::int32_t id);
   TMXTEDOQtyRecordDynArray GetEDOQty(bool isBill, std::int32_t id);
   TMXTReportQtyRecordDynArray GetReportQtyByCode(bool isBill, std::int32_t id,
                                                  const std::string& code);

@@ -10,11 +10,14 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/exception.h"
 #include "compare/compare_data_pool.h"
 #include "compare/compare_fixture.h"
 #include "compare/compare_result.h"
+#include "compare/edo_adapter.h"
 #include "compare/edo_analyzer.h"
 #include "compare/edo_compare_result.h"
 #include "compare/parallel_floors.h"
@@ -27,6 +30,14 @@ namespace {
 constexpr int kWall = 0;
 // Evaluate's thread count for the results evaluated one by one, without the run's pass.
 constexpr int kOneByOne = -1;
+constexpr char kInjected[] = "injected failure";
+
+// An element whose floor count cannot be read: the evaluation of its result fails.
+class TFailingAdapter : public TVPQEdoAdapter {
+ public:
+  using TVPQEdoAdapter::TVPQEdoAdapter;
+  std::int32_t StdFloorCount() const override { throw base::Exception(kInjected); }
+};
 
 class ParallelEvaluation : public test::SampleComparison {
  protected:
@@ -38,7 +49,8 @@ class ParallelEvaluation : public test::SampleComparison {
   // Each element of side A with the first of its name, type and floor on side B (the rest of
   // B alone), except walls: the walls of a floor are one result of several elements a side,
   // whose reason analysis pairs their lines. Every element is in one result only, as in a run.
-  std::unique_ptr<TORVACompareResultContainer> Results(TVPQCompareDataPool& pool) {
+  // failAt: the result (of a single element of A) whose element fails; -1 for none.
+  std::unique_ptr<TORVACompareResultContainer> Results(TVPQCompareDataPool& pool, int failAt) {
     auto condition = Project->GetCompareConditions()->GetPropertyCondition();
     auto results = std::make_unique<TORVACompareResultContainer>();
     auto containerA = Project->GetEdoContainer(true, nullptr);
@@ -63,6 +75,7 @@ class ParallelEvaluation : public test::SampleComparison {
         continue;
       }
       std::shared_ptr<IORVAPQEdoAdapter> b;
+      if (results->Count() == failAt) a = std::make_shared<TFailingAdapter>(a->GetEDO());
       if (auto it = unpairedB.find(keyOf(*a)); it != unpairedB.end()) {
         b = it->second;
         unpairedB.erase(it);
@@ -85,17 +98,24 @@ class ParallelEvaluation : public test::SampleComparison {
 
   // A fresh pool of the bid mode evaluating the sample's pairs on the given threads, as text;
   // kOneByOne: each result evaluated by itself in turn (the container's own evaluation).
-  std::vector<std::string> Evaluate(int threads, std::int32_t bidMode) {
+  // failAt: the result whose element fails, else -1; the evaluation's failure is the first
+  // text, and the results' own flags are left out (those after it may or may not have run).
+  std::vector<std::string> Evaluate(int threads, std::int32_t bidMode, int failAt = -1) {
     SetRunThreadCount(threads == kOneByOne ? 1 : threads);
     TVPQCompareDataPool pool(Project->GetModel(), Project->GetCompareQtyManager(), Project.get(),
                              bidMode);
-    auto results = Results(pool);
-    if (threads == kOneByOne)
-      results->EvaluateAll(nullptr);
-    else
-      TVPQEDOCompareResult::EvaluateAll(*results, pool, nullptr);
+    auto results = Results(pool, failAt);
     std::vector<std::string> seen;
-    for (int i = 0; i < results->Count(); ++i) {
+    try {
+      if (threads == kOneByOne)
+        results->EvaluateAll(nullptr);
+      else
+        TVPQEDOCompareResult::EvaluateAll(*results, pool, nullptr);
+      seen.push_back("evaluated");
+    } catch (const base::Exception& e) {
+      seen.push_back(e.what());
+    }
+    for (int i = 0; i < results->Count() && failAt < 0; ++i) {
       auto& result = dynamic_cast<TVPQEDOCompareResult&>(*results->GetItem(i));
       std::string text = "result " + std::to_string(result.GetFlags());
       for (const auto& problem : result.GetProblems()) text += "|" + problem;
@@ -145,6 +165,28 @@ TEST_F(ParallelEvaluation, GivesWhatOneThreadGives) {
   }
 }
 
+// Short stretches: each later stretch is read ahead while the one before is evaluated, and
+// the threads outnumber a stretch's results. The rows and their order stay those of one
+// thread; so do they when a result fails, the evaluation ending at its turn while the next
+// stretch is being read ahead, the results before it handed over and none after it.
+TEST_F(ParallelEvaluation, ShortStretchesAndAFailureGiveWhatOneThreadGives) {
+  struct TCase {
+    int Stretch;
+    int FailAt;
+  };
+  for (const TCase c : {TCase{3, -1}, TCase{41, -1}, TCase{5, 23}, TCase{41, 1}}) {
+    SCOPED_TRACE("stretch " + std::to_string(c.Stretch) + " failing " + std::to_string(c.FailAt));
+    const std::vector<std::string> serial = Evaluate(kOneByOne, 3, c.FailAt);
+    ASSERT_GT(serial.size(), c.FailAt < 0 ? 100u : static_cast<std::size_t>(c.FailAt) / 2);
+    EXPECT_EQ(serial.front(), c.FailAt < 0 ? "evaluated" : kInjected);
+    TVPQEDOCompareResult::SetStretchResults(c.Stretch);
+    const std::vector<std::string> parallel = Evaluate(8, 3, c.FailAt);
+    TVPQEDOCompareResult::SetStretchResults(0);
+    ASSERT_EQ(parallel.size(), serial.size());
+    for (std::size_t i = 0; i < serial.size(); ++i) ASSERT_EQ(parallel[i], serial[i]) << "row " << i;
+  }
+}
+
 // Records read ahead serve one build each: the owner's next build (an element in a second
 // result) reads them from the store again. Both builds of a pair then give what a build
 // without reading ahead gives, report quantities and bill rows alike.
@@ -179,6 +221,63 @@ TEST_F(ParallelEvaluation, RecordsReadAheadServeOneBuildAndTheStoreTheNext) {
   analyzer.ReadAhead(std::span(&pair, 1), pool.GetWorkMode(), false);
   EXPECT_EQ(build(), unread) << "taken from what was read ahead";
   EXPECT_EQ(build(), unread) << "read from the stores again";
+  analyzer.DropReadAhead();
+}
+
+// A reading ahead run in steps while a worker builds: the worker reads the pair read ahead
+// before in place, and a pair of the same part files not read ahead from the stores (their
+// parts locked against the tasks reading meanwhile). Installed, the new records serve the
+// next builds, which give what builds without reading ahead give.
+TEST_F(ParallelEvaluation, ReadingAheadBesideAWorkerReadsTheSameParts) {
+  SetRunThreadCount(8);
+  TVPQCompareDataPool pool(Project->GetModel(), Project->GetCompareQtyManager(), Project.get(), 3);
+  TVPQEDOAnalyzer& analyzer = pool.GetEDOAnalyzer();
+  ASSERT_TRUE(analyzer.PrepareForWorkers());
+  TVPQEDOAnalyzer worker(analyzer);
+  auto containerA = Project->GetEdoContainer(true, nullptr);
+  auto containerB = Project->GetEdoContainer(false, nullptr);
+  // Elements in a row: their owner ids fall in every part file.
+  TVPQAdapterList a1, b1, a2, b2;
+  for (int i = 0; i < 8; ++i) {
+    (i < 4 ? a1 : a2).push_back(containerA->GetItem(i));
+    (i < 4 ? b1 : b2).push_back(containerB->GetItem(i));
+  }
+  auto build = [](TVPQEDOAnalyzer& by, const TVPQAdapterList& a, const TVPQAdapterList& b) {
+    std::vector<std::string> seen;
+    for (const auto& r : by.BuildQtyCompareRows(true, a, b))
+      seen.push_back(r.QtyKey + "|" + std::to_string(r.AuditQty) + "/" +
+                     std::to_string(r.SubmittedQty));
+    TVPQDynArrayWapper rows(TVPQWorkQtyKind::EDOBQ, true);
+    by.BuildBillCompare(a, b, rows);
+    for (std::int32_t i = 0; i < rows.GetCount(); ++i) {
+      const auto& r = *rows.Item<TVPQEDOCompareBQWorkQtyRecord>(i);
+      seen.push_back(r.Key + "|" + std::to_string(r.AuditQty) + "/" +
+                     std::to_string(r.SubmittedQty));
+    }
+    return seen;
+  };
+  const std::vector<std::string> unread1 = build(analyzer, a1, b1);
+  const std::vector<std::string> unread2 = build(analyzer, a2, b2);
+  ASSERT_GT(unread1.size(), 4u);
+  ASSERT_GT(unread2.size(), 4u);
+
+  const TVPQGroupPair first{&a1, &b1}, second{&a2, &b2};
+  analyzer.ReadAhead(std::span(&first, 1), pool.GetWorkMode(), true);
+  auto tasks = analyzer.PlanReadAhead(std::span(&second, 1), pool.GetWorkMode());
+  ASSERT_TRUE(tasks);
+  ASSERT_GT(tasks->Count(), 2u);
+  std::thread reader([&] {
+    for (std::size_t t = 0; t < tasks->Count(); ++t) tasks->Run(t);
+  });
+  for (int round = 0; round < 20; ++round) {
+    EXPECT_EQ(build(worker, a1, b1), unread1) << "read ahead before, round " << round;
+    EXPECT_EQ(build(worker, a2, b2), unread2) << "from the stores, round " << round;
+  }
+  reader.join();
+  analyzer.InstallReadAhead(std::move(tasks), true);
+  EXPECT_EQ(build(worker, a2, b2), unread2) << "read ahead in steps";
+  EXPECT_EQ(build(analyzer, a2, b2), unread2) << "taken from what was read ahead";
+  EXPECT_EQ(build(analyzer, a1, b1), unread1) << "what was read before is kept aside";
   analyzer.DropReadAhead();
 }
 

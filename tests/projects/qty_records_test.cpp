@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mxt {
@@ -264,6 +265,45 @@ TEST(QtyRecords, DamagedBlocksDecodeOrRaiseButNeverReadPastTheirEnd) {
       }
     }
   }
+}
+
+// Read for a comparison's quantity rows, a report quantity keeps every field but the
+// expressions and Text1, whose bytes are stepped over yet checked: a block the full reading
+// refuses (cut anywhere, a skipped text's count past the end) is refused alike.
+TEST(QtyRecords, ReportQuantityForRowsSkipsTheTextsRowsDoNotRead) {
+  TBytes bytes = I32(4);
+  Append(bytes, QtyBytes({2, 0, 0, 0, 0xC7, 0xBD}));  // Code "墙"
+  Append(bytes, F64(3.5));
+  Append(bytes, QtyBytes({5, 0, 0, 0, 'L', '*', 'H', '*', '2'}));  // Expression
+  Append(bytes, QtyBytes({1, 0, 0, 0, '7'}));                      // Expression2
+  Append(bytes, QtyBytes({1}));                                    // HasExpression
+  Append(bytes, I32(6));                                           // Int1
+  Append(bytes, QtyBytes({3, 0, 0, 0, 'a', 'b', 'c'}));            // Text1
+  Append(bytes, QtyBytes({2, 0, 0, 0, 'm', '2'}));                 // Text2
+  Append(bytes, I32(8));
+  Append(bytes, I32(9));
+  TBytes current = bytes;
+  Append(current, I32(10));  // Int4
+  for (const auto& [block, layout] : {std::pair{bytes, L::Base}, std::pair{current, L::Build1858_7}}) {
+    TMXTReportQtyRecord expected = DecodeQtyRecord<TMXTReportQtyRecord>(block, layout);
+    ASSERT_EQ(expected.Expression, "L*H*2");
+    ASSERT_EQ(expected.Text1, "abc");
+    expected.Expression.clear();
+    expected.Expression2.clear();
+    expected.Text1.clear();
+    EXPECT_EQ(DecodeReportQtyForRows(block, layout), expected);
+    for (std::size_t n = 0; n < block.size(); ++n)
+      EXPECT_THROW(DecodeReportQtyForRows(TBytes(block.begin(), block.begin() + static_cast<long>(n)),
+                                          layout),
+                   EMXTQtyStoreException)
+          << "cut at " << n;
+  }
+  TBytes pastTheEnd = bytes;
+  pastTheEnd[18] = 100;  // Expression's count (after Id, Code "墙" and Quantity)
+  EXPECT_THROW(DecodeReportQtyForRows(pastTheEnd, L::Base), EMXTQtyStoreException);
+  pastTheEnd[18] = 0xFF;
+  pastTheEnd[21] = 0xFF;  // negative
+  EXPECT_THROW(DecodeReportQtyForRows(pastTheEnd, L::Base), EMXTQtyStoreException);
 }
 
 TEST(QtyRecords, TextCountsPastTheBlockOrNegativeAreRefused) {
