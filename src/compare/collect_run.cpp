@@ -262,6 +262,11 @@ void TVPQCollectCalc::BuildRelations() {
         container->ReportCheckError(*edo, kMsgElementLeftOutOfTheRun + element.Cause);
   SetText(kRunAnalysing);
   TVPQEDOCompareResult::EvaluateAll(*results, FPool, FProgress);
+  // The evaluation read the drawn elements' quantities of both sides: the pages it left in
+  // the stores' caches (some 8 MB a part, 16 parts) are not read again, and would stay
+  // through the tables built next and the save.
+  for (auto* side : {FProject->GetProjectA(), FProject->GetProjectB()})
+    if (side) side->GetQtyManager().DropCachedPages();
   RecordRoomFinishes();
 }
 

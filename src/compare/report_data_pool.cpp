@@ -914,6 +914,9 @@ void TVPQReportDataPool::ReadSidesAndFloors(bool bills, bool norms, const zeb::I
           task.Work = ReadWorkSumFile<mxt::TMXTEntNormWorkSumQtyRecord>(store, task.File);
       } catch (const std::exception&) {
       }
+      // The part was read whole: the pages its walks left in its cache are not read again,
+      // and the caches of all parts together would stay through the save.
+      store.DropCachedPages(task.File);
     });
     // A side's parts in file order; a part that failed leaves its side without that read.
     for (std::size_t s = 0; s < 2; ++s) {

@@ -327,6 +327,28 @@ class TFramePool {
     return new (at) TPageCacheFrame;
   }
 
+  // Gives back every slab that holds none of the live frames, and takes the frames of those
+  // slabs out of spare. When the slab frames were being taken from goes, the next frame comes
+  // from a new slab.
+  void Shrink(const std::vector<TPageCacheFrame*>& live, std::vector<TPageCacheFrame*>& spare) {
+    std::vector<bool> kept(FSlabs.size(), false);
+    for (const TPageCacheFrame* f : live) kept[SlabOf(f)] = true;
+    std::erase_if(spare, [&](const TPageCacheFrame* f) { return !kept[SlabOf(f)]; });
+    const bool lastGoes = !FSlabs.empty() && !kept.back();
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < FSlabs.size(); ++i) {
+      if (kept[i])
+        FSlabs[next++] = FSlabs[i];
+      else
+        Free(FSlabs[i]);
+    }
+    FSlabs.resize(next);
+    if (lastGoes) {
+      FSlabFrames = FSlabs.empty() ? 0 : FSlabs.back().Bytes / sizeof(TPageCacheFrame);
+      FUsed = FSlabFrames;
+    }
+  }
+
  private:
   static_assert(std::is_trivially_destructible_v<TPageCacheFrame>,
                 "frames are released with their slab, never destroyed one by one");
@@ -355,6 +377,14 @@ class TFramePool {
       detail::UnmapLarge(slab.Memory, slab.Bytes);
     } else {
       ::operator delete (slab.Memory, std::align_val_t{alignof(TPageCacheFrame)});
+    }
+  }
+
+  std::size_t SlabOf(const TPageCacheFrame* f) const noexcept {
+    const auto* at = reinterpret_cast<const std::byte*>(f);
+    for (std::size_t i = 0;; ++i) {
+      const auto* memory = static_cast<const std::byte*>(FSlabs[i].Memory);
+      if (at >= memory && at < memory + FSlabs[i].Bytes) return i;
     }
   }
 
@@ -488,6 +518,24 @@ class TPageCache {
     }
     --FFrameCount;
     Recycle(f);
+  }
+
+  // Takes every frame nobody holds and nobody changed out of the cache, and gives back the
+  // memory of the slabs left without a frame in the cache.
+  void DropIdleFrames() {
+    std::lock_guard<std::mutex> table(FTableLock);
+    for (TFrameList* list : {&FIdle, &FAheadIdle}) {
+      for (TPageCacheFrame* f = list->Head; f;) {
+        TPageCacheFrame* next = f->FIdleLinks.Next;
+        if (!f->FDirty.load(std::memory_order_relaxed)) DropLocked(f);
+        f = next;
+      }
+    }
+    std::vector<TPageCacheFrame*> live;
+    live.reserve(static_cast<std::size_t>(FFrameCount));
+    for (const TFrameList& bucket : FBuckets)
+      for (TPageCacheFrame* f = bucket.Head; f; f = f->FHashLinks.Next) live.push_back(f);
+    FPool.Shrink(live, FSpare);
   }
 
   // Rehashes a frame under a new file offset (a page moved in the file).
@@ -1343,6 +1391,10 @@ TPageCacheFrame* TPageManager::LockResolvedLocked(std::int32_t pageId) {
 std::int64_t TPageManager::PageOffset(std::int32_t pageId) {
   TReadLock lock(FPageLock);
   return ResolveLocked(pageId);
+}
+
+void TPageManager::DropCachedPages() {
+  FCache->DropIdleFrames();
 }
 
 void TPageManager::ReadAhead(const std::vector<std::int32_t>& pageIds) {

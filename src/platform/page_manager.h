@@ -316,6 +316,10 @@ class TPageManager {
   // the cache holds), pages next to each other in the file with one read. Only a hint: pages
   // that do not exist or cannot be read are left to LockPage.
   void ReadAhead(const std::vector<std::int32_t>& pageIds);
+  // Frees the cache's frames of pages that nobody holds and that hold no change, and the
+  // memory they took: for a store whose reading is done for now. Pages read later come back
+  // into the cache as before.
+  void DropCachedPages();
   // Locks the page's frame in the cache; give it back with ReleasePage.
   TPageCacheFrame* LockPage(std::int32_t pageId);
   void ReleasePage(TPageCacheFrame* frame) noexcept;

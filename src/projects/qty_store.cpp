@@ -330,6 +330,14 @@ void TMXTEDOQtyManager::ReleaseFiles() noexcept {
   FImageFiles.clear();
 }
 
+void TMXTEDOQtyManager::DropCachedPages() {
+  for (auto& pages : FPageManagers) pages->DropCachedPages();
+}
+
+void TMXTEDOQtyManager::DropCachedPages(std::size_t file) {
+  if (file < FPageManagers.size()) FPageManagers[file]->DropCachedPages();
+}
+
 void TMXTEDOQtyManager::Close() {
   std::exception_ptr failure;
   // Tables first: they must be gone before their page managers close.

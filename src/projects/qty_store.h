@@ -258,6 +258,11 @@ class TMXTEDOQtyManager {
   // are closed.
   void Close();
   bool IsOpen() const noexcept { return !FPageManagers.empty(); }
+  // Frees what the parts' page caches hold for pages nobody reads now, once a bulk reading
+  // is done; later reads fill them again.
+  void DropCachedPages();
+  // The same for one part file (below TableFileCount()).
+  void DropCachedPages(std::size_t file);
   // The full names of the part files, filled by Open.
   const std::vector<std::string>& OpenFileNames() const noexcept { return FFileNames; }
   // The index of the file that holds owner id among listCount open files.

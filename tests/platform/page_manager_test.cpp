@@ -486,6 +486,50 @@ TEST(PageManagerTest, ReadAheadAmidChangesNeverShowsAnOldPage) {
   for (const auto& [id, tag] : tags) ASSERT_EQ(ReadTag(*pm, id), tag);
 }
 
+// Dropping the cache's pages frees the slabs that hold no page in use. A page held meanwhile
+// stays where it is (a freed slab under it would be read after being unmapped), a page
+// changed and not yet written keeps its change, and pages read after the drop, or read ahead
+// into a cache that lost its last slab, come back with their content.
+TEST(PageManagerTest, DroppedCachedPagesComeBackAndHeldOrChangedOnesStay) {
+  TTestFile file;
+  auto pm = std::make_unique<TPageManager>(file, 4, true);
+  std::vector<std::int32_t> ids;
+  std::map<std::int32_t, std::int32_t> tags;
+  for (std::int32_t i = 0; i < 700; ++i) {
+    ids.push_back(pm->AllocPage(TPageType::Block, 0, 0));
+    tags[ids.back()] = i + 1;
+    WriteTag(*pm, ids.back(), i + 1);
+  }
+  pm.reset();
+  pm = std::make_unique<TPageManager>(file, 4, false);
+  std::mt19937 rng(5);
+  for (int round = 0; round < 4; ++round) {
+    // Fill the cache past its small first slabs, through locks and through reading ahead.
+    for (std::size_t i = 0; i < ids.size(); i += 2) ASSERT_EQ(ReadTag(*pm, ids[i]), tags[ids[i]]);
+    pm->ReadAhead(std::vector<std::int32_t>(ids.begin() + 1, ids.begin() + 300));
+    const std::int32_t heldId = ids[600 - round];
+    TPageGuard held(*pm, heldId);
+    const std::int32_t changedId = ids[rng() % ids.size()];
+    if (changedId != heldId) {
+      tags[changedId] += 1000;
+      WriteTag(*pm, changedId, tags[changedId]);
+    }
+    pm->DropCachedPages();
+    ASSERT_EQ(detail::GetI32(held.Buffer() + 16), tags[heldId]) << "round " << round;
+    tags[heldId] += 5000;
+    detail::PutI32(held.Buffer() + 16, tags[heldId]);
+    held->Modified();
+    held.Release();
+    for (const auto& [id, tag] : tags) ASSERT_EQ(ReadTag(*pm, id), tag) << "round " << round;
+    pm->DropCachedPages();
+    pm->ReadAhead(ids);
+    for (std::size_t i = 0; i < ids.size(); i += 7) ASSERT_EQ(ReadTag(*pm, ids[i]), tags[ids[i]]);
+  }
+  pm.reset();
+  pm = std::make_unique<TPageManager>(file, 4, false);
+  for (const auto& [id, tag] : tags) ASSERT_EQ(ReadTag(*pm, id), tag);
+}
+
 // Old state: 30 tagged pages and global data; the session frees some, allocates more,
 // retags a few and changes the global data.
 struct TStoreState {
