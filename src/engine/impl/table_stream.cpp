@@ -68,7 +68,15 @@ bool StoreGbkText(TColumn& column, std::uint32_t slot, std::string_view bytes, s
   if (Fresh || column.IsStrEmpty(slot)) {
     return column.SetNewStr(
         slot, base::MaxUtf8OfGbk(bytes.size()),
-        [bytes](char* out) { return base::GbkToUtf8(bytes, out); }, keep);
+        [bytes](char* out) {
+          // Codes and numbers are ASCII, the same in both: copied without a call.
+          if (bytes.size() <= 16 && IsAscii(bytes)) {
+            if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
+            return bytes.size();
+          }
+          return base::GbkToUtf8(bytes, out);
+        },
+        keep);
   }
   base::GbkToUtf8(bytes, scratch);
   if (!keep(std::string_view(scratch))) return false;
