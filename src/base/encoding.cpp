@@ -151,9 +151,11 @@ class TGbkTables {
     return tables;
   }
 
-  // The BMP code point of the two-byte sequence, or 0 when iconv does not read exactly those
-  // two bytes as one character.
-  std::uint16_t Decode(unsigned char lead, unsigned char trail) const noexcept {
+  // The UTF-8 form of the two-byte sequence (lead 0x81..0xFE) as iconv gives it, packed: its
+  // bytes from the lowest up and their count (2 or 3) in the highest byte; 0 when iconv does
+  // not read exactly those two bytes as one character of the BMP. Kept packed so that a
+  // character goes out with one four-byte store.
+  std::uint32_t DecodeUtf8(unsigned char lead, unsigned char trail) const noexcept {
     return FDecode[(lead - 0x81) * 256 + trail];
   }
   // The two-byte sequence (lead in the high byte) for a BMP code point, or 0 when iconv
@@ -168,13 +170,13 @@ class TGbkTables {
         const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
         char out[8];
         const std::size_t n = ConvertAll(fromGbk.Handle(), in, 2, out, sizeof(out));
-        std::uint32_t cp = 0;
-        if (n == 2 && Utf8SequenceLength(std::string_view(out, n)) == 2) {
-          cp = ((out[0] & 0x1Fu) << 6) | (out[1] & 0x3Fu);
-        } else if (n == 3 && Utf8SequenceLength(std::string_view(out, n)) == 3) {
-          cp = ((out[0] & 0x0Fu) << 12) | ((out[1] & 0x3Fu) << 6) | (out[2] & 0x3Fu);
+        std::uint32_t packed = 0;
+        if ((n == 2 || n == 3) && Utf8SequenceLength(std::string_view(out, n)) == n) {
+          packed = static_cast<std::uint32_t>(n) << 24;
+          for (std::size_t k = 0; k < n; ++k)
+            packed |= static_cast<std::uint32_t>(static_cast<unsigned char>(out[k])) << (8 * k);
         }
-        FDecode[(lead - 0x81) * 256 + trail] = static_cast<std::uint16_t>(cp);
+        FDecode[(lead - 0x81) * 256 + trail] = packed;
       }
     }
     TConverter toGbk(kCodePage, "UTF-8");
@@ -212,7 +214,7 @@ class TGbkTables {
     return static_cast<std::size_t>(outPtr - out);
   }
 
-  std::vector<std::uint16_t> FDecode;
+  std::vector<std::uint32_t> FDecode;
   std::vector<std::uint16_t> FEncode;
 };
 
@@ -342,26 +344,24 @@ std::size_t GbkToUtf8(std::string_view gbk, char* out) {
       continue;
     }
     if (!tables) tables = &TGbkTables::Get();
-    const std::uint16_t cp =
-        (s[i] >= 0x81 && s[i] <= 0xFE && size - i >= 2) ? tables->Decode(s[i], s[i + 1]) : 0;
-    if (cp == 0) {
-      // Four-byte sequences, single-byte characters and bad bytes: iconv takes the rest.
-      const std::string rest = GbkToUtf8ByIconvImpl(gbk.substr(i));
-      const std::size_t used = static_cast<std::size_t>(o - out);
-      if (rest.size() > MaxUtf8OfGbk(size) - used)
-        throw Exception("A GBK text converted beyond its bound");
-      if (!rest.empty()) std::memcpy(o, rest.data(), rest.size());
-      return static_cast<std::size_t>(o - out) + rest.size();
+    // A run of two-byte characters (Chinese text comes in runs) without going back to the
+    // ASCII test between them. Each goes out as four bytes of which two or three count. There
+    // is room: at most one and a half bytes went out per byte read, and two or more are left.
+    while (size - i >= 2 && s[i] >= 0x81 && s[i] <= 0xFE) {
+      const std::uint32_t packed = tables->DecodeUtf8(s[i], s[i + 1]);
+      if (packed == 0) break;
+      std::memcpy(o, &packed, 4);  // little-endian hosts
+      o += packed >> 24;
+      i += 2;
     }
-    if (cp < 0x800) {
-      *o++ = static_cast<char>(0xC0 | (cp >> 6));
-      *o++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      *o++ = static_cast<char>(0xE0 | (cp >> 12));
-      *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      *o++ = static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    i += 2;
+    if (i == size || s[i] < 0x80) continue;
+    // Four-byte sequences, single-byte characters and bad bytes: iconv takes the rest.
+    const std::string rest = GbkToUtf8ByIconvImpl(gbk.substr(i));
+    const std::size_t used = static_cast<std::size_t>(o - out);
+    if (rest.size() > MaxUtf8OfGbk(size) - used)
+      throw Exception("A GBK text converted beyond its bound");
+    if (!rest.empty()) std::memcpy(o, rest.data(), rest.size());
+    return static_cast<std::size_t>(o - out) + rest.size();
   }
   return static_cast<std::size_t>(o - out);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -154,6 +155,10 @@ TEST(EncodingTest, TableConvertersEqualIconvEverywhere) {
     std::string reused = "what the buffer held before";
     GbkToUtf8(gbk, reused);
     ASSERT_EQ(reused, GbkToUtf8ByIconv(gbk));
+    // Into a buffer of exactly the room promised (the sanitizer build sees a write past it).
+    const auto exact = std::make_unique<char[]>(MaxUtf8OfGbk(gbk.size()));
+    const std::size_t written = GbkToUtf8(gbk, exact.get());
+    ASSERT_EQ(std::string(exact.get(), written), GbkToUtf8ByIconv(gbk));
   }
 }
 

@@ -21,6 +21,7 @@
 #include "base/zlib_stream.h"
 #include "engine/engine.h"
 #include "engine/impl/file_hooks.h"
+#include "engine/impl/inflating_stream.h"
 #include "platform/model_fixture.h"
 #include "platform/model_stream.h"
 #include "platform/zeb_exception.h"
@@ -700,21 +701,32 @@ class TForwardStream : public base::TStream {  // not a memory stream: the gener
   base::TMemoryStream& FInner;
 };
 
-std::shared_ptr<IZEBModel> RandomModel(IZEBEngine& engine, std::mt19937& random) {
+// nested: with a nested-table field (whose rows every new record makes) and the foreign key
+// (read by the general reader) second; without, a loaded row's cells start empty and the
+// reader fills them without reading them back, the foreign key coming after them.
+std::shared_ptr<IZEBModel> RandomModel(IZEBEngine& engine, std::mt19937& random,
+                                       bool nested = true) {
   auto model = engine.CreateModel(false);
   auto table = model->CreateDatabase("DB")->CreateTable("T");
   auto& fields = table->Schema()->Fields();
   fields.Add(TZEBFieldKind::fkPrimaryKey, "ID");
-  fields.Add(TZEBFieldKind::fkForeignKey, "Ref");
+  if (nested) fields.Add(TZEBFieldKind::fkForeignKey, "Ref");
   for (auto type : {TZEBDataType::dtInteger, TZEBDataType::dtFloat, TZEBDataType::dtDouble,
                     TZEBDataType::dtShortString, TZEBDataType::dtString, TZEBDataType::dtByte,
                     TZEBDataType::dtDateTime, TZEBDataType::dtBoolean})
     fields.Add(TZEBFieldKind::fkNormalData, test::Numbered("V", static_cast<int>(type)), type);
   fields.Add(TZEBFieldKind::fkEnum, "E", TZEBDataType::dtInteger);
+  if (!nested) {
+    fields.Add(TZEBFieldKind::fkNormalData, "Count", TZEBDataType::dtInteger);
+    fields.Add(TZEBFieldKind::fkNormalData, "Note", TZEBDataType::dtString);
+    fields.Add(TZEBFieldKind::fkForeignKey, "Ref");
+  }
   fields.Add(TZEBFieldKind::fkExpr, "X", TZEBDataType::dtFloat);
-  auto nested = fields.Add(TZEBFieldKind::fkNestedTable, "N");
-  nested->NestedSchema()->Fields().Add(TZEBFieldKind::fkPrimaryKey, "ID");
-  nested->NestedSchema()->Fields().Add(TZEBFieldKind::fkNormalData, "Note", TZEBDataType::dtString);
+  if (nested) {
+    auto rows = fields.Add(TZEBFieldKind::fkNestedTable, "N");
+    rows->NestedSchema()->Fields().Add(TZEBFieldKind::fkPrimaryKey, "ID");
+    rows->NestedSchema()->Fields().Add(TZEBFieldKind::fkNormalData, "Note", TZEBDataType::dtString);
+  }
   model->SetState(TZEBState::Load);
   const std::vector<std::string> texts = {"",
                                           "abc",
@@ -769,8 +781,8 @@ std::shared_ptr<IZEBModel> RandomModel(IZEBEngine& engine, std::mt19937& random)
 TEST(RecordBlocks, InPlaceReadAndWriteEqualTheGeneralFieldCode) {
   auto engine = Engine();
   std::mt19937 random(2025);
-  for (int round = 0; round < 40; ++round) {
-    auto model = RandomModel(*engine, random);
+  for (int round = 0; round < 80; ++round) {
+    auto model = RandomModel(*engine, random, round % 2 == 0);
     IZEBTable& table = *model->Database(0)->Table(0);
     base::TMemoryStream fast, general;
     table.SaveToStream(fast, 1);
@@ -795,13 +807,164 @@ TEST(RecordBlocks, InPlaceReadAndWriteEqualTheGeneralFieldCode) {
 TEST(RecordBlocks, TruncatedBlocksAreRefused) {
   auto engine = Engine();
   std::mt19937 random(7);
-  auto model = RandomModel(*engine, random);
-  while (model->Database(0)->Table(0)->Count() == 0) model = RandomModel(*engine, random);
-  const std::string bytes = StreamBytes(*model);
-  for (std::size_t cut = bytes.size() - 1; cut > bytes.size() - 400 && cut > 0; --cut) {
+  for (const bool nested : {true, false}) {
+    auto model = RandomModel(*engine, random, nested);
+    while (model->Database(0)->Table(0)->Count() == 0) model = RandomModel(*engine, random, nested);
+    const std::string bytes = StreamBytes(*model);
+    for (std::size_t cut = bytes.size() - 1; cut > bytes.size() - 400 && cut > 0; --cut) {
+      auto copy = engine->CreateModel(false);
+      base::TMemoryStream stream =
+          base::TMemoryStream::View(std::string_view(bytes).substr(0, cut));
+      EXPECT_THROW(TZEBModelStreamBuilder::ReadFromStream(stream, *copy), std::exception) << cut;
+    }
+  }
+}
+
+// A model stream whose bytes come a few at a time, as pieces still being inflated do: each
+// wait gives the bytes asked for and `step` more at most. Bytes not come yet read as noise.
+class TTrickleBuffer {
+ protected:
+  explicit TTrickleBuffer(std::size_t size) : FBuffer(size, '\xEE') {}
+  std::string FBuffer;
+};
+
+class TTrickleStream final : private TTrickleBuffer, public detail::TInflatingStream {
+ public:
+  TTrickleStream(std::string_view all, std::size_t step)
+      : TTrickleBuffer(all.size()), detail::TInflatingStream(FBuffer), FAll(all), FStep(step) {}
+  std::size_t WaitFor(std::size_t end) override {
+    const std::size_t ready = std::min(FAll.size(), std::max(FReady, end + FStep));
+    std::memcpy(FBuffer.data() + FReady, FAll.data() + FReady, ready - FReady);
+    FReady = ready;
+    ++Waits;
+    return FReady;
+  }
+  int Waits = 0;
+
+ private:
+  std::string_view FAll;
+  std::size_t FStep;
+  std::size_t FReady = 0;
+};
+
+// Rows read while their bytes arrive in pieces that end anywhere in a cell load as rows read
+// whole; a stream that ends early is refused however its bytes came.
+TEST(RecordBlocks, RowsLoadTheSameWhereverTheBytesThereEnd) {
+  auto engine = Engine();
+  std::mt19937 random(99);
+  for (int round = 0; round < 12; ++round) {
+    auto model = RandomModel(*engine, random, round % 3 == 0);
+    const std::string bytes = StreamBytes(*model);
+    for (const std::size_t step : {0, 1, 3, 8, 50}) {
+      SCOPED_TRACE(::testing::Message() << "round " << round << " step " << step);
+      TTrickleStream stream(bytes, step);
+      auto copy = engine->CreateModel(false);
+      TZEBModelStreamBuilder::ReadFromStream(stream, *copy);
+      EXPECT_EQ(stream.Position(), stream.Size());
+      if (step < 8 && model->Database(0)->Table(0)->Count() > 0) {
+        EXPECT_GT(stream.Waits, 8);
+      }
+      ASSERT_EQ(StreamBytes(*copy), bytes);
+    }
+    if (model->Database(0)->Table(0)->Count() == 0) continue;
+    const std::string_view cut = std::string_view(bytes).substr(0, bytes.size() - 3);
+    TTrickleStream shortStream(cut, 2);
     auto copy = engine->CreateModel(false);
-    base::TMemoryStream stream = base::TMemoryStream::View(std::string_view(bytes).substr(0, cut));
-    EXPECT_THROW(TZEBModelStreamBuilder::ReadFromStream(stream, *copy), std::exception) << cut;
+    EXPECT_THROW(TZEBModelStreamBuilder::ReadFromStream(shortStream, *copy), std::exception);
+  }
+}
+
+// Cells of fields with defaults load as they were stored: a null stays null, a value is kept.
+TEST(RecordBlocks, CellsOfFieldsWithDefaultsLoadAsStored) {
+  auto engine = Engine();
+  auto source = engine->CreateModel(false);
+  IZEBTable& rows = *source->CreateDatabase("DB")->CreateTable("T");
+  auto& fields = rows.Schema()->Fields();
+  fields.Add(TZEBFieldKind::fkPrimaryKey, "ID");
+  auto count = fields.Add(TZEBFieldKind::fkNormalData, "Count", TZEBDataType::dtInteger);
+  auto name = fields.Add(TZEBFieldKind::fkNormalData, "Name", TZEBDataType::dtShortString);
+  for (const auto& [field, text] : {std::pair{count, "7"}, std::pair{name, "混凝土"}}) {
+    auto props = field->Props();
+    props.DefaultText = text;
+    props.HasDefault = true;
+    field->SetProps(props);
+  }
+  source->SetState(TZEBState::Load);
+  for (int i = 1; i <= 6; ++i) {
+    auto record = rows.NewRecord();
+    record->SetID(i);
+    record = rows.Append(record);
+    if (i % 2) record->Field(1)->SetNull();
+    if (i % 3) record->Field(2)->SetNull();
+  }
+  ASSERT_EQ(rows.Item(1)->GetAsInteger(1), 7);
+  const std::string bytes = StreamBytes(*source);
+  for (const bool inPlace : {true, false}) {
+    SCOPED_TRACE(inPlace ? "in place" : "general");
+    base::TMemoryStream inner = base::TMemoryStream::View(bytes);
+    TForwardStream forward(inner);
+    auto copy = engine->CreateModel(false);
+    if (inPlace)
+      TZEBModelStreamBuilder::ReadFromStream(inner, *copy);
+    else
+      TZEBModelStreamBuilder::ReadFromStream(forward, *copy);
+    EXPECT_EQ(StreamBytes(*copy), bytes);
+    IZEBTable& loaded = *copy->Database(0)->Table(0);
+    EXPECT_TRUE(loaded.Item(0)->Field(1)->IsNull());
+    EXPECT_EQ(loaded.Item(1)->GetAsInteger(1), 7);
+    EXPECT_EQ(loaded.Item(2)->GetAsString(2), "混凝土");
+  }
+}
+
+// IDs far apart, negative and repeated go through the bulk reader's ID index as through a
+// record-by-record append: a repeat is refused naming its table and ID, or kept where the
+// model was told to keep that table's repeats, the ID then finding its first row.
+TEST(RecordBlocks, IdsOfEveryKindLoadAsAppendsTakeThem) {
+  auto engine = Engine();
+  const std::vector<std::int32_t> ids = {5, 1, -7, 3000000, 2, 70000, 4, 1, 2147483647, 6};
+  auto source = engine->CreateModel(false);
+  source->SetRepeatedIDTables({"T"});
+  auto table = source->CreateDatabase("DB")->CreateTable("T");
+  table->Schema()->Fields().Add(TZEBFieldKind::fkPrimaryKey, "ID");
+  table->Schema()->Fields().Add(TZEBFieldKind::fkNormalData, "Name", TZEBDataType::dtString);
+  source->SetState(TZEBState::Load);
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    auto record = table->NewRecord();
+    record->SetID(ids[i]);
+    record = table->Append(record);
+    record->SetAsString(1, "行" + std::to_string(i));
+  }
+  const std::string bytes = StreamBytes(*source);
+  for (const bool inPlace : {true, false}) {
+    SCOPED_TRACE(inPlace ? "in place" : "general");
+    auto read = [&](IZEBModel& into) {
+      base::TMemoryStream inner = base::TMemoryStream::View(bytes);
+      TForwardStream forward(inner);
+      if (inPlace)
+        TZEBModelStreamBuilder::ReadFromStream(inner, into);
+      else
+        TZEBModelStreamBuilder::ReadFromStream(forward, into);
+    };
+    auto kept = engine->CreateModel(false);
+    kept->SetRepeatedIDTables({"T"});
+    read(*kept);
+    IZEBTable& loaded = *kept->Database(0)->Table(0);
+    ASSERT_EQ(loaded.Count(), static_cast<int>(ids.size()));
+    for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(loaded.Item(static_cast<int>(i))->ID(), ids[i]);
+    EXPECT_EQ(loaded.ByID(1)->GetAsString(1), "行1");
+    EXPECT_EQ(loaded.ByID(-7)->GetAsString(1), "行2");
+    EXPECT_EQ(loaded.ByID(3000000)->GetAsString(1), "行3");
+    EXPECT_EQ(loaded.ByID(2147483647)->GetAsString(1), "行8");
+    EXPECT_EQ(loaded.ByID(3), nullptr);
+    EXPECT_EQ(StreamBytes(*kept), bytes);
+
+    auto refusing = engine->CreateModel(false);
+    try {
+      read(*refusing);
+      ADD_FAILURE() << "a repeated ID read";
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find("表[T]中记录ID[1]重复"), std::string::npos) << e.what();
+    }
   }
 }
 

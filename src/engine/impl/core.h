@@ -206,6 +206,9 @@ class TColumn {
   void ClearNullFlags(std::uint32_t slot) noexcept {
     FFlags[slot] = static_cast<std::uint8_t>(FFlags[slot] & ~kNullishFlags);
   }
+  // ClearNullFlags for a cell known to hold its new state (null, nothing else): a plain
+  // store, which spares a bulk load reading back every cell it fills.
+  void ClearNewCellFlags(std::uint32_t slot) noexcept { FFlags[slot] = 0; }
   void Touch() noexcept { ++FVersion; }
   bool IsNull(std::uint32_t slot) const noexcept {
     return (FFlags[slot] & (kFieldFlagNull | kFieldFlagInvalid)) != 0;
@@ -662,8 +665,20 @@ class TTable : public IZEBTable, public IZEBPropTable, public std::enable_shared
   // nested tables); a caller that knows it has none passes false.
   std::uint32_t AllocSlot(bool defaults = true);
   bool HasSlotDefaults() const;
+  // Fresh: the row's cells are known to hold their new state (null, no text).
+  template <bool Fresh>
   bool ReadCellInPlace(TCursor& in, std::uint32_t slot, int field, TCellOp op,
                        std::string& scratch);
+  // Reads a fresh row's cells from the first on while they are of the common kinds; the
+  // field it stopped at (ops.size() when none is left), for the general reader to take.
+  // failed: the field whose read raised.
+  std::size_t ReadFreshCells(TCursor& in, std::uint32_t slot, const std::vector<TCellOp>& ops,
+                             std::string& scratch, std::size_t& failed);
+  // A bulk load's new row of that ID, stored at the end of the table: the slot after the
+  // last (the table has no free slot, and room for the row is reserved), the ID indexed and
+  // the row ordered in one pass; an ID the index holds already, or none, goes through
+  // AppendSlot. keyed: the fields with a key index.
+  std::uint32_t AppendLoadedRow(std::int32_t id, bool defaults, const std::vector<int>& keyed);
   void ReleaseSlot(std::uint32_t slot);
   void InitSlotDefaults(std::uint32_t slot);
   void StoreCell(std::uint32_t slot, int field, const TCellImage& cell);

@@ -136,6 +136,30 @@ class TIdIndex {
     }
     FMap.Set(key, value);
   }
+  // Adds the key unless it is there already: false, with nothing changed, when it is. A bulk
+  // load adds its rows' keys this way, one probe each; the dense array then grows to the
+  // room reserved for them at once rather than a key at a time.
+  bool Insert(std::int32_t key, std::uint32_t value) {
+    if (FDenseMode && key >= 0) {
+      const auto at = static_cast<std::size_t>(key);
+      if (at < FDense.size()) {
+        if (FDense[at] != kNoSlot) return false;
+        FDense[at] = value;
+        ++FCount;
+        return true;
+      }
+      const std::size_t limit = std::max<std::size_t>(1024, FCount * 4 + 4);
+      if (at < limit) {
+        FDense.resize(std::max(at + 1, std::min(FDense.capacity(), limit)), kNoSlot);
+        FDense[at] = value;
+        ++FCount;
+        return true;
+      }
+    }
+    if (Find(key) != kNoSlot) return false;
+    Set(key, value);
+    return true;
+  }
   void Erase(std::int32_t key) noexcept {
     if (!FDenseMode) {
       FMap.Erase(key);

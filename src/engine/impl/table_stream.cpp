@@ -62,13 +62,21 @@ bool IsAscii(std::string_view bytes) noexcept {
 // Stores the UTF-8 form of a text's GBK bytes in its cell, converted straight into the
 // column when the cell is empty (as in every new row), else through scratch; false, with
 // nothing stored, when keep refuses the converted text.
-template <class TKeep>
+template <bool Fresh, class TKeep>
 bool StoreGbkText(TColumn& column, std::uint32_t slot, std::string_view bytes, std::string& scratch,
                   TKeep keep) {
-  if (column.IsStrEmpty(slot)) {
+  if (Fresh || column.IsStrEmpty(slot)) {
     return column.SetNewStr(
         slot, base::MaxUtf8OfGbk(bytes.size()),
-        [bytes](char* out) { return base::GbkToUtf8(bytes, out); }, keep);
+        [bytes](char* out) {
+          // Codes and numbers are ASCII, the same in both: copied without a call.
+          if (bytes.size() <= 16 && IsAscii(bytes)) {
+            if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
+            return bytes.size();
+          }
+          return base::GbkToUtf8(bytes, out);
+        },
+        keep);
   }
   base::GbkToUtf8(bytes, scratch);
   if (!keep(std::string_view(scratch))) return false;
@@ -113,18 +121,24 @@ class TCursor {
     return bytes;
   }
   void Unread(std::size_t count) { FPos -= count; }
+  // For a reader that keeps the position in a register meanwhile: the bytes, the position,
+  // how far the bytes are there (no further than the end), and the position handed back.
+  const char* Data() const noexcept { return FData; }
+  std::size_t Pos() const noexcept { return FPos; }
+  std::size_t Ready() const noexcept { return FReady; }
+  void SetPos(std::size_t pos) noexcept { FPos = pos; }
   std::size_t Remaining() const { return FPos < FSize ? FSize - FPos : 0; }
   void Sync() { FStream.SetPosition(static_cast<std::int64_t>(FPos)); }
   void Resume() { FPos = static_cast<std::size_t>(FStream.Position()); }
 
  private:
+  // One test on the way of every read: the bytes there (FReady) never pass the end.
   [[gnu::always_inline]] void Need(std::size_t count, const char* what) {
-    if (FPos > FSize || FSize - FPos < count) [[unlikely]]
-      Short(what);
     if (FPos + count > FReady) [[unlikely]]
-      Wait(count, what);
+      More(count, what);
   }
-  [[gnu::noinline]] void Wait(std::size_t count, const char* what) {
+  [[gnu::noinline]] void More(std::size_t count, const char* what) {
+    if (FPos > FSize || FSize - FPos < count) Short(what);
     FReady = FInflating->WaitFor(FPos + count);
     if (FPos + count > FReady) Short(what);
   }
@@ -175,15 +189,17 @@ class TGather {
 }  // namespace
 
 // A cell with no flag or only null, stored as the general reader would; false (nothing read)
-// for a cell that reader must take.
+// for a cell that reader must take. A fresh row's cells are not read back: the cell is null
+// and holds no text, so a null is there already and a text goes straight in.
 // Inline: called for every cell of a load, and only from here.
+template <bool Fresh>
 [[gnu::always_inline]] inline bool TTable::ReadCellInPlace(TCursor& in, std::uint32_t slot,
                                                            int field, TCellOp op,
                                                            std::string& scratch) {
   TColumn& column = FColumns[field];
   const auto flags = in.Get<std::uint8_t>("field flags");
   if (flags == kFieldFlagNull && op != TCellOp::Key) {
-    if (!column.IsNull(slot)) StoreVariant(slot, field, base::Variant::Null());
+    if (!Fresh && !column.IsNull(slot)) StoreVariant(slot, field, base::Variant::Null());
     return true;
   }
   if (flags != 0) {
@@ -208,7 +224,7 @@ class TGather {
       const auto fits = [](std::string_view text) {
         return text.size() <= 255 || base::GbkLength(text) <= 255;
       };
-      if (!StoreGbkText(column, slot, bytes, scratch, fits)) {
+      if (!StoreGbkText<Fresh>(column, slot, bytes, scratch, fits)) {
         in.Unread(2 + static_cast<std::size_t>(length));  // refused there, with its message
         return false;
       }
@@ -218,15 +234,162 @@ class TGather {
       const auto length = in.Get<std::int32_t>("string length");
       if (length < 0) throw base::EReadError("Stream read error (string length is negative)");
       const std::string_view bytes = in.Bytes(static_cast<std::size_t>(length), "string");
-      StoreGbkText(column, slot, bytes, scratch, [](std::string_view) { return true; });
+      StoreGbkText<Fresh>(column, slot, bytes, scratch, [](std::string_view) { return true; });
       break;
     }
     case TCellOp::Other:
       in.Unread(1);
       return false;
   }
-  column.ClearNullFlags(slot);  // LoadRecordsInPlace touches the columns once at the end
+  // LoadRecordsInPlace touches the columns once at the end.
+  if (Fresh) {
+    column.ClearNewCellFlags(slot);
+  } else {
+    column.ClearNullFlags(slot);
+  }
   return true;
+}
+
+std::size_t TTable::ReadFreshCells(TCursor& in, std::uint32_t slot,
+                                   const std::vector<TCellOp>& ops, std::string& scratch,
+                                   std::size_t& failed) {
+  // The common cells straight from the bytes, the position kept here; any cell out of the
+  // common way (bytes not there yet, flags, a key that differs, a text refused) is handed to
+  // ReadCellInPlace from its first byte, which reads it as it always did.
+  const char* const data = in.Data();
+  std::size_t pos = in.Pos();
+  std::size_t ready = in.Ready();
+  TColumn* const columns = FColumns.data();
+  const TCellOp* const cellOps = ops.data();
+  const std::size_t count = ops.size();
+  const std::int32_t id = FIds[slot];
+  // The widest fixed cell: flags and a double. A null cell is its flags alone.
+  constexpr std::size_t kFixed = 9;
+  std::size_t f = 0;
+  for (; f < count; ++f) {
+    const TCellOp op = cellOps[f];
+    if (pos + kFixed <= ready) [[likely]] {
+      const auto flags = static_cast<std::uint8_t>(data[pos]);
+      const char* const cell = data + pos + 1;
+      switch (op) {
+        case TCellOp::Key: {
+          std::int32_t value;
+          std::memcpy(&value, cell, 4);
+          if (flags != 0 || value != id) break;
+          pos += 5;
+          continue;
+        }
+        case TCellOp::I32: {
+          if (flags == kFieldFlagNull) {
+            ++pos;  // the cell is null already
+            continue;
+          }
+          if (flags != 0) break;
+          std::int32_t value;
+          std::memcpy(&value, cell, 4);
+          columns[f].SetI32Cell(slot, value);
+          columns[f].ClearNewCellFlags(slot);
+          pos += 5;
+          continue;
+        }
+        case TCellOp::F64: {
+          if (flags == kFieldFlagNull) {
+            ++pos;
+            continue;
+          }
+          if (flags != 0) break;
+          double value;
+          std::memcpy(&value, cell, 8);
+          columns[f].SetF64Cell(slot, value);
+          columns[f].ClearNewCellFlags(slot);
+          pos += 9;
+          continue;
+        }
+        case TCellOp::ShortText: {
+          if (flags == kFieldFlagNull) {
+            ++pos;
+            continue;
+          }
+          const std::size_t length = static_cast<std::uint8_t>(cell[0]);
+          if (flags != 0 || pos + 2 + length > ready) break;
+          const std::string_view bytes(cell + 1, length);
+          const auto fits = [](std::string_view text) {
+            return text.size() <= 255 || base::GbkLength(text) <= 255;
+          };
+          if (!StoreGbkText<true>(columns[f], slot, bytes, scratch, fits)) break;
+          columns[f].ClearNewCellFlags(slot);
+          pos += 2 + length;
+          continue;
+        }
+        case TCellOp::Text: {
+          if (flags == kFieldFlagNull) {
+            ++pos;
+            continue;
+          }
+          std::int32_t length;
+          std::memcpy(&length, cell, 4);
+          if (flags != 0 || length < 0 || pos + 5 + static_cast<std::size_t>(length) > ready)
+            break;
+          const std::string_view bytes(cell + 4, static_cast<std::size_t>(length));
+          StoreGbkText<true>(columns[f], slot, bytes, scratch,
+                             [](std::string_view) { return true; });
+          columns[f].ClearNewCellFlags(slot);
+          pos += 5 + static_cast<std::size_t>(length);
+          continue;
+        }
+        case TCellOp::Other:
+          in.SetPos(pos);
+          return f;
+      }
+    } else if (op == TCellOp::Other) {
+      break;
+    }
+    in.SetPos(pos);
+    bool read = false;
+    try {
+      read = ReadCellInPlace<true>(in, slot, static_cast<int>(f), op, scratch);
+    } catch (...) {
+      failed = f;  // the field the message names
+      throw;
+    }
+    if (!read) return f;
+    pos = in.Pos();
+    ready = in.Ready();
+  }
+  in.SetPos(pos);
+  return f;
+}
+
+std::uint32_t TTable::AppendLoadedRow(std::int32_t id, bool defaults,
+                                      const std::vector<int>& keyed) {
+  const auto slot = static_cast<std::uint32_t>(FIds.size());
+  if (slot == kNoSlot) throw EZEBTableException("表的记录数超出上限", -1);
+  FIds.push_back(id);
+  FGens.push_back(0);
+  FPos.push_back(-1);
+  FRowFlags.push_back(kRowLive | kRowDetached);
+  if (defaults) InitSlotDefaults(slot);
+  if (id == -1 || !FIdIndex.Insert(id, slot)) {
+    // A new ID to draw, or one seen before (kept as a repeat, or refused): as any append.
+    try {
+      AppendSlot(slot, -1, true);
+    } catch (...) {
+      ReleaseSlot(slot);
+      throw;
+    }
+    return slot;
+  }
+  FMaxId = std::max(FMaxId, id);
+  FRowFlags[slot] = kRowLive;
+  ++FRowsVersion;
+  FPos[slot] = static_cast<std::int32_t>(FOrder.size());
+  if (!FOrder.empty() && FOrder.back() > slot) FSlotOrdered = false;
+  FOrder.push_back(slot);
+  for (const int f : keyed) {
+    const TColumn& column = FColumns[f];
+    FKeyIndexes[f]->Add(slot, column.IsNull(slot), static_cast<std::int32_t>(column.GetInt(slot)));
+  }
+  return slot;
 }
 
 bool TTable::LoadRecordsInPlace(base::TStream& stream) {
@@ -257,7 +420,12 @@ bool TTable::LoadRecordsInPlace(base::TStream& stream) {
     return true;
   }
   CheckDataWrite(*this);
-  if (FFree.empty()) {
+  // With no free slot to reuse, each row takes the slot after the last.
+  const bool atEnd = FFree.empty();
+  std::vector<int> keyed;
+  for (std::size_t k = 0; k < FKeyIndexes.size(); ++k)
+    if (FKeyIndexes[k]) keyed.push_back(static_cast<int>(k));
+  if (atEnd) {
     const std::size_t slots = FIds.size() + count;
     FIds.reserve(slots);
     FGens.reserve(slots);
@@ -269,6 +437,9 @@ bool TTable::LoadRecordsInPlace(base::TStream& stream) {
   FIdIndex.Reserve(FIds.size() + count);
 
   const bool defaults = HasSlotDefaults();
+  // Rows taking slots past the last, with no defaults to set, start with every cell new:
+  // columns only ever grow, and with cells in their new state.
+  const bool fresh = atEnd && !defaults;
   // Cells read in place count as changed once per column, however the read ends.
   struct TTouchColumns {
     std::vector<TColumn>& Columns;
@@ -302,20 +473,30 @@ bool TTable::LoadRecordsInPlace(base::TStream& stream) {
       }
       f = ops.size();
       const auto id = in.Get<std::int32_t>("record ID");
-      const std::uint32_t slot = AllocSlot(defaults);
-      FRowFlags[slot] |= kRowDetached;
-      FIds[slot] = id;
-      try {
-        AppendSlot(slot, -1, true);
-      } catch (...) {
-        ReleaseSlot(slot);
-        throw;
+      std::uint32_t slot;
+      if (atEnd) {
+        slot = AppendLoadedRow(id, defaults, keyed);
+      } else {
+        slot = AllocSlot(defaults);
+        FRowFlags[slot] |= kRowDetached;
+        FIds[slot] = id;
+        try {
+          AppendSlot(slot, -1, true);
+        } catch (...) {
+          ReleaseSlot(slot);
+          throw;
+        }
       }
+      f = 0;
+      if (fresh) f = ReadFreshCells(in, slot, ops, scratch, f);
       std::shared_ptr<TRecord> record;  // made only for a cell the general reader takes
-      for (f = 0; f < ops.size(); ++f) {
+      for (; f < ops.size(); ++f) {
         if (ops[f] != TCellOp::Other &&
-            ReadCellInPlace(in, slot, static_cast<int>(f), ops[f], scratch))
+            (record ? ReadCellInPlace<false>(in, slot, static_cast<int>(f), ops[f], scratch)
+                    : fresh ? ReadCellInPlace<true>(in, slot, static_cast<int>(f), ops[f], scratch)
+                            : ReadCellInPlace<false>(in, slot, static_cast<int>(f), ops[f], scratch)))
           continue;
+        // The general reader may write more than its cell: the row is fresh no longer.
         in.Sync();
         if (!record) record = Handle(slot);
         TZEBRecordStreamBuilder::ReadNewRecordField(stream, *record, static_cast<int>(f));

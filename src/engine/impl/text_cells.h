@@ -138,6 +138,20 @@ class TTextCells {
   // is read. false, with the cell left empty, when write answers more than keep allows.
   template <class TWrite, class TKeep>
   bool AssignNew(std::uint32_t cell, std::size_t maxSize, TWrite write, TKeep keep) {
+    if (maxSize < 0x80) [[likely]] {
+      // Most texts: a length of one byte, whatever write answers.
+      const std::size_t end = FBytes.Size();
+      if (end + 1 + maxSize > kEmpty) throw std::bad_alloc();  // offsets are 32-bit
+      if (end + 1 + maxSize > FBytes.Capacity())
+        FBytes.Reserve(std::max(end + 1 + maxSize, FBytes.Capacity() * 2));
+      char* at = FBytes.Data() + end;
+      const std::size_t size = write(at + 1);
+      if (size == 0 || !keep(std::string_view(at + 1, size))) return size == 0;
+      *at = static_cast<char>(size);
+      FBytes.Extend(1 + size);
+      FCells[cell] = static_cast<std::uint32_t>(end);
+      return true;
+    }
     const std::size_t room = Encoded(maxSize);
     const std::size_t end = FBytes.Size();
     if (end + room > kEmpty) throw std::bad_alloc();  // offsets are 32-bit
