@@ -51,6 +51,15 @@ std::vector<std::string> Entries(const std::string& list) {
   return base::SplitString(list, ',');
 }
 
+// A long list reports a few hundred of its steps, not every row: a text made and shown per
+// row of a few hundred thousand cost the run's own thread more than the rows' work. The
+// first and the last row are always shown, and every row of a short list.
+constexpr std::int32_t kProgressSteps = 256;
+bool ShowsStep(std::int32_t index, std::int32_t count) {
+  const std::int32_t stride = std::max<std::int32_t>(1, count / kProgressSteps);
+  return index % stride == 0 || index + 1 >= count;
+}
+
 }  // namespace
 
 TVPQCollectCalc::TVPQCollectCalc(TVPQCompareDataPool& pool, orva::IORVAProgressBarIntf* progress)
@@ -214,6 +223,7 @@ void TVPQCollectCalc::CollectWorkQtys(bool bills, bool norms) {
     if (FProgress) {
       FProgress->Start(count);
       for (std::int32_t i = 0; i < count; ++i) {
+        if (!ShowsStep(i, count)) continue;
         FProgress->SetPosition(i);
         FProgress->ShowText(title + base::Format("(%d/%d)", {i, count}));
       }
@@ -539,10 +549,14 @@ void TVPQCollectCalc::RollUp() {
   auto tick = [&](TVPQPoolArray which, std::int32_t index, const char* modelled, const char* tabled,
                   bool nmSet) {
     if (!FProgress || FTitle.empty()) return;
+    const std::int32_t count = FPool.Array(which).GetCount();
+    if (!ShowsStep(index, count)) {
+      ++position;
+      return;
+    }
     FProgress->SetPosition(position);
     ++position;
-    FProgress->ShowText(FTitle + base::Format(nmSet ? tabled : modelled,
-                                              {index + 1, FPool.Array(which).GetCount()}));
+    FProgress->ShowText(FTitle + base::Format(nmSet ? tabled : modelled, {index + 1, count}));
   };
 
   // drawn element -> element: rows of one key (within the modelled or the table-input set)
@@ -754,6 +768,8 @@ std::string TVPQCollectCalc::MergeNames(const std::string& a, const std::string&
 }
 
 std::string TVPQCollectCalc::MergeCodeList(const std::string& a, const std::string& b) {
+  // Most rows book no code on either side: nothing to split and join.
+  if (a.empty() && b.empty()) return {};
   std::vector<std::string> codes;
   for (auto& code : Entries(a))
     if (!code.empty()) codes.push_back(code);

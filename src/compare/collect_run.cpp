@@ -108,6 +108,8 @@ std::vector<TVPQRelationEdo> RelationEdos(const IORVAPQCompareItem* item) {
 
 // Results whose relation texts one task reads.
 constexpr std::size_t kRelationEdosChunk = 1024;
+// Elements one task looks at for rooms.
+constexpr std::size_t kRoomScanChunk = 4096;
 
 bool HasPair(const TVPQIdHash& hash, std::int32_t key, std::int32_t value) {
   for (const auto* node = hash.FindNode(key); node; node = node->Next)
@@ -276,9 +278,20 @@ void TVPQCollectCalc::RecordRoomFinishes() {
   for (bool isAudit : {true, false}) {
     auto container = FProject->GetEdoContainer(isAudit, nullptr);
     if (!container) continue;
-    for (int i = 0; i < container->Count(); ++i) {
-      auto room = container->GetItem(i);
-      if (!room || room->GetElementTypeID() != kRunRoomType) continue;
+    // Which elements are rooms is read side by side (a read through each element's record);
+    // the rooms are then recorded in the container's order.
+    const auto count = static_cast<std::size_t>(std::max(0, container->Count()));
+    std::vector<char> isRoom(count, 0);
+    ForEachTask(count / kRoomScanChunk + 1, [&](std::size_t chunk) {
+      const std::size_t end = std::min(count, (chunk + 1) * kRoomScanChunk);
+      for (std::size_t i = chunk * kRoomScanChunk; i < end; ++i) {
+        auto element = container->GetItem(static_cast<int>(i));
+        isRoom[i] = element && element->GetElementTypeID() == kRunRoomType;
+      }
+    });
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!isRoom[i]) continue;
+      auto room = container->GetItem(static_cast<int>(i));
       std::vector<TVPQRoomFinish> finishes;
       for (const auto& finish : room->GetChildAdapters())
         finishes.push_back({finish->GetElementTypeID(), finish->GetDisplayText(),

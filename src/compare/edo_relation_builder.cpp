@@ -56,6 +56,9 @@ const TPairTable kStage2Pairs{{55, 55}, {40, 41}, {41, 42}, {42, 41}, {43, 44}, 
                               {25, 26}, {26, 25}, {64, 69}, {64, 72}, {69, 64}, {69, 72}, {72, 69},
                               {72, 64}, {70, 18}, {15, 18}, {18, 70}, {15, 70}, {18, 15}, {70, 15}};
 
+// Elements whose floor one task reads.
+constexpr std::size_t kFloorReadChunk = 4096;
+
 bool IsRelationWallOpening(int type) {
   return type >= 4 && type <= 9;
 }
@@ -424,10 +427,20 @@ std::unique_ptr<TORVACompareResultContainer> TRelationRun::Run(
     }
   } endQueries{*FA, *FB};
   PrepareSides();
+  // Each element's floor is a read through its record: read side by side (with the queries
+  // ready for several threads), a chunk a task. The code of each floor is then read once.
+  const auto countB = static_cast<std::size_t>(std::max(0, FB->Count()));
+  std::vector<std::optional<std::int32_t>> floorsB(countB);
+  ForEachTask(countB / kFloorReadChunk + 1, FConcurrent ? RunThreadCount() : 1,
+              [&](std::size_t chunk) {
+                const std::size_t end = std::min(countB, (chunk + 1) * kFloorReadChunk);
+                for (std::size_t i = chunk * kFloorReadChunk; i < end; ++i)
+                  if (auto b = FB->GetItem(static_cast<int>(i))) floorsB[i] = b->GetFloorID();
+              });
   auto codes = std::make_shared<std::unordered_map<std::int32_t, std::string>>();
-  for (int i = 0; i < FB->Count(); ++i)
-    if (auto b = FB->GetItem(i); b && !codes->contains(b->GetFloorID()))
-      codes->emplace(b->GetFloorID(), b->GetFloorCode());
+  for (std::size_t i = 0; i < countB; ++i)
+    if (floorsB[i] && !codes->contains(*floorsB[i]))
+      codes->emplace(*floorsB[i], FB->GetItem(static_cast<int>(i))->GetFloorCode());
   FFloorCodesB = std::move(codes);
   if (pairs.size() > 1 && FConcurrent && SeparateFloors(pairs))
     ConcurrentFloorPairs(pairs);

@@ -58,14 +58,16 @@ void ForEachTask(std::size_t count, int threads, const std::function<void(std::s
 
 // Sorts as std::stable_sort does, on the run's threads when the list is long: pieces in a row
 // are sorted side by side, then neighbouring pieces merge in pairs (a merge takes the earlier
-// piece's element first among equals). For an ordering that is a strict weak order the
-// outcome is the one std::stable_sort gives, whatever the thread count.
+// piece's element first among equals). A merge of two long pieces is itself cut in parts that
+// merge side by side, so that the last merges, of a few long pieces, keep every thread busy
+// too. For an ordering that is a strict weak order the outcome is the one std::stable_sort
+// gives, whatever the thread count.
 inline constexpr std::size_t kSortPieceItems = 8192;
 template <class T, class TLess>
 void StableSortOnThreads(std::vector<T>& items, const TLess& less) {
   const std::size_t count = items.size();
-  const std::size_t pieces =
-      std::min<std::size_t>(static_cast<std::size_t>(RunThreadCount()), count / kSortPieceItems);
+  const auto threads = static_cast<std::size_t>(RunThreadCount());
+  const std::size_t pieces = std::min<std::size_t>(threads, count / kSortPieceItems);
   if (pieces <= 1) {
     std::stable_sort(items.begin(), items.end(), less);
     return;
@@ -81,17 +83,51 @@ void StableSortOnThreads(std::vector<T>& items, const TLess& less) {
   std::vector<T> merged(count);
   while (bounds.size() > 2) {
     const std::size_t runs = bounds.size() - 1;
-    ForEachTask((runs + 1) / 2, [&](std::size_t pair) {
-      const std::size_t first = 2 * pair;
-      if (first + 1 == runs) {  // an odd run out goes on as it is
-        std::move(at(items, bounds[first]), at(items, bounds[first + 1]),
-                  at(merged, bounds[first]));
+    const std::size_t pairs = (runs + 1) / 2;
+    // Each pair's merge in parts, about as many parts in all as there are threads. Part p of
+    // a pair writes the merged elements k(p) .. k(p + 1) - 1, split[p] of those before them
+    // coming from the earlier run. The splits are found before any part moves an element.
+    const std::size_t parts = std::max<std::size_t>(1, threads / pairs);
+    std::vector<std::size_t> split(pairs * (parts + 1));
+    auto cut = [&](std::size_t pair, std::size_t part) {
+      const std::size_t begin = bounds[2 * pair];
+      const std::size_t end = 2 * pair + 2 < bounds.size() ? bounds[2 * pair + 2] : count;
+      return (end - begin) * part / parts;
+    };
+    for (std::size_t pair = 0; pair < pairs; ++pair) {
+      if (2 * pair + 1 == runs) continue;  // an odd run out goes on as it is
+      const std::size_t begin = bounds[2 * pair], middle = bounds[2 * pair + 1];
+      const std::size_t n1 = middle - begin, n2 = bounds[2 * pair + 2] - middle;
+      for (std::size_t part = 0; part <= parts; ++part) {
+        // Of the first k merged, those of the earlier run: its element goes before an equal
+        // one of the later run, as in the whole merge.
+        const std::size_t k = cut(pair, part);
+        std::size_t low = k > n2 ? k - n2 : 0, high = std::min(k, n1);
+        while (low < high) {
+          const std::size_t i = low + (high - low) / 2, j = k - i;
+          if (j > 0 && !less(items[middle + j - 1], items[begin + i]))
+            low = i + 1;
+          else
+            high = i;
+        }
+        split[pair * (parts + 1) + part] = low;
+      }
+    }
+    ForEachTask(pairs * parts, [&](std::size_t task) {
+      const std::size_t pair = task / parts, part = task % parts;
+      const std::size_t begin = bounds[2 * pair];
+      const std::size_t k0 = cut(pair, part), k1 = cut(pair, part + 1);
+      if (2 * pair + 1 == runs) {
+        std::move(at(items, begin + k0), at(items, begin + k1), at(merged, begin + k0));
         return;
       }
-      std::merge(std::make_move_iterator(at(items, bounds[first])),
-                 std::make_move_iterator(at(items, bounds[first + 1])),
-                 std::make_move_iterator(at(items, bounds[first + 1])),
-                 std::make_move_iterator(at(items, bounds[first + 2])), at(merged, bounds[first]),
+      const std::size_t middle = bounds[2 * pair + 1];
+      const std::size_t i0 = split[pair * (parts + 1) + part];
+      const std::size_t i1 = split[pair * (parts + 1) + part + 1];
+      std::merge(std::make_move_iterator(at(items, begin + i0)),
+                 std::make_move_iterator(at(items, begin + i1)),
+                 std::make_move_iterator(at(items, middle + (k0 - i0))),
+                 std::make_move_iterator(at(items, middle + (k1 - i1))), at(merged, begin + k0),
                  less);
     });
     std::vector<std::size_t> next;

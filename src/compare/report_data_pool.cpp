@@ -1,6 +1,7 @@
 #include "compare/report_data_pool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -979,36 +980,55 @@ void TVPQReportDataPool::Collect(std::uint8_t workMode, const std::vector<std::s
   TSideReads reads[2];
   ReadSidesAndFloors(bills, norms, sysInfo.get(), floorCodes, reads);
   if (progress) progress->ShowText(kMsgCollectingEntReports);
-  // Each side spreads its quantities over the report floors on its own (side by side with
-  // the run's threads); what a side fails to collect stays as far as it came.
+  // Each side's element quantities of each kind and its work sums are spread over the report
+  // floors apart from one another, each into a collection of its own: up to six tasks side by
+  // side with the run's threads. What a task fails to collect stays as far as it came.
   TEntQtyCollected ent[2][2];  // [bills, norms][side]
   TBillQtyCollected billSums[2];
   TNormQtyCollected normSums[2];
-  ForEachTask(2, [&](std::size_t s) {
-    TSideReads& read = reads[s];
-    if (!read.Project) return;
-    const std::int32_t side = s == 0 ? kSideA : kSideB;
-    for (int kind = 0; kind < 2; ++kind) {
-      if (!(kind == 0 ? bills : norms) || !read.Ent) continue;
+  constexpr int kWorkSums = 2;  // a spread's piece: 0 and 1 the element quantities of a kind
+  struct TSpread {
+    std::size_t Side;
+    int Piece;
+  };
+  std::vector<TSpread> spreads;
+  // A side's element quantities are let go once its last kind is spread.
+  std::atomic<int> entLeft[2]{};
+  for (std::size_t s = 0; s < 2; ++s) {
+    if (!reads[s].Project) continue;
+    for (int kind = 0; kind < 2; ++kind)
+      if ((kind == 0 ? bills : norms) && reads[s].Ent) {
+        spreads.push_back({s, kind});
+        ++entLeft[s];
+      }
+    if (entLeft[s] == 0) reads[s].Ent.reset();
+    if (reads[s].Work) spreads.push_back({s, kWorkSums});
+  }
+  auto spreadOne = [&](std::size_t t) {
+    const TSpread& spread = spreads[t];
+    TSideReads& read = reads[spread.Side];
+    const std::int32_t side = spread.Side == 0 ? kSideA : kSideB;
+    if (spread.Piece != kWorkSums) {
       try {
-        SpreadEntQty(*read.Ent, *read.Project->GetModel(), *sysInfo, kind == 0, side,
-                     *FFloorRelations, ent[kind][s]);
+        SpreadEntQty(*read.Ent, *read.Project->GetModel(), *sysInfo, spread.Piece == 0, side,
+                     *FFloorRelations, ent[spread.Piece][spread.Side]);
       } catch (const std::exception&) {
       }
+      if (--entLeft[spread.Side] == 0) read.Ent.reset();
+      return;
     }
-    read.Ent.reset();
-    if (!read.Work) return;
     try {
       // Both kinds rebuild the bill rows only; the norm rows stay as they are.
       if (bills)
         SpreadBillSums(std::move(*read.Work), read.Project->GetModel(), read.Project->GetWorkMode(),
-                       side, *FFloorRelations, billSums[s]);
+                       side, *FFloorRelations, billSums[spread.Side]);
       else
         SpreadNormSums(std::move(*read.Work), read.Project->GetModel(), read.Project->GetWorkMode(),
-                       side, *FFloorRelations, normSums[s]);
+                       side, *FFloorRelations, normSums[spread.Side]);
     } catch (const std::exception&) {
     }
-  });
+  };
+  ForEachTask(spreads.size(), spreadOne);
   for (int kind = 0; kind < 2; ++kind) {
     if (!(kind == 0 ? bills : norms)) continue;
     BuildEntRows(kind == 0);

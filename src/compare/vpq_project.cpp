@@ -1355,10 +1355,11 @@ void TVPQProject::EditSide(bool sideA, const std::string& caption, const std::st
 
 std::shared_ptr<IORVAPQEdoContainer> TVPQProject::GetEdoContainerA(
     orva::IORVAProgressBarIntf* progress) {
-  if (!FEdoContainerA && FProjectA && !progress && !FEdoContainerB && FProjectB &&
+  if (!FEdoContainerA && FProjectA && !FEdoContainerB && FProjectB &&
       RunThreadCountFor(DrawnElementCount()) > 1) {
     // The two sides' adapters share nothing: B's are built on a thread of its own while A's
-    // are built here.
+    // are built here. The progress (its display belongs to this thread) follows A's build,
+    // which takes about as long as B's.
     std::shared_ptr<TVPQEdoContainer> built;
     std::thread sideB([&] {
       base::ReserveThreadHeap();
@@ -1369,7 +1370,7 @@ std::shared_ptr<IORVAPQEdoContainer> TVPQProject::GetEdoContainerA(
       }
     });
     try {
-      FEdoContainerA = std::make_shared<TVPQEdoContainer>(*FProjectA, nullptr);
+      FEdoContainerA = std::make_shared<TVPQEdoContainer>(*FProjectA, progress);
     } catch (...) {
       sideB.join();
       throw;

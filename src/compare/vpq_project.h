@@ -273,9 +273,9 @@ class TVPQProject : public orva::TORVABaseProject, public IVPQProject {
   // ---- element adapters of the two sides ----
   // The adapter container of a side, built over its takeoff project's elements on first
   // request and kept until the side is reopened or the project closes; nil while the side is
-  // not open. progress (optional) shows the build. Without progress, when the run uses threads,
-  // the first request for side A builds side B's beside it (B's failure is left for its own
-  // request).
+  // not open. progress (optional) shows the build. When the run uses threads, the first request
+  // for side A builds side B's beside it (B's failure is left for its own request); progress
+  // then shows A's build only.
   std::shared_ptr<IORVAPQEdoContainer> GetEdoContainerA(
       orva::IORVAProgressBarIntf* progress = nullptr) override;
   std::shared_ptr<IORVAPQEdoContainer> GetEdoContainerB(

@@ -135,24 +135,36 @@ TEST(CollectOrders, ManyDrawnElementRowsSortAlikeOnOneThreadAndOnMany) {
 }
 
 // The sort on the run's threads gives std::stable_sort's order, ties included, for lists of
-// one piece, of pieces that merge evenly and of an odd piece out.
+// one piece, of pieces that merge evenly and of an odd piece out. With two keys a run of equal
+// elements spans the parts a merge is cut in; with one key every element is a tie. Move-only
+// elements show a part reading an element another part has moved away.
 TEST(CollectOrders, StableSortOnThreadsKeepsTheOrderOfTies) {
-  for (const int threads : {1, 2, 3, 8})
-    for (const std::size_t count :
-         {std::size_t{0}, std::size_t{100}, 2 * kSortPieceItems + 1, 5 * kSortPieceItems + 3}) {
-      SetRunThreadCount(threads);
-      std::vector<std::pair<int, std::size_t>> items;
-      std::uint32_t seed = 11;
-      for (std::size_t i = 0; i < count; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        items.push_back({static_cast<int>((seed >> 8) % 37), i});
+  for (const int threads : {1, 2, 3, 7, 8})
+    for (const int keys : {37, 2, 1})
+      for (const std::size_t count : {std::size_t{0}, std::size_t{100}, 2 * kSortPieceItems + 1,
+                                      5 * kSortPieceItems + 3, 9 * kSortPieceItems + 5}) {
+        SetRunThreadCount(threads);
+        std::vector<std::pair<int, std::size_t>> items;
+        std::uint32_t seed = 11;
+        for (std::size_t i = 0; i < count; ++i) {
+          seed = seed * 1103515245u + 12345u;
+          items.push_back({static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(keys)), i});
+        }
+        auto expected = items;
+        auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
+        std::stable_sort(expected.begin(), expected.end(), byKey);
+        std::vector<std::unique_ptr<std::pair<int, std::size_t>>> owned;
+        for (const auto& item : items)
+          owned.push_back(std::make_unique<std::pair<int, std::size_t>>(item));
+        StableSortOnThreads(items, byKey);
+        EXPECT_EQ(items, expected) << threads << " threads, " << keys << " keys, " << count;
+        StableSortOnThreads(owned,
+                            [](const auto& a, const auto& b) { return a->first < b->first; });
+        bool same = owned.size() == expected.size();
+        for (std::size_t i = 0; same && i < owned.size(); ++i)
+          same = owned[i] && *owned[i] == expected[i];
+        EXPECT_TRUE(same) << threads << " threads, " << keys << " keys, " << count << " owned";
       }
-      auto expected = items;
-      auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
-      std::stable_sort(expected.begin(), expected.end(), byKey);
-      StableSortOnThreads(items, byKey);
-      EXPECT_EQ(items, expected) << threads << " threads, " << count << " items";
-    }
   SetRunThreadCount(kDefaultRunThreadCount);
 }
 
