@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -350,7 +351,9 @@ std::size_t GbkToUtf8(std::string_view gbk, char* out) {
     while (size - i >= 2 && s[i] >= 0x81 && s[i] <= 0xFE) {
       const std::uint32_t packed = tables->DecodeUtf8(s[i], s[i + 1]);
       if (packed == 0) break;
-      std::memcpy(o, &packed, 4);  // little-endian hosts
+      static_assert(std::endian::native == std::endian::little,
+                    "the packed form puts the first byte lowest");
+      std::memcpy(o, &packed, 4);
       o += packed >> 24;
       i += 2;
     }
