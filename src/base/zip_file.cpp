@@ -16,15 +16,18 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "base/encoding.h"
 #include "base/file_utils.h"
 #include "base/owned_files.h"
 #include "base/str_utils.h"
+#include "base/task_pool.h"
 
 namespace base {
 namespace {
@@ -80,6 +83,11 @@ class TFd {
   ~TFd() { Reset(); }
   TFd(const TFd&) = delete;
   TFd& operator=(const TFd&) = delete;
+  TFd(TFd&& other) noexcept : FFd(std::exchange(other.FFd, -1)) {}
+  TFd& operator=(TFd&& other) noexcept {
+    if (this != &other) Reset(std::exchange(other.FFd, -1));
+    return *this;
+  }
   int Get() const { return FFd; }
   void Reset(int fd = -1) {
     if (FFd >= 0) ::close(FFd);
@@ -111,15 +119,49 @@ constexpr int kPieceDeflateLevel = 1;
 constexpr std::size_t kPieceDeflateLevelBuffer = ISAL_DEF_LVL1_DEFAULT;
 
 // A member's data deflated (raw deflate, as a zip entry holds it) with its CRC-32 and size.
-// The data is the pieces' outputs one after the other, kept as they came: joined into one
-// buffer they were held twice over while it was made (tens of megabytes for a large
-// comparison's store, at the end of the save, when the comparison holds the most).
+// The data is the pieces' outputs one after the other: a member of several pieces has them
+// written in order to a temporary file of its own (Spill), read back as the archive is
+// written; a member of one piece, or one whose temporary file could not be made, keeps them
+// in memory as they came. Held in memory, a large comparison's store kept some thirty
+// megabytes of deflated data (and the worker heaps that made it) at the end of the save, when
+// the comparison holds the most.
 struct TDeflatedMember {
   std::vector<std::string> Pieces;
+  TFd Spill;
   std::uint64_t DataSize = 0;
   std::uint32_t Crc = 0;
   std::uint64_t Size = 0;
 };
+
+// An unlinked file in folder, readable and writable by this process only; -1 when none can
+// be made there. Made beside the archive so that it takes the room the archive will take.
+int SpillFile(const std::string& folder) {
+  const std::string dir = folder.empty() ? std::string(".") : folder;
+#if defined(O_TMPFILE)
+  const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+#endif
+  std::string name = IncludeTrailingPathDelimiter(dir) + ".zipdeflated.XXXXXX";
+  const int named = ::mkostemp(name.data(), O_CLOEXEC);
+  if (named < 0) return -1;
+  ::unlink(name.c_str());
+  return named;
+}
+
+// Writes all of data at offset; false on failure (errno set).
+bool WriteAllAt(int fd, std::string_view data, std::uint64_t offset) {
+  while (!data.empty()) {
+    const ssize_t n = ::pwrite(fd, data.data(), data.size(), static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+    offset += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
 
 // Where a member's bytes come from: a file read piece by piece, or a buffer in memory.
 class TMemberInput {
@@ -217,13 +259,35 @@ bool IsZipArchiveMember(const TMemberInput& input) {
 
 // The whole input deflated as one raw deflate stream, its pieces on up to
 // kMaxDeflateThreads threads; any zip reader inflates it as if one deflater had made it.
-TDeflatedMember DeflateInParallel(const TMemberInput& input) {
+// A member of several pieces goes to a temporary file in spillFolder as its pieces are done
+// in order: only pieces done ahead of an earlier one wait in memory.
+TDeflatedMember DeflateInParallel(const TMemberInput& input, const std::string& spillFolder) {
   const std::uint64_t size = input.Size();
   const std::size_t pieces = static_cast<std::size_t>((size + kDeflatePiece - 1) / kDeflatePiece);
   std::vector<std::string> outputs(pieces);
   std::vector<std::uint32_t> crcs(pieces);
   std::vector<std::exception_ptr> failures(pieces);
   std::atomic<std::size_t> next{0};
+  TFd spill(pieces > 1 ? SpillFile(spillFolder) : -1);
+  // Guarded by spillLock: which pieces are done, the first not yet written and where it goes.
+  std::mutex spillLock;
+  std::vector<char> done(spill.Get() >= 0 ? pieces : 0, 0);
+  std::size_t firstUnwritten = 0;
+  std::uint64_t spilled = 0;
+  // Writes the pieces done in order from the first unwritten one, freeing each; a failure is
+  // that of the piece whose write failed.
+  auto spillDone = [&](std::size_t piece) {
+    const std::lock_guard lock(spillLock);
+    done[piece] = 1;
+    for (; firstUnwritten < pieces && done[firstUnwritten]; ++firstUnwritten) {
+      std::string& output = outputs[firstUnwritten];
+      if (!failures[firstUnwritten] && !WriteAllAt(spill.Get(), output, spilled))
+        failures[firstUnwritten] = std::make_exception_ptr(
+            Exception(std::string("cannot write its deflated data: ") + std::strerror(errno)));
+      spilled += output.size();
+      std::string().swap(output);
+    }
+  };
   auto worker = [&] {
     std::string bytes;
     std::unique_ptr<TPieceDeflater> deflater;
@@ -245,18 +309,22 @@ TDeflatedMember DeflateInParallel(const TMemberInput& input) {
       } catch (...) {
         failures[i] = std::current_exception();
       }
+      if (!done.empty()) spillDone(i);
     }
   };
   const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(
       pieces, std::clamp(std::thread::hardware_concurrency(), 1u, kMaxDeflateThreads)));
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
-  worker();
-  for (auto& thread : pool) thread.join();
+  // On the pool's threads: they allocate from heaps the work before the save (a comparison's
+  // run) grew and freed already, where threads of their own would take and grow fresh ones.
+  RunTasks(threads, threads - 1, [&](std::size_t) { worker(); });
   for (const auto& failure : failures)
     if (failure) std::rethrow_exception(failure);
   TDeflatedMember member;
   member.Size = size;
+  if (!done.empty()) {
+    member.DataSize = spilled;
+    member.Spill = std::move(spill);
+  }
   for (const auto& output : outputs) member.DataSize += output.size();
   uLong crc = crc32(0, nullptr, 0);
   for (std::size_t i = 0; i < pieces; ++i) {
@@ -274,7 +342,7 @@ TDeflatedMember DeflateInParallel(const TMemberInput& input) {
 struct TDeflatedSource {
   const TDeflatedMember* Member;
   std::size_t Piece = 0;   // the piece the next read starts in
-  std::size_t Offset = 0;  // and where in it
+  std::size_t Offset = 0;  // and where in it; in the temporary file, where the next read starts
   zip_error_t Error{};
 };
 
@@ -291,6 +359,22 @@ zip_int64_t DeflatedSourceCall(void* state, void* data, zip_uint64_t length,
       auto* out = static_cast<char*>(data);
       std::size_t done = 0;
       const auto wanted = static_cast<std::size_t>(length);
+      if (member.Spill.Get() >= 0) {
+        const std::uint64_t left = member.DataSize - source->Offset;
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, left));
+        while (done < count) {
+          const ssize_t n = ::pread(member.Spill.Get(), out + done, count - done,
+                                    static_cast<off_t>(source->Offset));
+          if (n < 0 && errno == EINTR) continue;
+          if (n <= 0) {
+            zip_error_set(&source->Error, ZIP_ER_READ, n < 0 ? errno : EIO);
+            return -1;
+          }
+          done += static_cast<std::size_t>(n);
+          source->Offset += static_cast<std::size_t>(n);
+        }
+        return static_cast<zip_int64_t>(done);
+      }
       while (done < wanted && source->Piece < member.Pieces.size()) {
         const std::string& piece = member.Pieces[source->Piece];
         const std::size_t count = std::min(wanted - done, piece.size() - source->Offset);
@@ -1011,7 +1095,7 @@ void TZipFile::SaveAs(const std::string& path) {
       if (IsZipArchiveMember(*input))
         stored.insert(&entry);
       else if (input->Size() > 0)
-        deflated[&entry] = DeflateInParallel(*input);
+        deflated[&entry] = DeflateInParallel(*input, folder);
     } catch (const Exception& e) {
       discard("[" + entry.FName + "]: " + e.Message());
     }

@@ -257,12 +257,19 @@ void TVPQCompareDataPool::Save() {
   // Each table's records in the order they were always appended, handed over together: the
   // store encodes them ahead on the run's threads, the first while it clears the tables.
   for (bool isBill : {true, false}) {
+    // Sized at once: a list grown by doubling held its old copy beside the new one.
+    std::size_t count = 0;
+    for (const auto& group : ReportGroups(isBill))
+      count += static_cast<std::size_t>(group->Records.Count());
     std::vector<const TVPQEDOCompareQtyRecord*> rows;
+    rows.reserve(count);
     for (const auto& group : ReportGroups(isBill))
       for (const auto& item : group->Records) rows.push_back(&item->Rec);
     FStore->AddEDOReportQtys(isBill, rows, isBill);
   }
   std::vector<const TVPQEDOCompareBQWorkQtyRecord*> billRows;
+  billRows.reserve(static_cast<std::size_t>(Array(TVPQPoolArray::EDOBill).GetCount()) +
+                   static_cast<std::size_t>(Array(TVPQPoolArray::NMEDOBill).GetCount()));
   for (TVPQPoolArray which : {TVPQPoolArray::EDOBill, TVPQPoolArray::NMEDOBill}) {
     auto& array = Array(which);
     for (std::int32_t i = 0; i < array.GetCount(); ++i)
@@ -270,6 +277,8 @@ void TVPQCompareDataPool::Save() {
   }
   FStore->AddBQEDOWorkQtys(billRows);
   std::vector<const TVPQEDOCompareWorkQtyRecord*> normRows;
+  normRows.reserve(static_cast<std::size_t>(Array(TVPQPoolArray::EDONorm).GetCount()) +
+                   static_cast<std::size_t>(Array(TVPQPoolArray::NMEDONorm).GetCount()));
   for (TVPQPoolArray which : {TVPQPoolArray::EDONorm, TVPQPoolArray::NMEDONorm}) {
     auto& array = Array(which);
     for (std::int32_t i = 0; i < array.GetCount(); ++i)

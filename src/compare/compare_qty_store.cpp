@@ -33,11 +33,14 @@ namespace vpq {
 
 namespace {
 
-// Records encoded ahead per stretch: enough that starting the threads is paid rarely, few
-// enough that a stretch's bytes stay a few megabytes. Writing a record takes longer than
-// encoding it, so three threads encoding keep ahead of the one writing; more would only
-// take cores from the rest of the machine.
-constexpr std::size_t kStretchRecords = 16384;
+// Records encoded ahead per stretch: enough that handing a stretch to the pool's threads is
+// paid rarely, few enough that the two stretches' bytes (the one written, the one encoded)
+// stay about three megabytes. The save comes when a comparison holds the most, and the
+// encoders' buffers are fresh memory of their threads' heaps: stretches of 16,384 records
+// held some thirteen megabytes. Writing a record takes longer than encoding it, so three
+// threads encoding keep ahead of the one writing; more would only take cores from the rest
+// of the machine.
+constexpr std::size_t kStretchRecords = 4096;
 constexpr std::size_t kEncodeTasks = 3;
 constexpr std::size_t kTaskRecords = (kStretchRecords + kEncodeTasks - 1) / kEncodeTasks;
 

@@ -554,6 +554,16 @@ void TVPQEDOCompareResult::MakePairTexts(TEvaluation& run) const {
   run.HasPairTexts = true;
 }
 
+void TVPQEDOCompareResult::MakeItemTexts(TEvaluation& run) const {
+  if (run.HasItemTexts) return;
+  auto a = ItemA(), b = ItemB();
+  run.NameA = GetNameText(a.get());
+  run.NameB = GetNameText(b.get());
+  run.CaptionA = GetInfoText(a.get());
+  run.CaptionB = GetInfoText(b.get());
+  run.HasItemTexts = true;
+}
+
 void TVPQEDOCompareResult::FillEDORecords(TEvaluation& run, bool isBill, bool allSameQtyExpr) {
   auto a = ItemA(), b = ItemB();
   const std::span<TVPQEDOCompareQtyRecord> records = run.Analyzer.BuildQtyCompareRows(
@@ -574,14 +584,16 @@ void TVPQEDOCompareResult::FillEDORecords(TEvaluation& run, bool isBill, bool al
   const TVPQRowText &textIdsA = run.IdsA, &textIdsB = run.IdsB;
   const std::string edoKey = TVPQKeyGenerator::EDOKey(textIdsA, textIdsB, isBill);
   const std::int32_t type = reference ? reference->GetElementTypeID() : -1;
-  // Texts of the pair are the same on every quantity row: made once, shared by each.
-  // Floor, element type and reason texts repeat over the pairs: shared by all of them.
+  // Texts of the pair are the same on every quantity row, the bill and the norm ones alike:
+  // made once, shared by each. Floor, element type and reason texts repeat over the pairs:
+  // shared by all of them.
   const TVPQRowText& typeName =
       run.Analyzer.SharedText(reference ? reference->GetElementTypeDescription() : std::string());
   const TVPQRowText &axisA = run.AxisA, &axisB = run.AxisB;
   const std::int32_t elementA = GetElementID(a.get()), elementB = GetElementID(b.get());
-  const TVPQRowText nameA(GetNameText(a.get())), nameB(GetNameText(b.get()));
-  const TVPQRowText captionA(GetInfoText(a.get())), captionB(GetInfoText(b.get()));
+  MakeItemTexts(run);
+  const TVPQRowText &nameA = run.NameA, &nameB = run.NameB;
+  const TVPQRowText &captionA = run.CaptionA, &captionB = run.CaptionB;
   const TVPQRowText& reasonText = run.Analyzer.SharedText(reason);
   const TVPQRowText key(edoKey);
   const TVPQRowText& floorKey = run.Analyzer.SharedText(floor.Key);

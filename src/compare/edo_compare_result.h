@@ -89,8 +89,13 @@ class TVPQEDOCompareResult : public TORVACompareResult {
     // quantity rows of the pair share them.
     bool HasPairTexts = false;
     TVPQRowText IdsA, IdsB, AxisA, AxisB;
+    // The items' names and captions, made at first use: the bill and the norm quantity rows
+    // of the pair share them.
+    bool HasItemTexts = false;
+    TVPQRowText NameA, NameB, CaptionA, CaptionB;
   };
   void MakePairTexts(TEvaluation& run) const;
+  void MakeItemTexts(TEvaluation& run) const;
   void Evaluate(TEvaluation& run);
   // Hands what an evaluation kept to the pool: work rows, then groups numbered in order.
   void HandOver(TPending& pending);

@@ -598,6 +598,8 @@ TEST(ZipFile, LargeMembersDeflatedInPiecesReadBackEverywhere) {
       }
       zip.SaveAs(temp / "Big.KVT");
     }
+    // The sources written from memory and the archive: nothing the save wrote aside is left.
+    EXPECT_EQ(CountFiles(temp.Path()), (members.size() + 1) / 2 + 1);
     TZipFile zip(password);
     zip.Open(temp / "Big.KVT");
     ASSERT_EQ(zip.Count(), static_cast<int>(members.size()));

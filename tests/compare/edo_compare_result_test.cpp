@@ -255,6 +255,22 @@ TEST_F(ReasonsOnSample, PairsBookingOneItemShareItsTextsAndKeepTheirOwn) {
   EXPECT_EQ(record.EDOIDsA, "11");
   EXPECT_EQ(record.EDOIDsA.c_str(), first.EDOIDsA.c_str());
   EXPECT_EQ(groups[1]->GetFirstRecord()->Rec.EDOIDsA, "21");
+  // The bill and the norm quantity rows of a pair show its names and captions (made once for
+  // both); the next pair shows its own, and a side without an element none.
+  const auto& norms = pool->ReportGroups(false);
+  ASSERT_EQ(norms.size(), 2u);
+  const struct {
+    const char *A, *B;
+  } shown[] = {{"e11", "e12"}, {"e21", ""}};
+  for (std::size_t i = 0; i < 2; ++i) {
+    for (const auto* group : {groups[i].get(), norms[i].get()}) {
+      const auto& rec = group->GetFirstRecord()->Rec;
+      EXPECT_EQ(rec.ElementNameA, shown[i].A) << i;
+      EXPECT_EQ(rec.CaptionA, shown[i].A) << i;
+      EXPECT_EQ(rec.ElementNameB, shown[i].B) << i;
+      EXPECT_EQ(rec.CaptionB, shown[i].B) << i;
+    }
+  }
 
   // A changed text is the row's own.
   const std::string firstKey = first.Key;

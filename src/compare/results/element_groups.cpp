@@ -261,6 +261,7 @@ TVPQElementCompareReportQtys::TVPQElementCompareReportQtys(const TVPQEDOCompareR
   // each) and keys are made for the first row and taken over by the rows that match it.
   const TVPQEDORecord* previous = nullptr;
   const TVPQElementRecord* built = nullptr;
+  Records.Reserve(static_cast<std::size_t>(edo.Records.Count()));
   for (const auto& item : edo.Records) {
     TVPQElementRecord record;
     if (built && SameElementFields(previous->Rec, item->Rec)) {
