@@ -32,6 +32,7 @@
 #include "base/file_utils.h"
 #include "base/format.h"
 #include "base/str_utils.h"
+#include "base/task_pool.h"
 #include "base/thread_dialogs.h"
 #include "engine/engine.h"
 #include "engine/guards.h"
@@ -566,6 +567,14 @@ mxt::TMXTEDOQtyManager& TVPQBackupProject::GetQtyManager() {
 
 // ---- the comparison project ----
 
+struct TVPQProject::TBackupsAhead {
+  std::unique_ptr<TVPQBackupProject> Backups[2];
+  // Refusals of the copies, then of the opens: the order they are raised in.
+  std::exception_ptr Refused[2][2];
+  // Last, so destroyed first: its running tasks end before what they fill goes.
+  std::optional<base::TTaskBatch> Tasks;
+};
+
 void TVPQProject::SetSelectFilesHook(TSelectFiles hook) {
   SelectFilesHook() = std::move(hook);
 }
@@ -637,6 +646,8 @@ void TVPQProject::Open(const std::string& fileName,
     info->SetAsString("ProjectBPath", pathB);
     GetModel()->TakePendingCommand();
 
+    // Declared after sideFiles, which its tasks read: a failed open waits for them here.
+    TBackupsAhead backups;
     FCompareQty = std::make_unique<TVPQCompareQtyManager>();
     try {
       FCompareQty->Open(GetWorkDir() + kCompareQtyFile);
@@ -645,6 +656,7 @@ void TVPQProject::Open(const std::string& fileName,
       throw base::Exception(base::Format(kMsgCompareQtyDamaged, {kCompareQtyFile, e.what()}));
     }
 
+    StartBackups(sideFiles, backups);
     OpenBothSides(pathA, std::move(a), pathB, std::move(b));
 
     const std::int32_t bidMode = GetBidMode(*FProjectA->GetModel(), *FProjectB->GetModel());
@@ -655,7 +667,7 @@ void TVPQProject::Open(const std::string& fileName,
     FRuleDBs[2] = GetCalcRuleDB(TVPQRuleKind::Norm, *FProjectA->GetModel(), *rules, true, bidMode);
     FRuleDBs[3] = GetCalcRuleDB(TVPQRuleKind::Norm, *FProjectB->GetModel(), *rules, false, bidMode);
 
-    OpenBackups(sideFiles);
+    OpenBackups(sideFiles, &backups);
     ReadStoredTimes();
     LoadFloors();
     FComparePool =
@@ -888,7 +900,50 @@ TVPQProject::TSideModelFile TVPQProject::SideModelFileOf(const TVPQSource& sourc
   return file;
 }
 
-void TVPQProject::OpenBackups(const TSideModelFile (&sides)[2]) {
+void TVPQProject::StartBackups(const TSideModelFile (&sides)[2], TBackupsAhead& ahead) const {
+  // The sides take two threads; the backups need two more.
+  if (RunThreadCount() < 4 || sides[0].Bytes.size() + sides[1].Bytes.size() < kBackupThreadBytes)
+    return;
+  const std::string backups[2] = {GetWorkDir() + kBackupA, GetWorkDir() + kBackupB};
+  const std::string sources[2] = {PathA(), PathB()};
+  // Copied (never over a file there) when the work folder has no backup of A, as OpenBackups
+  // does; the work folder is the comparison's own, dropped with it when the open fails.
+  const bool copy = !base::FileExists(backups[0]);
+  // Each task copies, opens and compares its own backup only and keeps its own refusal:
+  // nothing of the sides, the comparison's model or the user's thread.
+  ahead.Tasks.emplace(2, 2, [&ahead, &sides, backups, sources, copy](std::size_t i) {
+    base::ReserveThreadHeap();
+    try {
+      if (copy) base::CopyFile(sources[i], backups[i], false);
+    } catch (...) {
+      ahead.Refused[0][i] = std::current_exception();
+      return;
+    }
+    try {
+      ahead.Backups[i] = std::make_unique<TVPQBackupProject>(backups[i]);
+    } catch (...) {
+      ahead.Refused[1][i] = std::current_exception();
+      return;
+    }
+    if (!sides[i].Floors) return;
+    try {
+      ahead.Backups[i]->TakeFloorsIfSame(sides[i].Bytes, *sides[i].Floors);
+    } catch (const std::exception&) {
+    }
+  });
+}
+
+void TVPQProject::OpenBackups(const TSideModelFile (&sides)[2], TBackupsAhead* ahead) {
+  if (ahead && ahead->Tasks) {
+    ahead->Tasks->Finish();
+    // As one after the other: both copies (A's first), then A's open and B's.
+    for (const auto& stage : ahead->Refused)
+      for (const std::exception_ptr& refused : stage)
+        if (refused) std::rethrow_exception(refused);
+    FBackupA = std::move(ahead->Backups[0]);
+    FBackupB = std::move(ahead->Backups[1]);
+    return;
+  }
   const std::string a = GetWorkDir() + kBackupA, b = GetWorkDir() + kBackupB;
   if (!base::FileExists(a)) {
     // A copy never overwrites: the work folder's files are the ones the data belong to.

@@ -324,7 +324,15 @@ class TVPQProject : public orva::TORVABaseProject, public IVPQProject {
     std::optional<TVPQFloorRows> Floors;
   };
   static TSideModelFile SideModelFileOf(const TVPQSource& source);
-  void OpenBackups(const TSideModelFile (&sides)[2] = {});
+  // The backups opened and compared with the sides' model files ahead of their turn, on spare
+  // threads while the sides build their elements (see StartBackups).
+  struct TBackupsAhead;
+  // Starts the backups ahead when the sides' model files are large enough to pay for the
+  // threads; leaves ahead idle otherwise.
+  void StartBackups(const TSideModelFile (&sides)[2], TBackupsAhead& ahead) const;
+  // The backups in place (copied into the work folder first when it has none), from ahead when
+  // it was started: the same backups, the same floors taken and the same refusal.
+  void OpenBackups(const TSideModelFile (&sides)[2] = {}, TBackupsAhead* ahead = nullptr);
   void ReadStoredTimes();
   void LoadFloors();
   void RecheckFloors();

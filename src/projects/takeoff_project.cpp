@@ -21,6 +21,7 @@
 #include "model/core/common_utils.h"
 #include "model/core/edo_container.h"
 #include "model/core/element_types.h"
+#include "model/core/prop_values_intf.h"
 #include "model/core/selection_set.h"
 #include "model/core/zeb_data_source.h"
 #include "model/elements/model_wiring.h"
@@ -472,6 +473,11 @@ void TMXT2008Project::LoadElementWorld(
     // A side compared as submitted: every element is built from its rows as stored, so a
     // value an element derives differently stays in memory instead of being written back.
     TTakeoffLoadingScope loading(model, OpensForReading());
+    // The layouts are this project's own copy (loaded above), reached only through its data
+    // source, which nothing else holds until the open returns: the elements built here make
+    // their private records in it without the process-wide lock, so two projects opening side
+    // by side do not wait on each other once per element.
+    const MXTPropValuesIntf::TOwnedSchemaScope ownLayouts(FDataSource->PropSchema.get());
     std::shared_ptr<IMXTDisplayStyleService> styles;
     if (const auto& makeStyles = MXT2008Project::StyleServiceMaker())
       styles = makeStyles(FDataSource->SysInfoModel, FModel);

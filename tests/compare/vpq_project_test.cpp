@@ -8,8 +8,10 @@
 
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 
 #include "base/dialogs.h"
@@ -21,6 +23,7 @@
 #include "compare/compare_qty_store.h"
 #include "compare/ext_command_log.h"
 #include "compare/floor_relation_info.h"
+#include "compare/parallel_floors.h"
 #include "compare/shape_compare.h"
 #include "compare/side_messages.h"
 #include "edit/log/command_logger.h"
@@ -216,6 +219,50 @@ TEST_F(VPQProject, BackupFloorsComeFromTheSideOnlyForTheSameModelFile) {
   const auto side = project->GetProjectA()->GetModel()->FindTable("Business", "Floor");
   ASSERT_EQ(side->Item(0)->GetAsString("Code"), parsed.front().second + "9");
   EXPECT_EQ(project->GetBackupA()->GetFloorRows(), parsed);
+}
+
+// Sides whose model files are large enough to have their backups copied, opened and compared
+// on threads beside the sides' opens: the same backups and floors as when the backups follow
+// the sides one after the other, at one thread and at eight. A side refused while its backups
+// are under way is what the open names, as the sides open first.
+TEST_F(VPQProject, BackupsBesideTheSidesGiveWhatTheyGiveAfterThem) {
+  const auto pad = [](const TModelEdit& then) {
+    return [then](zeb::IZEBModel& model) {
+      model.SetState(zeb::TZEBState::Design);
+      auto& fields = model.DatabaseByName("Business")->CreateTable("Padding")->Schema()->Fields();
+      fields.Add(zeb::TZEBFieldKind::fkPrimaryKey, "ID");
+      fields.Add(zeb::TZEBFieldKind::fkNormalData, "Bytes", zeb::TZEBDataType::dtBlob);
+      model.SetState(zeb::TZEBState::Ready);
+      std::mt19937 random(7);
+      std::string bytes(std::size_t{600} << 10, '\0');
+      for (char& c : bytes) c = static_cast<char>(random());
+      auto table = model.FindTable("Business", "Padding");
+      auto row = table->NewRecord();
+      row->SetValue("Bytes", base::Variant::FromBytes(bytes));
+      table->Append(row);
+      if (then) then(model);
+    };
+  };
+  const std::string a = Side("A.MXT9", "A", pad({})), b = Side("B.MXT9", "B", pad({}));
+  const std::string junkA = Side("JunkA.MXT9", "A", pad(FirstShape([](zeb::IZEBRecord& row) {
+                                   row.SetValue("GeoData", base::Variant::FromBytes("junk"));
+                                 })));
+  for (const int threads : {1, 8}) {
+    SetRunThreadCount(threads);
+    const std::string name = std::to_string(threads) + ".KVT";
+    auto project = Open(Kvt("S" + name, a, b));
+    EXPECT_EQ(mxt::test::ReadBytes(project->GetWorkDir() + kBackupA), mxt::test::ReadBytes(a));
+    EXPECT_EQ(mxt::test::ReadBytes(project->GetWorkDir() + kBackupB), mxt::test::ReadBytes(b));
+    const TVPQFloorRows taken = project->GetBackupB()->GetFloorRows();
+    project->FreeBackups();
+    ASSERT_GT(taken.size(), 1u);
+    EXPECT_EQ(taken, project->GetBackupB()->GetFloorRows()) << threads;
+    project->Close();
+
+    const std::string refusal = Refusal(Kvt("Junk" + name, junkA, b));
+    EXPECT_NE(refusal.find("构件数据已损坏（图元"), std::string::npos) << refusal;
+  }
+  SetRunThreadCount(kDefaultRunThreadCount);
 }
 
 // Crafted files through the open: a side with a bomb member and a comparison naming a

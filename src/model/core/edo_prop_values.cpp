@@ -1,6 +1,7 @@
 #include "model/core/edo_prop_values.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/dialogs.h"
 #include "base/format.h"
@@ -116,17 +117,17 @@ std::string TMXTZEBEDOPropValues::PrivateTableName() const {
 std::shared_ptr<zeb::IZEBTable> TMXTZEBEDOPropValues::PrivateSchemaTable() const {
   const std::string code = PrivateTableName();
   if (code.empty()) return nullptr;
-  std::lock_guard lock(MXTPropValuesIntf::GetPropLock());
+  const auto lock = MXTPropValuesIntf::LockSchema(FPropSchema.get());
   return FPropSchema->TableByName(code);
 }
 
 std::shared_ptr<zeb::IZEBRecord> TMXTZEBEDOPropValues::NewPrivateRecord() const {
   const std::string code = PrivateTableName();
   if (code.empty()) return nullptr;
-  // The schema model is shared by every model of the process; making a record changes it.
-  // One hold for the table and its record: both sides' elements are made side by side, and
-  // every element makes one.
-  std::lock_guard lock(MXTPropValuesIntf::GetPropLock());
+  // Making a record changes the schema model, which other threads may reach. One hold for the
+  // table and its record; none while a project builds its elements in a copy of its own (both
+  // sides of a comparison build theirs side by side, each element making one).
+  const auto lock = MXTPropValuesIntf::LockSchema(FPropSchema.get());
   auto table = FPropSchema->TableByName(code);
   return table ? table->NewRecord() : nullptr;
 }
@@ -433,6 +434,22 @@ namespace MXTPropValuesIntf {
 std::mutex& GetPropLock() {
   static std::mutex lock;
   return lock;
+}
+
+namespace {
+thread_local const zeb::IZEBDatabase* tOwnedSchema = nullptr;
+}  // namespace
+
+TOwnedSchemaScope::TOwnedSchemaScope(const zeb::IZEBDatabase* schema)
+    : FPrevious(std::exchange(tOwnedSchema, schema)) {}
+
+TOwnedSchemaScope::~TOwnedSchemaScope() {
+  tOwnedSchema = FPrevious;
+}
+
+std::unique_lock<std::mutex> LockSchema(const zeb::IZEBDatabase* schema) {
+  if (schema && schema == tOwnedSchema) return {};
+  return std::unique_lock(GetPropLock());
 }
 
 }  // namespace MXTPropValuesIntf

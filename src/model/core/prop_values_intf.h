@@ -32,6 +32,7 @@ class TStream;
 }
 
 namespace zeb {
+class IZEBDatabase;
 class IZEBField;
 class IZEBRecord;
 }  // namespace zeb
@@ -155,6 +156,22 @@ namespace MXTPropValuesIntf {
 // The one process-wide lock around reads that several threads may make at once of shared
 // engine schemas (the private-property schema model, extended properties of shared schemas).
 std::mutex& GetPropLock();
+// While it lives, the thread that made it is the only one that reaches the private-property
+// schema database given (a project's own copy while the project builds its elements): records
+// made in it need no hold of the lock on that thread. Scopes nest; nil owns nothing.
+class TOwnedSchemaScope {
+ public:
+  explicit TOwnedSchemaScope(const zeb::IZEBDatabase* schema);
+  ~TOwnedSchemaScope();
+  TOwnedSchemaScope(const TOwnedSchemaScope&) = delete;
+  TOwnedSchemaScope& operator=(const TOwnedSchemaScope&) = delete;
+
+ private:
+  const zeb::IZEBDatabase* FPrevious;
+};
+// The lock held for work on the schema database given, unless the calling thread owns that
+// database (then nothing is held).
+std::unique_lock<std::mutex> LockSchema(const zeb::IZEBDatabase* schema);
 }  // namespace MXTPropValuesIntf
 
 }  // namespace mxt
