@@ -568,11 +568,41 @@ mxt::TMXTEDOQtyManager& TVPQBackupProject::GetQtyManager() {
 // ---- the comparison project ----
 
 struct TVPQProject::TBackupsAhead {
+  // Where each backup goes, and the side's file it is copied from when Copy.
+  std::string Paths[2], Sources[2];
+  bool Copy = false;
   std::unique_ptr<TVPQBackupProject> Backups[2];
   // Refusals of the copies, then of the opens: the order they are raised in.
   std::exception_ptr Refused[2][2];
   // Last, so destroyed first: its running tasks end before what they fill goes.
   std::optional<base::TTaskBatch> Tasks;
+
+  // Copies backup i (when Copy), opens it and compares it with its side's model file, keeping
+  // its refusal: it touches its own backup only, nothing of the sides, the comparison's
+  // model or the user's thread, so the two may be prepared side by side.
+  void Prepare(std::size_t i, const TSideModelFile& side) {
+    try {
+      // A copy never overwrites: the work folder's files are the ones the data belong to.
+      if (Copy) base::CopyFile(Sources[i], Paths[i], false);
+    } catch (...) {
+      Refused[0][i] = std::current_exception();
+      return;
+    }
+    try {
+      Backups[i] = std::make_unique<TVPQBackupProject>(Paths[i]);
+    } catch (...) {
+      Refused[1][i] = std::current_exception();
+      return;
+    }
+    // A backup is most often the side's own file: its floors are then known from the side's
+    // open, and the first run's report floors need not parse it again. A backup whose model
+    // file cannot be read is left to the report floors to refuse.
+    if (!side.Floors) return;
+    try {
+      Backups[i]->TakeFloorsIfSame(side.Bytes, *side.Floors);
+    } catch (const std::exception&) {
+    }
+  }
 };
 
 void TVPQProject::SetSelectFilesHook(TSelectFiles hook) {
@@ -667,7 +697,7 @@ void TVPQProject::Open(const std::string& fileName,
     FRuleDBs[2] = GetCalcRuleDB(TVPQRuleKind::Norm, *FProjectA->GetModel(), *rules, true, bidMode);
     FRuleDBs[3] = GetCalcRuleDB(TVPQRuleKind::Norm, *FProjectB->GetModel(), *rules, false, bidMode);
 
-    OpenBackups(sideFiles, &backups);
+    OpenBackups(sideFiles, backups);
     ReadStoredTimes();
     LoadFloors();
     FComparePool =
@@ -901,71 +931,37 @@ TVPQProject::TSideModelFile TVPQProject::SideModelFileOf(const TVPQSource& sourc
 }
 
 void TVPQProject::StartBackups(const TSideModelFile (&sides)[2], TBackupsAhead& ahead) const {
+  ahead.Paths[0] = GetWorkDir() + kBackupA;
+  ahead.Paths[1] = GetWorkDir() + kBackupB;
+  ahead.Sources[0] = PathA();
+  ahead.Sources[1] = PathB();
+  // Copied when the work folder has no backup of A; the work folder is the comparison's own,
+  // dropped with it when the open fails.
+  ahead.Copy = !base::FileExists(ahead.Paths[0]);
   // The sides take two threads; the backups need two more.
   if (RunThreadCount() < 4 || sides[0].Bytes.size() + sides[1].Bytes.size() < kBackupThreadBytes)
     return;
-  const std::string backups[2] = {GetWorkDir() + kBackupA, GetWorkDir() + kBackupB};
-  const std::string sources[2] = {PathA(), PathB()};
-  // Copied (never over a file there) when the work folder has no backup of A, as OpenBackups
-  // does; the work folder is the comparison's own, dropped with it when the open fails.
-  const bool copy = !base::FileExists(backups[0]);
-  // Each task copies, opens and compares its own backup only and keeps its own refusal:
-  // nothing of the sides, the comparison's model or the user's thread.
-  ahead.Tasks.emplace(2, 2, [&ahead, &sides, backups, sources, copy](std::size_t i) {
+  ahead.Tasks.emplace(2, 2, [&ahead, &sides](std::size_t i) {
     base::ReserveThreadHeap();
-    try {
-      if (copy) base::CopyFile(sources[i], backups[i], false);
-    } catch (...) {
-      ahead.Refused[0][i] = std::current_exception();
-      return;
-    }
-    try {
-      ahead.Backups[i] = std::make_unique<TVPQBackupProject>(backups[i]);
-    } catch (...) {
-      ahead.Refused[1][i] = std::current_exception();
-      return;
-    }
-    if (!sides[i].Floors) return;
-    try {
-      ahead.Backups[i]->TakeFloorsIfSame(sides[i].Bytes, *sides[i].Floors);
-    } catch (const std::exception&) {
-    }
+    ahead.Prepare(i, sides[i]);
   });
 }
 
-void TVPQProject::OpenBackups(const TSideModelFile (&sides)[2], TBackupsAhead* ahead) {
-  if (ahead && ahead->Tasks) {
-    ahead->Tasks->Finish();
-    // As one after the other: both copies (A's first), then A's open and B's.
-    for (const auto& stage : ahead->Refused)
-      for (const std::exception_ptr& refused : stage)
-        if (refused) std::rethrow_exception(refused);
-    FBackupA = std::move(ahead->Backups[0]);
-    FBackupB = std::move(ahead->Backups[1]);
-    return;
+void TVPQProject::OpenBackups(const TSideModelFile (&sides)[2], TBackupsAhead& ahead) {
+  if (ahead.Tasks) {
+    ahead.Tasks->Finish();
+  } else {
+    // Each backup unpacks its own model file to compare it, the two side by side where they
+    // are large enough to pay for a thread.
+    const bool large = sides[0].Bytes.size() + sides[1].Bytes.size() >= kBackupThreadBytes;
+    ForEachTask(2, large ? 2 : 1, [&](std::size_t i) { ahead.Prepare(i, sides[i]); });
   }
-  const std::string a = GetWorkDir() + kBackupA, b = GetWorkDir() + kBackupB;
-  if (!base::FileExists(a)) {
-    // A copy never overwrites: the work folder's files are the ones the data belong to.
-    base::CopyFile(PathA(), a, false);
-    base::CopyFile(PathB(), b, false);
-  }
-  FBackupA = std::make_unique<TVPQBackupProject>(a);
-  FBackupB = std::make_unique<TVPQBackupProject>(b);
-  // A backup is most often the side's own file: its floors are then known from the side's
-  // open, and the first run's report floors need not parse it again. A backup whose model
-  // file cannot be read is left to the report floors to refuse.
-  // Each backup unpacks its own model file to compare it, the two side by side where they are
-  // large enough to pay for a thread: they share no file and each keeps its own failure.
-  TVPQBackupProject* backups[2] = {FBackupA.get(), FBackupB.get()};
-  const bool large = sides[0].Bytes.size() + sides[1].Bytes.size() >= kBackupThreadBytes;
-  ForEachTask(2, large ? 2 : 1, [&](std::size_t i) {
-    if (!sides[i].Floors) return;
-    try {
-      backups[i]->TakeFloorsIfSame(sides[i].Bytes, *sides[i].Floors);
-    } catch (const std::exception&) {
-    }
-  });
+  // As one after the other: both copies (A's first), then A's open and B's.
+  for (const auto& stage : ahead.Refused)
+    for (const std::exception_ptr& refused : stage)
+      if (refused) std::rethrow_exception(refused);
+  FBackupA = std::move(ahead.Backups[0]);
+  FBackupB = std::move(ahead.Backups[1]);
 }
 
 TVPQBackupProject* TVPQProject::GetBackupA() {

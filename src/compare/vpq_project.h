@@ -327,12 +327,13 @@ class TVPQProject : public orva::TORVABaseProject, public IVPQProject {
   // The backups opened and compared with the sides' model files ahead of their turn, on spare
   // threads while the sides build their elements (see StartBackups).
   struct TBackupsAhead;
-  // Starts the backups ahead when the sides' model files are large enough to pay for the
-  // threads; leaves ahead idle otherwise.
+  // Says where the backups go and whether they are copied, and starts preparing them ahead
+  // when the sides' model files are large enough to pay for the threads.
   void StartBackups(const TSideModelFile (&sides)[2], TBackupsAhead& ahead) const;
-  // The backups in place (copied into the work folder first when it has none), from ahead when
-  // it was started: the same backups, the same floors taken and the same refusal.
-  void OpenBackups(const TSideModelFile (&sides)[2] = {}, TBackupsAhead* ahead = nullptr);
+  // The backups in place (copied into the work folder first when it has none), taken from
+  // ahead when it was started, else prepared here: the same backups, the same floors taken
+  // and the same refusal.
+  void OpenBackups(const TSideModelFile (&sides)[2], TBackupsAhead& ahead);
   void ReadStoredTimes();
   void LoadFloors();
   void RecheckFloors();
