@@ -570,20 +570,16 @@ void TVPQCollectCalc::RollUp() {
                                         FPool.Array(K::kNMEDOs).GetCount()));
   detail::ForEachEDO<K>(FPool, [&](TEDO& row) { rows.push_back(&row); });
   std::vector<std::string> keys(rows.size());
-  ForEachTask(rows.size() / kRollUpChunk + 1, [&](std::size_t chunk) {
-    const std::size_t end = std::min(rows.size(), (chunk + 1) * kRollUpChunk);
-    for (std::size_t i = chunk * kRollUpChunk; i < end; ++i) {
-      TEDO& row = *rows[i];
-      if (K::MergedAway(row)) continue;
-      const bool nm = row.IsNMItem;
-      // openings are told apart by name, their ids change with every drawing
-      const bool byName =
-          !nm && (IsOpeningType(row.ElementTypeID) || row.ElementTypeID == kCalcSlabHole);
-      keys[i] =
-          TVPQKeyGenerator::EntWorkKey(row.ItemKeyText, base::IntToStr(row.ElementTypeID),
-                                       row.FloorKey, byName ? K::Names(row, true) : row.EDOIDsA,
-                                       byName ? K::Names(row, false) : row.EDOIDsB, nm);
-    }
+  ForEachInChunks(rows.size(), kRollUpChunk, [&](std::size_t i) {
+    TEDO& row = *rows[i];
+    if (K::MergedAway(row)) return;
+    const bool nm = row.IsNMItem;
+    // openings are told apart by name, their ids change with every drawing
+    const bool byName =
+        !nm && (IsOpeningType(row.ElementTypeID) || row.ElementTypeID == kCalcSlabHole);
+    keys[i] = TVPQKeyGenerator::EntWorkKey(row.ItemKeyText, base::IntToStr(row.ElementTypeID),
+                                           row.FloorKey, byName ? K::Names(row, true) : row.EDOIDsA,
+                                           byName ? K::Names(row, false) : row.EDOIDsB, nm);
   });
   // An element row's rows are a chain through nextRow, from First to Last.
   constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
@@ -613,34 +609,31 @@ void TVPQCollectCalc::RollUp() {
       ents[at->second].Last = i;
     }
   }
-  ForEachTask(ents.size() / kRollUpChunk + 1, [&](std::size_t chunk) {
-    const std::size_t end = std::min(ents.size(), (chunk + 1) * kRollUpChunk);
-    for (std::size_t e = chunk * kRollUpChunk; e < end; ++e) {
-      auto ent = std::make_unique<TEnt>();
-      ent->Key = keys[ents[e].First];
-      for (std::size_t i = ents[e].First; i != kNoRow; i = nextRow[i]) {
-        TEDO& row = *rows[i];
-        if (i == ents[e].First) {
-          ent->AuditQty = row.AuditQty;
-          ent->SubmittedQty = row.SubmittedQty;
-          // The element reason reads whether the expressions agree and the element ids.
-          ent->ReasonFlag = K::SameQtyExpr(row);
-          ent->ReasonInput1 = K::ElementIDs(row, true);
-          ent->ReasonInput2 = K::ElementIDs(row, false);
-          ent->MethodMismatch = K::WorkMismatch(row);
-          ent->MatchedCodes = K::WorkCodes(row);
-        } else {
-          AddInto(*ent, row, K::kLumpSumRule && IsLumpSumItem(row.IsMeasureItem, row.Unit));
-          ent->ReasonFlag = ent->ReasonFlag && K::SameQtyExpr(row);
-          ent->ReasonInput1 = MergeIdList(ent->ReasonInput1, K::ElementIDs(row, true));
-          ent->ReasonInput2 = MergeIdList(ent->ReasonInput2, K::ElementIDs(row, false));
-          ent->MethodMismatch = ent->MethodMismatch || K::WorkMismatch(row);
-          ent->MatchedCodes = MergeCodeList(ent->MatchedCodes, K::WorkCodes(row));
-        }
-        ent->Children.push_back(&row);
+  ForEachInChunks(ents.size(), kRollUpChunk, [&](std::size_t e) {
+    auto ent = std::make_unique<TEnt>();
+    ent->Key = keys[ents[e].First];
+    for (std::size_t i = ents[e].First; i != kNoRow; i = nextRow[i]) {
+      TEDO& row = *rows[i];
+      if (i == ents[e].First) {
+        ent->AuditQty = row.AuditQty;
+        ent->SubmittedQty = row.SubmittedQty;
+        // The element reason reads whether the expressions agree and the element ids.
+        ent->ReasonFlag = K::SameQtyExpr(row);
+        ent->ReasonInput1 = K::ElementIDs(row, true);
+        ent->ReasonInput2 = K::ElementIDs(row, false);
+        ent->MethodMismatch = K::WorkMismatch(row);
+        ent->MatchedCodes = K::WorkCodes(row);
+      } else {
+        AddInto(*ent, row, K::kLumpSumRule && IsLumpSumItem(row.IsMeasureItem, row.Unit));
+        ent->ReasonFlag = ent->ReasonFlag && K::SameQtyExpr(row);
+        ent->ReasonInput1 = MergeIdList(ent->ReasonInput1, K::ElementIDs(row, true));
+        ent->ReasonInput2 = MergeIdList(ent->ReasonInput2, K::ElementIDs(row, false));
+        ent->MethodMismatch = ent->MethodMismatch || K::WorkMismatch(row);
+        ent->MatchedCodes = MergeCodeList(ent->MatchedCodes, K::WorkCodes(row));
       }
-      ents[e].Ent = std::move(ent);
+      ent->Children.push_back(&row);
     }
+    ents[e].Ent = std::move(ent);
   });
   for (auto& plan : ents) {
     FPool.Array(plan.Nm ? K::kNMEnts : K::kEnts).Add(plan.Ent.get());

@@ -241,13 +241,9 @@ void TVPQCollectCalc::BuildRelations() {
       // What each result names is read side by side (reads only), kept in the results' order.
       const auto count = static_cast<std::size_t>(std::max(0, results->Count()));
       std::vector<std::array<std::vector<TVPQRelationEdo>, 2>> edos(count);
-      ForEachTask(count / kRelationEdosChunk + 1, [&](std::size_t chunk) {
-        const std::size_t end = std::min(count, (chunk + 1) * kRelationEdosChunk);
-        for (std::size_t i = chunk * kRelationEdosChunk; i < end; ++i) {
-          auto result = results->GetItem(static_cast<int>(i));
-          edos[i] = {RelationEdos(result->GetItemA().get()),
-                     RelationEdos(result->GetItemB().get())};
-        }
+      ForEachInChunks(count, kRelationEdosChunk, [&](std::size_t i) {
+        auto result = results->GetItem(static_cast<int>(i));
+        edos[i] = {RelationEdos(result->GetItemA().get()), RelationEdos(result->GetItemB().get())};
       });
       for (auto& pair : edos) saved->AddPair(std::move(pair[0]), std::move(pair[1]));
     }
@@ -282,12 +278,9 @@ void TVPQCollectCalc::RecordRoomFinishes() {
     // the rooms are then recorded in the container's order.
     const auto count = static_cast<std::size_t>(std::max(0, container->Count()));
     std::vector<char> isRoom(count, 0);
-    ForEachTask(count / kRoomScanChunk + 1, [&](std::size_t chunk) {
-      const std::size_t end = std::min(count, (chunk + 1) * kRoomScanChunk);
-      for (std::size_t i = chunk * kRoomScanChunk; i < end; ++i) {
-        auto element = container->GetItem(static_cast<int>(i));
-        isRoom[i] = element && element->GetElementTypeID() == kRunRoomType;
-      }
+    ForEachInChunks(count, kRoomScanChunk, [&](std::size_t i) {
+      auto element = container->GetItem(static_cast<int>(i));
+      isRoom[i] = element && element->GetElementTypeID() == kRunRoomType;
     });
     for (std::size_t i = 0; i < count; ++i) {
       if (!isRoom[i]) continue;

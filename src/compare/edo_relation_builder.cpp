@@ -431,12 +431,9 @@ std::unique_ptr<TORVACompareResultContainer> TRelationRun::Run(
   // ready for several threads), a chunk a task. The code of each floor is then read once.
   const auto countB = static_cast<std::size_t>(std::max(0, FB->Count()));
   std::vector<std::optional<std::int32_t>> floorsB(countB);
-  ForEachTask(countB / kFloorReadChunk + 1, FConcurrent ? RunThreadCount() : 1,
-              [&](std::size_t chunk) {
-                const std::size_t end = std::min(countB, (chunk + 1) * kFloorReadChunk);
-                for (std::size_t i = chunk * kFloorReadChunk; i < end; ++i)
-                  if (auto b = FB->GetItem(static_cast<int>(i))) floorsB[i] = b->GetFloorID();
-              });
+  ForEachInChunks(countB, kFloorReadChunk, FConcurrent ? RunThreadCount() : 1, [&](std::size_t i) {
+    if (auto b = FB->GetItem(static_cast<int>(i))) floorsB[i] = b->GetFloorID();
+  });
   auto codes = std::make_shared<std::unordered_map<std::int32_t, std::string>>();
   for (std::size_t i = 0; i < countB; ++i)
     if (floorsB[i] && !codes->contains(*floorsB[i]))

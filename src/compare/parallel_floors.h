@@ -55,6 +55,20 @@ void ForEachTask(std::size_t count, const std::function<void(std::size_t)>& work
 // As above on at most the given number of threads (for work inside a task that already runs
 // beside others).
 void ForEachTask(std::size_t count, int threads, const std::function<void(std::size_t)>& work);
+// Calls each(i) for every i in [0, count), chunk indices in a row to a task of ForEachTask on
+// at most the given number of threads: for passes over many elements, each a small piece of
+// work.
+template <class TEach>
+void ForEachInChunks(std::size_t count, std::size_t chunk, int threads, const TEach& each) {
+  ForEachTask(count / chunk + 1, threads, [&](std::size_t task) {
+    const std::size_t end = std::min(count, (task + 1) * chunk);
+    for (std::size_t i = task * chunk; i < end; ++i) each(i);
+  });
+}
+template <class TEach>
+void ForEachInChunks(std::size_t count, std::size_t chunk, const TEach& each) {
+  ForEachInChunks(count, chunk, RunThreadCount(), each);
+}
 
 // Sorts as std::stable_sort does, on the run's threads when the list is long: pieces in a row
 // are sorted side by side, then neighbouring pieces merge in pairs (a merge takes the earlier
