@@ -59,6 +59,11 @@ bool IsAscii(std::string_view bytes) noexcept {
   return true;
 }
 
+// Whether a text fits a short text's cell: at most 255 bytes once in GBK.
+bool FitsShortText(std::string_view text) {
+  return text.size() <= 255 || base::GbkLength(text) <= 255;
+}
+
 // Stores the UTF-8 form of a text's GBK bytes in its cell, converted straight into the
 // column when the cell is empty (as in every new row), else through scratch; false, with
 // nothing stored, when keep refuses the converted text.
@@ -221,10 +226,7 @@ template <bool Fresh>
     case TCellOp::ShortText: {
       const auto length = in.Get<std::uint8_t>("short string length");
       const std::string_view bytes = in.Bytes(length, "short string");
-      const auto fits = [](std::string_view text) {
-        return text.size() <= 255 || base::GbkLength(text) <= 255;
-      };
-      if (!StoreGbkText<Fresh>(column, slot, bytes, scratch, fits)) {
+      if (!StoreGbkText<Fresh>(column, slot, bytes, scratch, FitsShortText)) {
         in.Unread(2 + static_cast<std::size_t>(length));  // refused there, with its message
         return false;
       }
@@ -313,10 +315,7 @@ std::size_t TTable::ReadFreshCells(TCursor& in, std::uint32_t slot,
           const std::size_t length = static_cast<std::uint8_t>(cell[0]);
           if (flags != 0 || pos + 2 + length > ready) break;
           const std::string_view bytes(cell + 1, length);
-          const auto fits = [](std::string_view text) {
-            return text.size() <= 255 || base::GbkLength(text) <= 255;
-          };
-          if (!StoreGbkText<true>(columns[f], slot, bytes, scratch, fits)) break;
+          if (!StoreGbkText<true>(columns[f], slot, bytes, scratch, FitsShortText)) break;
           columns[f].ClearNewCellFlags(slot);
           pos += 2 + length;
           continue;
@@ -491,10 +490,10 @@ bool TTable::LoadRecordsInPlace(base::TStream& stream) {
       if (fresh) f = ReadFreshCells(in, slot, ops, scratch, f);
       std::shared_ptr<TRecord> record;  // made only for a cell the general reader takes
       for (; f < ops.size(); ++f) {
+        const bool freshCell = fresh && !record;
         if (ops[f] != TCellOp::Other &&
-            (record ? ReadCellInPlace<false>(in, slot, static_cast<int>(f), ops[f], scratch)
-                    : fresh ? ReadCellInPlace<true>(in, slot, static_cast<int>(f), ops[f], scratch)
-                            : ReadCellInPlace<false>(in, slot, static_cast<int>(f), ops[f], scratch)))
+            (freshCell ? ReadCellInPlace<true>(in, slot, static_cast<int>(f), ops[f], scratch)
+                       : ReadCellInPlace<false>(in, slot, static_cast<int>(f), ops[f], scratch)))
           continue;
         // The general reader may write more than its cell: the row is fresh no longer.
         in.Sync();
