@@ -32,6 +32,23 @@ constexpr int kWall = 0;
 constexpr int kOneByOne = -1;
 constexpr char kInjected[] = "injected failure";
 
+// The pair's bill quantity rows and bill work rows, as the analyzer builds them: key and both
+// sides' quantities.
+std::vector<std::string> BuiltBillRows(TVPQEDOAnalyzer& by, const TVPQAdapterList& a,
+                                       const TVPQAdapterList& b) {
+  std::vector<std::string> seen;
+  for (const auto& r : by.BuildQtyCompareRows(true, a, b))
+    seen.push_back(r.QtyKey + "|" + std::to_string(r.AuditQty) + "/" +
+                   std::to_string(r.SubmittedQty));
+  TVPQDynArrayWapper rows(TVPQWorkQtyKind::EDOBQ, true);
+  by.BuildBillCompare(a, b, rows);
+  for (std::int32_t i = 0; i < rows.GetCount(); ++i) {
+    const auto& r = *rows.Item<TVPQEDOCompareBQWorkQtyRecord>(i);
+    seen.push_back(r.Key + "|" + std::to_string(r.AuditQty) + "/" + std::to_string(r.SubmittedQty));
+  }
+  return seen;
+}
+
 // An element whose floor count cannot be read: the evaluation of its result fails.
 class TFailingAdapter : public TVPQEdoAdapter {
  public:
@@ -201,20 +218,7 @@ TEST_F(ParallelEvaluation, RecordsReadAheadServeOneBuildAndTheStoreTheNext) {
     a.push_back(containerA->GetItem(i));
     b.push_back(containerB->GetItem(i));
   }
-  auto build = [&] {
-    std::vector<std::string> seen;
-    for (const auto& r : analyzer.BuildQtyCompareRows(true, a, b))
-      seen.push_back(r.QtyKey + "|" + std::to_string(r.AuditQty) + "/" +
-                     std::to_string(r.SubmittedQty));
-    TVPQDynArrayWapper rows(TVPQWorkQtyKind::EDOBQ, true);
-    analyzer.BuildBillCompare(a, b, rows);
-    for (std::int32_t i = 0; i < rows.GetCount(); ++i) {
-      const auto& r = *rows.Item<TVPQEDOCompareBQWorkQtyRecord>(i);
-      seen.push_back(r.Key + "|" + std::to_string(r.AuditQty) + "/" +
-                     std::to_string(r.SubmittedQty));
-    }
-    return seen;
-  };
+  auto build = [&] { return BuiltBillRows(analyzer, a, b); };
   const std::vector<std::string> unread = build();
   ASSERT_GT(unread.size(), 4u);
   const TVPQGroupPair pair{&a, &b};
@@ -242,20 +246,7 @@ TEST_F(ParallelEvaluation, ReadingAheadBesideAWorkerReadsTheSameParts) {
     (i < 4 ? a1 : a2).push_back(containerA->GetItem(i));
     (i < 4 ? b1 : b2).push_back(containerB->GetItem(i));
   }
-  auto build = [](TVPQEDOAnalyzer& by, const TVPQAdapterList& a, const TVPQAdapterList& b) {
-    std::vector<std::string> seen;
-    for (const auto& r : by.BuildQtyCompareRows(true, a, b))
-      seen.push_back(r.QtyKey + "|" + std::to_string(r.AuditQty) + "/" +
-                     std::to_string(r.SubmittedQty));
-    TVPQDynArrayWapper rows(TVPQWorkQtyKind::EDOBQ, true);
-    by.BuildBillCompare(a, b, rows);
-    for (std::int32_t i = 0; i < rows.GetCount(); ++i) {
-      const auto& r = *rows.Item<TVPQEDOCompareBQWorkQtyRecord>(i);
-      seen.push_back(r.Key + "|" + std::to_string(r.AuditQty) + "/" +
-                     std::to_string(r.SubmittedQty));
-    }
-    return seen;
-  };
+  const auto build = BuiltBillRows;
   const std::vector<std::string> unread1 = build(analyzer, a1, b1);
   const std::vector<std::string> unread2 = build(analyzer, a2, b2);
   ASSERT_GT(unread1.size(), 4u);
