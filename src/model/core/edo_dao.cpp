@@ -108,6 +108,7 @@ class TLoader {
     TMXTZEBLoadDAO::TContext plain;
     plain.FallbackClass = FContext.FallbackClass;
     plain.PropSchema = FContext.PropSchema;
+    plain.TypeTables = FContext.TypeTables;
     return TMXTZEBLoadDAO::CreateEDO(compositeRow, nullptr, plain);
   }
 
@@ -145,7 +146,10 @@ const TMXTShapeHooks& GetShapeHooks() {
 void TMXTZEBLoadDAO::LoadEDOs(const zeb::IZEBView& view, const TContext& context,
                               TMXTLoadReport& report) {
   if (view.Count() == 0) return;
-  TLoader loader(context, nullptr);
+  TMXTEDOTypeTables types(context.PropSchema);
+  TContext withTypes = context;
+  if (!withTypes.TypeTables) withTypes.TypeTables = &types;
+  TLoader loader(withTypes, nullptr);
   for (int i = 0; i < view.Count(); ++i) {
     TRow row = view.Item(i);
     try {
@@ -158,7 +162,10 @@ void TMXTZEBLoadDAO::LoadEDOs(const zeb::IZEBView& view, const TContext& context
 
 void TMXTZEBLoadDAO::LoadRows(const std::vector<TRow>& rows, const TContext& context) {
   TRowFinder finder(rows);
-  TLoader loader(context, &finder);
+  TMXTEDOTypeTables types(context.PropSchema);
+  TContext withTypes = context;
+  if (!withTypes.TypeTables) withTypes.TypeTables = &types;
+  TLoader loader(withTypes, &finder);
   for (const auto& row : rows) loader.LoadRow(row);
 }
 
@@ -176,7 +183,10 @@ TMXTElementDrawObj* TMXTZEBLoadDAO::CreateEDO(const TRow& row, TMXTElementDrawOb
   if (!elementRow)
     MXTException::RaiseMXTError(
         "element row of element " + std::to_string(row->ID()) + " not found", -1);
-  auto propValues = std::make_shared<TMXTZEBEDOPropValues>(row, elementRow, context.PropSchema);
+  auto propValues =
+      context.TypeTables && context.TypeTables->PropSchema() == context.PropSchema
+          ? std::make_shared<TMXTZEBEDOPropValues>(row, elementRow, *context.TypeTables)
+          : std::make_shared<TMXTZEBEDOPropValues>(row, elementRow, context.PropSchema);
 
   std::unique_ptr<TMXTShape> shape;
   if (Hooks().Read) {

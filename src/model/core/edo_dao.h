@@ -34,6 +34,7 @@ namespace mxt {
 class TMXTMultiPolygon2dEx;
 class TMXTZEBDataSource;
 struct TMXTEDOClass;
+class TMXTEDOTypeTables;
 
 // Called for lintels while lintel offsets are being derived: (parent, property values,
 // shape).
@@ -87,6 +88,9 @@ class TMXTZEBLoadDAO {
     const TMXTEDOClass* FallbackClass = nullptr;
     // The private-property schema the elements' values read their PropData with.
     std::shared_ptr<zeb::IZEBDatabase> PropSchema;
+    // The element types' tables over PropSchema, found once for a load of many rows; nil:
+    // each element finds its own.
+    TMXTEDOTypeTables* TypeTables = nullptr;
   };
 
   // Builds every row of the view, parents first; a row that fails is recorded in the report

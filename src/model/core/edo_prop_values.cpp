@@ -93,12 +93,85 @@ TMXTZEBEDOPropValues::TMXTZEBEDOPropValues(std::shared_ptr<zeb::IZEBRecord> edoR
   }
 }
 
+TMXTZEBEDOPropValues::TMXTZEBEDOPropValues(std::shared_ptr<zeb::IZEBRecord> edoRow,
+                                           std::shared_ptr<zeb::IZEBRecord> elementRow,
+                                           TMXTEDOTypeTables& types)
+    : FEDORow(std::move(edoRow)),
+      FElementRow(std::move(elementRow)),
+      FPropSchema(types.PropSchema()) {
+  if (!FEDORow) throw base::Exception("属性值缺少图元记录");
+  SetNotifyEnabled(true);
+  const TMXTEDOTypeTables::TEntry* type = FElementRow ? types.Of(*FElementRow) : nullptr;
+  if (!type) {
+    FetchElementRows();
+  } else {
+    FetchElementRows(*type);
+  }
+  if (!FEDORow->HasField("PropData") || FEDORow->IsNull("PropData")) {
+    ResetPropData();
+  } else if (!type) {
+    if ((FPrivate = NewPrivateRecord())) LoadPropData(*FPrivate);
+  } else if (FPropSchema && type->PrivateTable) {
+    {
+      const auto lock = MXTPropValuesIntf::LockSchema(FPropSchema.get());
+      FPrivate = type->PrivateTable->NewRecord();
+    }
+    if (FPrivate) LoadPropData(*FPrivate);
+  }
+}
+
 TMXTZEBEDOPropValues::~TMXTZEBEDOPropValues() = default;
 
 void TMXTZEBEDOPropValues::FetchElementRows() {
   auto rows = MXTModelDBUtils::GetElementPropRecords(FElementRow);
   FGeoRow = rows[1];
   FMXTRow = rows[2];
+}
+
+void TMXTZEBEDOPropValues::FetchElementRows(const TMXTEDOTypeTables::TEntry& type) {
+  const std::int32_t id = FElementRow->ID();
+  auto rowOf = [id](const std::shared_ptr<zeb::IZEBTable>& table) {
+    return table && table->HasField("ElementID") ? table->Locate("ElementID", base::Variant(id))
+                                                 : nullptr;
+  };
+  FGeoRow = rowOf(type.Geo);
+  FMXTRow = rowOf(type.Mxt);
+}
+
+// ---- the tables of element types ----
+
+TMXTEDOTypeTables::TMXTEDOTypeTables(std::shared_ptr<zeb::IZEBDatabase> propSchema)
+    : FPropSchema(std::move(propSchema)) {}
+
+TMXTEDOTypeTables::~TMXTEDOTypeTables() = default;
+
+const TMXTEDOTypeTables::TEntry* TMXTEDOTypeTables::Of(const zeb::IZEBRecord& element) {
+  if (element.IsDetached() || element.IsDeleted()) return nullptr;
+  const int typeField = element.FieldIndex("ElementTypeID");
+  if (typeField < 0 || element.IsNull(typeField)) return nullptr;
+  auto table = element.Table();
+  auto database = table ? table->Database() : nullptr;
+  if (!database) return nullptr;
+  if (!FDatabase) {
+    FDatabase = database;
+  } else if (FDatabase != database) {
+    return nullptr;
+  }
+  const std::int32_t typeID = element.GetAsInteger(typeField);
+  if (auto found = FEntries.find(typeID); found != FEntries.end()) return &found->second;
+  // As each element finds them: its type by reference, the tables by the type's code.
+  TEntry entry;
+  std::string code;
+  if (auto type = element.Ref("~ElementTypeID")) code = type->GetAsString("Code");
+  if (!code.empty()) {
+    entry.Geo = database->TableByName(MXTModelDBUtils::GeoTableName(code));
+    entry.Mxt = database->TableByName(MXTModelDBUtils::MxtTableName(code));
+    if (FPropSchema) {
+      const auto lock = MXTPropValuesIntf::LockSchema(FPropSchema.get());
+      entry.PrivateTable = FPropSchema->TableByName(code);
+    }
+  }
+  return &FEntries.emplace(typeID, std::move(entry)).first->second;
 }
 
 std::string TMXTZEBEDOPropValues::PrivateTableName() const {
@@ -224,9 +297,10 @@ void TMXTZEBEDOPropValues::SavePropData(zeb::IZEBRecord& record) {
 
 void TMXTZEBEDOPropValues::LoadPropData(zeb::IZEBRecord& record) {
   try {
-    base::TMemoryStream stream;
-    MXTCommonUtils::BlobToStream(FEDORow->GetValue("PropData"), stream);
-    stream.SetPosition(0);
+    // Read from the bytes the row's value holds, not from copies of them.
+    const base::Variant blob = FEDORow->GetValue("PropData");
+    base::TMemoryStream stream =
+        blob.IsNullOrEmpty() ? base::TMemoryStream() : base::TMemoryStream::View(blob.AsBytes());
     zeb::TZEBRecordStreamBuilder::ReadFields(stream, record, true);
   } catch (const std::exception&) {
     // A damaged blob keeps what was read; the element stays usable and its container lists

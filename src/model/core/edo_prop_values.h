@@ -11,7 +11,9 @@
 // Changes are reported to the owner (the element) through TMXTUpdateAbleObject::Changed
 // with this object as sender and a TMXTPropValuesArgv as data.
 
+#include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "model/core/prop_values_intf.h"
@@ -24,6 +26,34 @@ class IZEBTable;
 
 namespace mxt {
 
+// What the property values of an element type's elements need of its tables, found once per
+// type by a load that builds many elements (each element would otherwise find its type's
+// code and three tables by name): the type's _GEO and _MXT tables in the element rows'
+// database and its private-property schema table. One load of one model owns it, on the
+// load's thread; the types and tables do not change while it lives.
+class TMXTEDOTypeTables {
+ public:
+  // propSchema: as for TMXTZEBEDOPropValues.
+  explicit TMXTEDOTypeTables(std::shared_ptr<zeb::IZEBDatabase> propSchema);
+  ~TMXTEDOTypeTables();
+  TMXTEDOTypeTables(const TMXTEDOTypeTables&) = delete;
+  TMXTEDOTypeTables& operator=(const TMXTEDOTypeTables&) = delete;
+
+  struct TEntry {
+    std::shared_ptr<zeb::IZEBTable> Geo, Mxt;      // nil where the model has none
+    std::shared_ptr<zeb::IZEBTable> PrivateTable;  // nil without a private-property table
+  };
+  // The entry of an element row's type; nil for a row no entry answers for (detached,
+  // deleted, without a type, or of another database than the rows asked before).
+  const TEntry* Of(const zeb::IZEBRecord& element);
+  const std::shared_ptr<zeb::IZEBDatabase>& PropSchema() const { return FPropSchema; }
+
+ private:
+  std::shared_ptr<zeb::IZEBDatabase> FPropSchema;
+  std::shared_ptr<zeb::IZEBDatabase> FDatabase;
+  std::unordered_map<std::int32_t, TEntry> FEntries;  // by ElementTypeID
+};
+
 class TMXTZEBEDOPropValues : public TMXTUpdateAbleObject, public IPropValues {
  public:
   // edoRow must not be nil; elementRow may be. propSchema: the first database of the
@@ -31,6 +61,10 @@ class TMXTZEBEDOPropValues : public TMXTUpdateAbleObject, public IPropValues {
   TMXTZEBEDOPropValues(std::shared_ptr<zeb::IZEBRecord> edoRow,
                        std::shared_ptr<zeb::IZEBRecord> elementRow,
                        std::shared_ptr<zeb::IZEBDatabase> propSchema = nullptr);
+  // The same, for an element row that is the one the EDO row's ElementID names, with the
+  // type's tables taken from `types` (and its private-property schema).
+  TMXTZEBEDOPropValues(std::shared_ptr<zeb::IZEBRecord> edoRow,
+                       std::shared_ptr<zeb::IZEBRecord> elementRow, TMXTEDOTypeTables& types);
   ~TMXTZEBEDOPropValues() override;
 
   std::shared_ptr<zeb::IZEBField> FindField(std::string_view name) const override;
@@ -107,6 +141,7 @@ class TMXTZEBEDOPropValues : public TMXTUpdateAbleObject, public IPropValues {
   // The element type's code, which names its private-property table; empty without one.
   std::string PrivateTableName() const;
   void FetchElementRows();
+  void FetchElementRows(const TMXTEDOTypeTables::TEntry& type);
   void InitPropDataFromElement(zeb::IZEBRecord& record);
   void StorePropDataBlob(const base::Variant& blob);
 

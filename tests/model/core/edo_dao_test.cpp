@@ -126,6 +126,31 @@ TEST_F(EDODAOTest, ShapesReadTheBytesOfTheirOwnRows) {
   EXPECT_EQ(FailedIDs(), (std::vector<std::int32_t>{30}));
 }
 
+// A load finds each type's tables once for all its elements: elements of one type still read
+// their own rows and private values, and a type without a private-property table has none.
+TEST_F(EDODAOTest, ElementsOfOneTypeReadTheirOwnRowsAndPrivateValues) {
+  Source.PropSchema = PropSchema();
+  auto first = Add(1, 0), door = Add(2, 4), second = Add(3, 0);
+  PropValuesOf(first, Source.PropSchema)->SetPrivateValue("Grade", 41, false);
+  PropValuesOf(second, Source.PropSchema)->SetPrivateValue("Grade", 42, false);
+  DAO->LoadAll("");
+  ASSERT_TRUE(FailedIDs().empty());
+  for (const auto& [rows, grade] : {std::pair{&first, 41}, std::pair{&second, 42}}) {
+    SCOPED_TRACE(grade);
+    auto values = EDOOf(*rows)->GetPropValues();
+    ASSERT_NE(values->GetGeoRecord(), nullptr);
+    ASSERT_NE(values->GetMXTRecord(), nullptr);
+    EXPECT_TRUE(values->GetGeoRecord()->IsSame(*rows->Geo));
+    EXPECT_TRUE(values->GetMXTRecord()->IsSame(*rows->Mxt));
+    EXPECT_EQ(values->GetInteger("Grade"), grade);
+  }
+  auto doorValues = EDOOf(door)->GetPropValues();
+  ASSERT_NE(doorValues->GetGeoRecord(), nullptr);
+  EXPECT_TRUE(doorValues->GetGeoRecord()->IsSame(*door.Geo));
+  EXPECT_EQ(doorValues->GetMXTRecord(), nullptr);
+  EXPECT_EQ(doorValues->GetPropDataRecord(), nullptr);
+}
+
 TEST_F(EDODAOTest, CompositeMemberBuildsItsCompositeOnTheSpot) {
   auto member = Add(1, 78);
   auto composite = Add(2, 51);

@@ -218,6 +218,45 @@ TEST_F(PropValuesTest, DamagedBlobIsReportedAndKeepsTheObjectUsable) {
   EXPECT_EQ(pv->GetFloat("Thickness"), 240.0);
 }
 
+// A load finds each type's tables once for all its elements: every element still gets its own
+// _GEO and _MXT rows and its own private values, and none where its type has no table.
+TEST_F(PropValuesTest, TypeTablesFoundOnceGiveEachElementWhatItFindsAlone) {
+  auto second = AddElement(*Model, 2, 0, 1, "Q2");
+  PropValuesOf(Wall, Schema)->SetPrivateValue("Grade", 35, false);
+  PropValuesOf(second, Schema)->SetPrivateValue("Grade", 36, false);
+  auto fresh = AddElement(*Model, 3, 0, 2, "Q3");  // no blob yet: made from the element
+  auto door = AddElement(*Model, 4, 4, 1, "M1");   // _GEO only, no private-property table
+  auto beam = AddElement(*Model, 5, 15, 1, "L1");  // a type without any table
+  auto same = [](const std::shared_ptr<zeb::IZEBRecord>& a,
+                 const std::shared_ptr<zeb::IZEBRecord>& b) {
+    return a && b ? a->IsSame(*b) : a == b;
+  };
+  auto text = [](const TMXTZEBEDOPropValues& values, const char* name) {
+    return values.HasField(name) ? values.GetString(name) : std::string("(none)");
+  };
+  TMXTEDOTypeTables types(Schema);
+  for (const TElementRows* rows : {&Wall, &door, &second, &beam, &fresh, &Wall}) {
+    SCOPED_TRACE(rows->Element->GetAsString("Description"));
+    auto alone = PropValuesOf(*rows, Schema);
+    auto shared = std::make_shared<TMXTZEBEDOPropValues>(rows->EDO, rows->Element, types);
+    EXPECT_TRUE(same(shared->GetGeoRecord(), rows->Geo));
+    EXPECT_TRUE(same(shared->GetMXTRecord(), rows->Mxt));
+    EXPECT_TRUE(same(shared->GetGeoRecord(), alone->GetGeoRecord()));
+    ASSERT_EQ(shared->GetPropDataRecord() == nullptr, alone->GetPropDataRecord() == nullptr);
+    for (const char* name : {"Grade", "Thickness", "Width", "Description"})
+      EXPECT_EQ(text(*shared, name), text(*alone, name)) << name;
+  }
+  EXPECT_EQ(std::make_shared<TMXTZEBEDOPropValues>(second.EDO, second.Element, types)
+                ->GetInteger("Grade"),
+            36);
+  EXPECT_NE(
+      std::make_shared<TMXTZEBEDOPropValues>(Wall.EDO, Wall.Element, types)->GetPropDataRecord(),
+      nullptr);
+  EXPECT_EQ(
+      std::make_shared<TMXTZEBEDOPropValues>(door.EDO, door.Element, types)->GetPropDataRecord(),
+      nullptr);
+}
+
 TEST_F(PropValuesTest, SetElementRecordMovesTheRowToTheOtherElement) {
   auto pv = PropValuesOf(Wall);
   auto other = AddElement(*Model, 2, 0, 2, "Q2");
