@@ -539,6 +539,8 @@ void TVPQCollectCalc::RollUp() {
   using TItem = typename K::TItem;
   for (auto which : {K::kEnts, K::kNMEnts, K::kFloors, K::kNMFloors, K::kItems})
     FPool.Array(which).Clear();
+  // Element rows are made here by key of their own and not looked up by it meanwhile.
+  for (auto which : {K::kEnts, K::kNMEnts}) FPool.Array(which).DeferKeyIndex();
 
   // One progress step per row of each level; the modelled set first, then table input.
   std::int32_t position = 0;
