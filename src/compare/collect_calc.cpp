@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "base/format.h"
@@ -539,6 +539,8 @@ void TVPQCollectCalc::RollUp() {
   using TItem = typename K::TItem;
   for (auto which : {K::kEnts, K::kNMEnts, K::kFloors, K::kNMFloors, K::kItems})
     FPool.Array(which).Clear();
+  // Element rows are made here by key of their own and not looked up by it meanwhile.
+  for (auto which : {K::kEnts, K::kNMEnts}) FPool.Array(which).DeferKeyIndex();
 
   // One progress step per row of each level; the modelled set first, then table input.
   std::int32_t position = 0;
@@ -570,6 +572,11 @@ void TVPQCollectCalc::RollUp() {
                                         FPool.Array(K::kNMEDOs).GetCount()));
   detail::ForEachEDO<K>(FPool, [&](TEDO& row) { rows.push_back(&row); });
   std::vector<std::string> keys(rows.size());
+  // With each key, what the pass in row order below needs of its row (0: merged away, else 1
+  // plus whether it is table input) and the key's hash: that pass reads neither the rows nor
+  // the texts of keys unlike its own.
+  std::vector<std::uint8_t> sets(rows.size(), 0);
+  std::vector<std::size_t> hashes(rows.size(), 0);
   ForEachInChunks(rows.size(), kRollUpChunk, [&](std::size_t i) {
     TEDO& row = *rows[i];
     if (K::MergedAway(row)) return;
@@ -580,6 +587,8 @@ void TVPQCollectCalc::RollUp() {
     keys[i] = TVPQKeyGenerator::EntWorkKey(row.ItemKeyText, base::IntToStr(row.ElementTypeID),
                                            row.FloorKey, byName ? K::Names(row, true) : row.EDOIDsA,
                                            byName ? K::Names(row, false) : row.EDOIDsB, nm);
+    sets[i] = nm ? 2 : 1;
+    hashes[i] = std::hash<std::string_view>{}(keys[i]);
   });
   // An element row's rows are a chain through nextRow, from First to Last.
   constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
@@ -591,22 +600,32 @@ void TVPQCollectCalc::RollUp() {
   std::vector<TEntPlan> ents;
   ents.reserve(rows.size());
   std::vector<std::size_t> nextRow(rows.size(), kNoRow);
-  std::unordered_map<std::string_view, std::size_t> entOfKey[2];
-  entOfKey[0].reserve(rows.size());
+  // The element rows by key and set: open addressing over the keys' hashes, each slot the
+  // element row's index plus one (0: free), at most half of the slots taken.
+  std::size_t slotCount = 16;
+  while (slotCount < 2 * rows.size()) slotCount *= 2;
+  std::vector<std::size_t> slots(slotCount, 0);
+  const std::size_t mask = slotCount - 1;
   const std::int32_t modelledRows = FPool.Array(K::kEDOs).GetCount();
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const auto index = static_cast<std::int32_t>(i);
     const bool nmSet = modelledRows <= index;
     tick(nmSet ? K::kNMEDOs : K::kEDOs, nmSet ? index - modelledRows : index, "(%d/%d)图元",
          "(%d/%d)非建模构件", nmSet);
-    if (K::MergedAway(*rows[i])) continue;
-    const bool nm = rows[i]->IsNMItem;
-    const auto [at, fresh] = entOfKey[nm ? 1 : 0].try_emplace(keys[i], ents.size());
-    if (fresh) {
-      ents.push_back({nm, i, i, nullptr});
-    } else {
-      nextRow[ents[at->second].Last] = i;
-      ents[at->second].Last = i;
+    if (sets[i] == 0) continue;
+    const bool nm = sets[i] == 2;
+    for (std::size_t slot = hashes[i] & mask;; slot = (slot + 1) & mask) {
+      if (slots[slot] == 0) {
+        slots[slot] = ents.size() + 1;
+        ents.push_back({nm, i, i, nullptr});
+        break;
+      }
+      TEntPlan& ent = ents[slots[slot] - 1];
+      if (ent.Nm == nm && hashes[ent.First] == hashes[i] && keys[ent.First] == keys[i]) {
+        nextRow[ent.Last] = i;
+        ent.Last = i;
+        break;
+      }
     }
   }
   ForEachInChunks(ents.size(), kRollUpChunk, [&](std::size_t e) {
@@ -645,12 +664,18 @@ void TVPQCollectCalc::RollUp() {
   for (auto which : {K::kEnts, K::kNMEnts}) {
     auto& ents = FPool.Array(which);
     const bool nm = which == K::kNMEnts;
+    // the elements of one item on one floor pair share the floor row: the keys are made side
+    // by side, the floor rows then in the elements' order
+    std::vector<std::string> floorKeys(static_cast<std::size_t>(ents.GetCount()));
+    ForEachInChunks(floorKeys.size(), kRollUpChunk, [&](std::size_t i) {
+      const auto& edo = FirstEDO(*ents.template Item<TEnt>(static_cast<std::int32_t>(i)));
+      floorKeys[i] = TVPQKeyGenerator::FloorWorkKey(edo.ItemKeyText, edo.FloorKey, nm);
+    });
     for (std::int32_t i = 0; i < ents.GetCount(); ++i) {
       tick(which, i, "(%d/%d)建模构件", "(%d/%d)非建模构件", nm);
       auto& ent = *ents.template Item<TEnt>(i);
       const auto& edo = FirstEDO(ent);
-      // the elements of one item on one floor pair share the floor row
-      const std::string key = TVPQKeyGenerator::FloorWorkKey(edo.ItemKeyText, edo.FloorKey, nm);
+      const std::string& key = floorKeys[static_cast<std::size_t>(i)];
       bool made = false;
       auto& floor = ParentOf<TFloor>(FPool.Array(nm ? K::kNMFloors : K::kFloors), key, made);
       if (made) {

@@ -97,6 +97,14 @@ class TPoolSnapshot {
   std::vector<TVPQEDOCompareQtyRecordDynArray> FGroups[2];
 };
 
+// The type of the first element of an item's group; -1 for an item without elements.
+std::int32_t FirstElementType(const IORVAPQCompareItem* item) {
+  if (const auto* edoItem = dynamic_cast<const IORVAPQEDOCompareItem*>(item))
+    if (const auto& adapters = edoItem->GetAdapters(); !adapters.empty())
+      return adapters.front()->GetElementTypeID();
+  return -1;
+}
+
 std::vector<TVPQRelationEdo> RelationEdos(const IORVAPQCompareItem* item) {
   std::vector<TVPQRelationEdo> edos;
   if (const auto* edoItem = dynamic_cast<const IORVAPQEDOCompareItem*>(item))
@@ -238,14 +246,18 @@ void TVPQCollectCalc::BuildRelations() {
         },
         FProgress, *FFloors, &unfinished);
     if (auto* saved = FPool.SavedRelation()) {
-      // What each result names is read side by side (reads only), kept in the results' order.
+      // What each result names is read side by side (reads only), kept in the results' order;
+      // only the pairs the relation counts (rooms and finishes) are read and handed to it.
       const auto count = static_cast<std::size_t>(std::max(0, results->Count()));
       std::vector<std::array<std::vector<TVPQRelationEdo>, 2>> edos(count);
       ForEachInChunks(count, kRelationEdosChunk, [&](std::size_t i) {
         auto result = results->GetItem(static_cast<int>(i));
-        edos[i] = {RelationEdos(result->GetItemA().get()), RelationEdos(result->GetItemB().get())};
+        const IORVAPQCompareItem *a = result->GetItemA().get(), *b = result->GetItemB().get();
+        if (TVPQSavedEDOCompareRelation::CountsPair(FirstElementType(a), FirstElementType(b)))
+          edos[i] = {RelationEdos(a), RelationEdos(b)};
       });
-      for (auto& pair : edos) saved->AddPair(std::move(pair[0]), std::move(pair[1]));
+      for (auto& pair : edos)
+        if (!pair[0].empty()) saved->AddPair(pair[0], pair[1]);
     }
   } catch (...) {
     ShiftContainer(-FProject->GetOriginOffset(), elementsA, FProgress);

@@ -340,6 +340,10 @@ void TVPQEDOCompareResult::EvaluateAll(TORVACompareResultContainer& results,
     results.EvaluateAll(progress);
     return;
   }
+  // The drawn-element rows are looked up by key only after they are sorted, if at all:
+  // indexing each one as it is handed over would be work thrown away with the sort.
+  for (auto which : {TVPQPoolArray::EDOBill, TVPQPoolArray::EDONorm})
+    pool.Array(which).DeferKeyIndex();
   if (RunThreadCount() <= 1) {
     // One after another on this thread, over tables that stay as they are meanwhile.
     const TVPQEDOAnalyzer::TKeptLookups lookups(pool.GetEDOAnalyzer());

@@ -103,7 +103,7 @@ std::int32_t TVPQDynArrayWapper::AddPointer(void* record, bool keyed, std::strin
     FCapacity = capacity;
   }
   if (keyed) {
-    FKeys.Add(KeyOf(FKind, record), FCount);
+    if (!FKeysPutOff.load(std::memory_order_relaxed)) FKeys.Add(KeyOf(FKind, record), FCount);
   } else if (!key.empty()) {
     FKeys.Add(key, FCount);
   }
@@ -116,9 +116,22 @@ void TVPQDynArrayWapper::Free(void* record) const noexcept {
 }
 
 void TVPQDynArrayWapper::EndUpdate() {
-  if (FUpdateCount == 0 || --FUpdateCount > 0 || FKind == TVPQWorkQtyKind::Raw) return;
+  if (FUpdateCount == 0 || --FUpdateCount > 0) return;
+  DeferKeyIndex();
+}
+
+void TVPQDynArrayWapper::DeferKeyIndex() {
+  if (FKind == TVPQWorkQtyKind::Raw) return;
+  FKeys.Clear();
+  FKeysPutOff.store(true, std::memory_order_release);
+}
+
+void TVPQDynArrayWapper::IndexKeys() const {
+  const std::lock_guard lock(FKeysLock);
+  if (!FKeysPutOff.load(std::memory_order_relaxed)) return;
   FKeys.Clear();
   for (std::int32_t i = 0; i < FCount; ++i) FKeys.Add(KeyOf(FKind, GetItem(i)), i);
+  FKeysPutOff.store(false, std::memory_order_release);
 }
 
 void TVPQDynArrayWapper::Clear() {
@@ -129,6 +142,7 @@ void TVPQDynArrayWapper::Clear() {
   FItems.shrink_to_fit();
   FCount = FCapacity = 0;
   FKeys.Clear();
+  FKeysPutOff.store(false, std::memory_order_release);
 }
 
 void TVPQDynArrayWapper::Pack() {

@@ -9,8 +9,10 @@
 // array's length follows its capacity. Keys compare byte for byte; a key added twice finds
 // its first record.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -276,7 +278,17 @@ class TVPQDynArrayWapper {
     CheckKind(TVPQWorkQtyKindOf<T>::kKind);
     return AddPointer(record, false, FKind == TVPQWorkQtyKind::Raw ? key : std::string_view{});
   }
-  std::int32_t IndexOfKey(std::string_view key) const { return FKeys.ValueOf(key); }
+  // The index of the first record whose key field is key; -1 when none. The first look-up
+  // after the key index was put off builds it from the records' keys as they are then.
+  std::int32_t IndexOfKey(std::string_view key) const {
+    if (FKeysPutOff.load(std::memory_order_acquire)) IndexKeys();
+    return FKeys.ValueOf(key);
+  }
+  // Puts the key index off until a key is looked up (not for a Raw array, whose keys came
+  // with the records): records added meanwhile are not indexed one by one, and an array
+  // filled, sorted and never searched by key builds no index at all. The index is put off
+  // as well by the outermost EndUpdate, so by Sort, Delete and DeleteWhere.
+  void DeferKeyIndex();
   // No range check: callers walk 0 .. GetCount() - 1.
   void* GetItem(std::int32_t index) const { return FItems[static_cast<std::size_t>(index)]; }
   template <class T>
@@ -291,8 +303,9 @@ class TVPQDynArrayWapper {
   bool Owns() const noexcept { return FOwns; }
 
   void BeginUpdate() noexcept { ++FUpdateCount; }
-  // The outermost EndUpdate rebuilds the key hash from every record in index order (not for
-  // a Raw array, whose keys came with the records).
+  // The outermost EndUpdate puts the key index off (see DeferKeyIndex): the next look-up
+  // indexes every record in index order (not for a Raw array, whose keys came with the
+  // records).
   void EndUpdate();
   // Frees the records when owning (last to first), then empties the array and the hash.
   void Clear();
@@ -314,9 +327,14 @@ class TVPQDynArrayWapper {
   void CheckKind(TVPQWorkQtyKind kind) const;
   std::int32_t AddPointer(void* record, bool keyed, std::string_view key);
   void Free(void* record) const noexcept;
+  // Builds the key index put off, once however many threads look up at the same time.
+  void IndexKeys() const;
 
   std::vector<void*> FItems;
-  base::TStrKeyHash<std::int32_t> FKeys;
+  // While FKeysPutOff, FKeys holds nothing and records are added unindexed.
+  mutable base::TStrKeyHash<std::int32_t> FKeys;
+  mutable std::atomic<bool> FKeysPutOff{false};
+  mutable std::mutex FKeysLock;
   std::int32_t FCapacity = 0;
   std::int32_t FCount = 0;
   bool FOwns;

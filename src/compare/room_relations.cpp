@@ -167,10 +167,14 @@ std::string TVPQSavedEDOCompareRelation::GroupText(const std::vector<TVPQRelatio
   return base::Join(texts, ";");
 }
 
+bool TVPQSavedEDOCompareRelation::CountsPair(std::int32_t firstTypeA, std::int32_t firstTypeB) {
+  return IsRoomOrFinish(firstTypeA) && IsRoomOrFinish(firstTypeB);
+}
+
 void TVPQSavedEDOCompareRelation::AddPair(const std::vector<TVPQRelationEdo>& a,
                                           const std::vector<TVPQRelationEdo>& b) {
   if (a.empty() || b.empty()) return;
-  if (!IsRoomOrFinish(a.front().ElementType) || !IsRoomOrFinish(b.front().ElementType)) return;
+  if (!CountsPair(a.front().ElementType, b.front().ElementType)) return;
   const std::string groupA = GroupText(a), groupB = GroupText(b);
   auto put = [](TVPQTextHash& hash, const std::string& key, const std::string& value) {
     if (auto* node = hash.FindNode(key)) {

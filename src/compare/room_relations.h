@@ -73,6 +73,8 @@ class TVPQSavedEDOCompareRelation {
   // One compared pair of groups: counts only when both hold elements and the first element
   // of each is a room or a finish.
   void AddPair(const std::vector<TVPQRelationEdo>& a, const std::vector<TVPQRelationEdo>& b);
+  // Whether a pair of groups whose first elements are of these types counts.
+  static bool CountsPair(std::int32_t firstTypeA, std::int32_t firstTypeB);
   void Load();
   void Save();
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
 
 #include "compare/sort_list.h"
 
@@ -186,6 +187,69 @@ TEST(RecordArrays, RawArraysKeyOnlyWhatCameWithAKey) {
   typed.BeginUpdate();
   typed.EndUpdate();
   EXPECT_EQ(typed.IndexOfKey("B"), 0);
+}
+
+// An index put off is built at the first look-up from the keys the records hold then, in
+// record order: of two records with one key the first is found, and records added after that
+// look-up are indexed as they come.
+TEST(RecordArrays, KeyIndexPutOffIsBuiltAtTheFirstLookUp) {
+  TVPQDynArrayWapper array(TVPQWorkQtyKind::EDOBQ, true);
+  const auto add = [&](const std::string& key) {
+    auto* r = new TVPQEDOCompareBQWorkQtyRecord;
+    r->Key = key;
+    return array.Add(r);
+  };
+  add("before");
+  array.DeferKeyIndex();
+  add("twin");
+  add("twin");
+  add("renamed");
+  array.Item<TVPQEDOCompareBQWorkQtyRecord>(3)->Key = "final";
+  EXPECT_EQ(array.IndexOfKey("before"), 0);
+  EXPECT_EQ(array.IndexOfKey("twin"), 1);
+  EXPECT_EQ(array.IndexOfKey("renamed"), -1);
+  EXPECT_EQ(array.IndexOfKey("final"), 3);
+  add("twin");
+  add("after");
+  EXPECT_EQ(array.IndexOfKey("twin"), 1);
+  EXPECT_EQ(array.IndexOfKey("after"), 5);
+  // Emptied, the array indexes its next records at once again.
+  array.DeferKeyIndex();
+  array.Clear();
+  add("fresh");
+  array.Item<TVPQEDOCompareBQWorkQtyRecord>(0)->Key = "moved";
+  EXPECT_EQ(array.IndexOfKey("fresh"), 0);
+  EXPECT_EQ(array.IndexOfKey("moved"), -1);
+
+  // Keys that came with the records are not put off.
+  TVPQDynArrayWapper raw(TVPQWorkQtyKind::Raw, true);
+  raw.AddWithKey(std::malloc(8), "k1");
+  raw.DeferKeyIndex();
+  raw.AddWithKey(std::malloc(8), "k2");
+  EXPECT_EQ(raw.IndexOfKey("k1"), 0);
+  EXPECT_EQ(raw.IndexOfKey("k2"), 1);
+}
+
+// Threads that look up in an array whose index was put off (the report collection reads the
+// pool side by side) build it once between them and all find every record.
+TEST(RecordArrays, KeyIndexPutOffIsBuiltOnceForThreadsLookingUpTogether) {
+  TVPQDynArrayWapper array(TVPQWorkQtyKind::EDO, true);
+  constexpr int kRows = 4000;
+  array.DeferKeyIndex();
+  for (int i = 0; i < kRows; ++i) {
+    auto* r = new TVPQEDOCompareWorkQtyRecord;
+    r->Key = "row" + std::to_string(i % (kRows / 2));  // every key twice
+    array.Add(r);
+  }
+  std::vector<int> wrong(6, 0);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < wrong.size(); ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kRows / 2; ++i)
+        if (array.IndexOfKey("row" + std::to_string(i)) != i) ++wrong[t];
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong, std::vector<int>(6, 0));
 }
 
 TEST(RecordArrays, SortListOrdersRandomListsWithDuplicates) {

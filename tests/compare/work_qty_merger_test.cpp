@@ -199,6 +199,33 @@ TEST_F(PoolRowMerger, DrawnElementRowsRollUpByElementFloorAndInputKind) {
   EXPECT_EQ(Item("L")->AuditQty, 1);
 }
 
+// Rows of many elements come interleaved: each element row gathers its own rows in their
+// order, and the element rows follow the order of their first rows.
+TEST_F(PoolRowMerger, InterleavedRowsOfManyElementsRollUpInTheOrderOfTheirFirstRows) {
+  constexpr int kElements = 700;
+  for (int round = 0; round < 3; ++round)
+    for (int e = 0; e < kElements; ++e) {
+      // the first round from the last element down, the later ones in other orders
+      const int element = round == 0 ? kElements - 1 - e : (e * 37 + round) % kElements;
+      Row("A", std::to_string(element), round + 1, element);
+    }
+  RollUp();
+  auto& ents = Pool->Array(TVPQPoolArray::EntBill);
+  ASSERT_EQ(ents.GetCount(), kElements);
+  int wrong = 0;
+  for (int i = 0; i < kElements; ++i) {
+    const auto& ent = *ents.Item<TVPQEntCompareBQWorkQtyRecord>(i);
+    const std::string ids = std::to_string(kElements - 1 - i);
+    bool right = ent.Children.size() == 3 && ent.AuditQty == 6 &&
+                 ent.SubmittedQty == 3.0 * (kElements - 1 - i);
+    for (std::size_t k = 0; right && k < ent.Children.size(); ++k)
+      right = ent.Children[k]->EDOIDsA == ids && ent.Children[k]->AuditQty == k + 1.0;
+    wrong += right ? 0 : 1;
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(Item("A")->AuditQty, 6 * kElements);
+}
+
 TEST_F(PoolRowMerger, WorkMarksRiseToElementFloorAndItemRows) {
   using K = detail::TWorkKind<true>;
   const struct {
