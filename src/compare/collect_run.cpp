@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "base/exception.h"
@@ -203,6 +204,19 @@ void TVPQCollectCalc::CheckSidesHoldQuantities() const {
 void TVPQCollectCalc::RunStages() {
   CheckSidesHoldQuantities();
   BuildRelations();
+  // The report rows' quantities are read from the sides' stores before the element groups and
+  // difference tables are built: the reading holds both sides' quantities for a while, and
+  // held on top of those tables it made the comparison's peak. Its progress texts stay where
+  // the report rows are made, and so does any failure of it (a report pool that cannot be
+  // made fails there again, the reading's own failure is raised by Collect).
+  std::optional<TVPQReportDataPool::TSidesGathered> gathered;
+  if (!FProject->GetIsSelectAreaMode()) {
+    try {
+      gathered.emplace(FProject->GetReportDataPool()->GatherSides(FPool.GetWorkMode(), *FFloors));
+    } catch (const std::exception&) {
+      gathered.reset();
+    }
+  }
   switch (FPool.GetWorkMode()) {
     case 0:
       CollectWorkQty(true);
@@ -224,7 +238,7 @@ void TVPQCollectCalc::RunStages() {
     reports->FillForArea();
   } else {
     if (!IsFirstCalcDone(*FPool.GetModel())) FPool.FirstCalcFixup();
-    reports->Collect(FPool.GetWorkMode(), *FFloors, FProgress);
+    reports->Collect(FPool.GetWorkMode(), *FFloors, FProgress, gathered ? &*gathered : nullptr);
   }
   ApplyMerges();
 }

@@ -842,15 +842,16 @@ TVPQEntCompareReportQtyRecordDynArray& TVPQReportDataPool::GetEntReportRows() {
   return FEntRows.Array();
 }
 
-void TVPQReportDataPool::UpdateLastCalcFloorCodes(const std::vector<std::string>& floorCodes) {
-  for (std::size_t i = FLastCalcFloorCodes.size(); i-- > 0;)
-    if (!FPool->IsKnownFloor(FLastCalcFloorCodes[i]))
-      FLastCalcFloorCodes.erase(FLastCalcFloorCodes.begin() + static_cast<std::ptrdiff_t>(i));
+void TVPQReportDataPool::UpdateLastCalcFloorCodes(
+    const std::vector<std::string>& floorCodes, std::vector<std::string>& codes,
+    TORVAPQRVFloorRelationInfoManager& relations) const {
+  codes = FLastCalcFloorCodes;
+  for (std::size_t i = codes.size(); i-- > 0;)
+    if (!FPool->IsKnownFloor(codes[i]))
+      codes.erase(codes.begin() + static_cast<std::ptrdiff_t>(i));
   for (const std::string& code : floorCodes)
-    if (std::find(FLastCalcFloorCodes.begin(), FLastCalcFloorCodes.end(), code) ==
-        FLastCalcFloorCodes.end())
-      FLastCalcFloorCodes.push_back(code);
-  FFloorRelations->SelectFloors(FLastCalcFloorCodes);
+    if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
+  relations.SelectFloors(codes);
 }
 
 // What one side's store holds for the report rows; a side without Store adds nothing, and
@@ -864,12 +865,13 @@ struct TVPQReportDataPool::TSideReads {
 
 void TVPQReportDataPool::ReadSidesAndFloors(bool bills, bool norms, const zeb::IZEBModel* sysInfo,
                                             const std::vector<std::string>& floorCodes,
-                                            TSideReads (&reads)[2]) {
+                                            TSideReads (&reads)[2], TSidesGathered& gathered) {
   auto findFloors = [&] {
-    FFloorRelations = FProject ? std::make_unique<TORVAPQRVFloorRelationInfoManager>(*FProject)
-                               : std::make_unique<TORVAPQRVFloorRelationInfoManager>(
-                                     TORVAPQRVFloorRelationInfoManager::TInput{});
-    UpdateLastCalcFloorCodes(floorCodes);
+    gathered.FloorRelations =
+        FProject ? std::make_unique<TORVAPQRVFloorRelationInfoManager>(*FProject)
+                 : std::make_unique<TORVAPQRVFloorRelationInfoManager>(
+                       TORVAPQRVFloorRelationInfoManager::TInput{});
+    UpdateLastCalcFloorCodes(floorCodes, gathered.LastCalcFloorCodes, *gathered.FloorRelations);
   };
   // The sides' projects and stores are reached here, on the run's thread.
   for (std::size_t s = 0; FProject && s < 2; ++s) {
@@ -965,80 +967,112 @@ void TVPQReportDataPool::ReadSidesAndFloors(bool bills, bool norms, const zeb::I
   if (readFailure) std::rethrow_exception(readFailure);
 }
 
+TVPQReportDataPool::TSidesGathered::TSidesGathered() = default;
+TVPQReportDataPool::TSidesGathered::~TSidesGathered() = default;
+TVPQReportDataPool::TSidesGathered::TSidesGathered(TSidesGathered&&) noexcept = default;
+TVPQReportDataPool::TSidesGathered& TVPQReportDataPool::TSidesGathered::operator=(
+    TSidesGathered&&) noexcept = default;
+
+TVPQReportDataPool::TSidesGathered TVPQReportDataPool::GatherSides(
+    std::uint8_t workMode, const std::vector<std::string>& floorCodes) {
+  TSidesGathered gathered;
+  gathered.WorkMode = workMode;
+  gathered.FloorCodes = floorCodes;
+  try {
+    const bool bills = workMode != 1, norms = workMode != 0;
+    // Looked up here, once: the sides only read it.
+    try {
+      if (FProject)
+        gathered.SysInfo = orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile);
+    } catch (const std::exception&) {
+    }
+    const zeb::IZEBModel* sysInfo = gathered.SysInfo.get();
+    TSideReads reads[2];
+    ReadSidesAndFloors(bills, norms, sysInfo, floorCodes, reads, gathered);
+    // Each side's element quantities of each kind and its work sums are spread over the
+    // report floors apart from one another, each into a collection of its own: up to six
+    // tasks side by side with the run's threads. What a task fails to collect stays as far
+    // as it came.
+    constexpr int kWorkSums = 2;  // a spread's piece: 0 and 1 the element quantities of a kind
+    struct TSpread {
+      std::size_t Side;
+      int Piece;
+    };
+    std::vector<TSpread> spreads;
+    // A side's element quantities are let go once its last kind is spread.
+    std::atomic<int> entLeft[2]{};
+    for (std::size_t s = 0; s < 2; ++s) {
+      if (!reads[s].Project) continue;
+      for (int kind = 0; kind < 2; ++kind)
+        if ((kind == 0 ? bills : norms) && reads[s].Ent) {
+          spreads.push_back({s, kind});
+          ++entLeft[s];
+        }
+      if (entLeft[s] == 0) reads[s].Ent.reset();
+      if (reads[s].Work) spreads.push_back({s, kWorkSums});
+    }
+    const TORVAPQRVFloorRelationInfoManager& floors = *gathered.FloorRelations;
+    auto spreadOne = [&](std::size_t t) {
+      const TSpread& spread = spreads[t];
+      TSideReads& read = reads[spread.Side];
+      const std::int32_t side = spread.Side == 0 ? kSideA : kSideB;
+      if (spread.Piece != kWorkSums) {
+        try {
+          SpreadEntQty(*read.Ent, *read.Project->GetModel(), *sysInfo, spread.Piece == 0, side,
+                       floors, gathered.Ent[spread.Piece][spread.Side]);
+        } catch (const std::exception&) {
+        }
+        if (--entLeft[spread.Side] == 0) read.Ent.reset();
+        return;
+      }
+      try {
+        // Both kinds rebuild the bill rows only; the norm rows stay as they are.
+        if (bills)
+          SpreadBillSums(std::move(*read.Work), read.Project->GetModel(),
+                         read.Project->GetWorkMode(), side, floors,
+                         gathered.BillSums[spread.Side]);
+        else
+          SpreadNormSums(std::move(*read.Work), read.Project->GetModel(),
+                         read.Project->GetWorkMode(), side, floors,
+                         gathered.NormSums[spread.Side]);
+      } catch (const std::exception&) {
+      }
+    };
+    ForEachTask(spreads.size(), spreadOne);
+  } catch (...) {
+    gathered.Failure = std::current_exception();
+  }
+  return gathered;
+}
+
 void TVPQReportDataPool::Collect(std::uint8_t workMode, const std::vector<std::string>& floorCodes,
-                                 orva::IORVAProgressBarIntf* progress) {
+                                 orva::IORVAProgressBarIntf* progress, TSidesGathered* gathered) {
   if (progress) progress->ShowText(kMsgCollectingReports);
   FEntRows.Clear();
   FEntTypeGroups.clear();
   const bool bills = workMode != 1, norms = workMode != 0;
-  // Looked up here, once: the sides only read it.
-  std::shared_ptr<zeb::IZEBModel> sysInfo;
-  try {
-    if (FProject) sysInfo = orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile);
-  } catch (const std::exception&) {
+  std::optional<TSidesGathered> gatheredHere;
+  if (!gathered || gathered->WorkMode != workMode || gathered->FloorCodes != floorCodes)
+    gathered = &gatheredHere.emplace(GatherSides(workMode, floorCodes));
+  // The report floors are taken over once found, also when the stores' reading failed.
+  if (gathered->FloorRelations) {
+    FFloorRelations = std::move(gathered->FloorRelations);
+    FLastCalcFloorCodes = std::move(gathered->LastCalcFloorCodes);
   }
-  TSideReads reads[2];
-  ReadSidesAndFloors(bills, norms, sysInfo.get(), floorCodes, reads);
+  if (gathered->Failure) std::rethrow_exception(gathered->Failure);
   if (progress) progress->ShowText(kMsgCollectingEntReports);
-  // Each side's element quantities of each kind and its work sums are spread over the report
-  // floors apart from one another, each into a collection of its own: up to six tasks side by
-  // side with the run's threads. What a task fails to collect stays as far as it came.
-  TEntQtyCollected ent[2][2];  // [bills, norms][side]
-  TBillQtyCollected billSums[2];
-  TNormQtyCollected normSums[2];
-  constexpr int kWorkSums = 2;  // a spread's piece: 0 and 1 the element quantities of a kind
-  struct TSpread {
-    std::size_t Side;
-    int Piece;
-  };
-  std::vector<TSpread> spreads;
-  // A side's element quantities are let go once its last kind is spread.
-  std::atomic<int> entLeft[2]{};
-  for (std::size_t s = 0; s < 2; ++s) {
-    if (!reads[s].Project) continue;
-    for (int kind = 0; kind < 2; ++kind)
-      if ((kind == 0 ? bills : norms) && reads[s].Ent) {
-        spreads.push_back({s, kind});
-        ++entLeft[s];
-      }
-    if (entLeft[s] == 0) reads[s].Ent.reset();
-    if (reads[s].Work) spreads.push_back({s, kWorkSums});
-  }
-  auto spreadOne = [&](std::size_t t) {
-    const TSpread& spread = spreads[t];
-    TSideReads& read = reads[spread.Side];
-    const std::int32_t side = spread.Side == 0 ? kSideA : kSideB;
-    if (spread.Piece != kWorkSums) {
-      try {
-        SpreadEntQty(*read.Ent, *read.Project->GetModel(), *sysInfo, spread.Piece == 0, side,
-                     *FFloorRelations, ent[spread.Piece][spread.Side]);
-      } catch (const std::exception&) {
-      }
-      if (--entLeft[spread.Side] == 0) read.Ent.reset();
-      return;
-    }
-    try {
-      // Both kinds rebuild the bill rows only; the norm rows stay as they are.
-      if (bills)
-        SpreadBillSums(std::move(*read.Work), read.Project->GetModel(), read.Project->GetWorkMode(),
-                       side, *FFloorRelations, billSums[spread.Side]);
-      else
-        SpreadNormSums(std::move(*read.Work), read.Project->GetModel(), read.Project->GetWorkMode(),
-                       side, *FFloorRelations, normSums[spread.Side]);
-    } catch (const std::exception&) {
-    }
-  };
-  ForEachTask(spreads.size(), spreadOne);
   for (int kind = 0; kind < 2; ++kind) {
     if (!(kind == 0 ? bills : norms)) continue;
     BuildEntRows(kind == 0);
-    MergeEntCollected(kind == 0, ent[kind][0], ent[kind][1]);
+    MergeEntCollected(kind == 0, gathered->Ent[kind][0], gathered->Ent[kind][1]);
+    gathered->Ent[kind][0] = {};
+    gathered->Ent[kind][1] = {};
   }
   if (progress) progress->ShowText(bills ? kMsgCollectingBills : kMsgCollectingNorms);
   if (bills)
-    BuildBillRows(billSums[0], billSums[1]);
+    BuildBillRows(gathered->BillSums[0], gathered->BillSums[1]);
   else
-    BuildNormRows(normSums[0], normSums[1]);
+    BuildNormRows(gathered->NormSums[0], gathered->NormSums[1]);
   NumberQtyOrders();
   WriteToStore();
 }

@@ -7,6 +7,7 @@
 // the floor codes the last run covered.
 
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <string>
@@ -112,9 +113,36 @@ class TVPQReportDataPool : public lur::IVPQReportDataPool {
   TVPQEntCompareReportQtyRecordDynArray& GetEntReportRows() override;
   const std::vector<std::string>& GetLastCalcFloorCodes() const { return FLastCalcFloorCodes; }
 
-  // Rebuilds every row for a run of the work mode and writes them to the store.
+  // What the takeoff projects' stores give a run's report rows, read and spread over the
+  // report floors: the element quantities of each kind and side, and each side's work sums.
+  // The report floors and floor codes found on the way are taken over by Collect alone, and a
+  // failure of the reading is raised there, where the run would have met it.
+  struct TSidesGathered {
+    TSidesGathered();
+    ~TSidesGathered();
+    TSidesGathered(TSidesGathered&&) noexcept;
+    TSidesGathered& operator=(TSidesGathered&&) noexcept;
+    std::uint8_t WorkMode = 0;
+    std::vector<std::string> FloorCodes;
+    std::unique_ptr<TORVAPQRVFloorRelationInfoManager> FloorRelations;
+    std::vector<std::string> LastCalcFloorCodes;
+    std::shared_ptr<zeb::IZEBModel> SysInfo;
+    TEntQtyCollected Ent[2][2];  // [bills, norms][side]
+    TBillQtyCollected BillSums[2];
+    TNormQtyCollected NormSums[2];
+    std::exception_ptr Failure;
+  };
+  // Reads and spreads the sides' quantities for a later Collect of the same work mode and
+  // floors. A run gathers them before it builds its element groups and difference tables:
+  // what the reading holds for a while (both sides' quantities, read whole) is then given
+  // back before the comparison holds the most, and the tables reuse the room. Changes nothing
+  // of the pool.
+  TSidesGathered GatherSides(std::uint8_t workMode, const std::vector<std::string>& floorCodes);
+  // Rebuilds every row for a run of the work mode and writes them to the store; from the
+  // sides' quantities gathered ahead when given (of the same work mode and floors), else
+  // gathered here.
   void Collect(std::uint8_t workMode, const std::vector<std::string>& floorCodes,
-               orva::IORVAProgressBarIntf* progress);
+               orva::IORVAProgressBarIntf* progress, TSidesGathered* gathered = nullptr);
   void RebuildBillReport() override;
   void RebuildNormReport() override;
   void RefreshBillAndNorm() override;
@@ -140,11 +168,16 @@ class TVPQReportDataPool : public lur::IVPQReportDataPool {
   // What the takeoff projects' stores hold for the report rows, read for both sides (and
   // element quantities only with sysInfo) while the report floors are found.
   void ReadSidesAndFloors(bool bills, bool norms, const zeb::IZEBModel* sysInfo,
-                          const std::vector<std::string>& floorCodes, TSideReads (&reads)[2]);
+                          const std::vector<std::string>& floorCodes, TSideReads (&reads)[2],
+                          TSidesGathered& gathered);
   void NumberBillRows();
   void NumberNormRows();
   void WriteToStore();
-  void UpdateLastCalcFloorCodes(const std::vector<std::string>& floorCodes);
+  // The floor codes of the last run and the report floors made to select them, from the
+  // codes kept and the run's floor codes.
+  void UpdateLastCalcFloorCodes(const std::vector<std::string>& floorCodes,
+                                std::vector<std::string>& codes,
+                                TORVAPQRVFloorRelationInfoManager& relations) const;
 
   TVPQProject* FProject = nullptr;
   std::shared_ptr<zeb::IZEBModel> FModel;

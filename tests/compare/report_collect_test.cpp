@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "compare/match_keys.h"
 #include "compare/report_data_pool.h"
 #include "compare/sample_comparison.h"
+#include "compare/vpq_project.h"
 #include "engine/record.h"
 #include "engine/table.h"
 #include "projects/lump_sum.h"
@@ -157,6 +159,92 @@ TEST_F(ReportCollect, ElementTypeRowsCarryTheElementQuantitiesOfBothSides) {
   for (const auto& type : types) typeList += type + " ";
   EXPECT_TRUE(types.count("墙")) << typeList;
   EXPECT_EQ(reports.EntTypeGroups().size(), types.size());
+}
+
+// What a run reads from the stores ahead of its tables makes the same rows as a collection
+// that reads them itself, in every work mode; reading ahead changes nothing before the rows
+// are made, and quantities read for other floors or another work mode are not taken.
+TEST_F(ReportCollect, RowsFromQuantitiesReadAheadAreTheRowsReadAtOnce) {
+  auto& reports = *Project->GetReportDataPool();
+  const auto all = PairCaptions(*Project);
+  ASSERT_EQ(all.size(), 2u);
+  struct TRows {
+    TVPQBillCompareReportQtyRecordDynArray Bills;
+    TVPQNormCompareReportQtyRecordDynArray Norms;
+    TVPQEntCompareReportQtyRecordDynArray Ents;
+    std::vector<std::string> Floors;
+  };
+  auto rows = [&] {
+    return TRows{reports.GetBillReportRows(), reports.GetNormReportRows(),
+                 reports.GetEntReportRows(), reports.GetLastCalcFloorCodes()};
+  };
+  auto forget = [&] {
+    Project->GetModel()
+        ->FindTable("Business", "ProjSetting")
+        ->Item(0)
+        ->SetAsString("LastCalcFloorCodes", "");
+    reports.Load();
+  };
+  const struct {
+    std::uint8_t Mode, ReadMode;
+    std::vector<std::string> Floors, ReadFloors;
+  } cases[] = {
+      {0, 0, all, all},          {1, 1, all, all}, {2, 2, all, all},
+      {2, 2, {all[1]}, {all[1]}},
+      {2, 2, {all[1]}, all},     // read for other floors: read again
+      {2, 0, all, all},          // read for another work mode: read again
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.Mode) << "/" << int(c.ReadMode) << " "
+                                    << c.Floors.size() << "/" << c.ReadFloors.size());
+    forget();
+    reports.Collect(c.Mode, c.Floors, nullptr);
+    const TRows atOnce = rows();
+    EXPECT_FALSE(atOnce.Bills.empty() && atOnce.Norms.empty());
+    // The sample's elements measure bill quantities only.
+    EXPECT_EQ(atOnce.Ents.empty(), c.Mode == 1);
+
+    forget();
+    const TRows before = rows();
+    auto ahead = reports.GatherSides(c.ReadMode, c.ReadFloors);
+    const TRows untouched = rows();
+    EXPECT_EQ(untouched.Bills, before.Bills);
+    EXPECT_EQ(untouched.Norms, before.Norms);
+    EXPECT_EQ(untouched.Ents, before.Ents);
+    EXPECT_EQ(untouched.Floors, before.Floors);
+    reports.Collect(c.Mode, c.Floors, nullptr, &ahead);
+    const TRows fromAhead = rows();
+    EXPECT_EQ(fromAhead.Bills, atOnce.Bills);
+    EXPECT_EQ(fromAhead.Norms, atOnce.Norms);
+    EXPECT_EQ(fromAhead.Ents, atOnce.Ents);
+    EXPECT_EQ(fromAhead.Floors, atOnce.Floors);
+  }
+}
+
+// A backup without its floor table leaves the report floors unknown: reading ahead keeps that
+// refusal for the collection, which raises it and leaves the rows and the floor codes of the
+// last run as they were, instead of rows read over no floors.
+TEST_F(ReportCollect, ARefusalMetReadingAheadIsRaisedWhenTheRowsAreMade) {
+  auto& reports = *Project->GetReportDataPool();
+  const auto all = PairCaptions(*Project);
+  reports.Collect(2, all, nullptr);
+  const auto bills = reports.GetBillReportRows();
+  const auto floors = reports.GetLastCalcFloorCodes();
+  ASSERT_FALSE(bills.empty());
+  std::filesystem::copy_file(Side("NoFloor.MXT9", "A", DropTable("Business", "Floor")),
+                             Project->GetWorkDir() + kBackupA,
+                             std::filesystem::copy_options::overwrite_existing);
+  Project->FreeBackups();
+  auto ahead = reports.GatherSides(2, all);
+  try {
+    reports.Collect(2, all, nullptr, &ahead);
+    ADD_FAILURE() << "collected over a backup without floors";
+  } catch (const std::exception& error) {
+    EXPECT_NE(std::string(error.what()).find("Business.Floor"), std::string::npos)
+        << error.what();
+  }
+  EXPECT_EQ(reports.GetBillReportRows(), bills);
+  EXPECT_EQ(reports.GetLastCalcFloorCodes(), floors);
 }
 
 }  // namespace
