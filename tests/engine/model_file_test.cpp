@@ -638,8 +638,8 @@ TEST_F(ModelFile, ALargeDamagedFileIsRefusedAsInOnePiece) {
   }
 }
 
-// Loads side by side (as the two sides of a comparison open) share the worker pool that
-// inflates their pieces: each still gets its own file's model whole.
+// Loads side by side (as the two sides of a comparison open), each reader waiting for the
+// pieces its workers hold and taking those nobody holds: each gets its own file's model whole.
 TEST_F(ModelFile, LargeFilesLoadWholeOnSeveralThreadsAtOnce) {
   auto large = BuildLargeModel(*FEngine);
   const std::string path = Path("Large.ZEB");

@@ -56,14 +56,12 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <optional>
 #include <system_error>
 #include <thread>
 
 #include "base/file_utils.h"
 #include "base/format.h"
 #include "base/stream.h"
-#include "base/task_pool.h"
 #include "engine/impl/file_hooks.h"
 #include "engine/impl/inflating_stream.h"
 #include "engine/impl/parallel_deflate.h"
@@ -480,16 +478,17 @@ bool InflatePiece(libdeflate_decompressor* inflater, std::string_view body, cons
   return result == LIBDEFLATE_SUCCESS && used == piece.StoredSize && written == piece.StreamSize;
 }
 
-// Pieces of a large stream are inflated on this many helpers at most besides the reader:
+// Pieces of a large stream are inflated on this many threads at most besides the reader's:
 // beyond it the reading is what takes longest.
 constexpr unsigned kMaxPieceThreads = 3;
 
-// The model stream of a format-2 body as its pieces are inflated by helpers of the worker
-// pool: each takes the next piece not yet taken and inflates it into its place; the reader
-// gets the bytes up to the first piece not yet done. The reader is the slowest of them, so it
+// The model stream of a format-2 body as its pieces are inflated on worker threads: each
+// worker takes the next piece not yet taken and inflates it into its place; the reader gets
+// the bytes up to the first piece not yet done. The reader is the slowest of them, so it
 // inflates a piece itself only when that is the piece it needs and nobody has taken it yet
-// (helpers still starting, or none to be had): another piece would only hold it up while the
-// one it needs is done. A piece that fails stops the inflating.
+// (workers still starting, or none to be had): another piece would only hold it up while the
+// one it needs is done. It never waits on threads that have not started yet, since they hold
+// no piece. A piece that fails stops the inflating.
 class TPieceStream final : public detail::TInflatingStream {
  public:
   TPieceStream(std::string_view body, std::vector<TPiece> pieces, std::unique_ptr<char[]> out,
@@ -504,19 +503,23 @@ class TPieceStream final : public detail::TInflatingStream {
     if (!FInflater) throw std::bad_alloc();
   }
   ~TPieceStream() override {
-    // Helpers end after the piece they hold; the batch waits for them.
     FStop.store(true, std::memory_order_relaxed);
-    FHelpers.reset();
+    for (auto& worker : FWorkers) worker.join();
   }
   TPieceStream(const TPieceStream&) = delete;
   TPieceStream& operator=(const TPieceStream&) = delete;
 
-  // Asks for up to helpers pool threads (none at all only slows the reading: it then
-  // inflates every piece itself).
-  void Start(unsigned helpers) {
-    // One task more than helpers: the reader's own, which it runs only in Finish, by then
-    // with nothing left to take.
-    FHelpers.emplace(helpers + 1, helpers, [this](std::size_t) { Run(); });
+  // Starts up to threads workers (none at all only slows the reading: it then inflates every
+  // piece itself).
+  void Start(unsigned threads) {
+    FWorkers.reserve(threads);
+    for (unsigned i = 0; i < threads; ++i) {
+      try {
+        FWorkers.emplace_back([this] { Run(); });
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
   }
 
   std::size_t WaitFor(std::size_t end) override {
@@ -527,7 +530,7 @@ class TPieceStream final : public detail::TInflatingStream {
       if (FNext.load(std::memory_order_relaxed) <= FFrontIndex.load(std::memory_order_acquire) &&
           TakePiece(FInflater.get()))
         continue;
-      // Taken by a helper (which finishes it), or none left: wait until the front moves, then
+      // Taken by a worker (which finishes it), or none left: wait until the front moves, then
       // look again, since the new first piece may be one nobody has taken.
       std::unique_lock<std::mutex> lock(FMutex);
       FChanged.wait(lock, [&] {
@@ -538,15 +541,12 @@ class TPieceStream final : public detail::TInflatingStream {
     }
   }
 
-  // Waits for the helpers to end; whether every piece inflated.
+  // Waits for the workers to end; whether every piece inflated.
   bool Finish() {
     while (TakePiece(FInflater.get())) {
     }
-    if (FHelpers) {
-      FHelpers->Finish();  // Run raises nothing
-      FHelpers.reset();
-    }
-    std::lock_guard<std::mutex> lock(FMutex);
+    for (auto& worker : FWorkers) worker.join();
+    FWorkers.clear();
     return !FFailed && FFront == FPieces.size();
   }
 
@@ -587,6 +587,7 @@ class TPieceStream final : public detail::TInflatingStream {
   std::unique_ptr<char[]> FOut;
   std::size_t FSize;
   TInflater FInflater;  // the reader's, for the pieces it takes itself
+  std::vector<std::thread> FWorkers;
   std::mutex FMutex;
   std::condition_variable FChanged;
   std::atomic<std::size_t> FNext{0};
@@ -596,8 +597,6 @@ class TPieceStream final : public detail::TInflatingStream {
   std::atomic<bool> FStop{false};
   std::size_t FFront = 0;  // under FMutex: the first piece not done
   bool FFailed = false;    // under FMutex
-  // Last: destroyed first, so that no helper outlives what it works on.
-  std::optional<base::TTaskBatch> FHelpers;
 };
 
 // Reads the model stream in stream (positioned at its start) into model; whatever the reader
@@ -613,7 +612,7 @@ void ParsePieces(std::string_view body, std::uint64_t streamSize, IZEBModel& mod
   std::vector<TPiece> pieces = PiecesOf(body, streamSize, fileName);
   const auto size = static_cast<std::size_t>(streamSize);
   std::unique_ptr<char[]> out(new char[size]);
-  // Helpers for the pieces after the first, which the reader most likely takes itself before
+  // Workers for the pieces after the first, which the reader most likely takes itself before
   // they start.
   const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(
       {pieces.size() - 1, kMaxPieceThreads, std::thread::hardware_concurrency()}));
