@@ -4,11 +4,13 @@
 // half of the keys. SQLite gets a table with
 // an integer primary key, no journal, one transaction per phase (reads too, so that it does
 // not lock the file per statement) and prepared statements.
-// Both stores live in files in the temporary folder; closing (and its sync) is timed with
+// Both stores live in files in the temporary folder, named for the process so that two runs
+// at once never share one, and removed when it ends; closing (and its sync) is timed with
 // the phase that wrote.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +23,8 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "base/file_utils.h"
@@ -78,8 +82,22 @@ void ValueOf(std::int32_t key, char* out) {
 }
 
 std::string TempPath(const char* name) {
-  return base::IncludeTrailingPathDelimiter(base::GetTempPath()) + name;
+  std::string file = "bench_block_store_";
+  file.append(std::to_string(::getpid())).append("_").append(name);
+  return base::IncludeTrailingPathDelimiter(base::GetTempPath()) + file;
 }
+
+// A file written once for the whole run, removed at its end.
+struct TRunFile {
+  std::string Path;
+  explicit TRunFile(std::string path) : Path(std::move(path)) {}
+  TRunFile(const TRunFile&) = delete;
+  TRunFile& operator=(const TRunFile&) = delete;
+  ~TRunFile() {
+    std::error_code ignored;
+    std::filesystem::remove(Path, ignored);
+  }
+};
 
 // ---- the block store: a table as the stores build it ----
 
@@ -131,12 +149,9 @@ void FillBlockStore(const std::string& path, const std::vector<std::int32_t>& ke
 }
 
 const std::string& PopulatedBlockStore() {
-  static const std::string path = [] {
-    const std::string p = TempPath("bench_block_store.hqb");
-    FillBlockStore(p, ShuffledKeys());
-    return p;
-  }();
-  return path;
+  static const TRunFile file{TempPath("shuffled.hqb")};
+  [[maybe_unused]] static const bool written = (FillBlockStore(file.Path, ShuffledKeys()), true);
+  return file.Path;
 }
 
 // The same keys written in ascending order, as the program's stores are written (element by
@@ -151,12 +166,9 @@ const std::vector<std::int32_t>& AscendingKeys() {
 }
 
 const std::string& PopulatedBlockStoreInOrder() {
-  static const std::string path = [] {
-    const std::string p = TempPath("bench_block_store_in_order.hqb");
-    FillBlockStore(p, AscendingKeys());
-    return p;
-  }();
-  return path;
+  static const TRunFile file{TempPath("in_order.hqb")};
+  [[maybe_unused]] static const bool written = (FillBlockStore(file.Path, AscendingKeys()), true);
+  return file.Path;
 }
 
 // ---- SQLite ----
@@ -202,27 +214,21 @@ void SqliteInsertAll(const std::string& path,
 }
 
 const std::string& PopulatedSqlite() {
-  static const std::string path = [] {
-    const std::string p = TempPath("bench_block_store.sqlite");
-    SqliteInsertAll(p);
-    return p;
-  }();
-  return path;
+  static const TRunFile file{TempPath("shuffled.sqlite")};
+  [[maybe_unused]] static const bool written = (SqliteInsertAll(file.Path), true);
+  return file.Path;
 }
 
 const std::string& PopulatedSqliteInOrder() {
-  static const std::string path = [] {
-    const std::string p = TempPath("bench_block_store_in_order.sqlite");
-    SqliteInsertAll(p, AscendingKeys());
-    return p;
-  }();
-  return path;
+  static const TRunFile file{TempPath("in_order.sqlite")};
+  [[maybe_unused]] static const bool written = (SqliteInsertAll(file.Path, AscendingKeys()), true);
+  return file.Path;
 }
 
 // ---- insert ----
 
 void BM_Insert_BlockStore(benchmark::State& state) {
-  const std::string path = TempPath("bench_block_store_insert.hqb");
+  const std::string path = TempPath("insert.hqb");
   for (auto _ : state) {
     TBlockTable table(path, true);
     char value[kValueSize];
@@ -237,7 +243,7 @@ void BM_Insert_BlockStore(benchmark::State& state) {
 }
 
 void BM_Insert_Sqlite(benchmark::State& state) {
-  const std::string path = TempPath("bench_block_store_insert.sqlite");
+  const std::string path = TempPath("insert.sqlite");
   for (auto _ : state) SqliteInsertAll(path);
   state.SetItemsProcessed(state.iterations() * kKeys);
   std::filesystem::remove(path);
@@ -371,10 +377,48 @@ void BM_ScanInOrder_Sqlite(benchmark::State& state) {
   ScanSqlite(state, PopulatedSqliteInOrder());
 }
 
+// A single scan of a store just opened, round after round: each reads the file's view and
+// checks its pages anew, as the first scan of a process does.
+void BM_ScanOnce_BlockStore(benchmark::State& state) {
+  const std::string& path = PopulatedBlockStore();
+  std::int64_t bytes = 0;
+  std::vector<std::uint8_t> block;
+  for (auto _ : state) {
+    TBlockTable table(path, false);
+    const std::int32_t low = std::numeric_limits<std::int32_t>::min();
+    const std::int32_t high = std::numeric_limits<std::int32_t>::max();
+    const auto all = table.Tree->FindRange(&low, &high, true, true);
+    for (std::int32_t i = 0; i < all->GetCount(); ++i) {
+      table.Blocks->ReadBlock(all->GetItem(i).Value, block);
+      bytes += static_cast<std::int64_t>(block.size());
+    }
+  }
+  benchmark::DoNotOptimize(bytes);
+  state.SetItemsProcessed(state.iterations() * kKeys);
+}
+
+void BM_ScanOnce_Sqlite(benchmark::State& state) {
+  const std::string& path = PopulatedSqlite();
+  std::int64_t bytes = 0;
+  for (auto _ : state) {
+    TSqlite db(path);
+    db.Exec("BEGIN");
+    sqlite3_stmt* scan = db.Prepare("SELECT k, v FROM t ORDER BY k");
+    while (sqlite3_step(scan) == SQLITE_ROW) {
+      bytes += sqlite3_column_bytes(scan, 1);
+      benchmark::DoNotOptimize(sqlite3_column_blob(scan, 1));
+    }
+    sqlite3_finalize(scan);
+    db.Exec("COMMIT");
+  }
+  benchmark::DoNotOptimize(bytes);
+  state.SetItemsProcessed(state.iterations() * kKeys);
+}
+
 // ---- delete every other key ----
 
 void BM_DeleteHalf_BlockStore(benchmark::State& state) {
-  const std::string path = TempPath("bench_block_store_delete.hqb");
+  const std::string path = TempPath("delete.hqb");
   for (auto _ : state) {
     state.PauseTiming();
     std::filesystem::copy_file(PopulatedBlockStore(), path,
@@ -395,7 +439,7 @@ void BM_DeleteHalf_BlockStore(benchmark::State& state) {
 }
 
 void BM_DeleteHalf_Sqlite(benchmark::State& state) {
-  const std::string path = TempPath("bench_block_store_delete.sqlite");
+  const std::string path = TempPath("delete.sqlite");
   for (auto _ : state) {
     state.PauseTiming();
     std::filesystem::copy_file(PopulatedSqlite(), path,
@@ -484,6 +528,8 @@ BENCHMARK(BM_ScanBatched_BlockStore)
     ->Iterations(kScanRounds)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scan_Sqlite)->Iterations(kScanRounds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanOnce_BlockStore)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanOnce_Sqlite)->Unit(benchmark::kMillisecond);
 // The single-read scan over stores written in key order.
 BENCHMARK(BM_ScanInOrder_BlockStore)
     ->Arg(1024)

@@ -5,6 +5,10 @@
 // The backup copies pages and decodes no row, where a model load decodes every cell into its
 // column (texts converted, IDs indexed): the copy back followed by one read of every cell of
 // every row is the peer that does that work too.
+// A model file is deflated and inflated on several threads, where SQLite works on the
+// calling thread alone: the saves, loads and copies count the CPU time of every thread of
+// the process, and their iterations run by the clock, so that work moved to other threads
+// is not left out of the figures.
 //
 // SQLite is reached through dlopen so that this benchmark needs no link-time dependency; its
 // cases are skipped when libsqlite3.so.0 is not installed. The engine is loaded the way the
@@ -105,7 +109,7 @@ void BM_ModelFile_Save(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRecords);
   std::filesystem::remove(path);
 }
-BENCHMARK(BM_ModelFile_Save)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelFile_Save)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_ModelFile_Load(benchmark::State& state) {
   const std::string path = TempPath("load.ZEB");
@@ -136,7 +140,7 @@ void BM_ModelFile_Load(benchmark::State& state) {
   state.counters["kept_heap"] = kHeapPolicy;
   std::filesystem::remove(path);
 }
-BENCHMARK(BM_ModelFile_Load)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelFile_Load)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Loading a model file of wide tables and no records: the tables' field layouts alone, as
 // the program reads them field by field (40 tables of 250 fields, the most a table may have
@@ -283,7 +287,10 @@ void BM_SQLite_BackupToFile(benchmark::State& state) {
   sql->Close(memory);
   std::filesystem::remove(path);
 }
-BENCHMARK(BM_SQLite_BackupToFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SQLite_BackupToFile)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The copy back from the file, then (readRows) every cell of every row read once: integers
 // and doubles as numbers, texts as their bytes.
@@ -339,11 +346,17 @@ void SqliteBackupFromFile(benchmark::State& state, bool readRows) {
 void BM_SQLite_BackupFromFile(benchmark::State& state) {
   SqliteBackupFromFile(state, false);
 }
-BENCHMARK(BM_SQLite_BackupFromFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SQLite_BackupFromFile)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SQLite_BackupFromFileReadRows(benchmark::State& state) {
   SqliteBackupFromFile(state, true);
 }
-BENCHMARK(BM_SQLite_BackupFromFileReadRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SQLite_BackupFromFileReadRows)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

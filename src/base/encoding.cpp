@@ -147,7 +147,9 @@ std::string Convert(iconv_t cd, std::string_view in, std::size_t capacity, BadLe
 // bad bytes) is handed to iconv from there on.
 class TGbkTables {
  public:
-  static const TGbkTables& Get() {
+  // Inline: asked once per converted text, and a call costs more than the test that the
+  // tables are built.
+  [[gnu::always_inline]] static const TGbkTables& Get() {
     static const TGbkTables tables;
     return tables;
   }

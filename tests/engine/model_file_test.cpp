@@ -13,10 +13,12 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "base/file_utils.h"
+#include "base/format.h"
 #include "base/stream.h"
 #include "base/zlib_stream.h"
 #include "engine/engine.h"
@@ -636,6 +638,36 @@ TEST_F(ModelFile, ALargeDamagedFileIsRefusedAsInOnePiece) {
   }
 }
 
+// Loads side by side (as the two sides of a comparison open), each reader waiting for the
+// pieces its workers hold and taking those nobody holds: each gets its own file's model whole.
+TEST_F(ModelFile, LargeFilesLoadWholeOnSeveralThreadsAtOnce) {
+  auto large = BuildLargeModel(*FEngine);
+  const std::string path = Path("Large.ZEB");
+  SaveModelFile(path, *large);
+  const std::string small = Path("Small.ZEB");
+  SaveModelFile(small, *FSample);
+  constexpr int kLoads = 6;
+  std::vector<std::shared_ptr<IZEBModel>> models;
+  for (int i = 0; i < kLoads; ++i) models.push_back(FEngine->CreateModel(false));
+  std::vector<std::string> failures(kLoads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kLoads; ++i) {
+    threads.emplace_back([&, i] {
+      try {
+        LoadModelFile(i % 3 == 2 ? small : path, *models[i]);
+      } catch (const std::exception& error) {
+        failures[i] = error.what();
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int i = 0; i < kLoads; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(failures[i], "");
+    test::ExpectSameModel(i % 3 == 2 ? *FSample : *large, *models[i]);
+  }
+}
+
 TEST_F(ModelFile, DamagedFileOnDiskIsRefusedThroughTheLoader) {
   const std::string path = Path("Damaged.ZEB");
   SaveModelFile(path, *FSample);
@@ -644,6 +676,18 @@ TEST_F(ModelFile, DamagedFileOnDiskIsRefusedThroughTheLoader) {
   base::AtomicWriteFile(path, bytes);
   ExpectRefused([&](IZEBModel& model) { FEngine->GetLoader()->Load(path, model, 0); },
                 "模型文件[" + path + "]已损坏或不完整");
+  // Files that end in or before the header.
+  const std::pair<std::size_t, std::string> shortFiles[] = {
+      {0, "文件[%s]不是ZEB模型文件"},
+      {5, "文件[%s]不是ZEB模型文件"},
+      {20, "模型文件[%s]已损坏或不完整"},
+  };
+  for (const auto& [size, message] : shortFiles) {
+    SCOPED_TRACE(size);
+    base::AtomicWriteFile(path, bytes.substr(0, size));
+    ExpectRefused([&](IZEBModel& model) { LoadModelFile(path, model); },
+                  base::Format(message, {path}));
+  }
   const std::string missing = Path("Missing.ZEB");
   ExpectRefused([&](IZEBModel& model) { LoadModelFile(missing, model); },
                 "模型文件[" + missing + "]不存在");

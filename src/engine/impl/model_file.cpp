@@ -40,15 +40,19 @@
 
 #include "engine/impl/model_file.h"
 
+#include <fcntl.h>
 #include <libdeflate.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -480,9 +484,11 @@ constexpr unsigned kMaxPieceThreads = 3;
 
 // The model stream of a format-2 body as its pieces are inflated on worker threads: each
 // worker takes the next piece not yet taken and inflates it into its place; the reader gets
-// the bytes up to the first piece not yet done. A reader that would wait takes the next piece
-// itself, so it never waits on threads that have not started yet. A piece that fails stops
-// the inflating.
+// the bytes up to the first piece not yet done. The reader is the slowest of them, so it
+// inflates a piece itself only when that is the piece it needs and nobody has taken it yet
+// (workers still starting, or none to be had): another piece would only hold it up while the
+// one it needs is done. It never waits on threads that have not started yet, since they hold
+// no piece. A piece that fails stops the inflating.
 class TPieceStream final : public detail::TInflatingStream {
  public:
   TPieceStream(std::string_view body, std::vector<TPiece> pieces, std::unique_ptr<char[]> out,
@@ -520,13 +526,19 @@ class TPieceStream final : public detail::TInflatingStream {
     for (;;) {
       const std::size_t ready = FReady.load(std::memory_order_acquire);
       if (ready >= end) return ready;
-      if (!TakePiece(FInflater.get())) break;  // none left to take: wait for those taken
+      // The first piece not done is also the next one to take: nobody inflates it yet.
+      if (FNext.load(std::memory_order_relaxed) <= FFrontIndex.load(std::memory_order_acquire) &&
+          TakePiece(FInflater.get()))
+        continue;
+      // Taken by a worker (which finishes it), or none left: wait until the front moves, then
+      // look again, since the new first piece may be one nobody has taken.
+      std::unique_lock<std::mutex> lock(FMutex);
+      FChanged.wait(lock, [&] {
+        return FReady.load(std::memory_order_relaxed) != ready || FFailed ||
+               FFront == FPieces.size();
+      });
+      if (FFailed || FFront == FPieces.size()) return FReady.load(std::memory_order_relaxed);
     }
-    std::unique_lock<std::mutex> lock(FMutex);
-    FChanged.wait(lock, [&] {
-      return FReady.load(std::memory_order_acquire) >= end || FFailed || FFront == FPieces.size();
-    });
-    return FReady.load(std::memory_order_acquire);
   }
 
   // Waits for the workers to end; whether every piece inflated.
@@ -560,6 +572,7 @@ class TPieceStream final : public detail::TInflatingStream {
       } else {
         FDone[piece] = 1;
         while (FFront < FPieces.size() && FDone[FFront]) ++FFront;
+        FFrontIndex.store(FFront, std::memory_order_release);
         FReady.store(FFront < FPieces.size() ? FPieces[FFront].StreamAt : FSize,
                      std::memory_order_release);
       }
@@ -579,6 +592,8 @@ class TPieceStream final : public detail::TInflatingStream {
   std::condition_variable FChanged;
   std::atomic<std::size_t> FNext{0};
   std::atomic<std::size_t> FReady{0};
+  // FFront as of the last piece done, for the reader's test without the lock.
+  std::atomic<std::size_t> FFrontIndex{0};
   std::atomic<bool> FStop{false};
   std::size_t FFront = 0;  // under FMutex: the first piece not done
   bool FFailed = false;    // under FMutex
@@ -597,7 +612,8 @@ void ParsePieces(std::string_view body, std::uint64_t streamSize, IZEBModel& mod
   std::vector<TPiece> pieces = PiecesOf(body, streamSize, fileName);
   const auto size = static_cast<std::size_t>(streamSize);
   std::unique_ptr<char[]> out(new char[size]);
-  // Workers for the pieces after the first, which the reader inflates itself.
+  // Workers for the pieces after the first, which the reader most likely takes itself before
+  // they start.
   const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(
       {pieces.size() - 1, kMaxPieceThreads, std::thread::hardware_concurrency()}));
   if (size < kPipelineMinStream || threads == 0) {
@@ -799,50 +815,89 @@ void ParseModelFileTables(std::string_view bytes, IZEBModel& model,
 
 namespace {
 
-// The bytes of a model file whose header passes (the rest is not checked here).
-std::string ReadModelFile(const std::string& path, IZEBModel& model) {
+// The bytes of a model file whose header passes (the rest is not checked here), in memory
+// that is not cleared before the file is read into it.
+struct TFileBytes {
+  std::unique_ptr<char[]> Data;
+  std::size_t Size = 0;
+  std::string_view View() const { return {Data.get(), Size}; }
+};
+
+class TFileHandle {
+ public:
+  explicit TFileHandle(const std::string& path)
+      : FFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~TFileHandle() {
+    if (FFd >= 0) ::close(FFd);
+  }
+  TFileHandle(const TFileHandle&) = delete;
+  TFileHandle& operator=(const TFileHandle&) = delete;
+  int Fd() const { return FFd; }
+
+ private:
+  int FFd;
+};
+
+// Reads up to count bytes from offset on; the bytes read (fewer at the end of the file), or
+// -1 with errno set.
+std::int64_t ReadAt(int fd, char* out, std::size_t count, std::uint64_t offset) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(fd, out + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+TFileBytes ReadModelFile(const std::string& path, IZEBModel& model) {
   if (!base::FileExists(path)) {
     ClearQuietly(model);
     ZEBException::RaiseErrorFmt("模型文件[%s]不存在", {path}, -1);
   }
-  // The header first: a file it refuses is never read whole into memory.
-  std::string head(kHeaderSize, '\0');
-  std::uint64_t fileSize = 0;
-  {
-    std::ifstream in(path, std::ios::binary);
-    in.seekg(0, std::ios::end);
-    const std::streamoff end = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-    in.seekg(0);
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    if (end < 0 || in.bad()) {
-      ClearQuietly(model);
-      ZEBException::RaiseErrorFmt("不能读取模型文件[%s]", {path}, -1);
-    }
-    head.resize(static_cast<std::size_t>(in.gcount()));
-    fileSize = static_cast<std::uint64_t>(end);
-  }
-  ClearQuietly(model);
-  CheckModelFileHead(head, fileSize, path);
-  std::string bytes;
-  try {
-    bytes = base::ReadFileBytes(path);
-  } catch (const base::Exception& error) {
+  // The header first: a file it refuses is never read whole into memory. One descriptor
+  // serves both reads.
+  const TFileHandle file(path);
+  struct stat info {};
+  char head[kHeaderSize];
+  const std::int64_t headSize = file.Fd() < 0 || ::fstat(file.Fd(), &info) != 0
+                                    ? -1
+                                    : ReadAt(file.Fd(), head, sizeof head, 0);
+  if (headSize < 0) {
     ClearQuietly(model);
-    ZEBException::RaiseErrorFmt("不能读取模型文件[%s]：%s", {path, error.Message()}, -1);
+    ZEBException::RaiseErrorFmt("不能读取模型文件[%s]", {path}, -1);
   }
+  const auto fileSize = static_cast<std::uint64_t>(info.st_size);
+  ClearQuietly(model);
+  CheckModelFileHead(std::string_view(head, static_cast<std::size_t>(headSize)), fileSize, path);
+  TFileBytes bytes;
+  bytes.Data.reset(new char[fileSize]);
+  const std::int64_t read = ReadAt(file.Fd(), bytes.Data.get(), fileSize, 0);
+  if (read < 0) {
+    const std::string reason = std::strerror(errno);
+    ClearQuietly(model);
+    ZEBException::RaiseErrorFmt("不能读取模型文件[%s]：%s",
+                                {path, "Cannot read [" + path + "]: " + reason}, -1);
+  }
+  // A file cut short meanwhile is found by the checks of the whole file.
+  bytes.Size = static_cast<std::size_t>(read);
   return bytes;
 }
 
 }  // namespace
 
 void LoadModelFile(const std::string& path, IZEBModel& model) {
-  GuardMemory(model, path, [&] { ParseModelFileBytes(ReadModelFile(path, model), model, path); });
+  GuardMemory(model, path,
+              [&] { ParseModelFileBytes(ReadModelFile(path, model).View(), model, path); });
 }
 
 void LoadModelFileTables(const std::string& path, IZEBModel& model,
                          const std::vector<std::pair<std::string, std::string>>& tables) {
-  GuardMemory(model, path,
-              [&] { ParseModelFileTables(ReadModelFile(path, model), model, tables, path); });
+  GuardMemory(model, path, [&] {
+    ParseModelFileTables(ReadModelFile(path, model).View(), model, tables, path);
+  });
 }
 
 void SaveModelFile(const std::string& path, IZEBModel& model) {
