@@ -288,6 +288,19 @@ void BM_Lookup_Sqlite(benchmark::State& state) {
 
 // ---- full scan in key order ----
 
+// Reads every block in key order; the bytes read.
+std::int64_t ReadAllInKeyOrder(TBlockTable& table, std::vector<std::uint8_t>& block) {
+  const std::int32_t low = std::numeric_limits<std::int32_t>::min();
+  const std::int32_t high = std::numeric_limits<std::int32_t>::max();
+  const auto all = table.Tree->FindRange(&low, &high, true, true);
+  std::int64_t bytes = 0;
+  for (std::int32_t i = 0; i < all->GetCount(); ++i) {
+    table.Blocks->ReadBlock(all->GetItem(i).Value, block);
+    bytes += static_cast<std::int64_t>(block.size());
+  }
+  return bytes;
+}
+
 void ScanBlockStore(benchmark::State& state, const std::string& path) {
   TBlockTable table(path, false, static_cast<std::int32_t>(state.range(0)));
   std::int64_t bytes = 0;
@@ -295,13 +308,7 @@ void ScanBlockStore(benchmark::State& state, const std::string& path) {
   TFirstRound first;
   for (auto _ : state) {
     first.Next();
-    const std::int32_t low = std::numeric_limits<std::int32_t>::min();
-    const std::int32_t high = std::numeric_limits<std::int32_t>::max();
-    const auto all = table.Tree->FindRange(&low, &high, true, true);
-    for (std::int32_t i = 0; i < all->GetCount(); ++i) {
-      table.Blocks->ReadBlock(all->GetItem(i).Value, block);
-      bytes += static_cast<std::int64_t>(block.size());
-    }
+    bytes += ReadAllInKeyOrder(table, block);
   }
   first.Report(state);
   benchmark::DoNotOptimize(bytes);
@@ -385,13 +392,7 @@ void BM_ScanOnce_BlockStore(benchmark::State& state) {
   std::vector<std::uint8_t> block;
   for (auto _ : state) {
     TBlockTable table(path, false);
-    const std::int32_t low = std::numeric_limits<std::int32_t>::min();
-    const std::int32_t high = std::numeric_limits<std::int32_t>::max();
-    const auto all = table.Tree->FindRange(&low, &high, true, true);
-    for (std::int32_t i = 0; i < all->GetCount(); ++i) {
-      table.Blocks->ReadBlock(all->GetItem(i).Value, block);
-      bytes += static_cast<std::int64_t>(block.size());
-    }
+    bytes += ReadAllInKeyOrder(table, block);
   }
   benchmark::DoNotOptimize(bytes);
   state.SetItemsProcessed(state.iterations() * kKeys);
