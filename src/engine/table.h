@@ -42,6 +42,9 @@ class IZEBIndexFile {
   // The row of the referenced table that a key value of this field names, or nil
   // (for the primary key: the row with that key).
   virtual std::shared_ptr<IZEBRecord> RecordReferredBy(const base::Variant& key) const = 0;
+  // The first row in table order whose field equals key, or nil: what Locate on this field
+  // finds, without looking the field up by name or listing the other matches.
+  virtual std::shared_ptr<IZEBRecord> FirstWithKey(std::int32_t key) const = 0;
 };
 
 class IZEBTable : public IZEBCommandStream {

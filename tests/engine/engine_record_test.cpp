@@ -66,6 +66,41 @@ TEST(EngineRecord, LocateUsesIndexesAndScans) {
   EXPECT_EQ(index->CountWithKey(1), 1);
 }
 
+// An index's first row of a key is the one Locate finds: the first in table order, whichever
+// of the rows sharing the key was stored first or last, after inserts in front and a sort.
+TEST(EngineRecord, IndexFirstWithKeyIsTheRowLocateFinds) {
+  auto model = Building();
+  auto element = model->FindTable("DB", "Element");
+  auto floors = element->IndexFile(element->IndexFileOf("FloorID"));
+  auto ids = element->IndexFile(element->IndexFileOf("ID"));
+  auto agree = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (int key : {1, 2, 3}) {
+      auto located = element->Locate("FloorID", key);
+      auto first = floors->FirstWithKey(key);
+      ASSERT_EQ(first == nullptr, located == nullptr) << key;
+      if (first) {
+        EXPECT_TRUE(first->IsSame(*located)) << key;
+      }
+    }
+  };
+  agree("as built");
+  EXPECT_EQ(floors->FirstWithKey(1)->ID(), 10);
+  Add(*element, {{"FloorID", 1}, {"Name", "later"}});
+  agree("a later row of floor 1");
+  EXPECT_EQ(floors->FirstWithKey(1)->ID(), 10);
+  auto front = element->NewRecord();
+  front->SetValue("FloorID", 2);
+  element->Insert(0, front);
+  agree("a newer row in front");
+  EXPECT_EQ(floors->FirstWithKey(2)->Index(), 0);
+  element->SortBy("Name");
+  agree("sorted by name");
+  EXPECT_EQ(floors->FirstWithKey(3), nullptr);
+  EXPECT_EQ(ids->FirstWithKey(11)->GetAsString("Name"), "KZ2");
+  EXPECT_EQ(ids->FirstWithKey(99), nullptr);
+}
+
 // Locating a text on a large table many times in a row answers from a hash of the field's
 // texts; every kind of change in between must show in the next answers, which have to agree
 // with a plain walk of the rows (the first row in table order wins, nulls never match).

@@ -439,6 +439,10 @@ class TIndexFile : public IZEBIndexFile {
     }
     return target->ByID(id);
   }
+  std::shared_ptr<IZEBRecord> FirstWithKey(std::int32_t key) const override {
+    const std::uint32_t slot = FTable->FirstSlotWithKey(FField, false, key);
+    return slot == kNoSlot ? nullptr : FTable->Handle(slot);
+  }
 
  private:
   std::vector<std::uint32_t> Slots(const base::Variant& key) const {

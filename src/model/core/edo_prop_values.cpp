@@ -130,15 +130,26 @@ void TMXTZEBEDOPropValues::FetchElementRows() {
 
 void TMXTZEBEDOPropValues::FetchElementRows(const TMXTEDOTypeTables::TEntry& type) {
   const std::int32_t id = FElementRow->ID();
-  auto rowOf = [id](const std::shared_ptr<zeb::IZEBTable>& table) {
-    return table && table->HasField("ElementID") ? table->Locate("ElementID", base::Variant(id))
-                                                 : nullptr;
-  };
-  FGeoRow = rowOf(type.Geo);
-  FMXTRow = rowOf(type.Mxt);
+  FGeoRow = type.Geo.RowOf(id);
+  FMXTRow = type.Mxt.RowOf(id);
 }
 
 // ---- the tables of element types ----
+
+TMXTEDOTypeTables::TRowTable::TRowTable(std::shared_ptr<zeb::IZEBTable> table)
+    : Table(std::move(table)) {
+  HasElementID = Table && Table->HasField("ElementID");
+  if (!HasElementID) return;
+  if (const int number = Table->IndexFileOf("ElementID"); number >= 0) {
+    ByElement = Table->IndexFile(number);
+  }
+}
+
+std::shared_ptr<zeb::IZEBRecord> TMXTEDOTypeTables::TRowTable::RowOf(
+    std::int32_t elementID) const {
+  if (ByElement) return ByElement->FirstWithKey(elementID);
+  return HasElementID ? Table->Locate("ElementID", base::Variant(elementID)) : nullptr;
+}
 
 TMXTEDOTypeTables::TMXTEDOTypeTables(std::shared_ptr<zeb::IZEBDatabase> propSchema)
     : FPropSchema(std::move(propSchema)) {}
@@ -164,8 +175,8 @@ const TMXTEDOTypeTables::TEntry* TMXTEDOTypeTables::Of(const zeb::IZEBRecord& el
   std::string code;
   if (auto type = element.Ref("~ElementTypeID")) code = type->GetAsString("Code");
   if (!code.empty()) {
-    entry.Geo = database->TableByName(MXTModelDBUtils::GeoTableName(code));
-    entry.Mxt = database->TableByName(MXTModelDBUtils::MxtTableName(code));
+    entry.Geo = TRowTable(database->TableByName(MXTModelDBUtils::GeoTableName(code)));
+    entry.Mxt = TRowTable(database->TableByName(MXTModelDBUtils::MxtTableName(code)));
     if (FPropSchema) {
       const auto lock = MXTPropValuesIntf::LockSchema(FPropSchema.get());
       entry.PrivateTable = FPropSchema->TableByName(code);

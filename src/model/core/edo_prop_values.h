@@ -21,6 +21,7 @@
 
 namespace zeb {
 class IZEBDatabase;
+class IZEBIndexFile;
 class IZEBTable;
 }  // namespace zeb
 
@@ -39,8 +40,19 @@ class TMXTEDOTypeTables {
   TMXTEDOTypeTables(const TMXTEDOTypeTables&) = delete;
   TMXTEDOTypeTables& operator=(const TMXTEDOTypeTables&) = delete;
 
+  // One of a type's element-row tables and how its row of an element is found: through the
+  // table's index on ElementID where it has one, else by Locate.
+  struct TRowTable {
+    std::shared_ptr<zeb::IZEBTable> Table;          // nil where the model has none
+    std::shared_ptr<zeb::IZEBIndexFile> ByElement;  // nil without an index on ElementID
+    bool HasElementID = false;
+    explicit TRowTable(std::shared_ptr<zeb::IZEBTable> table = nullptr);
+    // The first row in table order whose ElementID is elementID; nil when none is or the
+    // table has no ElementID.
+    std::shared_ptr<zeb::IZEBRecord> RowOf(std::int32_t elementID) const;
+  };
   struct TEntry {
-    std::shared_ptr<zeb::IZEBTable> Geo, Mxt;      // nil where the model has none
+    TRowTable Geo, Mxt;
     std::shared_ptr<zeb::IZEBTable> PrivateTable;  // nil without a private-property table
   };
   // The entry of an element row's type; nil for a row no entry answers for (detached,

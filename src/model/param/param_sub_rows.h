@@ -16,10 +16,11 @@ namespace MXTParamElementUtils {
 inline bool HasParamSubElements(const zeb::IZEBRecord& elementRecord) {
   auto table = elementRecord.Table();
   if (!table || !table->HasField("ElementParamPID") || elementRecord.IsDetached()) return false;
-  const base::Variant key(elementRecord.ID());
   const int index = table->IndexFileOf("ElementParamPID");
-  if (index >= 0) return table->IndexFile(index)->CountWithKey(key) > 0;
-  return table->Locate("ElementParamPID", key) != nullptr;
+  // Asked once or more per element while a model loads: the first match answers without
+  // listing them all.
+  if (index >= 0) return table->IndexFile(index)->FirstWithKey(elementRecord.ID()) != nullptr;
+  return table->Locate("ElementParamPID", base::Variant(elementRecord.ID())) != nullptr;
 }
 
 }  // namespace MXTParamElementUtils

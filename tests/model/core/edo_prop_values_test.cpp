@@ -227,6 +227,8 @@ TEST_F(PropValuesTest, TypeTablesFoundOnceGiveEachElementWhatItFindsAlone) {
   auto fresh = AddElement(*Model, 3, 0, 2, "Q3");  // no blob yet: made from the element
   auto door = AddElement(*Model, 4, 4, 1, "M1");   // _GEO only, no private-property table
   auto beam = AddElement(*Model, 5, 15, 1, "L1");  // a type without any table
+  // A later _GEO row of the same element: the first in table order stays the element's.
+  AddRow(*Model->FindTable("Business", "Wall_GEO"), {{"ElementID", 1}, {"Width", 370.0}});
   auto same = [](const std::shared_ptr<zeb::IZEBRecord>& a,
                  const std::shared_ptr<zeb::IZEBRecord>& b) {
     return a && b ? a->IsSame(*b) : a == b;
