@@ -622,24 +622,51 @@ void AtomicWriteFile(const std::string& path, std::string_view bytes) {
   writer.Commit();
 }
 
-std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in || DirectoryExists(path))
-    throw EFileError("Cannot read [" + path + "]: " + ErrnoText(errno));
-  // Read in large pieces; the size found first only reserves room (a file may change or be
-  // a pipe).
-  std::string data;
-  const std::streamoff size = in.seekg(0, std::ios::end).tellg();
-  in.clear();
-  in.seekg(0, std::ios::beg);
-  in.clear();
-  if (size > 0) data.reserve(static_cast<std::size_t>(size));
-  std::vector<char> chunk(64 * 1024);
-  while (in) {
-    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    data.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+TFileReader::TFileReader(const std::string& path) : FPath(path) {
+  FFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info {};
+  if (FFd < 0) {
+    FOpenError = errno;
+  } else if (::fstat(FFd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    FOpenError = S_ISDIR(info.st_mode) ? EISDIR : errno;
+    ::close(FFd);
+    FFd = -1;
+  } else {
+    FSize = static_cast<std::uint64_t>(info.st_size);
   }
-  if (in.bad()) throw EFileError("Cannot read [" + path + "]");
+}
+
+TFileReader::~TFileReader() {
+  if (FFd >= 0) ::close(FFd);
+}
+
+std::size_t TFileReader::ReadAt(std::uint64_t offset, char* out, std::size_t count) const {
+  if (FFd < 0) throw EFileError("Cannot read [" + FPath + "]: " + ErrnoText(FOpenError));
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(FFd, out + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw EFileError("Cannot read [" + FPath + "]: " + ErrnoText(errno));
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  const TFileReader file(path);
+  if (!file.Opened())
+    throw EFileError("Cannot read [" + path + "]: " + ErrnoText(file.OpenError()));
+  // The size found at opening only sizes the first read, one byte more to meet the end in
+  // it: a file may grow meanwhile, and the system's own files report no size.
+  std::string data(static_cast<std::size_t>(file.Size()) + 1, '\0');
+  std::size_t done = 0;
+  for (;;) {
+    done += file.ReadAt(done, data.data() + done, data.size() - done);
+    if (done < data.size()) break;
+    data.resize(data.size() * 2);
+  }
+  data.resize(done);
   return data;
 }
 

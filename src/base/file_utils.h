@@ -153,6 +153,30 @@ bool SyncPath(const std::string& path);
 
 // Writes bytes to path through TAtomicFileWriter.
 void AtomicWriteFile(const std::string& path, std::string_view bytes);
+// A file opened for reading at offsets: one descriptor and the size the file had when it
+// was opened. Opening never raises: Opened() says whether it succeeded and OpenError() gives
+// the system's reason when it did not (a folder is refused with EISDIR).
+class TFileReader {
+ public:
+  explicit TFileReader(const std::string& path);
+  ~TFileReader();
+  TFileReader(const TFileReader&) = delete;
+  TFileReader& operator=(const TFileReader&) = delete;
+
+  bool Opened() const { return FFd >= 0; }
+  int OpenError() const { return FOpenError; }
+  std::uint64_t Size() const { return FSize; }
+  // Reads up to count bytes from offset on into out; fewer only at the end of the file.
+  // Raises EFileError "Cannot read [path]: reason" when the system refuses.
+  std::size_t ReadAt(std::uint64_t offset, char* out, std::size_t count) const;
+
+ private:
+  std::string FPath;
+  int FFd = -1;
+  int FOpenError = 0;
+  std::uint64_t FSize = 0;
+};
+
 // The whole content of a file; raises EFileError when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
 

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <regex>
@@ -210,6 +212,38 @@ TEST(FileUtils, ReadFileBytesReturnsExactlyTheFile) {
   }
   EXPECT_THROW(ReadFileBytes(temp.Path()), EFileError);
   EXPECT_THROW(ReadFileBytes(temp / "missing.bin"), EFileError);
+  // The system's files report a size of 0 and still have content.
+  EXPECT_NE(ReadFileBytes("/proc/self/status").find("Name:"), std::string::npos);
+}
+
+// Reads at an offset give the bytes there, fewer at the end; a folder or a missing file is
+// not opened, and reading from one raises the error that names it.
+TEST(FileUtils, FileReaderReadsAtOffsets) {
+  TTestTempFolder temp;
+  AtomicWriteFile(temp / "data.bin", "0123456789");
+  const TFileReader file(temp / "data.bin");
+  ASSERT_TRUE(file.Opened());
+  EXPECT_EQ(file.Size(), 10u);
+  char out[8] = {};
+  EXPECT_EQ(file.ReadAt(3, out, 4), 4u);
+  EXPECT_EQ(std::string(out, 4), "3456");
+  EXPECT_EQ(file.ReadAt(7, out, 8), 3u);
+  EXPECT_EQ(std::string(out, 3), "789");
+  EXPECT_EQ(file.ReadAt(10, out, 8), 0u);
+
+  const TFileReader folder(temp.Path());
+  EXPECT_FALSE(folder.Opened());
+  EXPECT_EQ(folder.OpenError(), EISDIR);
+  const std::string missing = temp / "missing.bin";
+  const TFileReader absent(missing);
+  EXPECT_FALSE(absent.Opened());
+  EXPECT_EQ(absent.OpenError(), ENOENT);
+  try {
+    absent.ReadAt(0, out, 1);
+    ADD_FAILURE() << "read from a file never opened";
+  } catch (const EFileError& error) {
+    EXPECT_EQ(error.Message(), "Cannot read [" + missing + "]: " + std::strerror(ENOENT));
+  }
 }
 
 TEST(FileUtils, CopyFileHonoursOverwrite) {

@@ -40,15 +40,11 @@
 
 #include "engine/impl/model_file.h"
 
-#include <fcntl.h>
 #include <libdeflate.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <climits>
 #include <condition_variable>
 #include <cstdint>
@@ -823,35 +819,6 @@ struct TFileBytes {
   std::string_view View() const { return {Data.get(), Size}; }
 };
 
-class TFileHandle {
- public:
-  explicit TFileHandle(const std::string& path)
-      : FFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~TFileHandle() {
-    if (FFd >= 0) ::close(FFd);
-  }
-  TFileHandle(const TFileHandle&) = delete;
-  TFileHandle& operator=(const TFileHandle&) = delete;
-  int Fd() const { return FFd; }
-
- private:
-  int FFd;
-};
-
-// Reads up to count bytes from offset on; the bytes read (fewer at the end of the file), or
-// -1 with errno set.
-std::int64_t ReadAt(int fd, char* out, std::size_t count, std::uint64_t offset) {
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::pread(fd, out + done, count - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return static_cast<std::int64_t>(done);
-}
-
 TFileBytes ReadModelFile(const std::string& path, IZEBModel& model) {
   if (!base::FileExists(path)) {
     ClearQuietly(model);
@@ -859,30 +826,35 @@ TFileBytes ReadModelFile(const std::string& path, IZEBModel& model) {
   }
   // The header first: a file it refuses is never read whole into memory. One descriptor
   // serves both reads.
-  const TFileHandle file(path);
-  struct stat info {};
+  const base::TFileReader file(path);
   char head[kHeaderSize];
-  const std::int64_t headSize = file.Fd() < 0 || ::fstat(file.Fd(), &info) != 0
-                                    ? -1
-                                    : ReadAt(file.Fd(), head, sizeof head, 0);
-  if (headSize < 0) {
+  std::size_t headSize = 0;
+  bool headRead = file.Opened();
+  if (headRead) {
+    try {
+      headSize = file.ReadAt(0, head, sizeof head);
+    } catch (const base::EFileError&) {
+      headRead = false;
+    }
+  }
+  if (!headRead) {
     ClearQuietly(model);
     ZEBException::RaiseErrorFmt("不能读取模型文件[%s]", {path}, -1);
   }
-  const auto fileSize = static_cast<std::uint64_t>(info.st_size);
+  const std::uint64_t fileSize = file.Size();
   ClearQuietly(model);
-  CheckModelFileHead(std::string_view(head, static_cast<std::size_t>(headSize)), fileSize, path);
+  CheckModelFileHead(std::string_view(head, headSize), fileSize, path);
   TFileBytes bytes;
   bytes.Data.reset(new char[fileSize]);
-  const std::int64_t read = ReadAt(file.Fd(), bytes.Data.get(), fileSize, 0);
-  if (read < 0) {
-    const std::string reason = std::strerror(errno);
+  std::size_t read = 0;
+  try {
+    read = file.ReadAt(0, bytes.Data.get(), fileSize);
+  } catch (const base::EFileError& error) {
     ClearQuietly(model);
-    ZEBException::RaiseErrorFmt("不能读取模型文件[%s]：%s",
-                                {path, "Cannot read [" + path + "]: " + reason}, -1);
+    ZEBException::RaiseErrorFmt("不能读取模型文件[%s]：%s", {path, error.Message()}, -1);
   }
   // A file cut short meanwhile is found by the checks of the whole file.
-  bytes.Size = static_cast<std::size_t>(read);
+  bytes.Size = read;
   return bytes;
 }
 
