@@ -747,23 +747,23 @@ class TForwardStream : public base::TStream {  // not a memory stream: the gener
 
 // nested: with a nested-table field (whose rows every new record makes) and the foreign key
 // (read by the general reader) second; without, a loaded row's cells start empty and the
-// reader fills them without reading them back, the foreign key coming after them.
+// reader fills them without reading them back, from the foreign key on to the first cell of
+// a kind it leaves to the general reader (bytes and dates).
 std::shared_ptr<IZEBModel> RandomModel(IZEBEngine& engine, std::mt19937& random,
                                        bool nested = true) {
   auto model = engine.CreateModel(false);
   auto table = model->CreateDatabase("DB")->CreateTable("T");
   auto& fields = table->Schema()->Fields();
   fields.Add(TZEBFieldKind::fkPrimaryKey, "ID");
-  if (nested) fields.Add(TZEBFieldKind::fkForeignKey, "Ref");
+  fields.Add(TZEBFieldKind::fkForeignKey, "Ref");
   for (auto type : {TZEBDataType::dtInteger, TZEBDataType::dtFloat, TZEBDataType::dtDouble,
-                    TZEBDataType::dtShortString, TZEBDataType::dtString, TZEBDataType::dtByte,
-                    TZEBDataType::dtDateTime, TZEBDataType::dtBoolean})
+                    TZEBDataType::dtShortString, TZEBDataType::dtString, TZEBDataType::dtBoolean,
+                    TZEBDataType::dtBlob, TZEBDataType::dtByte, TZEBDataType::dtDateTime})
     fields.Add(TZEBFieldKind::fkNormalData, test::Numbered("V", static_cast<int>(type)), type);
   fields.Add(TZEBFieldKind::fkEnum, "E", TZEBDataType::dtInteger);
   if (!nested) {
     fields.Add(TZEBFieldKind::fkNormalData, "Count", TZEBDataType::dtInteger);
     fields.Add(TZEBFieldKind::fkNormalData, "Note", TZEBDataType::dtString);
-    fields.Add(TZEBFieldKind::fkForeignKey, "Ref");
   }
   fields.Add(TZEBFieldKind::fkExpr, "X", TZEBDataType::dtFloat);
   if (nested) {
@@ -780,6 +780,10 @@ std::shared_ptr<IZEBModel> RandomModel(IZEBEngine& engine, std::mt19937& random,
                                           std::string(200, 'x'),
                                           "中文中文中文中文中文中文"};
   auto text = [&] { return texts[random() % texts.size()]; };
+  // Blobs: empty, with zeros and high bytes, and one whose length takes two bytes in a cell.
+  std::string longBlob(300, '\0');
+  for (std::size_t i = 0; i < longBlob.size(); ++i) longBlob[i] = static_cast<char>(i * 37);
+  const std::vector<std::string> blobs = {"", std::string("\0\x01\xFF\x80", 4), longBlob};
   const int rows = static_cast<int>(random() % 60);
   for (int r = 0; r < rows; ++r) {
     auto record = table->NewRecord();
@@ -803,7 +807,12 @@ std::shared_ptr<IZEBModel> RandomModel(IZEBEngine& engine, std::mt19937& random,
           field->SetInvalid(true);
           break;
         default:
-          if (field->DataType() == TZEBDataType::dtShortString ||
+          if (kind == TZEBFieldKind::fkForeignKey) {
+            // Few keys, so that rows share them and the key index chains several rows.
+            field->SetAsInteger(static_cast<int>(random() % 4));
+          } else if (field->DataType() == TZEBDataType::dtBlob) {
+            field->SetValue(base::Variant::FromBytes(blobs[random() % blobs.size()]));
+          } else if (field->DataType() == TZEBDataType::dtShortString ||
               field->DataType() == TZEBDataType::dtString) {
             field->SetAsString(text());
           } else if (field->DataType() == TZEBDataType::dtBoolean) {
@@ -820,6 +829,24 @@ std::shared_ptr<IZEBModel> RandomModel(IZEBEngine& engine, std::mt19937& random,
     }
   }
   return model;
+}
+
+// The rows (IDs, in the order given) a key index finds for each key and for null.
+void ExpectSameKeyIndex(const IZEBTable& loaded, const IZEBTable& expected,
+                        std::string_view field) {
+  auto ids = [field](const IZEBTable& table, const base::Variant& key) {
+    std::vector<std::int32_t> found;
+    const int number = table.IndexFileOf(field);
+    if (number < 0) return found;
+    auto rows = table.IndexFile(number)->RecordsWithKey(key);
+    for (int i = 0; i < rows->Count(); ++i) found.push_back(rows->Item(i)->ID());
+    return found;
+  };
+  ASSERT_GE(loaded.IndexFileOf(field), 0);
+  for (int key = -1; key < 5; ++key) {
+    const base::Variant value = key < 0 ? base::Variant::Null() : base::Variant(key);
+    EXPECT_EQ(ids(loaded, value), ids(expected, value)) << "key " << key;
+  }
 }
 
 TEST(RecordBlocks, InPlaceReadAndWriteEqualTheGeneralFieldCode) {
@@ -844,6 +871,9 @@ TEST(RecordBlocks, InPlaceReadAndWriteEqualTheGeneralFieldCode) {
     TZEBModelStreamBuilder::ReadFromStream(forward, *viaFields);
     ASSERT_EQ(StreamBytes(*viaColumns), bytes) << round;
     ASSERT_EQ(StreamBytes(*viaFields), bytes) << round;
+    // The foreign key's index, filled as the rows are read, answers as the general reader's.
+    ExpectSameKeyIndex(*viaColumns->Database(0)->Table(0), *viaFields->Database(0)->Table(0),
+                       "Ref");
   }
 }
 
@@ -909,6 +939,7 @@ TEST(RecordBlocks, RowsLoadTheSameWhereverTheBytesThereEnd) {
         EXPECT_GT(stream.Waits, 8);
       }
       ASSERT_EQ(StreamBytes(*copy), bytes);
+      ExpectSameKeyIndex(*copy->Database(0)->Table(0), *model->Database(0)->Table(0), "Ref");
     }
     if (model->Database(0)->Table(0)->Count() == 0) continue;
     const std::string_view cut = std::string_view(bytes).substr(0, bytes.size() - 3);
@@ -957,6 +988,37 @@ TEST(RecordBlocks, CellsOfFieldsWithDefaultsLoadAsStored) {
     EXPECT_TRUE(loaded.Item(0)->Field(1)->IsNull());
     EXPECT_EQ(loaded.Item(1)->GetAsInteger(1), 7);
     EXPECT_EQ(loaded.Item(2)->GetAsString(2), "混凝土");
+  }
+}
+
+// A boolean is stored as one byte of which any but zero reads as true: a 2 written by another
+// program loads as true, and is saved back as 1, by either reader.
+TEST(RecordBlocks, AnyNonZeroBooleanByteLoadsAsTrue) {
+  auto engine = Engine();
+  auto source = engine->CreateModel(false);
+  IZEBTable& rows = *source->CreateDatabase("DB")->CreateTable("T");
+  rows.Schema()->Fields().Add(TZEBFieldKind::fkPrimaryKey, "ID");
+  rows.Schema()->Fields().Add(TZEBFieldKind::fkNormalData, "On", TZEBDataType::dtBoolean);
+  source->SetState(TZEBState::Load);
+  auto record = rows.NewRecord();
+  record->SetID(1);
+  rows.Append(record)->SetAsBoolean(1, true);
+  const std::string saved = StreamBytes(*source);
+  // The block ends with the row's cells: ID (flags 00, 01 00 00 00), then On (flags 00, 01).
+  ASSERT_EQ(saved.substr(saved.size() - 7), std::string("\0\x01\0\0\0\0\x01", 7));
+  std::string bytes = saved;
+  bytes.back() = '\x02';
+  for (const bool inPlace : {true, false}) {
+    SCOPED_TRACE(inPlace ? "in place" : "general");
+    base::TMemoryStream inner = base::TMemoryStream::View(bytes);
+    TForwardStream forward(inner);
+    auto copy = engine->CreateModel(false);
+    if (inPlace)
+      TZEBModelStreamBuilder::ReadFromStream(inner, *copy);
+    else
+      TZEBModelStreamBuilder::ReadFromStream(forward, *copy);
+    EXPECT_TRUE(copy->Database(0)->Table(0)->Item(0)->GetAsBoolean(1));
+    EXPECT_EQ(StreamBytes(*copy), saved);
   }
 }
 

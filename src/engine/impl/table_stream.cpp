@@ -46,6 +46,31 @@ TCellOp CellOpOf(const TFieldSchema& field, TStore store) {
   }
 }
 
+// How a field's cells are read in place; keyed: the field has a key index. Booleans and
+// blobs are written through the general writer: CellOpOf leaves them out.
+TCellOp LoadOpOf(const TFieldSchema& field, TStore store, bool keyed) {
+  const TCellOp op = CellOpOf(field, store);
+  if (keyed) return op == TCellOp::I32 ? TCellOp::KeyedI32 : TCellOp::Other;
+  if (op != TCellOp::Other) return op;
+  switch (field.Kind()) {
+    case TZEBFieldKind::fkPrimaryKey:
+    case TZEBFieldKind::fkForeignKey:
+    case TZEBFieldKind::fkNormalData:
+    case TZEBFieldKind::fkEnum:
+      break;
+    default:
+      return TCellOp::Other;
+  }
+  switch (NormalizeDataType(field.DataType())) {
+    case TZEBDataType::dtBoolean:
+      return store == TStore::Bool ? TCellOp::Bool : TCellOp::Other;
+    case TZEBDataType::dtBlob:
+      return store == TStore::Str ? TCellOp::Blob : TCellOp::Other;
+    default:
+      return TCellOp::Other;
+  }
+}
+
 // ASCII reads the same in GBK and UTF-8, so such a text needs no conversion.
 bool IsAscii(std::string_view bytes) noexcept {
   std::size_t i = 0;
@@ -201,6 +226,9 @@ template <bool Fresh>
 [[gnu::always_inline]] inline bool TTable::ReadCellInPlace(TCursor& in, std::uint32_t slot,
                                                            int field, TCellOp op,
                                                            std::string& scratch) {
+  // The kinds read in place only from bytes already there: the general reader takes them
+  // here, with its messages for a cell cut short.
+  if (op == TCellOp::Bool || op == TCellOp::Blob || op == TCellOp::KeyedI32) return false;
   TColumn& column = FColumns[field];
   const auto flags = in.Get<std::uint8_t>("field flags");
   if (flags == kFieldFlagNull && op != TCellOp::Key) {
@@ -240,6 +268,9 @@ template <bool Fresh>
       break;
     }
     case TCellOp::Other:
+    case TCellOp::Bool:
+    case TCellOp::Blob:
+    case TCellOp::KeyedI32:
       in.Unread(1);
       return false;
   }
@@ -336,6 +367,58 @@ std::size_t TTable::ReadFreshCells(TCursor& in, std::uint32_t slot,
           pos += 5 + static_cast<std::size_t>(length);
           continue;
         }
+        case TCellOp::Bool: {
+          if (flags == kFieldFlagNull) {
+            ++pos;
+            continue;
+          }
+          if (flags != 0) break;
+          // Any byte but zero is true, stored as one.
+          columns[f].SetInt(slot, cell[0] != 0 ? 1 : 0);
+          columns[f].ClearNewCellFlags(slot);
+          pos += 2;
+          continue;
+        }
+        case TCellOp::Blob: {
+          if (flags == kFieldFlagNull) {
+            ++pos;
+            continue;
+          }
+          std::int32_t length;
+          std::memcpy(&length, cell, 4);
+          if (flags != 0 || length < 0 || pos + 5 + static_cast<std::size_t>(length) > ready)
+            break;
+          const auto size = static_cast<std::size_t>(length);
+          // Copied as they are; none is empty, so an empty blob leaves the cell as it is.
+          columns[f].SetNewStr(
+              slot, size,
+              [cell, size](char* out) {
+                std::memcpy(out, cell + 4, size);
+                return size;
+              },
+              [](std::string_view) { return true; });
+          columns[f].ClearNewCellFlags(slot);
+          pos += 5 + size;
+          continue;
+        }
+        case TCellOp::KeyedI32: {
+          // A fresh row is in the index's chain of nulls: a null stays there, a value moves
+          // the row to its key's chain, as a write of the value would.
+          if (flags == kFieldFlagNull) {
+            ++pos;
+            continue;
+          }
+          if (flags != 0) break;
+          std::int32_t value;
+          std::memcpy(&value, cell, 4);
+          TIntMultiIndex& index = *FKeyIndexes[f];
+          index.Remove(slot, true, 0);
+          columns[f].SetI32Cell(slot, value);
+          columns[f].ClearNewCellFlags(slot);
+          index.Add(slot, false, value);
+          pos += 5;
+          continue;
+        }
         case TCellOp::Other:
           in.SetPos(pos);
           return f;
@@ -403,9 +486,9 @@ bool TTable::LoadRecordsInPlace(base::TStream& stream) {
   std::vector<TCellOp> ops(fields.size());
   for (std::size_t f = 0; f < fields.size(); ++f) {
     const TFieldSchema& field = *fields[f];
-    ops[f] = field.HasChangeHandler() || HasKeyIndex(static_cast<int>(f))
+    ops[f] = field.HasChangeHandler()
                  ? TCellOp::Other
-                 : CellOpOf(field, FColumns[f].Store());
+                 : LoadOpOf(field, FColumns[f].Store(), HasKeyIndex(static_cast<int>(f)));
   }
 
   TCursor in(*memory);
@@ -566,6 +649,9 @@ bool TTable::SaveRecordsInPlace(base::TStream& stream) const {
           break;
         }
         case TCellOp::Other:
+        case TCellOp::Bool:  // the kinds read in place only: CellOpOf gives none of them
+        case TCellOp::Blob:
+        case TCellOp::KeyedI32:
           break;
       }
     }
