@@ -833,7 +833,7 @@ std::shared_ptr<IZEBModel> RandomModel(IZEBEngine& engine, std::mt19937& random,
 
 // The rows (IDs, in the order given) a key index finds for each key and for null.
 void ExpectSameKeyIndex(const IZEBTable& loaded, const IZEBTable& expected,
-                        std::string_view field) {
+                        std::string_view field, const std::vector<int>& keys = {0, 1, 2, 3, 4}) {
   auto ids = [field](const IZEBTable& table, const base::Variant& key) {
     std::vector<std::int32_t> found;
     const int number = table.IndexFileOf(field);
@@ -843,10 +843,9 @@ void ExpectSameKeyIndex(const IZEBTable& loaded, const IZEBTable& expected,
     return found;
   };
   ASSERT_GE(loaded.IndexFileOf(field), 0);
-  for (int key = -1; key < 5; ++key) {
-    const base::Variant value = key < 0 ? base::Variant::Null() : base::Variant(key);
-    EXPECT_EQ(ids(loaded, value), ids(expected, value)) << "key " << key;
-  }
+  EXPECT_EQ(ids(loaded, base::Variant::Null()), ids(expected, base::Variant::Null()));
+  for (const int key : keys)
+    EXPECT_EQ(ids(loaded, base::Variant(key)), ids(expected, base::Variant(key))) << "key " << key;
 }
 
 TEST(RecordBlocks, InPlaceReadAndWriteEqualTheGeneralFieldCode) {
@@ -988,6 +987,46 @@ TEST(RecordBlocks, CellsOfFieldsWithDefaultsLoadAsStored) {
     EXPECT_TRUE(loaded.Item(0)->Field(1)->IsNull());
     EXPECT_EQ(loaded.Item(1)->GetAsInteger(1), 7);
     EXPECT_EQ(loaded.Item(2)->GetAsString(2), "混凝土");
+  }
+}
+
+// A long table's key indexes get their room from the keys its first rows bring: keys that
+// all differ at first and repeat later, repeat at first and all differ later, or are null
+// at first, all load into an index that finds every row it found before the save.
+TEST(RecordBlocks, LongTablesIndexTheirKeysWhateverTheFirstRowsSuggest) {
+  auto engine = Engine();
+  struct TCase {
+    const char* Name;
+    std::function<int(int row)> Key;  // -1: null
+  };
+  const TCase cases[] = {
+      {"own keys, then repeated", [](int row) { return row < 700 ? row : row % 5; }},
+      {"repeated, then own keys", [](int row) { return row < 700 ? row % 5 : row; }},
+      {"null, then own keys", [](int row) { return row < 700 ? -1 : row; }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto model = engine->CreateModel(false);
+    auto table = model->CreateDatabase("DB")->CreateTable("T");
+    table->Schema()->Fields().Add(TZEBFieldKind::fkPrimaryKey, "ID");
+    table->Schema()->Fields().Add(TZEBFieldKind::fkForeignKey, "Ref");
+    model->SetState(TZEBState::Load);
+    constexpr int kRows = 5000;
+    for (int row = 0; row < kRows; ++row) {
+      auto record = table->NewRecord();
+      record->SetID(row + 1);
+      record = table->Append(record);
+      if (c.Key(row) >= 0) record->SetAsInteger(1, c.Key(row));
+    }
+    model->SetState(TZEBState::Ready);
+    const std::string bytes = StreamBytes(*model);
+    auto copy = engine->CreateModel(false);
+    base::TMemoryStream direct = base::TMemoryStream::View(bytes);
+    TZEBModelStreamBuilder::ReadFromStream(direct, *copy);
+    ASSERT_EQ(StreamBytes(*copy), bytes);
+    std::vector<int> keys;
+    for (int key = 0; key <= kRows; key += 7) keys.push_back(key);
+    ExpectSameKeyIndex(*copy->Database(0)->Table(0), *table, "Ref", keys);
   }
 }
 

@@ -517,6 +517,8 @@ bool TTable::LoadRecordsInPlace(base::TStream& stream) {
   }
   FOrder.reserve(FOrder.size() + count);
   FIdIndex.Reserve(FIds.size() + count);
+  if (atEnd)
+    for (const int k : keyed) FKeyIndexes[k]->ReserveSlots(FIds.size() + count);
 
   const bool defaults = HasSlotDefaults();
   // Rows taking slots past the last, with no defaults to set, start with every cell new:
@@ -537,6 +539,12 @@ bool TTable::LoadRecordsInPlace(base::TStream& stream) {
   // an estimate thrown by long texts at the start.
   std::vector<std::size_t> textsBefore(FColumns.size());
   for (std::size_t c = 0; c < FColumns.size(); ++c) textsBefore[c] = FColumns[c].TextBytes();
+  // A key index whose first rows nearly all bring keys of their own (a row's own element, say)
+  // gets room for the keys of all the rows at that rate, sparing it the rehashes of growing
+  // as it goes; one whose keys repeat (a floor, a type) grows as it goes, since its room
+  // would be far more than its keys need.
+  std::vector<std::size_t> keysBefore(keyed.size());
+  for (std::size_t k = 0; k < keyed.size(); ++k) keysBefore[k] = FKeyIndexes[keyed[k]]->KeyCount();
   constexpr std::uint32_t kSampleRows = 512;
   // Where a damaged stream stops the read, for its message: the record and its field.
   std::uint32_t row = 0;
@@ -551,6 +559,12 @@ bool TTable::LoadRecordsInPlace(base::TStream& stream) {
           const double rest = static_cast<double>(sampled) / kSampleRows * (count - row) * 1.125;
           FColumns[c].ReserveTexts(FColumns[c].TextBytes() +
                                    std::min(static_cast<std::size_t>(rest), bound));
+        }
+        for (std::size_t k = 0; k < keyed.size(); ++k) {
+          TIntMultiIndex& index = *FKeyIndexes[keyed[k]];
+          const std::size_t sampled = index.KeyCount() - keysBefore[k];
+          if (sampled * 8 >= kSampleRows * 7)
+            index.ReserveKeys(index.KeyCount() + sampled * (count - row) / kSampleRows);
         }
       }
       f = ops.size();
