@@ -607,6 +607,33 @@ TEST_F(ModelFile, ALargeStreamLoadsTheSameWhateverWayItWasDeflated) {
   }
 }
 
+// A stream of more than 8 MiB is inflated into a mapping of its own rather than the heap:
+// saved in pieces, deflated as one zlib stream with flushes or without any, it loads whole.
+TEST_F(ModelFile, AStreamInflatedOutsideTheHeapLoadsWhole) {
+  auto model = FEngine->CreateModel(false);
+  auto table = model->CreateDatabase("DB")->CreateTable("Items");
+  table->Schema()->Fields().Add(TZEBFieldKind::fkPrimaryKey, "ID");
+  table->Schema()->Fields().Add(TZEBFieldKind::fkNormalData, "T", TZEBDataType::dtString);
+  model->SetState(TZEBState::Load);
+  for (int i = 1; i <= 150000; ++i)
+    table->Append(table->NewRecord())
+        ->SetAsString("T", test::Numbered("墙 wall of the floor with a longer text, row ", i));
+  model->SetState(TZEBState::Ready);
+  const std::string stream = StreamBytes(*model);
+  ASSERT_GT(stream.size(), 9u << 20);
+  const std::pair<const char*, std::string> files[] = {
+      {"saved", BuildModelFileBytes(*model)},
+      {"one piece", Wrap(stream)},
+      {"pieces of 1 MiB", WrapBody(DeflateInPieces(stream, 1 << 20, 1), stream.size())},
+  };
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    auto copy = FEngine->CreateModel(false);
+    ParseModelFileBytes(bytes, *copy, "x");
+    test::ExpectSameModel(*model, *copy);
+  }
+}
+
 // A large file damaged in its stream or its deflated body is refused with the message a
 // file of one piece gets, and leaves the model empty.
 TEST_F(ModelFile, ALargeDamagedFileIsRefusedAsInOnePiece) {
