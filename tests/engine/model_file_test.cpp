@@ -24,6 +24,7 @@
 #include "engine/engine.h"
 #include "engine/impl/file_hooks.h"
 #include "engine/impl/inflating_stream.h"
+#include "platform/heap_policy.h"
 #include "platform/model_fixture.h"
 #include "platform/model_stream.h"
 #include "platform/zeb_exception.h"
@@ -607,24 +608,29 @@ TEST_F(ModelFile, ALargeStreamLoadsTheSameWhateverWayItWasDeflated) {
   }
 }
 
-// A stream of more than 8 MiB is inflated into a mapping of its own rather than the heap:
-// saved in pieces, deflated as one zlib stream with flushes or without any, it loads whole.
+// A stream the heap would map on its own is inflated into a mapping made for it: saved in
+// pieces, deflated as one zlib stream with flushes or without any, it loads whole. Texts of
+// letters that do not repeat in runs keep the body within the ratio a stream may claim.
 TEST_F(ModelFile, AStreamInflatedOutsideTheHeapLoadsWhole) {
   auto model = FEngine->CreateModel(false);
   auto table = model->CreateDatabase("DB")->CreateTable("Items");
   table->Schema()->Fields().Add(TZEBFieldKind::fkPrimaryKey, "ID");
   table->Schema()->Fields().Add(TZEBFieldKind::fkNormalData, "T", TZEBDataType::dtString);
   model->SetState(TZEBState::Load);
-  for (int i = 1; i <= 150000; ++i)
-    table->Append(table->NewRecord())
-        ->SetAsString("T", test::Numbered("墙 wall of the floor with a longer text, row ", i));
+  std::mt19937 random(5);
+  std::string letters(1 << 20, 'a');
+  for (char& c : letters) c = static_cast<char>('a' + random() % 26);
+  for (int i = 0; i < 33; ++i) {
+    std::rotate(letters.begin(), letters.begin() + 4099, letters.end());
+    table->Append(table->NewRecord())->SetAsString("T", letters);
+  }
   model->SetState(TZEBState::Ready);
   const std::string stream = StreamBytes(*model);
-  ASSERT_GT(stream.size(), 9u << 20);
+  ASSERT_GT(stream.size(), base::kOwnMappingSize);
   const std::pair<const char*, std::string> files[] = {
       {"saved", BuildModelFileBytes(*model)},
       {"one piece", Wrap(stream)},
-      {"pieces of 1 MiB", WrapBody(DeflateInPieces(stream, 1 << 20, 1), stream.size())},
+      {"pieces of 4 MiB", WrapBody(DeflateInPieces(stream, 4 << 20, 1), stream.size())},
   };
   for (const auto& [name, bytes] : files) {
     SCOPED_TRACE(name);

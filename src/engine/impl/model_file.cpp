@@ -64,6 +64,7 @@
 #include "engine/impl/inflating_stream.h"
 #include "engine/impl/parallel_deflate.h"
 #include "engine/model.h"
+#include "platform/heap_policy.h"
 #include "platform/model_stream.h"
 #include "platform/zeb_exception.h"
 
@@ -122,10 +123,12 @@ void ClearQuietly(IZEBModel& model) noexcept {
   }
 }
 
-// A buffer a model stream is inflated into, not filled before. A large one is a mapping of
-// its own in huge pages where the system gives them: every byte of it is written once, so
-// pages of 2 MiB hold no more memory than small ones would, and spare the inflating thread a
-// page fault per 4 KiB (tens of microseconds each on virtual machines).
+// A buffer a model stream is inflated into, not filled before. One the heap would give a
+// mapping of its own anyway (base::kOwnMappingSize, under the program's heap policy) is mapped
+// here in huge pages where the system gives them: every byte of it is written once, so pages
+// of 2 MiB hold no more memory than small ones would, and spare the inflating thread a page
+// fault per 4 KiB (tens of microseconds each on virtual machines). A smaller one comes from
+// the heap, whose pages the model's own memory takes over once the load frees it.
 class TStreamBuffer {
  public:
   TStreamBuffer() = default;
@@ -167,7 +170,7 @@ class TStreamBuffer {
   char* get() const noexcept { return FData; }
 
  private:
-  static constexpr std::size_t kMappedMin = std::size_t{8} << 20;
+  static constexpr std::size_t kMappedMin = base::kOwnMappingSize;
   static constexpr std::size_t kHugePage = std::size_t{2} << 20;
   char* FData = nullptr;
   std::size_t FMapped = 0;  // 0: from the heap
