@@ -142,6 +142,32 @@ void BM_ModelFile_Load(benchmark::State& state) {
 }
 BENCHMARK(BM_ModelFile_Load)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// Loading a model file named by ZEB_BENCH_MODEL_FILE (a takeoff side's ProjData.ZEB, for
+// one): the time a side's open spends reading its model. The loaded model is freed outside
+// the timing.
+void BM_ModelFile_LoadNamed(benchmark::State& state) {
+  const char* path = std::getenv("ZEB_BENCH_MODEL_FILE");
+  if (path == nullptr || !std::filesystem::exists(path)) {
+    state.SkipWithError("ZEB_BENCH_MODEL_FILE names no model file");
+    return;
+  }
+  auto loader = Engine()->GetLoader();
+  std::shared_ptr<IZEBModel> model;
+  for (auto _ : state) {
+    state.PauseTiming();
+    model.reset();
+    model = Engine()->CreateModel(false);
+    state.ResumeTiming();
+    loader->Load(path, *model, 0);
+    model->SetState(TZEBState::Ready);
+  }
+  state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(path));
+}
+BENCHMARK(BM_ModelFile_LoadNamed)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 // Loading a model file of wide tables and no records: the tables' field layouts alone, as
 // the program reads them field by field (40 tables of 250 fields, the most a table may have
 // being 255).

@@ -24,6 +24,7 @@
 #include "engine/engine.h"
 #include "engine/impl/file_hooks.h"
 #include "engine/impl/inflating_stream.h"
+#include "platform/heap_policy.h"
 #include "platform/model_fixture.h"
 #include "platform/model_stream.h"
 #include "platform/zeb_exception.h"
@@ -607,6 +608,38 @@ TEST_F(ModelFile, ALargeStreamLoadsTheSameWhateverWayItWasDeflated) {
   }
 }
 
+// A stream the heap would map on its own is inflated into a mapping made for it: saved in
+// pieces, deflated as one zlib stream with flushes or without any, it loads whole. Texts of
+// letters that do not repeat in runs keep the body within the ratio a stream may claim.
+TEST_F(ModelFile, AStreamInflatedOutsideTheHeapLoadsWhole) {
+  auto model = FEngine->CreateModel(false);
+  auto table = model->CreateDatabase("DB")->CreateTable("Items");
+  table->Schema()->Fields().Add(TZEBFieldKind::fkPrimaryKey, "ID");
+  table->Schema()->Fields().Add(TZEBFieldKind::fkNormalData, "T", TZEBDataType::dtString);
+  model->SetState(TZEBState::Load);
+  std::mt19937 random(5);
+  std::string letters(1 << 20, 'a');
+  for (char& c : letters) c = static_cast<char>('a' + random() % 26);
+  for (int i = 0; i < 33; ++i) {
+    std::rotate(letters.begin(), letters.begin() + 4099, letters.end());
+    table->Append(table->NewRecord())->SetAsString("T", letters);
+  }
+  model->SetState(TZEBState::Ready);
+  const std::string stream = StreamBytes(*model);
+  ASSERT_GT(stream.size(), base::kOwnMappingSize);
+  const std::pair<const char*, std::string> files[] = {
+      {"saved", BuildModelFileBytes(*model)},
+      {"one piece", Wrap(stream)},
+      {"pieces of 4 MiB", WrapBody(DeflateInPieces(stream, 4 << 20, 1), stream.size())},
+  };
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    auto copy = FEngine->CreateModel(false);
+    ParseModelFileBytes(bytes, *copy, "x");
+    test::ExpectSameModel(*model, *copy);
+  }
+}
+
 // A large file damaged in its stream or its deflated body is refused with the message a
 // file of one piece gets, and leaves the model empty.
 TEST_F(ModelFile, ALargeDamagedFileIsRefusedAsInOnePiece) {
@@ -747,23 +780,23 @@ class TForwardStream : public base::TStream {  // not a memory stream: the gener
 
 // nested: with a nested-table field (whose rows every new record makes) and the foreign key
 // (read by the general reader) second; without, a loaded row's cells start empty and the
-// reader fills them without reading them back, the foreign key coming after them.
+// reader fills them without reading them back, from the foreign key on to the first cell of
+// a kind it leaves to the general reader (bytes and dates).
 std::shared_ptr<IZEBModel> RandomModel(IZEBEngine& engine, std::mt19937& random,
                                        bool nested = true) {
   auto model = engine.CreateModel(false);
   auto table = model->CreateDatabase("DB")->CreateTable("T");
   auto& fields = table->Schema()->Fields();
   fields.Add(TZEBFieldKind::fkPrimaryKey, "ID");
-  if (nested) fields.Add(TZEBFieldKind::fkForeignKey, "Ref");
+  fields.Add(TZEBFieldKind::fkForeignKey, "Ref");
   for (auto type : {TZEBDataType::dtInteger, TZEBDataType::dtFloat, TZEBDataType::dtDouble,
-                    TZEBDataType::dtShortString, TZEBDataType::dtString, TZEBDataType::dtByte,
-                    TZEBDataType::dtDateTime, TZEBDataType::dtBoolean})
+                    TZEBDataType::dtShortString, TZEBDataType::dtString, TZEBDataType::dtBoolean,
+                    TZEBDataType::dtBlob, TZEBDataType::dtByte, TZEBDataType::dtDateTime})
     fields.Add(TZEBFieldKind::fkNormalData, test::Numbered("V", static_cast<int>(type)), type);
   fields.Add(TZEBFieldKind::fkEnum, "E", TZEBDataType::dtInteger);
   if (!nested) {
     fields.Add(TZEBFieldKind::fkNormalData, "Count", TZEBDataType::dtInteger);
     fields.Add(TZEBFieldKind::fkNormalData, "Note", TZEBDataType::dtString);
-    fields.Add(TZEBFieldKind::fkForeignKey, "Ref");
   }
   fields.Add(TZEBFieldKind::fkExpr, "X", TZEBDataType::dtFloat);
   if (nested) {
@@ -780,6 +813,10 @@ std::shared_ptr<IZEBModel> RandomModel(IZEBEngine& engine, std::mt19937& random,
                                           std::string(200, 'x'),
                                           "中文中文中文中文中文中文"};
   auto text = [&] { return texts[random() % texts.size()]; };
+  // Blobs: empty, with zeros and high bytes, and one whose length takes two bytes in a cell.
+  std::string longBlob(300, '\0');
+  for (std::size_t i = 0; i < longBlob.size(); ++i) longBlob[i] = static_cast<char>(i * 37);
+  const std::vector<std::string> blobs = {"", std::string("\0\x01\xFF\x80", 4), longBlob};
   const int rows = static_cast<int>(random() % 60);
   for (int r = 0; r < rows; ++r) {
     auto record = table->NewRecord();
@@ -803,7 +840,12 @@ std::shared_ptr<IZEBModel> RandomModel(IZEBEngine& engine, std::mt19937& random,
           field->SetInvalid(true);
           break;
         default:
-          if (field->DataType() == TZEBDataType::dtShortString ||
+          if (kind == TZEBFieldKind::fkForeignKey) {
+            // Few keys, so that rows share them and the key index chains several rows.
+            field->SetAsInteger(static_cast<int>(random() % 4));
+          } else if (field->DataType() == TZEBDataType::dtBlob) {
+            field->SetValue(base::Variant::FromBytes(blobs[random() % blobs.size()]));
+          } else if (field->DataType() == TZEBDataType::dtShortString ||
               field->DataType() == TZEBDataType::dtString) {
             field->SetAsString(text());
           } else if (field->DataType() == TZEBDataType::dtBoolean) {
@@ -820,6 +862,23 @@ std::shared_ptr<IZEBModel> RandomModel(IZEBEngine& engine, std::mt19937& random,
     }
   }
   return model;
+}
+
+// The rows (IDs, in the order given) a key index finds for each key and for null.
+void ExpectSameKeyIndex(const IZEBTable& loaded, const IZEBTable& expected,
+                        std::string_view field, const std::vector<int>& keys = {0, 1, 2, 3, 4}) {
+  auto ids = [field](const IZEBTable& table, const base::Variant& key) {
+    std::vector<std::int32_t> found;
+    const int number = table.IndexFileOf(field);
+    if (number < 0) return found;
+    auto rows = table.IndexFile(number)->RecordsWithKey(key);
+    for (int i = 0; i < rows->Count(); ++i) found.push_back(rows->Item(i)->ID());
+    return found;
+  };
+  ASSERT_GE(loaded.IndexFileOf(field), 0);
+  EXPECT_EQ(ids(loaded, base::Variant::Null()), ids(expected, base::Variant::Null()));
+  for (const int key : keys)
+    EXPECT_EQ(ids(loaded, base::Variant(key)), ids(expected, base::Variant(key))) << "key " << key;
 }
 
 TEST(RecordBlocks, InPlaceReadAndWriteEqualTheGeneralFieldCode) {
@@ -844,6 +903,9 @@ TEST(RecordBlocks, InPlaceReadAndWriteEqualTheGeneralFieldCode) {
     TZEBModelStreamBuilder::ReadFromStream(forward, *viaFields);
     ASSERT_EQ(StreamBytes(*viaColumns), bytes) << round;
     ASSERT_EQ(StreamBytes(*viaFields), bytes) << round;
+    // The foreign key's index, filled as the rows are read, answers as the general reader's.
+    ExpectSameKeyIndex(*viaColumns->Database(0)->Table(0), *viaFields->Database(0)->Table(0),
+                       "Ref");
   }
 }
 
@@ -909,6 +971,7 @@ TEST(RecordBlocks, RowsLoadTheSameWhereverTheBytesThereEnd) {
         EXPECT_GT(stream.Waits, 8);
       }
       ASSERT_EQ(StreamBytes(*copy), bytes);
+      ExpectSameKeyIndex(*copy->Database(0)->Table(0), *model->Database(0)->Table(0), "Ref");
     }
     if (model->Database(0)->Table(0)->Count() == 0) continue;
     const std::string_view cut = std::string_view(bytes).substr(0, bytes.size() - 3);
@@ -957,6 +1020,77 @@ TEST(RecordBlocks, CellsOfFieldsWithDefaultsLoadAsStored) {
     EXPECT_TRUE(loaded.Item(0)->Field(1)->IsNull());
     EXPECT_EQ(loaded.Item(1)->GetAsInteger(1), 7);
     EXPECT_EQ(loaded.Item(2)->GetAsString(2), "混凝土");
+  }
+}
+
+// A long table's key indexes get their room from the keys its first rows bring: keys that
+// all differ at first and repeat later, repeat at first and all differ later, or are null
+// at first, all load into an index that finds every row it found before the save.
+TEST(RecordBlocks, LongTablesIndexTheirKeysWhateverTheFirstRowsSuggest) {
+  auto engine = Engine();
+  struct TCase {
+    const char* Name;
+    std::function<int(int row)> Key;  // -1: null
+  };
+  const TCase cases[] = {
+      {"own keys, then repeated", [](int row) { return row < 700 ? row : row % 5; }},
+      {"repeated, then own keys", [](int row) { return row < 700 ? row % 5 : row; }},
+      {"null, then own keys", [](int row) { return row < 700 ? -1 : row; }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto model = engine->CreateModel(false);
+    auto table = model->CreateDatabase("DB")->CreateTable("T");
+    table->Schema()->Fields().Add(TZEBFieldKind::fkPrimaryKey, "ID");
+    table->Schema()->Fields().Add(TZEBFieldKind::fkForeignKey, "Ref");
+    model->SetState(TZEBState::Load);
+    constexpr int kRows = 5000;
+    for (int row = 0; row < kRows; ++row) {
+      auto record = table->NewRecord();
+      record->SetID(row + 1);
+      record = table->Append(record);
+      if (c.Key(row) >= 0) record->SetAsInteger(1, c.Key(row));
+    }
+    model->SetState(TZEBState::Ready);
+    const std::string bytes = StreamBytes(*model);
+    auto copy = engine->CreateModel(false);
+    base::TMemoryStream direct = base::TMemoryStream::View(bytes);
+    TZEBModelStreamBuilder::ReadFromStream(direct, *copy);
+    ASSERT_EQ(StreamBytes(*copy), bytes);
+    std::vector<int> keys;
+    for (int key = 0; key <= kRows; key += 7) keys.push_back(key);
+    ExpectSameKeyIndex(*copy->Database(0)->Table(0), *table, "Ref", keys);
+  }
+}
+
+// A boolean is stored as one byte of which any but zero reads as true: a 2 written by another
+// program loads as true, and is saved back as 1, by either reader.
+TEST(RecordBlocks, AnyNonZeroBooleanByteLoadsAsTrue) {
+  auto engine = Engine();
+  auto source = engine->CreateModel(false);
+  IZEBTable& rows = *source->CreateDatabase("DB")->CreateTable("T");
+  rows.Schema()->Fields().Add(TZEBFieldKind::fkPrimaryKey, "ID");
+  rows.Schema()->Fields().Add(TZEBFieldKind::fkNormalData, "On", TZEBDataType::dtBoolean);
+  source->SetState(TZEBState::Load);
+  auto record = rows.NewRecord();
+  record->SetID(1);
+  rows.Append(record)->SetAsBoolean(1, true);
+  const std::string saved = StreamBytes(*source);
+  // The block ends with the row's cells: ID (flags 00, 01 00 00 00), then On (flags 00, 01).
+  ASSERT_EQ(saved.substr(saved.size() - 7), std::string("\0\x01\0\0\0\0\x01", 7));
+  std::string bytes = saved;
+  bytes.back() = '\x02';
+  for (const bool inPlace : {true, false}) {
+    SCOPED_TRACE(inPlace ? "in place" : "general");
+    base::TMemoryStream inner = base::TMemoryStream::View(bytes);
+    TForwardStream forward(inner);
+    auto copy = engine->CreateModel(false);
+    if (inPlace)
+      TZEBModelStreamBuilder::ReadFromStream(inner, *copy);
+    else
+      TZEBModelStreamBuilder::ReadFromStream(forward, *copy);
+    EXPECT_TRUE(copy->Database(0)->Table(0)->Item(0)->GetAsBoolean(1));
+    EXPECT_EQ(StreamBytes(*copy), saved);
   }
 }
 

@@ -51,8 +51,10 @@ class TRecord;
 class TView;
 class TOp;
 class TCursor;
-// How a field's cells travel in a record block read or written in place.
-enum class TCellOp : std::uint8_t { Other, Key, I32, F64, ShortText, Text };
+// How a field's cells travel in a record block read or written in place. The kinds after
+// Text are read in place only, from a fresh row's bytes: booleans, blobs, and 32-bit integers
+// of a field with a key index (the index learns the value as a write would tell it).
+enum class TCellOp : std::uint8_t { Other, Key, I32, F64, ShortText, Text, Bool, Blob, KeyedI32 };
 
 // ---- names and errors ---------------------------------------------------------------------
 

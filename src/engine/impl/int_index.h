@@ -212,7 +212,14 @@ class TIntMultiIndex {
   }
 
   void Add(std::uint32_t slot, bool isNull, std::int32_t key) {
-    if (slot >= FNext.size()) FNext.resize(slot + 1, kNoSlot);
+    if (slot >= FNext.size()) {
+      // Rows added in turn (a load) take the next link each.
+      if (slot == FNext.size()) {
+        FNext.push_back(kNoSlot);
+      } else {
+        FNext.resize(slot + 1, kNoSlot);
+      }
+    }
     if (isNull) {
       FNext[slot] = FNullHead;
       FNullHead = slot;
@@ -247,6 +254,12 @@ class TIntMultiIndex {
     FNext.clear();
     FNullHead = kNoSlot;
   }
+  // Room for the links of slots below `slots`, so that a bulk load does not grow them a slot
+  // at a time.
+  void ReserveSlots(std::size_t slots) { FNext.reserve(slots); }
+  // Room for `keys` different keys in all.
+  void ReserveKeys(std::size_t keys) { FHeads.Reserve(keys); }
+  std::size_t KeyCount() const noexcept { return FHeads.Count(); }
 
  private:
   TIntMap FHeads;

@@ -41,6 +41,7 @@
 #include "engine/impl/model_file.h"
 
 #include <libdeflate.h>
+#include <sys/mman.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -54,6 +55,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "base/file_utils.h"
 #include "base/format.h"
@@ -62,6 +64,7 @@
 #include "engine/impl/inflating_stream.h"
 #include "engine/impl/parallel_deflate.h"
 #include "engine/model.h"
+#include "platform/heap_policy.h"
 #include "platform/model_stream.h"
 #include "platform/zeb_exception.h"
 
@@ -120,9 +123,62 @@ void ClearQuietly(IZEBModel& model) noexcept {
   }
 }
 
-// The inflated model stream, in a buffer that is not filled before inflating into it.
+// A buffer a model stream is inflated into, not filled before. One the heap would give a
+// mapping of its own anyway (base::kOwnMappingSize, under the program's heap policy) is mapped
+// here in huge pages where the system gives them: every byte of it is written once, so pages
+// of 2 MiB hold no more memory than small ones would, and spare the inflating thread a page
+// fault per 4 KiB (tens of microseconds each on virtual machines). A smaller one comes from
+// the heap, whose pages the model's own memory takes over once the load frees it.
+class TStreamBuffer {
+ public:
+  TStreamBuffer() = default;
+  explicit TStreamBuffer(std::size_t size) {
+    if (size < kMappedMin) {
+      FData = new char[size];
+      return;
+    }
+    // Room to start at a huge-page boundary; the rest is given back at once.
+    const std::size_t mapped = (size + kHugePage - 1) / kHugePage * kHugePage;
+    void* area = ::mmap(nullptr, mapped + kHugePage, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED) throw std::bad_alloc();
+    auto* const start = static_cast<char*>(area);
+    const auto at = reinterpret_cast<std::uintptr_t>(start);
+    char* const aligned = start + ((kHugePage - at % kHugePage) % kHugePage);
+    if (aligned != start) ::munmap(start, static_cast<std::size_t>(aligned - start));
+    const std::size_t tail = static_cast<std::size_t>(start + mapped + kHugePage - aligned) - mapped;
+    if (tail != 0) ::munmap(aligned + mapped, tail);
+    ::madvise(aligned, mapped, MADV_HUGEPAGE);  // only advice: small pages serve as well
+    FData = aligned;
+    FMapped = mapped;
+  }
+  TStreamBuffer(TStreamBuffer&& other) noexcept
+      : FData(std::exchange(other.FData, nullptr)), FMapped(std::exchange(other.FMapped, 0)) {}
+  TStreamBuffer& operator=(TStreamBuffer&& other) noexcept {
+    TStreamBuffer gone(std::move(*this));
+    FData = std::exchange(other.FData, nullptr);
+    FMapped = std::exchange(other.FMapped, 0);
+    return *this;
+  }
+  ~TStreamBuffer() {
+    if (FMapped != 0) {
+      ::munmap(FData, FMapped);
+    } else {
+      delete[] FData;
+    }
+  }
+  char* get() const noexcept { return FData; }
+
+ private:
+  static constexpr std::size_t kMappedMin = base::kOwnMappingSize;
+  static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  char* FData = nullptr;
+  std::size_t FMapped = 0;  // 0: from the heap
+};
+
+// The inflated model stream.
 struct TInflated {
-  std::unique_ptr<char[]> Data;
+  TStreamBuffer Data;
   std::size_t Size = 0;
   std::string_view View() const { return {Data.get(), Size}; }
 };
@@ -168,7 +224,7 @@ TInflated CheckedBody(std::string_view bytes, const std::string& fileName) {
   // Adler-32, and tells where the zlib stream ended: it must end with the body and fill
   // exactly the size the header gives.
   TInflated stream;
-  stream.Data.reset(new char[static_cast<std::size_t>(streamSize)]);
+  stream.Data = TStreamBuffer(static_cast<std::size_t>(streamSize));
   std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
       libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
   if (!inflater) throw std::bad_alloc();
@@ -245,7 +301,7 @@ constexpr int kMaxFalseMarks = 16;
 
 class TPipelinedStream final : public detail::TInflatingStream {
  public:
-  TPipelinedStream(std::string_view body, std::unique_ptr<char[]> out, std::size_t size)
+  TPipelinedStream(std::string_view body, TStreamBuffer out, std::size_t size)
       : detail::TInflatingStream(std::string_view(out.get(), size)),
         FBody(body),
         FOut(std::move(out)),
@@ -371,7 +427,7 @@ class TPipelinedStream final : public detail::TInflatingStream {
   }
 
   std::string_view FBody;
-  std::unique_ptr<char[]> FOut;
+  TStreamBuffer FOut;
   std::size_t FSize;
   std::thread FWorker;
   std::mutex FMutex;
@@ -417,7 +473,7 @@ bool ParsePipelined(std::string_view body, std::uint64_t streamSize, IZEBModel& 
       body.find(std::string_view("\0\0\xFF\xFF", 4)) == std::string_view::npos)
     return false;
   const auto size = static_cast<std::size_t>(streamSize);
-  TPipelinedStream stream(body, std::unique_ptr<char[]>(new char[size]), size);
+  TPipelinedStream stream(body, TStreamBuffer(size), size);
   if (!stream.Start()) return false;
   return ReadStreamChecked(stream, model, fileName, [&] { return stream.Finish(); });
 }
@@ -487,7 +543,7 @@ constexpr unsigned kMaxPieceThreads = 3;
 // no piece. A piece that fails stops the inflating.
 class TPieceStream final : public detail::TInflatingStream {
  public:
-  TPieceStream(std::string_view body, std::vector<TPiece> pieces, std::unique_ptr<char[]> out,
+  TPieceStream(std::string_view body, std::vector<TPiece> pieces, TStreamBuffer out,
                std::size_t size)
       : detail::TInflatingStream(std::string_view(out.get(), size)),
         FBody(body),
@@ -580,7 +636,7 @@ class TPieceStream final : public detail::TInflatingStream {
   std::string_view FBody;
   std::vector<TPiece> FPieces;
   std::vector<unsigned char> FDone;  // under FMutex
-  std::unique_ptr<char[]> FOut;
+  TStreamBuffer FOut;
   std::size_t FSize;
   TInflater FInflater;  // the reader's, for the pieces it takes itself
   std::vector<std::thread> FWorkers;
@@ -607,7 +663,7 @@ void ParsePieces(std::string_view body, std::uint64_t streamSize, IZEBModel& mod
                  const std::string& fileName) {
   std::vector<TPiece> pieces = PiecesOf(body, streamSize, fileName);
   const auto size = static_cast<std::size_t>(streamSize);
-  std::unique_ptr<char[]> out(new char[size]);
+  TStreamBuffer out(size);
   // Workers for the pieces after the first, which the reader most likely takes itself before
   // they start.
   const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(

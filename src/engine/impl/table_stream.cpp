@@ -46,6 +46,31 @@ TCellOp CellOpOf(const TFieldSchema& field, TStore store) {
   }
 }
 
+// How a field's cells are read in place; keyed: the field has a key index. Booleans and
+// blobs are written through the general writer: CellOpOf leaves them out.
+TCellOp LoadOpOf(const TFieldSchema& field, TStore store, bool keyed) {
+  const TCellOp op = CellOpOf(field, store);
+  if (keyed) return op == TCellOp::I32 ? TCellOp::KeyedI32 : TCellOp::Other;
+  if (op != TCellOp::Other) return op;
+  switch (field.Kind()) {
+    case TZEBFieldKind::fkPrimaryKey:
+    case TZEBFieldKind::fkForeignKey:
+    case TZEBFieldKind::fkNormalData:
+    case TZEBFieldKind::fkEnum:
+      break;
+    default:
+      return TCellOp::Other;
+  }
+  switch (NormalizeDataType(field.DataType())) {
+    case TZEBDataType::dtBoolean:
+      return store == TStore::Bool ? TCellOp::Bool : TCellOp::Other;
+    case TZEBDataType::dtBlob:
+      return store == TStore::Str ? TCellOp::Blob : TCellOp::Other;
+    default:
+      return TCellOp::Other;
+  }
+}
+
 // ASCII reads the same in GBK and UTF-8, so such a text needs no conversion.
 bool IsAscii(std::string_view bytes) noexcept {
   std::size_t i = 0;
@@ -201,6 +226,9 @@ template <bool Fresh>
 [[gnu::always_inline]] inline bool TTable::ReadCellInPlace(TCursor& in, std::uint32_t slot,
                                                            int field, TCellOp op,
                                                            std::string& scratch) {
+  // The kinds read in place only from bytes already there: the general reader takes them
+  // here, with its messages for a cell cut short.
+  if (op == TCellOp::Bool || op == TCellOp::Blob || op == TCellOp::KeyedI32) return false;
   TColumn& column = FColumns[field];
   const auto flags = in.Get<std::uint8_t>("field flags");
   if (flags == kFieldFlagNull && op != TCellOp::Key) {
@@ -240,6 +268,9 @@ template <bool Fresh>
       break;
     }
     case TCellOp::Other:
+    case TCellOp::Bool:
+    case TCellOp::Blob:
+    case TCellOp::KeyedI32:
       in.Unread(1);
       return false;
   }
@@ -336,6 +367,58 @@ std::size_t TTable::ReadFreshCells(TCursor& in, std::uint32_t slot,
           pos += 5 + static_cast<std::size_t>(length);
           continue;
         }
+        case TCellOp::Bool: {
+          if (flags == kFieldFlagNull) {
+            ++pos;
+            continue;
+          }
+          if (flags != 0) break;
+          // Any byte but zero is true, stored as one.
+          columns[f].SetInt(slot, cell[0] != 0 ? 1 : 0);
+          columns[f].ClearNewCellFlags(slot);
+          pos += 2;
+          continue;
+        }
+        case TCellOp::Blob: {
+          if (flags == kFieldFlagNull) {
+            ++pos;
+            continue;
+          }
+          std::int32_t length;
+          std::memcpy(&length, cell, 4);
+          if (flags != 0 || length < 0 || pos + 5 + static_cast<std::size_t>(length) > ready)
+            break;
+          const auto size = static_cast<std::size_t>(length);
+          // Copied as they are; none is empty, so an empty blob leaves the cell as it is.
+          columns[f].SetNewStr(
+              slot, size,
+              [cell, size](char* out) {
+                std::memcpy(out, cell + 4, size);
+                return size;
+              },
+              [](std::string_view) { return true; });
+          columns[f].ClearNewCellFlags(slot);
+          pos += 5 + size;
+          continue;
+        }
+        case TCellOp::KeyedI32: {
+          // A fresh row is in the index's chain of nulls: a null stays there, a value moves
+          // the row to its key's chain, as a write of the value would.
+          if (flags == kFieldFlagNull) {
+            ++pos;
+            continue;
+          }
+          if (flags != 0) break;
+          std::int32_t value;
+          std::memcpy(&value, cell, 4);
+          TIntMultiIndex& index = *FKeyIndexes[f];
+          index.Remove(slot, true, 0);
+          columns[f].SetI32Cell(slot, value);
+          columns[f].ClearNewCellFlags(slot);
+          index.Add(slot, false, value);
+          pos += 5;
+          continue;
+        }
         case TCellOp::Other:
           in.SetPos(pos);
           return f;
@@ -403,9 +486,9 @@ bool TTable::LoadRecordsInPlace(base::TStream& stream) {
   std::vector<TCellOp> ops(fields.size());
   for (std::size_t f = 0; f < fields.size(); ++f) {
     const TFieldSchema& field = *fields[f];
-    ops[f] = field.HasChangeHandler() || HasKeyIndex(static_cast<int>(f))
+    ops[f] = field.HasChangeHandler()
                  ? TCellOp::Other
-                 : CellOpOf(field, FColumns[f].Store());
+                 : LoadOpOf(field, FColumns[f].Store(), HasKeyIndex(static_cast<int>(f)));
   }
 
   TCursor in(*memory);
@@ -434,6 +517,8 @@ bool TTable::LoadRecordsInPlace(base::TStream& stream) {
   }
   FOrder.reserve(FOrder.size() + count);
   FIdIndex.Reserve(FIds.size() + count);
+  if (atEnd)
+    for (const int k : keyed) FKeyIndexes[k]->ReserveSlots(FIds.size() + count);
 
   const bool defaults = HasSlotDefaults();
   // Rows taking slots past the last, with no defaults to set, start with every cell new:
@@ -454,6 +539,12 @@ bool TTable::LoadRecordsInPlace(base::TStream& stream) {
   // an estimate thrown by long texts at the start.
   std::vector<std::size_t> textsBefore(FColumns.size());
   for (std::size_t c = 0; c < FColumns.size(); ++c) textsBefore[c] = FColumns[c].TextBytes();
+  // A key index whose first rows nearly all bring keys of their own (a row's own element, say)
+  // gets room for the keys of all the rows at that rate, sparing it the rehashes of growing
+  // as it goes; one whose keys repeat (a floor, a type) grows as it goes, since its room
+  // would be far more than its keys need.
+  std::vector<std::size_t> keysBefore(keyed.size());
+  for (std::size_t k = 0; k < keyed.size(); ++k) keysBefore[k] = FKeyIndexes[keyed[k]]->KeyCount();
   constexpr std::uint32_t kSampleRows = 512;
   // Where a damaged stream stops the read, for its message: the record and its field.
   std::uint32_t row = 0;
@@ -468,6 +559,12 @@ bool TTable::LoadRecordsInPlace(base::TStream& stream) {
           const double rest = static_cast<double>(sampled) / kSampleRows * (count - row) * 1.125;
           FColumns[c].ReserveTexts(FColumns[c].TextBytes() +
                                    std::min(static_cast<std::size_t>(rest), bound));
+        }
+        for (std::size_t k = 0; k < keyed.size(); ++k) {
+          TIntMultiIndex& index = *FKeyIndexes[keyed[k]];
+          const std::size_t sampled = index.KeyCount() - keysBefore[k];
+          if (sampled * 8 >= kSampleRows * 7)
+            index.ReserveKeys(index.KeyCount() + sampled * (count - row) / kSampleRows);
         }
       }
       f = ops.size();
@@ -566,6 +663,9 @@ bool TTable::SaveRecordsInPlace(base::TStream& stream) const {
           break;
         }
         case TCellOp::Other:
+        case TCellOp::Bool:  // the kinds read in place only: CellOpOf gives none of them
+        case TCellOp::Blob:
+        case TCellOp::KeyedI32:
           break;
       }
     }
