@@ -201,7 +201,8 @@ TEST(BlockManagerTest, FreeAllEmptiesOneManagerAndLeavesItsNeighbourWhole) {
   for (int i = 0; i < 400; ++i) {
     const int m = static_cast<int>(rng() % 2);
     // Mostly slots, now and then a chain of two or three pages.
-    const auto size = static_cast<std::int32_t>(i % 37 == 0 ? 5000 + rng() % 7000 : 1 + rng() % 1500);
+    const auto size =
+        static_cast<std::int32_t>(i % 37 == 0 ? 5000 + rng() % 7000 : 1 + rng() % 1500);
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size), static_cast<std::uint8_t>(i));
     TPageGuard held;
     blocks[m].push_back(managers[m]->AllocWriteBlock(bytes.data(), size, held));
