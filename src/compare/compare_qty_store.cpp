@@ -268,10 +268,12 @@ TVPQEntCompareReportQtyRecordDynArray TVPQCompareQtyManager::ReadEntCompareRepor
 }
 
 void TVPQCompareQtyManager::ClearEDOTables() {
-  Table(FEDOReportBill).Clear();
-  Table(FEDOReportNorm).Clear();
-  Table(FBQEDOWork).Clear();
+  // In the reverse of the order a save writes them: a table written later lies further into
+  // the file, and pages at the file's end are freed without moving others into their place.
   Table(FNormEDOWork).Clear();
+  Table(FBQEDOWork).Clear();
+  Table(FEDOReportNorm).Clear();
+  Table(FEDOReportBill).Clear();
 }
 
 void TVPQCompareQtyManager::ClearReportTables() {

@@ -624,6 +624,29 @@ void TBlockManager::FreeBlocks(std::span<const TBlockAddress> addresses) {
   }
 }
 
+void TBlockManager::FreeAll(std::span<const TBlockAddress> blocks) {
+  // Every page is found before one goes: a damaged list or chain (a circle, a page of another
+  // kind) is refused with nothing freed.
+  std::vector<std::int32_t> pages = ChainPages(FFirstPage, 0);
+  for (const TBlockAddress address : blocks)
+    if (address.PageId != 0 && address.Offset == kChainOffset) {
+      const std::vector<std::int32_t> chain = ChainPages(address.PageId, 0);
+      pages.insert(pages.end(), chain.begin(), chain.end());
+    }
+  TStoreChange change(FPageManager);
+  FFreeTree.Clear();
+  FLastPage = 0;
+  try {
+    FPageManager.FreePages(std::move(pages));
+  } catch (...) {
+    // The holes known are gone with the pages freed: what is left is learnt from the file.
+    FScanPage = FFirstPage;
+    throw;
+  }
+  FScanPage = 0;
+  if (FFirstPage != 0) SetFirstPage(0);
+}
+
 std::vector<std::uint8_t> TBlockManager::ReadBlock(TBlockAddress address) {
   std::vector<std::uint8_t> data;
   ReadBlock(address, data);

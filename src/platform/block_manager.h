@@ -132,6 +132,12 @@ class TBlockManager {
   void FreeBlock(TBlockAddress address);
   // FreeBlock for each, in order, with the pages read from the file ahead of their turn.
   void FreeBlocks(std::span<const TBlockAddress> addresses);
+  // Frees every block at once: the chains among blocks (the other addresses are ignored) and
+  // every page of the slot page list, whole; the list is empty afterwards. blocks must name
+  // every chained block the manager holds (a table's whole key range), or their pages stay
+  // behind unreachable. Freeing a large table block by block merged each slot with its
+  // neighbours and kept the hole tree up to date only for the page to go in the end.
+  void FreeAll(std::span<const TBlockAddress> blocks);
   // The whole block: a small block's slot (up to 8 bytes more than asked for), or every
   // page of a chain. No block gives an empty buffer.
   std::vector<std::uint8_t> ReadBlock(TBlockAddress address);

@@ -555,23 +555,23 @@ void TBPTree::Clear() {
     const std::int32_t id = FRootPage;
     FPageManager.ReleasePage(std::exchange(FRootFrame, nullptr));
     FRootPage = 0;
-    FreeSubtree(id, 0);
+    std::vector<std::int32_t> pages;
+    CollectSubtree(id, 0, pages);
+    FPageManager.FreePages(std::move(pages));
   }
   SetRoot(0);
 }
 
-void TBPTree::FreeSubtree(std::int32_t pageId, int depth) {
+void TBPTree::CollectSubtree(std::int32_t pageId, int depth, std::vector<std::int32_t>& pages) {
   if (depth > kMaxDepth) FailTree(kMsgFileDamaged);
+  pages.push_back(pageId);
+  TPageGuard node = LoadNode(pageId);
+  const TNodeView v(node.Frame(), FNode->KeySize(), FNode->MaxKeys());
+  if (v.IsLeaf()) return;
   std::vector<std::int32_t> children;
-  {
-    TPageGuard node = LoadNode(pageId);
-    const TNodeView v(node.Frame(), FNode->KeySize(), FNode->MaxKeys());
-    if (!v.IsLeaf()) {
-      for (std::int32_t i = 0; i <= v.Count(); ++i) children.push_back(v.Child(i));
-    }
-  }
-  for (std::int32_t child : children) FreeSubtree(child, depth + 1);
-  FPageManager.FreePage(pageId);
+  for (std::int32_t i = 0; i <= v.Count(); ++i) children.push_back(v.Child(i));
+  node.Release();
+  for (std::int32_t child : children) CollectSubtree(child, depth + 1, pages);
 }
 
 // The leaf where a search for key starts: through the first equal separator, or the last one

@@ -146,7 +146,8 @@ class TBPTree {
   TDeleteResult DeleteFrom(TPageCacheFrame* frame, const void* key, TBlockAddress value, int depth);
   TDeleteResult DeleteInLeaf(TPageCacheFrame* frame, const void* key, TBlockAddress value);
   void Balance(TPageCacheFrame* parent, std::int32_t child);
-  void FreeSubtree(std::int32_t pageId, int depth);
+  // The pages of the subtree at pageId, the node before its children.
+  void CollectSubtree(std::int32_t pageId, int depth, std::vector<std::int32_t>& pages);
   TPageGuard DescendToLeaf(const void* key, bool lastEqual);
   void Collect(TPageGuard leaf, std::int32_t pos,
                const std::function<TScan(const std::uint8_t* key)>& scan,

@@ -70,6 +70,8 @@ constexpr std::int32_t kAheadRing = 128;
 constexpr std::size_t kTailAhead = 32;
 // Most dirty frames an eviction writes at once (see WriteAheadOfEvictionLocked).
 constexpr std::size_t kEvictionWriteFrames = 64;
+// Pages read ahead at once by FreePages.
+constexpr std::size_t kFreeAheadPages = 128;
 // Offsets are signed 32-bit: the largest whole-MiB size they can describe.
 constexpr std::int64_t kMaxFileSize = 2147483648LL - kReserveStep;
 constexpr std::int32_t kPageIdBase = 1 << 23;
@@ -1658,6 +1660,25 @@ void TPageManager::FreePage(std::int32_t pageId) {
   next.Release();
   prev.Release();
   FreePageId(pageId, offset);
+}
+
+void TPageManager::FreePages(std::vector<std::int32_t> pageIds) {
+  std::vector<std::pair<std::int64_t, std::int32_t>> byOffset;
+  byOffset.reserve(pageIds.size());
+  for (const std::int32_t id : pageIds) byOffset.emplace_back(PageOffset(id), id);
+  std::sort(byOffset.begin(), byOffset.end(), std::greater<>());
+  TStoreChange change(*this);
+  // Read together, a stretch at a time: each page is read to unlink it from its neighbours.
+  std::vector<std::int32_t> ahead;
+  for (std::size_t i = 0; i < byOffset.size(); ++i) {
+    if (i % kFreeAheadPages == 0) {
+      ahead.clear();
+      for (std::size_t k = i; k < byOffset.size() && ahead.size() < kFreeAheadPages; ++k)
+        ahead.push_back(byOffset[k].second);
+      ReadAhead(ahead);
+    }
+    FreePage(byOffset[i].second);
+  }
 }
 
 void TPageManager::FreePageId(std::int32_t pageId, std::int64_t offset) {

@@ -310,6 +310,10 @@ class TPageManager {
   // Unlinks the page from its neighbours and frees it; the file's last page moves into
   // its place. The page must not be locked.
   void FreePage(std::int32_t pageId);
+  // FreePage for each, those furthest into the file first: a page at the file's end goes
+  // without moving another, so freeing a run of pages that fills the end (a whole table of a
+  // store) moves none, where freeing them front first moved one for nearly every page.
+  void FreePages(std::vector<std::int32_t> pageIds);
   // The file offset of the page, 0 when it does not exist.
   std::int64_t PageOffset(std::int32_t pageId);
   // Reads the pages into the cache ahead of their use (those not cached yet, as many as half

@@ -156,7 +156,7 @@ void TMXTFileBaseTable::Clear() {
   zeb::TWriteLock lock(FLock);
   zeb::TStoreChange change(FPageManager);
   TAddresses addresses = RangeAddresses(kMinInt, kMinInt, kMaxInt, kMaxInt);
-  FBlocks->FreeBlocks(addresses);
+  FBlocks->FreeAll(addresses);
   FTree->Clear();
 }
 

@@ -559,6 +559,7 @@ TEST(CompareQtyStore, RecordsAddedTogetherMakeTheFileOfSingleAppends) {
     return bytes.substr(0, static_cast<std::size_t>(end));
   };
   TTestFile single, oneThread, threads;
+  std::size_t firstFill = 0;
   for (int round = 0; round < 2; ++round) {
     for (auto [file, together, threadCount] :
          {std::tuple{&single, false, 1}, std::tuple{&oneThread, true, 1},
@@ -572,6 +573,10 @@ TEST(CompareQtyStore, RecordsAddedTogetherMakeTheFileOfSingleAppends) {
     SetRunThreadCount(kDefaultRunThreadCount);
     ASSERT_EQ(liveBytes(oneThread), liveBytes(single)) << round;
     ASSERT_EQ(liveBytes(threads), liveBytes(single)) << round;
+    // Cleared and filled again, the store takes the room of its first fill: a clear leaves no
+    // page behind (chained blocks' and the trees' pages included).
+    if (round == 0) firstFill = liveBytes(single).size();
+    EXPECT_EQ(liveBytes(single).size(), firstFill) << round;
   }
   TVPQCompareQtyManager a, b;
   a.Open(single);

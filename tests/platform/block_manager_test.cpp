@@ -176,6 +176,62 @@ TEST(BlockManagerTest, EmptiedPagesLeaveTheListAndTheFirstPageIsReported) {
   EXPECT_EQ(store.Blocks->FirstPage(), 0);
 }
 
+// Two managers in one file, their pages interleaved (a small cache, so that pages come from
+// the file): freeing all of one, small blocks and chains, leaves the file holding the other's
+// pages only, each block of the other as it was, and the emptied one usable again.
+TEST(BlockManagerTest, FreeAllEmptiesOneManagerAndLeavesItsNeighbourWhole) {
+  TTestFile file;
+  auto pages = std::make_unique<TPageManager>(file, 8, true, 16, 2);
+  std::unique_ptr<TBlockManager> managers[2];
+  std::int32_t firstPages[2] = {0, 0};
+  auto open = [&] {
+    for (int m = 0; m < 2; ++m) {
+      pages->ReadGlobalData(4 * m, &firstPages[m], 4);
+      managers[m] = std::make_unique<TBlockManager>(*pages, firstPages[m]);
+      managers[m]->OnFirstPageChanged = [&, m](TBlockManager&, std::int32_t page) {
+        firstPages[m] = page;
+        pages->WriteGlobalData(4 * m, &page, 4);
+      };
+    }
+  };
+  open();
+  std::vector<TBlockAddress> blocks[2];
+  std::vector<std::vector<std::uint8_t>> kept;
+  std::mt19937 rng(7);
+  for (int i = 0; i < 400; ++i) {
+    const int m = static_cast<int>(rng() % 2);
+    // Mostly slots, now and then a chain of two or three pages.
+    const auto size =
+        static_cast<std::int32_t>(i % 37 == 0 ? 5000 + rng() % 7000 : 1 + rng() % 1500);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size), static_cast<std::uint8_t>(i));
+    TPageGuard held;
+    blocks[m].push_back(managers[m]->AllocWriteBlock(bytes.data(), size, held));
+    if (m == 1) kept.push_back(std::move(bytes));
+  }
+  const std::int32_t before = pages->PageCount();
+  managers[0]->FreeAll(blocks[0]);
+  EXPECT_EQ(firstPages[0], 0);
+  EXPECT_LT(pages->PageCount(), before);
+  managers[0].reset();
+  managers[1].reset();
+  pages.reset();
+  pages = std::make_unique<TPageManager>(file, 8, false, 16, 2);
+  open();
+  // Only the neighbour's pages are left: freeing its blocks one by one empties the file.
+  for (std::size_t i = 0; i < blocks[1].size(); ++i) {
+    std::vector<std::uint8_t> read = managers[1]->ReadBlock(blocks[1][i]);
+    read.resize(kept[i].size());  // a slot may hold up to 8 bytes more
+    EXPECT_EQ(read, kept[i]) << i;
+  }
+  const std::vector<std::uint8_t> again(3000, 0x5A);
+  const TBlockAddress fresh = managers[0]->AllocBlock(3000);
+  managers[0]->WriteBlock(fresh, 0, again.data(), 3000);
+  EXPECT_EQ(managers[0]->ReadBlock(fresh), again);
+  managers[0]->FreeBlock(fresh);
+  managers[1]->FreeBlocks(blocks[1]);
+  EXPECT_EQ(pages->PageCount(), 0);
+}
+
 TEST(BlockManagerTest, ReopenedManagerScansPagesInListOrderOnlyWhenItNeedsRoom) {
   TBlockStore store;
   std::vector<std::int32_t> pages;
