@@ -286,6 +286,10 @@ void TVPQCollectCalc::BuildRelations() {
         container->ReportCheckError(*edo, kMsgElementLeftOutOfTheRun + element.Cause);
   SetText(kRunAnalysing);
   TVPQEDOCompareResult::EvaluateAll(*results, FPool, FProgress);
+  // Nothing reads the evaluated results any more: they are freed on a helper while this
+  // thread goes on, and before the next stage, whose reading would otherwise grow the heap
+  // beside the blocks not yet freed.
+  const TFreedBeside freeing(std::move(results));
   // The evaluation read the drawn elements' quantities of both sides: the pages it left in
   // the stores' caches (some 8 MB a part, 16 parts) are not read again, and would stay
   // through the tables built next and the save.
