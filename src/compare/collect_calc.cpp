@@ -539,8 +539,10 @@ void TVPQCollectCalc::RollUp() {
   using TItem = typename K::TItem;
   for (auto which : {K::kEnts, K::kNMEnts, K::kFloors, K::kNMFloors, K::kItems})
     FPool.Array(which).Clear();
-  // Element rows are made here by key of their own and not looked up by it meanwhile.
-  for (auto which : {K::kEnts, K::kNMEnts}) FPool.Array(which).DeferKeyIndex();
+  // Element and floor rows are made here by keys of their own and not looked up by them
+  // meanwhile.
+  for (auto which : {K::kEnts, K::kNMEnts, K::kFloors, K::kNMFloors})
+    FPool.Array(which).DeferKeyIndex();
 
   // One progress step per row of each level; the modelled set first, then table input.
   std::int32_t position = 0;
@@ -659,33 +661,70 @@ void TVPQCollectCalc::RollUp() {
     plan.Ent.release();
   }
 
-  // element -> floor
+  // element -> floor: the elements of one item on one floor pair share the floor row. The
+  // keys are made side by side, the elements chained by key in their order, and each floor
+  // row is made from its own chain side by side; the floor rows join their arrays in the
+  // order of their first elements, as one pass over the elements makes them.
   start(K::kEnts, K::kNMEnts);
   for (auto which : {K::kEnts, K::kNMEnts}) {
     auto& ents = FPool.Array(which);
     const bool nm = which == K::kNMEnts;
-    // the elements of one item on one floor pair share the floor row: the keys are made side
-    // by side, the floor rows then in the elements' order
-    std::vector<std::string> floorKeys(static_cast<std::size_t>(ents.GetCount()));
-    ForEachInChunks(floorKeys.size(), kRollUpChunk, [&](std::size_t i) {
+    const auto entCount = static_cast<std::size_t>(ents.GetCount());
+    std::vector<std::string> floorKeys(entCount);
+    std::vector<std::size_t> floorHashes(entCount);
+    ForEachInChunks(entCount, kRollUpChunk, [&](std::size_t i) {
       const auto& edo = FirstEDO(*ents.template Item<TEnt>(static_cast<std::int32_t>(i)));
       floorKeys[i] = TVPQKeyGenerator::FloorWorkKey(edo.ItemKeyText, edo.FloorKey, nm);
+      floorHashes[i] = std::hash<std::string_view>{}(floorKeys[i]);
     });
-    for (std::int32_t i = 0; i < ents.GetCount(); ++i) {
-      tick(which, i, "(%d/%d)建模构件", "(%d/%d)非建模构件", nm);
-      auto& ent = *ents.template Item<TEnt>(i);
-      const auto& edo = FirstEDO(ent);
-      const std::string& key = floorKeys[static_cast<std::size_t>(i)];
-      bool made = false;
-      auto& floor = ParentOf<TFloor>(FPool.Array(nm ? K::kNMFloors : K::kFloors), key, made);
-      if (made) {
-        floor.AuditQty = ent.AuditQty;
-        floor.SubmittedQty = ent.SubmittedQty;
-      } else {
-        AddInto(floor, ent, K::kLumpSumRule && IsLumpSumItem(edo.IsMeasureItem, edo.Unit));
+    struct TFloorPlan {
+      std::size_t First = 0, Last = 0;
+      std::unique_ptr<TFloor> Floor;
+    };
+    std::vector<TFloorPlan> floorPlans;
+    std::vector<std::size_t> nextEnt(entCount, kNoRow);
+    std::size_t floorSlotCount = 16;
+    while (floorSlotCount < 2 * entCount) floorSlotCount *= 2;
+    std::vector<std::size_t> floorSlots(floorSlotCount, 0);
+    const std::size_t floorMask = floorSlotCount - 1;
+    for (std::size_t i = 0; i < entCount; ++i) {
+      tick(which, static_cast<std::int32_t>(i), "(%d/%d)建模构件", "(%d/%d)非建模构件", nm);
+      for (std::size_t slot = floorHashes[i] & floorMask;; slot = (slot + 1) & floorMask) {
+        if (floorSlots[slot] == 0) {
+          floorSlots[slot] = floorPlans.size() + 1;
+          floorPlans.push_back({i, i, nullptr});
+          break;
+        }
+        TFloorPlan& plan = floorPlans[floorSlots[slot] - 1];
+        if (floorHashes[plan.First] == floorHashes[i] && floorKeys[plan.First] == floorKeys[i]) {
+          nextEnt[plan.Last] = i;
+          plan.Last = i;
+          break;
+        }
       }
-      TakeMarks(floor, ent, made);
-      floor.Children.push_back(&ent);
+    }
+    ForEachInChunks(floorPlans.size(), kRollUpChunk, [&](std::size_t f) {
+      auto floor = std::make_unique<TFloor>();
+      floor->Key = floorKeys[floorPlans[f].First];
+      for (std::size_t i = floorPlans[f].First; i != kNoRow; i = nextEnt[i]) {
+        auto& ent = *ents.template Item<TEnt>(static_cast<std::int32_t>(i));
+        const auto& edo = FirstEDO(ent);
+        const bool made = i == floorPlans[f].First;
+        if (made) {
+          floor->AuditQty = ent.AuditQty;
+          floor->SubmittedQty = ent.SubmittedQty;
+        } else {
+          AddInto(*floor, ent, K::kLumpSumRule && IsLumpSumItem(edo.IsMeasureItem, edo.Unit));
+        }
+        TakeMarks(*floor, ent, made);
+        floor->Children.push_back(&ent);
+      }
+      floorPlans[f].Floor = std::move(floor);
+    });
+    auto& floorRows = FPool.Array(nm ? K::kNMFloors : K::kFloors);
+    for (auto& plan : floorPlans) {
+      floorRows.Add(plan.Floor.get());
+      plan.Floor.release();
     }
   }
 

@@ -286,11 +286,23 @@ void TVPQCollectCalc::BuildRelations() {
         container->ReportCheckError(*edo, kMsgElementLeftOutOfTheRun + element.Cause);
   SetText(kRunAnalysing);
   TVPQEDOCompareResult::EvaluateAll(*results, FPool, FProgress);
+  // Nothing reads the evaluated results any more: they are freed on a helper while this
+  // thread goes on, and before the next stage, whose reading would otherwise grow the heap
+  // beside the blocks not yet freed.
+  const TFreedBeside freeing(std::move(results));
   // The evaluation read the drawn elements' quantities of both sides: the pages it left in
   // the stores' caches (some 8 MB a part, 16 parts) are not read again, and would stay
-  // through the tables built next and the save.
-  for (auto* side : {FProject->GetProjectA(), FProject->GetProjectB()})
-    if (side) side->GetQtyManager().DropCachedPages();
+  // through the tables built next and the save. Each part keeps a cache of its own: the
+  // parts of both sides are dropped side by side.
+  std::vector<std::pair<mxt::TMXTEDOQtyManager*, std::size_t>> parts;
+  for (auto* side : {FProject->GetProjectA(), FProject->GetProjectB()}) {
+    if (!side) continue;
+    mxt::TMXTEDOQtyManager& store = side->GetQtyManager();
+    for (std::size_t file = 0; file < store.TableFileCount(); ++file)
+      parts.emplace_back(&store, file);
+  }
+  ForEachTask(parts.size(),
+              [&](std::size_t p) { parts[p].first->DropCachedPages(parts[p].second); });
   RecordRoomFinishes();
 }
 

@@ -376,13 +376,13 @@ void TVPQEDOCompareResult::EvaluateAll(TORVACompareResultContainer& results,
     }
     stretch.Release();
   };
-  const int stretchResults = gStretchResults.load() > 0 ? gStretchResults.load() : kReadAheadResults;
+  const int stretchResults =
+      gStretchResults.load() > 0 ? gStretchResults.load() : kReadAheadResults;
   // Lists the results of a stretch from begin; pairs: the adapter lists of those of this pool.
   std::vector<TVPQGroupPair> pairs;
   auto list = [&](TStretch& stretch, int begin) {
     stretch.Begin = begin;
-    stretch.Count =
-        static_cast<std::size_t>(std::min(results.Count() - begin, stretchResults));
+    stretch.Count = static_cast<std::size_t>(std::min(results.Count() - begin, stretchResults));
     const std::size_t count = stretch.Count;
     stretch.Listed.resize(count);
     stretch.OnWorker.assign(count, nullptr);
@@ -409,9 +409,10 @@ void TVPQEDOCompareResult::EvaluateAll(TORVACompareResultContainer& results,
       stretch.Items.push_back(std::move(b));
     }
   };
-  // Three stretches: while the workers evaluate one, this thread hands the one before over
-  // (the pool is only written here, and the workers only read it), and the same threads read
-  // the one after ahead, first thing, so that its evaluation finds its records read.
+  // Three stretches: while the workers evaluate one, this thread lists the one after and
+  // hands the one before over (the pool is only written here, and the workers only read it),
+  // and the same threads read the one after ahead as soon as it is listed, so that its
+  // evaluation finds its records read.
   TStretch stretches[3];
   TStretch* waiting = nullptr;
   try {
@@ -422,22 +423,29 @@ void TVPQEDOCompareResult::EvaluateAll(TORVACompareResultContainer& results,
       const int nextBegin = stretch.Begin + static_cast<int>(stretch.Count);
       TStretch* following = nextBegin < results.Count() ? &stretches[(turn + 1) % 3] : nullptr;
       std::unique_ptr<TVPQEDOAnalyzer::TReadAheadTasks> reads;
-      if (following) {
+      // Lists the following stretch and plans its reading ahead (reads only: the results,
+      // items and adapters of that stretch, which no worker evaluates meanwhile).
+      auto listFollowing = [&] {
+        if (!following) return;
         list(*following, nextBegin);
         if (!workers.empty()) reads = analyzer.PlanReadAhead(pairs, pool.GetWorkMode());
-      }
+      };
+      if (workers.empty()) listFollowing();
       if (!workers.empty()) {
         constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
         const std::size_t count = stretch.Count;
-        const std::size_t readCount = reads ? reads->Count() : 0;
+        // The reading ahead's tasks, once planned: the workers start on this stretch's
+        // results at once, and take the reads as soon as this thread has planned them.
+        std::atomic<std::size_t> readCount{0};
         std::atomic<std::size_t> next{0}, nextRead{0};
         // Results after a failed one are not needed: the failure ends the evaluation, and
         // with it the reading ahead.
         std::atomic<std::size_t> firstFailure{kNone};
         auto work = [&](std::size_t w) {
           for (;;) {
-            if (nextRead.load() < readCount && firstFailure.load() == kNone) {
-              if (const std::size_t r = nextRead++; r < readCount) {
+            const std::size_t planned = readCount.load(std::memory_order_acquire);
+            if (nextRead.load() < planned && firstFailure.load() == kNone) {
+              if (const std::size_t r = nextRead++; r < planned) {
                 try {
                   reads->Run(r);
                 } catch (...) {
@@ -460,10 +468,13 @@ void TVPQEDOCompareResult::EvaluateAll(TORVACompareResultContainer& results,
           }
         };
         // One task per worker's analyzer, each taking results until none is left: the pool's
-        // helpers start at once, this thread joins them once it has handed over.
+        // helpers start at once, this thread joins them once it has listed the following
+        // stretch and handed the one before over.
         base::TTaskBatch batch(workers.size(), workers.size() - 1, work);
         std::exception_ptr ownFailure;
         try {
+          listFollowing();
+          if (reads) readCount.store(reads->Count(), std::memory_order_release);
           if (waiting) {
             TStretch* before = std::exchange(waiting, nullptr);
             handOver(*before);
@@ -476,6 +487,16 @@ void TVPQEDOCompareResult::EvaluateAll(TORVACompareResultContainer& results,
         }
         batch.Finish();
         if (ownFailure) std::rethrow_exception(ownFailure);
+        // Reads planned after every worker had run out of results are read here, as they
+        // were read before the workers started.
+        if (firstFailure == kNone)
+          for (std::size_t r = nextRead++; r < readCount.load(); r = nextRead++) {
+            try {
+              reads->Run(r);
+            } catch (...) {
+              // What was not read ahead is read by the builds that need it.
+            }
+          }
         if (firstFailure != kNone) stretch.HandsOverAtOnce = true;
       }
       // A stretch that evaluates results here needs its own reading ahead (which the next

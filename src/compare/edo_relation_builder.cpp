@@ -418,12 +418,18 @@ std::unique_ptr<TORVACompareResultContainer> TRelationRun::Run(
     for (auto [names, list] : {std::pair{&namesA, &pair->NamesA()}, {&namesB, &pair->NamesB()}})
       if (!list->empty()) *names += (names->empty() ? "" : ",") + *list;
   }
-  // Outlines kept for the concurrent queries are released however the run ends.
+  // Outlines kept for the concurrent queries are released however the run ends: the two
+  // sides share nothing, and are released side by side as they were prepared (one after the
+  // other should no thread be had; releasing twice releases nothing more).
   struct TEndQueries {
     IORVAPQEdoContainer &A, &B;
     ~TEndQueries() {
-      A.EndConcurrentQueries();
-      B.EndConcurrentQueries();
+      try {
+        ForEachTask(2, [&](std::size_t side) { (side == 0 ? A : B).EndConcurrentQueries(); });
+      } catch (...) {
+        A.EndConcurrentQueries();
+        B.EndConcurrentQueries();
+      }
     }
   } endQueries{*FA, *FB};
   PrepareSides();

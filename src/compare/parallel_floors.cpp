@@ -53,6 +53,24 @@ int SplitWorkThreadCount() {
   return std::thread::hardware_concurrency() > 1 ? 2 : 1;
 }
 
+TFreedBeside::TFreedBeside(std::shared_ptr<void> owned) : FOwned(std::move(owned)) {
+  if (!FOwned) return;
+  if (RunThreadCount() <= 1) {
+    FOwned.reset();
+    return;
+  }
+  FFreeing = std::make_unique<base::TTaskBatch>(1, 1, [this](std::size_t) { FOwned.reset(); });
+}
+
+TFreedBeside::~TFreedBeside() {
+  if (!FFreeing) return;
+  try {
+    FFreeing->Finish();
+  } catch (...) {
+    // Freeing raises nothing; the batch's own failure has nowhere to go from here.
+  }
+}
+
 void ForEachTask(std::size_t count, const std::function<void(std::size_t)>& work) {
   ForEachTask(count, RunThreadCount(), work);
 }

@@ -8,8 +8,13 @@
 #include <cstddef>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <utility>
 #include <vector>
+
+namespace base {
+class TTaskBatch;
+}
 
 namespace vpq {
 
@@ -69,6 +74,23 @@ template <class TEach>
 void ForEachInChunks(std::size_t count, std::size_t chunk, const TEach& each) {
   ForEachInChunks(count, chunk, RunThreadCount(), each);
 }
+
+// Frees what a step of the run leaves behind and nothing reads any more on a helper of the
+// task pool, while the run goes on: the hundreds of thousands of small blocks of a large
+// run's compare results cost the run's own thread tens of milliseconds to free. When the
+// run uses one thread it is freed at once, on the calling thread. The destructor waits until
+// it is freed.
+class TFreedBeside {
+ public:
+  explicit TFreedBeside(std::shared_ptr<void> owned);
+  ~TFreedBeside();
+  TFreedBeside(const TFreedBeside&) = delete;
+  TFreedBeside& operator=(const TFreedBeside&) = delete;
+
+ private:
+  std::shared_ptr<void> FOwned;
+  std::unique_ptr<base::TTaskBatch> FFreeing;
+};
 
 // Sorts as std::stable_sort does, on the run's threads when the list is long: pieces in a row
 // are sorted side by side, then neighbouring pieces merge in pairs (a merge takes the earlier

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -199,6 +200,35 @@ TEST(CollectOrders, RunThreadsFollowTheWorkUnlessACountWasSet) {
       EXPECT_EQ(RunThreadCount(), c.Expected) << c.Setting << " " << c.Elements;
     }
     EXPECT_EQ(RunThreadCount(), c.Setting > 0 ? c.Setting : cores);
+  }
+  SetRunThreadCount(kDefaultRunThreadCount);
+}
+
+// What a run frees beside its work is freed once, and by the end of the scope: at once on
+// the calling thread when the run uses one thread, else on a helper or at the latest by the
+// scope's end.
+TEST(CollectOrders, WhatIsFreedBesideTheRunIsFreedOnceByTheScopesEnd) {
+  struct TTracked {
+    TTracked(std::atomic<int>& freed, std::thread::id& by) : Freed(freed), By(by) {}
+    ~TTracked() {
+      By = std::this_thread::get_id();
+      ++Freed;
+    }
+    std::atomic<int>& Freed;
+    std::thread::id& By;
+  };
+  for (int threads : {1, 4}) {
+    SetRunThreadCount(threads);
+    std::atomic<int> freed{0};
+    std::thread::id by;
+    {
+      const TFreedBeside freeing(std::make_shared<TTracked>(freed, by));
+      if (threads == 1) {
+        EXPECT_EQ(freed, 1);
+        EXPECT_EQ(by, std::this_thread::get_id());
+      }
+    }
+    EXPECT_EQ(freed, 1) << threads << " threads";
   }
   SetRunThreadCount(kDefaultRunThreadCount);
 }

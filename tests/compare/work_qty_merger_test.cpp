@@ -10,6 +10,7 @@
 
 #include "compare/collect_calc.h"
 #include "compare/compare_data_pool.h"
+#include "compare/parallel_floors.h"
 #include "compare/shipped_models.h"
 #include "engine/record.h"
 #include "engine/table.h"
@@ -224,6 +225,43 @@ TEST_F(PoolRowMerger, InterleavedRowsOfManyElementsRollUpInTheOrderOfTheirFirstR
   }
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(Item("A")->AuditQty, 6 * kElements);
+}
+
+// Element rows of many floors, more than one task's share: each floor row gathers its
+// element rows in their order with their quantities and codes, and the floor rows follow
+// the order of their first element rows, on one thread and on several alike.
+TEST_F(PoolRowMerger, ElementRowsOfManyFloorsGatherInTheOrderOfTheirFirstElements) {
+  using K = detail::TWorkKind<true>;
+  constexpr int kFloors = 1500;
+  // Element e and e + kFloors share a floor; the first element of each floor comes in the
+  // floors' own order only through a permutation.
+  for (int e = 0; e < 2 * kFloors; ++e) {
+    auto* row = Row("A", std::to_string(e), e, 1);
+    row->FloorKey = "F" + std::to_string(e * 7 % kFloors);
+    K::WorkCodes(*row) = "C" + std::to_string(e % 7);
+  }
+  for (int threads : {1, 4}) {
+    SetRunThreadCount(threads);
+    RollUp();
+    auto& floors = Pool->Array(TVPQPoolArray::FloorBill);
+    ASSERT_EQ(floors.GetCount(), kFloors);
+    int wrong = 0;
+    for (int f = 0; f < kFloors; ++f) {
+      const auto& floor = *floors.Item<TVPQFloorCompareBQWorkQtyRecord>(f);
+      const int second = f + kFloors;
+      const bool right =
+          floor.Children.size() == 2 && floor.AuditQty == f + second && floor.SubmittedQty == 2 &&
+          floor.Children[0]->Children.front()->EDOIDsA == std::to_string(f) &&
+          floor.Children[1]->Children.front()->EDOIDsA == std::to_string(second) &&
+          floor.MatchedCodes == "C" + std::to_string(f % 7) + ",C" + std::to_string(second % 7);
+      wrong += right ? 0 : 1;
+    }
+    EXPECT_EQ(wrong, 0) << threads << " threads";
+    const auto* last = floors.Item<TVPQFloorCompareBQWorkQtyRecord>(kFloors - 1);
+    EXPECT_EQ(floors.IndexOfKey(last->Key), kFloors - 1);
+    EXPECT_EQ(Item("A")->AuditQty, (2.0 * kFloors - 1) * kFloors);
+  }
+  SetRunThreadCount(kDefaultRunThreadCount);
 }
 
 TEST_F(PoolRowMerger, WorkMarksRiseToElementFloorAndItemRows) {
