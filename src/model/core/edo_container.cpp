@@ -28,6 +28,7 @@
 #include "model/core/elevation_service.h"
 #include "model/core/model_db_utils.h"
 #include "model/core/multi_select_data.h"
+#include "model/core/outline_memo.h"
 #include "model/core/project_model_state.h"
 #include "model/core/prop_values_intf.h"
 #include "model/core/selection_set.h"
@@ -512,6 +513,9 @@ void TMXTEDOContainer::ReportFailure(TMXTElementDrawObj& edo, const char* messag
 }
 
 void TMXTEDOContainer::LoadEDO(const std::string& fileName) {
+  // Building and refreshing the elements asks for complex elements' unions again and again: on
+  // this thread they are merged once for the load.
+  const TMXTOutlineMemo::TScope outlines;
   FLoadingRows = true;
   try {
     FDAO->LoadAll(fileName);
