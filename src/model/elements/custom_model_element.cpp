@@ -314,8 +314,13 @@ void TMXTCustomModelEdo::RebuildSceneObject(TMXTElementDrawObj* edo) {
 }
 
 std::int32_t TMXTCustomModelEdo::GetFloorID() const {
+  // Asked several times per element and evaluation: the name's hash once, the field through
+  // the row's schema of the moment.
+  static const std::uint64_t kFloorIDHash = zeb::FieldNameHash("FloorID");
   const zeb::IZEBRecord* row = EDORow();
-  return row ? row->GetAsInteger("FloorID") : -1;
+  if (!row) return -1;
+  const int field = row->FieldIndex("FloorID", kFloorIDHash);
+  return field >= 0 ? row->GetAsInteger(field) : row->GetAsInteger("FloorID");
 }
 
 std::int32_t TMXTCustomModelEdo::GetEDOID() const {
