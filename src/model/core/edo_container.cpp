@@ -156,9 +156,14 @@ const TMXTEDOClass& GenericEDOClass() {
 }
 
 const zeb::IZEBModel* ModelOf(const TMXTElementDrawObj& edo) {
-  auto row = edo.GetEDORecord();
-  if (!row) row = edo.GetElementRecord();
-  auto table = row ? row->Table() : nullptr;
+  // Asked on every evaluation of an element's elevations: the EDO row is read without taking
+  // a reference to it.
+  std::shared_ptr<zeb::IZEBTable> table;
+  if (const zeb::IZEBRecord* row = edo.EDORow()) {
+    table = row->Table();
+  } else if (auto element = edo.GetElementRecord()) {
+    table = element->Table();
+  }
   return table ? table->Model().get() : nullptr;
 }
 }  // namespace MXTEDOContainer

@@ -174,9 +174,12 @@ void TMXTCustomModelEdo::SetElevCalculatorResolver(TMXTElevCalculatorResolver re
 }
 
 IPropExprParserManager& TMXTCustomModelEdo::GetElevCalculator() {
-  IPropExprParserManager* manager = ElevResolver() ? ElevResolver()(*this) : nullptr;
+  // The model is found once for both look-ups: it is asked for on every evaluation.
+  const zeb::IZEBModel* model = MXTEDOContainer::ModelOf(*this);
+  const TMXTElevCalculatorResolver& resolver = ElevResolver();
+  IPropExprParserManager* manager = resolver ? resolver(*this, model) : nullptr;
   if (!manager)
-    if (TMXTEDOContainer* container = TMXTEDOContainer::Of(*this);
+    if (TMXTEDOContainer* container = TMXTEDOContainer::Of(model);
         container && container->GetElevService())
       manager = &container->GetElevService()->GetPropExprParserManager();
   if (!manager) {
