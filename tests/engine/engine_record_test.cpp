@@ -218,6 +218,13 @@ TEST(EngineRecord, ReferencesDetailsAndTrees) {
   EXPECT_EQ(item->ByID(102)->Ref("~ElementID.~FloorID")->GetAsString("Name"), "二层");
   EXPECT_EQ(item->ByID(100)->Field("ElementID")->RefRecord()->ID(), 10);
   EXPECT_THROW(item->ByID(100)->Ref("~Amount"), EZEBException);
+  // Blanks around a hop are no part of it; an empty or unmarked hop anywhere is an error.
+  EXPECT_EQ(item->ByID(102)->Ref(" ~ElementID\t")->ID(), 12);
+  EXPECT_EQ(item->ByID(102)->Ref("~ElementID . ~FloorID ")->GetAsString("Name"), "二层");
+  for (const char* bad :
+       {"", " ", "ElementID", "~ElementID.", ".~ElementID", "~ElementID..~FloorID",
+        "~ElementID.FloorID", "~NoSuchField", "~ElementID.~NoSuchField"})
+    EXPECT_THROW(item->ByID(102)->Ref(bad), EZEBException) << bad;
   element->ByID(12)->SetNull("FloorID");
   EXPECT_EQ(item->ByID(102)->Ref("~ElementID.~FloorID"), nullptr);
 

@@ -206,12 +206,18 @@ std::shared_ptr<IZEBRecord> TRecord::Ref(std::string_view path) const {
   std::shared_ptr<TTable> table = FTable;
   std::uint32_t slot = Slot();
   if (table->SlotDetached(slot)) return nullptr;
-  for (auto& part : base::SplitString(path, '.')) {
-    std::string hop = base::Trim(part);
+  // The hops are read in place: most paths are a single "~Field", asked once per element.
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  for (std::size_t start = 0;;) {
+    const std::size_t dot = path.find('.', start);
+    std::string_view hop =
+        path.substr(start, dot == std::string_view::npos ? path.npos : dot - start);
+    while (!hop.empty() && blank(hop.front())) hop.remove_prefix(1);
+    while (!hop.empty() && blank(hop.back())) hop.remove_suffix(1);
     if (hop.empty() || hop[0] != '~') {
       throw EZEBException(base::Format("引用路径[%s]错误", {path}), -1);
     }
-    std::string name = hop.substr(1);
+    const std::string_view name = hop.substr(1);
     int field = table->SchemaImpl().IndexOf(name);
     if (field < 0) RaiseNoField(name);
     const TFieldSchema& schema = table->SchemaImpl().FieldAt(field);
@@ -225,6 +231,8 @@ std::shared_ptr<IZEBRecord> TRecord::Ref(std::string_view path) const {
     if (next == kNoSlot) return nullptr;
     table = std::move(master);
     slot = next;
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
   }
   return table->Handle(slot);
 }

@@ -28,6 +28,7 @@
 #include "model/core/elevation_service.h"
 #include "model/core/model_db_utils.h"
 #include "model/core/multi_select_data.h"
+#include "model/core/outline_memo.h"
 #include "model/core/project_model_state.h"
 #include "model/core/prop_values_intf.h"
 #include "model/core/selection_set.h"
@@ -155,9 +156,14 @@ const TMXTEDOClass& GenericEDOClass() {
 }
 
 const zeb::IZEBModel* ModelOf(const TMXTElementDrawObj& edo) {
-  auto row = edo.GetEDORecord();
-  if (!row) row = edo.GetElementRecord();
-  auto table = row ? row->Table() : nullptr;
+  // Asked on every evaluation of an element's elevations: the EDO row is read without taking
+  // a reference to it.
+  std::shared_ptr<zeb::IZEBTable> table;
+  if (const zeb::IZEBRecord* row = edo.EDORow()) {
+    table = row->Table();
+  } else if (auto element = edo.GetElementRecord()) {
+    table = element->Table();
+  }
   return table ? table->Model().get() : nullptr;
 }
 }  // namespace MXTEDOContainer
@@ -512,6 +518,9 @@ void TMXTEDOContainer::ReportFailure(TMXTElementDrawObj& edo, const char* messag
 }
 
 void TMXTEDOContainer::LoadEDO(const std::string& fileName) {
+  // Building and refreshing the elements asks for complex elements' unions again and again: on
+  // this thread they are merged once for the load.
+  const TMXTOutlineMemo::TScope outlines;
   FLoadingRows = true;
   try {
     FDAO->LoadAll(fileName);

@@ -84,6 +84,29 @@ bool IsProper(const TMXTBox3d& b) {
   return b.MaxX > b.MinX && b.MaxY > b.MinY && b.MaxZ > b.MinZ;
 }
 
+// A field of the rows an elevation reads for nearly every element: the name's hash is worked
+// out once, while the field is still found through the row's schema of the moment.
+struct TNamedField {
+  explicit TNamedField(std::string_view name) : Name(name), Hash(zeb::FieldNameHash(name)) {}
+  std::string_view Name;
+  std::uint64_t Hash;
+};
+
+const TNamedField kStructuralElevation("StructuralElevation");
+const TNamedField kHeight("Height");
+const TNamedField kStdFloorCount("StdFloorCount");
+const TNamedField kRegionID("RegionID");
+
+double FloatOf(const zeb::IZEBRecord& row, const TNamedField& f) {
+  const int field = row.FieldIndex(f.Name, f.Hash);
+  return field >= 0 ? row.GetAsFloat(field) : row.GetAsFloat(f.Name);  // the latter raises
+}
+
+std::int32_t IntegerOf(const zeb::IZEBRecord& row, const TNamedField& f) {
+  const int field = row.FieldIndex(f.Name, f.Hash);
+  return field >= 0 ? row.GetAsInteger(field) : row.GetAsInteger(f.Name);
+}
+
 // Floors of the same region before (above) or after (below) a floor in table order, nearest
 // first.
 std::vector<std::shared_ptr<zeb::IZEBRecord>> NeighbourFloors(const zeb::IZEBTable& floors,
@@ -91,11 +114,11 @@ std::vector<std::shared_ptr<zeb::IZEBRecord>> NeighbourFloors(const zeb::IZEBTab
                                                               bool above) {
   std::vector<std::shared_ptr<zeb::IZEBRecord>> result;
   const int index = floors.IndexOf(floor);
-  const std::int32_t region = floor.GetAsInteger("RegionID");
+  const std::int32_t region = IntegerOf(floor, kRegionID);
   const int step = above ? -1 : 1;
   for (int i = index + step; index >= 0 && i >= 0 && i < floors.Count(); i += step) {
     auto row = floors.Item(i);
-    if (row->GetAsInteger("RegionID") == region) result.push_back(row);
+    if (IntegerOf(*row, kRegionID) == region) result.push_back(row);
   }
   return result;
 }
@@ -105,13 +128,13 @@ bool HasNeighbourFloor(const zeb::IZEBTable& floors, const zeb::IZEBRecord& floo
 }
 
 double FloorTop(const zeb::IZEBRecord& floor) {
-  return (floor.GetAsInteger("StdFloorCount") * floor.GetAsFloat("Height") +
-          floor.GetAsFloat("StructuralElevation")) *
+  return (IntegerOf(floor, kStdFloorCount) * FloatOf(floor, kHeight) +
+          FloatOf(floor, kStructuralElevation)) *
          1000;
 }
 
 double FloorBottom(const zeb::IZEBRecord& floor) {
-  return floor.GetAsFloat("StructuralElevation") * 1000;
+  return FloatOf(floor, kStructuralElevation) * 1000;
 }
 
 TMXTElementDrawObj* EDOOfID(const zeb::IZEBTable& table, std::int64_t id) {
@@ -184,9 +207,9 @@ double TMXTEDOElevCalculator::SectionHeight() const {
 double TMXTEDOElevCalculator::FloorDefault(int id) const {
   auto floor = FFloorTable ? FFloorTable->ByID(FCurrentEDO->GetFloorID()) : nullptr;
   if (!floor) return 0;
-  const double bottom = floor->GetAsFloat("StructuralElevation");
+  const double bottom = FloatOf(*floor, kStructuralElevation);
   if (In(id, {1, 3, 5, 10, 11, 12, 13, 15, 18, 25, 27})) {
-    const double top = bottom + floor->GetAsFloat("Height");
+    const double top = bottom + FloatOf(*floor, kHeight);
     return id == 15 ? top - SectionHeight() * 0.001 : top;
   }
   if (id == 17) return 0;
@@ -390,10 +413,9 @@ TMXTElementDrawObj* TMXTEDOElevCalculator::FindBestOnFloor(const TSearch& search
           break;
         }
         bool ok = true;
-        const double area =
-            THVNIntersectFunc2d::IntPolygon(*eOutline, *search.Outline, nullptr, geom::kTolerance,
-                                            &ok)
-                .Area();
+        const double area = THVNIntersectFunc2d::IntPolygon(*eOutline, *search.Outline, nullptr,
+                                                            geom::kTolerance, &ok)
+                                .Area();
         if (!ok) break;  // an overlap that cannot be measured is not compared
         if (!overlap) {
           overlap = e;

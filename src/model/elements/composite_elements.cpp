@@ -14,6 +14,7 @@
 #include "geom/solid_polyhedron.h"
 #include "model/core/common_utils.h"
 #include "model/core/edo_reference_manager.h"
+#include "model/core/outline_memo.h"
 #include "model/elements/draw_operations.h"
 #include "model/elements/edo_after_draw.h"
 
@@ -81,16 +82,29 @@ std::unique_ptr<geom::THVNPolyhedron3d> TMXTComplexElementEDO::Build3DBody(bool,
 }
 
 std::unique_ptr<geom::THVNMultiPolygon2d> TMXTComplexElementEDO::GetOutline2d() const {
-  auto result = std::make_unique<geom::THVNMultiPolygon2d>();
+  std::vector<std::unique_ptr<geom::THVNMultiPolygon2d>> outlines;
   for (int i = 0; i < SubEDOCount(); ++i) {
     TMXTElementDrawObj* unit = GetSubEDO(i);
     if (!unit || unit->GetRefKind() != erk::Unit) continue;
+    if (auto outline = unit->GetOutline2d()) outlines.push_back(std::move(outline));
+  }
+  // A load asks for the union many times over the same units: it is merged once there.
+  TMXTOutlineMemo* memo = TMXTOutlineMemo::Current();
+  std::unique_ptr<geom::THVNMultiPolygon2d> result;
+  bool found = false;
+  if (memo) result = memo->Find(this, outlines, found);
+  if (!found) {
+    result = std::make_unique<geom::THVNMultiPolygon2d>();
     bool ok = true;
-    if (auto outline = unit->GetOutline2d())
+    for (const auto& outline : outlines) {
       *result = geom::THVNIntersectFunc2d::MergePolygon(*result, *outline, nullptr,
                                                         geom::kTolerance, &ok);
-    if (!ok) return nullptr;  // no outline rather than a wrong one
+      if (!ok) break;
+    }
+    if (!ok) result.reset();  // no outline rather than a wrong one
+    if (memo) memo->Keep(this, std::move(outlines), result.get());
   }
+  if (!result) return nullptr;
   if (result->GetCount() > 0) return result;
   return TMXTCustomModelEdo::GetOutline2d();
 }

@@ -174,9 +174,12 @@ void TMXTCustomModelEdo::SetElevCalculatorResolver(TMXTElevCalculatorResolver re
 }
 
 IPropExprParserManager& TMXTCustomModelEdo::GetElevCalculator() {
-  IPropExprParserManager* manager = ElevResolver() ? ElevResolver()(*this) : nullptr;
+  // The model is found once for both look-ups: it is asked for on every evaluation.
+  const zeb::IZEBModel* model = MXTEDOContainer::ModelOf(*this);
+  const TMXTElevCalculatorResolver& resolver = ElevResolver();
+  IPropExprParserManager* manager = resolver ? resolver(*this, model) : nullptr;
   if (!manager)
-    if (TMXTEDOContainer* container = TMXTEDOContainer::Of(*this);
+    if (TMXTEDOContainer* container = TMXTEDOContainer::Of(model);
         container && container->GetElevService())
       manager = &container->GetElevService()->GetPropExprParserManager();
   if (!manager) {
@@ -314,8 +317,13 @@ void TMXTCustomModelEdo::RebuildSceneObject(TMXTElementDrawObj* edo) {
 }
 
 std::int32_t TMXTCustomModelEdo::GetFloorID() const {
+  // Asked several times per element and evaluation: the name's hash once, the field through
+  // the row's schema of the moment.
+  static const std::uint64_t kFloorIDHash = zeb::FieldNameHash("FloorID");
   const zeb::IZEBRecord* row = EDORow();
-  return row ? row->GetAsInteger("FloorID") : -1;
+  if (!row) return -1;
+  const int field = row->FieldIndex("FloorID", kFloorIDHash);
+  return field >= 0 ? row->GetAsInteger(field) : row->GetAsInteger("FloorID");
 }
 
 std::int32_t TMXTCustomModelEdo::GetEDOID() const {

@@ -18,6 +18,10 @@ namespace geom {
 class THVNPolyhedron3d;
 }
 
+namespace zeb {
+class IZEBModel;
+}
+
 namespace mxt {
 
 class IMXTEDOBoxTreeService;
@@ -26,9 +30,10 @@ class IPropExprParserManager;
 
 // The box-tree service of the container that holds an element (nil: no neighbours).
 using TMXTBoxTreeResolver = std::function<IMXTEDOBoxTreeService*(const TMXTElementDrawObj&)>;
-// The elevation-expression evaluator of an element's container (nil: a process-wide one).
+// The elevation-expression evaluator of an element's container (nil: a process-wide one),
+// handed the model the element's rows belong to (nil for none).
 using TMXTElevCalculatorResolver =
-    std::function<IPropExprParserManager*(const TMXTElementDrawObj&)>;
+    std::function<IPropExprParserManager*(const TMXTElementDrawObj&, const zeb::IZEBModel*)>;
 
 inline constexpr char kMsgEmptyInput[] = "输入非法，%s不能为空，请重新输入";
 inline constexpr char kMsgTooLong[] = "%s超过%d字符长度限制";

@@ -49,8 +49,8 @@ void InstallHooks() {
     return wiring ? wiring->GetBoxTree() : nullptr;
   });
   TMXTCustomModelEdo::SetElevCalculatorResolver(
-      [](const TMXTElementDrawObj& edo) -> IPropExprParserManager* {
-        TMXTModelWiring* wiring = TMXTModelWiring::Of(edo);
+      [](const TMXTElementDrawObj&, const zeb::IZEBModel* model) -> IPropExprParserManager* {
+        TMXTModelWiring* wiring = TMXTModelWiring::Of(model);
         return wiring ? &wiring->GetElevCalculator() : nullptr;
       });
   MXTEDOCommon::SetCommandLogResolver(

@@ -112,6 +112,17 @@ TEST_F(ElevationTest, FloorDefaultsAndSpecialIds) {
   EXPECT_EQ(Value(*Wall, "未定标高+1"), 1000);
 }
 
+TEST_F(ElevationTest, FloorDefaultsFollowAnEditedFloor) {
+  EXPECT_EQ(Value(*Wall, "层底标高"), 0);
+  EXPECT_EQ(Value(*Wall, "层顶标高"), 3000);
+  auto floor = Model->FindTable("Business", "Floor")->ByID(2);
+  floor->SetAsFloat("StructuralElevation", 1.0);
+  floor->SetAsFloat("Height", 4.5);
+  EXPECT_EQ(Value(*Wall, "层底标高"), 1000);
+  EXPECT_EQ(Value(*Wall, "层顶标高"), 5500);
+  EXPECT_EQ(Value(*Wall, "层顶标高减板厚"), 5380);
+}
+
 TEST_F(ElevationTest, OverlapsWithinThreeHundredAreDecidedByElevation) {
   struct TCase {
     double SecondFrom;  // the second slab covers the beam from here on

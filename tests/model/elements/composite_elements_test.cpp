@@ -9,6 +9,8 @@
 #include "model/core/common_utils.h"
 #include "model/core/edo_class_registry.h"
 #include "model/core/edo_reference_manager.h"
+#include "model/core/outline_memo.h"
+#include "geom/polygon.h"
 #include "model/elements/edo_transform.h"
 #include "model/core/takeoff_fixture.h"
 
@@ -135,6 +137,40 @@ TEST_F(Composite, BoxesFromPartsOrFloor) {
   complex.SetBoxDirty(true);
   EXPECT_EQ(complex.GetBox(), (TMXTBox3d{0, 0, 0, 500, 200, 800}));
   EXPECT_EQ(complex.GetOutline2d()->Box().X2, 500);
+}
+
+// While a load keeps unions, a complex element's outline is still the union of its units as
+// they are now: a unit that changed, went or came back gives a new union, never the kept one.
+TEST_F(Composite, KeptUnionFollowsTheUnits) {
+  auto& complex = Add<TMXTComplexElementEDO>(1, 51);
+  auto& first = Add<TMemberEDO>(2, 81, &complex);
+  auto& second = Add<TMemberEDO>(3, 81, &complex);
+  first.SetRefKind(erk::Unit);
+  second.SetRefKind(erk::Unit);
+  auto firstShape = std::make_unique<TTestShape>(500);
+  TTestShape& shape = *firstShape;
+  first.SetShape(std::move(firstShape));
+  second.SetShape(std::make_unique<TTestShape>(300));
+  const auto fresh = [&] {
+    auto outline = complex.GetOutline2d();
+    const geom::THVNBox2d box = outline ? outline->Box() : geom::THVNBox2d{};
+    return std::array<double, 4>{box.X1, box.Y1, box.X2, box.Y2};
+  };
+  const std::array<double, 4> before = fresh();
+  EXPECT_EQ(before[2], 500);
+
+  const TMXTOutlineMemo::TScope load;
+  EXPECT_EQ(fresh(), before);
+  EXPECT_EQ(fresh(), before);  // the kept union
+  shape.SetSize(800, 3000);
+  EXPECT_EQ(fresh()[2], 800);
+  second.SetRefKind(erk::Attached);
+  shape.SetSize(200, 3000);
+  EXPECT_EQ(fresh()[2], 200);  // the second unit no longer counts
+  second.SetRefKind(erk::Unit);
+  EXPECT_EQ(fresh()[2], 300);
+  shape.SetSize(500, 3000);
+  EXPECT_EQ(fresh(), before);
 }
 
 TEST_F(Composite, CloneTakesPartsAndMembersAlong) {

@@ -174,7 +174,9 @@ TEST_F(LintelsInModel, ATopNamingABottomElevationTakesTheLowerEnd) {
       value.SetAsFloat(line->GetBottomElevAt(evaluator.GetPoint()) / 1000);
   });
   TMXTCustomModelEdo::SetElevCalculatorResolver(
-      [&](const TMXTElementDrawObj&) -> IPropExprParserManager* { return &evaluator; });
+      [&](const TMXTElementDrawObj&, const zeb::IZEBModel*) -> IPropExprParserManager* {
+        return &evaluator;
+      });
 
   struct TCase {
     const char* Text;

@@ -6,6 +6,7 @@
 #include "engine/table.h"
 #include "model/core/box_tree_service.h"
 #include "model/core/edo_container.h"
+#include "model/core/elevation_service.h"
 #include "model/core/model_change.h"
 #include "model/core/takeoff_fixture.h"
 #include "model/core/zeb_data_source.h"
@@ -98,6 +99,21 @@ TEST_F(ModelWiring, DroppingOneBindingLeavesTheOtherAndRebindingTwiceIsRefused) 
   EXPECT_EQ(TMXTCustomModelEdo::BoxTreeOf(B->Loaded()), B->Container->GetBoxTreeService().get());
   A->SetFloorHeight(4.0);  // unbound: nothing is logged, nothing fails
   EXPECT_FALSE(A->Log->CanUndo());
+
+  // Unbound, an element still evaluates with its own container's evaluator, the other side's
+  // with that side's, and an element of no model with neither.
+  auto evaluatorOf = [](TSide& side) {
+    auto rows = AddElement(*side.Model, 7, 25, 1, "X");
+    TMXTCustomModelEdo edo;
+    edo.Create(nullptr, std::make_unique<TTestShape>(), PropValuesOf(rows));
+    return &edo.GetElevCalculator();
+  };
+  auto* ownA = &A->Container->GetElevService()->GetPropExprParserManager();
+  EXPECT_EQ(evaluatorOf(*A), ownA);
+  EXPECT_EQ(evaluatorOf(*B), &B->Wiring->GetElevCalculator());
+  TMXTCustomModelEdo loose;
+  EXPECT_NE(&loose.GetElevCalculator(), ownA);
+  EXPECT_NE(&loose.GetElevCalculator(), &B->Wiring->GetElevCalculator());
 }
 
 }  // namespace
