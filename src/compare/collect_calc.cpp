@@ -354,6 +354,54 @@ class TItemRecords {
 // Drawn-element rows (and element rows) one task of the roll-up works on.
 constexpr std::size_t kRollUpChunk = 1024;
 
+// Items grouped by key, the groups in the order of their first items, each group a chain of
+// its items in their order: open addressing over the keys' hashes, each slot a group's
+// number plus one (0: free), at most half of the slots taken.
+class TKeyChains {
+ public:
+  static constexpr std::size_t kEnd = static_cast<std::size_t>(-1);
+
+  explicit TKeyChains(std::size_t items) : FNext(items, kEnd) {
+    std::size_t slots = 16;
+    while (slots < 2 * items) slots *= 2;
+    FSlots.assign(slots, 0);
+    FGroups.reserve(items);
+  }
+
+  // Puts item i, whose key has this hash, into the group whose first item `same` accepts, or
+  // into a new group.
+  template <class TSame>
+  void Add(std::size_t i, std::size_t hash, TSame same) {
+    const std::size_t mask = FSlots.size() - 1;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+      if (FSlots[slot] == 0) {
+        FSlots[slot] = FGroups.size() + 1;
+        FGroups.push_back({i, hash, i});
+        return;
+      }
+      TGroup& group = FGroups[FSlots[slot] - 1];
+      if (group.Hash == hash && same(group.First)) {
+        FNext[group.Last] = i;
+        group.Last = i;
+        return;
+      }
+    }
+  }
+
+  std::size_t Groups() const { return FGroups.size(); }
+  std::size_t First(std::size_t group) const { return FGroups[group].First; }
+  // The item after i in its group (kEnd: i is the last).
+  std::size_t Next(std::size_t i) const { return FNext[i]; }
+
+ private:
+  struct TGroup {
+    std::size_t First, Hash, Last;
+  };
+  std::vector<std::size_t> FSlots;
+  std::vector<std::size_t> FNext;
+  std::vector<TGroup> FGroups;
+};
+
 template <class TEDO>
 std::int32_t WorkItemOf(const TEDO& row, bool isAudit) {
   if constexpr (requires { row.WorkItemIDA; })
@@ -592,22 +640,8 @@ void TVPQCollectCalc::RollUp() {
     sets[i] = nm ? 2 : 1;
     hashes[i] = std::hash<std::string_view>{}(keys[i]);
   });
-  // An element row's rows are a chain through nextRow, from First to Last.
-  constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
-  struct TEntPlan {
-    bool Nm = false;
-    std::size_t First = 0, Last = 0;
-    std::unique_ptr<TEnt> Ent;
-  };
-  std::vector<TEntPlan> ents;
-  ents.reserve(rows.size());
-  std::vector<std::size_t> nextRow(rows.size(), kNoRow);
-  // The element rows by key and set: open addressing over the keys' hashes, each slot the
-  // element row's index plus one (0: free), at most half of the slots taken.
-  std::size_t slotCount = 16;
-  while (slotCount < 2 * rows.size()) slotCount *= 2;
-  std::vector<std::size_t> slots(slotCount, 0);
-  const std::size_t mask = slotCount - 1;
+  // An element row is a chain of rows of one key and set.
+  TKeyChains entChains(rows.size());
   const std::int32_t modelledRows = FPool.Array(K::kEDOs).GetCount();
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const auto index = static_cast<std::int32_t>(i);
@@ -615,27 +649,18 @@ void TVPQCollectCalc::RollUp() {
     tick(nmSet ? K::kNMEDOs : K::kEDOs, nmSet ? index - modelledRows : index, "(%d/%d)图元",
          "(%d/%d)非建模构件", nmSet);
     if (sets[i] == 0) continue;
-    const bool nm = sets[i] == 2;
-    for (std::size_t slot = hashes[i] & mask;; slot = (slot + 1) & mask) {
-      if (slots[slot] == 0) {
-        slots[slot] = ents.size() + 1;
-        ents.push_back({nm, i, i, nullptr});
-        break;
-      }
-      TEntPlan& ent = ents[slots[slot] - 1];
-      if (ent.Nm == nm && hashes[ent.First] == hashes[i] && keys[ent.First] == keys[i]) {
-        nextRow[ent.Last] = i;
-        ent.Last = i;
-        break;
-      }
-    }
+    entChains.Add(i, hashes[i], [&](std::size_t first) {
+      return sets[first] == sets[i] && keys[first] == keys[i];
+    });
   }
+  std::vector<std::unique_ptr<TEnt>> ents(entChains.Groups());
   ForEachInChunks(ents.size(), kRollUpChunk, [&](std::size_t e) {
     auto ent = std::make_unique<TEnt>();
-    ent->Key = keys[ents[e].First];
-    for (std::size_t i = ents[e].First; i != kNoRow; i = nextRow[i]) {
+    const std::size_t first = entChains.First(e);
+    ent->Key = keys[first];
+    for (std::size_t i = first; i != TKeyChains::kEnd; i = entChains.Next(i)) {
       TEDO& row = *rows[i];
-      if (i == ents[e].First) {
+      if (i == first) {
         ent->AuditQty = row.AuditQty;
         ent->SubmittedQty = row.SubmittedQty;
         // The element reason reads whether the expressions agree and the element ids.
@@ -654,12 +679,10 @@ void TVPQCollectCalc::RollUp() {
       }
       ent->Children.push_back(&row);
     }
-    ents[e].Ent = std::move(ent);
+    ents[e] = std::move(ent);
   });
-  for (auto& plan : ents) {
-    FPool.Array(plan.Nm ? K::kNMEnts : K::kEnts).Add(plan.Ent.get());
-    plan.Ent.release();
-  }
+  for (std::size_t e = 0; e < ents.size(); ++e)
+    FPool.Array(sets[entChains.First(e)] == 2 ? K::kNMEnts : K::kEnts).Add(ents[e].release());
 
   // element -> floor: the elements of one item on one floor pair share the floor row. The
   // keys are made side by side, the elements chained by key in their order, and each floor
@@ -677,55 +700,34 @@ void TVPQCollectCalc::RollUp() {
       floorKeys[i] = TVPQKeyGenerator::FloorWorkKey(edo.ItemKeyText, edo.FloorKey, nm);
       floorHashes[i] = std::hash<std::string_view>{}(floorKeys[i]);
     });
-    struct TFloorPlan {
-      std::size_t First = 0, Last = 0;
-      std::unique_ptr<TFloor> Floor;
-    };
-    std::vector<TFloorPlan> floorPlans;
-    std::vector<std::size_t> nextEnt(entCount, kNoRow);
-    std::size_t floorSlotCount = 16;
-    while (floorSlotCount < 2 * entCount) floorSlotCount *= 2;
-    std::vector<std::size_t> floorSlots(floorSlotCount, 0);
-    const std::size_t floorMask = floorSlotCount - 1;
+    TKeyChains floorChains(entCount);
     for (std::size_t i = 0; i < entCount; ++i) {
       tick(which, static_cast<std::int32_t>(i), "(%d/%d)建模构件", "(%d/%d)非建模构件", nm);
-      for (std::size_t slot = floorHashes[i] & floorMask;; slot = (slot + 1) & floorMask) {
-        if (floorSlots[slot] == 0) {
-          floorSlots[slot] = floorPlans.size() + 1;
-          floorPlans.push_back({i, i, nullptr});
-          break;
-        }
-        TFloorPlan& plan = floorPlans[floorSlots[slot] - 1];
-        if (floorHashes[plan.First] == floorHashes[i] && floorKeys[plan.First] == floorKeys[i]) {
-          nextEnt[plan.Last] = i;
-          plan.Last = i;
-          break;
-        }
-      }
+      floorChains.Add(i, floorHashes[i],
+                      [&](std::size_t first) { return floorKeys[first] == floorKeys[i]; });
     }
-    ForEachInChunks(floorPlans.size(), kRollUpChunk, [&](std::size_t f) {
+    std::vector<std::unique_ptr<TFloor>> made(floorChains.Groups());
+    ForEachInChunks(made.size(), kRollUpChunk, [&](std::size_t f) {
       auto floor = std::make_unique<TFloor>();
-      floor->Key = floorKeys[floorPlans[f].First];
-      for (std::size_t i = floorPlans[f].First; i != kNoRow; i = nextEnt[i]) {
+      const std::size_t first = floorChains.First(f);
+      floor->Key = floorKeys[first];
+      for (std::size_t i = first; i != TKeyChains::kEnd; i = floorChains.Next(i)) {
         auto& ent = *ents.template Item<TEnt>(static_cast<std::int32_t>(i));
         const auto& edo = FirstEDO(ent);
-        const bool made = i == floorPlans[f].First;
-        if (made) {
+        const bool isFirst = i == first;
+        if (isFirst) {
           floor->AuditQty = ent.AuditQty;
           floor->SubmittedQty = ent.SubmittedQty;
         } else {
           AddInto(*floor, ent, K::kLumpSumRule && IsLumpSumItem(edo.IsMeasureItem, edo.Unit));
         }
-        TakeMarks(*floor, ent, made);
+        TakeMarks(*floor, ent, isFirst);
         floor->Children.push_back(&ent);
       }
-      floorPlans[f].Floor = std::move(floor);
+      made[f] = std::move(floor);
     });
     auto& floorRows = FPool.Array(nm ? K::kNMFloors : K::kFloors);
-    for (auto& plan : floorPlans) {
-      floorRows.Add(plan.Floor.get());
-      plan.Floor.release();
-    }
+    for (auto& floor : made) floorRows.Add(floor.release());
   }
 
   // floor -> item: drawn elements go to the drawing-input part, table input to the other

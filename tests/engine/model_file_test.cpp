@@ -778,6 +778,16 @@ class TForwardStream : public base::TStream {  // not a memory stream: the gener
   base::TMemoryStream& FInner;
 };
 
+// Reads a model's bytes through the in-place reader (a memory stream) or the general one.
+void ReadBytes(const std::string& bytes, IZEBModel& model, bool inPlace) {
+  base::TMemoryStream inner = base::TMemoryStream::View(bytes);
+  TForwardStream forward(inner);
+  if (inPlace)
+    TZEBModelStreamBuilder::ReadFromStream(inner, model);
+  else
+    TZEBModelStreamBuilder::ReadFromStream(forward, model);
+}
+
 // nested: with a nested-table field (whose rows every new record makes) and the foreign key
 // (read by the general reader) second; without, a loaded row's cells start empty and the
 // reader fills them without reading them back, from the foreign key on to the first cell of
@@ -1008,13 +1018,8 @@ TEST(RecordBlocks, CellsOfFieldsWithDefaultsLoadAsStored) {
   const std::string bytes = StreamBytes(*source);
   for (const bool inPlace : {true, false}) {
     SCOPED_TRACE(inPlace ? "in place" : "general");
-    base::TMemoryStream inner = base::TMemoryStream::View(bytes);
-    TForwardStream forward(inner);
     auto copy = engine->CreateModel(false);
-    if (inPlace)
-      TZEBModelStreamBuilder::ReadFromStream(inner, *copy);
-    else
-      TZEBModelStreamBuilder::ReadFromStream(forward, *copy);
+    ReadBytes(bytes, *copy, inPlace);
     EXPECT_EQ(StreamBytes(*copy), bytes);
     IZEBTable& loaded = *copy->Database(0)->Table(0);
     EXPECT_TRUE(loaded.Item(0)->Field(1)->IsNull());
@@ -1082,13 +1087,8 @@ TEST(RecordBlocks, AnyNonZeroBooleanByteLoadsAsTrue) {
   bytes.back() = '\x02';
   for (const bool inPlace : {true, false}) {
     SCOPED_TRACE(inPlace ? "in place" : "general");
-    base::TMemoryStream inner = base::TMemoryStream::View(bytes);
-    TForwardStream forward(inner);
     auto copy = engine->CreateModel(false);
-    if (inPlace)
-      TZEBModelStreamBuilder::ReadFromStream(inner, *copy);
-    else
-      TZEBModelStreamBuilder::ReadFromStream(forward, *copy);
+    ReadBytes(bytes, *copy, inPlace);
     EXPECT_TRUE(copy->Database(0)->Table(0)->Item(0)->GetAsBoolean(1));
     EXPECT_EQ(StreamBytes(*copy), saved);
   }
@@ -1115,14 +1115,7 @@ TEST(RecordBlocks, IdsOfEveryKindLoadAsAppendsTakeThem) {
   const std::string bytes = StreamBytes(*source);
   for (const bool inPlace : {true, false}) {
     SCOPED_TRACE(inPlace ? "in place" : "general");
-    auto read = [&](IZEBModel& into) {
-      base::TMemoryStream inner = base::TMemoryStream::View(bytes);
-      TForwardStream forward(inner);
-      if (inPlace)
-        TZEBModelStreamBuilder::ReadFromStream(inner, into);
-      else
-        TZEBModelStreamBuilder::ReadFromStream(forward, into);
-    };
+    auto read = [&](IZEBModel& into) { ReadBytes(bytes, into, inPlace); };
     auto kept = engine->CreateModel(false);
     kept->SetRepeatedIDTables({"T"});
     read(*kept);
@@ -1178,13 +1171,8 @@ TEST(RecordBlocks, AnUnreadableFieldIsNamedWithItsTableRecordAndField) {
   for (const bool inPlace : {true, false}) {
     SCOPED_TRACE(inPlace ? "in place" : "general");
     auto copy = engine->CreateModel(false);
-    base::TMemoryStream inner = base::TMemoryStream::View(bytes);
-    TForwardStream forward(inner);
     try {
-      if (inPlace)
-        TZEBModelStreamBuilder::ReadFromStream(inner, *copy);
-      else
-        TZEBModelStreamBuilder::ReadFromStream(forward, *copy);
+      ReadBytes(bytes, *copy, inPlace);
       ADD_FAILURE() << "read";
     } catch (const base::EReadError& e) {
       EXPECT_EQ(std::string(e.what()).rfind(

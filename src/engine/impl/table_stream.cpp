@@ -20,16 +20,21 @@ namespace zeb::detail {
 
 namespace {
 
-TCellOp CellOpOf(const TFieldSchema& field, TStore store) {
+// Fields whose cells hold a plain stored value: no expression, calculation or nested table.
+bool HoldsItsOwnData(const TFieldSchema& field) {
   switch (field.Kind()) {
     case TZEBFieldKind::fkPrimaryKey:
     case TZEBFieldKind::fkForeignKey:
     case TZEBFieldKind::fkNormalData:
     case TZEBFieldKind::fkEnum:
-      break;
+      return true;
     default:
-      return TCellOp::Other;
+      return false;
   }
+}
+
+TCellOp CellOpOf(const TFieldSchema& field, TStore store) {
+  if (!HoldsItsOwnData(field)) return TCellOp::Other;
   switch (NormalizeDataType(field.DataType())) {
     case TZEBDataType::dtShortString:
       return store == TStore::Str ? TCellOp::ShortText : TCellOp::Other;
@@ -52,15 +57,7 @@ TCellOp LoadOpOf(const TFieldSchema& field, TStore store, bool keyed) {
   const TCellOp op = CellOpOf(field, store);
   if (keyed) return op == TCellOp::I32 ? TCellOp::KeyedI32 : TCellOp::Other;
   if (op != TCellOp::Other) return op;
-  switch (field.Kind()) {
-    case TZEBFieldKind::fkPrimaryKey:
-    case TZEBFieldKind::fkForeignKey:
-    case TZEBFieldKind::fkNormalData:
-    case TZEBFieldKind::fkEnum:
-      break;
-    default:
-      return TCellOp::Other;
-  }
+  if (!HoldsItsOwnData(field)) return TCellOp::Other;
   switch (NormalizeDataType(field.DataType())) {
     case TZEBDataType::dtBoolean:
       return store == TStore::Bool ? TCellOp::Bool : TCellOp::Other;
