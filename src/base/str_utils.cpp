@@ -288,12 +288,16 @@ std::string TrimRight(std::string_view text) {
   return std::string(text.substr(0, e));
 }
 
-std::string Trim(std::string_view text) {
+std::string_view TrimmedView(std::string_view text) {
   std::size_t b = 0;
   std::size_t e = text.size();
   while (b < e && IsTrimBlank(text[b])) ++b;
   while (e > b && IsTrimBlank(text[e - 1])) --e;
-  return std::string(text.substr(b, e - b));
+  return text.substr(b, e - b);
+}
+
+std::string Trim(std::string_view text) {
+  return std::string(TrimmedView(text));
 }
 
 bool IsEmpty(std::string_view text) {

@@ -61,6 +61,8 @@ bool EndsText(std::string_view suffix, std::string_view text);
 
 // Remove characters up to and including ' ' (controls and blanks).
 std::string Trim(std::string_view text);
+// The same as a view into text.
+std::string_view TrimmedView(std::string_view text);
 std::string TrimLeft(std::string_view text);
 std::string TrimRight(std::string_view text);
 // Empty once trimmed.

@@ -144,6 +144,10 @@ TEST(StrUtilsTest, TrimQuoteAndEmptiness) {
   EXPECT_EQ(TrimLeft("  a "), "a ");
   EXPECT_EQ(TrimRight("  a \x01"), "  a");
   EXPECT_EQ(Trim(" 中 "), "中");
+  const std::string_view text = " \x01 ~a b\t";
+  EXPECT_EQ(TrimmedView(text), "~a b");
+  EXPECT_EQ(TrimmedView(text).data(), text.data() + 3);  // a view into the text, not a copy
+  EXPECT_EQ(TrimmedView("  "), "");
   EXPECT_TRUE(IsEmpty(" \t\r\n"));
   EXPECT_TRUE(IsEmpty(""));
   EXPECT_FALSE(IsEmpty(" x "));

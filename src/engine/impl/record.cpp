@@ -207,13 +207,10 @@ std::shared_ptr<IZEBRecord> TRecord::Ref(std::string_view path) const {
   std::uint32_t slot = Slot();
   if (table->SlotDetached(slot)) return nullptr;
   // The hops are read in place: most paths are a single "~Field", asked once per element.
-  auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
   for (std::size_t start = 0;;) {
     const std::size_t dot = path.find('.', start);
-    std::string_view hop =
-        path.substr(start, dot == std::string_view::npos ? path.npos : dot - start);
-    while (!hop.empty() && blank(hop.front())) hop.remove_prefix(1);
-    while (!hop.empty() && blank(hop.back())) hop.remove_suffix(1);
+    const std::string_view hop = base::TrimmedView(
+        path.substr(start, dot == std::string_view::npos ? path.npos : dot - start));
     if (hop.empty() || hop[0] != '~') {
       throw EZEBException(base::Format("引用路径[%s]错误", {path}), -1);
     }
