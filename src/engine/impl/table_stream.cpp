@@ -118,6 +118,18 @@ std::string_view GbkOf(std::string_view utf8, std::string& scratch) {
   return scratch;
 }
 
+// A cell of flags, a four-byte length and that many bytes, starting at pos (the flags) of what
+// is inflated up to ready: its bytes when it is plain and whole there; false hands it to the
+// general reader.
+inline bool LengthPrefixedCell(std::uint8_t flags, const char* cell, std::size_t pos,
+                               std::size_t ready, std::string_view& bytes) {
+  std::int32_t length;
+  std::memcpy(&length, cell, 4);
+  if (flags != 0 || length < 0 || pos + 5 + static_cast<std::size_t>(length) > ready) return false;
+  bytes = std::string_view(cell + 4, static_cast<std::size_t>(length));
+  return true;
+}
+
 }  // namespace
 
 // Reads a memory stream in place; Sync hands the position back before another reader
@@ -353,15 +365,12 @@ std::size_t TTable::ReadFreshCells(TCursor& in, std::uint32_t slot,
             ++pos;
             continue;
           }
-          std::int32_t length;
-          std::memcpy(&length, cell, 4);
-          if (flags != 0 || length < 0 || pos + 5 + static_cast<std::size_t>(length) > ready)
-            break;
-          const std::string_view bytes(cell + 4, static_cast<std::size_t>(length));
+          std::string_view bytes;
+          if (!LengthPrefixedCell(flags, cell, pos, ready, bytes)) break;
           StoreGbkText<true>(columns[f], slot, bytes, scratch,
                              [](std::string_view) { return true; });
           columns[f].ClearNewCellFlags(slot);
-          pos += 5 + static_cast<std::size_t>(length);
+          pos += 5 + bytes.size();
           continue;
         }
         case TCellOp::Bool: {
@@ -381,21 +390,18 @@ std::size_t TTable::ReadFreshCells(TCursor& in, std::uint32_t slot,
             ++pos;
             continue;
           }
-          std::int32_t length;
-          std::memcpy(&length, cell, 4);
-          if (flags != 0 || length < 0 || pos + 5 + static_cast<std::size_t>(length) > ready)
-            break;
-          const auto size = static_cast<std::size_t>(length);
+          std::string_view bytes;
+          if (!LengthPrefixedCell(flags, cell, pos, ready, bytes)) break;
           // Copied as they are; none is empty, so an empty blob leaves the cell as it is.
           columns[f].SetNewStr(
-              slot, size,
-              [cell, size](char* out) {
-                std::memcpy(out, cell + 4, size);
-                return size;
+              slot, bytes.size(),
+              [bytes](char* out) {
+                std::memcpy(out, bytes.data(), bytes.size());
+                return bytes.size();
               },
               [](std::string_view) { return true; });
           columns[f].ClearNewCellFlags(slot);
-          pos += 5 + size;
+          pos += 5 + bytes.size();
           continue;
         }
         case TCellOp::KeyedI32: {
