@@ -93,6 +93,9 @@ void CheckBlockPage(const TPageGuard& page) {
 
 // Walks the slots of a page, marking where each starts: whether they tile it exactly.
 bool SlotsTile(const std::uint8_t* b, std::uint64_t (&marks)[kPageSize / 64]) noexcept {
+  // Each slot's place comes from the one before it, so the walk would wait for the page's
+  // lines one after another: asked for all at once, they arrive side by side.
+  for (std::int32_t line = 64; line < kPageSize; line += 64) __builtin_prefetch(b + line);
   for (std::int32_t pos = kFirstSlot; pos < kPageSize;) {
     // A sound slot ends inside the page, so the walk stops exactly at its end or fails.
     if (!SlotIsSound(b, pos)) return false;

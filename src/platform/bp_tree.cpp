@@ -15,6 +15,7 @@
 
 #include "platform/bp_tree.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zeb {
@@ -124,19 +125,24 @@ int TIntegerBPTreeNode::Compare(const void* a, const void* b) const {
 
 TIndexInfo TIndexInfoList::GetItem(std::int32_t index) const {
   if (index < 0 || index >= GetCount()) FailTree(kMsgIndexOutOfRange);
-  // Far enough ahead for the memory's answer to come before that entry's turn, near enough
-  // for the line to be there still.
-  constexpr std::int32_t kReadAheadEntries = 16;
-  if (FPages && index + kReadAheadEntries < GetCount()) {
-    const auto at = static_cast<std::size_t>(index + kReadAheadEntries);
-    const TBlockAddress ahead = FValues[at];
-    // Blocks stored in key order lie many to a page: the line asked for with the entry before
-    // is near enough, and the lookup behind the hint is spared.
-    const TBlockAddress before = FValues[at - 1];
-    if ((before.PageId != ahead.PageId || ahead.Offset - before.Offset > 64 ||
-         ahead.Offset < before.Offset) &&
-        FOpen->load(std::memory_order_relaxed)) {
-      FPages->Prefetch(ahead.PageId, ahead.Offset - 4);  // the slot's header, then its data
+  // Far enough ahead for the memory's answer to come before those entries' turn, near enough
+  // for the lines to be there still. The hints go a batch at a time: each waits for the
+  // processor to find its page (a walk of the page tables for nearly every block of a store
+  // larger than they keep at hand), and one hint per entry made the walk to the block wait for
+  // each of them in turn, where a batch's are found side by side.
+  constexpr std::int32_t kReadAheadBatch = 16;
+  if (FPages && index % kReadAheadBatch == 0 && FOpen->load(std::memory_order_relaxed)) {
+    const std::int32_t from = index + kReadAheadBatch;
+    const std::int32_t to = std::min(from + kReadAheadBatch, GetCount());
+    for (std::int32_t k = from; k < to; ++k) {
+      const TBlockAddress ahead = FValues[static_cast<std::size_t>(k)];
+      // Blocks stored in key order lie many to a page: the line asked for with the entry
+      // before is near enough, and the lookup behind the hint is spared.
+      const TBlockAddress before = FValues[static_cast<std::size_t>(k - 1)];
+      if (before.PageId != ahead.PageId || ahead.Offset - before.Offset > 64 ||
+          ahead.Offset < before.Offset) {
+        FPages->Prefetch(ahead.PageId, ahead.Offset - 4);  // the slot's header, then its data
+      }
     }
   }
   return {FKeys.data() + static_cast<std::size_t>(index) * FKeySize, FValues[index]};

@@ -1463,6 +1463,9 @@ void TPageManager::Prefetch(std::int32_t pageId, std::int32_t offset) const noex
   if (page == 0 || !FCache->InView(page)) return;
   const std::int32_t at = std::clamp(offset, 0, kPageSize - 1);
   __builtin_prefetch(view + page + at);
+  // A small block's trailer, checked with its header, lies in the next line more often
+  // than not.
+  if (at + 64 < kPageSize) __builtin_prefetch(view + page + at + 64);
 }
 
 bool TPageManager::LookUncachedWith(std::int32_t pageId, bool (*look)(void*, TUncachedPage&),

@@ -328,8 +328,8 @@ class TPageManager {
   TPageCacheFrame* LockPage(std::int32_t pageId);
   void ReleasePage(TPageCacheFrame* frame) noexcept;
   // A hint that the bytes at offset in the page will soon be read through LookUncached: when
-  // the page is not cached, their line is asked from memory ahead, so that reads in no order
-  // overlap their waits. Reads nothing it could fault on.
+  // the page is not cached, their line and the next are asked from memory ahead, so that
+  // reads in no order overlap their waits. Reads nothing it could fault on.
   void Prefetch(std::int32_t pageId, std::int32_t offset) const noexcept;
   // Reads a page that is not cached straight from the file's view, taking neither a frame
   // nor a lock: reads in no order over a store larger than the cache then neither evict a
