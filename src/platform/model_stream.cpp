@@ -53,6 +53,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/encoding.h"
 #include "base/str_utils.h"
 #include "base/stream.h"
 #include "base/variant.h"
@@ -572,11 +573,23 @@ void ReadValue(base::TStream& stream, IZEBField& field) {
   }
 }
 
+// A short text into the record, as SetAsString(ReadShortString(...)) with the same errors: its
+// GBK bytes and their UTF-8 form fit on the stack, so nothing is allocated for it.
+void ReadShortStringAt(base::TStream& stream, IZEBRecord& record, int index) {
+  std::uint8_t length = 0;
+  stream.ReadBuffer(&length, 1, "short string length");
+  char gbk[255];
+  stream.ReadBuffer(gbk, length, "short string");
+  char utf8[base::MaxUtf8OfGbk(sizeof gbk)];
+  record.SetAsString(index,
+                     std::string_view(utf8, base::GbkToUtf8(std::string_view(gbk, length), utf8)));
+}
+
 // ReadValue through the record, by field index: no field handle is made.
 void ReadValueAt(base::TStream& stream, IZEBRecord& record, int index, std::uint8_t dataType) {
   switch (dataType) {
     case 0:
-      record.SetAsString(index, ReadShortString(stream));
+      ReadShortStringAt(stream, record, index);
       break;
     case 1:
       record.SetAsBoolean(index, ReadBoolean(stream));
@@ -782,12 +795,48 @@ void TZEBRecordStreamBuilder::WriteFields(base::TStream& stream, const IZEBRecor
   for (int i = 0; i < count; ++i) TZEBFieldStreamBuilder::WriteField(stream, *record.Field(i));
 }
 
+namespace {
+
+// ReadField of field `index` of a record. A value or a null of a key, data or enumeration field
+// (most of a record read whole, such as an element's private values) goes straight to the
+// record without a field handle; the invalid and extended-status flags the cell held are then
+// cleared as the stream's flags would clear them. Other kinds and flags take ReadField.
+void ReadRecordField(base::TStream& stream, IZEBRecord& record, int index) {
+  const std::shared_ptr<IZEBFieldSchema> schema = record.Schema().Fields().Item(index);
+  const TZEBFieldKind kind = schema->Kind();
+  const bool plain = kind == TZEBFieldKind::fkPrimaryKey || kind == TZEBFieldKind::fkForeignKey ||
+                     kind == TZEBFieldKind::fkNormalData || kind == TZEBFieldKind::fkEnum;
+  if (!plain) {
+    TZEBFieldStreamBuilder::ReadField(stream, *record.Field(index));
+    return;
+  }
+  const std::int64_t start = stream.Position();
+  const std::uint8_t flags = ReadByte(stream);
+  if (flags == kFieldFlagNull) {
+    if (!record.IsNull(index)) record.SetNull(index);
+  } else if (flags == 0) {
+    ReadValueAt(stream, record, index,
+                static_cast<std::uint8_t>(NormalizeDataType(schema->DataType())));
+  } else {
+    stream.SetPosition(start);
+    TZEBFieldStreamBuilder::ReadField(stream, *record.Field(index));
+    return;
+  }
+  if (record.GetFieldFlags(index) & (kFieldFlagInvalid | kFieldFlagExtStatus)) {
+    const std::shared_ptr<IZEBField> field = record.Field(index);
+    SetInvalid(*field, false);
+    SetExtStatus(*field, flags);
+  }
+}
+
+}  // namespace
+
 void TZEBRecordStreamBuilder::ReadFields(base::TStream& stream, IZEBRecord& record,
                                          bool wholeRecord) {
   const int count = record.FieldCount();
   if (wholeRecord && ReadByte(stream) != static_cast<std::uint8_t>(count))
     ZEBException::RaiseError("记录数据与表结构不符", -1);
-  for (int i = 0; i < count; ++i) TZEBFieldStreamBuilder::ReadField(stream, *record.Field(i));
+  for (int i = 0; i < count; ++i) ReadRecordField(stream, record, i);
 }
 
 void TZEBRecordStreamBuilder::ReadNewRecordFields(base::TStream& stream, IZEBRecord& record) {

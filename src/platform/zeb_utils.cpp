@@ -1,6 +1,7 @@
 #include "platform/zeb_utils.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 
@@ -15,6 +16,22 @@
 #include "engine/table.h"
 #include "engine/view.h"
 #include "platform/zeb_exception.h"
+
+namespace zeb {
+
+namespace {
+std::atomic<std::uint64_t> gFieldNamesGeneration{0};
+}  // namespace
+
+std::uint64_t FieldNamesGeneration() noexcept {
+  return gFieldNamesGeneration.load(std::memory_order_acquire);
+}
+
+void NoteFieldNamesChanged() noexcept {
+  gFieldNamesGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
+
+}  // namespace zeb
 
 namespace zeb::ZEBUtils {
 

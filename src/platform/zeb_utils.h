@@ -16,6 +16,14 @@ namespace zeb {
 class IZEBField;
 class IZEBRecord;
 class IZEBView;
+
+// A number that changes whenever the field names of a table schema may have changed anywhere in
+// the process (a field added, removed or renamed, a schema made or freed): whoever keeps where a
+// name was found in some schemas keeps it only as long as this number stays the same. The
+// engine notes each change; it lives here because libraries reach the engine only through its
+// interfaces.
+std::uint64_t FieldNamesGeneration() noexcept;
+void NoteFieldNamesChanged() noexcept;
 }  // namespace zeb
 
 namespace zeb::ZEBUtils {

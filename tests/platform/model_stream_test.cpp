@@ -438,5 +438,63 @@ TEST(ModelStream, WholeRecordFormCountsItsFieldsAndRefusesAnotherLayout) {
                EZEBException);
 }
 
+// A record read whole takes each cell's value or null and the flags the stream gives it:
+// the invalid and extended-status flags the cell held before are cleared unless the stream
+// sets them again.
+TEST(ModelStream, WholeRecordReadReplacesTheCellsFlags) {
+  struct TCase {
+    const char* Name;
+    std::function<void(IZEBField&)> Before;
+    const char* Stored;  // field I's bytes
+    bool Null;
+    std::int32_t Value;
+    bool Invalid;
+    bool ExtStatus;
+  };
+  const TCase cases[] = {
+      {"value over an invalid cell", [](IZEBField& f) { f.SetInvalid(true); }, "00 2A 00 00 00",
+       false, 42, false, false},
+      {"null over an extended status", [](IZEBField& f) { f.SetExtStatus(true); }, "01", true, 0,
+       false, false},
+      {"value over both",
+       [](IZEBField& f) {
+         f.SetInvalid(true);
+         f.SetExtStatus(true);
+       },
+       "00 2A 00 00 00", false, 42, false, false},
+      {"stored invalid", [](IZEBField&) {}, "02", true, 0, true,
+       false},  // an invalid cell reads as null
+      {"stored extended status", [](IZEBField&) {}, "20 2A 00 00 00", false, 42, false, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto model = StreamEngine()->CreateModel(false);
+    auto table = model->CreateDatabase("DB")->CreateTable("T");
+    IZEBFieldSchemas& fields = table->Schema()->Fields();
+    fields.Add(TZEBFieldKind::fkPrimaryKey, "ID");
+    fields.Add(TZEBFieldKind::fkNormalData, "I", TZEBDataType::dtInteger);
+    fields.Add(TZEBFieldKind::fkNormalData, "S", TZEBDataType::dtShortString);
+    model->SetState(TZEBState::Ready);
+    auto record = table->NewRecord();
+    record->SetAsInteger("I", 5);
+    record->SetAsString("S", "x");
+    c.Before(*record->Field("I"));
+
+    base::TMemoryStream stream(
+        StreamBytes(std::string("03 00 07 00 00 00 ") + c.Stored + " 00 02 D6 D0"));
+    TZEBRecordStreamBuilder::ReadFields(stream, *record, true);
+    EXPECT_EQ(stream.Position(), stream.Size());
+    EXPECT_EQ(record->ID(), 7);
+    auto field = record->Field("I");
+    EXPECT_EQ(field->IsNull(), c.Null);
+    if (!c.Null) {
+      EXPECT_EQ(field->GetAsInteger(), c.Value);
+    }
+    EXPECT_EQ(field->IsInvalid(), c.Invalid);
+    EXPECT_EQ(field->ExtStatus(), c.ExtStatus);
+    EXPECT_EQ(record->GetAsString("S"), "中");
+  }
+}
+
 }  // namespace
 }  // namespace zeb

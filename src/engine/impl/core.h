@@ -35,6 +35,7 @@
 #include "engine/xir_evaluator.h"
 #include "platform/zeb_classes.h"
 #include "platform/zeb_exception.h"
+#include "platform/zeb_utils.h"
 
 namespace zeb::xir {
 class TCalcPlan;
@@ -83,8 +84,23 @@ inline std::uint64_t FoldedNameHash(std::string_view name) noexcept {
 // only read otherwise, so readers on several threads share it.
 class TFieldNameIndex {
  public:
+  // Every change of the names, and the index's making and freeing (another schema may be made
+  // where a freed one was), is noted for memos of where names were found (FieldNamesGeneration).
+  TFieldNameIndex() noexcept { NoteFieldNamesChanged(); }
+  ~TFieldNameIndex() { NoteFieldNamesChanged(); }
+  TFieldNameIndex(const TFieldNameIndex& other) : FSlots(other.FSlots), FMask(other.FMask) {
+    NoteFieldNamesChanged();
+  }
+  TFieldNameIndex& operator=(const TFieldNameIndex& other) {
+    FSlots = other.FSlots;
+    FMask = other.FMask;
+    NoteFieldNamesChanged();
+    return *this;
+  }
+
   template <class TNameOf>
   void Rebuild(std::size_t count, TNameOf nameOf) {
+    NoteFieldNamesChanged();
     FSlots.clear();
     std::size_t size = 8;
     while (size < count * 2) size *= 2;
@@ -97,6 +113,7 @@ class TFieldNameIndex {
   // table's fields quadratic.
   template <class TNameOf>
   void Append(std::size_t position, TNameOf nameOf) {
+    NoteFieldNamesChanged();
     if ((position + 1) * 2 > FSlots.size()) {
       Rebuild(position + 1, nameOf);
       return;
@@ -104,6 +121,7 @@ class TFieldNameIndex {
     Place(position, nameOf);
   }
   void Clear() {
+    NoteFieldNamesChanged();
     FSlots.clear();
     FMask = 0;
   }

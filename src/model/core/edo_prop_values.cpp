@@ -1,6 +1,8 @@
 #include "model/core/edo_prop_values.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "base/dialogs.h"
@@ -15,6 +17,7 @@
 #include "model/core/model_db_utils.h"
 #include "platform/model_stream.h"
 #include "platform/zeb_classes.h"
+#include "platform/zeb_utils.h"
 
 namespace mxt {
 
@@ -232,12 +235,70 @@ std::shared_ptr<zeb::IZEBField> TMXTZEBEDOPropValues::FindElementField(
   return nullptr;
 }
 
+namespace {
+
+// Where a name was last found among an element's five records, by their schemas: elements ask
+// for the same few dozen names in records of the same few schemas again and again, and a
+// lookup in up to five schemas costs several times a comparison with the last answer. An
+// answer holds while no schema's field names changed (FieldNamesGeneration); kept per thread,
+// as elements are read on many threads. Zero-filled: an empty slot's stamp is 0.
+constexpr std::size_t kRecordsOfElement = 5;
+constexpr std::size_t kMemoNameBytes = 39;
+struct TNameFound {
+  std::uint64_t Stamp;  // FieldNamesGeneration() + 1 when found
+  const zeb::IZEBTableSchema* Schemas[kRecordsOfElement];
+  int Field;
+  std::int8_t Row;  // -1: in none of the records
+  std::uint8_t NameLength;
+  char Name[kMemoNameBytes];
+};
+constexpr std::size_t kNamesFound = 512;
+thread_local TNameFound tNamesFound[kNamesFound];
+
+// Names are mostly literals asked for at a few places each: their addresses spread them over
+// the slots without reading them. Elements of several types come in turn: the schemas of the
+// type's own records (private values, _GEO) give each type slots of its own.
+TNameFound& NameFoundSlot(std::string_view name, const zeb::IZEBTableSchema* const* schemas) {
+  std::uintptr_t at = reinterpret_cast<std::uintptr_t>(name.data()) ^ name.size();
+  at ^= reinterpret_cast<std::uintptr_t>(schemas[1]) * 3 ^
+        reinterpret_cast<std::uintptr_t>(schemas[2]);
+  at *= 0x9E3779B97F4A7C15ull;
+  return tNamesFound[(at >> 32) % kNamesFound];
+}
+
+}  // namespace
+
 TMXTZEBEDOPropValues::TOwner TMXTZEBEDOPropValues::Locate(std::string_view name) const {
+  const std::shared_ptr<zeb::IZEBRecord>* const rows[kRecordsOfElement] = {
+      &FEDORow, &FPrivate, &FGeoRow, &FMXTRow, &FElementRow};
+  const zeb::IZEBTableSchema* schemas[kRecordsOfElement];
+  for (std::size_t i = 0; i < kRecordsOfElement; ++i)
+    schemas[i] = *rows[i] ? &(*rows[i])->Schema() : nullptr;
+  const std::uint64_t stamp = zeb::FieldNamesGeneration() + 1;
+  const bool kept = name.size() <= kMemoNameBytes;
+  TNameFound& found = NameFoundSlot(name, schemas);
+  if (kept && found.Stamp == stamp && found.NameLength == name.size() &&
+      std::memcmp(found.Name, name.data(), name.size()) == 0 &&
+      std::memcmp(found.Schemas, schemas, sizeof schemas) == 0)
+    return found.Row < 0 ? TOwner{} : TOwner{rows[found.Row], found.Field};
+  TOwner owner;
+  std::int8_t row = -1;
   const std::uint64_t hash = zeb::FieldNameHash(name);
-  for (const auto* row : {&FEDORow, &FPrivate, &FGeoRow, &FMXTRow, &FElementRow})
-    if (*row)
-      if (const int field = (*row)->FieldIndex(name, hash); field >= 0) return {row, field};
-  return {};
+  for (std::size_t i = 0; i < kRecordsOfElement && !owner.Row; ++i)
+    if (schemas[i])
+      if (const int field = (*rows[i])->FieldIndex(name, hash); field >= 0) {
+        owner = {rows[i], field};
+        row = static_cast<std::int8_t>(i);
+      }
+  if (kept) {
+    found.Stamp = stamp;
+    std::memcpy(found.Schemas, schemas, sizeof schemas);
+    found.Field = owner.Field;
+    found.Row = row;
+    found.NameLength = static_cast<std::uint8_t>(name.size());
+    std::memcpy(found.Name, name.data(), name.size());
+  }
+  return owner;
 }
 
 std::shared_ptr<zeb::IZEBRecord> TMXTZEBEDOPropValues::FindRecordOfField(

@@ -50,6 +50,33 @@ TEST_F(PropValuesTest, NamesResolveInRecordOrderAndPrivateValuesHideTheElements)
   EXPECT_EQ(pv->FindElementField("StartPtTopElev")->GetAsString(), "层顶标高");
 }
 
+// Where a name was found is remembered between lookups: a field added or deleted in one of the
+// records' schemas moves the name at once.
+TEST_F(PropValuesTest, NamesFollowFieldsAddedAndDeleted) {
+  auto pv = PropValuesOf(Wall, Schema);
+  const auto ownerOf = [&](const char* name) {
+    auto row = pv->FindRecordOfField(name);
+    return row ? row->Table()->Name() : std::string();
+  };
+  EXPECT_EQ(ownerOf("Description"), "Element");
+  EXPECT_EQ(ownerOf("Extra"), "");
+  zeb::IZEBFieldSchemas& edoFields =
+      Model->FindTable("Business", "ElementDrawObj")->Schema()->Fields();
+  Model->SetState(zeb::TZEBState::Design);
+  edoFields.Add(zeb::TZEBFieldKind::fkNormalData, "Description", zeb::TZEBDataType::dtShortString);
+  Model->FindTable("Business", "Wall_GEO")
+      ->Schema()
+      ->Fields()
+      .Add(zeb::TZEBFieldKind::fkNormalData, "Extra", zeb::TZEBDataType::dtInteger);
+  Model->SetState(zeb::TZEBState::Ready);
+  EXPECT_EQ(ownerOf("Description"), "ElementDrawObj");
+  EXPECT_EQ(ownerOf("Extra"), "Wall_GEO");
+  Model->SetState(zeb::TZEBState::Design);
+  edoFields.Delete(edoFields.IndexOf("Description"));
+  Model->SetState(zeb::TZEBState::Ready);
+  EXPECT_EQ(ownerOf("Description"), "Element");
+}
+
 TEST_F(PropValuesTest, UnknownNamesRaiseExceptForFloatsAndLookups) {
   auto pv = PropValuesOf(Wall);
   for (auto read : std::vector<std::function<void()>>{
