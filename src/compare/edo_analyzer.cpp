@@ -497,8 +497,8 @@ void TVPQEDOAnalyzer::DropReadAhead() {
   FRetired.reset();
 }
 
-void TVPQEDOAnalyzer::DropRetiredReadAhead() {
-  FRetired.reset();
+std::shared_ptr<void> TVPQEDOAnalyzer::TakeRetiredReadAhead() {
+  return std::shared_ptr<TReadAheadRecords>(std::move(FRetired));
 }
 
 auto TVPQEDOAnalyzer::ReportQty(bool isAudit, bool isBill, std::int32_t edoID)
