@@ -214,7 +214,8 @@ class TVPQEDOAnalyzer {
    public:
     ~TReadAheadTasks();
     std::size_t Count() const;
-    // Reads the task's records; a record that fails to read is left to the build.
+    // Reads the task's records; a record that fails to read is left to the build. The task
+    // that ends last also joins every task's records for the install.
     void Run(std::size_t task);
 
    private:
