@@ -1,6 +1,7 @@
 #include "compare/edo_analyzer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <iterator>
 #include <utility>
@@ -384,6 +385,30 @@ struct TVPQEDOAnalyzer::TReadAheadTasks::TState {
     TReadAheadRecords Records;
   };
   std::vector<TTask> Tasks;
+  // Tasks not run to their end. The task that ends last joins the parts' lists into Joined
+  // (or keeps the join's failure), so that the install, which runs while no worker does,
+  // only takes them over.
+  std::atomic<std::size_t> Left{0};
+  std::unique_ptr<TReadAheadRecords> Joined;
+  std::exception_ptr JoinFailure;
+
+  // The parts' lists of each side and kind joined into one list by owner id.
+  std::unique_ptr<TReadAheadRecords> Join() {
+    auto ahead = std::make_unique<TReadAheadRecords>();
+    for (int side = 0; side < 2; ++side)
+      for (int kind = 0; kind < 2; ++kind) {
+        std::vector<TReadAheadRecords::TList<mxt::TMXTReportQtyRecordDynArray>*> report;
+        std::vector<TReadAheadRecords::TList<mxt::TMXTEDOQtyRecordDynArray>*> edo;
+        for (auto& task : Tasks)
+          if (task.Side == side) {
+            report.push_back(&task.Records.Report[side][kind]);
+            edo.push_back(&task.Records.EDO[side][kind]);
+          }
+        ahead->Report[side][kind] = JoinAhead(report);
+        ahead->EDO[side][kind] = JoinAhead(edo);
+      }
+    return ahead;
+  }
 };
 
 TVPQEDOAnalyzer::TReadAheadTasks::TReadAheadTasks(std::unique_ptr<TState> state)
@@ -419,6 +444,13 @@ void TVPQEDOAnalyzer::TReadAheadTasks::Run(std::size_t t) {
     if (state.Work[isBill])
       read(task.WorkOwners, task.Records.EDO[task.Side][isBill],
            [&](std::int32_t id) { return store.GetEDOQty(isBill, id); });
+  }
+  // The last task to end sees every other task's lists (each ended before its count fell).
+  if (state.Left.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  try {
+    state.Joined = state.Join();
+  } catch (...) {
+    state.JoinFailure = std::current_exception();
   }
 }
 
@@ -458,6 +490,7 @@ std::unique_ptr<TVPQEDOAnalyzer::TReadAheadTasks> TVPQEDOAnalyzer::PlanReadAhead
       state->Tasks[first + store.FileOf(id, files)].WorkOwners.push_back(id);
   }
   if (state->Tasks.empty()) return nullptr;
+  state->Left = state->Tasks.size();
   return std::unique_ptr<TReadAheadTasks>(new TReadAheadTasks(std::move(state)));
 }
 
@@ -469,20 +502,9 @@ void TVPQEDOAnalyzer::InstallReadAhead(std::unique_ptr<TReadAheadTasks> tasks,
     FAhead.reset();
   if (!tasks) return;
   auto& state = *tasks->FState;
-  auto ahead = std::make_unique<TReadAheadRecords>();
-  for (int side = 0; side < 2; ++side)
-    for (int kind = 0; kind < 2; ++kind) {
-      std::vector<TReadAheadRecords::TList<mxt::TMXTReportQtyRecordDynArray>*> report;
-      std::vector<TReadAheadRecords::TList<mxt::TMXTEDOQtyRecordDynArray>*> edo;
-      for (auto& task : state.Tasks)
-        if (task.Side == side) {
-          report.push_back(&task.Records.Report[side][kind]);
-          edo.push_back(&task.Records.EDO[side][kind]);
-        }
-      ahead->Report[side][kind] = JoinAhead(report);
-      ahead->EDO[side][kind] = JoinAhead(edo);
-    }
-  FAhead = std::move(ahead);
+  if (state.JoinFailure) std::rethrow_exception(state.JoinFailure);
+  // Tasks not run leave their lists empty: joined here.
+  FAhead = state.Joined ? std::move(state.Joined) : state.Join();
 }
 
 void TVPQEDOAnalyzer::ReadAhead(std::span<const TVPQGroupPair> pairs, std::uint8_t workMode,
@@ -497,8 +519,8 @@ void TVPQEDOAnalyzer::DropReadAhead() {
   FRetired.reset();
 }
 
-void TVPQEDOAnalyzer::DropRetiredReadAhead() {
-  FRetired.reset();
+std::shared_ptr<void> TVPQEDOAnalyzer::TakeRetiredReadAhead() {
+  return std::shared_ptr<TReadAheadRecords>(std::move(FRetired));
 }
 
 auto TVPQEDOAnalyzer::ReportQty(bool isAudit, bool isBill, std::int32_t edoID)

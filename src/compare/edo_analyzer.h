@@ -200,8 +200,8 @@ class TVPQEDOAnalyzer {
   // place of reading them; a record read ahead is taken once, and whatever was not read
   // ahead (or failed to read) is read when asked, as without reading ahead. Nothing is read
   // ahead over given sources.
-  // keepPrevious: what was read ahead before is kept aside until DropRetiredReadAhead (which
-  // may run while workers read the new records), else it is dropped here.
+  // keepPrevious: what was read ahead before is kept aside until TakeRetiredReadAhead hands
+  // it over (to be freed while workers read the new records), else it is dropped here.
   void ReadAhead(std::span<const TVPQGroupPair> pairs, std::uint8_t workMode,
                  bool keepPrevious = false);
 
@@ -214,7 +214,8 @@ class TVPQEDOAnalyzer {
    public:
     ~TReadAheadTasks();
     std::size_t Count() const;
-    // Reads the task's records; a record that fails to read is left to the build.
+    // Reads the task's records; a record that fails to read is left to the build. The task
+    // that ends last also joins every task's records for the install.
     void Run(std::size_t task);
 
    private:
@@ -231,8 +232,9 @@ class TVPQEDOAnalyzer {
   void InstallReadAhead(std::unique_ptr<TReadAheadTasks> tasks, bool keepPrevious);
   // Drops what the builds did not take (and what was kept aside).
   void DropReadAhead();
-  // Drops what ReadAhead kept aside.
-  void DropRetiredReadAhead();
+  // Hands over what ReadAhead kept aside (nil when nothing is): nothing reads it any more,
+  // so any thread may free it, also while workers read what is read ahead now.
+  std::shared_ptr<void> TakeRetiredReadAhead();
 
   // One shared row text per text that many pairs repeat (quantity codes, names and units,
   // floors, element types, reasons): each is made once for the analyzer's life.

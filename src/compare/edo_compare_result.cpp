@@ -441,7 +441,13 @@ void TVPQEDOCompareResult::EvaluateAll(TORVACompareResultContainer& results,
         // Results after a failed one are not needed: the failure ends the evaluation, and
         // with it the reading ahead.
         std::atomic<std::size_t> firstFailure{kNone};
+        // What the stretch before read ahead is freed by the first worker to start, among
+        // this stretch's results: nothing reads it any more, and freeing it here before
+        // joining the workers made them wait for this thread at the stretch's end.
+        std::shared_ptr<void> retired = analyzer.TakeRetiredReadAhead();
+        std::atomic<bool> retiredTaken{false};
         auto work = [&](std::size_t w) {
+          if (!retiredTaken.exchange(true)) retired.reset();
           for (;;) {
             const std::size_t planned = readCount.load(std::memory_order_acquire);
             if (nextRead.load() < planned && firstFailure.load() == kNone) {
@@ -479,7 +485,6 @@ void TVPQEDOCompareResult::EvaluateAll(TORVACompareResultContainer& results,
             TStretch* before = std::exchange(waiting, nullptr);
             handOver(*before);
           }
-          analyzer.DropRetiredReadAhead();
         } catch (...) {
           ownFailure = std::current_exception();
           // The stretch will not be handed over: the workers stop taking results.

@@ -272,5 +272,44 @@ TEST_F(ParallelEvaluation, ReadingAheadBesideAWorkerReadsTheSameParts) {
   analyzer.DropReadAhead();
 }
 
+// The reading ahead's tasks run side by side, each on a thread of its own, in any order, or
+// only some of them: what is installed serves the builds as what is read straight from the
+// stores, whichever task ended last, and whatever a task not run would have read is read from
+// the stores.
+TEST_F(ParallelEvaluation, ReadingAheadInstalledFromTasksRunSideBySideOrInPart) {
+  SetRunThreadCount(8);
+  TVPQCompareDataPool pool(Project->GetModel(), Project->GetCompareQtyManager(), Project.get(), 3);
+  TVPQEDOAnalyzer& analyzer = pool.GetEDOAnalyzer();
+  ASSERT_TRUE(analyzer.PrepareForWorkers());
+  TVPQEDOAnalyzer worker(analyzer);
+  auto containerA = Project->GetEdoContainer(true, nullptr);
+  auto containerB = Project->GetEdoContainer(false, nullptr);
+  TVPQAdapterList a, b;
+  for (int i = 0; i < 12; ++i) {
+    a.push_back(containerA->GetItem(i));
+    b.push_back(containerB->GetItem(i));
+  }
+  const std::vector<std::string> unread = BuiltBillRows(analyzer, a, b);
+  ASSERT_GT(unread.size(), 4u);
+  const TVPQGroupPair pair{&a, &b};
+  for (const bool all : {true, false}) {
+    for (int round = 0; round < 10; ++round) {
+      SCOPED_TRACE(std::string(all ? "every task" : "half the tasks") + ", round " +
+                   std::to_string(round));
+      auto tasks = analyzer.PlanReadAhead(std::span(&pair, 1), pool.GetWorkMode());
+      ASSERT_TRUE(tasks);
+      ASSERT_GT(tasks->Count(), 2u);
+      std::vector<std::thread> readers;
+      for (std::size_t t = 0; t < tasks->Count(); ++t)
+        if (all || (t + round) % 2 == 0) readers.emplace_back([&, t] { tasks->Run(t); });
+      for (auto& reader : readers) reader.join();
+      analyzer.InstallReadAhead(std::move(tasks), false);
+      EXPECT_EQ(BuiltBillRows(worker, a, b), unread) << "a worker reading them in place";
+      EXPECT_EQ(BuiltBillRows(analyzer, a, b), unread) << "taken from what was read ahead";
+      analyzer.DropReadAhead();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vpq
