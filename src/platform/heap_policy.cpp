@@ -50,13 +50,24 @@ void TakeHeapHandle() {
   // Taken outside the lock: the block must come from this thread's own heap.
   void* const handle = std::malloc(kHeapHandleSize);
   if (!handle) return;
-  const std::lock_guard lock(gHandleLock);
-  try {
-    gHeapHandles.push_back(handle);
-    tHandleRound = gHandleRound + 1;
-  } catch (const std::bad_alloc&) {
-    std::free(handle);
+  void* dropped = handle;
+  {
+    const std::lock_guard lock(gHandleLock);
+    try {
+      gHeapHandles.push_back(handle);
+      tHandleRound = gHandleRound + 1;
+      dropped = nullptr;
+      // A thread given the heap of one that ended takes a block of its own: a program that runs
+      // again and again without a release would pile them up. The oldest goes; its heap most
+      // likely has a newer one.
+      if (gHeapHandles.size() > kMaxHeapHandles) {
+        dropped = gHeapHandles.front();
+        gHeapHandles.erase(gHeapHandles.begin());
+      }
+    } catch (const std::bad_alloc&) {
+    }
   }
+  std::free(dropped);
 }
 
 // The release ReleaseFreedHeapAside started. Made once and never destroyed: its thread may

@@ -44,9 +44,11 @@ bool KeepFreedHeap(std::size_t keep = kKeptFreedHeap, std::size_t ownMapping = k
 // given the same heap finds it grown. It touches no page (memory is used only when written)
 // and does nothing unless KeepFreedHeap took effect. It also takes the thread's heap a block of
 // kHeapHandleSize, once per thread between two releases, by which ReleaseFreedHeap reaches that
-// heap's free top.
+// heap's free top. Threads given the heaps of ended ones take blocks of their own: beyond
+// kMaxHeapHandles (well above the heaps a process has) the oldest block goes back.
 inline constexpr std::size_t kThreadHeapReserve = std::size_t{24} << 20;
 inline constexpr std::size_t kHeapHandleSize = std::size_t{64} << 10;
+inline constexpr std::size_t kMaxHeapHandles = 4 * kThreadHeaps;
 void ReserveThreadHeap(std::size_t size = kThreadHeapReserve);
 
 // Gives the free memory of every heap back to the system: the free blocks inside every heap,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -141,6 +142,26 @@ TEST(HeapPolicy, AReleaseGivesBackTheFreeTopOfAReservedThreadHeap) {
     EXPECT_LT(kept[round], kTotal / 4);  // the work fitted in the reserved heap
     EXPECT_GT(released[round], kTotal / 4 * 3);
   }
+}
+#endif
+
+#if defined(__GLIBC__)
+// Threads that reserve their heaps one after another, with no release between them, each take
+// a block to reach their heap by; the blocks kept stay bounded however many threads come.
+TEST(HeapPolicy, ReservationsWithoutAReleaseKeepBoundedBlocks) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' allocators take no malloc settings";
+#endif
+  ASSERT_TRUE(base::KeepFreedHeap());
+  base::ReleaseFreedHeap();
+  const std::size_t before = mallinfo2().uordblks;
+  constexpr std::size_t kThreads = 3 * base::kMaxHeapHandles;
+  for (std::size_t n = 0; n < kThreads; ++n) std::thread([] { base::ReserveThreadHeap(); }).join();
+  const std::size_t held = mallinfo2().uordblks - std::min(before, mallinfo2().uordblks);
+  EXPECT_GE(held, base::kMaxHeapHandles * base::kHeapHandleSize);
+  EXPECT_LT(held, (base::kMaxHeapHandles + 8) * base::kHeapHandleSize);
+  base::ReleaseFreedHeap();
+  EXPECT_LT(mallinfo2().uordblks, before + 8 * base::kHeapHandleSize);
 }
 #endif
 
