@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
-#include <cstdlib>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -30,6 +33,42 @@ std::mutex gReleaseLock;
 int gReleaseDepth = 0;
 // Guarded by gReleaseLock: how many TLargeHeapSteps scopes are open.
 int gStepDepth = 0;
+
+// One block taken from the heap of every thread that reserved its heap since the last release
+// (see ReleaseFreedHeap), and the count of releases, which tells a thread whether its heap's
+// block was handed back since it took it. Guarded by gHandleLock.
+std::mutex gHandleLock;
+std::vector<void*> gHeapHandles;
+std::uint64_t gHandleRound = 0;
+thread_local std::uint64_t tHandleRound = 0;  // the round plus one in which this thread took one
+
+void TakeHeapHandle() {
+  {
+    const std::lock_guard lock(gHandleLock);
+    if (tHandleRound == gHandleRound + 1) return;
+  }
+  // Taken outside the lock: the block must come from this thread's own heap.
+  void* const handle = std::malloc(kHeapHandleSize);
+  if (!handle) return;
+  void* dropped = handle;
+  {
+    const std::lock_guard lock(gHandleLock);
+    try {
+      gHeapHandles.push_back(handle);
+      tHandleRound = gHandleRound + 1;
+      dropped = nullptr;
+      // A thread given the heap of one that ended takes a block of its own: a program that runs
+      // again and again without a release would pile them up. The oldest goes; its heap most
+      // likely has a newer one.
+      if (gHeapHandles.size() > kMaxHeapHandles) {
+        dropped = gHeapHandles.front();
+        gHeapHandles.erase(gHeapHandles.begin());
+      }
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  std::free(dropped);
+}
 
 // The release ReleaseFreedHeapAside started. Made once and never destroyed: its thread may
 // still wait or walk while the process ends and its statics go.
@@ -85,6 +124,8 @@ bool KeepFreedHeap(std::size_t keep, std::size_t ownMapping, int heaps) {
 }
 
 void ReserveThreadHeap(std::size_t size) {
+  if (gReserveLimit.load(std::memory_order_relaxed) == 0) return;
+  TakeHeapHandle();
   if (size == 0 || size > gReserveLimit.load(std::memory_order_relaxed)) return;
   // Freed at once: the block joins the free top of the heap, which the kept-heap threshold
   // keeps. volatile so that the pair is not optimised away.
@@ -94,6 +135,25 @@ void ReserveThreadHeap(std::size_t size) {
 
 void ReleaseFreedHeap() {
 #if defined(__GLIBC__)
+  std::vector<void*> handles;
+  {
+    const std::lock_guard lock(gHandleLock);
+    handles.swap(gHeapHandles);
+    ++gHandleRound;
+  }
+  if (!handles.empty()) {
+    // glibc shrinks a thread heap's free top only when a large enough block is freed into that
+    // heap while the top passes the trim threshold; the trim below walks free blocks but leaves
+    // those tops be. Each handle is such a block of its own heap, wherever the freeing thread
+    // allocates.
+    const std::lock_guard lock(gReleaseLock);
+    const std::size_t keep = gKeptHeap.load();
+    if (keep > kWalkedTop) mallopt(M_TRIM_THRESHOLD, static_cast<int>(kWalkedTop));
+    for (void* handle : handles) std::free(handle);
+    if (keep > kWalkedTop)
+      mallopt(M_TRIM_THRESHOLD,
+              static_cast<int>(gReleaseDepth > 0 ? std::min(keep, kReleasedTop) : keep));
+  }
   malloc_trim(0);
 #endif
 }

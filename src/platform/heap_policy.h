@@ -42,13 +42,23 @@ bool KeepFreedHeap(std::size_t keep = kKeptFreedHeap, std::size_t ownMapping = k
 // ReserveThreadHeap, called at the start of a worker thread, grows the heap the thread uses
 // by `size` in one step; under KeepFreedHeap that room stays with the heap, so a later thread
 // given the same heap finds it grown. It touches no page (memory is used only when written)
-// and does nothing unless KeepFreedHeap took effect.
+// and does nothing unless KeepFreedHeap took effect. It also takes the thread's heap a block of
+// kHeapHandleSize, once per thread between two releases, by which ReleaseFreedHeap reaches that
+// heap's free top. Threads given the heaps of ended ones take blocks of their own: beyond
+// kMaxHeapHandles (well above the heaps a process has) the oldest block goes back.
 inline constexpr std::size_t kThreadHeapReserve = std::size_t{24} << 20;
+inline constexpr std::size_t kHeapHandleSize = std::size_t{64} << 10;
+inline constexpr std::size_t kMaxHeapHandles = 4 * kThreadHeaps;
 void ReserveThreadHeap(std::size_t size = kThreadHeapReserve);
 
-// Gives the free memory of every heap back to the system, save the free tops of the heaps
-// other than the main one, which glibc shrinks only as blocks are freed into them (see
-// TFreedHeapRelease). Nothing to do elsewhere than on glibc.
+// Gives the free memory of every heap back to the system: the free blocks inside every heap,
+// the main heap's free top, and the free top above kWalkedTop of every heap a thread reserved
+// (ReserveThreadHeap) since the last release. glibc shrinks a thread heap's top only as blocks
+// are freed into it (see TFreedHeapRelease): what a comparison's last frees and the heaps'
+// merging of small freed blocks left there stayed resident after the close, 5-17 MB after
+// each run of the 10,000-element comparison, on top of which the next one peaked. The tops of
+// heaps no thread reserved stay. Nothing to do elsewhere than on glibc.
+inline constexpr std::size_t kWalkedTop = std::size_t{256} << 10;
 void ReleaseFreedHeap();
 
 // ReleaseFreedHeap, done on a thread of its own: what the caller freed goes back to the system

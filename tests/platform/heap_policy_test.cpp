@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -99,6 +100,68 @@ TEST(HeapPolicy, AReleaseGivesBackTheFreeTopsOfThreadHeaps) {
   };
   EXPECT_LT(freedHeap(false), kTotal / 2);
   EXPECT_GT(freedHeap(true), kTotal / 4 * 3);
+}
+#endif
+
+#if defined(__GLIBC__)
+// A worker that reserved its heap and freed its work itself leaves it as the heap's free top,
+// which the heap keeps under the kept-heap policy; a release gives it back, also in a second
+// round on the same thread (each release hands back the heap's way in, the next reservation
+// takes a new one).
+TEST(HeapPolicy, AReleaseGivesBackTheFreeTopOfAReservedThreadHeap) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' allocators take no malloc settings";
+#endif
+  ASSERT_TRUE(base::KeepFreedHeap());
+  constexpr std::size_t kPiece = 1000, kCount = 16000, kTotal = kPiece * kCount;
+  std::size_t kept[2] = {}, released[2] = {};
+  std::thread worker([&] {
+    std::vector<std::unique_ptr<char[]>> pieces;
+    pieces.reserve(kCount);
+    for (int round = 0; round < 2; ++round) {
+      base::ReserveThreadHeap();
+      const std::size_t start = mallinfo2().arena;
+      for (std::size_t n = 0; n < kCount; ++n) {
+        pieces.emplace_back(new char[kPiece]);
+        pieces.back()[0] = 1;
+      }
+      pieces.clear();
+      // The main heap's top and the free blocks inside the heaps go first: only the top of the
+      // worker's heap is measured.
+      malloc_trim(0);
+      const std::size_t before = mallinfo2().arena;
+      base::ReleaseFreedHeap();
+      const std::size_t after = mallinfo2().arena;
+      kept[round] = before > start ? before - start : 0;
+      released[round] = before > after ? before - after : 0;
+    }
+  });
+  worker.join();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_LT(kept[round], kTotal / 4);  // the work fitted in the reserved heap
+    EXPECT_GT(released[round], kTotal / 4 * 3);
+  }
+}
+#endif
+
+#if defined(__GLIBC__)
+// Threads that reserve their heaps one after another, with no release between them, each take
+// a block to reach their heap by; the blocks kept stay bounded however many threads come.
+TEST(HeapPolicy, ReservationsWithoutAReleaseKeepBoundedBlocks) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' allocators take no malloc settings";
+#endif
+  ASSERT_TRUE(base::KeepFreedHeap());
+  base::ReleaseFreedHeap();
+  const std::size_t before = mallinfo2().uordblks;
+  constexpr std::size_t kThreads = 3 * base::kMaxHeapHandles;
+  for (std::size_t n = 0; n < kThreads; ++n) std::thread([] { base::ReserveThreadHeap(); }).join();
+  const std::size_t held = mallinfo2().uordblks - std::min(before, mallinfo2().uordblks);
+  EXPECT_GE(held, base::kMaxHeapHandles * base::kHeapHandleSize);
+  EXPECT_LT(held, (base::kMaxHeapHandles + 8) * base::kHeapHandleSize);
+  base::ReleaseFreedHeap();
+  EXPECT_LT(mallinfo2().uordblks, before + 8 * base::kHeapHandleSize);
 }
 #endif
 
