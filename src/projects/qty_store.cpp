@@ -176,8 +176,9 @@ void TMXTFileBaseTable::TFill::Abandon() noexcept {
   TAddresses blocks;
   try {
     blocks.reserve(FEntries.size());
-    for (const TEntry& entry : FEntries) blocks.push_back(entry.Address);
+    for (const TEntry& entry : FEntries) blocks.push_back(AddressOf(entry));
     std::vector<TEntry>().swap(FEntries);
+    std::vector<std::int32_t>().swap(FPages);
     FTable.FBlocks->FreeAll(blocks);
   } catch (...) {
     // The session is marked failed already: the file is refused when opened again.
@@ -204,8 +205,16 @@ void TMXTFileBaseTable::TFill::Add(const TBlockBatch& batch) {
           batch.Bytes.data() + begin, static_cast<std::int32_t>(end - begin), held);
       begin = end;
       const std::uint8_t* key = batch.Keys.data() + 8 * i;
+      if (FPages.empty() || FPages.back() != address.PageId) {
+        // A file of 2 GiB holds fewer pages than the index can name.
+        if (FPages.size() >= (std::size_t{1} << 20))
+          throw zeb::EBlockStoreException(zeb::kMsgFileFull);
+        FPages.push_back(address.PageId);
+      }
       FEntries.push_back({flip(zeb::detail::GetI32(key)) << 32 | flip(zeb::detail::GetI32(key + 4)),
-                          static_cast<std::uint32_t>(FEntries.size()), address});
+                          static_cast<std::uint32_t>(FEntries.size()),
+                          static_cast<std::uint32_t>(FPages.size() - 1) << 12 |
+                              static_cast<std::uint32_t>(address.Offset)});
     }
   } catch (...) {
     // The held page is let go first: freeing takes it.
@@ -231,7 +240,7 @@ void TMXTFileBaseTable::TFill::Finish() {
       const TEntry& entry = FEntries[i];
       zeb::detail::PutI32(key, unflip(entry.Key >> 32));
       zeb::detail::PutI32(key + 4, unflip(entry.Key & 0xFFFFFFFFu));
-      return entry.Address;
+      return AddressOf(entry);
     });
   } catch (...) {
     Abandon();
@@ -239,6 +248,7 @@ void TMXTFileBaseTable::TFill::Finish() {
   }
   FInOneGo = false;
   std::vector<TEntry>().swap(FEntries);
+  std::vector<std::int32_t>().swap(FPages);
 }
 
 void TMXTFileBaseTable::Clear() {

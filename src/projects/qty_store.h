@@ -142,14 +142,21 @@ class TMXTFileBaseTable {
    private:
     // After a failure: frees the blocks written so far (the table is empty again).
     void Abandon() noexcept;
+    // Sixteen bytes a record: a save fills its tables when the comparison holds the most.
     struct TEntry {
       std::uint64_t Key;  // id, then code hash, each flipped to order as unsigned
       std::uint32_t Order;
-      zeb::TBlockAddress Address;
+      // The block: its page's index in FPages, shifted past the offset in the page.
+      std::uint32_t Where;
     };
+    zeb::TBlockAddress AddressOf(const TEntry& entry) const {
+      return {FPages[entry.Where >> 12], static_cast<std::int32_t>(entry.Where & 0xFFFu)};
+    }
     TMXTFileBaseTable& FTable;
     bool FInOneGo = false;
     std::vector<TEntry> FEntries;
+    // The pages the blocks went to, each where its first block was written.
+    std::vector<std::int32_t> FPages;
   };
 
   zeb::TReadWriteLocker& FLock;
