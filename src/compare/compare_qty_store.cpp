@@ -24,6 +24,7 @@
 #include "compare/compare_qty_store.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "base/file_utils.h"
 #include "base/stream.h"
@@ -63,6 +64,8 @@ void TORVAFileBaseTable::AppendAll(std::span<const TRecord* const> records, TKey
   // order, so the file is the same whatever the thread count.
   std::vector<TBlockBatch> writing, encoding;
   std::size_t toWrite = 0;
+  // Made once the tables are cleared: an empty table is filled in one go.
+  std::optional<TFill> fill;
   for (std::size_t first = 0;; first += kStretchRecords) {
     const std::size_t count =
         first < records.size() ? std::min(kStretchRecords, records.size() - first) : 0;
@@ -70,8 +73,11 @@ void TORVAFileBaseTable::AppendAll(std::span<const TRecord* const> records, TKey
     if (encoding.size() < tasks) encoding.resize(tasks);
     ForEachTask(tasks + 1, [&](std::size_t task) {
       if (task == 0) {
-        if (first == 0 && beforeWriting) beforeWriting();
-        for (std::size_t i = 0; i < toWrite; ++i) InsertBlocks(writing[i]);
+        if (first == 0) {
+          if (beforeWriting) beforeWriting();
+          fill.emplace(*this, records.size());
+        }
+        for (std::size_t i = 0; i < toWrite; ++i) fill->Add(writing[i]);
         return;
       }
       --task;
@@ -94,6 +100,7 @@ void TORVAFileBaseTable::AppendAll(std::span<const TRecord* const> records, TKey
     std::swap(writing, encoding);
     toWrite = tasks;
   }
+  fill->Finish();
 }
 
 TVPQCompareQtyManager::TVPQCompareQtyManager() = default;

@@ -37,10 +37,12 @@ class TORVAFileBaseTable : public mxt::TMXTFileBaseTable {
     InsertBlock(keyFirst, static_cast<std::uint32_t>(keySecond), EncodeCompareRecord(record));
   }
 
-  // Appends the records in order, the same as Append one at a time: their stored forms are
-  // made ahead on the run's threads a stretch at a time, and each stretch is written under
-  // one hold of the lock. beforeWriting (when given) runs before the first record is
-  // written, while the first stretch is made.
+  // Appends the records in order: the table reads back as after Append one at a time. Their
+  // stored forms are made ahead on the run's threads a stretch at a time, and each stretch is
+  // written under one hold of the lock; a table empty when the writing starts is filled in one
+  // go (TFill: blocks in a row, the tree built at the end), any other record by record.
+  // beforeWriting (when given) runs before the first record is written, while the first
+  // stretch is made.
   template <class TRecord, class TKeyOf>
   void AppendAll(std::span<const TRecord* const> records, TKeyOf keyOf,
                  const std::function<void()>& beforeWriting = {});

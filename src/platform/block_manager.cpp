@@ -500,6 +500,77 @@ void TBlockManager::AppendPage() {
   if (FFirstPage == 0) SetFirstPage(id);
 }
 
+void TBlockManager::BeginAppends() {
+  if (FFirstPage != 0) FailBlock(kMsgFileDamaged);
+  FAppending = true;
+  FAppendHole = {};
+}
+
+TBlockAddress TBlockManager::AppendBlock(const void* data, std::int32_t size, TPageGuard& held) {
+  if (!FAppending) FailBlock(kMsgFileDamaged);
+  if (size < 0) FailBlock(kMsgOverflow);
+  if (size > kMaxSmallBlock) return AllocWriteBlock(data, size, held);
+  if (FAppendHole.Address.PageId == 0 || FAppendHole.Size < size) {
+    // A new page after the last, its whole payload one free slot; it is left out of the hole
+    // tree and the scanned pages (see BeginAppends).
+    held.Release();
+    const std::int32_t id = FPageManager.AllocPage(TPageType::Block, FLastPage, 0);
+    held = TPageGuard(FPageManager, id);
+    PutSlot(held.Buffer(), kFirstSlot, 0, kMaxSmallBlock);
+    held->Modified(true);
+    FLastPage = id;
+    FAppendHole = {{id, kFirstSlot + 4}, kMaxSmallBlock};
+    if (FFirstPage == 0) SetFirstPage(id);
+  }
+  const THole hole = FAppendHole;
+  // A page held from one append to the next is marked changed once: nobody writes a page
+  // back while it is held, so it is still changed when it is let go.
+  bool marked = false;
+  if (!held || held->PageId() != hole.Address.PageId) {
+    held.Release();
+    held = TPageGuard(FPageManager, hole.Address.PageId);
+  } else {
+    marked = true;
+  }
+  // The same checks and the same slots as UseHole, the rest of a split kept here rather than
+  // in the hole tree.
+  CheckSlotPage(held);
+  std::uint8_t* b = held.Buffer();
+  const std::int32_t pos = hole.Address.Offset - 4;
+  if (!OnChain(held, pos) || SlotAt(b, pos).Used != 0 || SlotAt(b, pos).Size != hole.Size)
+    FailBlock(kMsgFileDamaged);
+  if (size + kSlotOverhead < hole.Size) {
+    const std::int32_t rest = hole.Size - size - kSlotOverhead;
+    PutSlot(b, pos, 1, size);
+    PutSlot(b, pos + size + kSlotOverhead, 0, rest);
+    held->SetMark(pos + size + kSlotOverhead, true);
+    FAppendHole = {{hole.Address.PageId, hole.Address.Offset + size + kSlotOverhead}, rest};
+  } else {
+    PutSlot(b, pos, 1, hole.Size);
+    FAppendHole = {};
+  }
+  std::memcpy(b + hole.Address.Offset, data, static_cast<std::size_t>(size));
+  if (!marked) held->Modified(true);
+  return hole.Address;
+}
+
+void TBlockManager::EndAppends() noexcept {
+  if (!FAppending) return;
+  FAppending = false;
+  // The last page is treated as scanned from now on, so its hole must be known: a later
+  // AllocBlock fills it as it fills any page it appended itself.
+  if (FAppendHole.Address.PageId != 0 && FAppendHole.Address.PageId == FLastPage) {
+    try {
+      FFreeTree.AddScannedPage(FLastPage);
+      FFreeTree.Insert(FAppendHole.Size, FAppendHole.Address);
+    } catch (...) {
+      // Without memory for the node the hole stays unknown: room lost, nothing wrong.
+      FFreeTree.RemoveScannedPage(FLastPage);
+    }
+  }
+  FAppendHole = {};
+}
+
 // Learns the holes of the next unscanned page; answers the largest.
 std::int32_t TBlockManager::ScanNextPage() {
   const std::int32_t id = FScanPage;
@@ -639,6 +710,8 @@ void TBlockManager::FreeAll(std::span<const TBlockAddress> blocks) {
   TStoreChange change(FPageManager);
   FFreeTree.Clear();
   FLastPage = 0;
+  FAppending = false;
+  FAppendHole = {};
   try {
     FPageManager.FreePages(std::move(pages));
   } catch (...) {

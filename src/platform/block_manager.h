@@ -129,6 +129,16 @@ class TBlockManager {
   // held is a page the caller keeps locked from one call to the next (the page of the last
   // small block written); it must be released before anything frees pages.
   TBlockAddress AllocWriteBlock(const void* data, std::int32_t size, TPageGuard& held);
+  // Filling an empty list in one go: between BeginAppends and EndAppends, AppendBlock puts
+  // each small block right behind the one before it, in the last page of the list or a new
+  // page after it, and never looks for room elsewhere: a page left with a hole too small for
+  // the next block keeps it unknown to the hole tree until the list is scanned again (a later
+  // session, or never for a table cleared whole). No hole tree is kept up to date per block.
+  // Large blocks take their chain as AllocWriteBlock gives it. BeginAppends raises when the
+  // list holds pages; EndAppends makes the last page's hole known and is safe to call twice.
+  void BeginAppends();
+  TBlockAddress AppendBlock(const void* data, std::int32_t size, TPageGuard& held);
+  void EndAppends() noexcept;
   void FreeBlock(TBlockAddress address);
   // FreeBlock for each, in order, with the pages read from the file ahead of their turn.
   void FreeBlocks(std::span<const TBlockAddress> addresses);
@@ -177,6 +187,9 @@ class TBlockManager {
   void SetFirstPage(std::int32_t pageId);
 
   TPageManager& FPageManager;
+  // While appending: where the last page's free slot lies (page 0: none yet).
+  bool FAppending = false;
+  THole FAppendHole;
   std::int32_t FFirstPage;
   std::int32_t FLastPage = 0;
   std::int32_t FScanPage;

@@ -290,6 +290,91 @@ void TBPTree::Insert(const void* key, TBlockAddress value) {
   if (split.Duplicate) FailTree(kMsgDuplicateKey);
 }
 
+void TBPTree::Build(std::size_t n, const TEntryAt& at) {
+  const std::int32_t ks = FNode->KeySize();
+  if (FRootFrame || FRootPage != 0) FailTree(kMsgBuildRefused);
+  {
+    std::vector<std::uint8_t> before(static_cast<std::size_t>(ks)), key(before.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      at(i, key.data());
+      if (i > 0 && FNode->Compare(before.data(), key.data()) > 0) FailTree(kMsgBuildRefused);
+      std::swap(before, key);
+    }
+  }
+  if (n == 0) return;
+  TStoreChange change(FPageManager);
+  // On a failure the pages made so far go again and the tree stays empty.
+  std::vector<std::int32_t> made;
+  try {
+    BuildLevels(n, at, made);
+  } catch (...) {
+    if (FRootFrame) FPageManager.ReleasePage(std::exchange(FRootFrame, nullptr));
+    const bool rooted = FRootPage != 0;
+    FRootPage = 0;
+    try {
+      FPageManager.FreePages(std::move(made));
+      if (rooted) SetRoot(0);
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
+void TBPTree::BuildLevels(std::size_t n, const TEntryAt& at, std::vector<std::int32_t>& made) {
+  const std::int32_t ks = FNode->KeySize();
+  const std::int32_t m = FNode->MaxKeys();
+  // A level's nodes: the page and the largest key below it (its separator in the parent).
+  struct TBuilt {
+    std::int32_t Page;
+    std::vector<std::uint8_t> LastKey;
+  };
+  // Items [0, count) cut evenly in nodes of at most capacity items: no node is left nearly
+  // empty beside full ones (every node holds at least half of what fits, or all there is).
+  const auto cut = [](std::size_t count, std::size_t capacity, auto&& make) {
+    const std::size_t nodes = (count + capacity - 1) / capacity;
+    for (std::size_t j = 0; j < nodes; ++j) make(count * j / nodes, count * (j + 1) / nodes);
+  };
+  std::vector<TBuilt> level;
+  std::int32_t previous = 0;
+  cut(n, static_cast<std::size_t>(m), [&](std::size_t begin, std::size_t end) {
+    const std::int32_t id = FPageManager.AllocPage(TPageType::BPTreeNode, previous, 0);
+    made.push_back(id);
+    TPageGuard node(FPageManager, id);
+    TNodeView v(node.Frame(), ks, m);
+    v.SetLeaf(true);
+    const auto count = static_cast<std::int32_t>(end - begin);
+    for (std::int32_t i = 0; i < count; ++i) v.SetValue(i, at(begin + i, v.Key(i)));
+    v.SetCount(count);
+    node->Modified(true);
+    level.push_back({id, std::vector<std::uint8_t>(v.Key(count - 1), v.Key(count - 1) + ks)});
+    previous = id;
+  });
+  while (level.size() > 1) {
+    std::vector<TBuilt> above;
+    previous = 0;
+    // An internal node of c children holds c - 1 keys: at most m keys, m + 1 children.
+    cut(level.size(), static_cast<std::size_t>(m) + 1, [&](std::size_t begin, std::size_t end) {
+      const std::int32_t id = FPageManager.AllocPage(TPageType::BPTreeNode, previous, 0);
+      made.push_back(id);
+      TPageGuard node(FPageManager, id);
+      TNodeView v(node.Frame(), ks, m);
+      v.SetLeaf(false);
+      for (std::size_t c = begin; c < end; ++c) {
+        const auto i = static_cast<std::int32_t>(c - begin);
+        v.SetChild(i, level[c].Page);
+        if (c + 1 < end) v.SetKey(i, level[c].LastKey.data());
+      }
+      v.SetCount(static_cast<std::int32_t>(end - begin) - 1);
+      node->Modified(true);
+      above.push_back({id, std::move(level[end - 1].LastKey)});
+      previous = id;
+    });
+    level = std::move(above);
+  }
+  FRootFrame = LoadNode(level[0].Page).Detach();
+  SetRoot(level[0].Page);
+}
+
 TBPTree::TSplit TBPTree::InsertInto(TPageCacheFrame* frame, const void* key, TBlockAddress value,
                                     int depth) {
   if (depth > kMaxDepth) FailTree(kMsgFileDamaged);

@@ -18,6 +18,8 @@ namespace zeb {
 
 inline constexpr char kMsgDuplicateKey[] = "键值重复";
 inline constexpr char kMsgIndexOutOfRange[] = "访问越界";
+// A tree built at once must be empty and its keys given in order.
+inline constexpr char kMsgBuildRefused[] = "索引不能批量建立";
 
 // Key strategy: the key size and the order of keys. A node page holds
 // 4064 / (key size + 8) keys.
@@ -102,6 +104,15 @@ class TBPTree {
   TBPTree& operator=(const TBPTree&) = delete;
 
   void Insert(const void* key, TBlockAddress value);
+  // Fills an empty tree with n entries at once, bottom up: entry i's key is what at(i, key)
+  // writes to key (KeySize bytes), its value what it answers. Keys ascending, and the entries
+  // of one key in the order the searches are to list them, which is the reverse of the order
+  // Insert would take them in (Insert puts a new duplicate in front of its equals). Nodes are
+  // filled evenly, each level chained left to right. Raises when the tree is not empty or the
+  // keys are out of order, with nothing written; a failure while building frees the pages it
+  // made and leaves the tree empty.
+  using TEntryAt = std::function<TBlockAddress(std::size_t i, std::uint8_t* key)>;
+  void Build(std::size_t n, const TEntryAt& at);
   // Removes one entry with that key and value.
   void Delete(const void* key, TBlockAddress value);
   // Frees every page of the tree.
@@ -139,6 +150,8 @@ class TBPTree {
 
   TPageGuard LoadNode(std::int32_t pageId);
   void SetRoot(std::int32_t pageId);
+  // Build's work; made gets each page as it is allocated.
+  void BuildLevels(std::size_t n, const TEntryAt& at, std::vector<std::int32_t>& made);
   TSplit InsertInto(TPageCacheFrame* frame, const void* key, TBlockAddress value, int depth);
   TSplit SplitLeaf(TPageCacheFrame* frame, std::int32_t pos, const void* key, TBlockAddress value);
   TSplit SplitInternal(TPageCacheFrame* frame, std::int32_t pos, const std::uint8_t* separator,

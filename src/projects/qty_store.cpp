@@ -20,6 +20,7 @@
 
 #include "projects/qty_store.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "base/file_utils.h"
@@ -150,6 +151,104 @@ void TMXTFileBaseTable::InsertBlocks(const TBlockBatch& batch) {
       throw;
     }
   }
+}
+
+TMXTFileBaseTable::TFill::TFill(TMXTFileBaseTable& table, std::size_t expected) : FTable(table) {
+  zeb::TWriteLock lock(FTable.FLock);
+  if (FTable.FTree->RootPage() != 0 || FTable.FBlocks->FirstPage() != 0) return;
+  FEntries.reserve(expected);
+  FTable.FBlocks->BeginAppends();
+  FInOneGo = true;
+}
+
+TMXTFileBaseTable::TFill::~TFill() {
+  if (!FInOneGo) return;
+  try {
+    zeb::TWriteLock lock(FTable.FLock);
+    Abandon();
+  } catch (...) {
+  }
+}
+
+void TMXTFileBaseTable::TFill::Abandon() noexcept {
+  // No block may stay behind without a key that reaches it: the table held none before.
+  FInOneGo = false;
+  TAddresses blocks;
+  try {
+    blocks.reserve(FEntries.size());
+    for (const TEntry& entry : FEntries) blocks.push_back(AddressOf(entry));
+    std::vector<TEntry>().swap(FEntries);
+    std::vector<std::int32_t>().swap(FPages);
+    FTable.FBlocks->FreeAll(blocks);
+  } catch (...) {
+    // The session is marked failed already: the file is refused when opened again.
+  }
+  FTable.FBlocks->EndAppends();
+}
+
+void TMXTFileBaseTable::TFill::Add(const TBlockBatch& batch) {
+  if (!FInOneGo) {
+    FTable.InsertBlocks(batch);
+    return;
+  }
+  zeb::TWriteLock lock(FTable.FLock);
+  zeb::TStoreChange change(FTable.FPageManager);
+  const auto flip = [](std::int32_t half) {
+    return std::uint64_t{static_cast<std::uint32_t>(half) ^ 0x80000000u};
+  };
+  try {
+    zeb::TPageGuard held;
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < batch.Ends.size(); ++i) {
+      const std::size_t end = batch.Ends[i];
+      const auto address = FTable.FBlocks->AppendBlock(
+          batch.Bytes.data() + begin, static_cast<std::int32_t>(end - begin), held);
+      begin = end;
+      const std::uint8_t* key = batch.Keys.data() + 8 * i;
+      if (FPages.empty() || FPages.back() != address.PageId) {
+        // A file of 2 GiB holds fewer pages than the index can name.
+        if (FPages.size() >= (std::size_t{1} << 20))
+          throw zeb::EBlockStoreException(zeb::kMsgFileFull);
+        FPages.push_back(address.PageId);
+      }
+      FEntries.push_back({flip(zeb::detail::GetI32(key)) << 32 | flip(zeb::detail::GetI32(key + 4)),
+                          static_cast<std::uint32_t>(FEntries.size()),
+                          static_cast<std::uint32_t>(FPages.size() - 1) << 12 |
+                              static_cast<std::uint32_t>(address.Offset)});
+    }
+  } catch (...) {
+    // The held page is let go first: freeing takes it.
+    Abandon();
+    throw;
+  }
+}
+
+void TMXTFileBaseTable::TFill::Finish() {
+  if (!FInOneGo) return;
+  zeb::TWriteLock lock(FTable.FLock);
+  zeb::TStoreChange change(FTable.FPageManager);
+  try {
+    FTable.FBlocks->EndAppends();
+    // Insert would list a key's entries last inserted first.
+    std::sort(FEntries.begin(), FEntries.end(), [](const TEntry& a, const TEntry& b) {
+      return a.Key != b.Key ? a.Key < b.Key : a.Order > b.Order;
+    });
+    const auto unflip = [](std::uint64_t half) {
+      return static_cast<std::int32_t>(static_cast<std::uint32_t>(half) ^ 0x80000000u);
+    };
+    FTable.FTree->Build(FEntries.size(), [&](std::size_t i, std::uint8_t* key) {
+      const TEntry& entry = FEntries[i];
+      zeb::detail::PutI32(key, unflip(entry.Key >> 32));
+      zeb::detail::PutI32(key + 4, unflip(entry.Key & 0xFFFFFFFFu));
+      return AddressOf(entry);
+    });
+  } catch (...) {
+    Abandon();
+    throw;
+  }
+  FInOneGo = false;
+  std::vector<TEntry>().swap(FEntries);
+  std::vector<std::int32_t>().swap(FPages);
 }
 
 void TMXTFileBaseTable::Clear() {

@@ -121,6 +121,43 @@ class TMXTFileBaseTable {
   // Stores the batch's records in order, the same as InsertBlock one at a time, under one
   // hold of the lock. A failure leaves the records before it stored.
   void InsertBlocks(const TBlockBatch& batch);
+  // Stores batches of records in order into a table that holds none, as InsertBlocks would
+  // for reading: the table reads back the same records in the same order. Its pages differ:
+  // the blocks go one after another into pages appended in a row (no search for room in
+  // earlier pages), and the tree is built once at Finish from the sorted keys, bottom up,
+  // instead of insert by insert. Until Finish the records are not found (the tree is empty).
+  // A table that holds records when the fill starts is filled through InsertBlocks instead.
+  // A failure marks the store's session failed, as one of InsertBlocks does, and frees the
+  // blocks written so far: the table is left empty.
+  class TFill {
+   public:
+    // expected: how many records the batches will bring (room is taken for their keys).
+    TFill(TMXTFileBaseTable& table, std::size_t expected);
+    ~TFill();
+    TFill(const TFill&) = delete;
+    TFill& operator=(const TFill&) = delete;
+    void Add(const TBlockBatch& batch);
+    void Finish();
+
+   private:
+    // After a failure: frees the blocks written so far (the table is empty again).
+    void Abandon() noexcept;
+    // Sixteen bytes a record: a save fills its tables when the comparison holds the most.
+    struct TEntry {
+      std::uint64_t Key;  // id, then code hash, each flipped to order as unsigned
+      std::uint32_t Order;
+      // The block: its page's index in FPages, shifted past the offset in the page.
+      std::uint32_t Where;
+    };
+    zeb::TBlockAddress AddressOf(const TEntry& entry) const {
+      return {FPages[entry.Where >> 12], static_cast<std::int32_t>(entry.Where & 0xFFFu)};
+    }
+    TMXTFileBaseTable& FTable;
+    bool FInOneGo = false;
+    std::vector<TEntry> FEntries;
+    // The pages the blocks went to, each where its first block was written.
+    std::vector<std::int32_t> FPages;
+  };
 
   zeb::TReadWriteLocker& FLock;
 

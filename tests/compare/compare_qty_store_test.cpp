@@ -507,10 +507,12 @@ TEST(CompareQtyStore, AFailedAppendFreesItsBlock) {
   EXPECT_EQ(manyRoot, 0);
 }
 
-// Records handed over together (encoded ahead on threads, written a stretch at a time) make
-// the file that appending them one at a time makes, on one thread or several, into an empty
-// store and after a clear; long texts take chained blocks, equal keys keep their order.
-TEST(CompareQtyStore, RecordsAddedTogetherMakeTheFileOfSingleAppends) {
+// Records handed over together (encoded ahead on threads, written a stretch at a time, an
+// empty table filled in one go) read back as the same records appended one at a time do, in
+// the same order, on one thread or several (which write the same file), into an empty store
+// and after a clear; long texts take chained blocks, equal keys keep their order. The tables
+// then take single appends, clears and fills as before, across a reopen.
+TEST(CompareQtyStore, RecordsAddedTogetherReadBackAsSingleAppendsAndTakeLaterChanges) {
   std::mt19937 rng(57);
   auto text = [&] {
     const unsigned r = rng() % 100;
@@ -558,8 +560,14 @@ TEST(CompareQtyStore, RecordsAddedTogetherMakeTheFileOfSingleAppends) {
     std::memcpy(&end, bytes.data() + 12, 4);
     return bytes.substr(0, static_cast<std::size_t>(end));
   };
+  auto expectSameRecords = [](TVPQCompareQtyManager& a, TVPQCompareQtyManager& b) {
+    for (bool isBill : {true, false})
+      EXPECT_EQ(a.ReadEDOReportQty(isBill), b.ReadEDOReportQty(isBill));
+    EXPECT_EQ(a.ReadBQEDOWorkQty(), b.ReadBQEDOWorkQty());
+    EXPECT_EQ(a.ReadNormEDOWorkQty(), b.ReadNormEDOWorkQty());
+  };
   TTestFile single, oneThread, threads;
-  std::size_t firstFill = 0;
+  std::size_t firstFill[2] = {0, 0};
   for (int round = 0; round < 2; ++round) {
     for (auto [file, together, threadCount] :
          {std::tuple{&single, false, 1}, std::tuple{&oneThread, true, 1},
@@ -571,19 +579,44 @@ TEST(CompareQtyStore, RecordsAddedTogetherMakeTheFileOfSingleAppends) {
       store.Close();
     }
     SetRunThreadCount(kDefaultRunThreadCount);
-    ASSERT_EQ(liveBytes(oneThread), liveBytes(single)) << round;
-    ASSERT_EQ(liveBytes(threads), liveBytes(single)) << round;
+    ASSERT_EQ(liveBytes(threads), liveBytes(oneThread)) << round;
+    {
+      TVPQCompareQtyManager a, b;
+      a.Open(single);
+      b.Open(threads);
+      expectSameRecords(a, b);
+      EXPECT_EQ(b.ReadEDOReportQty(true).size(), bill.size());
+    }
     // Cleared and filled again, the store takes the room of its first fill: a clear leaves no
     // page behind (chained blocks' and the trees' pages included).
-    if (round == 0) firstFill = liveBytes(single).size();
-    EXPECT_EQ(liveBytes(single).size(), firstFill) << round;
+    for (auto [i, file] : {std::pair{0, &single}, std::pair{1, &threads}}) {
+      if (round == 0) firstFill[i] = liveBytes(*file).size();
+      EXPECT_EQ(liveBytes(*file).size(), firstFill[i]) << round;
+    }
   }
+  // Filled in one go, the tables take records one at a time, in front of equal keys as ever.
   TVPQCompareQtyManager a, b;
   a.Open(single);
   b.Open(threads);
-  EXPECT_EQ(a.ReadEDOReportQty(true), b.ReadEDOReportQty(true));
-  EXPECT_EQ(b.ReadEDOReportQty(true).size(), bill.size());
-  EXPECT_EQ(a.ReadBQEDOWorkQty(), b.ReadBQEDOWorkQty());
+  for (int i = 0; i < 3000; ++i) {
+    const auto r = EDOReport(static_cast<std::int32_t>(rng() % 3000), i % 40, text());
+    a.AddEDOReportQty(true, r);
+    b.AddEDOReportQty(true, r);
+    a.AddBQEDOWorkQty(bq[i]);
+    b.AddBQEDOWorkQty(bq[i]);
+  }
+  expectSameRecords(a, b);
+  a.Close();
+  b.Close();
+  a.Open(single);
+  b.Open(threads);
+  expectSameRecords(a, b);
+  EXPECT_EQ(b.ReadEDOReportQty(true).size(), bill.size() + 3000);
+  b.ClearEDOTables();
+  EXPECT_TRUE(b.ReadEDOReportQty(true).empty());
+  EXPECT_TRUE(b.ReadBQEDOWorkQty().empty());
+  b.AddEDOReportQtys(true, pointers(norm));
+  EXPECT_EQ(b.ReadEDOReportQty(true), a.ReadEDOReportQty(false));
 }
 
 TEST(CompareQtyStore, ReadersRunBesideAWriter) {

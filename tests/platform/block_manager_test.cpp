@@ -123,6 +123,47 @@ TEST(BlockManagerTest, SplitLeavesTheRestAsAFreeSlotBehindTheBlock) {
   EXPECT_EQ(store.FirstPageEvents, std::vector<std::int32_t>{a.PageId});
 }
 
+// Blocks appended to an empty list go behind each other; one that does not fit the last
+// page's hole starts a new page, whose hole alone becomes known at the end: the hole left
+// behind is found only when a reopened manager scans the list. Chained blocks go as ever.
+TEST(BlockManagerTest, AppendedBlocksFillPagesInARowAndLeaveEarlierHolesToTheScan) {
+  TBlockStore store;
+  store.Blocks->BeginAppends();
+  TPageGuard held;
+  const std::string first(4000, 'a'), second(100, 'b'), third(1000, 'c'), chained(5000, 'd');
+  const TBlockAddress a = store.Blocks->AppendBlock(first.data(), 4000, held);
+  const TBlockAddress b = store.Blocks->AppendBlock(second.data(), 100, held);
+  const TBlockAddress c = store.Blocks->AppendBlock(third.data(), 1000, held);
+  const TBlockAddress d = store.Blocks->AppendBlock(chained.data(), 5000, held);
+  held.Release();
+  store.Blocks->EndAppends();
+  EXPECT_EQ(a.Offset, 20);
+  EXPECT_NE(b.PageId, a.PageId);
+  EXPECT_EQ(b.Offset, 20);
+  EXPECT_EQ(c, (TBlockAddress{b.PageId, 128}));
+  EXPECT_EQ(d.Offset, 16);
+  std::string expected = store.PageBytes(a.PageId).substr(0, 16);
+  expected += U16Pair(1, 4000) + first + U16Pair(1, 4000);
+  expected += U16Pair(0, 64) + std::string(64, '\0') + U16Pair(0, 64);
+  EXPECT_EQ(store.PageBytes(a.PageId), expected);
+  EXPECT_EQ(store.Blocks->ReadBlock(c), std::vector<std::uint8_t>(third.begin(), third.end()));
+  const std::vector<std::uint8_t> chain = store.Blocks->ReadBlock(d);  // two pages' payload
+  ASSERT_EQ(chain.size(), 8160u);
+  EXPECT_EQ(std::string(chain.begin(), chain.begin() + 5000), chained);
+  {
+    TPageGuard page(*store.Pages, a.PageId);
+    EXPECT_EQ(page->NextPage(), b.PageId);
+  }
+  EXPECT_EQ(store.FirstPageEvents, std::vector<std::int32_t>{a.PageId});
+  // Of the holes only the last page's is known in this session, though the first page's fits
+  // better; reopened, the scan finds that one first.
+  EXPECT_EQ(store.Blocks->AllocBlock(50), (TBlockAddress{b.PageId, 1136}));
+  store.Reopen();
+  EXPECT_EQ(store.Blocks->AllocBlock(50), (TBlockAddress{a.PageId, 4028}));
+  // Appends start only on an empty list.
+  EXPECT_EQ(BlockMessageOf([&] { store.Blocks->BeginAppends(); }), kMsgFileDamaged);
+}
+
 TEST(BlockManagerTest, BlockSizesAtTheSlotAndChainBoundaries) {
   struct TCase {
     std::int32_t Asked;

@@ -207,6 +207,118 @@ TEST(BPTreeTest, DuplicateKeysAreRefusedUnchangedOrKeptNewestFirst) {
   EXPECT_EQ(found[2].second, (TBlockAddress{1, 0}));
 }
 
+// Entries built at once into an empty tree: k -> {k, -k} for k in [0, n).
+void BuildAscending(TTreeStore& store, std::int32_t n) {
+  store.Tree->Build(static_cast<std::size_t>(n), [&](std::size_t i, std::uint8_t* key) {
+    const auto k = static_cast<std::int32_t>(i);
+    const auto bytes = KeyOf(k, store.KeySize);
+    std::copy(bytes.begin(), bytes.end(), key);
+    return TBlockAddress{k, -k};
+  });
+}
+
+// 700 keys of 4 bytes (338 a node) make three leaves of 233, 233 and 234 keys, chained, under
+// a root that holds the first two leaves' last keys.
+TEST(BPTreeTest, ABuiltTreeFillsItsLeavesEvenlyAndThePagesHoldExactlyThis) {
+  TTreeStore store;
+  BuildAscending(store, 700);
+  ASSERT_EQ(store.RootEvents.size(), 1u);
+  const std::int32_t root = store.Tree->RootPage();
+  std::int32_t leaves[3] = {store.Tree->FirstLeaf(), 0, 0};
+  for (int i = 1; i < 3; ++i) leaves[i] = TPageGuard(*store.Pages, leaves[i - 1])->NextPage();
+
+  std::string expectedRoot(kPageSize, '\0');
+  PutAt(expectedRoot, 0, 2);
+  PutAt(expectedRoot, 4, root);
+  PutAt(expectedRoot, 16, 2);  // two separators
+  PutAt(expectedRoot, 24, 232);
+  PutAt(expectedRoot, 28, 465);
+  for (int i = 0; i < 3; ++i) PutAt(expectedRoot, 1376 + 8 * i, leaves[i]);
+  EXPECT_EQ(store.PageBytes(root), expectedRoot);
+
+  std::string expectedMiddle(kPageSize, '\0');
+  PutAt(expectedMiddle, 0, 2);
+  PutAt(expectedMiddle, 4, leaves[1]);
+  PutAt(expectedMiddle, 8, leaves[0]);
+  PutAt(expectedMiddle, 12, leaves[2]);
+  PutAt(expectedMiddle, 16, 233);
+  PutAt(expectedMiddle, 20, 1);
+  for (std::int32_t i = 0; i < 233; ++i) {
+    PutAt(expectedMiddle, 24 + 4 * i, 233 + i);
+    PutAt(expectedMiddle, 1376 + 8 * i, 233 + i);
+    PutAt(expectedMiddle, 1380 + 8 * i, -(233 + i));
+  }
+  EXPECT_EQ(store.PageBytes(leaves[1]), expectedMiddle);
+  EXPECT_EQ(TPageGuard(*store.Pages, leaves[2])->NextPage(), 0);
+  EXPECT_EQ(store.Tree->Count(), 700);
+}
+
+// A tree built from the entries a tree of inserts lists (in that order) lists them the same,
+// across a reopen and after the same inserts and deletes on both: keys of 4, 8 and 250 bytes
+// (338, 254 and 15 a node: up to three levels), one entry, many equal keys.
+TEST(BPTreeTest, ABuiltTreeListsWhatInsertsListAndTakesTheSameChanges) {
+  struct TCase {
+    std::int32_t KeySize;
+    std::int32_t Entries;
+    std::int32_t KeyRange;
+  };
+  for (const TCase c :
+       {TCase{4, 1, 10}, TCase{4, 5000, 100000}, TCase{8, 20000, 300}, TCase{250, 3000, 40}}) {
+    SCOPED_TRACE("key size " + std::to_string(c.KeySize) + ", " + std::to_string(c.Entries));
+    std::mt19937 rng(static_cast<unsigned>(c.KeySize + c.Entries));
+    TTreeStore inserted(c.KeySize, true), built(c.KeySize, true);
+    std::int32_t serial = 0;
+    for (std::int32_t i = 0; i < c.Entries; ++i)
+      inserted.Insert(static_cast<std::int32_t>(rng() % c.KeyRange), {++serial, 0});
+    const auto all = KeyOf(std::numeric_limits<std::int32_t>::min() / 4, c.KeySize);
+    const auto listing = inserted.Entries(*inserted.Tree->FindFrom(all.data()));
+    built.Tree->Build(listing.size(), [&](std::size_t i, std::uint8_t* key) {
+      const auto bytes = KeyOf(listing[i].first, c.KeySize);
+      std::copy(bytes.begin(), bytes.end(), key);
+      return listing[i].second;
+    });
+    built.Reopen();
+    ASSERT_EQ(built.Entries(*built.Tree->FindFrom(all.data())), listing);
+    for (int op = 0; op < 2000; ++op) {
+      const auto k = static_cast<std::int32_t>(rng() % c.KeyRange);
+      const auto found = inserted.Entries(*inserted.Tree->FindEqual(KeyOf(k, c.KeySize).data()));
+      ASSERT_EQ(built.Entries(*built.Tree->FindEqual(KeyOf(k, c.KeySize).data())), found);
+      const bool insert = rng() % 2 == 0 || found.empty();
+      const TBlockAddress value{++serial, 1};
+      for (TTreeStore* store : {&inserted, &built}) {
+        if (insert)
+          store->Insert(k, value);
+        else
+          store->Delete(k, found[found.size() / 2].second);
+      }
+    }
+    ASSERT_EQ(built.Entries(*built.Tree->FindFrom(all.data())),
+              inserted.Entries(*inserted.Tree->FindFrom(all.data())));
+    built.Reopen();
+    EXPECT_EQ(built.Tree->Count(), inserted.Tree->Count());
+  }
+}
+
+TEST(BPTreeTest, ABuildIsRefusedOnATreeWithEntriesOrKeysOutOfOrder) {
+  TTreeStore store;
+  const auto refused = [&](const std::vector<std::int32_t>& keys) {
+    return TreeMessageOf([&] {
+      store.Tree->Build(keys.size(), [&](std::size_t i, std::uint8_t* key) {
+        detail::PutI32(key, keys[i]);
+        return TBlockAddress{keys[i], 0};
+      });
+    });
+  };
+  EXPECT_EQ(refused({1, 2, 2, 3, 2}), kMsgBuildRefused);
+  EXPECT_EQ(store.Pages->PageCount(), 0);
+  store.Reopen();  // nothing written: the session is sound
+  EXPECT_EQ(store.Tree->RootPage(), 0);
+  EXPECT_EQ(refused({}), "(no error)");
+  EXPECT_EQ(refused({1, 2}), "(no error)");
+  EXPECT_EQ(refused({3}), kMsgBuildRefused);
+  EXPECT_EQ(store.Tree->Count(), 2);
+}
+
 TEST(BPTreeTest, DeletingTheLastEntryFreesTheRootAndReportsZero) {
   TTreeStore store;
   store.Insert(7, {1, 2});
