@@ -51,6 +51,7 @@
 #include "platform/model_stream.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "base/encoding.h"
@@ -797,18 +798,20 @@ void TZEBRecordStreamBuilder::WriteFields(base::TStream& stream, const IZEBRecor
 
 namespace {
 
-// ReadField of field `index` of a record. A value or a null of a key, data or enumeration field
-// (most of a record read whole, such as an element's private values) goes straight to the
-// record without a field handle; the invalid and extended-status flags the cell held are then
-// cleared as the stream's flags would clear them. Other kinds and flags take ReadField.
-void ReadRecordField(base::TStream& stream, IZEBRecord& record, int index) {
+// Reads the cell of field `index` of a record. A value or a null (no other flag) of a key, data
+// or enumeration field, or of a calculated one when calcToo, goes straight to the record without
+// a field handle; any other kind or flag takes ReadField. Answers the flags of a cell read
+// straight, nothing when ReadField took it.
+std::optional<std::uint8_t> ReadCellStraight(base::TStream& stream, IZEBRecord& record, int index,
+                                             bool calcToo) {
   const std::shared_ptr<IZEBFieldSchema> schema = record.Schema().Fields().Item(index);
   const TZEBFieldKind kind = schema->Kind();
   const bool plain = kind == TZEBFieldKind::fkPrimaryKey || kind == TZEBFieldKind::fkForeignKey ||
-                     kind == TZEBFieldKind::fkNormalData || kind == TZEBFieldKind::fkEnum;
+                     kind == TZEBFieldKind::fkNormalData || kind == TZEBFieldKind::fkEnum ||
+                     (calcToo && kind == TZEBFieldKind::fkCalc);
   if (!plain) {
     TZEBFieldStreamBuilder::ReadField(stream, *record.Field(index));
-    return;
+    return std::nullopt;
   }
   const std::int64_t start = stream.Position();
   const std::uint8_t flags = ReadByte(stream);
@@ -820,12 +823,20 @@ void ReadRecordField(base::TStream& stream, IZEBRecord& record, int index) {
   } else {
     stream.SetPosition(start);
     TZEBFieldStreamBuilder::ReadField(stream, *record.Field(index));
-    return;
+    return std::nullopt;
   }
-  if (record.GetFieldFlags(index) & (kFieldFlagInvalid | kFieldFlagExtStatus)) {
+  return flags;
+}
+
+// ReadField of field `index` of a record read whole (most of it, such as an element's private
+// values, read straight); the invalid and extended-status flags a cell read straight held are
+// then cleared as the stream's flags would clear them.
+void ReadRecordField(base::TStream& stream, IZEBRecord& record, int index) {
+  const std::optional<std::uint8_t> flags = ReadCellStraight(stream, record, index, false);
+  if (flags && (record.GetFieldFlags(index) & (kFieldFlagInvalid | kFieldFlagExtStatus))) {
     const std::shared_ptr<IZEBField> field = record.Field(index);
     SetInvalid(*field, false);
-    SetExtStatus(*field, flags);
+    SetExtStatus(*field, *flags);
   }
 }
 
@@ -846,28 +857,8 @@ void TZEBRecordStreamBuilder::ReadNewRecordFields(base::TStream& stream, IZEBRec
 
 void TZEBRecordStreamBuilder::ReadNewRecordField(base::TStream& stream, IZEBRecord& record,
                                                  int index) {
-  const std::shared_ptr<IZEBFieldSchema> schema = record.Schema().Fields().Item(index);
-  const TZEBFieldKind kind = schema->Kind();
-  const bool plain = kind == TZEBFieldKind::fkPrimaryKey || kind == TZEBFieldKind::fkForeignKey ||
-                     kind == TZEBFieldKind::fkNormalData || kind == TZEBFieldKind::fkEnum ||
-                     kind == TZEBFieldKind::fkCalc;
-  if (!plain) {
-    TZEBFieldStreamBuilder::ReadField(stream, *record.Field(index));
-    return;
-  }
-  // The common case, a value or a null without other flags, goes straight to the record;
-  // a field of a new row has no flags to clear.
-  const std::int64_t start = stream.Position();
-  const std::uint8_t flags = ReadByte(stream);
-  if (flags == kFieldFlagNull) {
-    if (!record.IsNull(index)) record.SetNull(index);
-  } else if (flags == 0) {
-    ReadValueAt(stream, record, index,
-                static_cast<std::uint8_t>(NormalizeDataType(schema->DataType())));
-  } else {
-    stream.SetPosition(start);
-    TZEBFieldStreamBuilder::ReadField(stream, *record.Field(index));
-  }
+  // A field of a new row has no flags to clear.
+  ReadCellStraight(stream, record, index, true);
 }
 
 void TZEBFieldSchemaStreamBuilder::WriteToStream(base::TStream& stream,
