@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -91,17 +92,27 @@ TEST(ViewHint, AMoveOverTheViewShowsTheStatesHintBelowTheCursor) {
   // The next move carries it along.
   moveTo({60, 40});
   EXPECT_EQ(window->geometry().topLeft(), widget->mapToGlobal(QPoint(60, 40)) + QPoint(0, margin));
-  QTest::qWait(50);
 
   // On screen: the hint's margin in the hint colour over the dark view, its frame around it.
   const QRect shot = frame.frameGeometry().united(window->frameGeometry()).adjusted(-4, -4, 4, 4);
-  const QImage screen = QGuiApplication::primaryScreen()
-                            ->grabWindow(0, shot.x(), shot.y(), shot.width(), shot.height())
-                            .toImage()
-                            .convertToFormat(QImage::Format_RGB32);
+  const QRect box = window->geometry().translated(-shot.topLeft());
+  const auto grab = [&shot] {
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, shot.x(), shot.y(), shot.width(), shot.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+  };
+  // The moved window is painted when the display server gets to it: on a busy machine that
+  // can take longer than a frame, so the screen is read again until the hint shows (or time
+  // runs out and the checks below fail).
+  QImage screen = grab();
+  for (QDeadlineTimer deadline(5000);
+       QColor(screen.pixel(box.left() + 2, box.top() + 2)) != hint->Color() &&
+       !deadline.hasExpired();
+       screen = grab())
+    QTest::qWait(20);
   if (const char* dir = std::getenv("GL_SCREENSHOTS"))
     screen.save(QString::fromUtf8(dir) + "/view_hint.png");
-  const QRect box = window->geometry().translated(-shot.topLeft());
   EXPECT_EQ(QColor(screen.pixel(box.left() + 2, box.top() + 2)), hint->Color());
   EXPECT_EQ(QColor(screen.pixel(box.right() - 2, box.bottom() - 2)), hint->Color());
   const QColor edge(screen.pixel(box.left(), box.top() + box.height() / 2));
