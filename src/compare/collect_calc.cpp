@@ -354,6 +354,11 @@ class TItemRecords {
 // Drawn-element rows (and element rows) one task of the roll-up works on.
 constexpr std::size_t kRollUpChunk = 1024;
 
+}  // namespace
+
+// Not file-local: the roll-up, a member template, captures it in its tasks.
+namespace rollup {
+
 // Items grouped by key, the groups in the order of their first items, each group a chain of
 // its items in their order: open addressing over the keys' hashes, each slot a group's
 // number plus one (0: free), at most half of the slots taken.
@@ -401,6 +406,12 @@ class TKeyChains {
   std::vector<std::size_t> FNext;
   std::vector<TGroup> FGroups;
 };
+
+}  // namespace rollup
+
+using rollup::TKeyChains;
+
+namespace {
 
 template <class TEDO>
 std::int32_t WorkItemOf(const TEDO& row, bool isAudit) {
