@@ -797,6 +797,11 @@ class TAsideView final : public TInflatingStream {
   std::size_t FKnown;
 };
 
+// Threads one model's blocks are read on at most. A takeoff model's largest table is about a
+// quarter of its reading, so more threads would hardly shorten it, while every thread fills
+// pages of a heap of its own (the two sides of a comparison load at once, each on as many).
+constexpr std::size_t kAsideThreads = 4;
+
 }  // namespace
 
 bool TTable::LoadsAside() const {
@@ -852,8 +857,10 @@ std::size_t ReadModelData(base::TMemoryStream& stream, IZEBModel& model, std::si
     auto* inflating = dynamic_cast<TInflatingStream*>(&stream);
     std::mutex waits;
     const std::size_t scanned = blocks.back().End;
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    base::RunTasks(order.size(), std::min(order.size(), cores) - 1, [&](std::size_t task) {
+    const std::size_t threads =
+        std::min({order.size(), std::size_t{std::max(1u, std::thread::hardware_concurrency())},
+                  kAsideThreads});
+    base::RunTasks(order.size(), threads - 1, [&](std::size_t task) {
       TBlock& block = blocks[order[task]];
       try {
         base::ReserveThreadHeap();
