@@ -6,6 +6,7 @@
 // A large model's blocks are read side by side, a table to a task (ReadModelData, at the end).
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -856,28 +857,36 @@ std::size_t ReadModelData(base::TMemoryStream& stream, IZEBModel& model, std::si
     });
     auto* inflating = dynamic_cast<TInflatingStream*>(&stream);
     std::mutex waits;
+    // Once a block fails, those after it in the stream are not started: the failure raised is
+    // that block's or an earlier one's.
+    std::atomic<std::size_t> firstFailed{blocks.size()};
     const std::size_t scanned = blocks.back().End;
     const std::size_t threads =
         std::min({order.size(), std::size_t{std::max(1u, std::thread::hardware_concurrency())},
                   kAsideThreads});
     base::RunTasks(order.size(), threads - 1, [&](std::size_t task) {
-      TBlock& block = blocks[order[task]];
+      const std::size_t index = order[task];
+      if (index > firstFailed.load(std::memory_order_relaxed)) return;
+      TBlock& block = blocks[index];
       try {
         base::ReserveThreadHeap();
         if (inflating) {
           TAsideView view(*inflating, waits, scanned);
           view.SetPosition(static_cast<std::int64_t>(block.Start));
-          tables[order[task]]->LoadFromStream(view, 0);
+          tables[index]->LoadFromStream(view, 0);
           block.ReadTo = static_cast<std::size_t>(view.Position());
         } else {
           base::TMemoryStream view =
               base::TMemoryStream::View(std::string_view(stream.Data(), size));
           view.SetPosition(static_cast<std::int64_t>(block.Start));
-          tables[order[task]]->LoadFromStream(view, 0);
+          tables[index]->LoadFromStream(view, 0);
           block.ReadTo = static_cast<std::size_t>(view.Position());
         }
       } catch (...) {
         block.Failure = std::current_exception();
+        std::size_t failed = firstFailed.load(std::memory_order_relaxed);
+        while (index < failed && !firstFailed.compare_exchange_weak(failed, index)) {
+        }
       }
     });
     // In the stream's order every block starts where the one before it was read to, so the
