@@ -1413,5 +1413,32 @@ TEST(RecordBlocks, DamagedBlocksReadSideBySideAreRefusedAsReadInTurn) {
   }
 }
 
+// Bytes changed at random in the record blocks of tables of every kind of cell: whatever the
+// damage, reading side by side loads or refuses as reading in turn does, and never needs the
+// stream read again (the quick pass finds each block where its reader ends it).
+TEST(RecordBlocks, RandomlyDamagedBlocksReadSideBySideAsInTurn) {
+  auto engine = Engine();
+  std::mt19937 random(5150);
+  auto model = engine->CreateModel(false);
+  IZEBDatabase& database = *model->CreateDatabase("DB");
+  for (int t = 0; t < 4; ++t) AddRandomTable(database, test::Numbered("T", t), t % 2 == 0);
+  model->SetState(TZEBState::Load);
+  for (int t = 0; t < 4; ++t)
+    while (database.Table(t)->Count() < 5) AddRandomRows(*database.Table(t), random);
+  const std::string sound = StreamBytes(*model);
+  // The data part starts after the design, where the first table's record count lies.
+  auto design = engine->CreateModel(false);
+  base::TMemoryStream head = base::TMemoryStream::View(sound);
+  TZEBModelStreamBuilder::ReadDesign(head, *design);
+  const auto data = static_cast<std::size_t>(head.Position());
+  for (int round = 0; round < 400; ++round) {
+    std::string bytes = sound;
+    for (int n = 1 + static_cast<int>(random() % 3); n > 0; --n)
+      bytes[data + random() % (bytes.size() - data)] = static_cast<char>(random());
+    base::TMemoryStream whole = base::TMemoryStream::View(bytes);
+    ASSERT_EQ(ReadAside(whole, *engine), ReadInTurn(bytes, *engine)) << round;
+  }
+}
+
 }  // namespace
 }  // namespace zeb
