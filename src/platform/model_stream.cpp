@@ -974,10 +974,7 @@ void TZEBModelStreamBuilder::WriteToStream(base::TStream& stream, IZEBModel& mod
   WriteData(stream, model);
 }
 
-namespace {
-
-// Header and design part: the model is cleared and left in design state.
-void ReadHeaderAndDesign(base::TStream& stream, IZEBModel& model) {
+void TZEBModelStreamBuilder::ReadDesign(base::TStream& stream, IZEBModel& model) {
   if (!base::SameText(ReadShortString(stream), kModelStreamSignature))
     ZEBException::RaiseError("非法ZEB模型二进制文件", -1);
   ReadShortString(stream);  // the version is not checked
@@ -999,10 +996,8 @@ void ReadHeaderAndDesign(base::TStream& stream, IZEBModel& model) {
     TZEBDatabaseStreamBuilder::ReadDesign(stream, model);
 }
 
-}  // namespace
-
 void TZEBModelStreamBuilder::ReadFromStream(base::TStream& stream, IZEBModel& model) {
-  ReadHeaderAndDesign(stream, model);
+  ReadDesign(stream, model);
   model.SetState(TZEBState::Load);
   ReadData(stream, model);
 }
@@ -1010,7 +1005,7 @@ void TZEBModelStreamBuilder::ReadFromStream(base::TStream& stream, IZEBModel& mo
 void TZEBModelStreamBuilder::ReadFromStreamUpTo(
     base::TStream& stream, IZEBModel& model,
     const std::vector<std::pair<std::string, std::string>>& tables) {
-  ReadHeaderAndDesign(stream, model);
+  ReadDesign(stream, model);
   model.SetState(TZEBState::Load);
   std::vector<const IZEBTable*> wanted;
   for (const auto& [database, table] : tables)

@@ -39,6 +39,9 @@ class TZEBModelStreamBuilder {
   // Checks the header, sets design state, reads the design part into the (cleared) model,
   // sets load state and reads the data part. The model is left in load state.
   static void ReadFromStream(base::TStream& stream, IZEBModel& model);
+  // The first half of ReadFromStream: the header is checked, the model cleared and the design
+  // part read, leaving the model in design state and the stream at the data part.
+  static void ReadDesign(base::TStream& stream, IZEBModel& model);
   // ReadFromStream that stops reading after the record block of the last of `tables` (database
   // and table name each, found as IZEBModel::FindTable finds them) that the design holds; with
   // none of them in the design it reads no records. Record blocks carry no length, so the

@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -788,14 +789,13 @@ void ReadBytes(const std::string& bytes, IZEBModel& model, bool inPlace) {
     TZEBModelStreamBuilder::ReadFromStream(forward, model);
 }
 
-// nested: with a nested-table field (whose rows every new record makes) and the foreign key
-// (read by the general reader) second; without, a loaded row's cells start empty and the
+// Adds to database (design state) a table `name` with a field of every kind of cell. nested:
+// with a nested-table field (whose rows every new record makes) and the foreign key (read by
+// the general reader) second; without, a loaded row's cells start empty and the
 // reader fills them without reading them back, from the foreign key on to the first cell of
 // a kind it leaves to the general reader (bytes and dates).
-std::shared_ptr<IZEBModel> RandomModel(IZEBEngine& engine, std::mt19937& random,
-                                       bool nested = true) {
-  auto model = engine.CreateModel(false);
-  auto table = model->CreateDatabase("DB")->CreateTable("T");
+void AddRandomTable(IZEBDatabase& database, const std::string& name, bool nested) {
+  auto table = database.CreateTable(name);
   auto& fields = table->Schema()->Fields();
   fields.Add(TZEBFieldKind::fkPrimaryKey, "ID");
   fields.Add(TZEBFieldKind::fkForeignKey, "Ref");
@@ -814,7 +814,10 @@ std::shared_ptr<IZEBModel> RandomModel(IZEBEngine& engine, std::mt19937& random,
     rows->NestedSchema()->Fields().Add(TZEBFieldKind::fkPrimaryKey, "ID");
     rows->NestedSchema()->Fields().Add(TZEBFieldKind::fkNormalData, "Note", TZEBDataType::dtString);
   }
-  model->SetState(TZEBState::Load);
+}
+
+// Fills a table AddRandomTable made (its model in load state) with random rows.
+void AddRandomRows(IZEBTable& table, std::mt19937& random) {
   const std::vector<std::string> texts = {"",
                                           "abc",
                                           "构件 element 17",
@@ -829,9 +832,9 @@ std::shared_ptr<IZEBModel> RandomModel(IZEBEngine& engine, std::mt19937& random,
   const std::vector<std::string> blobs = {"", std::string("\0\x01\xFF\x80", 4), longBlob};
   const int rows = static_cast<int>(random() % 60);
   for (int r = 0; r < rows; ++r) {
-    auto record = table->NewRecord();
+    auto record = table.NewRecord();
     record->SetID(r * 3 + 1);
-    record = table->Append(record);
+    record = table.Append(record);
     for (int f = 1; f < record->FieldCount(); ++f) {
       auto field = record->Field(f);
       const TZEBFieldKind kind = field->Kind();
@@ -871,6 +874,14 @@ std::shared_ptr<IZEBModel> RandomModel(IZEBEngine& engine, std::mt19937& random,
       if (kind == TZEBFieldKind::fkExpr) field->SetExprText(text());
     }
   }
+}
+
+std::shared_ptr<IZEBModel> RandomModel(IZEBEngine& engine, std::mt19937& random,
+                                       bool nested = true) {
+  auto model = engine.CreateModel(false);
+  AddRandomTable(*model->CreateDatabase("DB"), "T", nested);
+  model->SetState(TZEBState::Load);
+  AddRandomRows(*model->Database(0)->Table(0), random);
   return model;
 }
 
@@ -1234,6 +1245,198 @@ TEST(RecordBlocks, LongTablesLoadTheirTextsWholeWhateverTheFirstRowsSuggest) {
     IZEBTable& loaded = *viaColumns->Database(0)->Table(0);
     EXPECT_EQ(loaded.Item(kRows - 1)->GetAsString(1), c.Text(kRows - 1));
     EXPECT_EQ(loaded.Item(0)->GetAsString(2), c.Text(kRows - 1));
+  }
+}
+
+}  // namespace
+}  // namespace zeb
+
+namespace zeb {
+namespace {
+
+// Reads a model stream's bytes as a model file's load does, its record blocks side by side
+// however few their bytes. The outcome: the loaded model's stream, or the refusal; aside: how
+// many tables were read side by side.
+std::string ReadAside(base::TMemoryStream& stream, IZEBEngine& engine,
+                      std::size_t* aside = nullptr) {
+  auto model = engine.CreateModel(false);
+  try {
+    TZEBModelStreamBuilder::ReadDesign(stream, *model);
+    model->SetState(TZEBState::Load);
+    const std::size_t read = detail::ReadModelData(stream, *model, 0);
+    if (read == detail::kReadAgainInTurn) return "read again in turn";
+    if (aside) *aside = read;
+    if (stream.Position() != stream.Size()) return "stopped early";
+  } catch (const std::exception& e) {
+    return std::string("refused: ") + typeid(e).name() + ": " + e.what();
+  }
+  return StreamBytes(*model);
+}
+
+std::string ReadInTurn(const std::string& bytes, IZEBEngine& engine) {
+  auto model = engine.CreateModel(false);
+  base::TMemoryStream stream = base::TMemoryStream::View(bytes);
+  try {
+    TZEBModelStreamBuilder::ReadFromStream(stream, *model);
+  } catch (const std::exception& e) {
+    return std::string("refused: ") + typeid(e).name() + ": " + e.what();
+  }
+  return StreamBytes(*model);
+}
+
+// Tables of every kind of cell (nested rows, expressions, flags, blobs, keys), in two
+// databases, read side by side from bytes there whole or still arriving, load as read in turn.
+TEST(RecordBlocks, TablesReadSideBySideLoadAsReadInTurn) {
+  auto engine = Engine();
+  std::mt19937 random(4242);
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    auto model = engine->CreateModel(false);
+    for (const char* name : {"A", "B"}) {
+      IZEBDatabase& database = *model->CreateDatabase(name);
+      for (int t = 0; t < 3; ++t)
+        AddRandomTable(database, test::Numbered("T", t), (round + t) % 2 == 0);
+    }
+    model->SetState(TZEBState::Load);
+    for (int d = 0; d < 2; ++d)
+      for (int t = 0; t < 3; ++t) AddRandomRows(*model->Database(d)->Table(t), random);
+    const std::string bytes = StreamBytes(*model);
+    std::size_t aside = 0;
+    base::TMemoryStream whole = base::TMemoryStream::View(bytes);
+    EXPECT_EQ(ReadAside(whole, *engine, &aside), bytes);
+    EXPECT_EQ(aside, 6u);
+    TTrickleStream arriving(bytes, 5);
+    EXPECT_EQ(ReadAside(arriving, *engine, &aside), bytes);
+    EXPECT_EQ(aside, 6u);
+
+    auto copy = engine->CreateModel(false);
+    base::TMemoryStream again = base::TMemoryStream::View(bytes);
+    TZEBModelStreamBuilder::ReadDesign(again, *copy);
+    copy->SetState(TZEBState::Load);
+    ASSERT_EQ(detail::ReadModelData(again, *copy, 0), 6u);
+    for (int d = 0; d < 2; ++d)
+      for (int t = 0; t < 3; ++t)
+        ExpectSameKeyIndex(*copy->Database(d)->Table(t), *model->Database(d)->Table(t), "Ref");
+  }
+}
+
+// Four tables of 30 rows, row r of table t (from 1) having the ID t * 1000 + r and texts
+// named after it, whose bytes are easy to find and damage.
+std::string FourTablesBytes(IZEBEngine& engine) {
+  auto model = engine.CreateModel(false);
+  IZEBDatabase& database = *model->CreateDatabase("DB");
+  for (int t = 1; t <= 4; ++t) {
+    auto& fields = database.CreateTable(test::Numbered("T", t))->Schema()->Fields();
+    fields.Add(TZEBFieldKind::fkPrimaryKey, "ID");
+    fields.Add(TZEBFieldKind::fkNormalData, "Name", TZEBDataType::dtShortString);
+    fields.Add(TZEBFieldKind::fkNormalData, "Count", TZEBDataType::dtInteger);
+    fields.Add(TZEBFieldKind::fkNormalData, "Note", TZEBDataType::dtString);
+  }
+  model->SetState(TZEBState::Load);
+  for (int t = 1; t <= 4; ++t) {
+    IZEBTable& table = *database.Table(t - 1);
+    for (int r = 1; r <= 30; ++r) {
+      auto record = table.NewRecord();
+      record->SetID(t * 1000 + r);
+      record = table.Append(record);
+      record->SetAsString(1, test::Numbered("row ", t * 1000 + r));
+      record->SetAsInteger(2, r);
+      record->SetAsString(3, test::Numbered("note of row ", t * 1000 + r));
+    }
+  }
+  return StreamBytes(*model);
+}
+
+// Where a row's record starts: its ID, then its key cell (no flag, the ID).
+std::size_t RowAt(const std::string& bytes, std::int32_t id) {
+  std::string key(9, '\0');
+  std::memcpy(key.data(), &id, 4);
+  std::memcpy(key.data() + 5, &id, 4);
+  const std::size_t at = bytes.find(key);
+  EXPECT_NE(at, std::string::npos) << id;
+  return at == std::string::npos ? 0 : at;
+}
+
+void PutI32(std::string& bytes, std::size_t at, std::int32_t value) {
+  std::memcpy(bytes.data() + at, &value, 4);
+}
+
+// A stream damaged anywhere, in one table or several, is refused as reading in turn refuses
+// it, with the fault that comes first in the stream, or loads as reading in turn loads it.
+TEST(RecordBlocks, DamagedBlocksReadSideBySideAreRefusedAsReadInTurn) {
+  auto engine = Engine();
+  const std::string sound = FourTablesBytes(*engine);
+  auto repeat = [](std::string& bytes, std::int32_t id) {
+    const std::size_t at = RowAt(bytes, id);
+    PutI32(bytes, at, id - 1);
+    PutI32(bytes, at + 5, id - 1);
+  };
+  // A Note's length beyond the end of the stream.
+  auto overrun = [](std::string& bytes, std::int32_t id) {
+    const std::size_t at = bytes.find(test::Numbered("note of row ", id), RowAt(bytes, id));
+    PutI32(bytes, at - 4, 0x7FFFFFF0);
+  };
+  struct TCase {
+    const char* Name;
+    std::function<void(std::string&)> Damage;
+  };
+  const TCase cases[] = {
+      {"a text past the end in the first table", [&](std::string& b) { overrun(b, 1005); }},
+      {"a repeated ID in a middle table", [&](std::string& b) { repeat(b, 2010); }},
+      {"repeated IDs in the second table and the last",
+       [&](std::string& b) {
+         repeat(b, 4003);
+         repeat(b, 2010);
+       }},
+      {"a repeated ID in the first table, a text past the end in the last",
+       [&](std::string& b) {
+         repeat(b, 1002);
+         overrun(b, 4020);
+       }},
+      {"a record count beyond the data in the last table",
+       [&](std::string& b) { PutI32(b, RowAt(b, 4001) - 4, 0x7FFFFFF0); }},
+      {"a stream cut short in the last table", [](std::string& b) { b.resize(b.size() - 7); }},
+      // The cell's value is then read as the cells after it.
+      {"a value flagged invalid in a middle table",
+       [&](std::string& b) { b[b.find(test::Numbered("row ", 3007)) + 8] = '\x02'; }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string bytes = sound;
+    c.Damage(bytes);
+    const std::string expected = ReadInTurn(bytes, *engine);
+    EXPECT_NE(expected, sound);
+    base::TMemoryStream whole = base::TMemoryStream::View(bytes);
+    EXPECT_EQ(ReadAside(whole, *engine), expected);
+    TTrickleStream arriving(bytes, 64);
+    EXPECT_EQ(ReadAside(arriving, *engine), expected);
+  }
+}
+
+// Bytes changed at random in the record blocks of tables of every kind of cell: whatever the
+// damage, reading side by side loads or refuses as reading in turn does, and never needs the
+// stream read again (the quick pass finds each block where its reader ends it).
+TEST(RecordBlocks, RandomlyDamagedBlocksReadSideBySideAsInTurn) {
+  auto engine = Engine();
+  std::mt19937 random(5150);
+  auto model = engine->CreateModel(false);
+  IZEBDatabase& database = *model->CreateDatabase("DB");
+  for (int t = 0; t < 4; ++t) AddRandomTable(database, test::Numbered("T", t), t % 2 == 0);
+  model->SetState(TZEBState::Load);
+  for (int t = 0; t < 4; ++t)
+    while (database.Table(t)->Count() < 5) AddRandomRows(*database.Table(t), random);
+  const std::string sound = StreamBytes(*model);
+  // The data part starts after the design, where the first table's record count lies.
+  auto design = engine->CreateModel(false);
+  base::TMemoryStream head = base::TMemoryStream::View(sound);
+  TZEBModelStreamBuilder::ReadDesign(head, *design);
+  const auto data = static_cast<std::size_t>(head.Position());
+  for (int round = 0; round < 400; ++round) {
+    std::string bytes = sound;
+    for (int n = 1 + static_cast<int>(random() % 3); n > 0; --n)
+      bytes[data + random() % (bytes.size() - data)] = static_cast<char>(random());
+    base::TMemoryStream whole = base::TMemoryStream::View(bytes);
+    ASSERT_EQ(ReadAside(whole, *engine), ReadInTurn(bytes, *engine)) << round;
   }
 }
 

@@ -637,6 +637,10 @@ class TTable : public IZEBTable, public IZEBPropTable, public std::enable_shared
   // table needs the general reader).
   bool LoadRecordsInPlace(base::TStream& stream);
   bool SaveRecordsInPlace(base::TStream& stream) const;
+  // Whether the table's record block may be read on a thread of its own beside other tables'
+  // blocks: a loading table nobody hears (no view, watcher, capture, subscriber or change
+  // handler, its nested schemas' included), whose reading then touches its own rows alone.
+  bool LoadsAside() const;
 
   // Row meta.
   std::int64_t TagOf(std::uint32_t slot) const;

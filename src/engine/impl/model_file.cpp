@@ -438,6 +438,17 @@ class TPipelinedStream final : public detail::TInflatingStream {
   bool FSound = false;  // under FMutex until the worker is joined
 };
 
+// Reads a model stream from its start into model: the tables' record blocks side by side
+// where that pays (detail::ReadModelData), all of it again in turn should a block's reading
+// end elsewhere than its pass found.
+void ReadModelStream(base::TMemoryStream& stream, IZEBModel& model) {
+  TZEBModelStreamBuilder::ReadDesign(stream, model);
+  model.SetState(TZEBState::Load);
+  if (detail::ReadModelData(stream, model) != detail::kReadAgainInTurn) return;
+  stream.SetPosition(0);
+  TZEBModelStreamBuilder::ReadFromStream(stream, model);
+}
+
 // Reads the model stream in stream into model. finish, called once the reader stops and
 // before anything it refused is reported, tells whether the bytes behind the stream came out
 // sound: when they did not, nothing is reported and the answer is false, for the caller to
@@ -447,7 +458,7 @@ bool ReadStreamChecked(Stream& stream, IZEBModel& model, const std::string& file
                        Finish finish) {
   bool complete = false;
   try {
-    TZEBModelStreamBuilder::ReadFromStream(stream, model);
+    ReadModelStream(stream, model);
     complete = stream.Position() == stream.Size();
   } catch (const std::bad_alloc&) {
     throw;

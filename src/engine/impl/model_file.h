@@ -6,6 +6,7 @@
 // the engine's loader and saver; the functions here are their byte-level halves, also the
 // entry point for fuzzing the reader.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,6 +14,10 @@
 #include <vector>
 
 #include "engine/engine_types.h"
+
+namespace base {
+class TMemoryStream;
+}
 
 namespace zeb {
 
@@ -56,5 +61,26 @@ void ParseModelFileTables(std::string_view bytes, IZEBModel& model,
 // LoadModelFile (engine/impl/file_hooks.h) with the partial read above.
 void LoadModelFileTables(const std::string& path, IZEBModel& model,
                          const std::vector<std::pair<std::string, std::string>>& tables);
+
+namespace detail {
+
+// A data part smaller than this is read in turn: threads would cost more than they save.
+inline constexpr std::size_t kAsideMinBytes = std::size_t{2} << 20;
+
+// Reads the data part of a model stream (every table's record block, database by database)
+// into model, which is in load state with its design read, as TZEBModelStreamBuilder::ReadData
+// does, with the same rows and the same failure. From asideMin bytes on, and where nobody
+// hears the tables being filled, the blocks are read side by side, a table to a task: one
+// quick pass over the cells finds where each block lies, then each is read by the reader that
+// would read it in turn. Blocks start where the one before was read to, so the first failure
+// in the stream's order is the one reading in turn meets, and it is the one raised. Answers
+// how many tables (of the model's own, not nested ones) were read side by side, or
+// kReadAgainInTurn should a block's reading end elsewhere than the pass found: the model is
+// then part read, and the caller reads the whole stream again in turn.
+inline constexpr std::size_t kReadAgainInTurn = ~std::size_t{0};
+std::size_t ReadModelData(base::TMemoryStream& stream, IZEBModel& model,
+                          std::size_t asideMin = kAsideMinBytes);
+
+}  // namespace detail
 
 }  // namespace zeb

@@ -3,17 +3,27 @@
 // spends nearly all its time here, so the common cells — keys, integers, doubles and texts of
 // plain fields with no flag but null — skip the record and field handles; every other cell
 // goes through the general field reader or writer, which gives it exactly the old treatment.
+// A large model's blocks are read side by side, a table to a task (ReadModelData, at the end).
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <numeric>
+#include <thread>
 #include <vector>
 
 #include "base/encoding.h"
 #include "base/format.h"
 #include "base/stream.h"
+#include "base/task_pool.h"
 #include "engine/impl/core.h"
 #include "engine/impl/file_hooks.h"
 #include "engine/impl/inflating_stream.h"
+#include "engine/impl/model_file.h"
+#include "engine/model.h"
+#include "platform/heap_policy.h"
 #include "platform/model_stream.h"
 
 namespace zeb::detail {
@@ -676,6 +686,222 @@ bool TTable::SaveRecordsInPlace(base::TStream& stream) const {
   }
   out.Flush();
   return true;
+}
+
+// ---- record blocks read side by side ----------------------------------------------------------
+
+namespace {
+
+bool SchemaHearsChanges(const TTableSchema& schema) {
+  for (const auto& field : schema.FieldList()) {
+    if (field->HasChangeHandler()) return true;
+    if (const auto& nested = field->NestedSchemaImpl(); nested && SchemaHearsChanges(*nested))
+      return true;
+  }
+  return false;
+}
+
+// Skips a value of a (normalized) data type as the readers take it.
+void SkipBlockValue(TCursor& in, std::uint8_t type) {
+  switch (type) {
+    case 0:
+      in.Bytes(in.Get<std::uint8_t>("short string length"), "short string");
+      break;
+    case 1:
+    case 3:
+    case 4:
+      in.Bytes(1, "byte");
+      break;
+    case 5:
+    case 6:
+      in.Bytes(2, "word");
+      break;
+    case 2:
+      in.Bytes(4, "integer");
+      break;
+    case 7:
+    case 8:
+    case 9:
+    case 13:
+      in.Bytes(8, "double");
+      break;
+    case 10:
+    case 11: {
+      const auto length = in.Get<std::int32_t>("string length");
+      if (length < 0) throw base::EReadError("Stream read error (string length is negative)");
+      in.Bytes(static_cast<std::size_t>(length), "string");
+      break;
+    }
+    default:
+      break;  // nothing stored
+  }
+}
+
+// Skips a record block of a table of schema, cell by cell as the readers would read it
+// (platform/model_stream.cpp gives the cells' layout); raises base::EReadError where the
+// bytes cannot be such a block. Nested schemas are as deep as the design allowed.
+void SkipRecordBlock(TCursor& in, const TTableSchema& schema) {
+  struct TCell {
+    TZEBFieldKind Kind;
+    std::uint8_t Type;
+    const TTableSchema* Nested;
+  };
+  std::vector<TCell> cells;
+  cells.reserve(schema.FieldList().size());
+  for (const auto& field : schema.FieldList())
+    cells.push_back({field->Kind(), static_cast<std::uint8_t>(NormalizeDataType(field->DataType())),
+                     field->NestedSchemaImpl().get()});
+  const auto count = in.Get<std::uint32_t>("record count");
+  if (static_cast<std::uint64_t>(count) * 4 > in.Remaining())
+    throw base::EReadError("Stream read error: record count beyond the data");
+  for (std::uint32_t row = 0; row < count; ++row) {
+    in.Bytes(4, "record ID");
+    for (const TCell& cell : cells) {
+      if (cell.Kind == TZEBFieldKind::fkNestedTable) {
+        const auto marker = in.Get<std::uint8_t>("nested table marker");
+        if (marker & 0x01) continue;
+        if (!cell.Nested) throw base::EReadError("Stream read error (nested table)");
+        SkipRecordBlock(in, *cell.Nested);
+        continue;
+      }
+      const auto flags = in.Get<std::uint8_t>("field flags");
+      const bool invalid = flags & kFieldFlagInvalid;
+      const bool null = flags & kFieldFlagNull;
+      const bool valued = cell.Kind == TZEBFieldKind::fkNullExprData
+                              ? !invalid && !(null && (flags & kFieldFlagDataIsNull))
+                              : !invalid && !null;
+      if (valued) SkipBlockValue(in, cell.Type);
+      if (cell.Kind == TZEBFieldKind::fkExpr) SkipBlockValue(in, 10);
+    }
+  }
+}
+
+// A model stream still being inflated, seen from another thread at a position of its own: a
+// read beyond what that thread knows to be there asks the stream, one thread at a time.
+class TAsideView final : public TInflatingStream {
+ public:
+  TAsideView(TInflatingStream& source, std::mutex& lock, std::size_t known)
+      : TInflatingStream(std::string_view(source.Data(), static_cast<std::size_t>(source.Size()))),
+        FSource(source),
+        FLock(lock),
+        FKnown(known) {}
+  std::size_t WaitFor(std::size_t end) override {
+    if (end <= FKnown) return FKnown;
+    std::lock_guard<std::mutex> guard(FLock);
+    FKnown = FSource.WaitFor(end);
+    return FKnown;
+  }
+
+ private:
+  TInflatingStream& FSource;
+  std::mutex& FLock;
+  std::size_t FKnown;
+};
+
+// Threads one model's blocks are read on at most. A takeoff model's largest table is about a
+// quarter of its reading, so more threads would hardly shorten it, while every thread fills
+// pages of a heap of its own (the two sides of a comparison load at once, each on as many).
+constexpr std::size_t kAsideThreads = 4;
+
+}  // namespace
+
+bool TTable::LoadsAside() const {
+  return FState == TZEBState::Load && FViews.empty() && FWatchers.empty() && !CaptureModel() &&
+         !(FDatabase && FDatabase->HasSubscribers()) && !SchemaHearsChanges(*FSchema);
+}
+
+std::size_t ReadModelData(base::TMemoryStream& stream, IZEBModel& model, std::size_t asideMin) {
+  const auto start = static_cast<std::size_t>(stream.Position());
+  const auto size = static_cast<std::size_t>(stream.Size());
+  std::vector<TTable*> tables;
+  bool aside = model.State() == TZEBState::Load && size >= start && size - start >= asideMin;
+  for (int d = 0; aside && d < model.DatabaseCount(); ++d) {
+    const std::shared_ptr<IZEBDatabase> database = model.Database(d);
+    aside = database->State() == TZEBState::Load;
+    for (int t = 0; aside && t < database->TableCount(); ++t) {
+      auto* table = dynamic_cast<TTable*>(database->Table(t).get());
+      aside = table && table->LoadsAside();
+      tables.push_back(table);
+    }
+  }
+  if (!aside || tables.size() < 2) {
+    TZEBModelStreamBuilder::ReadData(stream, model);
+    return 0;
+  }
+  // Where each block lies, as far as the bytes are sound: the block the pass cannot skip is
+  // left, with those after it, to the reader in turn, which says what is wrong there.
+  struct TBlock {
+    std::size_t Start = 0, End = 0;
+    std::exception_ptr Failure;
+    std::size_t ReadTo = 0;  // where its reading ended
+  };
+  std::vector<TBlock> blocks;
+  blocks.reserve(tables.size());
+  {
+    TCursor in(stream);
+    try {
+      for (TTable* table : tables) {
+        const std::size_t at = in.Pos();
+        SkipRecordBlock(in, table->SchemaImpl());
+        blocks.push_back({at, in.Pos(), nullptr, 0});
+      }
+    } catch (const base::EReadError&) {
+    }
+  }
+  if (blocks.size() >= 2) {
+    // The largest blocks first, so that the last to end starts early.
+    std::vector<std::size_t> order(blocks.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return blocks[a].End - blocks[a].Start > blocks[b].End - blocks[b].Start;
+    });
+    auto* inflating = dynamic_cast<TInflatingStream*>(&stream);
+    std::mutex waits;
+    // Once a block fails, those after it in the stream are not started: the failure raised is
+    // that block's or an earlier one's.
+    std::atomic<std::size_t> firstFailed{blocks.size()};
+    const std::size_t scanned = blocks.back().End;
+    const std::size_t threads =
+        std::min({order.size(), std::size_t{std::max(1u, std::thread::hardware_concurrency())},
+                  kAsideThreads});
+    base::RunTasks(order.size(), threads - 1, [&](std::size_t task) {
+      const std::size_t index = order[task];
+      if (index > firstFailed.load(std::memory_order_relaxed)) return;
+      TBlock& block = blocks[index];
+      try {
+        base::ReserveThreadHeap();
+        if (inflating) {
+          TAsideView view(*inflating, waits, scanned);
+          view.SetPosition(static_cast<std::int64_t>(block.Start));
+          tables[index]->LoadFromStream(view, 0);
+          block.ReadTo = static_cast<std::size_t>(view.Position());
+        } else {
+          base::TMemoryStream view =
+              base::TMemoryStream::View(std::string_view(stream.Data(), size));
+          view.SetPosition(static_cast<std::int64_t>(block.Start));
+          tables[index]->LoadFromStream(view, 0);
+          block.ReadTo = static_cast<std::size_t>(view.Position());
+        }
+      } catch (...) {
+        block.Failure = std::current_exception();
+        std::size_t failed = firstFailed.load(std::memory_order_relaxed);
+        while (index < failed && !firstFailed.compare_exchange_weak(failed, index)) {
+        }
+      }
+    });
+    // In the stream's order every block starts where the one before it was read to, so the
+    // first failure is the one reading in turn meets.
+    for (const TBlock& block : blocks) {
+      if (block.Failure) std::rethrow_exception(block.Failure);
+      if (block.ReadTo != block.End) return kReadAgainInTurn;
+    }
+  } else {
+    blocks.clear();
+  }
+  stream.SetPosition(static_cast<std::int64_t>(blocks.empty() ? start : blocks.back().End));
+  for (std::size_t t = blocks.size(); t < tables.size(); ++t)
+    TZEBTableStreamBuilder::ReadData(stream, *tables[t]);
+  return blocks.size();
 }
 
 }  // namespace zeb::detail
