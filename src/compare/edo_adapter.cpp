@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <utility>
 
 #include "base/exception.h"
@@ -10,6 +11,7 @@
 #include "base/math_utils.h"
 #include "base/str_utils.h"
 #include "compare/axis_ints_service.h"
+#include "compare/parallel_floors.h"
 #include "compare/shape_compare.h"
 #include "engine/model.h"
 #include "engine/record.h"
@@ -37,6 +39,8 @@ constexpr int kSkippedType = 77;
 constexpr int kAdapterSpiralSlab = 21;
 constexpr double kRoomBoxReach = 1000;
 constexpr double kAllElevations = 2147483647;
+// Elements whose adapters (or axis texts) one task makes.
+constexpr std::size_t kAdapterChunk = 2048;
 
 const mxt::TMXTElementTypeSet kUnitOwnerTypes{1, 43, 44, 45, 51, 52, 53, 80};
 
@@ -517,8 +521,13 @@ TVPQEdoContainer::TVPQEdoContainer(mxt::TMXT2008Project4VPQ& project,
       FAxisService(std::make_unique<TVPQAxisIntsService>(project)) {
   FAxisService->BeginUpdateAll();
   try {
+    // The walk over the model, the axes and the progress stay on this thread; the adapters of
+    // the elements it keeps are made side by side, a chunk a task, each into its own slot, so
+    // that the container holds them in the walk's order.
+    std::vector<mxt::TMXTElementDrawObj*> kept;
     auto it = FElements.CreateIteratorAll();
     if (progress) progress->Start(it->Count());
+    kept.reserve(static_cast<std::size_t>(std::max(0, it->Count())));
     int index = 0;
     for (it->First(); !it->Eof(); it->Next(), ++index) {
       if (progress) {
@@ -539,11 +548,38 @@ TVPQEdoContainer::TVPQEdoContainer(mxt::TMXT2008Project4VPQ& project,
           FAxisService->AddAuxAxis(edo->GetFloorID(), axis);
         continue;
       }
-      if (Skipped(*edo)) continue;
-      auto adapter = TVPQEdoAdapterFactory::CreateAdapter(edo);
-      FAdapters.push_back(adapter);
-      FByEDOID.emplace(edo->GetEDOID(), adapter);
-      adapter->SetContainer(this);
+      kept.push_back(edo);
+    }
+    // A room collects its finishes, and may find its region again among the walls: rooms are
+    // made here afterwards, alone. Every other adapter reads its element and its units only.
+    // A failure is kept by element and raised in the walk's order, as one after another would.
+    std::vector<std::shared_ptr<TVPQEdoAdapter>> made(kept.size());
+    std::vector<std::int32_t> ids(kept.size());
+    std::vector<std::exception_ptr> failures(kept.size());
+    ForEachInChunks(kept.size(), kAdapterChunk, [&](std::size_t i) {
+      try {
+        mxt::TMXTElementDrawObj* edo = kept[i];
+        if (edo->GetElementTypeID() == mxt::ett::Room || Skipped(*edo)) return;
+        made[i] = TVPQEdoAdapterFactory::CreateAdapter(edo);
+        made[i]->SetContainer(this);
+        ids[i] = edo->GetEDOID();
+      } catch (...) {
+        failures[i] = std::current_exception();
+      }
+    });
+    FAdapters.reserve(kept.size());
+    FByEDOID.reserve(kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      if (failures[i]) std::rethrow_exception(failures[i]);
+      mxt::TMXTElementDrawObj* edo = kept[i];
+      if (!made[i]) {
+        if (edo->GetElementTypeID() != mxt::ett::Room || Skipped(*edo)) continue;
+        ids[i] = edo->GetEDOID();
+        made[i] = TVPQEdoAdapterFactory::CreateAdapter(edo);
+        made[i]->SetContainer(this);
+      }
+      FAdapters.push_back(made[i]);
+      FByEDOID.emplace(ids[i], std::move(made[i]));
     }
   } catch (...) {
     FAxisService->EndUpdateAll();
@@ -551,8 +587,11 @@ TVPQEdoContainer::TVPQEdoContainer(mxt::TMXT2008Project4VPQ& project,
     throw;
   }
   FAxisService->EndUpdateAll();
-  for (auto& adapter : FAdapters)
-    adapter->SetAxisText(FAxisService->GetAxisText(*adapter->GetEDO()));
+  // The axis services answer from several threads at once (their nearest-point index is
+  // built under a lock), and each text reads its own element.
+  ForEachInChunks(FAdapters.size(), kAdapterChunk, [&](std::size_t i) {
+    FAdapters[i]->SetAxisText(FAxisService->GetAxisText(*FAdapters[i]->GetEDO()));
+  });
   LoadConcGrades();
 }
 
@@ -592,14 +631,18 @@ void TVPQEdoContainer::ResetRelationIndexes() {
 void TVPQEdoContainer::ReadFloorFacts() {
   FFloorFacts.clear();
   FAdapterFloors.assign(FAdapters.size(), std::nullopt);
+  // Each element's floor is a read through its record: side by side, a chunk a task. The
+  // facts of a floor are then read once, through its first element.
+  ForEachInChunks(FAdapters.size(), kAdapterChunk, [&](std::size_t i) {
+    if (const mxt::TMXTElementDrawObj* edo = FAdapters[i]->GetEDO())
+      FAdapterFloors[i] = edo->GetFloorID();
+  });
   for (std::size_t i = 0; i < FAdapters.size(); ++i) {
+    if (!FAdapterFloors[i] || FFloorFacts.contains(*FAdapterFloors[i])) continue;
     const mxt::TMXTElementDrawObj* edo = FAdapters[i]->GetEDO();
-    if (!edo) continue;
-    const std::int32_t floor = edo->GetFloorID();
-    FAdapterFloors[i] = floor;
-    if (!FFloorFacts.contains(floor))
-      FFloorFacts.emplace(floor, TFloorFacts{FloorField(edo, "Code"), StoredStartFloorNo(edo),
-                                             FloorInt(edo, "StdFloorCount")});
+    FFloorFacts.emplace(*FAdapterFloors[i],
+                        TFloorFacts{FloorField(edo, "Code"), StoredStartFloorNo(edo),
+                                    FloorInt(edo, "StdFloorCount")});
   }
 }
 
