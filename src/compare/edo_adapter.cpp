@@ -41,6 +41,8 @@ constexpr double kRoomBoxReach = 1000;
 constexpr double kAllElevations = 2147483647;
 // Elements whose adapters (or axis texts) one task makes.
 constexpr std::size_t kAdapterChunk = 2048;
+// Ids beyond four times the elements' count that a table by id may still hold.
+constexpr std::size_t kDenseIdSlack = 4096;
 
 const mxt::TMXTElementTypeSet kUnitOwnerTypes{1, 43, 44, 45, 51, 52, 53, 80};
 
@@ -671,11 +673,15 @@ bool TVPQEdoContainer::PrepareConcurrentQueries() {
   if (!tree || tree->GetCacheDepth() > 0) return false;
   const bool freeze = FFrozenShapes.empty();
   FElementsByID.clear();
+  FQueryEntries.clear();
+  FQueryTree = nullptr;
+  FQueryTypes.reset();
   auto it = FElements.CreateIteratorAll();
-  FElementsByID.reserve(static_cast<std::size_t>(std::max(0, it->Count())));
+  std::vector<mxt::TMXTElementDrawObj*> elements;
+  elements.reserve(static_cast<std::size_t>(std::max(0, it->Count())));
   for (it->First(); !it->Eof(); it->Next())
     if (mxt::TMXTElementDrawObj* edo = it->Current()) {
-      FElementsByID.emplace(edo->GetEDOID(), edo);
+      elements.push_back(edo);
       // An element whose box cannot be worked out (an axis without numeric elevations, say)
       // stays dirty: a pass that needs it raises there, as a serial run would.
       try {
@@ -703,15 +709,68 @@ bool TVPQEdoContainer::PrepareConcurrentQueries() {
                                            ? facts->second.StartFloorNo
                                            : StartFloorNoOf(FAdapters[i]->GetEDO()));
   }
+  ReadQueryEntries(elements);
+  if (!FQueryEntries.empty()) FQueryTree = tree;
   // The first query finds the index's element table.
   if (!FAdapters.empty()) tree->Query(FAdapters.front()->GetBox(), false);
   return true;
+}
+
+void TVPQEdoContainer::ReadQueryEntries(const std::vector<mxt::TMXTElementDrawObj*>& elements) {
+  std::vector<std::int32_t> ids(elements.size());
+  ForEachInChunks(elements.size(), kAdapterChunk,
+                  [&](std::size_t i) { ids[i] = elements[i]->GetEDOID(); });
+  const auto [low, high] = std::minmax_element(ids.begin(), ids.end());
+  // Ids far beyond the elements' count would make a table mostly of holes: looked up in a
+  // map instead.
+  if (ids.empty() || *low < 0 ||
+      static_cast<std::size_t>(*high) > 4 * elements.size() + kDenseIdSlack) {
+    FElementsByID.reserve(elements.size());
+    for (std::size_t i = 0; i < elements.size(); ++i) FElementsByID.emplace(ids[i], elements[i]);
+    return;
+  }
+  // The first element of an id stands for it, as in the map.
+  std::vector<std::int32_t> first(static_cast<std::size_t>(*high) + 1, -1);
+  for (std::size_t i = 0; i < elements.size(); ++i)
+    if (first[static_cast<std::size_t>(ids[i])] < 0)
+      first[static_cast<std::size_t>(ids[i])] = static_cast<std::int32_t>(i);
+  // What is read of each element only reads it: side by side, each entry by one task.
+  FQueryEntries.assign(first.size(), {});
+  ForEachInChunks(first.size(), kAdapterChunk, [&](std::size_t id) {
+    if (first[id] < 0) return;
+    mxt::TMXTElementDrawObj* edo = elements[static_cast<std::size_t>(first[id])];
+    TQueryEntry& entry = FQueryEntries[id];
+    entry.EDO = edo;
+    entry.BoxKnown = !edo->IsBoxDirty();
+    if (entry.BoxKnown) entry.Box = edo->GetBox();
+    entry.SlabHole = edo->GetElementTypeID() == mxt::ett::SlabHole;
+    mxt::TMXTElementDrawObj* owner = Owner(edo);
+    entry.OwnerType = owner->GetElementTypeID();
+    entry.OwnerFloor = owner->GetFloorID();
+    const auto adapter =
+        FByEDOID.find(owner == edo ? static_cast<std::int32_t>(id) : owner->GetEDOID());
+    if (adapter == FByEDOID.end()) return;
+    entry.Adapter = &adapter->second;
+    entry.AdapterID = adapter->first;
+    entry.StartFloorNo = adapter->second->QueryStartFloorNo();
+  });
+  mxt::TMXTElementTypeSet types;
+  bool boxesKnown = true;
+  for (const TQueryEntry& entry : FQueryEntries) {
+    if (!entry.EDO) continue;
+    boxesKnown = boxesKnown && entry.BoxKnown;
+    if (entry.Adapter && !entry.SlabHole) types.Include(entry.OwnerType);
+  }
+  if (boxesKnown) FQueryTypes = types;
 }
 
 void TVPQEdoContainer::EndConcurrentQueries() {
   for (mxt::TMXTShape* shape : FFrozenShapes) shape->ThawOutline();
   FFrozenShapes.clear();
   FElementsByID.clear();
+  std::vector<TQueryEntry>().swap(FQueryEntries);
+  FQueryTree = nullptr;
+  FQueryTypes.reset();
 }
 
 TVPQAdapterList TVPQEdoContainer::GetAdaptersOnFloors(const std::string& floorCodes,
@@ -779,10 +838,6 @@ TVPQAdapterList TVPQEdoContainer::QueryCandidates(IORVAPQEdoAdapter& adapter, bo
     box.MaxZ = kAllElevations;
   }
   const std::int32_t startFloorNo = StartFloorNoOf(adapter.GetEDO());
-  // While concurrent queries run, the raw ids are looked up in the element map and tested
-  // against the box as the index's own lookup would.
-  const bool mapped = !FElementsByID.empty();
-  auto ids = FBoxTree->Query(box, mapped);
   // Candidates on the adapter's start floor first, each part by EDO id. The flag is kept
   // beside the candidate: candidates of other floors may belong to another floor pair's task.
   struct TCandidate {
@@ -793,30 +848,80 @@ TVPQAdapterList TVPQEdoContainer::QueryCandidates(IORVAPQEdoAdapter& adapter, bo
     // a run contend for, and the sort below would read it at every comparison.
     std::int32_t EDOID;
   };
-  std::vector<TCandidate> found;
-  for (int i = 0; ids && i < ids->Count(); ++i) {
-    const auto id = static_cast<std::int32_t>(ids->Get(i));
-    mxt::TMXTElementDrawObj* edo = nullptr;
-    if (mapped) {
-      const auto found = FElementsByID.find(id);
-      edo = found != FElementsByID.end() ? found->second : nullptr;
-      if (!edo || !mxt::MXTBoxesMeet(edo->GetBox(), box)) continue;
-    } else {
-      edo = FElements.LoadEDOByID(id);
+  // Queries come by the hundred thousand, from the run's threads: the working lists keep
+  // their room per thread.
+  struct TQueryLists {
+    std::vector<std::int64_t> Ids;
+    std::vector<TCandidate> Found;
+  };
+  thread_local TQueryLists lists;
+  std::vector<TCandidate>& found = lists.Found;
+  found.clear();
+  if (FQueryTree && filter.Types && FQueryTypes && (*FQueryTypes & *filter.Types).IsEmpty()) {
+    // None of the types is there to find.
+  } else if (FQueryTree) {
+    // Prepared: the index's own walk, each id tested with what was read of its element when
+    // the queries were prepared. The order the walk finds ids in, and an id found through
+    // several boxes, change nothing: the list is sorted and an adapter kept once below.
+    std::vector<std::int64_t>& ids = lists.Ids;
+    ids.clear();
+    FQueryTree->CollectIds(box, ids);
+    // The floors the codes take, each worked out once per query.
+    std::vector<std::pair<std::int32_t, bool>> floorsTaken;
+    for (const std::int64_t id : ids) {
+      if (id < 0 || static_cast<std::uint64_t>(id) >= FQueryEntries.size()) continue;
+      const TQueryEntry& entry = FQueryEntries[static_cast<std::size_t>(id)];
+      if (!entry.EDO || !mxt::MXTBoxesMeet(entry.BoxKnown ? entry.Box : entry.EDO->GetBox(), box))
+        continue;
+      if (entry.SlabHole) continue;
+      if (filter.Types && !filter.Types->Contains(entry.OwnerType)) continue;
+      if (filter.FloorCodes) {
+        auto taken = std::find_if(floorsTaken.begin(), floorsTaken.end(), [&](const auto& floor) {
+          return floor.first == entry.OwnerFloor;
+        });
+        if (taken == floorsTaken.end()) {
+          const auto facts = FFloorFacts.find(entry.OwnerFloor);
+          const std::string code =
+              facts != FFloorFacts.end() ? facts->second.Code : FloorCodeOf(Owner(entry.EDO));
+          floorsTaken.emplace_back(entry.OwnerFloor,
+                                   VPQEdoAdapters::CodeInList(code, *filter.FloorCodes));
+          taken = std::prev(floorsTaken.end());
+        }
+        if (!taken->second) continue;
+      }
+      if (!entry.Adapter) continue;
+      found.push_back({entry.Adapter, entry.StartFloorNo == startFloorNo, entry.AdapterID});
     }
-    if (!edo || edo->GetElementTypeID() == mxt::ett::SlabHole) continue;
-    mxt::TMXTElementDrawObj* owner = Owner(edo);
-    if (filter.Types && !filter.Types->Contains(owner->GetElementTypeID())) continue;
-    if (filter.FloorCodes && !VPQEdoAdapters::CodeInList(FloorCodeOf(owner), *filter.FloorCodes))
-      continue;
-    // The element map is keyed by EDO id: an element found as itself has the id it was found by.
-    auto byId = FByEDOID.find(mapped && owner == edo ? id : owner->GetEDOID());
-    if (byId == FByEDOID.end()) continue;
-    const TVPQEdoAdapter& candidate = *byId->second;
-    const std::int32_t candidateFloor =
-        mapped ? candidate.QueryStartFloorNo() : StartFloorNoOf(candidate.GetEDO());
-    // The map is keyed by the adapter's own EDO id.
-    found.push_back({&byId->second, candidateFloor == startFloorNo, byId->first});
+  } else {
+    // While concurrent queries run, the raw ids are looked up in the element map and tested
+    // against the box as the index's own lookup would.
+    const bool mapped = !FElementsByID.empty();
+    auto ids = FBoxTree->Query(box, mapped);
+    for (int i = 0; ids && i < ids->Count(); ++i) {
+      const auto id = static_cast<std::int32_t>(ids->Get(i));
+      mxt::TMXTElementDrawObj* edo = nullptr;
+      if (mapped) {
+        const auto found = FElementsByID.find(id);
+        edo = found != FElementsByID.end() ? found->second : nullptr;
+        if (!edo || !mxt::MXTBoxesMeet(edo->GetBox(), box)) continue;
+      } else {
+        edo = FElements.LoadEDOByID(id);
+      }
+      if (!edo || edo->GetElementTypeID() == mxt::ett::SlabHole) continue;
+      mxt::TMXTElementDrawObj* owner = Owner(edo);
+      if (filter.Types && !filter.Types->Contains(owner->GetElementTypeID())) continue;
+      if (filter.FloorCodes && !VPQEdoAdapters::CodeInList(FloorCodeOf(owner), *filter.FloorCodes))
+        continue;
+      // The element map is keyed by EDO id: an element found as itself has the id it was
+      // found by.
+      auto byId = FByEDOID.find(mapped && owner == edo ? id : owner->GetEDOID());
+      if (byId == FByEDOID.end()) continue;
+      const TVPQEdoAdapter& candidate = *byId->second;
+      const std::int32_t candidateFloor =
+          mapped ? candidate.QueryStartFloorNo() : StartFloorNoOf(candidate.GetEDO());
+      // The map is keyed by the adapter's own EDO id.
+      found.push_back({&byId->second, candidateFloor == startFloorNo, byId->first});
+    }
   }
   std::stable_sort(found.begin(), found.end(), [](const TCandidate& a, const TCandidate& b) {
     if (a.OnStartFloor != b.OnStartFloor) return a.OnStartFloor;

@@ -42,6 +42,8 @@ constexpr int kWall = 0, kInsulatingWall = 1, kSlab = 19, kPrecastSlab = 20, kRe
               kColumnFinish = 39, kBeam = 15, kFoundationBeam = 47, kBedding = 55,
               kInsulatingLayer = 68, kParapet = 69, kRibbonWindow = 8, kRibbonOpening = 9;
 constexpr int kFaceKind = 2, kLineKind = 1;
+// The highest type id a type set holds.
+constexpr int kMaxTypeInSet = 255;
 
 const mxt::TMXTElementTypeSet kPass1Excluded{4, 5, 6, 7, 8, 9, 24, 34, 36, 37, 38, 39, 68};
 const mxt::TMXTElementTypeSet kCrossTypes{0,  15, 18, 25, 26, 36, 40, 41, 42, 43,
@@ -567,7 +569,12 @@ void TRelationRun::SameKind(const TVPQCompareFloorItem& pair, const TPairLists& 
       [&](std::size_t i) {
         IORVAPQEdoAdapter& a = *items[i];
         TFound found;
-        TVPQAdapterList candidates = FB->GetCandidates(a);
+        // Only an element of a's own type can be of its kind (the pass leaves out the
+        // openings, the one family whose kinds span types): the others are not asked for.
+        const int typeA = a.GetElementTypeID();
+        TVPQAdapterList candidates = typeA >= 0 && typeA <= kMaxTypeInSet
+                                         ? FB->GetCandidatesOfTypes(a, {typeA})
+                                         : FB->GetCandidates(a);
         for (const auto& b : candidates)
           if (OnFloorsB(*b, floorsB) && a.IsMatch(b.get(), false)) found.Related.push_back(b);
         const int kind = a.GetShapeKind();
