@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <utility>
 
 #include "base/exception.h"
@@ -10,6 +11,7 @@
 #include "base/math_utils.h"
 #include "base/str_utils.h"
 #include "compare/axis_ints_service.h"
+#include "compare/parallel_floors.h"
 #include "compare/shape_compare.h"
 #include "engine/model.h"
 #include "engine/record.h"
@@ -37,6 +39,10 @@ constexpr int kSkippedType = 77;
 constexpr int kAdapterSpiralSlab = 21;
 constexpr double kRoomBoxReach = 1000;
 constexpr double kAllElevations = 2147483647;
+// Elements whose adapters (or axis texts) one task makes.
+constexpr std::size_t kAdapterChunk = 2048;
+// Ids beyond four times the elements' count that a table by id may still hold.
+constexpr std::size_t kDenseIdSlack = 4096;
 
 const mxt::TMXTElementTypeSet kUnitOwnerTypes{1, 43, 44, 45, 51, 52, 53, 80};
 
@@ -517,8 +523,13 @@ TVPQEdoContainer::TVPQEdoContainer(mxt::TMXT2008Project4VPQ& project,
       FAxisService(std::make_unique<TVPQAxisIntsService>(project)) {
   FAxisService->BeginUpdateAll();
   try {
+    // The walk over the model, the axes and the progress stay on this thread; the adapters of
+    // the elements it keeps are made side by side, a chunk a task, each into its own slot, so
+    // that the container holds them in the walk's order.
+    std::vector<mxt::TMXTElementDrawObj*> kept;
     auto it = FElements.CreateIteratorAll();
     if (progress) progress->Start(it->Count());
+    kept.reserve(static_cast<std::size_t>(std::max(0, it->Count())));
     int index = 0;
     for (it->First(); !it->Eof(); it->Next(), ++index) {
       if (progress) {
@@ -539,11 +550,38 @@ TVPQEdoContainer::TVPQEdoContainer(mxt::TMXT2008Project4VPQ& project,
           FAxisService->AddAuxAxis(edo->GetFloorID(), axis);
         continue;
       }
-      if (Skipped(*edo)) continue;
-      auto adapter = TVPQEdoAdapterFactory::CreateAdapter(edo);
-      FAdapters.push_back(adapter);
-      FByEDOID.emplace(edo->GetEDOID(), adapter);
-      adapter->SetContainer(this);
+      kept.push_back(edo);
+    }
+    // A room collects its finishes, and may find its region again among the walls: rooms are
+    // made here afterwards, alone. Every other adapter reads its element and its units only.
+    // A failure is kept by element and raised in the walk's order, as one after another would.
+    std::vector<std::shared_ptr<TVPQEdoAdapter>> made(kept.size());
+    std::vector<std::int32_t> ids(kept.size());
+    std::vector<std::exception_ptr> failures(kept.size());
+    ForEachInChunks(kept.size(), kAdapterChunk, [&](std::size_t i) {
+      try {
+        mxt::TMXTElementDrawObj* edo = kept[i];
+        if (edo->GetElementTypeID() == mxt::ett::Room || Skipped(*edo)) return;
+        made[i] = TVPQEdoAdapterFactory::CreateAdapter(edo);
+        made[i]->SetContainer(this);
+        ids[i] = edo->GetEDOID();
+      } catch (...) {
+        failures[i] = std::current_exception();
+      }
+    });
+    FAdapters.reserve(kept.size());
+    FByEDOID.reserve(kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      if (failures[i]) std::rethrow_exception(failures[i]);
+      mxt::TMXTElementDrawObj* edo = kept[i];
+      if (!made[i]) {
+        if (edo->GetElementTypeID() != mxt::ett::Room || Skipped(*edo)) continue;
+        ids[i] = edo->GetEDOID();
+        made[i] = TVPQEdoAdapterFactory::CreateAdapter(edo);
+        made[i]->SetContainer(this);
+      }
+      FAdapters.push_back(made[i]);
+      FByEDOID.emplace(ids[i], std::move(made[i]));
     }
   } catch (...) {
     FAxisService->EndUpdateAll();
@@ -551,8 +589,11 @@ TVPQEdoContainer::TVPQEdoContainer(mxt::TMXT2008Project4VPQ& project,
     throw;
   }
   FAxisService->EndUpdateAll();
-  for (auto& adapter : FAdapters)
-    adapter->SetAxisText(FAxisService->GetAxisText(*adapter->GetEDO()));
+  // The axis services answer from several threads at once (their nearest-point index is
+  // built under a lock), and each text reads its own element.
+  ForEachInChunks(FAdapters.size(), kAdapterChunk, [&](std::size_t i) {
+    FAdapters[i]->SetAxisText(FAxisService->GetAxisText(*FAdapters[i]->GetEDO()));
+  });
   LoadConcGrades();
 }
 
@@ -592,14 +633,18 @@ void TVPQEdoContainer::ResetRelationIndexes() {
 void TVPQEdoContainer::ReadFloorFacts() {
   FFloorFacts.clear();
   FAdapterFloors.assign(FAdapters.size(), std::nullopt);
+  // Each element's floor is a read through its record: side by side, a chunk a task. The
+  // facts of a floor are then read once, through its first element.
+  ForEachInChunks(FAdapters.size(), kAdapterChunk, [&](std::size_t i) {
+    if (const mxt::TMXTElementDrawObj* edo = FAdapters[i]->GetEDO())
+      FAdapterFloors[i] = edo->GetFloorID();
+  });
   for (std::size_t i = 0; i < FAdapters.size(); ++i) {
+    if (!FAdapterFloors[i] || FFloorFacts.contains(*FAdapterFloors[i])) continue;
     const mxt::TMXTElementDrawObj* edo = FAdapters[i]->GetEDO();
-    if (!edo) continue;
-    const std::int32_t floor = edo->GetFloorID();
-    FAdapterFloors[i] = floor;
-    if (!FFloorFacts.contains(floor))
-      FFloorFacts.emplace(floor, TFloorFacts{FloorField(edo, "Code"), StoredStartFloorNo(edo),
-                                             FloorInt(edo, "StdFloorCount")});
+    FFloorFacts.emplace(*FAdapterFloors[i],
+                        TFloorFacts{FloorField(edo, "Code"), StoredStartFloorNo(edo),
+                                    FloorInt(edo, "StdFloorCount")});
   }
 }
 
@@ -628,11 +673,15 @@ bool TVPQEdoContainer::PrepareConcurrentQueries() {
   if (!tree || tree->GetCacheDepth() > 0) return false;
   const bool freeze = FFrozenShapes.empty();
   FElementsByID.clear();
+  FQueryEntries.clear();
+  FQueryTree = nullptr;
+  FQueryTypes.reset();
   auto it = FElements.CreateIteratorAll();
-  FElementsByID.reserve(static_cast<std::size_t>(std::max(0, it->Count())));
+  std::vector<mxt::TMXTElementDrawObj*> elements;
+  elements.reserve(static_cast<std::size_t>(std::max(0, it->Count())));
   for (it->First(); !it->Eof(); it->Next())
     if (mxt::TMXTElementDrawObj* edo = it->Current()) {
-      FElementsByID.emplace(edo->GetEDOID(), edo);
+      elements.push_back(edo);
       // An element whose box cannot be worked out (an axis without numeric elevations, say)
       // stays dirty: a pass that needs it raises there, as a serial run would.
       try {
@@ -660,15 +709,68 @@ bool TVPQEdoContainer::PrepareConcurrentQueries() {
                                            ? facts->second.StartFloorNo
                                            : StartFloorNoOf(FAdapters[i]->GetEDO()));
   }
+  ReadQueryEntries(elements);
+  if (!FQueryEntries.empty()) FQueryTree = tree;
   // The first query finds the index's element table.
   if (!FAdapters.empty()) tree->Query(FAdapters.front()->GetBox(), false);
   return true;
+}
+
+void TVPQEdoContainer::ReadQueryEntries(const std::vector<mxt::TMXTElementDrawObj*>& elements) {
+  std::vector<std::int32_t> ids(elements.size());
+  ForEachInChunks(elements.size(), kAdapterChunk,
+                  [&](std::size_t i) { ids[i] = elements[i]->GetEDOID(); });
+  const auto [low, high] = std::minmax_element(ids.begin(), ids.end());
+  // Ids far beyond the elements' count would make a table mostly of holes: looked up in a
+  // map instead.
+  if (ids.empty() || *low < 0 ||
+      static_cast<std::size_t>(*high) > 4 * elements.size() + kDenseIdSlack) {
+    FElementsByID.reserve(elements.size());
+    for (std::size_t i = 0; i < elements.size(); ++i) FElementsByID.emplace(ids[i], elements[i]);
+    return;
+  }
+  // The first element of an id stands for it, as in the map.
+  std::vector<std::int32_t> first(static_cast<std::size_t>(*high) + 1, -1);
+  for (std::size_t i = 0; i < elements.size(); ++i)
+    if (first[static_cast<std::size_t>(ids[i])] < 0)
+      first[static_cast<std::size_t>(ids[i])] = static_cast<std::int32_t>(i);
+  // What is read of each element only reads it: side by side, each entry by one task.
+  FQueryEntries.assign(first.size(), {});
+  ForEachInChunks(first.size(), kAdapterChunk, [&](std::size_t id) {
+    if (first[id] < 0) return;
+    mxt::TMXTElementDrawObj* edo = elements[static_cast<std::size_t>(first[id])];
+    TQueryEntry& entry = FQueryEntries[id];
+    entry.EDO = edo;
+    entry.BoxKnown = !edo->IsBoxDirty();
+    if (entry.BoxKnown) entry.Box = edo->GetBox();
+    entry.SlabHole = edo->GetElementTypeID() == mxt::ett::SlabHole;
+    mxt::TMXTElementDrawObj* owner = Owner(edo);
+    entry.OwnerType = owner->GetElementTypeID();
+    entry.OwnerFloor = owner->GetFloorID();
+    const auto adapter =
+        FByEDOID.find(owner == edo ? static_cast<std::int32_t>(id) : owner->GetEDOID());
+    if (adapter == FByEDOID.end()) return;
+    entry.Adapter = &adapter->second;
+    entry.AdapterID = adapter->first;
+    entry.StartFloorNo = adapter->second->QueryStartFloorNo();
+  });
+  mxt::TMXTElementTypeSet types;
+  bool boxesKnown = true;
+  for (const TQueryEntry& entry : FQueryEntries) {
+    if (!entry.EDO) continue;
+    boxesKnown = boxesKnown && entry.BoxKnown;
+    if (entry.Adapter && !entry.SlabHole) types.Include(entry.OwnerType);
+  }
+  if (boxesKnown) FQueryTypes = types;
 }
 
 void TVPQEdoContainer::EndConcurrentQueries() {
   for (mxt::TMXTShape* shape : FFrozenShapes) shape->ThawOutline();
   FFrozenShapes.clear();
   FElementsByID.clear();
+  std::vector<TQueryEntry>().swap(FQueryEntries);
+  FQueryTree = nullptr;
+  FQueryTypes.reset();
 }
 
 TVPQAdapterList TVPQEdoContainer::GetAdaptersOnFloors(const std::string& floorCodes,
@@ -736,10 +838,6 @@ TVPQAdapterList TVPQEdoContainer::QueryCandidates(IORVAPQEdoAdapter& adapter, bo
     box.MaxZ = kAllElevations;
   }
   const std::int32_t startFloorNo = StartFloorNoOf(adapter.GetEDO());
-  // While concurrent queries run, the raw ids are looked up in the element map and tested
-  // against the box as the index's own lookup would.
-  const bool mapped = !FElementsByID.empty();
-  auto ids = FBoxTree->Query(box, mapped);
   // Candidates on the adapter's start floor first, each part by EDO id. The flag is kept
   // beside the candidate: candidates of other floors may belong to another floor pair's task.
   struct TCandidate {
@@ -750,30 +848,80 @@ TVPQAdapterList TVPQEdoContainer::QueryCandidates(IORVAPQEdoAdapter& adapter, bo
     // a run contend for, and the sort below would read it at every comparison.
     std::int32_t EDOID;
   };
-  std::vector<TCandidate> found;
-  for (int i = 0; ids && i < ids->Count(); ++i) {
-    const auto id = static_cast<std::int32_t>(ids->Get(i));
-    mxt::TMXTElementDrawObj* edo = nullptr;
-    if (mapped) {
-      const auto found = FElementsByID.find(id);
-      edo = found != FElementsByID.end() ? found->second : nullptr;
-      if (!edo || !mxt::MXTBoxesMeet(edo->GetBox(), box)) continue;
-    } else {
-      edo = FElements.LoadEDOByID(id);
+  // Queries come by the hundred thousand, from the run's threads: the working lists keep
+  // their room per thread.
+  struct TQueryLists {
+    std::vector<std::int64_t> Ids;
+    std::vector<TCandidate> Found;
+  };
+  thread_local TQueryLists lists;
+  std::vector<TCandidate>& found = lists.Found;
+  found.clear();
+  if (FQueryTree && filter.Types && FQueryTypes && (*FQueryTypes & *filter.Types).IsEmpty()) {
+    // None of the types is there to find.
+  } else if (FQueryTree) {
+    // Prepared: the index's own walk, each id tested with what was read of its element when
+    // the queries were prepared. The order the walk finds ids in, and an id found through
+    // several boxes, change nothing: the list is sorted and an adapter kept once below.
+    std::vector<std::int64_t>& ids = lists.Ids;
+    ids.clear();
+    FQueryTree->CollectIds(box, ids);
+    // The floors the codes take, each worked out once per query.
+    std::vector<std::pair<std::int32_t, bool>> floorsTaken;
+    for (const std::int64_t id : ids) {
+      if (id < 0 || static_cast<std::uint64_t>(id) >= FQueryEntries.size()) continue;
+      const TQueryEntry& entry = FQueryEntries[static_cast<std::size_t>(id)];
+      if (!entry.EDO || !mxt::MXTBoxesMeet(entry.BoxKnown ? entry.Box : entry.EDO->GetBox(), box))
+        continue;
+      if (entry.SlabHole) continue;
+      if (filter.Types && !filter.Types->Contains(entry.OwnerType)) continue;
+      if (filter.FloorCodes) {
+        auto taken = std::find_if(floorsTaken.begin(), floorsTaken.end(), [&](const auto& floor) {
+          return floor.first == entry.OwnerFloor;
+        });
+        if (taken == floorsTaken.end()) {
+          const auto facts = FFloorFacts.find(entry.OwnerFloor);
+          const std::string code =
+              facts != FFloorFacts.end() ? facts->second.Code : FloorCodeOf(Owner(entry.EDO));
+          floorsTaken.emplace_back(entry.OwnerFloor,
+                                   VPQEdoAdapters::CodeInList(code, *filter.FloorCodes));
+          taken = std::prev(floorsTaken.end());
+        }
+        if (!taken->second) continue;
+      }
+      if (!entry.Adapter) continue;
+      found.push_back({entry.Adapter, entry.StartFloorNo == startFloorNo, entry.AdapterID});
     }
-    if (!edo || edo->GetElementTypeID() == mxt::ett::SlabHole) continue;
-    mxt::TMXTElementDrawObj* owner = Owner(edo);
-    if (filter.Types && !filter.Types->Contains(owner->GetElementTypeID())) continue;
-    if (filter.FloorCodes && !VPQEdoAdapters::CodeInList(FloorCodeOf(owner), *filter.FloorCodes))
-      continue;
-    // The element map is keyed by EDO id: an element found as itself has the id it was found by.
-    auto byId = FByEDOID.find(mapped && owner == edo ? id : owner->GetEDOID());
-    if (byId == FByEDOID.end()) continue;
-    const TVPQEdoAdapter& candidate = *byId->second;
-    const std::int32_t candidateFloor =
-        mapped ? candidate.QueryStartFloorNo() : StartFloorNoOf(candidate.GetEDO());
-    // The map is keyed by the adapter's own EDO id.
-    found.push_back({&byId->second, candidateFloor == startFloorNo, byId->first});
+  } else {
+    // While concurrent queries run, the raw ids are looked up in the element map and tested
+    // against the box as the index's own lookup would.
+    const bool mapped = !FElementsByID.empty();
+    auto ids = FBoxTree->Query(box, mapped);
+    for (int i = 0; ids && i < ids->Count(); ++i) {
+      const auto id = static_cast<std::int32_t>(ids->Get(i));
+      mxt::TMXTElementDrawObj* edo = nullptr;
+      if (mapped) {
+        const auto found = FElementsByID.find(id);
+        edo = found != FElementsByID.end() ? found->second : nullptr;
+        if (!edo || !mxt::MXTBoxesMeet(edo->GetBox(), box)) continue;
+      } else {
+        edo = FElements.LoadEDOByID(id);
+      }
+      if (!edo || edo->GetElementTypeID() == mxt::ett::SlabHole) continue;
+      mxt::TMXTElementDrawObj* owner = Owner(edo);
+      if (filter.Types && !filter.Types->Contains(owner->GetElementTypeID())) continue;
+      if (filter.FloorCodes && !VPQEdoAdapters::CodeInList(FloorCodeOf(owner), *filter.FloorCodes))
+        continue;
+      // The element map is keyed by EDO id: an element found as itself has the id it was
+      // found by.
+      auto byId = FByEDOID.find(mapped && owner == edo ? id : owner->GetEDOID());
+      if (byId == FByEDOID.end()) continue;
+      const TVPQEdoAdapter& candidate = *byId->second;
+      const std::int32_t candidateFloor =
+          mapped ? candidate.QueryStartFloorNo() : StartFloorNoOf(candidate.GetEDO());
+      // The map is keyed by the adapter's own EDO id.
+      found.push_back({&byId->second, candidateFloor == startFloorNo, byId->first});
+    }
   }
   std::stable_sort(found.begin(), found.end(), [](const TCandidate& a, const TCandidate& b) {
     if (a.OnStartFloor != b.OnStartFloor) return a.OnStartFloor;

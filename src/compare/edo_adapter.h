@@ -23,6 +23,7 @@ namespace mxt {
 class TMXT2008Project4VPQ;
 class TMXTEDOContainer;
 class IMXTEDOBoxTreeService;
+class TMXTEDOBoxTreeService;
 class IPropValues;
 class TMXTShape;
 }  // namespace mxt
@@ -198,6 +199,8 @@ class TVPQEdoContainer : public IORVAPQEdoContainer {
   };
   void ReadFloorFacts();
   std::string FloorCodeOf(const mxt::TMXTElementDrawObj* edo) const;
+  // Fills FQueryEntries from the elements the preparing walk found.
+  void ReadQueryEntries(const std::vector<mxt::TMXTElementDrawObj*>& elements);
   std::int32_t StartFloorNoOf(const mxt::TMXTElementDrawObj* edo) const;
 
   mxt::TMXT2008Project4VPQ& FProject;
@@ -218,6 +221,31 @@ class TVPQEdoContainer : public IORVAPQEdoContainer {
   // here instead of through the model's tables (a table lookup by name and shared records
   // per candidate, which threads contend for).
   std::unordered_map<std::int32_t, mxt::TMXTElementDrawObj*> FElementsByID;
+  // What a query tests of an element the index answers, read once when the queries are
+  // prepared (nothing changes while they run) instead of from the element at every query
+  // that finds it: by EDO id, ids being small and dense. Empty while no queries are prepared,
+  // or when the ids spread too far (then FElementsByID serves).
+  struct TQueryEntry {
+    mxt::TMXTBox3d Box;
+    mxt::TMXTElementDrawObj* EDO = nullptr;  // nil: no element of the id
+    // The adapter of the element's owner (the element itself, its unit's owner or its
+    // parametric element), as FByEDOID holds it; nil: none.
+    const std::shared_ptr<TVPQEdoAdapter>* Adapter = nullptr;
+    std::int32_t AdapterID = 0;  // the id FByEDOID holds it by
+    std::int32_t OwnerType = -1;
+    std::int32_t OwnerFloor = -1;
+    std::int32_t StartFloorNo = 0;  // the adapter's QueryStartFloorNo
+    // False: the box could not be worked out when prepared and is asked of the element at
+    // each query, to raise there as a query one after another would.
+    bool BoxKnown = false;
+    bool SlabHole = false;
+  };
+  std::vector<TQueryEntry> FQueryEntries;
+  mxt::TMXTEDOBoxTreeService* FQueryTree = nullptr;
+  // The owner types of the entries with an adapter, when every entry's box is known: a
+  // query for none of them finds nothing (without that, a found element's box may still
+  // have to raise).
+  std::optional<mxt::TMXTElementTypeSet> FQueryTypes;
 };
 
 namespace VPQEdoAdapters {

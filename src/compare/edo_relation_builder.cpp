@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -42,6 +44,8 @@ constexpr int kWall = 0, kInsulatingWall = 1, kSlab = 19, kPrecastSlab = 20, kRe
               kColumnFinish = 39, kBeam = 15, kFoundationBeam = 47, kBedding = 55,
               kInsulatingLayer = 68, kParapet = 69, kRibbonWindow = 8, kRibbonOpening = 9;
 constexpr int kFaceKind = 2, kLineKind = 1;
+// The highest type id a type set holds.
+constexpr int kMaxTypeInSet = 255;
 
 const mxt::TMXTElementTypeSet kPass1Excluded{4, 5, 6, 7, 8, 9, 24, 34, 36, 37, 38, 39, 68};
 const mxt::TMXTElementTypeSet kCrossTypes{0,  15, 18, 25, 26, 36, 40, 41, 42, 43,
@@ -209,6 +213,74 @@ bool SameProfiles(mxt::TMXTElementDrawObj& o, mxt::TMXTElementDrawObj& p) {
   return a && b && SamePolygonShape(*a, *b, {0, 0});
 }
 
+// Where the passes of floor pairs running side by side offer their chunks: a thread with no
+// floor pair left to start takes chunks of the passes still running instead of waiting for
+// them, so that the last pairs do not run on one thread each while the others idle.
+class TPassBoard {
+ public:
+  // A pass's chunks, each taken once by whichever thread comes first.
+  struct TPass {
+    std::size_t Chunks = 0;
+    std::atomic<std::size_t> Next{0};
+    std::atomic<std::size_t> Done{0};
+    // Prepares one chunk; records its items' failures itself.
+    std::function<void(std::size_t)> Work;
+  };
+
+  void Publish(const std::shared_ptr<TPass>& pass) {
+    {
+      const std::lock_guard lock(FLock);
+      FPasses.push_back(pass);
+    }
+    FChanged.notify_all();
+  }
+  // Takes and works one chunk of the pass; false when every chunk is taken.
+  bool RunOne(TPass& pass) {
+    const std::size_t chunk = pass.Next.fetch_add(1);
+    if (chunk >= pass.Chunks) return false;
+    pass.Work(chunk);
+    if (pass.Done.fetch_add(1) + 1 == pass.Chunks) Notify();
+    return true;
+  }
+  // Waits until every chunk of the pass is worked, then takes it off the board.
+  void Finish(const TPass& pass) {
+    std::unique_lock lock(FLock);
+    FChanged.wait(lock, [&] { return pass.Done.load() == pass.Chunks; });
+    std::erase_if(FPasses, [&](const auto& offered) { return offered.get() == &pass; });
+  }
+  // Works chunks of offered passes until no floor pair is running.
+  void Help(const std::atomic<int>& running) {
+    std::unique_lock lock(FLock);
+    for (;;) {
+      std::shared_ptr<TPass> pass;
+      for (const auto& offered : FPasses)
+        if (offered->Next.load() < offered->Chunks) {
+          pass = offered;
+          break;
+        }
+      if (pass) {
+        lock.unlock();
+        while (RunOne(*pass)) {
+        }
+        lock.lock();
+        continue;
+      }
+      if (running.load() == 0) return;
+      FChanged.wait(lock);
+    }
+  }
+  // Wakes the waiting: a pass whose chunks are all worked, the last pair finished.
+  void Notify() {
+    { const std::lock_guard lock(FLock); }
+    FChanged.notify_all();
+  }
+
+ private:
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  std::vector<std::shared_ptr<TPass>> FPasses;
+};
+
 // One run of the builder.
 class TRelationRun {
  public:
@@ -228,7 +300,7 @@ class TRelationRun {
  private:
   // A run of one floor pair beside others: the parent's containers, its own results, no
   // progress of its own.
-  TRelationRun(const TRelationRun& parent, const std::atomic<int>& pairsLeft)
+  TRelationRun(const TRelationRun& parent, TPassBoard& board)
       : FProject(parent.FProject),
         FMake(parent.FMake),
         FProgress(nullptr),
@@ -237,7 +309,7 @@ class TRelationRun {
         FB(parent.FB),
         FResults(std::make_unique<TORVACompareResultContainer>()),
         FConcurrent(parent.FConcurrent),
-        FPairsLeft(&pairsLeft),
+        FBoard(&board),
         FFloorCodesB(parent.FFloorCodesB) {}
   // Resets both sides' relation indexes and readies their queries for several threads, which
   // the run uses with threads to spare (FConcurrent). The two sides' models share nothing:
@@ -252,15 +324,16 @@ class TRelationRun {
   void ConcurrentFloorPairs(const std::vector<std::shared_ptr<TVPQCompareFloorItem>>& pairs);
 
   // The threads a pass over count elements may use: one unless the queries are safe from
-  // several threads and the list is long enough to split; the run's threads shared among the
-  // floor pairs still running beside this one.
+  // several threads and the list is long enough to split. Beside other floor pairs, the
+  // threads that come free take the chunks (FBoard).
   int PassThreads(std::size_t count) const;
   // A pass over count items in their order. prepare(i) works out what does not depend on the
   // relations made so far (candidate queries, geometric tests, ranking) and only reads;
   // commit(i, take) does the rest, take() answering prepare(i)'s value or raising its
   // failure. On one thread take() prepares on the spot, which is the plain loop; with threads
-  // to spare the values are prepared ahead, chunks side by side, and committed in order
-  // afterwards, so the relations come out as the plain loop makes them.
+  // to spare the values are prepared ahead, chunks side by side (beside other floor pairs, on
+  // this thread and on those with no pair left to start), and committed in order afterwards,
+  // so the relations come out as the plain loop makes them.
   template <class TValue, class TPrepare, class TCommit>
   void RunPass(std::size_t count, const TPrepare& prepare, const TCommit& commit) const;
   // Warms what the adapters make on first request, each by this thread, before a pass
@@ -336,8 +409,8 @@ class TRelationRun {
   std::unique_ptr<TORVACompareResultContainer> FResults;
   // Whether both containers' queries are safe from several threads at once.
   bool FConcurrent = false;
-  // The floor pairs not yet finished while pairs run side by side; nil otherwise.
-  const std::atomic<int>* FPairsLeft = nullptr;
+  // Where a pass offers its chunks while floor pairs run side by side; nil otherwise.
+  TPassBoard* FBoard = nullptr;
   std::shared_ptr<const std::unordered_map<std::int32_t, std::string>> FFloorCodesB;
   // The elements of failed floor pairs, with the failure; those still without a result at the
   // end of the run are the ones it answers.
@@ -346,9 +419,7 @@ class TRelationRun {
 
 int TRelationRun::PassThreads(std::size_t count) const {
   if (!FConcurrent || count < 2 * kRelationPassChunk) return 1;
-  const int threads = RunThreadCount();
-  const int beside = FPairsLeft ? std::clamp(FPairsLeft->load(), 1, threads) : 1;
-  return std::max(1, threads / beside);
+  return RunThreadCount();
 }
 
 template <class TValue, class TPrepare, class TCommit>
@@ -368,7 +439,7 @@ void TRelationRun::RunPass(std::size_t count, const TPrepare& prepare,
   std::vector<std::optional<TValue>> values(count);
   std::vector<std::exception_ptr> failures(count);
   const std::size_t chunks = (count + kRelationPassChunk - 1) / kRelationPassChunk;
-  ForEachTask(chunks, threads, [&](std::size_t chunk) {
+  auto prepareChunk = [&](std::size_t chunk) {
     const std::size_t end = std::min(count, (chunk + 1) * kRelationPassChunk);
     for (std::size_t i = chunk * kRelationPassChunk; i < end; ++i) {
       try {
@@ -377,7 +448,29 @@ void TRelationRun::RunPass(std::size_t count, const TPrepare& prepare,
         failures[i] = std::current_exception();
       }
     }
-  });
+  };
+  if (FBoard) {
+    // Beside other floor pairs: this thread works the chunks in turn while threads without
+    // a pair of their own take some; all are worked before the commits.
+    auto pass = std::make_shared<TPassBoard::TPass>();
+    pass->Chunks = chunks;
+    pass->Work = prepareChunk;
+    // However this ends, no chunk is left to a helper once the values are gone.
+    struct TFinish {
+      TPassBoard& Board;
+      TPassBoard::TPass& Pass;
+      ~TFinish() {
+        while (Board.RunOne(Pass)) {
+        }
+        Board.Finish(Pass);
+      }
+    } finish{*FBoard, *pass};
+    FBoard->Publish(pass);
+    while (FBoard->RunOne(*pass)) {
+    }
+  } else {
+    ForEachTask(chunks, threads, prepareChunk);
+  }
   for (std::size_t i = 0; i < count; ++i)
     commit(i, [&]() -> TValue& {
       if (failures[i]) std::rethrow_exception(failures[i]);
@@ -449,7 +542,6 @@ std::unique_ptr<TORVACompareResultContainer> TRelationRun::Run(
     ConcurrentFloorPairs(pairs);
   else
     for (const auto& pair : pairs) FloorPair(*pair);
-
   // Visited from the last result down; results made meanwhile are not visited, results merged
   // away meanwhile are skipped.
   std::vector<std::shared_ptr<IORVAPQCompareResult>> existing;
@@ -501,26 +593,43 @@ void TRelationRun::ConcurrentFloorPairs(
   std::vector<std::unique_ptr<TORVACompareResultContainer>> parts(pairs.size());
   const auto caller = std::this_thread::get_id();
   std::atomic<int> done{0};
-  std::atomic<int> left{static_cast<int>(pairs.size())};
+  // Pairs not yet finished, and the next one to start.
+  std::atomic<int> running{static_cast<int>(pairs.size())};
+  std::atomic<std::size_t> next{0};
+  TPassBoard board;
   std::mutex handOver;
   std::size_t joined = 0;
   StartProgress(static_cast<int>(pairs.size()));
-  ForEachTask(pairs.size(), [&](std::size_t i) {
-    TRelationRun task(*this, left);
-    task.FloorPair(*pairs[i]);
-    --left;
-    const int finished = ++done;
-    // The progress display belongs to the run's own thread.
-    if (FProgress && std::this_thread::get_id() == caller) FProgress->SetPosition(finished);
-    // A part's keys follow from the parts before it only: each joins as soon as those have,
-    // most of them while later pairs still run.
-    const std::lock_guard lock(handOver);
-    for (auto& element : task.FUnfinished) FUnfinished.push_back(std::move(element));
-    parts[i] = std::move(task.FResults);
-    for (; joined < parts.size() && parts[joined]; ++joined) {
-      FResults->Append(*parts[joined]);
-      parts[joined].reset();
+  // Each thread starts pairs in turn while any is left, then helps with the passes of those
+  // still running until all have finished.
+  const auto threads =
+      std::min<std::size_t>(static_cast<std::size_t>(RunThreadCount()), pairs.size());
+  ForEachTask(threads, [&](std::size_t) {
+    for (std::size_t i; (i = next++) < pairs.size();) {
+      // A pair counts as finished however it ends, or the helpers would wait for it forever.
+      struct TFinished {
+        std::atomic<int>& Running;
+        TPassBoard& Board;
+        ~TFinished() {
+          if (--Running == 0) Board.Notify();
+        }
+      } finished{running, board};
+      TRelationRun task(*this, board);
+      task.FloorPair(*pairs[i]);
+      const int count = ++done;
+      // The progress display belongs to the run's own thread.
+      if (FProgress && std::this_thread::get_id() == caller) FProgress->SetPosition(count);
+      // A part's keys follow from the parts before it only: each joins as soon as those have,
+      // most of them while later pairs still run.
+      const std::lock_guard lock(handOver);
+      for (auto& element : task.FUnfinished) FUnfinished.push_back(std::move(element));
+      parts[i] = std::move(task.FResults);
+      for (; joined < parts.size() && parts[joined]; ++joined) {
+        FResults->Append(*parts[joined]);
+        parts[joined].reset();
+      }
     }
+    board.Help(running);
   });
 }
 
@@ -567,7 +676,12 @@ void TRelationRun::SameKind(const TVPQCompareFloorItem& pair, const TPairLists& 
       [&](std::size_t i) {
         IORVAPQEdoAdapter& a = *items[i];
         TFound found;
-        TVPQAdapterList candidates = FB->GetCandidates(a);
+        // Only an element of a's own type can be of its kind (the pass leaves out the
+        // openings, the one family whose kinds span types): the others are not asked for.
+        const int typeA = a.GetElementTypeID();
+        TVPQAdapterList candidates = typeA >= 0 && typeA <= kMaxTypeInSet
+                                         ? FB->GetCandidatesOfTypes(a, {typeA})
+                                         : FB->GetCandidates(a);
         for (const auto& b : candidates)
           if (OnFloorsB(*b, floorsB) && a.IsMatch(b.get(), false)) found.Related.push_back(b);
         const int kind = a.GetShapeKind();

@@ -162,6 +162,51 @@ std::vector<THVNBoxTree3d::TPayload> THVNBoxTree3d::GetIntersectantData(const HV
   return r;
 }
 
+namespace {
+
+// HVNBox3d::Intersects(box, true, kTolerance) of a node's box, written out here with the
+// query's sums taken once (the same sums, so the same answers): a walk makes this test at
+// every node it visits.
+struct TMeets {
+  explicit TMeets(const HVNBox3d& box)
+      : Box(box),
+        MaxX(box.MaxX + kTolerance),
+        MaxY(box.MaxY + kTolerance),
+        MaxZ(box.MaxZ + kTolerance) {}
+  bool operator()(const HVNBox3d& b) const {
+    return b.MinX <= b.MaxX && b.MinY <= b.MaxY && b.MinZ <= b.MaxZ && b.MinX <= MaxX &&
+           Box.MinX <= b.MaxX + kTolerance && b.MinY <= MaxY && Box.MinY <= b.MaxY + kTolerance &&
+           b.MinZ <= MaxZ && Box.MinZ <= b.MaxZ + kTolerance;
+  }
+  const HVNBox3d& Box;
+  double MaxX, MaxY, MaxZ;
+};
+
+struct TWalkStack {
+  std::vector<int> Nodes;
+};
+
+}  // namespace
+
+void THVNBoxTree3d::CollectIntersectant(const HVNBox3d& box, std::vector<TPayload>& result) const {
+  LinkWaiting();
+  if (FRoot < 0 || box.IsEmpty()) return;
+  std::vector<int>& stack = detail::ThreadScratch<TWalkStack>().Nodes;
+  stack.assign(1, FRoot);
+  const TMeets meets(box);
+  while (!stack.empty()) {
+    const TNode& node = FNodes[stack.back()];
+    stack.pop_back();
+    if (!meets(node.Box)) continue;
+    if (node.IsLeaf()) {
+      result.push_back(node.Payload);
+      continue;
+    }
+    stack.push_back(node.Child1);
+    stack.push_back(node.Child2);
+  }
+}
+
 void THVNBoxTree3d::GetIntersectantData(const HVNBox3d& box, std::vector<TPayload>& result,
                                         bool inclusive) const {
   result.clear();
@@ -178,16 +223,7 @@ void THVNBoxTree3d::GetIntersectantData(const HVNBox3d& box, std::vector<TPayloa
   std::vector<int>& stack = lists.Stack;
   hits.clear();
   stack.assign(1, FRoot);
-  // HVNBox3d::Intersects(box, true, kTolerance) of a node's box, written out here with the
-  // query's sums taken once (the same sums, so the same answers): the walk makes this test
-  // at every node it visits.
-  const double maxX = box.MaxX + kTolerance, maxY = box.MaxY + kTolerance,
-               maxZ = box.MaxZ + kTolerance;
-  auto meets = [&](const HVNBox3d& b) {
-    return b.MinX <= b.MaxX && b.MinY <= b.MaxY && b.MinZ <= b.MaxZ && b.MinX <= maxX &&
-           box.MinX <= b.MaxX + kTolerance && b.MinY <= maxY && box.MinY <= b.MaxY + kTolerance &&
-           b.MinZ <= maxZ && box.MinZ <= b.MaxZ + kTolerance;
-  };
+  const TMeets meets(box);
   while (!stack.empty()) {
     int n = stack.back();
     stack.pop_back();

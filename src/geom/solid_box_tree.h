@@ -47,6 +47,10 @@ class THVNBoxTree3d {
   std::vector<TPayload> GetIntersectantData(const HVNBox3d& box, bool inclusive = true) const;
   void GetIntersectantData(const HVNBox3d& box, std::vector<TPayload>& result,
                            bool inclusive = true) const;
+  // The payloads of the entries whose boxes meet the box by the inclusive rule, appended to
+  // result in the walk's order, a payload once for each of its entries that meets it: for
+  // callers that order and merge what they keep themselves.
+  void CollectIntersectant(const HVNBox3d& box, std::vector<TPayload>& result) const;
 
   bool Sorted() const { return FSorted; }
   void SetSorted(bool sorted) { FSorted = sorted; }

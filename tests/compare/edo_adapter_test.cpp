@@ -414,5 +414,38 @@ TEST_F(EdoContainerOnSample, CandidatesReachAroundRoomsAndSortByFloor) {
   EXPECT_TRUE(container->GetCandidatesOnFloors(*wall, "1 2", {0}).empty());
 }
 
+TEST_F(EdoContainerOnSample, PreparedQueriesAnswerAsTheModelDoes) {
+  auto a = Project->GetEdoContainerA();
+  auto b = Project->GetEdoContainerB();
+  // Every element of both sides asks side B: around its box, for its own type, for three
+  // types on floors "1,2" and on floor "2" over all elevations, and for ribbon elements,
+  // which the sample has none of.
+  auto ask = [&] {
+    std::vector<std::vector<std::int32_t>> answers;
+    for (auto* side : {a.get(), b.get()})
+      for (int i = 0; i < side->Count(); ++i) {
+        auto e = side->GetItem(i);
+        for (const auto& list :
+             {b->GetCandidates(*e), b->GetCandidatesOfTypes(*e, {e->GetElementTypeID()}),
+              b->GetCandidatesOnFloors(*e, "1,2", {0, 19, 25}),
+              b->GetCandidatesOnFloors(*e, "2", {0, 19, 25}),
+              b->GetCandidatesOfTypes(*e, {8, 9})}) {
+          answers.emplace_back();
+          for (const auto& candidate : list) answers.back().push_back(candidate->GetEDOID());
+        }
+      }
+    return answers;
+  };
+  b->ResetRelationIndexes();
+  const auto unprepared = ask();
+  std::size_t found = 0;
+  for (const auto& answer : unprepared) found += answer.size();
+  EXPECT_GT(found, unprepared.size());
+  ASSERT_TRUE(b->PrepareConcurrentQueries());
+  EXPECT_EQ(ask(), unprepared);
+  b->EndConcurrentQueries();
+  EXPECT_EQ(ask(), unprepared);
+}
+
 }  // namespace
 }  // namespace vpq

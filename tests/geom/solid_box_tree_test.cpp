@@ -22,6 +22,16 @@ std::vector<TPayload> Scan(const std::vector<std::pair<HVNBox3d, TPayload>>& ent
   return r;
 }
 
+// What an unordered collection gives, sorted: a payload once for each matching entry.
+std::vector<TPayload> ScanEntries(const std::vector<std::pair<HVNBox3d, TPayload>>& entries,
+                                  const HVNBox3d& q) {
+  std::vector<TPayload> r;
+  for (const auto& [b, id] : entries)
+    if (b.Intersects(q, true)) r.push_back(id);
+  std::sort(r.begin(), r.end());
+  return r;
+}
+
 HVNBox3d RandomBox(std::mt19937& rng) {
   // Integer corners on a coarse grid make touching boxes common.
   std::uniform_int_distribution<int> c(0, 40), s(0, 6);
@@ -76,6 +86,13 @@ TEST(SolidBoxTree, AgreesWithABruteForceScanThroughEdits) {
           ASSERT_EQ(tree.GetIntersectantData(q, inclusive),
                     Scan(entries, q, inclusive, tree.Sorted()))
               << "seed " << seed << " step " << step;
+        // Collected: appended to what the list holds, every matching entry's payload.
+        std::vector<TPayload> collected{-7};
+        tree.CollectIntersectant(q, collected);
+        ASSERT_EQ(collected.front(), -7);
+        collected.erase(collected.begin());
+        std::sort(collected.begin(), collected.end());
+        ASSERT_EQ(collected, ScanEntries(entries, q)) << "seed " << seed << " step " << step;
       }
     }
     EXPECT_EQ(tree.Count(), static_cast<int>(entries.size()));

@@ -141,6 +141,11 @@ std::shared_ptr<IMXTList> TMXTEDOBoxTreeService::Query(const TMXTBox3d& box, boo
   return working;
 }
 
+void TMXTEDOBoxTreeService::CollectIds(const TMXTBox3d& box, std::vector<std::int64_t>& ids) const {
+  static_assert(std::is_same_v<geom::THVNBoxTree3d::TPayload, std::int64_t>);
+  FTree->CollectIntersectant(ToGeom(box), ids);
+}
+
 bool TMXTEDOBoxTreeService::GetSorted() const {
   return FTree->Sorted();
 }

@@ -93,6 +93,12 @@ class TMXTEDOBoxTreeService : public IMXTEDOBoxTreeService {
   void BeginBulkInsert(std::size_t expected) override;
   void EndBulkInsert() override;
 
+  // The ids whose boxes in the tree meet the box (the inclusive test a query makes), appended
+  // to ids in no fixed order, an id once for each of its boxes that meets it. Neither the
+  // cache nor the search count is touched: for several threads at once while nothing
+  // changes the tree and no bracket is open.
+  void CollectIds(const TMXTBox3d& box, std::vector<std::int64_t>& ids) const;
+
   int GetCacheDepth() const { return FCacheDepth; }
   // Cached query boxes (0 outside brackets).
   int GetCacheCount() const { return static_cast<int>(FQueryCache.size()); }
