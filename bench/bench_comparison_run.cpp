@@ -14,8 +14,9 @@
 // floor pairs one after another). Counters: elements of each side, rows made, and the process's
 // peak resident memory (MB) so far: run one sample alone (--benchmark_filter) to read its peak;
 // evaluateMs, the evaluation of the compared pairs (from the run's analysing text to its last
-// result). Everything runs under the heap policy the program sets at start (freed memory kept for
-// the next use); BENCH_DEFAULT_HEAP=1 measures with the C library's own.
+// result), and evaluateCpuMs, its CPU time of all threads. Everything runs under the heap policy
+// the program sets at start (freed memory kept for the next use); BENCH_DEFAULT_HEAP=1 measures
+// with the C library's own.
 
 #include <benchmark/benchmark.h>
 
@@ -78,12 +79,19 @@ TLargeComparison& Sample(int size, bool open) {
   return large;
 }
 
+double ProcessCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 // Times the evaluation of the pairs: it starts with the analysing text and counts its
-// results, the last one ending it.
+// results, the last one ending it. Besides the wall time, the CPU time of all threads.
 class TEvaluationTimer : public orva::IORVAProgressBarIntf {
  public:
   using TClock = std::chrono::steady_clock;
   double Milliseconds() const { return FTotal; }
+  double CpuMilliseconds() const { return FCpuTotal; }
   bool IsRunning() const override { return true; }
   void Start(int max) override {
     if (FAnalysing && FLast < 0) FLast = max - 1;
@@ -92,6 +100,7 @@ class TEvaluationTimer : public orva::IORVAProgressBarIntf {
   void SetPosition(int position) override {
     if (!FAnalysing || FLast < 0 || position != FLast) return;
     FTotal += std::chrono::duration<double, std::milli>(TClock::now() - FStart).count();
+    FCpuTotal += ProcessCpuMs() - FCpuStart;
     FAnalysing = false;
   }
   void Step() override {}
@@ -100,6 +109,7 @@ class TEvaluationTimer : public orva::IORVAProgressBarIntf {
     FAnalysing = true;
     FLast = -1;
     FStart = TClock::now();
+    FCpuStart = ProcessCpuMs();
   }
 
  private:
@@ -107,6 +117,8 @@ class TEvaluationTimer : public orva::IORVAProgressBarIntf {
   int FLast = -1;
   TClock::time_point FStart;
   double FTotal = 0;
+  double FCpuStart = 0;
+  double FCpuTotal = 0;
 };
 
 void Counters(benchmark::State& state, vpq::TVPQProject& project) {
@@ -133,6 +145,8 @@ void BM_ComparisonRun(benchmark::State& state) {
   }
   Counters(state, *sample.Project);
   state.counters["evaluateMs"] = timer.Milliseconds() / static_cast<double>(state.iterations());
+  state.counters["evaluateCpuMs"] =
+      timer.CpuMilliseconds() / static_cast<double>(state.iterations());
   vpq::SetRunThreadCount(vpq::kDefaultRunThreadCount);
 }
 BENCHMARK(BM_ComparisonRun)
@@ -152,12 +166,6 @@ struct TPhaseTimes {
   double Wall[kPhases] = {};
   double Cpu[kPhases] = {};
 };
-
-double ProcessCpuMs() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
 
 // Times one phase into the sums from its construction to Stop.
 class TPhaseClock {
@@ -235,6 +243,7 @@ void BM_ComparisonEndToEnd(benchmark::State& state) {
   // Not in the timed total: what a user waits for when the comparison window closes.
   state.counters["closeMs"] = close / n;
   state.counters["evaluateMs"] = timer.Milliseconds() / n;
+  state.counters["evaluateCpuMs"] = timer.CpuMilliseconds() / n;
   vpq::SetRunThreadCount(vpq::kDefaultRunThreadCount);
 }
 BENCHMARK(BM_ComparisonEndToEnd)

@@ -297,7 +297,8 @@ std::int32_t TVPQEdoAdapter::GetFloorID() const {
 }
 
 std::string TVPQEdoAdapter::GetFloorCode() const {
-  return FloorField(FEDO, "Code");
+  // Asked for every compared pair: as StdFloorCount.
+  return FContainer ? FContainer->FloorCodeOf(FEDO) : FloorField(FEDO, "Code");
 }
 
 std::string TVPQEdoAdapter::GetFloorDescription() const {
@@ -331,7 +332,8 @@ std::int32_t TVPQEdoAdapter::StdFloorCount() const {
 }
 
 std::int32_t TVPQEdoAdapter::GetStartFloorNo() const {
-  const std::int32_t number = StoredStartFloorNo(FEDO);
+  const std::int32_t number =
+      FContainer ? FContainer->StartFloorNoOf(FEDO) : StoredStartFloorNo(FEDO);
   return number == 0 ? kNoStartFloorNo : number;
 }
 

@@ -180,6 +180,9 @@ class TVPQEdoContainer : public IORVAPQEdoContainer {
   // The standard floor count of the element's floor (-1 where the floor stores none), as the
   // run's start read it; read from the floor's record for a floor it did not see.
   std::int32_t StdFloorCountOf(const mxt::TMXTElementDrawObj* edo) const;
+  // The same for the floor's code and its start floor number as stored.
+  std::string FloorCodeOf(const mxt::TMXTElementDrawObj* edo) const;
+  std::int32_t StartFloorNoOf(const mxt::TMXTElementDrawObj* edo) const;
   mxt::TMXT2008Project4VPQ& GetProject() const { return FProject; }
 
  private:
@@ -198,10 +201,8 @@ class TVPQEdoContainer : public IORVAPQEdoContainer {
     std::int32_t StdFloorCount = -1;  // -1: none stored
   };
   void ReadFloorFacts();
-  std::string FloorCodeOf(const mxt::TMXTElementDrawObj* edo) const;
   // Fills FQueryEntries from the elements the preparing walk found.
   void ReadQueryEntries(const std::vector<mxt::TMXTElementDrawObj*>& elements);
-  std::int32_t StartFloorNoOf(const mxt::TMXTElementDrawObj* edo) const;
 
   mxt::TMXT2008Project4VPQ& FProject;
   mxt::TMXTEDOContainer& FElements;

@@ -594,6 +594,18 @@ void TVPQEDOCompareResult::MakeItemTexts(TEvaluation& run) const {
   run.HasItemTexts = true;
 }
 
+void TVPQEDOCompareResult::MakeFloor(TEvaluation& run) const {
+  if (run.HasFloor) return;
+  const TFloorValues floor = FloorValues(!run.Pending);
+  run.FloorID = floor.Info.ID;
+  run.FloorOrder = floor.Info.Order;
+  run.FloorKey = run.Analyzer.SharedText(floor.Key);
+  run.FloorTextA = run.Analyzer.SharedText(floor.Info.TextA);
+  run.FloorTextB = run.Analyzer.SharedText(floor.Info.TextB);
+  GetStartFloorNumbers(run.StartA, run.StartB);
+  run.HasFloor = true;
+}
+
 void TVPQEDOCompareResult::FillEDORecords(TEvaluation& run, bool isBill, bool allSameQtyExpr) {
   auto a = ItemA(), b = ItemB();
   const std::span<TVPQEDOCompareQtyRecord> records = run.Analyzer.BuildQtyCompareRows(
@@ -607,9 +619,8 @@ void TVPQEDOCompareResult::FillEDORecords(TEvaluation& run, bool isBill, bool al
   auto reference = ReferenceAdapter(isAudit);
   // Kept rows are numbered when they are handed over, in the results' order.
   const std::int32_t dataID = run.Pending ? 0 : FPool->NextGroupID();
-  const TFloorValues floor = FloorValues(!run.Pending);
-  std::int32_t startA = 0, startB = 0;
-  GetStartFloorNumbers(startA, startB);
+  MakeFloor(run);
+  const std::int32_t startA = run.StartA, startB = run.StartB;
   MakePairTexts(run);
   const TVPQRowText &textIdsA = run.IdsA, &textIdsB = run.IdsB;
   const std::string edoKey = TVPQKeyGenerator::EDOKey(textIdsA, textIdsB, isBill);
@@ -626,9 +637,8 @@ void TVPQEDOCompareResult::FillEDORecords(TEvaluation& run, bool isBill, bool al
   const TVPQRowText &captionA = run.CaptionA, &captionB = run.CaptionB;
   const TVPQRowText& reasonText = run.Analyzer.SharedText(reason);
   const TVPQRowText key(edoKey);
-  const TVPQRowText& floorKey = run.Analyzer.SharedText(floor.Key);
-  const TVPQRowText& floorTextA = run.Analyzer.SharedText(floor.Info.TextA);
-  const TVPQRowText& floorTextB = run.Analyzer.SharedText(floor.Info.TextB);
+  const TVPQRowText &floorKey = run.FloorKey, &floorTextA = run.FloorTextA,
+                    &floorTextB = run.FloorTextB;
   for (auto& r : records) {
     r.AuditQty = base::FRound(r.AuditQty, 4);
     r.SubmittedQty = base::FRound(r.SubmittedQty, 4);
@@ -638,8 +648,8 @@ void TVPQEDOCompareResult::FillEDORecords(TEvaluation& run, bool isBill, bool al
     r.Field15 = false;
     r.IsOpening = (type >= 4 && type <= 9) || type == 24;
     r.FloorKey = floorKey;
-    r.FloorID = floor.Info.ID;
-    r.FloorOrder = floor.Info.Order;
+    r.FloorID = run.FloorID;
+    r.FloorOrder = run.FloorOrder;
     r.FloorTextA = floorTextA;
     r.FloorTextB = floorTextB;
     r.SortNoA = startA;
@@ -684,9 +694,6 @@ void TVPQEDOCompareResult::FinishRows(TEvaluation& run, bool isBill, TVPQDynArra
   const std::string reason = ReasonOf(run, AnyDiffers<TRow>(rows));
   bool isAudit = true;
   auto reference = ReferenceAdapter(isAudit);
-  const TFloorValues floor = FloorValues(!run.Pending);
-  std::int32_t startA = 0, startB = 0;
-  GetStartFloorNumbers(startA, startB);
   const TVPQRowText &idsA = run.IdsA, &idsB = run.IdsB;
   const std::string elementIDsA = ElementIDsText(a.get()), elementIDsB = ElementIDsText(b.get());
   TVPQDynArrayWapper& target =
@@ -697,8 +704,17 @@ void TVPQEDOCompareResult::FinishRows(TEvaluation& run, bool isBill, TVPQDynArra
   const std::int32_t type = reference ? reference->GetElementTypeID() : -1;
   TVPQRowText namesA, namesB, displayA, displayB, textElementIDsA, textElementIDsB, reasonText;
   TVPQRowText floorKey, floorTextA, floorTextB;
+  std::int32_t floorID = -1, floorOrder = -1, startA = 0, startB = 0;
   if (rows.GetCount() > 0) {
     MakePairTexts(run);
+    MakeFloor(run);
+    floorID = run.FloorID;
+    floorOrder = run.FloorOrder;
+    startA = run.StartA;
+    startB = run.StartB;
+    floorKey = run.FloorKey;
+    floorTextA = run.FloorTextA;
+    floorTextB = run.FloorTextB;
     namesA = ElementNamesText(a.get());
     displayA = DisplayTexts(a.get());
     namesB = ElementNamesText(b.get());
@@ -706,9 +722,6 @@ void TVPQEDOCompareResult::FinishRows(TEvaluation& run, bool isBill, TVPQDynArra
     textElementIDsA = elementIDsA;
     textElementIDsB = elementIDsB;
     reasonText = analyzer.SharedText(reason);
-    floorKey = analyzer.SharedText(floor.Key);
-    floorTextA = analyzer.SharedText(floor.Info.TextA);
-    floorTextB = analyzer.SharedText(floor.Info.TextB);
   }
   THandOver<TRow> handOver(rows);
   // One for the pair: it reads the pair's work rows once for all of its rows.
@@ -716,8 +729,8 @@ void TVPQEDOCompareResult::FinishRows(TEvaluation& run, bool isBill, TVPQDynArra
   for (std::int32_t i = 0; i < rows.GetCount(); ++i) {
     TRow& r = *rows.template Item<TRow>(i);
     r.FloorKey = floorKey;
-    r.FloorID = floor.Info.ID;
-    r.FloorOrder = floor.Info.Order;
+    r.FloorID = floorID;
+    r.FloorOrder = floorOrder;
     r.FloorTextA = floorTextA;
     r.FloorTextB = floorTextB;
     r.SortNoA = startA;

@@ -93,9 +93,16 @@ class TVPQEDOCompareResult : public TORVACompareResult {
     // of the pair share them.
     bool HasItemTexts = false;
     TVPQRowText NameA, NameB, CaptionA, CaptionB;
+    // The pair's floor and the start floor numbers of its sides, worked out at first use:
+    // every work and quantity row of the pair carries them, and each is a model look-up.
+    bool HasFloor = false;
+    std::int32_t FloorID = -1, FloorOrder = -1;
+    TVPQRowText FloorKey, FloorTextA, FloorTextB;
+    std::int32_t StartA = 0, StartB = 0;
   };
   void MakePairTexts(TEvaluation& run) const;
   void MakeItemTexts(TEvaluation& run) const;
+  void MakeFloor(TEvaluation& run) const;
   void Evaluate(TEvaluation& run);
   // Hands what an evaluation kept to the pool: work rows, then groups numbered in order.
   void HandOver(TPending& pending);
