@@ -451,14 +451,22 @@ namespace MXTElementSectionBuilder {
 
 TMXTSectionBuildReport BuildAllSections(const TMXTZEBDataSource& dataSource) {
   if (!dataSource.Model) return {};
-  std::lock_guard lock(gBuilderLock);
-  if (!gBuilder) {
-    auto schema = dataSource.Model->FindTable(kSchemaTable);
-    if (!schema && dataSource.SysInfoModel)
-      schema = dataSource.SysInfoModel->FindTable(kSchemaTable);
-    SharedBuilder(schema);
+  std::shared_ptr<zeb::IZEBTable> schema;
+  {
+    std::lock_guard lock(gBuilderLock);
+    if (!gBuilder) {
+      schema = dataSource.Model->FindTable(kSchemaTable);
+      if (!schema && dataSource.SysInfoModel)
+        schema = dataSource.SysInfoModel->FindTable(kSchemaTable);
+      SharedBuilder(schema);
+    }
+    schema = gBuilder->GetSchema();
   }
-  return gBuilder->BuildModelSections(*dataSource.Model);
+  // A model's sections are built from its own rows into its own rows, reading the shared
+  // schema only: two sides opening side by side build theirs at once, each with a builder of
+  // its own, instead of one waiting for the other's whole build.
+  TMXTElementSectionBuilder builder(std::move(schema));
+  return builder.BuildModelSections(*dataSource.Model);
 }
 
 void RefreshElementSection(const TRecordPtr& elementRecord) {
