@@ -37,6 +37,8 @@ class TAst {
  public:
   virtual ~TAst() = default;
   virtual IXIRNode& Face() = 0;
+  // The face of an identifier node; nil for every other node.
+  virtual IXIRIdentifierNode* IdentifierFace() { return nullptr; }
 
   int FKind = 0;
   std::string FText;  // name, operator or function name as written, constant source

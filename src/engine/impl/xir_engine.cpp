@@ -131,7 +131,10 @@ class TXIRParser : public IXIRParser, private TRunner {
 
  private:
   void GetValue(TAst& ident, IXIRData& value) override {
-    if (FOnValue) FOnValue(dynamic_cast<IXIRIdentifierNode&>(ident.Face()), value);
+    if (!FOnValue) return;
+    // Asked for every name at every evaluation: an identifier node names its face itself.
+    IXIRIdentifierNode* node = ident.IdentifierFace();
+    FOnValue(node ? *node : dynamic_cast<IXIRIdentifierNode&>(ident.Face()), value);
   }
   static void Walk(TAst& node, const std::function<void(IXIRNode&)>& visitor) {
     visitor(node.Face());

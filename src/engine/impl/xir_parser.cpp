@@ -80,6 +80,7 @@ class TConstNode : public TFace<IXIRConstantNode> {
 
 class TIdentNode : public TFace<IXIRIdentifierNode> {
  public:
+  IXIRIdentifierNode* IdentifierFace() override { return this; }
   const std::string& Name() const override { return FText; }
   int Code() const override { return FCode; }
   void SetCode(int code) override { FCode = code; }

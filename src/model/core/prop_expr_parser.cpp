@@ -35,10 +35,27 @@ zeb::IXIRParser& TPropExprParserManager::Compile(TParsers& parsers, const std::s
   return *stored;
 }
 
-zeb::IXIRParser& TPropExprParserManager::GetEvalParser(const std::string& text) {
-  return Compile(FEvalParsers, text, [this](zeb::IXIRIdentifierNode& node, int& dataType) {
+std::shared_ptr<zeb::IXIRParser> TPropExprParserManager::CompileForEvaluation(
+    const std::string& text) {
+  auto parser = Engine().CreateParser();
+  zeb::TXIRCompileOptions options;
+  options.OnType = [this](zeb::IXIRIdentifierNode& node, int& dataType) {
     if (FTypeCallback) FTypeCallback(node, dataType);
-  });
+  };
+  parser->Compile(text, options);
+  // Names are answered for whichever evaluation runs: set once, not at every evaluation.
+  parser->SetValueCallback(
+      [this](zeb::IXIRIdentifierNode& node, zeb::IXIRData& data) { SupplyValue(node, data); });
+  return parser;
+}
+
+void TPropExprParserManager::SupplyValue(zeb::IXIRIdentifierNode& node, zeb::IXIRData& data) {
+  if (!FFrame) return;  // no evaluation of ours asks: the name stays without a value
+  TFrame& frame = *FFrame;
+  FCurrentEDO = frame.EDO;
+  FPoint = frame.Point;
+  if (FValueCallback) FValueCallback(node, data);
+  if (data.GetIsNull() && frame.Unset.empty()) frame.Unset = node.Name();
 }
 
 zeb::IXIRParser& TPropExprParserManager::GetCheckParser(const std::string& text) {
@@ -105,51 +122,43 @@ void TPropExprParserManager::Evaluate(const std::string& text, double& value) {
   // A name's value may need the elevations of other elements, evaluated through this manager
   // meanwhile: every name is asked for this evaluation's element and point, and a text that is
   // being evaluated already gets a parser of its own.
-  const bool nested = FEvaluating.contains(text);
+  auto cached = FEvalParsers.find(text);
   std::shared_ptr<zeb::IXIRParser> own;
+  TEvalParser* entry = nullptr;
   zeb::IXIRParser* parser = nullptr;
-  if (nested) {
-    TParsers single;
-    parser = &Compile(single, text, [this](zeb::IXIRIdentifierNode& node, int& dataType) {
-      if (FTypeCallback) FTypeCallback(node, dataType);
-    });
-    own = single.begin()->second;
+  if (cached != FEvalParsers.end() && cached->second.Busy) {
+    own = CompileForEvaluation(text);
+    parser = own.get();
   } else {
-    parser = &GetEvalParser(text);
+    if (cached == FEvalParsers.end())
+      cached = FEvalParsers.emplace(text, TEvalParser{CompileForEvaluation(text)}).first;
+    entry = &cached->second;
+    parser = entry->Parser.get();
   }
   if (FCheckBeforeEvaluate && !CheckNames(text)) return;
-  TMXTElementDrawObj* const edo = FCurrentEDO;
-  const geom::THVNVector2d point = FPoint;
+  TFrame frame{FCurrentEDO, FPoint, {}};
   struct TScope {
     TPropExprParserManager& Manager;
-    const std::string& Text;
-    bool Nested;
-    zeb::IXIRParser& Parser;
-    TMXTElementDrawObj* EDO;
-    geom::THVNVector2d Point;
+    const TFrame& Frame;
+    TFrame* Outer;
+    TEvalParser* Entry;
     ~TScope() {
-      Parser.SetValueCallback(nullptr);
-      if (!Nested) Manager.FEvaluating.erase(Text);
-      Manager.FCurrentEDO = EDO;
-      Manager.FPoint = Point;
+      if (Entry) Entry->Busy = false;
+      Manager.FFrame = Outer;
+      Manager.FCurrentEDO = Frame.EDO;
+      Manager.FPoint = Frame.Point;
     }
-  } scope{*this, text, nested, *parser, edo, point};
-  if (!nested) FEvaluating.insert(text);
-  std::string unset;
-  parser->SetValueCallback(
-      [this, &unset, edo, point](zeb::IXIRIdentifierNode& node, zeb::IXIRData& data) {
-        FCurrentEDO = edo;
-        FPoint = point;
-        if (FValueCallback) FValueCallback(node, data);
-        if (data.GetIsNull() && unset.empty()) unset = node.Name();
-      });
+  } scope{*this, frame, FFrame, entry};
+  if (entry) entry->Busy = true;
+  FFrame = &frame;
   parser->Evaluate();
   auto result = parser->Result();
   // The engine reads a missing value as null, which arithmetic passes on; an elevation of 0
   // would silently misplace the element.
-  if (!unset.empty() || !result || result->GetIsNull())
-    MXTException::RaiseMXTError(
-        base::Format("标高表达式[%s]中的[%s]无法取值", {text, unset.empty() ? text : unset}), -1);
+  if (!frame.Unset.empty() || !result || result->GetIsNull())
+    MXTException::RaiseMXTError(base::Format("标高表达式[%s]中的[%s]无法取值",
+                                             {text, frame.Unset.empty() ? text : frame.Unset}),
+                                -1);
   value = result->GetAsFloat() * 1000;
 }
 

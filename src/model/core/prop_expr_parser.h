@@ -13,7 +13,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/xir.h"
@@ -77,7 +76,22 @@ class TPropExprParserManager : public IPropExprParserManager {
 
  private:
   using TParsers = std::unordered_map<std::string, std::shared_ptr<zeb::IXIRParser>>;
-  zeb::IXIRParser& GetEvalParser(const std::string& text);
+  // A text compiled for evaluation, and whether an evaluation of it is running (a name's value
+  // may evaluate the same text for another element meanwhile: that one gets a parser of its
+  // own).
+  struct TEvalParser {
+    std::shared_ptr<zeb::IXIRParser> Parser;
+    bool Busy = false;
+  };
+  // The element and point of the innermost running evaluation, which every name it asks for
+  // is asked for, and the first name that got no value.
+  struct TFrame {
+    TMXTElementDrawObj* EDO;
+    geom::THVNVector2d Point;
+    std::string Unset;
+  };
+  std::shared_ptr<zeb::IXIRParser> CompileForEvaluation(const std::string& text);
+  void SupplyValue(zeb::IXIRIdentifierNode& node, zeb::IXIRData& data);
   zeb::IXIRParser& GetCheckParser(const std::string& text);
   zeb::IXIRParser& Compile(TParsers& parsers, const std::string& text,
                            const zeb::TXIRTypeCallback& onType);
@@ -87,7 +101,7 @@ class TPropExprParserManager : public IPropExprParserManager {
   zeb::IXIREngine& Engine();
 
   TParsers FCheckParsers;
-  TParsers FEvalParsers;
+  std::unordered_map<std::string, TEvalParser> FEvalParsers;
   zeb::TXIRTypeCallback FTypeCallback;
   zeb::TXIRValueCallback FValueCallback;
   TMXTElementDrawObj* FCurrentEDO = nullptr;
@@ -96,8 +110,7 @@ class TPropExprParserManager : public IPropExprParserManager {
   std::vector<std::string> FNames;
   bool FNameCheckResult = false;
   std::shared_ptr<zeb::IXIREngine> FEngine;
-  // Texts being evaluated (an evaluation may evaluate others meanwhile).
-  std::unordered_set<std::string> FEvaluating;
+  TFrame* FFrame = nullptr;
 };
 
 namespace MXTPropExprParser {

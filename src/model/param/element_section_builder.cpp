@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <numbers>
@@ -90,9 +91,20 @@ geom::THVNPolygon2d Circle(double radius) {
 // user object goes with the row when the row is deleted (by a command or its undo), while a
 // shape of the deleted element may still point at the section until its container lets the
 // element go; the close frees what its deleted rows left here.
+// Kept in shards by the section's address: two models building their sections side by side
+// would otherwise wait on one lock at every section.
 struct TAttachedSections {
-  std::mutex Lock;
-  std::unordered_map<const TMXTMultiPolygon2dEx*, const zeb::IZEBTable*> Tables;
+  struct TShard {
+    std::mutex Lock;
+    std::unordered_map<const TMXTMultiPolygon2dEx*, const zeb::IZEBTable*> Tables;
+  };
+  static constexpr int kShardBits = 4;
+  std::array<TShard, 1u << kShardBits> Shards;
+
+  TShard& Of(const TMXTMultiPolygon2dEx* section) {
+    const auto at = reinterpret_cast<std::uintptr_t>(section) * 0x9E3779B97F4A7C15ull;
+    return Shards[at >> (64 - kShardBits)];
+  }
 };
 
 TAttachedSections& AttachedSections() {
@@ -114,9 +126,9 @@ void Attach(zeb::IZEBRecord& elementRecord, std::unique_ptr<TMultiPolygon> polyg
   auto section = std::make_unique<TMXTMultiPolygon2dEx>(std::move(polygon), point);
   section->SetName(std::move(name));
   {
-    auto& attached = AttachedSections();
-    std::lock_guard lock(attached.Lock);
-    attached.Tables.emplace(section.get(), elementRecord.Table().get());
+    auto& shard = AttachedSections().Of(section.get());
+    std::lock_guard lock(shard.Lock);
+    shard.Tables.emplace(section.get(), elementRecord.Table().get());
   }
   elementRecord.SetUserObject(section.release());
 }
@@ -451,14 +463,22 @@ namespace MXTElementSectionBuilder {
 
 TMXTSectionBuildReport BuildAllSections(const TMXTZEBDataSource& dataSource) {
   if (!dataSource.Model) return {};
-  std::lock_guard lock(gBuilderLock);
-  if (!gBuilder) {
-    auto schema = dataSource.Model->FindTable(kSchemaTable);
-    if (!schema && dataSource.SysInfoModel)
-      schema = dataSource.SysInfoModel->FindTable(kSchemaTable);
-    SharedBuilder(schema);
+  std::shared_ptr<zeb::IZEBTable> schema;
+  {
+    std::lock_guard lock(gBuilderLock);
+    if (!gBuilder) {
+      schema = dataSource.Model->FindTable(kSchemaTable);
+      if (!schema && dataSource.SysInfoModel)
+        schema = dataSource.SysInfoModel->FindTable(kSchemaTable);
+      SharedBuilder(schema);
+    }
+    schema = gBuilder->GetSchema();
   }
-  return gBuilder->BuildModelSections(*dataSource.Model);
+  // A model's sections are built from its own rows into its own rows, reading the shared
+  // schema only: two sides opening side by side build theirs at once, each with a builder of
+  // its own, instead of one waiting for the other's whole build.
+  TMXTElementSectionBuilder builder(std::move(schema));
+  return builder.BuildModelSections(*dataSource.Model);
 }
 
 void RefreshElementSection(const TRecordPtr& elementRecord) {
@@ -476,13 +496,12 @@ void FreeSections(const TMXTZEBDataSource& dataSource) {
     for (int i = 0; i < elements->Count(); ++i) FreeSection(*elements->Item(i));
     // Those of the rows deleted since they were built.
     std::vector<const TMXTMultiPolygon2dEx*> orphans;
-    {
-      auto& attached = AttachedSections();
-      std::lock_guard lock(attached.Lock);
-      for (auto it = attached.Tables.begin(); it != attached.Tables.end();) {
+    for (auto& shard : AttachedSections().Shards) {
+      std::lock_guard lock(shard.Lock);
+      for (auto it = shard.Tables.begin(); it != shard.Tables.end();) {
         if (it->second == elements.get()) {
           orphans.push_back(it->first);
-          it = attached.Tables.erase(it);
+          it = shard.Tables.erase(it);
         } else {
           ++it;
         }
@@ -503,9 +522,9 @@ void FreeSection(zeb::IZEBRecord& elementRecord) {
       TMXTMultiPolygon2dEx::IsSectionObject(elementRecord.UserObject());
   if (!section) return;
   {
-    auto& attached = AttachedSections();
-    std::lock_guard lock(attached.Lock);
-    attached.Tables.erase(section);
+    auto& shard = AttachedSections().Of(section);
+    std::lock_guard lock(shard.Lock);
+    shard.Tables.erase(section);
   }
   delete section;
   elementRecord.SetUserObject(nullptr);

@@ -86,8 +86,9 @@ class TMXTElementSectionBuilder {
 namespace MXTElementSectionBuilder {
 
 // Makes the shared builder when there is none (from the model's "ElementSectionFieldSchema",
-// else the data source's system model's) and builds every section of the model. An element
-// whose section fails is reported and the build goes on.
+// else the data source's system model's) and builds every section of the model with its
+// schema; two models may build theirs at once. An element whose section fails is reported and
+// the build goes on.
 TMXTSectionBuildReport BuildAllSections(const TMXTZEBDataSource& dataSource);
 // Makes the shared builder when there is none (from SysInfo.ZEB of the system model
 // manager) and rebuilds the row's section.

@@ -5,6 +5,7 @@
 #include "base/dialogs.h"
 #include "base/stream.h"
 #include "model/core/common_utils.h"
+#include "model/core/update_able_object.h"
 #include "takeoff_fixture.h"
 
 namespace mxt::test {
@@ -157,6 +158,42 @@ TEST_F(PropValuesTest, SharedGetterTableIsCopiedBeforeALaterRegistration) {
   EXPECT_EQ(table->size(), 1u);
   EXPECT_EQ(first->GetFloat("Thickness"), 240.0);
   EXPECT_EQ(first->GetFloat("TopElev"), 3.0);
+}
+
+// A class's getter reads its elements wherever their updatable part lies in them, and reads 0
+// from any other object, whatever order the objects come in.
+TEST(ClassGetter, ReadsOnlyObjectsOfItsClassInAnyOrder) {
+  struct TTag {
+    virtual ~TTag() = default;
+    int Tag = 0;
+  };
+  struct TBase : TTag, TMXTUpdateAbleObject {  // the updatable part is not at the start
+    explicit TBase(double value) : Value(value) {}
+    double Get() const { return Value; }
+    double Value;
+  };
+  struct TDerived : TBase {
+    TDerived() : TBase(2) {}
+  };
+  struct TLead {
+    virtual ~TLead() = default;
+    long Lead = 0;
+  };
+  struct TShifted : TLead, TBase {  // the base part further in again
+    TShifted() : TBase(3) {}
+  };
+  struct TUnrelated : TMXTUpdateAbleObject {};
+  TBase base(1);
+  TDerived derived;
+  TShifted shifted;
+  TUnrelated unrelated;
+  const TPropFloatGetter getter = FloatGetterOf(&TBase::Get);
+  const std::vector<std::pair<TMXTUpdateAbleObject*, double>> reads{
+      {&base, 1},      {&base, 1},      {&derived, 2}, {&shifted, 3}, {&shifted, 3},
+      {&unrelated, 0}, {&unrelated, 0}, {&derived, 2}, {&base, 1},    {&unrelated, 0},
+      {&shifted, 3},   {nullptr, 0},    {&base, 1}};
+  for (std::size_t i = 0; i < reads.size(); ++i)
+    EXPECT_EQ(getter(reads[i].first), reads[i].second) << "read " << i;
 }
 
 TEST_F(PropValuesTest, NewElementTakesPrivateValuesFromTheElementAndWritesTheBlob) {

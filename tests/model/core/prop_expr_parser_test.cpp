@@ -72,6 +72,65 @@ TEST_F(ParserManagerTest, ATextIsCompiledOncePerTypeCallback) {
   EXPECT_EQ(value, 4000);
 }
 
+// A text is compiled once and evaluated again and again: each evaluation takes the values its
+// names have at that moment for its own element, and a text that fails fails alike each time.
+TEST_F(ParserManagerTest, ACompiledTextIsEvaluatedAfreshEachTime) {
+  // Two elements, only handed to the value callback (never read through).
+  char places[2];
+  auto* first = reinterpret_cast<TMXTElementDrawObj*>(&places[0]);
+  auto* second = reinterpret_cast<TMXTElementDrawObj*>(&places[1]);
+  Manager.SetValueCallback([&](zeb::IXIRIdentifierNode& node, zeb::IXIRData& value) {
+    auto found = Values.find(node.Name());
+    if (found != Values.end())
+      value.SetAsFloat(found->second + (Manager.GetCurrentEDO() == second ? 10 : 0));
+  });
+  struct TCase {
+    TMXTElementDrawObj* EDO;
+    const char* Text;
+    double FloorBottom;  // 层底标高 meanwhile
+    double Expected;     // the value, or the value left alone when Error is set
+    const char* Error;
+  };
+  const char* const unset = "标高表达式[梁底标高+0.5]中的[梁底标高]无法取值";
+  const std::vector<TCase> cases{{first, "层底标高+0.5", 3, 3500, nullptr},
+                                 {second, "层底标高+0.5", 3, 13500, nullptr},
+                                 {first, "层底标高+0.5", 4, 4500, nullptr},
+                                 {first, "梁底标高+0.5", 4, -1, unset},
+                                 {second, "梁底标高+0.5", 4, -1, unset},
+                                 {second, "层底标高+0.5", 2.5, 13000, nullptr},
+                                 {first, "(层底标高+层顶标高)/2", 0, 3000, nullptr},
+                                 {second, "(层底标高+层顶标高)/2", 0, 13000, nullptr}};
+  for (const auto& c : cases) {
+    Values["层底标高"] = c.FloorBottom;
+    Manager.SetCurrentEDO(c.EDO);
+    double value = -1;
+    std::string error;
+    try {
+      Manager.Evaluate(c.Text, value);
+    } catch (const EMXTException& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(value, c.Expected) << c.Text;
+    EXPECT_EQ(error, c.Error ? c.Error : "") << c.Text;
+    EXPECT_EQ(Manager.GetCurrentEDO(), c.EDO) << c.Text;
+  }
+  // Three texts, each compiled once (a failed evaluation leaves its text's parser reusable).
+  EXPECT_EQ(TypeQueries, 1 + 1 + 2);
+  // A text that does not compile raises at every evaluation.
+  std::string messages[2];
+  for (auto& message : messages) {
+    double value = 8;
+    try {
+      Manager.Evaluate("层底标高+", value);
+    } catch (const base::Exception& e) {
+      message = e.what();
+    }
+    EXPECT_EQ(value, 8);
+  }
+  EXPECT_FALSE(messages[0].empty());
+  EXPECT_EQ(messages[0], messages[1]);
+}
+
 TEST_F(ParserManagerTest, ANameWithoutValueRaisesInsteadOfCountingZero) {
   double value = 5;
   EXPECT_THROW(Manager.Evaluate("梁底标高+0.5", value), EMXTException);

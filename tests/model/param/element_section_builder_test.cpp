@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 #include "base/stream.h"
 #include "engine/record_list.h"
@@ -144,6 +145,38 @@ TEST_F(SectionBuild, TheCloseFreesSectionsOfDeletedRowsAndOnlyItsOwn) {
   EXPECT_NE(TMXTMultiPolygon2dEx::IsSectionObject(besideSection), nullptr);
   FreeSections(other);
   EXPECT_EQ(TMXTMultiPolygon2dEx::IsSectionObject(besideSection), nullptr);
+}
+
+// Two projects opening side by side build their sections at the same time: each model gets
+// the sections of its own rows, as when they open one after the other.
+TEST_F(SectionBuild, TwoModelsBuildTheirSectionsAtOnce) {
+  constexpr int kCount = 300;
+  auto otherModel = SectionModel();
+  TMXTZEBDataSource other;
+  other.Model = otherModel;
+  std::vector<TElementRows> mine, theirs;
+  for (int i = 1; i <= kCount; ++i) {
+    mine.push_back(AddSectionElement(
+        *Model, i, 25, "KZ" + std::to_string(i),
+        {{"SectionTypeID", 0}, {"SectionWidth", 100 + i}, {"SectionHeight", 200}}));
+    theirs.push_back(AddSectionElement(*otherModel, i, 25, "KZ" + std::to_string(i),
+                                       {{"SectionTypeID", 1}, {"SectionWidth", 1000 + i}}));
+  }
+  TMXTSectionBuildReport reports[2];
+  std::thread beside([&] { reports[1] = BuildAllSections(other); });
+  reports[0] = BuildAllSections(Source);
+  beside.join();
+  EXPECT_TRUE(reports[0].empty());
+  EXPECT_TRUE(reports[1].empty());
+  for (int i = 1; i <= kCount; ++i) {
+    SCOPED_TRACE(i);
+    const TMXTMultiPolygon2dEx* rectangle = Section(mine[i - 1]);
+    const TMXTMultiPolygon2dEx* circle = Section(theirs[i - 1]);
+    ASSERT_TRUE(rectangle && rectangle->GetPolygon() && circle && circle->GetPolygon());
+    EXPECT_NEAR(rectangle->GetPolygon()->Box().Width(), 100 + i, 1e-6);
+    EXPECT_NEAR(circle->GetPolygon()->Box().Width(), 2 * (1000 + i), 1e-6);
+  }
+  FreeSections(other);
 }
 
 TEST_F(SectionBuild, SpiralsAreRingsForWholeTurnsAndSectorsOtherwise) {
