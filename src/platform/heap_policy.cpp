@@ -7,7 +7,9 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -15,7 +17,10 @@
 #include <vector>
 
 #if defined(__GLIBC__)
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace base {
@@ -99,6 +104,193 @@ void WalkAside(TAsideRelease& release) {
   release.Awaited = false;
   release.Changed.notify_all();
 }
+
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+// glibc's thread heaps are mappings of this size at addresses aligned to it; a heap grows
+// inside its mapping and an arena takes a further one when it is full.
+constexpr std::uintptr_t kThreadHeapSpan = std::uintptr_t{64} << 20;
+constexpr std::uintptr_t kPage = 4096;
+// How often the watch looks at the main heap's end, and every how many looks at the mappings.
+constexpr std::chrono::microseconds kWatchPeriod{1000};
+constexpr int kMapsEvery = 4;
+constexpr std::size_t kMaxWatchedSpans = 4096;
+// A writable mapping longer than this is no chain of heaps of this process (a sanitizer's
+// shadow memory is): not walked span by span.
+constexpr std::uintptr_t kLongestHeapChain = 64 * kThreadHeapSpan;
+
+// Reads the process's mappings and calls visit(start, end, writable) for each anonymous private
+// one, in the order of their addresses. No allocation: the watch's thread must not take a heap
+// of its own.
+template <typename Visit>
+bool VisitAnonymousMappings(Visit&& visit) {
+  const int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buffer[16384];
+  std::size_t held = 0;
+  bool ok = true;
+  for (bool atEnd = false; !atEnd;) {
+    const ssize_t got = ::read(fd, buffer + held, sizeof buffer - held - 1);
+    if (got < 0) {
+      ok = false;
+      break;
+    }
+    atEnd = got == 0;
+    held += static_cast<std::size_t>(got);
+    buffer[held] = '\n';  // the last line of the file ends at its end
+    std::size_t from = 0;
+    for (;;) {
+      char* const line = buffer + from;
+      char* const eol = static_cast<char*>(std::memchr(line, '\n', held - from + 1));
+      if (eol == buffer + held && !atEnd) break;  // not all of the line read yet
+      if (eol == line) break;
+      *eol = '\0';
+      // "start-end perms offset dev inode [name]": anonymous when the inode is 0 and no name
+      // follows.
+      unsigned long long start = 0, end = 0, inode = 1;
+      char perms[5] = {};
+      int nameAt = 0;
+      if (std::sscanf(line, "%llx-%llx %4s %*s %*s %llu %n", &start, &end, perms, &inode,
+                      &nameAt) == 4 &&
+          inode == 0 && line[nameAt] == '\0' && perms[3] == 'p')
+        visit(static_cast<std::uintptr_t>(start), static_cast<std::uintptr_t>(end),
+              perms[0] == 'r' && perms[1] == 'w');
+      from = static_cast<std::size_t>(eol - buffer) + 1;
+      if (from > held) break;
+    }
+    from = std::min(from, held);
+    std::memmove(buffer, buffer + from, held - from);
+    held -= from;
+    if (held == sizeof buffer - 1) held = 0;  // a line longer than the buffer: no mapping of ours
+  }
+  ::close(fd);
+  return ok;
+}
+
+std::uintptr_t AlignDown(std::uintptr_t a) {
+  return a & ~(kPage - 1);
+}
+void* Address(std::uintptr_t a) {
+  return reinterpret_cast<void*>(a);
+}
+std::uintptr_t MainHeapEnd() {
+  return AlignDown(reinterpret_cast<std::uintptr_t>(::sbrk(0)));
+}
+
+// Advises huge pages, while it lives, for what the main heap grows by beyond its end at the
+// start and for every thread heap; takes the advice back at its end (see TLargeHeapSteps).
+class THugePageWatch {
+ public:
+  THugePageWatch() : FMainStart(MainHeapEnd()), FMainEnd(FMainStart) {
+    FThread = std::thread([this] { Watch(); });
+  }
+
+  ~THugePageWatch() {
+    {
+      const std::lock_guard lock(FLock);
+      FStop = true;
+    }
+    FChanged.notify_all();
+    FThread.join();
+    Withdraw();
+  }
+
+  THugePageWatch(const THugePageWatch&) = delete;
+  THugePageWatch& operator=(const THugePageWatch&) = delete;
+
+  // Calls visit(span) for the span of each thread heap. A thread heap is one mapping of a
+  // span's size at the span's start: a writable part followed by one the heap has not grown
+  // into yet, though advice splits the parts further (and heaps next to each other may join).
+  // Other anonymous mappings do not look like that: a thread's stack is a guard page and a
+  // writable part, a large block a writable part alone.
+  template <typename Visit>
+  static void VisitThreadHeaps(Visit&& visit) {
+    std::uintptr_t span = 0, covered = 0;  // a span that may be a heap, and how far it goes
+    bool grown = true;                     // no part the heap has not grown into seen yet
+    VisitAnonymousMappings([&](std::uintptr_t start, std::uintptr_t end, bool writable) {
+      if (span != 0 && start == covered && !(writable && !grown)) {
+        covered = end;
+        grown = grown && writable;
+        if (covered >= span + kThreadHeapSpan) {
+          visit(span);
+          span = 0;
+        }
+      } else {
+        span = 0;
+      }
+      if (!writable || end - start > kLongestHeapChain) return;
+      for (std::uintptr_t s = (start + kThreadHeapSpan - 1) & ~(kThreadHeapSpan - 1); s < end;
+           s += kThreadHeapSpan) {
+        if (end >= s + kThreadHeapSpan) {
+          visit(s);
+        } else {  // the mappings that follow tell
+          span = s;
+          covered = end;
+          grown = true;
+        }
+      }
+    });
+  }
+
+ private:
+  void Watch() {
+    std::unique_lock lock(FLock);
+    for (int n = 0; !FStop; ++n) {
+      lock.unlock();
+      Look(n % kMapsEvery == 0);
+      lock.lock();
+      FChanged.wait_for(lock, kWatchPeriod, [this] { return FStop; });
+    }
+  }
+
+  void Look(bool maps) {
+    const std::uintptr_t mainEnd = MainHeapEnd();
+    if (mainEnd < FMainEnd) FMainEnd = std::max(mainEnd, FMainStart);  // trimmed meanwhile
+    if (mainEnd > FMainEnd && ::madvise(Address(FMainEnd), mainEnd - FMainEnd, MADV_HUGEPAGE) == 0)
+      FMainEnd = mainEnd;
+    if (maps) VisitThreadHeaps([this](std::uintptr_t span) { Advise(span); });
+  }
+
+  // Advises a thread heap's span whole, the part it has not grown into too, so that it grows
+  // into huge pages; once. Heaps of ended threads are advised as well: their next threads fill
+  // them.
+  void Advise(std::uintptr_t span) {
+    if (std::find(FSpans, FSpans + FSpanCount, span) != FSpans + FSpanCount) return;
+    if (FSpanCount == kMaxWatchedSpans ||
+        ::madvise(Address(span), kThreadHeapSpan, MADV_HUGEPAGE) != 0)
+      return;
+    FSpans[FSpanCount++] = span;
+  }
+
+  // Only spans that still hold a heap: another mapping may have taken the place of one
+  // unmapped since.
+  void Withdraw() {
+    const std::uintptr_t mainEnd = std::min(FMainEnd, MainHeapEnd());
+    if (mainEnd > FMainStart) ::madvise(Address(FMainStart), mainEnd - FMainStart, MADV_NOHUGEPAGE);
+    if (FSpanCount == 0) return;
+    VisitThreadHeaps([this](std::uintptr_t span) {
+      if (std::find(FSpans, FSpans + FSpanCount, span) != FSpans + FSpanCount)
+        ::madvise(Address(span), kThreadHeapSpan, MADV_NOHUGEPAGE);
+    });
+  }
+
+  // The main heap's advised range, and the thread heaps' spans advised. The watch's thread
+  // alone changes them while it runs.
+  const std::uintptr_t FMainStart;
+  std::uintptr_t FMainEnd;
+  std::uintptr_t FSpans[kMaxWatchedSpans] = {};
+  std::size_t FSpanCount = 0;
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  bool FStop = false;
+  std::thread FThread;
+};
+
+#else
+class THugePageWatch {};
+#endif
+
+// Guarded by gReleaseLock: the watch of the outermost TLargeHeapSteps.
+std::unique_ptr<THugePageWatch> gHugePageWatch;
 
 }  // namespace
 
@@ -218,15 +410,25 @@ TFreedHeapRelease::~TFreedHeapRelease() {
 TLargeHeapSteps::TLargeHeapSteps() {
 #if defined(__GLIBC__)
   const std::lock_guard lock(gReleaseLock);
-  if (gStepDepth++ == 0 && gKeptHeap.load() > 0) mallopt(M_TOP_PAD, static_cast<int>(kHeapStep));
+  if (gStepDepth++ == 0 && gKeptHeap.load() > 0) {
+    // The watch first, so that it finds the main heap's end before the first large step.
+    try {
+      gHugePageWatch = std::make_unique<THugePageWatch>();
+    } catch (const std::exception&) {
+      // No thread to be had: the heaps grow in small pages.
+    }
+    mallopt(M_TOP_PAD, static_cast<int>(kHeapStep));
+  }
 #endif
 }
 
 TLargeHeapSteps::~TLargeHeapSteps() {
 #if defined(__GLIBC__)
   const std::lock_guard lock(gReleaseLock);
-  if (--gStepDepth == 0 && gKeptHeap.load() > 0)
+  if (--gStepDepth == 0 && gKeptHeap.load() > 0) {
+    gHugePageWatch.reset();
     mallopt(M_TOP_PAD, static_cast<int>(kDefaultTopPad));
+  }
 #endif
 }
 

@@ -103,6 +103,17 @@ class TFreedHeapRelease {
 // address room only, no page is touched, so resident memory does not grow. Freed tops are
 // kept or given back as before: the pad goes back to glibc's own when the outermost scope
 // ends. Scopes may nest; without KeepFreedHeap in effect it does nothing.
+//
+// Each fresh page the heaps are filled with is a fault, about 15 us on a virtual machine: the
+// two sides' opens of the 100,000-element comparison took some 200,000 of them. So while a
+// TLargeHeapSteps lives, a thread of its own watches the heaps (the main heap's end every
+// millisecond, the process's mappings every few) and advises huge pages, where the system gives
+// them on advice, for what the main heap grows by and for every thread heap, those of ended
+// threads included: one fault then fills 2 MB. Threads' stacks and the main heap below its end
+// at the start stay in small pages. The advice ends with the outermost scope: in the run that
+// follows an open, huge pages cost 30-60 MB more at the peak and saved no time, and the
+// system's background merging of small pages into huge ones would fill in again, in advised
+// ranges, what a release gives back.
 inline constexpr std::size_t kHeapStep = std::size_t{64} << 20;
 inline constexpr std::size_t kDefaultTopPad = std::size_t{128} << 10;
 class TLargeHeapSteps {

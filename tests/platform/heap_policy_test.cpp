@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -239,5 +243,128 @@ TEST(HeapPolicy, LargeHeapStepsLastAsLongAsTheirScope) {
     EXPECT_GE(MainHeapGrowth(kBlock), base::kHeapStep);  // the inner scope's end kept the outer's
   }
   EXPECT_LT(MainHeapGrowth(kBlock), base::kHeapStep);
+}
+#endif
+
+#if defined(__GLIBC__)
+namespace {
+bool HugePagesOnAdvice() {
+  std::ifstream enabled("/sys/kernel/mm/transparent_hugepage/enabled");
+  std::string modes;
+  std::getline(enabled, modes);
+  return modes.find("[always]") != std::string::npos ||
+         modes.find("[madvise]") != std::string::npos;
+}
+
+struct TMapping {
+  bool Found = false;
+  bool Advised = false;  // huge pages asked for
+  std::size_t Huge = 0;  // bytes the process's huge pages grew by while it was filled
+};
+
+// The mapping of /proc/self/smaps that holds `address`.
+TMapping MappingOf(const void* address) {
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  std::ifstream smaps("/proc/self/smaps");
+  TMapping mapping;
+  bool inside = false;
+  for (std::string line; std::getline(smaps, line);) {
+    unsigned long long start = 0, end = 0;
+    char dash = 0;
+    std::istringstream head(line);
+    if (line.find(':') > line.find(' ') && head >> std::hex >> start >> dash >> end &&
+        dash == '-') {
+      if (inside) break;
+      inside = start <= at && at < end;
+      mapping.Found = inside;
+    } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+      mapping.Advised = (line + " ").find(" hg ") != std::string::npos;
+    }
+  }
+  return mapping;
+}
+
+// The process's memory in huge pages.
+std::size_t HugeBytes() {
+  std::ifstream rollup("/proc/self/smaps_rollup");
+  for (std::string line; std::getline(rollup, line);)
+    if (line.rfind("AnonHugePages:", 0) == 0) return std::stoull(line.substr(14)) * 1024;
+  return 0;
+}
+
+// Pieces of kPiece bytes, written, up to `total` of them at or above `from`: pieces below it
+// fill the room the heap had before.
+std::vector<std::unique_ptr<char[]>> Filled(std::size_t total, const char* from = nullptr) {
+  constexpr std::size_t kPiece = 1000;
+  std::vector<std::unique_ptr<char[]>> pieces;
+  pieces.reserve(total / kPiece);
+  for (std::size_t n = 0; n < total;) {
+    pieces.emplace_back(new char[kPiece]);
+    std::memset(pieces.back().get(), 1, kPiece);
+    if (pieces.back().get() >= from) n += kPiece;
+  }
+  return pieces;
+}
+}  // namespace
+
+// While the large steps last, what the main heap grows by and the heaps of threads are backed
+// by huge pages: each fault fills 2 MB instead of 4 KB. The advice ends with the scope, and a
+// release gives the memory back as before.
+TEST(HeapPolicy, LargeHeapStepsFillHeapsWithHugePagesWhileTheyLast) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' allocators take no malloc settings";
+#endif
+  if (!HugePagesOnAdvice()) GTEST_SKIP() << "the system gives no huge pages on advice";
+  ASSERT_TRUE(base::KeepFreedHeap());
+  base::ReleaseFreedHeap();
+  constexpr std::size_t kTotal = std::size_t{48} << 20;
+  // The watch looks every millisecond or so: a heap's first pages may come before it does.
+  constexpr auto kWatched = std::chrono::milliseconds(100);
+  std::vector<std::unique_ptr<char[]>> mainPieces, threadPieces;
+  const std::unique_ptr<char[]> before(new char[1000]);
+  TMapping mainHeap, threadHeap, threadStack;
+  {
+    const auto* const mainEnd = static_cast<const char*>(sbrk(0));
+    const base::TLargeHeapSteps steps;
+    mainPieces = Filled(1000, mainEnd);  // the main heap grows a step
+    std::this_thread::sleep_for(kWatched);
+    std::size_t huge = HugeBytes();
+    for (auto& piece : Filled(kTotal, mainEnd)) mainPieces.push_back(std::move(piece));
+    mainHeap = MappingOf(mainPieces.back().get());
+    mainHeap.Huge = HugeBytes() - std::min(huge, HugeBytes());
+    std::thread([&] {
+      base::ReserveThreadHeap();  // the thread's heap is made, or one of an ended thread taken
+      std::this_thread::sleep_for(kWatched);
+      huge = HugeBytes();
+      threadPieces = Filled(kTotal);
+      threadHeap = MappingOf(threadPieces.back().get());
+      threadHeap.Huge = HugeBytes() - std::min(huge, HugeBytes());
+      const char onStack = 1;
+      threadStack = MappingOf(&onStack);
+    }).join();
+  }
+  for (const TMapping* heap : {&mainHeap, &threadHeap}) {
+    SCOPED_TRACE(heap == &mainHeap ? "main heap" : "thread heap");
+    ASSERT_TRUE(heap->Found);
+    EXPECT_TRUE(heap->Advised);
+    // Room a heap taken from an ended thread had left in small pages is filled first.
+    EXPECT_GT(heap->Huge, kTotal / 4);
+  }
+  // What the main heap held before is left as it was, and so are threads' stacks.
+  EXPECT_FALSE(MappingOf(before.get()).Advised);
+  EXPECT_TRUE(threadStack.Found);
+  EXPECT_FALSE(threadStack.Advised);
+  EXPECT_FALSE(MappingOf(mainPieces.back().get()).Advised);
+  EXPECT_FALSE(MappingOf(threadPieces.back().get()).Advised);
+
+  // Held to the end so that the freed pieces lie inside the heap, where only the release's walk
+  // reaches them.
+  const std::unique_ptr<char[]> last(new char[1000]);
+  const std::size_t held = ResidentBytes();
+  mainPieces.clear();
+  threadPieces.clear();
+  base::ReleaseFreedHeap();
+  const std::size_t released = held > ResidentBytes() ? held - ResidentBytes() : 0;
+  EXPECT_GT(released, 2 * kTotal * 3 / 4);
 }
 #endif
