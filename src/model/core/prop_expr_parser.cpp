@@ -23,26 +23,20 @@ zeb::IXIREngine& TPropExprParserManager::Engine() {
   return *FEngine;
 }
 
-zeb::IXIRParser& TPropExprParserManager::Compile(TParsers& parsers, const std::string& text,
-                                                 const zeb::TXIRTypeCallback& onType) {
-  if (auto found = parsers.find(text); found != parsers.end()) return *found->second;
+std::shared_ptr<zeb::IXIRParser> TPropExprParserManager::Compile(
+    const std::string& text, const zeb::TXIRTypeCallback& onType) {
   auto parser = Engine().CreateParser();
   zeb::TXIRCompileOptions options;
   options.OnType = onType;
   parser->Compile(text, options);
-  auto& stored = parsers[text];
-  stored = std::move(parser);
-  return *stored;
+  return parser;
 }
 
 std::shared_ptr<zeb::IXIRParser> TPropExprParserManager::CompileForEvaluation(
     const std::string& text) {
-  auto parser = Engine().CreateParser();
-  zeb::TXIRCompileOptions options;
-  options.OnType = [this](zeb::IXIRIdentifierNode& node, int& dataType) {
+  auto parser = Compile(text, [this](zeb::IXIRIdentifierNode& node, int& dataType) {
     if (FTypeCallback) FTypeCallback(node, dataType);
-  };
-  parser->Compile(text, options);
+  });
   // Names are answered for whichever evaluation runs: set once, not at every evaluation.
   parser->SetValueCallback(
       [this](zeb::IXIRIdentifierNode& node, zeb::IXIRData& data) { SupplyValue(node, data); });
@@ -59,9 +53,11 @@ void TPropExprParserManager::SupplyValue(zeb::IXIRIdentifierNode& node, zeb::IXI
 }
 
 zeb::IXIRParser& TPropExprParserManager::GetCheckParser(const std::string& text) {
-  return Compile(FCheckParsers, text, [](zeb::IXIRIdentifierNode&, int& dataType) {
+  if (auto found = FCheckParsers.find(text); found != FCheckParsers.end()) return *found->second;
+  auto parser = Compile(text, [](zeb::IXIRIdentifierNode&, int& dataType) {
     dataType = MXTPropExprParser::kFloatType;
   });
+  return *FCheckParsers.emplace(text, std::move(parser)).first->second;
 }
 
 void TPropExprParserManager::SetTypeCallback(zeb::TXIRTypeCallback callback) {

@@ -93,8 +93,9 @@ class TPropExprParserManager : public IPropExprParserManager {
   std::shared_ptr<zeb::IXIRParser> CompileForEvaluation(const std::string& text);
   void SupplyValue(zeb::IXIRIdentifierNode& node, zeb::IXIRData& data);
   zeb::IXIRParser& GetCheckParser(const std::string& text);
-  zeb::IXIRParser& Compile(TParsers& parsers, const std::string& text,
-                           const zeb::TXIRTypeCallback& onType);
+  // A parser of its own for text, compiled; raises when text does not compile.
+  std::shared_ptr<zeb::IXIRParser> Compile(const std::string& text,
+                                           const zeb::TXIRTypeCallback& onType);
   // The names the text uses, in the order the walk meets them; raises when it does not
   // compile.
   std::vector<std::string> NamesOf(const std::string& text);
