@@ -14,8 +14,10 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -108,6 +110,9 @@ constexpr std::size_t kDeflatePiece = 1 << 20;
 // pieces compress about as well as one stream would.
 constexpr std::size_t kDeflateWindow = 32 * 1024;
 constexpr unsigned kMaxDeflateThreads = 8;
+// Pieces a member's deflate may run ahead of the archive's writing, per deflating thread:
+// what is done ahead waits in memory, so a slow disk cannot pile up the deflated member.
+constexpr std::size_t kPiecesAheadPerThread = 2;
 // zlib's default level, for what the zip library still deflates itself (members without
 // content).
 constexpr int kDeflateLevel = 6;
@@ -117,51 +122,6 @@ constexpr int kDeflateLevel = 6;
 // bytes; its level 3 took four times as long as level 1 for nothing smaller.
 constexpr int kPieceDeflateLevel = 1;
 constexpr std::size_t kPieceDeflateLevelBuffer = ISAL_DEF_LVL1_DEFAULT;
-
-// A member's data deflated (raw deflate, as a zip entry holds it) with its CRC-32 and size.
-// The data is the pieces' outputs one after the other: a member of several pieces has them
-// written in order to a temporary file of its own (Spill), read back as the archive is
-// written; a member of one piece, or one whose temporary file could not be made, keeps them
-// in memory as they came. Held in memory, a large comparison's store kept some thirty
-// megabytes of deflated data (and the worker heaps that made it) at the end of the save, when
-// the comparison holds the most.
-struct TDeflatedMember {
-  std::vector<std::string> Pieces;
-  TFd Spill;
-  std::uint64_t DataSize = 0;
-  std::uint32_t Crc = 0;
-  std::uint64_t Size = 0;
-};
-
-// An unlinked file in folder, readable and writable by this process only; -1 when none can
-// be made there. Made beside the archive so that it takes the room the archive will take.
-int SpillFile(const std::string& folder) {
-  const std::string dir = folder.empty() ? std::string(".") : folder;
-#if defined(O_TMPFILE)
-  const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) return fd;
-#endif
-  std::string name = IncludeTrailingPathDelimiter(dir) + ".zipdeflated.XXXXXX";
-  const int named = ::mkostemp(name.data(), O_CLOEXEC);
-  if (named < 0) return -1;
-  ::unlink(name.c_str());
-  return named;
-}
-
-// Writes all of data at offset; false on failure (errno set).
-bool WriteAllAt(int fd, std::string_view data, std::uint64_t offset) {
-  while (!data.empty()) {
-    const ssize_t n = ::pwrite(fd, data.data(), data.size(), static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-    offset += static_cast<std::uint64_t>(n);
-  }
-  return true;
-}
 
 // Where a member's bytes come from: a file read piece by piece, or a buffer in memory.
 class TMemberInput {
@@ -202,13 +162,15 @@ class TMemberInput {
   std::uint64_t FSize = 0;
 };
 
-// What one thread keeps from piece to piece: the deflater's state and work space, and room
-// for the worst case of a piece's output, made there so that out gets only what was produced
-// (a fresh worst-case buffer per piece wrote about as much fresh memory as the input's size).
+// What one thread keeps from piece to piece: the deflater's state and work space, room for
+// the worst case of a piece's output, made there so that out gets only what was produced (a
+// fresh worst-case buffer per piece wrote about as much fresh memory as the input's size),
+// and the piece's input.
 struct TPieceDeflater {
   isal_zstream Stream;
   std::vector<std::uint8_t> LevelBuffer = std::vector<std::uint8_t>(kPieceDeflateLevelBuffer);
   std::string Scratch;
+  std::string Input;
 };
 
 // Deflates one piece into out: primed with the window of input before it, ended on a byte
@@ -248,6 +210,22 @@ void DeflatePiece(std::string_view window, std::string_view piece, bool last,
   out.assign(scratch, 0, produced);
 }
 
+// Piece i of input (primed with the window before it) deflated into out; its CRC-32.
+std::uint32_t DeflateInputPiece(const TMemberInput& input, std::size_t i, std::size_t pieces,
+                                TPieceDeflater& deflater, std::string& out) {
+  const std::uint64_t start = std::uint64_t{i} * kDeflatePiece;
+  const std::size_t count =
+      static_cast<std::size_t>(std::min<std::uint64_t>(kDeflatePiece, input.Size() - start));
+  const std::size_t window =
+      static_cast<std::size_t>(std::min<std::uint64_t>(kDeflateWindow, start));
+  input.Read(start - window, window + count, deflater.Input);
+  const std::string_view all(deflater.Input);
+  DeflatePiece(all.substr(0, window), all.substr(window), i + 1 == pieces, deflater, out);
+  // The library's CRC-32 runs several times as fast as zlib's; the same sums.
+  return crc32_gzip_refl(0, reinterpret_cast<const unsigned char*>(deflater.Input.data() + window),
+                         count);
+}
+
 // True when the member's bytes begin as a zip archive does (a local file header).
 bool IsZipArchiveMember(const TMemberInput& input) {
   constexpr std::string_view kLocalHeader("PK\x03\x04", 4);
@@ -257,149 +235,243 @@ bool IsZipArchiveMember(const TMemberInput& input) {
   return head == kLocalHeader;
 }
 
-// The whole input deflated as one raw deflate stream, its pieces on up to
-// kMaxDeflateThreads threads; any zip reader inflates it as if one deflater had made it.
-// A member of several pieces goes to a temporary file in spillFolder as its pieces are done
-// in order: only pieces done ahead of an earlier one wait in memory.
-TDeflatedMember DeflateInParallel(const TMemberInput& input, const std::string& spillFolder) {
-  const std::uint64_t size = input.Size();
-  const std::size_t pieces = static_cast<std::size_t>((size + kDeflatePiece - 1) / kDeflatePiece);
-  std::vector<std::string> outputs(pieces);
-  std::vector<std::uint32_t> crcs(pieces);
-  std::vector<std::exception_ptr> failures(pieces);
-  std::atomic<std::size_t> next{0};
-  TFd spill(pieces > 1 ? SpillFile(spillFolder) : -1);
-  // Guarded by spillLock: which pieces are done, the first not yet written and where it goes.
-  std::mutex spillLock;
-  std::vector<char> done(spill.Get() >= 0 ? pieces : 0, 0);
-  std::size_t firstUnwritten = 0;
-  std::uint64_t spilled = 0;
-  // Writes the pieces done in order from the first unwritten one, freeing each; a failure is
-  // that of the piece whose write failed.
-  auto spillDone = [&](std::size_t piece) {
-    const std::lock_guard lock(spillLock);
-    done[piece] = 1;
-    for (; firstUnwritten < pieces && done[firstUnwritten]; ++firstUnwritten) {
-      std::string& output = outputs[firstUnwritten];
-      if (!failures[firstUnwritten] && !WriteAllAt(spill.Get(), output, spilled))
-        failures[firstUnwritten] = std::make_exception_ptr(
-            Exception(std::string("cannot write its deflated data: ") + std::strerror(errno)));
-      spilled += output.size();
-      std::string().swap(output);
-    }
-  };
-  auto worker = [&] {
-    std::string bytes;
-    std::unique_ptr<TPieceDeflater> deflater;
-    for (std::size_t i; (i = next++) < pieces;) {
-      try {
-        const std::uint64_t start = std::uint64_t{i} * kDeflatePiece;
-        const std::size_t count =
-            static_cast<std::size_t>(std::min<std::uint64_t>(kDeflatePiece, size - start));
-        const std::size_t window =
-            static_cast<std::size_t>(std::min<std::uint64_t>(kDeflateWindow, start));
-        input.Read(start - window, window + count, bytes);
-        const std::string_view all(bytes);
-        if (!deflater) deflater = std::make_unique<TPieceDeflater>();
-        DeflatePiece(all.substr(0, window), all.substr(window), i + 1 == pieces, *deflater,
-                     outputs[i]);
-        // The library's CRC-32 runs several times as fast as zlib's; the same sums.
-        crcs[i] = crc32_gzip_refl(
-            0, reinterpret_cast<const unsigned char*>(bytes.data() + window), count);
-      } catch (...) {
-        failures[i] = std::current_exception();
-      }
-      if (!done.empty()) spillDone(i);
-    }
-  };
-  const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(
-      pieces, std::clamp(std::thread::hardware_concurrency(), 1u, kMaxDeflateThreads)));
-  // On the pool's threads: they allocate from heaps the work before the save (a comparison's
-  // run) grew and freed already, where threads of their own would take and grow fresh ones.
-  RunTasks(threads, threads - 1, [&](std::size_t) { worker(); });
-  for (const auto& failure : failures)
-    if (failure) std::rethrow_exception(failure);
+// A member of one piece deflated on the saving thread, held whole with its CRC-32.
+struct TDeflatedMember {
+  std::string Data;
+  std::uint32_t Crc = 0;
+  std::uint64_t Size = 0;
+};
+
+TDeflatedMember DeflateWhole(const TMemberInput& input) {
   TDeflatedMember member;
-  member.Size = size;
-  if (!done.empty()) {
-    member.DataSize = spilled;
-    member.Spill = std::move(spill);
-  }
-  for (const auto& output : outputs) member.DataSize += output.size();
-  uLong crc = crc32(0, nullptr, 0);
-  for (std::size_t i = 0; i < pieces; ++i) {
-    const std::uint64_t start = std::uint64_t{i} * kDeflatePiece;
-    crc = crc32_combine(crc, crcs[i],
-                        static_cast<z_off_t>(std::min<std::uint64_t>(kDeflatePiece, size - start)));
-  }
-  member.Crc = static_cast<std::uint32_t>(crc);
-  member.Pieces = std::move(outputs);
+  member.Size = input.Size();
+  TPieceDeflater deflater;
+  member.Crc = DeflateInputPiece(input, 0, 1, deflater, member.Data);
   return member;
 }
 
-// A zip source of data deflated already: its statement of method, sizes and CRC makes the
-// library copy the bytes as they are (encrypting them when the entry is to be encrypted).
+// A member of several pieces, deflated as one raw deflate stream (any zip reader inflates
+// it as if one deflater had made it) on the pool's threads while the zip library writes it
+// into the archive: the library reads the pieces' outputs in order as they are done, so the
+// archive's writing no longer waits for the whole member's deflate, and the deflated data
+// never goes to a temporary file of its own. The deflate runs at most a few pieces ahead of
+// the reading; a piece nobody has started when the reading needs it is deflated by the
+// reading thread itself, so the member is written even when no helper thread comes.
+// The data's size and CRC-32 are known once the last piece is read: the library writes the
+// entry's header again with them.
+class TStreamedMember {
+ public:
+  explicit TStreamedMember(std::unique_ptr<TMemberInput> input)
+      : FInput(std::move(input)),
+        FPieces(static_cast<std::size_t>((FInput->Size() + kDeflatePiece - 1) / kDeflatePiece)),
+        FThreads(static_cast<unsigned>(std::min<std::size_t>(
+            FPieces, std::clamp(std::thread::hardware_concurrency(), 1u, kMaxDeflateThreads)))) {}
+  ~TStreamedMember() { Stop(); }
+  TStreamedMember(const TStreamedMember&) = delete;
+  TStreamedMember& operator=(const TStreamedMember&) = delete;
+
+  std::uint64_t Size() const { return FInput->Size(); }
+  // The deflate from the first piece, on the pool's threads; one started before is dropped.
+  void Start();
+  // Ends the deflate; pieces done and not read are dropped. Waits for the threads on it.
+  void Stop() noexcept;
+  // Up to length bytes of deflated data into out, in order; 0 at the end; -1 on failure
+  // (Failure says which).
+  zip_int64_t Read(char* out, std::size_t length);
+  // Once every piece was read: the deflated data's size and the input's CRC-32.
+  bool Complete() const {
+    const std::lock_guard lock(FLock);
+    return FReading == FPieces;
+  }
+  std::uint64_t DataSize() const { return FDataSize; }
+  std::uint32_t Crc() const { return FCrc; }
+  const std::string& Failure() const { return FFailure; }
+
+ private:
+  // Deflates piece i, claimed under lock, with the lock released meanwhile.
+  void DeflateClaimed(std::unique_lock<std::mutex>& lock, std::size_t i,
+                      std::unique_ptr<TPieceDeflater>& deflater);
+  void Work();
+
+  const std::unique_ptr<TMemberInput> FInput;
+  const std::size_t FPieces;
+  const unsigned FThreads;
+  mutable std::mutex FLock;
+  std::condition_variable FChanged;  // a piece was done or read, or the deflate stops
+  // Under FLock: the pieces' outputs, sums and failures; the next piece to claim, the one
+  // being read and how far.
+  std::vector<std::string> FOutputs;
+  std::vector<std::uint32_t> FCrcs;
+  std::vector<char> FDone;
+  std::vector<std::string> FFailures;
+  std::size_t FNext = 0;
+  std::size_t FReading = 0;
+  std::size_t FOffset = 0;
+  bool FStop = false;
+  // Of the pieces read: their data's size and CRC-32, and the failure that ended the reading.
+  std::uint64_t FDataSize = 0;
+  std::uint32_t FCrc = 0;
+  std::string FFailure;
+  std::unique_ptr<TPieceDeflater> FReaderDeflater;
+  std::optional<TTaskBatch> FBatch;
+};
+
+void TStreamedMember::Start() {
+  Stop();
+  {
+    const std::lock_guard lock(FLock);
+    FOutputs.assign(FPieces, {});
+    FCrcs.assign(FPieces, 0);
+    FDone.assign(FPieces, 0);
+    FFailures.assign(FPieces, {});
+    FNext = FReading = FOffset = 0;
+    FStop = false;
+    FDataSize = 0;
+    FCrc = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
+    FFailure.clear();
+  }
+  // One task more than helpers: the batch keeps one for the saving thread, which takes it
+  // only when the batch is finished, the deflate done or stopped.
+  FBatch.emplace(FThreads + 1, FThreads, [this](std::size_t) { Work(); });
+}
+
+void TStreamedMember::Stop() noexcept {
+  if (!FBatch) return;
+  {
+    const std::lock_guard lock(FLock);
+    FStop = true;
+  }
+  FChanged.notify_all();
+  try {
+    FBatch->Finish();
+  } catch (...) {
+    // Each piece keeps its own failure; the workers raise none.
+  }
+  FBatch.reset();
+}
+
+void TStreamedMember::DeflateClaimed(std::unique_lock<std::mutex>& lock, std::size_t i,
+                                     std::unique_ptr<TPieceDeflater>& deflater) {
+  lock.unlock();
+  std::string output, failure;
+  std::uint32_t crc = 0;
+  try {
+    if (!deflater) deflater = std::make_unique<TPieceDeflater>();
+    crc = DeflateInputPiece(*FInput, i, FPieces, *deflater, output);
+  } catch (const Exception& e) {
+    failure = e.Message();
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  lock.lock();
+  FOutputs[i] = std::move(output);
+  FCrcs[i] = crc;
+  FFailures[i] = std::move(failure);
+  FDone[i] = 1;
+  FChanged.notify_all();
+}
+
+void TStreamedMember::Work() {
+  std::unique_ptr<TPieceDeflater> deflater;
+  std::unique_lock lock(FLock);
+  for (;;) {
+    FChanged.wait(lock, [&] {
+      return FStop || FNext >= FPieces || FNext < FReading + FThreads * kPiecesAheadPerThread;
+    });
+    if (FStop || FNext >= FPieces) return;
+    DeflateClaimed(lock, FNext++, deflater);
+  }
+}
+
+zip_int64_t TStreamedMember::Read(char* out, std::size_t length) {
+  std::unique_lock lock(FLock);
+  std::size_t done = 0;
+  while (done < length && FReading < FPieces) {
+    if (!FDone[FReading]) {
+      if (FNext == FReading)
+        DeflateClaimed(lock, FNext++, FReaderDeflater);
+      else
+        FChanged.wait(lock, [&] { return FDone[FReading] != 0; });
+      continue;
+    }
+    if (!FFailures[FReading].empty()) {
+      FFailure = FFailures[FReading];
+      return -1;
+    }
+    const std::string& piece = FOutputs[FReading];
+    const std::size_t count = std::min(length - done, piece.size() - FOffset);
+    std::memcpy(out + done, piece.data() + FOffset, count);
+    done += count;
+    FOffset += count;
+    if (FOffset == piece.size()) {
+      const std::uint64_t start = std::uint64_t{FReading} * kDeflatePiece;
+      FCrc = static_cast<std::uint32_t>(crc32_combine(
+          FCrc, FCrcs[FReading],
+          static_cast<z_off_t>(std::min<std::uint64_t>(kDeflatePiece, Size() - start))));
+      FDataSize += piece.size();
+      std::string().swap(FOutputs[FReading]);
+      ++FReading;
+      FOffset = 0;
+      FChanged.notify_all();
+    }
+  }
+  return static_cast<zip_int64_t>(done);
+}
+
+// A zip source of data deflated here: its statement of method (and, once known, sizes and
+// CRC) makes the library copy the bytes as they are (encrypting them when the entry is to be
+// encrypted). Either a member held whole or one streamed as it is deflated.
 struct TDeflatedSource {
-  const TDeflatedMember* Member;
-  std::size_t Piece = 0;   // the piece the next read starts in
-  std::size_t Offset = 0;  // and where in it; in the temporary file, where the next read starts
+  const TDeflatedMember* Whole = nullptr;
+  TStreamedMember* Streamed = nullptr;
+  std::size_t Offset = 0;  // of the whole member: where the next read starts
   zip_error_t Error{};
 };
 
 zip_int64_t DeflatedSourceCall(void* state, void* data, zip_uint64_t length,
                                zip_source_cmd_t command) {
   auto* source = static_cast<TDeflatedSource*>(state);
-  const TDeflatedMember& member = *source->Member;
   switch (command) {
     case ZIP_SOURCE_OPEN:
-      source->Piece = 0;
       source->Offset = 0;
+      if (source->Streamed) source->Streamed->Start();
       return 0;
     case ZIP_SOURCE_READ: {
       auto* out = static_cast<char*>(data);
-      std::size_t done = 0;
       const auto wanted = static_cast<std::size_t>(length);
-      if (member.Spill.Get() >= 0) {
-        const std::uint64_t left = member.DataSize - source->Offset;
-        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, left));
-        while (done < count) {
-          const ssize_t n = ::pread(member.Spill.Get(), out + done, count - done,
-                                    static_cast<off_t>(source->Offset));
-          if (n < 0 && errno == EINTR) continue;
-          if (n <= 0) {
-            zip_error_set(&source->Error, ZIP_ER_READ, n < 0 ? errno : EIO);
-            return -1;
-          }
-          done += static_cast<std::size_t>(n);
-          source->Offset += static_cast<std::size_t>(n);
-        }
-        return static_cast<zip_int64_t>(done);
+      if (source->Streamed) {
+        const zip_int64_t n = source->Streamed->Read(out, wanted);
+        if (n < 0) zip_error_set(&source->Error, ZIP_ER_READ, EIO);
+        return n;
       }
-      while (done < wanted && source->Piece < member.Pieces.size()) {
-        const std::string& piece = member.Pieces[source->Piece];
-        const std::size_t count = std::min(wanted - done, piece.size() - source->Offset);
-        std::memcpy(out + done, piece.data() + source->Offset, count);
-        done += count;
-        source->Offset += count;
-        if (source->Offset == piece.size()) {
-          ++source->Piece;
-          source->Offset = 0;
-        }
-      }
-      return static_cast<zip_int64_t>(done);
+      const std::string& whole = source->Whole->Data;
+      const std::size_t count = std::min(wanted, whole.size() - source->Offset);
+      std::memcpy(out, whole.data() + source->Offset, count);
+      source->Offset += count;
+      return static_cast<zip_int64_t>(count);
     }
     case ZIP_SOURCE_CLOSE:
+      if (source->Streamed) source->Streamed->Stop();
       return 0;
     case ZIP_SOURCE_STAT: {
       auto* st = static_cast<zip_stat_t*>(data);
       zip_stat_init(st);
-      st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
-                  ZIP_STAT_ENCRYPTION_METHOD;
-      st->size = member.Size;
-      st->comp_size = member.DataSize;
+      st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
       st->comp_method = ZIP_CM_DEFLATE;
-      st->crc = member.Crc;
       st->encryption_method = ZIP_EM_NONE;
+      if (source->Streamed) {
+        st->size = source->Streamed->Size();
+        if (source->Streamed->Complete()) {
+          st->valid |= ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC;
+          st->comp_size = source->Streamed->DataSize();
+          st->crc = source->Streamed->Crc();
+        }
+      } else {
+        st->valid |= ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC;
+        st->size = source->Whole->Size;
+        st->comp_size = source->Whole->Data.size();
+        st->crc = source->Whole->Crc;
+      }
       return sizeof(zip_stat_t);
     }
     case ZIP_SOURCE_ERROR:
@@ -417,8 +489,8 @@ zip_int64_t DeflatedSourceCall(void* state, void* data, zip_uint64_t length,
   }
 }
 
-zip_source_t* DeflatedSource(zip_t* archive, const TDeflatedMember& member) {
-  auto* state = new TDeflatedSource{&member};
+zip_source_t* DeflatedSource(zip_t* archive, TDeflatedSource init) {
+  auto* state = new TDeflatedSource(init);
   zip_error_init(&state->Error);
   zip_source_t* source = zip_source_function(archive, DeflatedSourceCall, state);
   if (source == nullptr) {
@@ -1078,24 +1150,28 @@ void TZipFile::SaveAs(const std::string& path) {
     fail(text);
   };
 
-  // Members are deflated first, each large one on several threads; they must outlive the close.
+  // Members of one piece are deflated first; larger ones are deflated on several threads as
+  // the library writes them, when it reaches them. Both must outlive the close.
   // Members that are zip archives themselves are stored as they are: their content is
   // deflated already, so deflating it again costs time and saves next to nothing.
   std::unordered_map<const TZipEntry*, TDeflatedMember> deflated;
+  std::unordered_map<const TZipEntry*, std::unique_ptr<TStreamedMember>> streamed;
   std::unordered_set<const TZipEntry*> stored;
   for (const auto& entryPtr : FEntries) {
     const TZipEntry& entry = *entryPtr;
     if (entry.IsFolder() || entry.FOrigin == TZipEntry::EOrigin::Archive) continue;
     try {
-      std::optional<TMemberInput> input;
+      std::unique_ptr<TMemberInput> input;
       if (entry.FOrigin == TZipEntry::EOrigin::File)
-        input.emplace(entry.FSourcePath);
+        input = std::make_unique<TMemberInput>(entry.FSourcePath);
       else
-        input.emplace(std::string_view(entry.FData));
+        input = std::make_unique<TMemberInput>(std::string_view(entry.FData));
       if (IsZipArchiveMember(*input))
         stored.insert(&entry);
+      else if (input->Size() > kDeflatePiece)
+        streamed[&entry] = std::make_unique<TStreamedMember>(std::move(input));
       else if (input->Size() > 0)
-        deflated[&entry] = DeflateInParallel(*input, folder);
+        deflated[&entry] = DeflateWhole(*input);
     } catch (const Exception& e) {
       discard("[" + entry.FName + "]: " + e.Message());
     }
@@ -1108,9 +1184,13 @@ void TZipFile::SaveAs(const std::string& path) {
       index = zip_dir_add(out, entry.FName.c_str(), ZIP_FL_ENC_UTF_8);
     } else {
       zip_source_t* source = nullptr;
-      const auto packed = deflated.find(&entry);
-      if (packed != deflated.end())
-        source = DeflatedSource(out, packed->second);
+      const auto whole = deflated.find(&entry);
+      const auto stream = streamed.find(&entry);
+      const bool packed = whole != deflated.end() || stream != streamed.end();
+      if (whole != deflated.end())
+        source = DeflatedSource(out, {.Whole = &whole->second});
+      else if (stream != streamed.end())
+        source = DeflatedSource(out, {.Streamed = stream->second.get()});
       else
         switch (entry.FOrigin) {
           case TZipEntry::EOrigin::Archive:
@@ -1132,7 +1212,7 @@ void TZipFile::SaveAs(const std::string& path) {
       // The library's own deflate (of an empty member) would otherwise run at its best
       // (slowest) level.
       const bool store = stored.count(&entry) != 0;
-      if ((store || (packed == deflated.end() && entry.FOrigin != TZipEntry::EOrigin::Archive)) &&
+      if ((store || (!packed && entry.FOrigin != TZipEntry::EOrigin::Archive)) &&
           zip_set_file_compression(out, static_cast<zip_uint64_t>(index),
                                    store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
                                    store ? 0 : static_cast<zip_uint32_t>(kDeflateLevel)) != 0)
@@ -1149,7 +1229,16 @@ void TZipFile::SaveAs(const std::string& path) {
       discard("[" + entry.FName + "]: " + zip_strerror(out));
     }
   }
-  if (zip_close(out) != 0) discard(zip_strerror(out));
+  if (zip_close(out) != 0) {
+    // A member whose deflate failed names itself and its cause, as one failing before the
+    // archive was begun does.
+    for (const auto& entryPtr : FEntries) {
+      const auto stream = streamed.find(entryPtr.get());
+      if (stream != streamed.end() && !stream->second->Failure().empty())
+        discard("[" + entryPtr->FName + "]: " + stream->second->Failure());
+    }
+    discard(zip_strerror(out));
+  }
 
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))

@@ -38,12 +38,18 @@ namespace {
 // paid rarely, few enough that the two stretches' bytes (the one written, the one encoded)
 // stay about three megabytes. The save comes when a comparison holds the most, and the
 // encoders' buffers are fresh memory of their threads' heaps: stretches of 16,384 records
-// held some thirteen megabytes. Writing a record takes longer than encoding it, so three
-// threads encoding keep ahead of the one writing; more would only take cores from the rest
-// of the machine.
+// held some thirteen megabytes. A stretch is encoded by every thread of the run but the one
+// writing: nothing else runs while the save fills the store, and on the huge comparison
+// three threads encoding kept the writing one waiting for most of the fill (the encoding
+// took some 1.3 s of CPU, the writing 0.56 s).
 constexpr std::size_t kStretchRecords = 4096;
-constexpr std::size_t kEncodeTasks = 3;
-constexpr std::size_t kTaskRecords = (kStretchRecords + kEncodeTasks - 1) / kEncodeTasks;
+
+// Records a task encodes of a stretch: the stretch shared among the threads beside the one
+// writing (at least one, also when the run uses one thread and the tasks run in turn).
+std::size_t TaskRecords() {
+  const auto encoders = static_cast<std::size_t>(std::max(1, RunThreadCount() - 1));
+  return (kStretchRecords + encoders - 1) / encoders;
+}
 
 // The store's file layer: its working copy is written, never forced to the disk (see Open).
 // Forcing it made a large comparison's save wait until hundreds of megabytes reached the disk,
@@ -66,10 +72,11 @@ void TORVAFileBaseTable::AppendAll(std::span<const TRecord* const> records, TKey
   std::size_t toWrite = 0;
   // Made once the tables are cleared: an empty table is filled in one go.
   std::optional<TFill> fill;
+  const std::size_t taskRecords = TaskRecords();
   for (std::size_t first = 0;; first += kStretchRecords) {
     const std::size_t count =
         first < records.size() ? std::min(kStretchRecords, records.size() - first) : 0;
-    const std::size_t tasks = (count + kTaskRecords - 1) / kTaskRecords;
+    const std::size_t tasks = (count + taskRecords - 1) / taskRecords;
     if (encoding.size() < tasks) encoding.resize(tasks);
     ForEachTask(tasks + 1, [&](std::size_t task) {
       if (task == 0) {
@@ -85,8 +92,8 @@ void TORVAFileBaseTable::AppendAll(std::span<const TRecord* const> records, TKey
       TBlockBatch batch;
       std::swap(batch, encoding[task]);
       batch.Clear();
-      const std::size_t begin = first + task * kTaskRecords;
-      const std::size_t end = std::min(begin + kTaskRecords, first + count);
+      const std::size_t begin = first + task * taskRecords;
+      const std::size_t end = std::min(begin + taskRecords, first + count);
       for (std::size_t i = begin; i < end; ++i) {
         const TRecord& record = *records[i];
         EncodeCompareRecordTo(record, batch.Bytes);

@@ -63,6 +63,9 @@
 
 #include "compare/compare_record_codec.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "base/encoding.h"
 #include "platform/detail_bytes.h"
 #include "projects/qty_codec.h"
@@ -78,12 +81,19 @@ using TReader = mxt::detail::TQtyReader;
 // as they are (their GBK form), without a converted copy.
 class TWriter {
  public:
-  explicit TWriter(std::vector<std::uint8_t>& out) : FOut(out) {}
+  // The buffer takes room for a typical record at once and gives back what was not used
+  // when the writer ends: a field a time, growing the buffer cost more than the writing.
+  explicit TWriter(std::vector<std::uint8_t>& out) : FOut(out), FUsed(out.size()) {
+    Room(kRecordRoom);
+  }
+  ~TWriter() { FOut.resize(FUsed); }
+  TWriter(const TWriter&) = delete;
+  TWriter& operator=(const TWriter&) = delete;
   template <class T>
   void Scalar(const T& value) {
-    const std::size_t at = FOut.size();
-    FOut.resize(at + sizeof(T));
-    zeb::detail::StoreLE<T>(FOut.data() + at, value);
+    Room(sizeof(T));
+    zeb::detail::StoreLE<T>(FOut.data() + FUsed, value);
+    FUsed += sizeof(T);
   }
   void Int(const std::int32_t& v) { Scalar(v); }
   void Double(const double& v) { Scalar(v); }
@@ -97,16 +107,29 @@ class TWriter {
   }
 
  private:
+  static constexpr std::size_t kRecordRoom = 512;
   static bool IsAscii(std::string_view text) {
-    unsigned char high = 0;
-    for (const char c : text) high |= static_cast<unsigned char>(c);
-    return high < 0x80;
+    std::uint64_t high = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      high |= word;
+    }
+    for (; i < text.size(); ++i) high |= static_cast<unsigned char>(text[i]);
+    return (high & 0x8080808080808080ull) == 0;
   }
   void Bytes(std::string_view gbk) {
     Int(static_cast<std::int32_t>(gbk.size()));
-    FOut.insert(FOut.end(), gbk.begin(), gbk.end());
+    Room(gbk.size());
+    if (!gbk.empty()) std::memcpy(FOut.data() + FUsed, gbk.data(), gbk.size());
+    FUsed += gbk.size();
+  }
+  void Room(std::size_t count) {
+    if (FOut.size() - FUsed < count) FOut.resize(FUsed + std::max(count, kRecordRoom));
   }
   std::vector<std::uint8_t>& FOut;
+  std::size_t FUsed;
 };
 
 void ByteAsInt(TWriter& io, const std::uint8_t& value) {

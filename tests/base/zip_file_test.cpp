@@ -1,10 +1,12 @@
 #include "base/zip_file.h"
 
+#include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <zip.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -56,6 +58,39 @@ std::size_t CountFiles(const std::string& folder) {
        ++it)
     ++count;
   return count;
+}
+
+std::uint32_t LittleEndian(const std::string& bytes, std::size_t at, int size) {
+  std::uint32_t value = 0;
+  for (int i = size - 1; i >= 0; --i)
+    value = value << 8 | static_cast<unsigned char>(bytes.at(at + static_cast<std::size_t>(i)));
+  return value;
+}
+
+// Compares each entry's local header with its central directory record (an archive without
+// comment or zip64 records): the CRC-32, the stored and the unpacked size. Readers that walk
+// the local headers go by them, and a member written before its size and CRC were known has
+// its local header written again; empty when they agree.
+std::string LocalHeaderMismatches(const std::string& archive) {
+  const std::size_t end = archive.size() - 22;
+  if (archive.compare(end, 4, "PK\x05\x06") != 0) return "no directory record at the end";
+  const std::uint32_t entries = LittleEndian(archive, end + 10, 2);
+  std::size_t at = LittleEndian(archive, end + 16, 4);
+  std::string mismatches;
+  for (std::uint32_t i = 0; i < entries; ++i) {
+    if (archive.compare(at, 4, "PK\x01\x02") != 0) return "damaged central directory";
+    const std::size_t nameSize = LittleEndian(archive, at + 28, 2);
+    const std::string name = archive.substr(at + 46, nameSize);
+    const std::size_t local = LittleEndian(archive, at + 42, 4);
+    if (archive.compare(local, 4, "PK\x03\x04") != 0) return name + ": no local header";
+    for (const auto& [central, localAt, field] :
+         {std::tuple{16, 14, "CRC"}, {20, 18, "stored size"}, {24, 22, "size"}})
+      if (LittleEndian(archive, at + static_cast<std::size_t>(central), 4) !=
+          LittleEndian(archive, local + static_cast<std::size_t>(localAt), 4))
+        mismatches += name + ": " + field + "; ";
+    at += 46 + nameSize + LittleEndian(archive, at + 30, 2) + LittleEndian(archive, at + 32, 2);
+  }
+  return mismatches;
 }
 
 TEST(ZipFile, RoundTripKeepsPathsAttributesAndChineseNames) {
@@ -609,10 +644,55 @@ TEST(ZipFile, LargeMembersDeflatedInPiecesReadBackEverywhere) {
                                  << bytes.size();
     }
     EXPECT_LT(zip.Entry(zip.IndexOf("text.bin")).CompressedSize(), text.size() / 4);
+    EXPECT_EQ(LocalHeaderMismatches(TTestTempFolder::Read(temp / "Big.KVT")), "");
     // The standard tool reads no AES entries: it checks the archive without a password.
     if (!password.empty() || std::system("command -v unzip >/dev/null 2>&1") != 0) continue;
     const std::string test = "unzip -tqq '" + std::string(temp / "Big.KVT") + "' >/dev/null 2>&1";
     EXPECT_EQ(std::system(test.c_str()), 0) << test;
+  }
+}
+
+// A save whose archive cannot be written whole (here the file size limit stops it inside a
+// large member, while that member is still being deflated) fails, keeps the old archive and
+// leaves no temporary behind, with or without a password.
+TEST(ZipFile, SaveStoppedInsideALargeMemberKeepsTheOldArchive) {
+  constexpr std::size_t kMiB = 1 << 20;
+  // Does not compress: the archive passes the limit some pieces into the member.
+  const std::string large = ZipRandomBytes(24 * kMiB + 77);
+  for (const std::string password : {"", "pW#9"}) {
+    SCOPED_TRACE("password '" + password + "'");
+    TTestTempFolder temp;
+    {
+      TZipFile zip;
+      zip.AddBuffer("old.txt", "old");
+      zip.SaveAs(temp / "Tower.KVT");
+    }
+    const std::string before = TTestTempFolder::Read(temp / "Tower.KVT");
+    TZipFile zip(password);
+    zip.AddBuffer("first.txt", "first");
+    zip.AddBuffer("large.bin", large);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit limited = old;
+    limited.rlim_cur = 3 * kMiB;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const auto signal = std::signal(SIGXFSZ, SIG_IGN);
+    bool failed = false;
+    try {
+      zip.SaveAs(temp / "Tower.KVT");
+    } catch (const EZipError&) {
+      failed = true;
+    }
+    std::signal(SIGXFSZ, signal);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(TTestTempFolder::Read(temp / "Tower.KVT"), before);
+    EXPECT_EQ(CountFiles(temp.Path()), 1u);
+    // The same entries save once the archive fits.
+    zip.SaveAs(temp / "Tower.KVT");
+    TZipFile back(password);
+    back.Open(temp / "Tower.KVT");
+    EXPECT_TRUE(back.ReadEntry("large.bin") == large);
   }
 }
 

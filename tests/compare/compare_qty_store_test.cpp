@@ -566,12 +566,13 @@ TEST(CompareQtyStore, RecordsAddedTogetherReadBackAsSingleAppendsAndTakeLaterCha
     EXPECT_EQ(a.ReadBQEDOWorkQty(), b.ReadBQEDOWorkQty());
     EXPECT_EQ(a.ReadNormEDOWorkQty(), b.ReadNormEDOWorkQty());
   };
-  TTestFile single, oneThread, threads;
+  // Seven threads share a stretch among six encoders, unevenly.
+  TTestFile single, oneThread, threads, sevenThreads;
   std::size_t firstFill[2] = {0, 0};
   for (int round = 0; round < 2; ++round) {
     for (auto [file, together, threadCount] :
          {std::tuple{&single, false, 1}, std::tuple{&oneThread, true, 1},
-          std::tuple{&threads, true, 4}}) {
+          std::tuple{&threads, true, 4}, std::tuple{&sevenThreads, true, 7}}) {
       SetRunThreadCount(threadCount);
       TVPQCompareQtyManager store;
       store.Open(*file);
@@ -580,6 +581,7 @@ TEST(CompareQtyStore, RecordsAddedTogetherReadBackAsSingleAppendsAndTakeLaterCha
     }
     SetRunThreadCount(kDefaultRunThreadCount);
     ASSERT_EQ(liveBytes(threads), liveBytes(oneThread)) << round;
+    ASSERT_EQ(liveBytes(sevenThreads), liveBytes(oneThread)) << round;
     {
       TVPQCompareQtyManager a, b;
       a.Open(single);
