@@ -319,7 +319,7 @@ namespace {
 // What a band along an axis depends on: the axis's ends and, for an arc, its radius, kind and
 // the circle it runs on; then the band's width and offset. Nil for no axis.
 std::span<const double> BandInputs(const geom::THVNCustomLine2d* axis, double width, double offset,
-                                   std::array<double, 20>& values) {
+                                   std::array<double, TMXTOutlineMemo::kShapeValues>& values) {
   if (!axis) return {};
   std::size_t n = 0;
   for (double v : {axis->IsArc() ? 1.0 : 0.0, axis->StartPt().X, axis->StartPt().Y, axis->EndPt().X,
@@ -340,7 +340,7 @@ const geom::THVNMultiPolygon2d* TMXTLineShape::RefreshOutline() const {
   TMXTOutlineMemo* memo = TMXTOutlineMemo::Current();
   const double width = GetWidth();
   const double offset = GetAxisOffset();
-  std::array<double, 20> values;
+  std::array<double, TMXTOutlineMemo::kShapeValues> values;
   const std::span<const double> inputs =
       memo ? BandInputs(FAxis.get(), width, offset, values) : std::span<const double>();
   if (!inputs.empty() && memo->ShapeOutlineHolds(this, FOutline.get(), nullptr, inputs))
