@@ -1,6 +1,7 @@
 #include "model/core/edo_container.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <set>
 #include <shared_mutex>
@@ -77,6 +78,20 @@ std::shared_mutex& ContainersLock() {
   static std::shared_mutex lock;
   return lock;
 }
+
+// Changes, under the lock, whenever a container is made or dropped. Every evaluation of an
+// element's elevations looks its container up: a thread keeps the container it found last
+// and takes it again, without the lock, while no container came or went since; the two
+// sides of a comparison opening side by side would otherwise take the same lock for every
+// element, hundreds of thousands of times.
+std::atomic<std::uint64_t> gContainersGeneration{0};
+
+struct TFoundContainer {
+  std::uint64_t Generation = 0;
+  const zeb::IZEBModel* Model = nullptr;
+  TMXTEDOContainer* Container = nullptr;
+};
+thread_local TFoundContainer tFoundContainer;
 
 const TMXTElementTypeSet kDisplayStateTypes{4,  5,  6,  7,  8,  9,  12, 13, 15, 17, 18,
                                             19, 20, 21, 24, 40, 43, 47, 55, 87, 95};
@@ -280,6 +295,7 @@ TMXTEDOContainer::TMXTEDOContainer(TMXTZEBDataSource& dataSource, bool isMain, v
   {
     std::unique_lock lock(ContainersLock());
     Containers().push_back(this);
+    gContainersGeneration.fetch_add(1, std::memory_order_release);
   }
   if (dataSource.SysInfoModel) {
     if (auto refs = dataSource.SysInfoModel->FindTable("ElementReferenceDict"))
@@ -302,6 +318,7 @@ TMXTEDOContainer::~TMXTEDOContainer() {
     std::unique_lock lock(ContainersLock());
     auto& containers = Containers();
     containers.erase(std::remove(containers.begin(), containers.end(), this), containers.end());
+    gContainersGeneration.fetch_add(1, std::memory_order_release);
   }
   FRowSync.reset();
   // A deleted element that a failed command brought back to life has no row either: every
@@ -342,9 +359,19 @@ void TMXTEDOContainer::FreeDeletedEDOs() {
 
 TMXTEDOContainer* TMXTEDOContainer::Of(const zeb::IZEBModel* model) {
   if (!model) return nullptr;
+  TFoundContainer& found = tFoundContainer;
+  // The generation unchanged, the container found last is still in the list, and it comes
+  // first for its model: containers are only appended and removed.
+  if (found.Model == model && found.Container &&
+      found.Generation == gContainersGeneration.load(std::memory_order_acquire) &&
+      found.Container->FDataSource.Model.get() == model)
+    return found.Container;
   std::shared_lock lock(ContainersLock());
   for (TMXTEDOContainer* container : Containers())
-    if (container->FDataSource.Model.get() == model) return container;
+    if (container->FDataSource.Model.get() == model) {
+      found = {gContainersGeneration.load(std::memory_order_relaxed), model, container};
+      return container;
+    }
   return nullptr;
 }
 

@@ -72,4 +72,66 @@ void TMXTOutlineMemo::Keep(const void* key, std::vector<TOutline> inputs,
   entry.Merged = merged ? merged->Clone() : nullptr;
 }
 
+bool TMXTOutlineMemo::ShapeOutlineHolds(const void* shape, const geom::THVNMultiPolygon2d* outline,
+                                        const geom::THVNMultiPolygon2d* section,
+                                        std::span<const double> values) const {
+  const auto it = FShapes.find(shape);
+  if (it == FShapes.end()) return false;
+  const TShapeNote& note = it->second;
+  if (!outline || note.Outline != outline || note.Section != section || note.Count != values.size())
+    return false;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(values[i]);
+    const std::uint64_t kept =
+        i < TShapeNote::kInPlace ? note.Bits[i] : note.More[i - TShapeNote::kInPlace];
+    if (bits != kept) return false;
+  }
+  if (!section) return true;
+  const auto seen = FSections.find(section);
+  return seen != FSections.end() && seen->second.Stamp == note.SectionStamp &&
+         SameBits(*section, *seen->second.Copy);
+}
+
+void TMXTOutlineMemo::ShapeOutlineMade(const void* shape, const geom::THVNMultiPolygon2d* outline,
+                                       const geom::THVNMultiPolygon2d* section,
+                                       std::span<const double> values) {
+  if (!outline || values.size() > kShapeValues) {
+    ForgetShape(shape);
+    return;
+  }
+  std::uint32_t stamp = 0;
+  if (section) {
+    TSection& seen = FSections[section];
+    // A section found changed (or another object at the address of one seen before) gets a
+    // new stamp: notes made with its former vertices no longer hold.
+    if (!seen.Copy || !SameBits(*section, *seen.Copy)) {
+      seen.Copy = section->Clone();
+      ++seen.Stamp;
+    }
+    stamp = seen.Stamp;
+  }
+  TShapeNote& note = FShapes[shape];
+  note.Outline = outline;
+  note.Section = section;
+  note.SectionStamp = stamp;
+  note.Count = static_cast<std::uint32_t>(values.size());
+  if (values.size() > TShapeNote::kInPlace) {
+    if (!note.More)
+      note.More = std::make_unique<std::uint64_t[]>(kShapeValues - TShapeNote::kInPlace);
+  } else {
+    note.More.reset();
+  }
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(values[i]);
+    if (i < TShapeNote::kInPlace)
+      note.Bits[i] = bits;
+    else
+      note.More[i - TShapeNote::kInPlace] = bits;
+  }
+}
+
+void TMXTOutlineMemo::ForgetShape(const void* shape) {
+  FShapes.erase(shape);
+}
+
 }  // namespace mxt

@@ -9,8 +9,18 @@
 // again for exactly the same outlines, compared bit for bit: the union is a function of
 // them alone, so the kept one is the one a fresh merge would give. Any other outlines
 // merge afresh. Nothing is kept outside a load, nor for another thread.
+//
+// A plain shape's outline (a line's band, a section placed at its point) is made afresh on
+// every ask as well, several times for each element of a load (its box, its neighbours'
+// elevation searches) from inputs that have not changed since. While a load runs, the memo
+// notes what each shape's kept outline was made from; the shape keeps that outline as long
+// as the same inputs come again, bit for bit, and its section object is the same one with the
+// same vertices. A shape that goes away is forgotten, so that no other shape made at its
+// address inherits its note.
 
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -49,6 +59,21 @@ class TMXTOutlineMemo {
   // Whether two outlines are the same bit for bit (vertex kinds, arcs and coordinates).
   static bool SameBits(const geom::THVNMultiPolygon2d& a, const geom::THVNMultiPolygon2d& b);
 
+  // The most numbers a shape's outline is made from (besides its section).
+  static constexpr std::size_t kShapeValues = 20;
+  // Whether `outline`, the outline `shape` keeps, was noted for it (ShapeOutlineMade) from
+  // the same values, bit for bit, and the same section object (nil for none) with the same
+  // vertices as then.
+  bool ShapeOutlineHolds(const void* shape, const geom::THVNMultiPolygon2d* outline,
+                         const geom::THVNMultiPolygon2d* section,
+                         std::span<const double> values) const;
+  // Notes that `shape` now keeps `outline`, made from these values and section; more than
+  // kShapeValues values are not noted (the shape then makes its outline every time).
+  void ShapeOutlineMade(const void* shape, const geom::THVNMultiPolygon2d* outline,
+                        const geom::THVNMultiPolygon2d* section, std::span<const double> values);
+  // Drops the note of a shape whose outline was made otherwise, or that goes away.
+  void ForgetShape(const void* shape);
+
  private:
   struct TEntry {
     std::vector<TOutline> Inputs;
@@ -56,6 +81,27 @@ class TMXTOutlineMemo {
     bool Failed = false;
   };
   std::unordered_map<const void*, TEntry> FEntries;
+
+  // The vertices a section object had when last seen, and a stamp that changes whenever they
+  // were found changed: a note made before holds only with its own stamp.
+  struct TSection {
+    std::unique_ptr<geom::THVNMultiPolygon2d> Copy;
+    std::uint32_t Stamp = 0;
+  };
+  std::unordered_map<const geom::THVNMultiPolygon2d*, TSection> FSections;
+
+  struct TShapeNote {
+    const geom::THVNMultiPolygon2d* Outline = nullptr;
+    const geom::THVNMultiPolygon2d* Section = nullptr;
+    std::uint32_t SectionStamp = 0;
+    std::uint32_t Count = 0;
+    // The first values in place (enough for a straight line or a placed section); an arc's
+    // further ones beside.
+    static constexpr std::size_t kInPlace = 8;
+    std::uint64_t Bits[kInPlace] = {};
+    std::unique_ptr<std::uint64_t[]> More;
+  };
+  std::unordered_map<const void*, TShapeNote> FShapes;
 };
 
 }  // namespace mxt

@@ -111,7 +111,7 @@ std::vector<TMXTElementDrawObj*> TMXTCustomModelEdo::CollectRelatedEDOs(const TM
   if (reference)
     for (const auto& set : {reference->GetRelation3Types(type), reference->GetDeductedByTypes(type),
                             reference->GetDeductTypes(type)})
-      for (int t : set.Members()) types.Include(t);
+      types |= set;
   switch (type) {
     case 56:
       types.Include(56);

@@ -16,8 +16,10 @@
 #include "model/geometry/line_shape.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <mutex>
+#include <span>
 
 #include "base/format.h"
 #include "base/stream.h"
@@ -29,6 +31,7 @@
 #include "model/core/common_utils.h"
 #include "model/core/element_types.h"
 #include "model/core/model_exception.h"
+#include "model/core/outline_memo.h"
 #include "model/core/prop_values_intf.h"
 #include "model/geometry/line_calculator.h"
 #include "model/geometry/shape_common.h"
@@ -153,7 +156,10 @@ TMXTLineShape::TMXTLineShape(const geom::THVNMultiPolygon2d* section)
       FAxis(std::make_unique<geom::THVNLine2d>()),
       FLineInfo(std::make_unique<TMXTLineShapeInfo>(this)) {}
 
-TMXTLineShape::~TMXTLineShape() = default;
+TMXTLineShape::~TMXTLineShape() {
+  // Another shape made at this address is no heir to this one's outline.
+  if (TMXTOutlineMemo* memo = TMXTOutlineMemo::Current()) memo->ForgetShape(this);
+}
 
 void TMXTLineShape::Changed(TMXTUpdateAbleObject* sender, const void* data) {
   if (data == &kShapeLineInfoChanged) {
@@ -309,12 +315,46 @@ double TMXTLineShape::GetBottomElev() const {
 
 // ---- outline and boxes ----
 
+namespace {
+// What a band along an axis depends on: the axis's ends and, for an arc, its radius, kind and
+// the circle it runs on; then the band's width and offset. Nil for no axis.
+std::span<const double> BandInputs(const geom::THVNCustomLine2d* axis, double width, double offset,
+                                   std::array<double, TMXTOutlineMemo::kShapeValues>& values) {
+  if (!axis) return {};
+  std::size_t n = 0;
+  for (double v : {axis->IsArc() ? 1.0 : 0.0, axis->StartPt().X, axis->StartPt().Y, axis->EndPt().X,
+                   axis->EndPt().Y, width, offset})
+    values[n++] = v;
+  if (const auto* arc = dynamic_cast<const geom::THVNArc2d*>(axis)) {
+    const geom::detail::TSeg seg = arc->Seg();
+    for (double v : {arc->Radius(), static_cast<double>(arc->Kind()), seg.A.X, seg.A.Y, seg.B.X,
+                     seg.B.Y, seg.Arc ? 1.0 : 0.0, seg.C.X, seg.C.Y, seg.R, seg.A0, seg.Sweep})
+      values[n++] = v;
+  }
+  return {values.data(), n};
+}
+}  // namespace
+
 const geom::THVNMultiPolygon2d* TMXTLineShape::RefreshOutline() const {
   if (FOutlineFrozen && FOutline) return FOutline.get();
+  TMXTOutlineMemo* memo = TMXTOutlineMemo::Current();
+  const double width = GetWidth();
+  const double offset = GetAxisOffset();
+  std::array<double, TMXTOutlineMemo::kShapeValues> values;
+  const std::span<const double> inputs =
+      memo ? BandInputs(FAxis.get(), width, offset, values) : std::span<const double>();
+  if (!inputs.empty() && memo->ShapeOutlineHolds(this, FOutline.get(), nullptr, inputs))
+    return FOutline.get();
   auto outline = std::make_unique<geom::THVNMultiPolygon2d>();
-  geom::THVNPolygon2d band = geom::THVNPolygon2d::BandPolygon(*FAxis, GetWidth(), GetAxisOffset());
+  geom::THVNPolygon2d band = geom::THVNPolygon2d::BandPolygon(*FAxis, width, offset);
   if (!band.IsEmpty()) outline->Add(std::make_unique<geom::THVNPolygon2d>(std::move(band)));
   FOutline = std::move(outline);
+  if (memo) {
+    if (inputs.empty())
+      memo->ForgetShape(this);
+    else
+      memo->ShapeOutlineMade(this, FOutline.get(), nullptr, inputs);
+  }
   return FOutline.get();
 }
 

@@ -23,6 +23,7 @@
 #include "model/core/element_draw_obj.h"
 #include "model/core/model_db_utils.h"
 #include "model/core/multi_select_data.h"
+#include "model/core/outline_memo.h"
 #include "model/core/prop_values_intf.h"
 #include "model/geometry/shape_common.h"
 #include "model/geometry/shape_factory.h"
@@ -48,7 +49,10 @@ TMXTPointShape::TMXTPointShape(const geom::THVNMultiPolygon2d* section,
   SetBasePoint(basePoint);
 }
 
-TMXTPointShape::~TMXTPointShape() = default;
+TMXTPointShape::~TMXTPointShape() {
+  // Another shape made at this address is no heir to this one's outline.
+  if (TMXTOutlineMemo* memo = TMXTOutlineMemo::Current()) memo->ForgetShape(this);
+}
 
 void TMXTPointShape::Changed(TMXTUpdateAbleObject* sender, const void* data) {
   if (GetNotifyEnabled() && GetUpdateCount() == 0) UpdateOutline();
@@ -199,36 +203,48 @@ const geom::THVNMultiPolygon2d* TMXTPointShape::RefreshOutline() const {
   // Frozen, the kept outline stands, none included: threads reading a frozen outline at
   // once must not write it.
   if (FOutlineFrozen) return FOutline.get();
-  FOutline.reset();
+  TMXTOutlineMemo* memo = TMXTOutlineMemo::Current();
 
   // A parametric element draws its own outline from its sub-elements.
   if (FPropValues && !FAskingElement) {
     const auto row = FPropValues->GetEDORecord();
     TMXTElementDrawObj* element = row ? MXTElementDrawObj::EDOOfRecord(*row) : nullptr;
     if (element && element->IsParamElement()) {
+      FOutline.reset();
       FAskingElement = true;
       std::unique_ptr<geom::THVNMultiPolygon2d> outline;
       try {
         outline = element->GetOutline2d();
       } catch (...) {
         FAskingElement = false;
+        if (memo) memo->ForgetShape(this);
         throw;
       }
       FAskingElement = false;
       FOutline = std::move(outline);
+      if (memo) memo->ForgetShape(this);
       return FOutline.get();
     }
   }
 
+  // Everything the placed section depends on besides the section's vertices.
+  const double angle = GetAngle();
+  const double inputs[] = {IsMirrored() ? 1.0 : 0.0, FBasePoint.X,  FBasePoint.Y, angle,
+                           FInsertPoint.X,           FInsertPoint.Y};
+  if (memo && memo->ShapeOutlineHolds(this, FOutline.get(), FSection, inputs))
+    return FOutline.get();
+  FOutline.reset();
+  if (memo) memo->ForgetShape(this);
   if (FSection->GetCount() < 1 || FSection->GetItems(0).Count() < 1) return nullptr;
   auto outline = FSection->Clone();
   if (IsMirrored())
     geom::THVNMirrorFunc2d::Mirror(*outline, FBasePoint, FBasePoint + geom::THVNVector2d(1, 0));
-  geom::THVNRotateFunc2d::Rotate(*outline, FBasePoint, GetAngle());
+  geom::THVNRotateFunc2d::Rotate(*outline, FBasePoint, angle);
   geom::THVNMoveFunc2d::Move(*outline,
                              {FInsertPoint.X - FBasePoint.X, FInsertPoint.Y - FBasePoint.Y});
   for (int i = 0; i < outline->GetCount(); ++i) outline->GetItems(i).Normalize(kMXTTolerance);
   FOutline = std::move(outline);
+  if (memo) memo->ShapeOutlineMade(this, FOutline.get(), FSection, inputs);
   return FOutline.get();
 }
 

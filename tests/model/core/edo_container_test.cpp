@@ -6,7 +6,9 @@
 #include "base/dialogs.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/table.h"
@@ -195,6 +197,31 @@ TEST_F(EDOContainerTest, TwoModelsSideBySideStayApart) {
   EXPECT_FALSE(b.GetBoxTreeService()->Find(10, box));
   EXPECT_EQ(a.LoadEDOByID(70), nullptr);
   EXPECT_NE(b.LoadEDOByID(70), nullptr);
+}
+
+// A model's container is found again from any thread, and no longer once it is dropped: a
+// container made afterwards for the same model (at the same address or not) is the one found.
+TEST_F(EDOContainerTest, ModelsContainerIsFoundUntilDropped) {
+  Add(1, 0);
+  auto other = TakeoffModel();
+  TMXTZEBDataSource otherSource;
+  otherSource.Model = other;
+  TMXTEDOContainer b(otherSource, false, nullptr, "B", nullptr);
+  EXPECT_EQ(TMXTEDOContainer::Of(Model.get()), nullptr);
+  for (int round = 0; round < 2; ++round) {
+    std::optional<TMXTEDOContainer> a;
+    a.emplace(Source, true, nullptr, "A", nullptr);
+    for (int ask = 0; ask < 2; ++ask) {
+      EXPECT_EQ(TMXTEDOContainer::Of(Model.get()), &*a);
+      EXPECT_EQ(TMXTEDOContainer::Of(other.get()), &b);
+    }
+    TMXTEDOContainer* fromThread = nullptr;
+    std::thread([&] { fromThread = TMXTEDOContainer::Of(Model.get()); }).join();
+    EXPECT_EQ(fromThread, &*a);
+    a.reset();
+    EXPECT_EQ(TMXTEDOContainer::Of(Model.get()), nullptr) << "round " << round;
+    EXPECT_EQ(TMXTEDOContainer::Of(other.get()), &b);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 #include "geom/polygon.h"
 
@@ -86,6 +87,71 @@ TEST(OutlineMemo, AnswersOnlyTheSameInputsOfTheSameKey) {
   EXPECT_TRUE(found);
   memo.Find(&key, Inputs({0, 100}), found);
   EXPECT_FALSE(found);
+}
+
+// A shape's note holds only for the outline it names, the same section object with the same
+// vertices as when noted, and every value the same bit for bit.
+TEST(OutlineMemo, ShapeNoteHoldsOnlyForTheSameInputs) {
+  TMXTOutlineMemo memo;
+  const int shape = 0, other = 0;
+  const TOutline outline = Square(0), section = Square(10), sectionCopy = Square(10);
+  const std::vector<double> values = {1, 2.5, 0.0, -4};
+  memo.ShapeOutlineMade(&shape, outline.get(), section.get(), values);
+  EXPECT_TRUE(memo.ShapeOutlineHolds(&shape, outline.get(), section.get(), values));
+
+  struct TCase {
+    const char* What;
+    const void* Shape;
+    const geom::THVNMultiPolygon2d* Outline;
+    const geom::THVNMultiPolygon2d* Section;
+    std::vector<double> Values;
+  };
+  const std::vector<TCase> cases = {
+      {"another shape", &other, outline.get(), section.get(), values},
+      {"another outline", &shape, sectionCopy.get(), section.get(), values},
+      {"no outline", &shape, nullptr, section.get(), values},
+      {"an equal section elsewhere", &shape, outline.get(), sectionCopy.get(), values},
+      {"no section", &shape, outline.get(), nullptr, values},
+      {"-0.0 for 0.0", &shape, outline.get(), section.get(), {1, 2.5, -0.0, -4}},
+      {"a value changed", &shape, outline.get(), section.get(), {1, 2.5, 0.0, -4.000001}},
+      {"a value fewer", &shape, outline.get(), section.get(), {1, 2.5, 0.0}},
+      {"a value more", &shape, outline.get(), section.get(), {1, 2.5, 0.0, -4, 0}},
+  };
+  for (const auto& c : cases)
+    EXPECT_FALSE(memo.ShapeOutlineHolds(c.Shape, c.Outline, c.Section, c.Values)) << c.What;
+
+  // Values beyond those in place (an arc's) are compared as well.
+  std::vector<double> many(TMXTOutlineMemo::kShapeValues, 7.0);
+  memo.ShapeOutlineMade(&other, outline.get(), nullptr, many);
+  EXPECT_TRUE(memo.ShapeOutlineHolds(&other, outline.get(), nullptr, many));
+  many.back() = 8;
+  EXPECT_FALSE(memo.ShapeOutlineHolds(&other, outline.get(), nullptr, many));
+  // More values than a note takes are not noted: the shape makes its outline every time.
+  many.push_back(9);
+  memo.ShapeOutlineMade(&other, outline.get(), nullptr, many);
+  EXPECT_FALSE(memo.ShapeOutlineHolds(&other, outline.get(), nullptr, many));
+
+  memo.ForgetShape(&shape);
+  EXPECT_FALSE(memo.ShapeOutlineHolds(&shape, outline.get(), section.get(), values));
+}
+
+// A section object whose vertices change in place ends the notes made with its former
+// vertices, also when they change back before the note is asked again.
+TEST(OutlineMemo, ShapeNotesEndWhenTheirSectionChangesInPlace) {
+  TMXTOutlineMemo memo;
+  const int first = 0, second = 0;
+  const TOutline outline = Square(0), another = Square(1000);
+  TOutline section = Square(10);
+  const std::vector<double> values = {3};
+  memo.ShapeOutlineMade(&first, outline.get(), section.get(), values);
+  *section = *Square(20);
+  EXPECT_FALSE(memo.ShapeOutlineHolds(&first, outline.get(), section.get(), values));
+
+  memo.ShapeOutlineMade(&second, another.get(), section.get(), values);
+  EXPECT_TRUE(memo.ShapeOutlineHolds(&second, another.get(), section.get(), values));
+  *section = *Square(10);
+  EXPECT_FALSE(memo.ShapeOutlineHolds(&first, outline.get(), section.get(), values));
+  EXPECT_FALSE(memo.ShapeOutlineHolds(&second, another.get(), section.get(), values));
 }
 
 TEST(OutlineMemo, CurrentOnlyInsideTheOutermostScopeOfItsThread) {

@@ -6,6 +6,7 @@
 
 #include "geom/curve.h"
 #include "geom/position.h"
+#include "model/core/outline_memo.h"
 #include "model/geometry/line_shape.h"
 #include "shape_test_support.h"
 
@@ -133,6 +134,45 @@ TEST_F(LineShapeTest, OutlineAndBoxSpanTheBand) {
   EXPECT_NEAR(arcBox.MinY, 0, 1e-9);
   EXPECT_NEAR(arcBox.MaxX, 1150, 1e-9);
   EXPECT_NEAR(arcBox.MaxY, 1150, 1e-9);
+}
+
+// While a load runs the band is kept, not made again, for as long as the axis, width and
+// offset are those it was made from; any change of them, also one the shape is not told of
+// (a property value) or one made to the axis in place (a radius), gives the band a shape made
+// afresh gives.
+TEST_F(LineShapeTest, BandKeptDuringALoadFollowsEveryChangeOfItsInputs) {
+  const TMXTOutlineMemo::TScope load;
+  const auto fresh = [&] {
+    TMXTLineShape shape;
+    shape.SetPropValues(FValues);
+    shape.SetLine(FShape.GetLine()->Clone());
+    return shape.GetOutline()->Clone();
+  };
+  const geom::THVNMultiPolygon2d* first = FShape.GetOutline();
+  EXPECT_EQ(FShape.GetOutline(), first);
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"width", [&] { FValues->Floats["Width"] = 300; }},
+      {"offset", [&] { FValues->Floats["AxisOffset"] = -20; }},
+      {"offset -0.0", [&] { FValues->Floats["AxisOffset"] = -0.0; }},
+      {"axis",
+       [&] {
+         FShape.SetLine(Straight({0, 0}, {0, 1500}));
+       }},
+      {"arc", [&] { FShape.SetLine(QuarterArc()); }},
+      {"radius in place", [&] { FShape.SetRadius(1500); }},
+      {"straight again",
+       [&] {
+         FShape.SetLine(Straight({0, 0}, {0, 1500}));
+       }},
+  };
+  for (const auto& [what, change] : changes) {
+    const auto before = FShape.GetOutline()->Clone();
+    change();
+    const auto expected = fresh();
+    EXPECT_FALSE(TMXTOutlineMemo::SameBits(*before, *expected)) << what;
+    EXPECT_TRUE(TMXTOutlineMemo::SameBits(*FShape.GetOutline(), *expected)) << what;
+    EXPECT_EQ(FShape.GetOutline(), FShape.GetOutline()) << what;
+  }
 }
 
 TEST_F(LineShapeTest, ShapeWithoutPropertyValuesIsABandOfWidthZero) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <numbers>
 
 #include "geom/polygon.h"
+#include "model/core/outline_memo.h"
 #include "model/geometry/point_shape.h"
 #include "shape_test_support.h"
 
@@ -119,6 +121,48 @@ TEST_F(PointShapeTest, WorldOutlineMirrorsThenTurnsAboutTheBasePointThenMoves) {
     shape.SetMirrored(c.Mirrored);
     shape.SetInsertPoint3d(c.Insert);
     ExpectVertices(shape.GetOutline(), c.Expected);
+  }
+}
+
+// While a load runs the placed section is kept, not placed again, for as long as what it is
+// made from stays the same; any change, also one made to the section object in place, gives
+// the outline a shape placed afresh gives.
+TEST_F(PointShapeTest, OutlineKeptDuringALoadFollowsEveryChangeOfItsInputs) {
+  auto rect = Section({{0, 0}, {400, 0}, {400, 200}, {0, 200}});
+  const auto triangle = Section({{0, 0}, {400, 0}, {0, 100}});
+  const TMXTOutlineMemo::TScope load;
+  TMXTPointShape shape(&rect);
+  const auto fresh = [&] {
+    TMXTPointShape placed(shape.GetSection(), shape.GetBasePoint());
+    placed.SetMirrored(shape.IsMirrored());
+    placed.SetAngle(shape.GetAngle());
+    placed.SetInsertPoint3d(shape.GetInsertPoint3d());
+    return placed.GetOutline()->Clone();
+  };
+  const geom::THVNMultiPolygon2d* first = shape.GetOutline();
+  EXPECT_EQ(shape.GetOutline(), first);
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"angle", [&] { shape.SetAngle(kHalfPi); }},
+      {"mirrored", [&] { shape.SetMirrored(true); }},
+      {"base point",
+       [&] {
+         shape.SetBasePoint({100, 50});
+       }},
+      {"insert point",
+       [&] {
+         shape.SetInsertPoint3d({1000, 2000, 0});
+       }},
+      {"section in place", [&] { rect.GetItems(0).Vertex(1).Pt.X = 800; }},
+      {"another section", [&] { shape.SetSectionPolygon(&triangle); }},
+      {"the first section again", [&] { shape.SetSectionPolygon(&rect); }},
+  };
+  for (const auto& [what, change] : changes) {
+    const auto before = shape.GetOutline()->Clone();
+    change();
+    const auto expected = fresh();
+    EXPECT_FALSE(TMXTOutlineMemo::SameBits(*before, *expected)) << what;
+    EXPECT_TRUE(TMXTOutlineMemo::SameBits(*shape.GetOutline(), *expected)) << what;
+    EXPECT_EQ(shape.GetOutline(), shape.GetOutline()) << what;
   }
 }
 
