@@ -43,6 +43,7 @@
 #include <vector>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include "base/memory_image.h"
 #include "base/stream.h"
@@ -188,6 +189,19 @@ std::int64_t RoundUpToReserve(std::int64_t size) {
   return (size + kReserveStep - 1) / kReserveStep * kReserveStep;
 }
 
+// Maps the bytes of a view (a mapping, so starting on a page of the system) from offset on,
+// reading in those the system does not hold. The system takes only ranges that start on one
+// of its pages, and ours start 20 + G + 8192 bytes into the file, rarely on one: the range is
+// widened back to the page it starts in. Only a hint: a system without it, or a part it
+// cannot map, is read on demand as before.
+void MapForReading(const std::uint8_t* view, std::int64_t offset, std::size_t length) noexcept {
+  static const std::int64_t systemPage = ::sysconf(_SC_PAGESIZE);
+  if (systemPage <= 0 || offset < 0) return;
+  const std::int64_t start = offset / systemPage * systemPage;
+  ::madvise(const_cast<std::uint8_t*>(view) + start,
+            length + static_cast<std::size_t>(offset - start), MADV_POPULATE_READ);
+}
+
 }  // namespace
 
 // ---- TStreamPagedFile ----
@@ -228,8 +242,7 @@ void TStreamPagedFile::ReleaseView(const std::uint8_t* view, std::size_t length)
 
 void TStreamPagedFile::WillRead(const std::uint8_t* view, std::int64_t offset,
                                 std::size_t length) noexcept {
-  // Only a hint: a system without it, or a part it cannot map, is read on demand as before.
-  ::madvise(const_cast<std::uint8_t*>(view) + offset, length, MADV_POPULATE_READ);
+  MapForReading(view, offset, length);
 }
 
 // ---- TImagePagedFile ----
@@ -280,7 +293,7 @@ const std::uint8_t* TImagePagedFile::ViewFile(std::size_t /*length*/) {
 
 void TImagePagedFile::WillRead(const std::uint8_t* view, std::int64_t offset,
                                std::size_t length) noexcept {
-  ::madvise(const_cast<std::uint8_t*>(view) + offset, length, MADV_POPULATE_READ);
+  MapForReading(view, offset, length);
 }
 
 // ---- IPagedFile ----

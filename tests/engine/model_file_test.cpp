@@ -672,6 +672,46 @@ TEST_F(ModelFile, ALargeDamagedFileIsRefusedAsInOnePiece) {
   }
 }
 
+// A large file whose CRC fails is refused as damaged and nothing more, before its pieces or
+// its stream are heard, wherever the damage lies: its pieces are inflated while the CRC is
+// worked out, and what they find must not be what is reported.
+TEST_F(ModelFile, ALargeFileFailingItsCrcIsRefusedBeforeItsPiecesAreHeard) {
+  const std::string damaged = "模型文件[x]已损坏或不完整";
+  const std::string good = BuildModelFileBytes(*BuildLargeModel(*FEngine));
+  ASSERT_EQ(At<std::uint32_t>(good, 8), 2u);
+  const std::size_t count = At<std::uint32_t>(good, good.size() - 4);
+  ASSERT_GE(count, 4u);  // inflated beside the reading
+  const std::size_t table = good.size() - 4 - 8 * count;
+  struct TCase {
+    const char* Name;
+    std::size_t Offset;
+  };
+  const TCase cases[] = {
+      {"the first piece", 40},
+      {"a late piece", table - 100},
+      {"a piece's size in the table", table + 8},
+      {"the pieces' count", good.size() - 2},
+      {"the CRC", 30},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string bytes = good;
+    bytes[c.Offset] = static_cast<char>(bytes[c.Offset] ^ 0x10);
+    std::string message;
+    ExpectRefused(
+        [&](IZEBModel& model) {
+          try {
+            ParseModelFileBytes(bytes, model, "x");
+          } catch (const EZEBException& error) {
+            message = error.Message();
+            throw;
+          }
+        },
+        damaged);
+    EXPECT_EQ(message, damaged);
+  }
+}
+
 // Loads side by side (as the two sides of a comparison open), each reader waiting for the
 // pieces its workers hold and taking those nobody holds: each gets its own file's model whole.
 TEST_F(ModelFile, LargeFilesLoadWholeOnSeveralThreadsAtOnce) {

@@ -207,13 +207,17 @@ void CheckModelFileHead(std::string_view head, std::uint64_t fileSize,
 
 namespace {
 
+// Whether the CRC of a file whose header passed holds.
+bool CrcHolds(std::string_view bytes) {
+  return Get<std::uint32_t>(bytes, kCrcOffset) ==
+         Crc(bytes.substr(0, kCrcOffset), bytes.substr(kHeaderSize));
+}
+
 // The stored body of a file whose header and CRC pass.
 std::string_view CheckedStoredBody(std::string_view bytes, const std::string& fileName) {
   CheckModelFileHead(bytes.substr(0, kHeaderSize), bytes.size(), fileName);
-  const std::string_view body = bytes.substr(kHeaderSize);
-  if (Get<std::uint32_t>(bytes, kCrcOffset) != Crc(bytes.substr(0, kCrcOffset), body))
-    RaiseDamaged(fileName);
-  return body;
+  if (!CrcHolds(bytes)) RaiseDamaged(fileName);
+  return bytes.substr(kHeaderSize);
 }
 
 // The model stream inside a checked file.
@@ -573,7 +577,9 @@ class TPieceStream final : public detail::TInflatingStream {
   TPieceStream& operator=(const TPieceStream&) = delete;
 
   // Starts up to threads workers (none at all only slows the reading: it then inflates every
-  // piece itself).
+  // piece itself). Threads of their own rather than the task pool's: woken pool threads took
+  // the reader's processor for milliseconds on a busy machine, where new threads start
+  // elsewhere.
   void Start(unsigned threads) {
     FWorkers.reserve(threads);
     for (unsigned i = 0; i < threads; ++i) {
@@ -668,18 +674,34 @@ void ReadCheckedStream(base::TMemoryStream& stream, IZEBModel& model, const std:
   ReadStreamChecked(stream, model, fileName, [] { return true; });
 }
 
-// Loads a checked format-2 body. A damaged piece is reported before anything the reader
-// would say of the stream, as a load that inflated everything first would report it.
-void ParsePieces(std::string_view body, std::uint64_t streamSize, IZEBModel& model,
-                 const std::string& fileName) {
-  std::vector<TPiece> pieces = PiecesOf(body, streamSize, fileName);
+// The processors, asked once: the system answers from a file each time.
+unsigned Processors() {
+  static const unsigned processors = std::thread::hardware_concurrency();
+  return processors;
+}
+
+// Loads the format-2 body of bytes, a file whose header passed; the CRC is checked here. A
+// file whose CRC fails is refused as damaged before anything else is said of it and before
+// the model is written; a damaged piece is reported before anything the reader would say of
+// the stream, as a load that inflated everything first would report it.
+void ParsePieces(std::string_view bytes, IZEBModel& model, const std::string& fileName) {
+  const std::string_view body = bytes.substr(kHeaderSize);
+  const auto streamSize = Get<std::uint64_t>(bytes, kStreamSizeOffset);
+  std::vector<TPiece> pieces;
+  try {
+    pieces = PiecesOf(body, streamSize, fileName);
+  } catch (const EZEBException&) {
+    if (!CrcHolds(bytes)) RaiseDamaged(fileName);
+    throw;
+  }
   const auto size = static_cast<std::size_t>(streamSize);
   TStreamBuffer out(size);
   // Workers for the pieces after the first, which the reader most likely takes itself before
   // they start.
-  const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(
-      {pieces.size() - 1, kMaxPieceThreads, std::thread::hardware_concurrency()}));
+  const unsigned threads = static_cast<unsigned>(
+      std::min<std::size_t>({pieces.size() - 1, kMaxPieceThreads, Processors()}));
   if (size < kPipelineMinStream || threads == 0) {
+    if (!CrcHolds(bytes)) RaiseDamaged(fileName);
     // A small stream: inflated whole here, then read.
     TInflater inflater = NewInflater();
     if (!inflater) throw std::bad_alloc();
@@ -691,6 +713,9 @@ void ParsePieces(std::string_view body, std::uint64_t streamSize, IZEBModel& mod
   }
   TPieceStream stream(body, std::move(pieces), std::move(out), size);
   stream.Start(threads);
+  // The CRC is worked out while the workers inflate the first pieces; they only write the
+  // stream's buffer, which a failure drops with them.
+  if (!CrcHolds(bytes)) RaiseDamaged(fileName);
   if (!ReadStreamChecked(stream, model, fileName, [&] { return stream.Finish(); })) {
     ClearQuietly(model);
     RaiseBadPieces(fileName);
@@ -702,12 +727,13 @@ void ParsePieces(std::string_view body, std::uint64_t streamSize, IZEBModel& mod
 void ParseModelFileBytes(std::string_view bytes, IZEBModel& model, const std::string& fileName) {
   GuardMemory(model, fileName, [&] {
     ClearQuietly(model);
-    const std::string_view stored = CheckedStoredBody(bytes, fileName);
-    const auto streamSize = Get<std::uint64_t>(bytes, kStreamSizeOffset);
+    CheckModelFileHead(bytes.substr(0, kHeaderSize), bytes.size(), fileName);
     if (Get<std::uint32_t>(bytes, kFormatOffset) == kModelFileFormat) {
-      ParsePieces(stored, streamSize, model, fileName);
+      ParsePieces(bytes, model, fileName);
       return;
     }
+    const std::string_view stored = CheckedStoredBody(bytes, fileName);
+    const auto streamSize = Get<std::uint64_t>(bytes, kStreamSizeOffset);
     if (ParsePipelined(stored, streamSize, model, fileName)) return;
     ClearQuietly(model);
     const TInflated body = CheckedBody(bytes, fileName);
