@@ -368,3 +368,44 @@ TEST(HeapPolicy, LargeHeapStepsFillHeapsWithHugePagesWhileTheyLast) {
   EXPECT_GT(released, 2 * kTotal * 3 / 4);
 }
 #endif
+
+#if defined(__GLIBC__)
+// A worker that reserves its heap while the large steps last, the heap advised by then, is held
+// to the memory it uses: the reservation holds no huge page far ahead of it, and the heap is
+// still reached by a release.
+TEST(HeapPolicy, AReservationWhileLargeStepsLastHoldsNoHugePageAhead) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' allocators take no malloc settings";
+#endif
+  if (!HugePagesOnAdvice()) GTEST_SKIP() << "the system gives no huge pages on advice";
+  ASSERT_TRUE(base::KeepFreedHeap());
+  base::ReleaseFreedHeap();
+  constexpr std::size_t kPiece = 1000, kCount = 16000;
+  std::size_t held = 0;
+  std::vector<std::unique_ptr<char[]>> pieces;
+  {
+    const base::TLargeHeapSteps steps;
+    std::thread([&] {
+      pieces.emplace_back(new char[kPiece]);  // the thread's heap, new or of an ended thread
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // seen by the watch
+      const std::size_t huge = HugeBytes();
+      base::ReserveThreadHeap();
+      held = HugeBytes() - std::min(huge, HugeBytes());
+      pieces.reserve(kCount);
+      for (std::size_t n = 1; n < kCount; ++n) {
+        pieces.emplace_back(new char[kPiece]);
+        pieces.back()[0] = 1;
+      }
+    }).join();
+  }
+  EXPECT_EQ(held, 0u);
+  const std::size_t before = mallinfo2().arena;
+  {
+    const base::TFreedHeapRelease scope;
+    pieces.clear();
+    pieces.shrink_to_fit();
+  }
+  const std::size_t after = mallinfo2().arena;
+  EXPECT_GT(before > after ? before - after : 0, kPiece * kCount / 4 * 3);
+}
+#endif
