@@ -432,11 +432,21 @@ TLargeHeapSteps::TLargeHeapSteps() {
 
 TLargeHeapSteps::~TLargeHeapSteps() {
 #if defined(__GLIBC__)
-  const std::lock_guard lock(gReleaseLock);
-  if (--gStepDepth == 0 && gKeptHeap.load() > 0) {
-    gHeapsStepping = false;
-    gHugePageWatch.reset();
-    mallopt(M_TOP_PAD, static_cast<int>(kDefaultTopPad));
+  bool ended = false;
+  {
+    const std::lock_guard lock(gReleaseLock);
+    if (--gStepDepth == 0 && gKeptHeap.load() > 0) {
+      gHeapsStepping = false;
+      gHugePageWatch.reset();
+      mallopt(M_TOP_PAD, static_cast<int>(kDefaultTopPad));
+      ended = true;
+    }
+  }
+  if (!ended) return;
+  try {
+    ReleaseFreedHeapAside();
+  } catch (const std::exception&) {
+    // No thread to be had: what the open freed stays kept until the next release.
   }
 #endif
 }

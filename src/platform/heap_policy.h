@@ -117,6 +117,12 @@ class TFreedHeapRelease {
 // ranges, what a release gives back. A thread's reservation (ReserveThreadHeap) meanwhile grows
 // no heap: the one page it touches, its block's far end, would be a huge page held whether or
 // not the heap grows that far.
+//
+// When the outermost scope ends, what was freed meanwhile goes back to the system aside
+// (ReleaseFreedHeapAside): an open's passing blocks (unpacked members, read buffers, the work of
+// threads that ended) lay kept in the heaps, some in huge pages, and the run that follows grew
+// beside them rather than into them; ten comparisons in turn each peaked higher than the first
+// by what the heaps had kept, in whichever heaps the next open's threads took.
 inline constexpr std::size_t kHeapStep = std::size_t{64} << 20;
 inline constexpr std::size_t kDefaultTopPad = std::size_t{128} << 10;
 class TLargeHeapSteps {

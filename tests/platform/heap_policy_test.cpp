@@ -409,3 +409,36 @@ TEST(HeapPolicy, AReservationWhileLargeStepsLastHoldsNoHugePageAhead) {
   EXPECT_GT(before > after ? before - after : 0, kPiece * kCount / 4 * 3);
 }
 #endif
+
+#if defined(__GLIBC__)
+// What was freed while the large steps lasted, in the main heap and in the heap of a worker that
+// ended, goes back to the system once the steps end, on a thread of its own: kept, the next
+// work grew beside it.
+TEST(HeapPolicy, TheEndOfLargeStepsGivesWhatWasFreedBack) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' allocators take no malloc settings";
+#endif
+  ASSERT_TRUE(base::KeepFreedHeap());
+  base::AwaitFreedHeapRelease();
+  base::ReleaseFreedHeap();
+  constexpr std::size_t kTotal = std::size_t{32} << 20;
+  std::unique_ptr<char[]> last;
+  std::size_t before = 0;
+  {
+    const base::TLargeHeapSteps steps;
+    std::vector<std::unique_ptr<char[]>> pieces = Filled(kTotal);
+    // Held on: the freed pieces lie inside the main heap, not at its top.
+    last.reset(new char[1000]);
+    last[0] = 1;
+    std::thread([] {
+      base::ReserveThreadHeap();
+      auto work = Filled(kTotal);
+    }).join();
+    pieces.clear();
+    before = ResidentBytes();
+  }
+  base::AwaitFreedHeapRelease();
+  const std::size_t after = ResidentBytes();
+  EXPECT_GT(before > after ? before - after : 0, 2 * kTotal * 3 / 4);
+}
+#endif
