@@ -36,8 +36,10 @@ std::atomic<std::size_t> gReserveLimit{0};
 std::atomic<std::size_t> gKeptHeap{0};
 std::mutex gReleaseLock;
 int gReleaseDepth = 0;
-// Guarded by gReleaseLock: how many TLargeHeapSteps scopes are open.
+// Guarded by gReleaseLock: how many TLargeHeapSteps scopes are open; and whether the heaps grow
+// in large steps (an open scope under the program's policy), read without the lock.
 int gStepDepth = 0;
+std::atomic<bool> gHeapsStepping{false};
 
 // One block taken from the heap of every thread that reserved its heap since the last release
 // (see ReleaseFreedHeap), and the count of releases, which tells a thread whether its heap's
@@ -319,6 +321,11 @@ void ReserveThreadHeap(std::size_t size) {
   if (gReserveLimit.load(std::memory_order_relaxed) == 0) return;
   TakeHeapHandle();
   if (size == 0 || size > gReserveLimit.load(std::memory_order_relaxed)) return;
+  // Left out while large steps last: the block's far end, the one page the reservation touches,
+  // lies where the huge-page watch advised, so it would hold a huge page whether or not the
+  // heap ever grows that far (most heaps of a small comparison do not). Heaps made meanwhile
+  // are writable whole anyway.
+  if (gHeapsStepping.load(std::memory_order_relaxed)) return;
   // Freed at once: the block joins the free top of the heap, which the kept-heap threshold
   // keeps. volatile so that the pair is not optimised away.
   void* volatile block = std::malloc(size);
@@ -418,16 +425,28 @@ TLargeHeapSteps::TLargeHeapSteps() {
       // No thread to be had: the heaps grow in small pages.
     }
     mallopt(M_TOP_PAD, static_cast<int>(kHeapStep));
+    gHeapsStepping = true;
   }
 #endif
 }
 
 TLargeHeapSteps::~TLargeHeapSteps() {
 #if defined(__GLIBC__)
-  const std::lock_guard lock(gReleaseLock);
-  if (--gStepDepth == 0 && gKeptHeap.load() > 0) {
-    gHugePageWatch.reset();
-    mallopt(M_TOP_PAD, static_cast<int>(kDefaultTopPad));
+  bool ended = false;
+  {
+    const std::lock_guard lock(gReleaseLock);
+    if (--gStepDepth == 0 && gKeptHeap.load() > 0) {
+      gHeapsStepping = false;
+      gHugePageWatch.reset();
+      mallopt(M_TOP_PAD, static_cast<int>(kDefaultTopPad));
+      ended = true;
+    }
+  }
+  if (!ended) return;
+  try {
+    ReleaseFreedHeapAside();
+  } catch (const std::exception&) {
+    // No thread to be had: what the open freed stays kept until the next release.
   }
 #endif
 }

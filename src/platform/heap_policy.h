@@ -45,7 +45,8 @@ bool KeepFreedHeap(std::size_t keep = kKeptFreedHeap, std::size_t ownMapping = k
 // and does nothing unless KeepFreedHeap took effect. It also takes the thread's heap a block of
 // kHeapHandleSize, once per thread between two releases, by which ReleaseFreedHeap reaches that
 // heap's free top. Threads given the heaps of ended ones take blocks of their own: beyond
-// kMaxHeapHandles (well above the heaps a process has) the oldest block goes back.
+// kMaxHeapHandles (well above the heaps a process has) the oldest block goes back. While a
+// TLargeHeapSteps lives it takes the block alone and grows no heap (see there).
 inline constexpr std::size_t kThreadHeapReserve = std::size_t{24} << 20;
 inline constexpr std::size_t kHeapHandleSize = std::size_t{64} << 10;
 inline constexpr std::size_t kMaxHeapHandles = 4 * kThreadHeaps;
@@ -113,7 +114,15 @@ class TFreedHeapRelease {
 // at the start stay in small pages. The advice ends with the outermost scope: in the run that
 // follows an open, huge pages cost 30-60 MB more at the peak and saved no time, and the
 // system's background merging of small pages into huge ones would fill in again, in advised
-// ranges, what a release gives back.
+// ranges, what a release gives back. A thread's reservation (ReserveThreadHeap) meanwhile grows
+// no heap: the one page it touches, its block's far end, would be a huge page held whether or
+// not the heap grows that far.
+//
+// When the outermost scope ends, what was freed meanwhile goes back to the system aside
+// (ReleaseFreedHeapAside): an open's passing blocks (unpacked members, read buffers, the work of
+// threads that ended) lay kept in the heaps, some in huge pages, and the run that follows grew
+// beside them rather than into them; ten comparisons in turn each peaked higher than the first
+// by what the heaps had kept, in whichever heaps the next open's threads took.
 inline constexpr std::size_t kHeapStep = std::size_t{64} << 20;
 inline constexpr std::size_t kDefaultTopPad = std::size_t{128} << 10;
 class TLargeHeapSteps {

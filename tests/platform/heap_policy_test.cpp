@@ -368,3 +368,77 @@ TEST(HeapPolicy, LargeHeapStepsFillHeapsWithHugePagesWhileTheyLast) {
   EXPECT_GT(released, 2 * kTotal * 3 / 4);
 }
 #endif
+
+#if defined(__GLIBC__)
+// A worker that reserves its heap while the large steps last, the heap advised by then, is held
+// to the memory it uses: the reservation holds no huge page far ahead of it, and the heap is
+// still reached by a release.
+TEST(HeapPolicy, AReservationWhileLargeStepsLastHoldsNoHugePageAhead) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' allocators take no malloc settings";
+#endif
+  if (!HugePagesOnAdvice()) GTEST_SKIP() << "the system gives no huge pages on advice";
+  ASSERT_TRUE(base::KeepFreedHeap());
+  base::ReleaseFreedHeap();
+  constexpr std::size_t kPiece = 1000, kCount = 16000;
+  std::size_t held = 0;
+  std::vector<std::unique_ptr<char[]>> pieces;
+  {
+    const base::TLargeHeapSteps steps;
+    std::thread([&] {
+      pieces.emplace_back(new char[kPiece]);  // the thread's heap, new or of an ended thread
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // seen by the watch
+      const std::size_t huge = HugeBytes();
+      base::ReserveThreadHeap();
+      held = HugeBytes() - std::min(huge, HugeBytes());
+      pieces.reserve(kCount);
+      for (std::size_t n = 1; n < kCount; ++n) {
+        pieces.emplace_back(new char[kPiece]);
+        pieces.back()[0] = 1;
+      }
+    }).join();
+  }
+  EXPECT_EQ(held, 0u);
+  const std::size_t before = mallinfo2().arena;
+  {
+    const base::TFreedHeapRelease scope;
+    pieces.clear();
+    pieces.shrink_to_fit();
+  }
+  const std::size_t after = mallinfo2().arena;
+  EXPECT_GT(before > after ? before - after : 0, kPiece * kCount / 4 * 3);
+}
+#endif
+
+#if defined(__GLIBC__)
+// What was freed while the large steps lasted, in the main heap and in the heap of a worker that
+// ended, goes back to the system once the steps end, on a thread of its own: kept, the next
+// work grew beside it.
+TEST(HeapPolicy, TheEndOfLargeStepsGivesWhatWasFreedBack) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' allocators take no malloc settings";
+#endif
+  ASSERT_TRUE(base::KeepFreedHeap());
+  base::AwaitFreedHeapRelease();
+  base::ReleaseFreedHeap();
+  constexpr std::size_t kTotal = std::size_t{32} << 20;
+  std::unique_ptr<char[]> last;
+  std::size_t before = 0;
+  {
+    const base::TLargeHeapSteps steps;
+    std::vector<std::unique_ptr<char[]>> pieces = Filled(kTotal);
+    // Held on: the freed pieces lie inside the main heap, not at its top.
+    last.reset(new char[1000]);
+    last[0] = 1;
+    std::thread([] {
+      base::ReserveThreadHeap();
+      auto work = Filled(kTotal);
+    }).join();
+    pieces.clear();
+    before = ResidentBytes();
+  }
+  base::AwaitFreedHeapRelease();
+  const std::size_t after = ResidentBytes();
+  EXPECT_GT(before > after ? before - after : 0, 2 * kTotal * 3 / 4);
+}
+#endif
