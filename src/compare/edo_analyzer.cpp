@@ -290,11 +290,16 @@ TVPQTakeoffQtySource* TVPQEDOAnalyzer::GetTakeoffSource(bool isAudit) const {
 TVPQEDOAnalyzer::TKeptLookups::TKeptLookups(TVPQEDOAnalyzer& analyzer) : FAnalyzer(analyzer) {
   for (TVPQTakeoffQtySource* source : {analyzer.FOwnA.get(), analyzer.FOwnB.get()})
     if (source) source->KeepLookups(true);
+  // Only the analyzer's own takeoff sources keep their tables as they are meanwhile.
+  analyzer.FKeepsItems =
+      analyzer.FSourceA == analyzer.FOwnA.get() && analyzer.FSourceB == analyzer.FOwnB.get();
 }
 
 TVPQEDOAnalyzer::TKeptLookups::~TKeptLookups() {
   for (TVPQTakeoffQtySource* source : {FAnalyzer.FOwnA.get(), FAnalyzer.FOwnB.get()})
     if (source) source->KeepLookups(false);
+  FAnalyzer.FKeepsItems = false;
+  for (auto& items : FAnalyzer.FDictItems) items.clear();
 }
 
 // ---- reading ahead ----
@@ -424,26 +429,54 @@ void TVPQEDOAnalyzer::TReadAheadTasks::Run(std::size_t t) {
   TState& state = *FState;
   TState::TTask& task = state.Tasks[t];
   mxt::TMXTEDOQtyManager& store = *state.Stores[task.Side];
-  // A record that fails to read is left to the build, which reads it again and fails where
-  // it would have failed without reading ahead.
-  auto read = [&](const std::vector<std::int32_t>& owners, auto& target, auto get) {
-    for (const std::int32_t id : owners) {
+  // The owners go in chunks, read together under the part's lock, which a worker reading a
+  // record of the part meanwhile waits for: a chunk is short. A record that fails to read is
+  // left to the build, which reads it again and fails where it would have failed without
+  // reading ahead: after a chunk's failure its owners not taken yet are read one by one.
+  constexpr std::size_t kChunkOwners = 64;
+  auto lockPart = [&](std::int32_t id) {
+    std::unique_lock<std::mutex> lock;
+    if (std::mutex* part = state.Analyzer->PartLock(task.Side, id)) lock = std::unique_lock(*part);
+    return lock;
+  };
+  auto read = [&](const std::vector<std::int32_t>& owners, auto& target, auto getMany, auto get) {
+    for (std::size_t begin = 0; begin < owners.size(); begin += kChunkOwners) {
+      const auto chunk =
+          std::span(owners).subspan(begin, std::min(kChunkOwners, owners.size() - begin));
+      std::size_t taken = 0;
       try {
-        std::unique_lock<std::mutex> lock;
-        if (std::mutex* part = state.Analyzer->PartLock(task.Side, id))
-          lock = std::unique_lock(*part);
-        target.push_back({id, false, get(id)});
+        const auto lock = lockPart(chunk.front());
+        getMany(chunk, [&](std::size_t k, auto&& records) {
+          target.push_back({chunk[k], false, std::move(records)});
+          taken = k + 1;
+        });
+        continue;
       } catch (const std::exception&) {
+      }
+      for (const std::int32_t id : chunk.subspan(taken)) {
+        try {
+          const auto lock = lockPart(id);
+          target.push_back({id, false, get(id)});
+        } catch (const std::exception&) {
+        }
       }
     }
   };
   for (const bool isBill : {true, false}) {
     if (state.Report[isBill])
-      read(task.ReportOwners, task.Records.Report[task.Side][isBill],
-           [&](std::int32_t id) { return store.GetReportQtyForRows(isBill, id); });
+      read(
+          task.ReportOwners, task.Records.Report[task.Side][isBill],
+          [&](std::span<const std::int32_t> ids, auto take) {
+            store.ReadReportQtyForRows(isBill, ids, take);
+          },
+          [&](std::int32_t id) { return store.GetReportQtyForRows(isBill, id); });
     if (state.Work[isBill])
-      read(task.WorkOwners, task.Records.EDO[task.Side][isBill],
-           [&](std::int32_t id) { return store.GetEDOQty(isBill, id); });
+      read(
+          task.WorkOwners, task.Records.EDO[task.Side][isBill],
+          [&](std::span<const std::int32_t> ids, auto take) {
+            store.ReadEDOQty(isBill, ids, take);
+          },
+          [&](std::int32_t id) { return store.GetEDOQty(isBill, id); });
   }
   // The last task to end sees every other task's lists (each ended before its count fell).
   if (state.Left.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
@@ -621,22 +654,38 @@ const TVPQRowText& TVPQEDOAnalyzer::SharedText(const std::string& text) {
   return it->second;
 }
 
+auto TVPQEDOAnalyzer::DictItem(bool isAudit, std::int32_t type, const std::string& code,
+                               TDictItem& scratch) -> const TDictItem& {
+  std::unordered_map<std::string, TDictItem>* kept = nullptr;
+  if (FShared || FKeepsItems) {
+    kept = &FDictItems[isAudit ? 0 : 1][type];
+    if (auto it = kept->find(code); it != kept->end()) return it->second;
+  }
+  TDictItem item;
+  item.Entry = Source(isAudit).QtyDictRow(type, code);
+  if (item.Entry) item.Name = SharedText(item.Entry->Description);
+  if (!kept) return scratch = std::move(item);
+  return kept->emplace(code, std::move(item)).first->second;
+}
+
 void TVPQEDOAnalyzer::AddReportQty(TVPQEDOCompareQtyRecordDynArrayWrapper& rows, bool sameType,
                                    bool isAudit, const std::string& suffix, std::int32_t multiplier,
                                    std::int32_t type,
                                    const mxt::TMXTReportQtyRecordDynArray& records) {
-  IVPQEDOQtySource& source = Source(isAudit);
+  TDictItem scratch;
+  std::string suffixed;
   for (const mxt::TMXTReportQtyRecord& record : records) {
-    const auto entry = source.QtyDictRow(type, record.Code);
+    const TDictItem& item = DictItem(isAudit, type, record.Code, scratch);
+    const std::optional<TVPQQtyDictEntry>& entry = item.Entry;
     if (!entry) continue;
     const double value = multiplier * base::FRound(record.Quantity, 4);
-    const std::string key =
-        suffix.empty() ? record.Code : base::Format("%s:%s", {suffix, record.Code});
+    if (!suffix.empty()) suffixed = base::Format("%s:%s", {suffix, record.Code});
+    const std::string& key = suffix.empty() ? record.Code : suffixed;
     const std::int32_t index = rows.IndexOfKey(key);
     if (index < 0) {
       TVPQEDOCompareQtyRecord row;
       row.QtyKey = SharedText(key);
-      row.QtyName = SharedText(entry->Description);
+      row.QtyName = item.Name;
       row.QtyUnit = SharedText(record.Text2);
       row.QtyID = entry->ElementTypeID * 1000 + entry->QtyID;
       if (!isAudit && !sameType) row.QtyID += kOtherTypeOffset;

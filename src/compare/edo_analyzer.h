@@ -269,6 +269,15 @@ class TVPQEDOAnalyzer {
   void AddReportQty(TVPQEDOCompareQtyRecordDynArrayWrapper& rows, bool sameType, bool isAudit,
                     const std::string& suffix, std::int32_t multiplier, std::int32_t elementTypeID,
                     const mxt::TMXTReportQtyRecordDynArray& records);
+  // A quantity's dictionary entry for an element type, with its shared name. While the
+  // analyzer keeps its lookups (a worker's, or the pool's under TKeptLookups) each is looked
+  // up once; otherwise it is looked up into scratch.
+  struct TDictItem {
+    std::optional<TVPQQtyDictEntry> Entry;
+    TVPQRowText Name;
+  };
+  const TDictItem& DictItem(bool isAudit, std::int32_t elementTypeID, const std::string& code,
+                            TDictItem& scratch);
   void AddBillRows(TVPQDynArrayWapper& rows, bool isAudit, std::int32_t multiplier,
                    const mxt::TMXTEDOQtyRecordDynArray& records);
   void AddNormRows(TVPQDynArrayWapper& rows, bool isAudit, std::int32_t multiplier,
@@ -277,6 +286,10 @@ class TVPQEDOAnalyzer {
   bool BuildWork(bool isBill, const TVPQAdapterList& groupA, const TVPQAdapterList& groupB,
                  TVPQDynArrayWapper& rows, TAdd add);
 
+  // Dictionary entries looked up while lookups are kept, by side (0 audit), element type and
+  // quantity code.
+  bool FKeepsItems = false;
+  std::unordered_map<std::int32_t, std::unordered_map<std::string, TDictItem>> FDictItems[2];
   // Records merged into each row of the build under way.
   std::unordered_map<const void*, std::int32_t> FMerges;
   std::unordered_map<std::string, TVPQRowText> FSharedTexts;

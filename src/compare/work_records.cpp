@@ -49,6 +49,23 @@ bool WorkFlag(const zeb::IZEBRecord& row, std::string_view field) {
   return row.HasField(field) && row.GetAsBoolean(field);
 }
 
+// The same by field index, -1 for a field the table lacks.
+std::int32_t IntOrMinusOne(const zeb::IZEBRecord& row, int field) {
+  return field < 0 || row.IsNull(field) ? -1 : row.GetAsInteger(field);
+}
+
+std::int32_t IntOrZero(const zeb::IZEBRecord& row, int field) {
+  return field < 0 ? 0 : row.GetAsInteger(field);
+}
+
+std::string WorkText(const zeb::IZEBRecord& row, int field) {
+  return field < 0 ? std::string() : row.GetAsString(field);
+}
+
+bool WorkFlag(const zeb::IZEBRecord& row, int field) {
+  return field >= 0 && row.GetAsBoolean(field);
+}
+
 // The shared unit and measure-item rules look the value up on the library row the work row
 // refers to; a project without those references (or without "DBUnit") keeps them on the row.
 template <typename T, typename F>
@@ -179,32 +196,63 @@ std::unique_ptr<TBillRecord> TBillList::CreateRecord(const zeb::IZEBRecord& row,
   return record;
 }
 
+auto TBillList::FieldsOf(const zeb::IZEBRecord& row) -> const TFields& {
+  const zeb::IZEBTableSchema& schema = row.Schema();
+  const int count = row.FieldCount();
+  if (FKeepTradeNames && FFields.Schema == &schema && FFields.Count == count) return FFields;
+  TFields& f = FFields;
+  f.Schema = &schema;
+  f.Count = count;
+  f.ItemID = row.FieldIndex("ElementBQWorkQtyItemID");
+  f.Code = row.FieldIndex("Code");
+  f.BQItemType = row.FieldIndex("BQItemType");
+  f.Description = row.FieldIndex("Description");
+  f.DBUnit = row.FieldIndex("DBUnit");
+  f.Unit = row.FieldIndex("Unit");
+  f.ID = row.FieldIndex("ID");
+  f.DBID = row.FieldIndex("DBID");
+  f.DBItemID = row.FieldIndex("DBItemID");
+  f.MeasureItem = row.FieldIndex("MeasureItem");
+  f.QtyExpr = row.FieldIndex("QtyExpr");
+  f.OwnerBQID = row.FieldIndex("OwnerBQID");
+  f.TradeID = row.FieldIndex("TradeID");
+  return f;
+}
+
 std::unique_ptr<TBillRecord> TBillList::ReadItem(const zeb::IZEBRecord& row, bool fromModel) {
+  const TFields& f = FieldsOf(row);
   auto r = std::make_unique<TBillRecord>();
-  r->WorkQtyItemID = IntOrMinusOne(row, "ElementBQWorkQtyItemID");
-  r->Code = ReadCode(row);
-  r->Description = WorkText(row, "Description");
+  r->WorkQtyItemID = IntOrMinusOne(row, f.ItemID);
+  const std::int32_t itemType = IntOrZero(row, f.BQItemType);
+  r->Code = WorkText(row, f.Code);
+  if (itemType == 2) {
+    std::string prefix;
+    std::string rest;
+    TWorkCommon::SplitTradePrefix(r->Code, prefix, rest);
+    r->Code = rest;
+  }
+  r->Description = WorkText(row, f.Description);
   r->Spec = ReadSpec(row);
   // Without "DBUnit" the shared rule can only fail (its first step reads it): the row's own
   // unit, without the cost of the failure.
-  r->Unit = row.HasField("DBUnit")
+  r->Unit = f.DBUnit >= 0
                 ? SharedRuleOr([&] { return mxt::MXTCommonUtils::GetBQItemUnit(row, FLayout); },
-                               WorkText(row, "Unit"))
-                : WorkText(row, "Unit");
-  r->ID = IntOrMinusOne(row, "ID");
+                               WorkText(row, f.Unit))
+                : WorkText(row, f.Unit);
+  r->ID = IntOrMinusOne(row, f.ID);
   r->FromModel = fromModel;
   r->SequenceNo = 1;
-  r->DBID = IntOrMinusOne(row, "DBID");
-  r->DBItemID = IntOrMinusOne(row, "DBItemID");
+  r->DBID = IntOrMinusOne(row, f.DBID);
+  r->DBItemID = IntOrMinusOne(row, f.DBItemID);
   r->MeasureItem =
       fromModel
           ? SharedRuleOr([&] { return mxt::MXTCommonUtils::IsBQMeasureItem(row, FLayout != 0); },
-                         WorkFlag(row, "MeasureItem"))
-          : WorkFlag(row, "MeasureItem");
-  r->Kind = ItemKind(row);
-  r->QtyExpr = WorkText(row, "QtyExpr");
-  r->OwnerBQID = IntOrMinusOne(row, "OwnerBQID");
-  r->TradeID = IntOrMinusOne(row, "TradeID");
+                         WorkFlag(row, f.MeasureItem))
+          : WorkFlag(row, f.MeasureItem);
+  r->Kind = itemType == 0 ? 0 : itemType == 1 ? 1 : 2;
+  r->QtyExpr = WorkText(row, f.QtyExpr);
+  r->OwnerBQID = IntOrMinusOne(row, f.OwnerBQID);
+  r->TradeID = IntOrMinusOne(row, f.TradeID);
   r->TradeName = GetTradeName(r->TradeID);
   return r;
 }

@@ -113,6 +113,17 @@ class TBillList {
   std::shared_ptr<zeb::IZEBModel> FModel;
   std::uint8_t FLayout;
   std::int32_t FBQDBID = -1;
+  // The fields a row is read by, by index (-1: the table lacks it). A run reads thousands of
+  // rows of one table, each field by name: while trade names are kept (the tables do not
+  // change) they are looked up once per table layout, else at every row.
+  struct TFields {
+    const void* Schema = nullptr;
+    int Count = -1;
+    int ItemID = -1, Code = -1, BQItemType = -1, Description = -1, DBUnit = -1, Unit = -1, ID = -1,
+        DBID = -1, DBItemID = -1, MeasureItem = -1, QtyExpr = -1, OwnerBQID = -1, TradeID = -1;
+  };
+  const TFields& FieldsOf(const zeb::IZEBRecord& row);
+  TFields FFields;
   // Features read without error, by their stored stream and numbering flag.
   std::unordered_map<std::string, TBQSpec> FSpecs;
   // Trade names by id, once KeepTradeNames was called.

@@ -105,6 +105,37 @@ TMXTFileBaseTable::TAddresses TMXTFileBaseTable::RangeAddresses(std::int32_t low
   return addresses;
 }
 
+std::size_t TMXTFileBaseTable::OwnerRunEnd(std::span<const std::int32_t> ids, std::size_t begin) {
+  // Ids of a part lie a file count apart when dense: a gap this wide skips some sixty owners.
+  constexpr std::int64_t kOwnerGap = 512;
+  constexpr std::size_t kRunOwners = 256;
+  std::size_t end = begin + 1;
+  while (end < ids.size() && end - begin < kRunOwners &&
+         std::int64_t{ids[end]} - ids[end - 1] <= kOwnerGap)
+    ++end;
+  return end;
+}
+
+TMXTFileBaseTable::TAddresses TMXTFileBaseTable::OwnerAddresses(std::span<const std::int32_t> ids,
+                                                                std::vector<std::size_t>& ends) {
+  ends.assign(ids.size(), 0);
+  TAddresses addresses;
+  if (ids.empty()) return addresses;
+  const TKey low(ids.front(), kMinInt), high(ids.back(), kMaxInt);
+  // The first owner whose keys may still come: keys ascend, so do the owners.
+  std::size_t k = 0;
+  FTree->ScanRange(low.Bytes, high.Bytes, true, true,
+                   [&](const std::uint8_t* keys, const zeb::TBlockAddress* values, std::int32_t n) {
+                     for (std::int32_t j = 0; j < n; ++j) {
+                       const std::int32_t id = zeb::detail::GetI32(keys + 8 * j);
+                       while (k < ids.size() && ids[k] < id) ends[k++] = addresses.size();
+                       if (k < ids.size() && ids[k] == id) addresses.push_back(values[j]);
+                     }
+                   });
+  while (k < ids.size()) ends[k++] = addresses.size();
+  return addresses;
+}
+
 void TMXTFileBaseTable::ReadBlocks(std::span<const zeb::TBlockAddress> addresses,
                                    const zeb::TBlockManager::TBlockVisitor& visit) {
   FBlocks->ReadBlocks(addresses, visit);
@@ -483,6 +514,38 @@ TMXTEDOQtyRecordDynArray TMXTEDOQtyManager::GetEDOQty(bool isBill, std::int32_t 
   auto& tables = isBill ? FEDOBill : FEDONorm;
   const std::size_t file = FileOf(id, tables.size());
   return Guarded(file, [&] { return tables[file]->ReadById(id); });
+}
+
+namespace {
+
+// The part file of owners ascending, each once, that lie in one part; refused otherwise.
+template <class TFileOf>
+std::size_t PartOfOwners(std::span<const std::int32_t> ids, TFileOf fileOf) {
+  const std::size_t file = fileOf(ids.front());
+  for (std::size_t k = 1; k < ids.size(); ++k)
+    if (ids[k] <= ids[k - 1] || fileOf(ids[k]) != file)
+      throw EMXTQtyStoreException("工程量读取的图元不属于同一文件或顺序不对");
+  return file;
+}
+
+}  // namespace
+
+void TMXTEDOQtyManager::ReadReportQtyForRows(bool isBill, std::span<const std::int32_t> ids,
+                                             const TTakeReportQty& take) {
+  if (ids.empty()) return;
+  auto& tables = isBill ? FReportBill : FReportNorm;
+  const std::size_t file =
+      PartOfOwners(ids, [&](std::int32_t id) { return FileOf(id, tables.size()); });
+  Guarded(file, [&] { tables[file]->ReadByIds(ids, &DecodeReportQtyForRows, take); });
+}
+
+void TMXTEDOQtyManager::ReadEDOQty(bool isBill, std::span<const std::int32_t> ids,
+                                   const TTakeEDOQty& take) {
+  if (ids.empty()) return;
+  auto& tables = isBill ? FEDOBill : FEDONorm;
+  const std::size_t file =
+      PartOfOwners(ids, [&](std::int32_t id) { return FileOf(id, tables.size()); });
+  Guarded(file, [&] { tables[file]->ReadByIds(ids, take); });
 }
 
 TMXTReportQtyRecordDynArray TMXTEDOQtyManager::GetReportQtyByCode(bool isBill, std::int32_t id,

@@ -86,6 +86,34 @@ class TMXTFileBaseTable {
     DecodeRange(records, lowId, lowHash, highId, highHash, decode);
     return records;
   }
+  // The records of many owners, ids ascending and each once, as DecodeRange lists each
+  // owner's: take(k, records) gets those of ids[k], owner after owner. Owners near one another
+  // share one walk over the tree's leaves and one read of their blocks, each page once, where
+  // an owner at a time searched the tree, sorted its blocks and hinted its pages anew. The
+  // caller holds the lock. A failure raises; the owners of the runs before it are taken.
+  template <class TRecord, class TDecode, class TTake>
+  void DecodeOwners(std::span<const std::int32_t> ids, TDecode decode, TTake take) {
+    std::vector<std::size_t> ends;
+    std::vector<std::vector<TRecord>> owners;
+    std::vector<TRecord*> places;
+    for (std::size_t begin = 0; begin < ids.size();) {
+      const std::size_t end = OwnerRunEnd(ids, begin);
+      const auto run = ids.subspan(begin, end - begin);
+      const TAddresses addresses = OwnerAddresses(run, ends);
+      owners.clear();
+      owners.resize(run.size());
+      places.resize(addresses.size());
+      for (std::size_t k = 0, from = 0; k < run.size(); from = ends[k++]) {
+        owners[k].resize(ends[k] - from);
+        for (std::size_t j = from; j < ends[k]; ++j) places[j] = &owners[k][j - from];
+      }
+      ReadBlocks(addresses, [&](std::size_t i, const std::uint8_t* data, std::int32_t size) {
+        *places[i] = decode(std::span<const std::uint8_t>(data, static_cast<std::size_t>(size)));
+      });
+      for (std::size_t k = 0; k < run.size(); ++k) take(begin + k, std::move(owners[k]));
+      begin = end;
+    }
+  }
   template <class TRecord, class TDecode>
   void DecodeAll(std::vector<TRecord>& records, TDecode decode) {
     DecodeRange(records, kMinKeyHalf, kMinKeyHalf, kMaxKeyHalf, kMaxKeyHalf, decode);
@@ -168,6 +196,13 @@ class TMXTFileBaseTable {
 
   TAddresses RangeAddresses(std::int32_t lowId, std::int32_t lowHash, std::int32_t highId,
                             std::int32_t highHash);
+  // Where the run of owners that starts at ids[begin] ends: owners apart by more than a few
+  // others are searched apart rather than walking over the others' keys, and a run is kept
+  // short enough for its records to be read together.
+  static std::size_t OwnerRunEnd(std::span<const std::int32_t> ids, std::size_t begin);
+  // The addresses of the records of every owner of ids (ascending) in key order, from one
+  // walk over their range; ends[k]: where the addresses of ids[k] end.
+  TAddresses OwnerAddresses(std::span<const std::int32_t> ids, std::vector<std::size_t>& ends);
   void ReadBlocks(std::span<const zeb::TBlockAddress> addresses,
                   const zeb::TBlockManager::TBlockVisitor& visit);
   void WriteRoot(std::int32_t half, std::int32_t page);
@@ -206,6 +241,19 @@ class TMXTQtyTable : public TMXTFileBaseTable {
   // The same, each block decoded by decode in the table's layout.
   using TDecodeFn = TRecord (*)(std::span<const std::uint8_t>, TMXTQtyLayout);
   std::vector<TRecord> ReadById(std::int32_t id, TDecodeFn decode);
+  // ReadById for many owners at once, ids ascending and each once: take(k, records) gets
+  // what ReadById answers for ids[k] (see DecodeOwners).
+  template <class TTake>
+  void ReadByIds(std::span<const std::int32_t> ids, TTake take) {
+    zeb::TReadLock lock(FLock);
+    DecodeOwners<TRecord>(ids, Decoder(), take);
+  }
+  template <class TTake>
+  void ReadByIds(std::span<const std::int32_t> ids, TDecodeFn decode, TTake take) {
+    zeb::TReadLock lock(FLock);
+    DecodeOwners<TRecord>(
+        ids, [&](std::span<const std::uint8_t> block) { return decode(block, FLayout); }, take);
+  }
   // The records of the owner whose code equals code without regard to ASCII case; records
   // of another code with the same hash are dropped.
   // (A member template, so that instantiating the class leaves it out for types without code.)
@@ -309,6 +357,15 @@ class TMXTEDOQtyManager {
   // The same with only the texts a comparison's quantity row reads (DecodeReportQtyForRows).
   TMXTReportQtyRecordDynArray GetReportQtyForRows(bool isBill, std::int32_t id);
   TMXTEDOQtyRecordDynArray GetEDOQty(bool isBill, std::int32_t id);
+  // Those of many owners of one part file at once, ids ascending and each once: take(k,
+  // records) gets what GetReportQtyForRows or GetEDOQty answers for ids[k]. Owners close to
+  // one another are read together. Owners of different parts are refused. A failure raises
+  // as the reads one by one do; the owners taken before it stay taken.
+  using TTakeReportQty = std::function<void(std::size_t, TMXTReportQtyRecordDynArray&&)>;
+  using TTakeEDOQty = std::function<void(std::size_t, TMXTEDOQtyRecordDynArray&&)>;
+  void ReadReportQtyForRows(bool isBill, std::span<const std::int32_t> ids,
+                            const TTakeReportQty& take);
+  void ReadEDOQty(bool isBill, std::span<const std::int32_t> ids, const TTakeEDOQty& take);
   TMXTReportQtyRecordDynArray GetReportQtyByCode(bool isBill, std::int32_t id,
                                                  const std::string& code);
   TMXTInternalQtyRecordDynArray GetInternalQtyByCode(bool isBill, std::int32_t id,

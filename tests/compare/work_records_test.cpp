@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/format.h"
 #include "base/stream.h"
 #include "compare/match_keys.h"
 #include "engine/record.h"
@@ -151,6 +152,32 @@ TEST(WorkRecords, ReadFromBothSampleSides) {
     auto element = model->FindTable("Business", "Element")->Item(0);
     EXPECT_EQ(norms.CreateRecord(*element), nullptr);
     EXPECT_THROW(bills.CreateRecord(*element, 1), std::exception);
+  }
+}
+
+// A list that keeps its lookups reads rows of tables of different layouts in turn (drawn
+// elements' items, then those of elements without drawing, and back) as a fresh list does.
+TEST(WorkRecords, AListKeepingItsLookupsReadsTablesInTurnAsAFreshOne) {
+  const auto fields = [](const TBillRecord& r) {
+    return base::Format("%d|%s|%s|%s|%d|%d|%d|%d|%d|%s|%d|%d|%s|%d|%s",
+                        {r.WorkQtyItemID, r.Code, r.Description, r.Unit, r.ID, r.DBID, r.DBItemID,
+                         r.MeasureItem, static_cast<int>(r.Kind), r.QtyExpr, r.OwnerBQID, r.TradeID,
+                         r.TradeName, r.FromModel, r.Spec.GetText(false)});
+  };
+  for (const auto& [side, layout] : {std::pair{"A", 0}, std::pair{"B", 1}}) {
+    SCOPED_TRACE(side);
+    auto model = mxt::test::LoadSampleModel(side);
+    auto drawn =
+        model->FindTable("Business", layout == 0 ? "ElementBQWorkQtyItem" : "ElementBQWorkItem");
+    auto undrawn = model->FindTable("Business", "NMElementBQWorkQtyItem");
+    ASSERT_GE(drawn->Count(), 2);
+    ASSERT_GE(undrawn->Count(), 2);
+    TBillList kept(model, static_cast<std::uint8_t>(layout));
+    kept.KeepTradeNames();
+    for (const auto& row : {drawn->Item(0), undrawn->Item(0), drawn->Item(1), undrawn->Item(1)}) {
+      TBillList fresh(model, static_cast<std::uint8_t>(layout));
+      EXPECT_EQ(fields(*kept.CreateRecord(*row, 1)), fields(*fresh.CreateRecord(*row, 1)));
+    }
   }
 }
 

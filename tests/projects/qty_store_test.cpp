@@ -494,6 +494,56 @@ TEST(QtyStore, RangeReadsGiveEveryRecordInKeyOrderFromAColdStore) {
     EXPECT_EQ(sameKey(byCode, 0, byCode.size()),
               model.count(key) ? model[key] : std::multiset<std::string>{});
   }
+  // Many owners at once give each owner's records as its own read does, in the same order:
+  // owners next to one another, far apart (searched apart), without records, negative, and
+  // more of them than one walk takes.
+  std::vector<std::int32_t> dense, spread;
+  for (std::int32_t id = -1010; id < 2010; ++id) dense.push_back(id);
+  for (std::int32_t id = -1000; id < 2000; id += 97 + (id & 1) * 900) spread.push_back(id);
+  const std::vector<std::vector<std::int32_t>> lists = {
+      {5}, {-3, -2, 0, 1, 700}, {-2000, 1500, 3000}, dense, spread};
+  for (const auto& ids : lists) {
+    SCOPED_TRACE(ids.size());
+    std::vector<std::pair<std::size_t, TMXTReportQtyRecordDynArray>> taken;
+    table.ReadByIds(ids, [&](std::size_t k, TMXTReportQtyRecordDynArray&& records) {
+      taken.emplace_back(k, std::move(records));
+    });
+    ASSERT_EQ(taken.size(), ids.size());
+    for (std::size_t k = 0; k < taken.size(); ++k) {
+      ASSERT_EQ(taken[k].first, k);
+      ASSERT_EQ(taken[k].second, table.ReadById(ids[k])) << ids[k];
+    }
+  }
+}
+
+TEST(QtyStore, ManyOwnersOfOnePartReadTogetherAndOthersAreRefused) {
+  TTestTempFolder dir;
+  TMXTEDOQtyManager1858_7 store;
+  store.Open(dir / "ProjData.Qty");
+  TMXTEDOQtyStoreWriter writer(store);
+  // Owners 5, 13 and 21 share a part file (8 files: (8 + id) mod 8 == 5); 6 does not.
+  for (std::int32_t id : {5, 13, 21, 6}) {
+    writer.AddReportQty(true, Report(id, "TJ", id));
+    writer.AddEDOQty(false, {id, 3, 1.5 * id, "e", ""});
+  }
+  std::map<std::int32_t, TMXTReportQtyRecordDynArray> reports;
+  const std::vector<std::int32_t> ids = {5, 13, 21};
+  store.ReadReportQtyForRows(true, ids, [&](std::size_t k, TMXTReportQtyRecordDynArray&& r) {
+    reports[ids[k]] = std::move(r);
+  });
+  ASSERT_EQ(reports.size(), 3u);
+  for (std::int32_t id : ids) EXPECT_EQ(reports[id], store.GetReportQtyForRows(true, id)) << id;
+  std::vector<TMXTEDOQtyRecordDynArray> edo;
+  store.ReadEDOQty(false, ids,
+                   [&](std::size_t, TMXTEDOQtyRecordDynArray&& r) { edo.push_back(std::move(r)); });
+  ASSERT_EQ(edo.size(), 3u);
+  EXPECT_EQ(edo[2], store.GetEDOQty(false, 21));
+  const auto ignore = [](std::size_t, TMXTReportQtyRecordDynArray&&) {};
+  for (const std::vector<std::int32_t>& wrong :
+       std::vector<std::vector<std::int32_t>>{{5, 6}, {13, 5}, {13, 13}}) {
+    EXPECT_THROW(store.ReadReportQtyForRows(true, wrong, ignore), EMXTQtyStoreException)
+        << wrong[0] << "," << wrong[1];
+  }
 }
 
 }  // namespace
