@@ -293,6 +293,7 @@ mxt::TMXTBox3d TVPQEdoAdapter::GetBox() {
 }
 
 std::int32_t TVPQEdoAdapter::GetFloorID() const {
+  if (FQueryFloorID) return *FQueryFloorID;
   return FEDO ? FEDO->GetFloorID() : -1;
 }
 
@@ -678,6 +679,7 @@ bool TVPQEdoContainer::PrepareConcurrentQueries() {
   FQueryEntries.clear();
   FQueryTree = nullptr;
   FQueryTypes.reset();
+  FQueryGroups.clear();
   auto it = FElements.CreateIteratorAll();
   std::vector<mxt::TMXTElementDrawObj*> elements;
   elements.reserve(static_cast<std::size_t>(std::max(0, it->Count())));
@@ -710,9 +712,11 @@ bool TVPQEdoContainer::PrepareConcurrentQueries() {
     FAdapters[i]->SetQueryStartFloorNo(facts != FFloorFacts.end()
                                            ? facts->second.StartFloorNo
                                            : StartFloorNoOf(FAdapters[i]->GetEDO()));
+    if (floorsRead) FAdapters[i]->SetQueryFloorID(FAdapterFloors[i]);
   }
   ReadQueryEntries(elements);
   if (!FQueryEntries.empty()) FQueryTree = tree;
+  GroupQueryEntries();
   // The first query finds the index's element table.
   if (!FAdapters.empty()) tree->Query(FAdapters.front()->GetBox(), false);
   return true;
@@ -766,13 +770,42 @@ void TVPQEdoContainer::ReadQueryEntries(const std::vector<mxt::TMXTElementDrawOb
   if (boxesKnown) FQueryTypes = types;
 }
 
+void TVPQEdoContainer::GroupQueryEntries() {
+  FQueryGroups.clear();
+  if (!FQueryTree || !FQueryTypes) return;
+  constexpr std::size_t kTypes = 256;
+  std::vector<std::vector<TQueryGroup>> groups(kTypes);
+  // The group of a type and floor by floor, per type: few floors, found by a short walk.
+  auto groupOf = [&](std::int32_t type, std::int32_t floor) -> TQueryGroup& {
+    auto& list = groups[static_cast<std::size_t>(type)];
+    for (TQueryGroup& group : list)
+      if (group.Floor == floor) return group;
+    list.push_back({floor, {}});
+    return list.back();
+  };
+  FQueryTree->ForEachEntry([&](const mxt::TMXTBox3d& box, std::int64_t id) {
+    if (id < 0 || static_cast<std::uint64_t>(id) >= FQueryEntries.size()) return;
+    const TQueryEntry& entry = FQueryEntries[static_cast<std::size_t>(id)];
+    if (!entry.EDO || entry.SlabHole || !entry.Adapter || entry.OwnerType < 0 ||
+        entry.OwnerType >= static_cast<std::int32_t>(kTypes))
+      return;
+    groupOf(entry.OwnerType, entry.OwnerFloor)
+        .Boxes.Add({box.MinX, box.MinY, box.MinZ, box.MaxX, box.MaxY, box.MaxZ}, id);
+  });
+  for (auto& list : groups)
+    for (TQueryGroup& group : list) group.Boxes.Seal();
+  FQueryGroups = std::move(groups);
+}
+
 void TVPQEdoContainer::EndConcurrentQueries() {
+  for (const auto& adapter : FAdapters) adapter->SetQueryFloorID(std::nullopt);
   for (mxt::TMXTShape* shape : FFrozenShapes) shape->ThawOutline();
   FFrozenShapes.clear();
   FElementsByID.clear();
   std::vector<TQueryEntry>().swap(FQueryEntries);
   FQueryTree = nullptr;
   FQueryTypes.reset();
+  std::vector<std::vector<TQueryGroup>>().swap(FQueryGroups);
 }
 
 TVPQAdapterList TVPQEdoContainer::GetAdaptersOnFloors(const std::string& floorCodes,
@@ -867,9 +900,36 @@ TVPQAdapterList TVPQEdoContainer::QueryCandidates(IORVAPQEdoAdapter& adapter, bo
     // several boxes, change nothing: the list is sorted and an adapter kept once below.
     std::vector<std::int64_t>& ids = lists.Ids;
     ids.clear();
-    FQueryTree->CollectIds(box, ids);
     // The floors the codes take, each worked out once per query.
     std::vector<std::pair<std::int32_t, bool>> floorsTaken;
+    if (filter.Types && !FQueryGroups.empty()) {
+      // The same ids from the groups of the types asked for; a group of a floor whose code
+      // the list does not take is passed by (its floor read when the run started, else left
+      // to each id's own test below).
+      const geom::HVNBox3d wanted{box.MinX, box.MinY, box.MinZ, box.MaxX, box.MaxY, box.MaxZ};
+      for (std::size_t type = 0; type < FQueryGroups.size(); ++type) {
+        if (FQueryGroups[type].empty() || !filter.Types->Contains(static_cast<int>(type))) continue;
+        for (const TQueryGroup& group : FQueryGroups[type]) {
+          if (filter.FloorCodes) {
+            auto taken =
+                std::find_if(floorsTaken.begin(), floorsTaken.end(),
+                             [&](const auto& floor) { return floor.first == group.Floor; });
+            if (taken == floorsTaken.end()) {
+              const auto facts = FFloorFacts.find(group.Floor);
+              if (facts != FFloorFacts.end()) {
+                floorsTaken.emplace_back(group.Floor, VPQEdoAdapters::CodeInList(
+                                                          facts->second.Code, *filter.FloorCodes));
+                taken = std::prev(floorsTaken.end());
+              }
+            }
+            if (taken != floorsTaken.end() && !taken->second) continue;
+          }
+          group.Boxes.CollectIntersectant(wanted, ids);
+        }
+      }
+    } else {
+      FQueryTree->CollectIds(box, ids);
+    }
     for (const std::int64_t id : ids) {
       if (id < 0 || static_cast<std::uint64_t>(id) >= FQueryEntries.size()) continue;
       const TQueryEntry& entry = FQueryEntries[static_cast<std::size_t>(id)];

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "compare/edo_adapter_intf.h"
+#include "geom/solid_box_tree.h"
 
 namespace mxt {
 class TMXT2008Project4VPQ;
@@ -99,6 +100,10 @@ class TVPQEdoAdapter : public IORVAPQEdoAdapter {
   // when they are prepared (the model is not edited while they run).
   std::int32_t QueryStartFloorNo() const { return FQueryStartFloorNo; }
   void SetQueryStartFloorNo(std::int32_t value) { FQueryStartFloorNo = value; }
+  // The element's floor as the container read it when its concurrent queries were prepared:
+  // GetFloorID answers it until they end, instead of reading the element's record, which the
+  // threads of a run contend for, at every candidate's floor test.
+  void SetQueryFloorID(std::optional<std::int32_t> floor) { FQueryFloorID = floor; }
   void SetSortKey(std::int32_t value) override { FSortKey = value; }
   int GetShapeKind() const override;
   std::int32_t StdFloorCount() const override;
@@ -134,6 +139,7 @@ class TVPQEdoAdapter : public IORVAPQEdoAdapter {
   TVPQAdapterList FChildAdapters;
   std::int32_t FSortKey = -1;
   std::int32_t FQueryStartFloorNo = 0;
+  std::optional<std::int32_t> FQueryFloorID;
   bool FInArea = true;
   TVPQAdapterList FRelatedAdapters;
 };
@@ -247,6 +253,19 @@ class TVPQEdoContainer : public IORVAPQEdoContainer {
   // query for none of them finds nothing (without that, a found element's box may still
   // have to raise).
   std::optional<mxt::TMXTElementTypeSet> FQueryTypes;
+  // The index's entries that a query may keep (an element with an adapter, not a slab
+  // hole), in groups by owner type and floor: a query for some types (the same kind,
+  // ribbons along a wall, matches in plan) looks through the groups of those types only
+  // instead of walking the side's whole index, and past those of floors it does not take.
+  // By owner type 0..255; built only when FQueryTypes is (with a box still to be worked
+  // out, a found element of any type may have to raise).
+  struct TQueryGroup {
+    std::int32_t Floor = -1;
+    geom::THVNBoxSweepList Boxes;
+  };
+  std::vector<std::vector<TQueryGroup>> FQueryGroups;
+  // Groups the prepared entries into FQueryGroups.
+  void GroupQueryEntries();
 };
 
 namespace VPQEdoAdapters {

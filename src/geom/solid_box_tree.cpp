@@ -207,6 +207,32 @@ void THVNBoxTree3d::CollectIntersectant(const HVNBox3d& box, std::vector<TPayloa
   }
 }
 
+void THVNBoxSweepList::Add(const HVNBox3d& box, TPayload payload) {
+  if (box.IsEmpty()) return;
+  FEntries.push_back({box, payload});
+  FBounds.Add(box);
+}
+
+void THVNBoxSweepList::Seal() {
+  FEntries.shrink_to_fit();
+  // Kept boxes hold numbers only: the order is strict.
+  std::sort(FEntries.begin(), FEntries.end(),
+            [](const TEntry& a, const TEntry& b) { return a.Box.MinX < b.Box.MinX; });
+}
+
+void THVNBoxSweepList::CollectIntersectant(const HVNBox3d& box,
+                                           std::vector<TPayload>& result) const {
+  if (FEntries.empty() || box.IsEmpty()) return;
+  const TMeets meets(box);
+  // The test is monotone in the tested box: the bounds not met, no entry is.
+  if (!meets(FBounds)) return;
+  for (const TEntry& entry : FEntries) {
+    // Entries further on start further right: none of them meets.
+    if (!(entry.Box.MinX <= meets.MaxX)) break;
+    if (meets(entry.Box)) result.push_back(entry.Payload);
+  }
+}
+
 void THVNBoxTree3d::GetIntersectantData(const HVNBox3d& box, std::vector<TPayload>& result,
                                         bool inclusive) const {
   result.clear();

@@ -52,6 +52,13 @@ class THVNBoxTree3d {
   // callers that order and merge what they keep themselves.
   void CollectIntersectant(const HVNBox3d& box, std::vector<TPayload>& result) const;
 
+  // Calls each(box, payload) for every entry, in no fixed order.
+  template <class TEach>
+  void ForEachEntry(const TEach& each) const {
+    for (const TNode& node : FNodes)
+      if (node.Height == 0) each(node.Box, node.Payload);
+  }
+
   bool Sorted() const { return FSorted; }
   void SetSorted(bool sorted) { FSorted = sorted; }
   // Rebuilds the tree balanced from its entries.
@@ -114,6 +121,35 @@ class THVNBoxTree3d {
   // The first entry of each payload 0 <= p < size (-1 for none), as FLeaves has it: element
   // ids are small and dense, and a body's cache key asks the stamp of every neighbour.
   std::vector<int> FFirstOf;
+};
+
+// A fixed set of boxes that a few searches at a time look through (the entries of one kind
+// on one floor, say), smaller than a tree of them: the entries are kept by their low x, and a
+// search tests them in that order until one starts beyond the searched box. A search answers
+// as THVNBoxTree3d::CollectIntersectant does, by the same inclusive test: the payload of each
+// entry whose box meets the box, appended to the list (in the order of the entries' low x).
+class THVNBoxSweepList {
+ public:
+  using TPayload = THVNBoxTree3d::TPayload;
+
+  // An empty box (or one with a coordinate not a number) meets nothing and is not kept.
+  void Add(const HVNBox3d& box, TPayload payload);
+  // Orders the entries; searches come after it (and no Add).
+  void Seal();
+  bool IsEmpty() const { return FEntries.empty(); }
+  std::size_t Count() const { return FEntries.size(); }
+  // Every kept box lies in it.
+  const HVNBox3d& Bounds() const { return FBounds; }
+  // Safe from several threads at once once sealed.
+  void CollectIntersectant(const HVNBox3d& box, std::vector<TPayload>& result) const;
+
+ private:
+  struct TEntry {
+    HVNBox3d Box;
+    TPayload Payload;
+  };
+  std::vector<TEntry> FEntries;
+  HVNBox3d FBounds;
 };
 
 }  // namespace geom
