@@ -125,7 +125,8 @@ class THVNBoxTree3d {
 
 // A fixed set of boxes that a few searches at a time look through (the entries of one kind
 // on one floor, say), smaller than a tree of them: the entries are kept by their low x, and a
-// search tests them in that order until one starts beyond the searched box. A search answers
+// search tests them in that order, from the first whose predecessors may reach the searched
+// box (the highest x of each prefix is kept) until one starts beyond it. A search answers
 // as THVNBoxTree3d::CollectIntersectant does, by the same inclusive test: the payload of each
 // entry whose box meets the box, appended to the list (in the order of the entries' low x).
 class THVNBoxSweepList {
@@ -149,6 +150,8 @@ class THVNBoxSweepList {
     TPayload Payload;
   };
   std::vector<TEntry> FEntries;
+  // The highest x of the entries up to each one.
+  std::vector<double> FReach;
   HVNBox3d FBounds;
 };
 
