@@ -780,20 +780,46 @@ void TVPQEdoContainer::GroupQueryEntries() {
     auto& list = groups[static_cast<std::size_t>(type)];
     for (TQueryGroup& group : list)
       if (group.Floor == floor) return group;
-    list.push_back({floor, {}});
+    list.push_back({floor, {}, {}, {}});
     return list.back();
   };
+  bool sameBoxes = true;
   FQueryTree->ForEachEntry([&](const mxt::TMXTBox3d& box, std::int64_t id) {
-    if (id < 0 || static_cast<std::uint64_t>(id) >= FQueryEntries.size()) return;
+    if (!sameBoxes || id < 0 || static_cast<std::uint64_t>(id) >= FQueryEntries.size()) return;
     const TQueryEntry& entry = FQueryEntries[static_cast<std::size_t>(id)];
-    if (!entry.EDO || entry.SlabHole || !entry.Adapter || entry.OwnerType < 0 ||
-        entry.OwnerType >= static_cast<std::int32_t>(kTypes))
+    if (!entry.EDO) return;
+    if (!(box == entry.Box)) {
+      sameBoxes = false;
       return;
-    groupOf(entry.OwnerType, entry.OwnerFloor)
-        .Boxes.Add({box.MinX, box.MinY, box.MinZ, box.MaxX, box.MaxY, box.MaxZ}, id);
+    }
+    // A box that meets nothing is left out.
+    if (entry.SlabHole || !entry.Adapter || entry.OwnerType < 0 ||
+        entry.OwnerType >= static_cast<std::int32_t>(kTypes) ||
+        !(box.MinX <= box.MaxX && box.MinY <= box.MaxY && box.MinZ <= box.MaxZ))
+      return;
+    groupOf(entry.OwnerType, entry.OwnerFloor).Ids.push_back(static_cast<std::int32_t>(id));
   });
+  if (!sameBoxes) return;
   for (auto& list : groups)
-    for (TQueryGroup& group : list) group.Boxes.Seal();
+    for (TQueryGroup& group : list) {
+      std::vector<std::int32_t>& ids = group.Ids;
+      ids.shrink_to_fit();
+      auto boxOf = [&](std::int32_t id) -> const mxt::TMXTBox3d& {
+        return FQueryEntries[static_cast<std::size_t>(id)].Box;
+      };
+      // Kept boxes hold numbers only: the order is strict.
+      std::sort(ids.begin(), ids.end(),
+                [&](std::int32_t a, std::int32_t b) { return boxOf(a).MinX < boxOf(b).MinX; });
+      group.Reach.resize(ids.size());
+      group.Bounds = boxOf(ids.front());
+      for (std::size_t i = 0; i < ids.size(); ++i) {
+        const mxt::TMXTBox3d& b = boxOf(ids[i]);
+        group.Reach[i] = i == 0 ? b.MaxX : std::max(group.Reach[i - 1], b.MaxX);
+        mxt::TMXTBox3d& u = group.Bounds;
+        u = {std::min(u.MinX, b.MinX), std::min(u.MinY, b.MinY), std::min(u.MinZ, b.MinZ),
+             std::max(u.MaxX, b.MaxX), std::max(u.MaxY, b.MaxY), std::max(u.MaxZ, b.MaxZ)};
+      }
+    }
   FQueryGroups = std::move(groups);
 }
 
@@ -906,7 +932,6 @@ TVPQAdapterList TVPQEdoContainer::QueryCandidates(IORVAPQEdoAdapter& adapter, bo
       // The same ids from the groups of the types asked for; a group of a floor whose code
       // the list does not take is passed by (its floor read when the run started, else left
       // to each id's own test below).
-      const geom::HVNBox3d wanted{box.MinX, box.MinY, box.MinZ, box.MaxX, box.MaxY, box.MaxZ};
       for (std::size_t type = 0; type < FQueryGroups.size(); ++type) {
         if (FQueryGroups[type].empty() || !filter.Types->Contains(static_cast<int>(type))) continue;
         for (const TQueryGroup& group : FQueryGroups[type]) {
@@ -924,7 +949,21 @@ TVPQAdapterList TVPQEdoContainer::QueryCandidates(IORVAPQEdoAdapter& adapter, bo
             }
             if (taken != floorsTaken.end() && !taken->second) continue;
           }
-          group.Boxes.CollectIntersectant(wanted, ids);
+          // The box test below, in its own sums: a group whose bounds it fails holds no box
+          // that passes; the ids before the first whose prefix reaches the box end left of
+          // it, and from the first that starts right of it on, all do.
+          if (!mxt::MXTBoxesMeet(group.Bounds, box)) continue;
+          const auto first = std::partition_point(
+              group.Reach.begin(), group.Reach.end(),
+              [&](double reach) { return !(box.MinX <= reach + geom::kTolerance); });
+          for (auto i = static_cast<std::size_t>(first - group.Reach.begin()); i < group.Ids.size();
+               ++i) {
+            const std::int32_t id = group.Ids[i];
+            if (!(FQueryEntries[static_cast<std::size_t>(id)].Box.MinX <=
+                  box.MaxX + geom::kTolerance))
+              break;
+            ids.push_back(id);
+          }
         }
       }
     } else {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "compare/edo_adapter_intf.h"
-#include "geom/solid_box_tree.h"
+#include "model/core/box3d.h"
 
 namespace mxt {
 class TMXT2008Project4VPQ;
@@ -257,11 +257,17 @@ class TVPQEdoContainer : public IORVAPQEdoContainer {
   // hole), in groups by owner type and floor: a query for some types (the same kind,
   // ribbons along a wall, matches in plan) looks through the groups of those types only
   // instead of walking the side's whole index, and past those of floors it does not take.
-  // By owner type 0..255; built only when FQueryTypes is (with a box still to be worked
-  // out, a found element of any type may have to raise).
+  // A group keeps its ids by the low x of their boxes, and the highest x of the boxes up to
+  // each, so that a query tests only the ids between the first whose predecessors may reach
+  // its box and the first that starts beyond it. By owner type 0..255; built only when
+  // FQueryTypes is (with a box still to be worked out, a found element of any type may have
+  // to raise) and every box the index holds is its element's box as read (the groups keep
+  // no boxes of their own; a query's box test is the index's).
   struct TQueryGroup {
     std::int32_t Floor = -1;
-    geom::THVNBoxSweepList Boxes;
+    std::vector<std::int32_t> Ids;
+    std::vector<double> Reach;
+    mxt::TMXTBox3d Bounds;
   };
   std::vector<std::vector<TQueryGroup>> FQueryGroups;
   // Groups the prepared entries into FQueryGroups.

@@ -207,41 +207,6 @@ void THVNBoxTree3d::CollectIntersectant(const HVNBox3d& box, std::vector<TPayloa
   }
 }
 
-void THVNBoxSweepList::Add(const HVNBox3d& box, TPayload payload) {
-  if (box.IsEmpty()) return;
-  FEntries.push_back({box, payload});
-  FBounds.Add(box);
-}
-
-void THVNBoxSweepList::Seal() {
-  FEntries.shrink_to_fit();
-  // Kept boxes hold numbers only: the order is strict.
-  std::sort(FEntries.begin(), FEntries.end(),
-            [](const TEntry& a, const TEntry& b) { return a.Box.MinX < b.Box.MinX; });
-  FReach.resize(FEntries.size());
-  for (std::size_t i = 0; i < FEntries.size(); ++i)
-    FReach[i] = i == 0 ? FEntries[i].Box.MaxX : std::max(FReach[i - 1], FEntries[i].Box.MaxX);
-}
-
-void THVNBoxSweepList::CollectIntersectant(const HVNBox3d& box,
-                                           std::vector<TPayload>& result) const {
-  if (FEntries.empty() || box.IsEmpty()) return;
-  const TMeets meets(box);
-  // The test is monotone in the tested box: the bounds not met, no entry is.
-  if (!meets(FBounds)) return;
-  // The entries up to one whose prefix ends left of the box fail the test's x part, which
-  // the same sum decides for the prefix's highest x.
-  const auto first = std::partition_point(FReach.begin(), FReach.end(), [&](double reach) {
-    return !(box.MinX <= reach + kTolerance);
-  });
-  for (auto i = static_cast<std::size_t>(first - FReach.begin()); i < FEntries.size(); ++i) {
-    const TEntry& entry = FEntries[i];
-    // Entries further on start further right: none of them meets.
-    if (!(entry.Box.MinX <= meets.MaxX)) break;
-    if (meets(entry.Box)) result.push_back(entry.Payload);
-  }
-}
-
 void THVNBoxTree3d::GetIntersectantData(const HVNBox3d& box, std::vector<TPayload>& result,
                                         bool inclusive) const {
   result.clear();

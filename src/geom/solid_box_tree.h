@@ -123,36 +123,4 @@ class THVNBoxTree3d {
   std::vector<int> FFirstOf;
 };
 
-// A fixed set of boxes that a few searches at a time look through (the entries of one kind
-// on one floor, say), smaller than a tree of them: the entries are kept by their low x, and a
-// search tests them in that order, from the first whose predecessors may reach the searched
-// box (the highest x of each prefix is kept) until one starts beyond it. A search answers
-// as THVNBoxTree3d::CollectIntersectant does, by the same inclusive test: the payload of each
-// entry whose box meets the box, appended to the list (in the order of the entries' low x).
-class THVNBoxSweepList {
- public:
-  using TPayload = THVNBoxTree3d::TPayload;
-
-  // An empty box (or one with a coordinate not a number) meets nothing and is not kept.
-  void Add(const HVNBox3d& box, TPayload payload);
-  // Orders the entries; searches come after it (and no Add).
-  void Seal();
-  bool IsEmpty() const { return FEntries.empty(); }
-  std::size_t Count() const { return FEntries.size(); }
-  // Every kept box lies in it.
-  const HVNBox3d& Bounds() const { return FBounds; }
-  // Safe from several threads at once once sealed.
-  void CollectIntersectant(const HVNBox3d& box, std::vector<TPayload>& result) const;
-
- private:
-  struct TEntry {
-    HVNBox3d Box;
-    TPayload Payload;
-  };
-  std::vector<TEntry> FEntries;
-  // The highest x of the entries up to each one.
-  std::vector<double> FReach;
-  HVNBox3d FBounds;
-};
-
 }  // namespace geom

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <limits>
 #include <map>
 #include <random>
 
@@ -108,43 +107,6 @@ TEST(SolidBoxTree, AgreesWithABruteForceScanThroughEdits) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(listed, expected) << "seed " << seed;
     if (bulk) tree.EndBulkAdd();
-  }
-}
-
-TEST(SolidBoxSweepList, AnswersAsATreeOfTheSameEntries) {
-  // Random boxes on a coarse grid (touching is common), a few within the tolerance of
-  // touching, and boxes that meet nothing: empty, or with a coordinate not a number.
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  for (unsigned seed : {1u, 2u, 3u}) {
-    std::mt19937 rng(seed);
-    THVNBoxTree3d tree;
-    THVNBoxSweepList list;
-    std::vector<std::pair<HVNBox3d, TPayload>> entries;
-    for (int i = 0; i < 400; ++i) {
-      HVNBox3d b = RandomBox(rng);
-      if (i % 50 == 7) b.MaxX = b.MinX - 1;
-      if (i % 50 == 8) b.MinY = nan;
-      if (i % 50 == 9) b.MinX += kTolerance / 2, b.MaxX += kTolerance / 2;
-      const TPayload p = i % 300;  // a few ids with two boxes
-      tree.Add(b, p);
-      list.Add(b, p);
-      entries.emplace_back(b, p);
-    }
-    list.Seal();
-    EXPECT_EQ(list.Count(), 400u - 16u);
-    for (int q = 0; q < 300; ++q) {
-      HVNBox3d box = RandomBox(rng);
-      if (q % 30 == 1) box.MaxX = box.MinX - 1;  // an empty query finds nothing
-      std::vector<TPayload> fromTree, fromList{-7};
-      tree.CollectIntersectant(box, fromTree);
-      list.CollectIntersectant(box, fromList);
-      ASSERT_EQ(fromList.front(), -7);
-      fromList.erase(fromList.begin());
-      std::sort(fromTree.begin(), fromTree.end());
-      std::sort(fromList.begin(), fromList.end());
-      ASSERT_EQ(fromList, fromTree) << "seed " << seed << " query " << q;
-      ASSERT_EQ(fromList, ScanEntries(entries, box)) << "seed " << seed << " query " << q;
-    }
   }
 }
 
