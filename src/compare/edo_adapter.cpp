@@ -293,7 +293,7 @@ mxt::TMXTBox3d TVPQEdoAdapter::GetBox() {
 }
 
 std::int32_t TVPQEdoAdapter::GetFloorID() const {
-  if (FQueryFloorID) return *FQueryFloorID;
+  if (FQueryFloorID != kNoQueryFloor) return FQueryFloorID;
   return FEDO ? FEDO->GetFloorID() : -1;
 }
 

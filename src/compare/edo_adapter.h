@@ -10,6 +10,7 @@
 // takeoff model and write nothing into it (a room whose finishes cannot be collected rebuilds
 // its region in memory only).
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -103,7 +104,9 @@ class TVPQEdoAdapter : public IORVAPQEdoAdapter {
   // The element's floor as the container read it when its concurrent queries were prepared:
   // GetFloorID answers it until they end, instead of reading the element's record, which the
   // threads of a run contend for, at every candidate's floor test.
-  void SetQueryFloorID(std::optional<std::int32_t> floor) { FQueryFloorID = floor; }
+  void SetQueryFloorID(std::optional<std::int32_t> floor) {
+    FQueryFloorID = floor.value_or(kNoQueryFloor);
+  }
   void SetSortKey(std::int32_t value) override { FSortKey = value; }
   int GetShapeKind() const override;
   std::int32_t StdFloorCount() const override;
@@ -139,7 +142,10 @@ class TVPQEdoAdapter : public IORVAPQEdoAdapter {
   TVPQAdapterList FChildAdapters;
   std::int32_t FSortKey = -1;
   std::int32_t FQueryStartFloorNo = 0;
-  std::optional<std::int32_t> FQueryFloorID;
+  // In the room the members beside it leave, as no optional value would be: every element
+  // of both sides has an adapter, kept for the whole comparison.
+  static constexpr std::int32_t kNoQueryFloor = INT32_MIN;
+  std::int32_t FQueryFloorID = kNoQueryFloor;
   bool FInArea = true;
   TVPQAdapterList FRelatedAdapters;
 };
