@@ -293,6 +293,7 @@ mxt::TMXTBox3d TVPQEdoAdapter::GetBox() {
 }
 
 std::int32_t TVPQEdoAdapter::GetFloorID() const {
+  if (FQueryFloorID != kNoQueryFloor) return FQueryFloorID;
   return FEDO ? FEDO->GetFloorID() : -1;
 }
 
@@ -678,6 +679,7 @@ bool TVPQEdoContainer::PrepareConcurrentQueries() {
   FQueryEntries.clear();
   FQueryTree = nullptr;
   FQueryTypes.reset();
+  FQueryGroups.clear();
   auto it = FElements.CreateIteratorAll();
   std::vector<mxt::TMXTElementDrawObj*> elements;
   elements.reserve(static_cast<std::size_t>(std::max(0, it->Count())));
@@ -710,9 +712,11 @@ bool TVPQEdoContainer::PrepareConcurrentQueries() {
     FAdapters[i]->SetQueryStartFloorNo(facts != FFloorFacts.end()
                                            ? facts->second.StartFloorNo
                                            : StartFloorNoOf(FAdapters[i]->GetEDO()));
+    if (floorsRead) FAdapters[i]->SetQueryFloorID(FAdapterFloors[i]);
   }
   ReadQueryEntries(elements);
   if (!FQueryEntries.empty()) FQueryTree = tree;
+  GroupQueryEntries();
   // The first query finds the index's element table.
   if (!FAdapters.empty()) tree->Query(FAdapters.front()->GetBox(), false);
   return true;
@@ -766,13 +770,68 @@ void TVPQEdoContainer::ReadQueryEntries(const std::vector<mxt::TMXTElementDrawOb
   if (boxesKnown) FQueryTypes = types;
 }
 
+void TVPQEdoContainer::GroupQueryEntries() {
+  FQueryGroups.clear();
+  if (!FQueryTree || !FQueryTypes) return;
+  constexpr std::size_t kTypes = 256;
+  std::vector<std::vector<TQueryGroup>> groups(kTypes);
+  // The group of a type and floor by floor, per type: few floors, found by a short walk.
+  auto groupOf = [&](std::int32_t type, std::int32_t floor) -> TQueryGroup& {
+    auto& list = groups[static_cast<std::size_t>(type)];
+    for (TQueryGroup& group : list)
+      if (group.Floor == floor) return group;
+    list.push_back({floor, {}, {}, {}});
+    return list.back();
+  };
+  bool sameBoxes = true;
+  FQueryTree->ForEachEntry([&](const mxt::TMXTBox3d& box, std::int64_t id) {
+    if (!sameBoxes || id < 0 || static_cast<std::uint64_t>(id) >= FQueryEntries.size()) return;
+    const TQueryEntry& entry = FQueryEntries[static_cast<std::size_t>(id)];
+    if (!entry.EDO) return;
+    if (!(box == entry.Box)) {
+      sameBoxes = false;
+      return;
+    }
+    // A box that meets nothing is left out.
+    if (entry.SlabHole || !entry.Adapter || entry.OwnerType < 0 ||
+        entry.OwnerType >= static_cast<std::int32_t>(kTypes) ||
+        !(box.MinX <= box.MaxX && box.MinY <= box.MaxY && box.MinZ <= box.MaxZ))
+      return;
+    groupOf(entry.OwnerType, entry.OwnerFloor).Ids.push_back(static_cast<std::int32_t>(id));
+  });
+  if (!sameBoxes) return;
+  for (auto& list : groups)
+    for (TQueryGroup& group : list) {
+      std::vector<std::int32_t>& ids = group.Ids;
+      ids.shrink_to_fit();
+      auto boxOf = [&](std::int32_t id) -> const mxt::TMXTBox3d& {
+        return FQueryEntries[static_cast<std::size_t>(id)].Box;
+      };
+      // Kept boxes hold numbers only: the order is strict.
+      std::sort(ids.begin(), ids.end(),
+                [&](std::int32_t a, std::int32_t b) { return boxOf(a).MinX < boxOf(b).MinX; });
+      group.Reach.resize(ids.size());
+      group.Bounds = boxOf(ids.front());
+      for (std::size_t i = 0; i < ids.size(); ++i) {
+        const mxt::TMXTBox3d& b = boxOf(ids[i]);
+        group.Reach[i] = i == 0 ? b.MaxX : std::max(group.Reach[i - 1], b.MaxX);
+        mxt::TMXTBox3d& u = group.Bounds;
+        u = {std::min(u.MinX, b.MinX), std::min(u.MinY, b.MinY), std::min(u.MinZ, b.MinZ),
+             std::max(u.MaxX, b.MaxX), std::max(u.MaxY, b.MaxY), std::max(u.MaxZ, b.MaxZ)};
+      }
+    }
+  FQueryGroups = std::move(groups);
+}
+
 void TVPQEdoContainer::EndConcurrentQueries() {
+  for (const auto& adapter : FAdapters) adapter->SetQueryFloorID(std::nullopt);
   for (mxt::TMXTShape* shape : FFrozenShapes) shape->ThawOutline();
   FFrozenShapes.clear();
   FElementsByID.clear();
   std::vector<TQueryEntry>().swap(FQueryEntries);
   FQueryTree = nullptr;
   FQueryTypes.reset();
+  std::vector<std::vector<TQueryGroup>>().swap(FQueryGroups);
 }
 
 TVPQAdapterList TVPQEdoContainer::GetAdaptersOnFloors(const std::string& floorCodes,
@@ -867,9 +926,49 @@ TVPQAdapterList TVPQEdoContainer::QueryCandidates(IORVAPQEdoAdapter& adapter, bo
     // several boxes, change nothing: the list is sorted and an adapter kept once below.
     std::vector<std::int64_t>& ids = lists.Ids;
     ids.clear();
-    FQueryTree->CollectIds(box, ids);
     // The floors the codes take, each worked out once per query.
     std::vector<std::pair<std::int32_t, bool>> floorsTaken;
+    if (filter.Types && !FQueryGroups.empty()) {
+      // The same ids from the groups of the types asked for; a group of a floor whose code
+      // the list does not take is passed by (its floor read when the run started, else left
+      // to each id's own test below).
+      for (std::size_t type = 0; type < FQueryGroups.size(); ++type) {
+        if (FQueryGroups[type].empty() || !filter.Types->Contains(static_cast<int>(type))) continue;
+        for (const TQueryGroup& group : FQueryGroups[type]) {
+          if (filter.FloorCodes) {
+            auto taken =
+                std::find_if(floorsTaken.begin(), floorsTaken.end(),
+                             [&](const auto& floor) { return floor.first == group.Floor; });
+            if (taken == floorsTaken.end()) {
+              const auto facts = FFloorFacts.find(group.Floor);
+              if (facts != FFloorFacts.end()) {
+                floorsTaken.emplace_back(group.Floor, VPQEdoAdapters::CodeInList(
+                                                          facts->second.Code, *filter.FloorCodes));
+                taken = std::prev(floorsTaken.end());
+              }
+            }
+            if (taken != floorsTaken.end() && !taken->second) continue;
+          }
+          // The box test below, in its own sums: a group whose bounds it fails holds no box
+          // that passes; the ids before the first whose prefix reaches the box end left of
+          // it, and from the first that starts right of it on, all do.
+          if (!mxt::MXTBoxesMeet(group.Bounds, box)) continue;
+          const auto first = std::partition_point(
+              group.Reach.begin(), group.Reach.end(),
+              [&](double reach) { return !(box.MinX <= reach + geom::kTolerance); });
+          for (auto i = static_cast<std::size_t>(first - group.Reach.begin()); i < group.Ids.size();
+               ++i) {
+            const std::int32_t id = group.Ids[i];
+            if (!(FQueryEntries[static_cast<std::size_t>(id)].Box.MinX <=
+                  box.MaxX + geom::kTolerance))
+              break;
+            ids.push_back(id);
+          }
+        }
+      }
+    } else {
+      FQueryTree->CollectIds(box, ids);
+    }
     for (const std::int64_t id : ids) {
       if (id < 0 || static_cast<std::uint64_t>(id) >= FQueryEntries.size()) continue;
       const TQueryEntry& entry = FQueryEntries[static_cast<std::size_t>(id)];

@@ -10,6 +10,7 @@
 // takeoff model and write nothing into it (a room whose finishes cannot be collected rebuilds
 // its region in memory only).
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "compare/edo_adapter_intf.h"
+#include "model/core/box3d.h"
 
 namespace mxt {
 class TMXT2008Project4VPQ;
@@ -99,6 +101,12 @@ class TVPQEdoAdapter : public IORVAPQEdoAdapter {
   // when they are prepared (the model is not edited while they run).
   std::int32_t QueryStartFloorNo() const { return FQueryStartFloorNo; }
   void SetQueryStartFloorNo(std::int32_t value) { FQueryStartFloorNo = value; }
+  // The element's floor as the container read it when its concurrent queries were prepared:
+  // GetFloorID answers it until they end, instead of reading the element's record, which the
+  // threads of a run contend for, at every candidate's floor test.
+  void SetQueryFloorID(std::optional<std::int32_t> floor) {
+    FQueryFloorID = floor.value_or(kNoQueryFloor);
+  }
   void SetSortKey(std::int32_t value) override { FSortKey = value; }
   int GetShapeKind() const override;
   std::int32_t StdFloorCount() const override;
@@ -134,6 +142,10 @@ class TVPQEdoAdapter : public IORVAPQEdoAdapter {
   TVPQAdapterList FChildAdapters;
   std::int32_t FSortKey = -1;
   std::int32_t FQueryStartFloorNo = 0;
+  // In the room the members beside it leave, as no optional value would be: every element
+  // of both sides has an adapter, kept for the whole comparison.
+  static constexpr std::int32_t kNoQueryFloor = INT32_MIN;
+  std::int32_t FQueryFloorID = kNoQueryFloor;
   bool FInArea = true;
   TVPQAdapterList FRelatedAdapters;
 };
@@ -247,6 +259,25 @@ class TVPQEdoContainer : public IORVAPQEdoContainer {
   // query for none of them finds nothing (without that, a found element's box may still
   // have to raise).
   std::optional<mxt::TMXTElementTypeSet> FQueryTypes;
+  // The index's entries that a query may keep (an element with an adapter, not a slab
+  // hole), in groups by owner type and floor: a query for some types (the same kind,
+  // ribbons along a wall, matches in plan) looks through the groups of those types only
+  // instead of walking the side's whole index, and past those of floors it does not take.
+  // A group keeps its ids by the low x of their boxes, and the highest x of the boxes up to
+  // each, so that a query tests only the ids between the first whose predecessors may reach
+  // its box and the first that starts beyond it. By owner type 0..255; built only when
+  // FQueryTypes is (with a box still to be worked out, a found element of any type may have
+  // to raise) and every box the index holds is its element's box as read (the groups keep
+  // no boxes of their own; a query's box test is the index's).
+  struct TQueryGroup {
+    std::int32_t Floor = -1;
+    std::vector<std::int32_t> Ids;
+    std::vector<double> Reach;
+    mxt::TMXTBox3d Bounds;
+  };
+  std::vector<std::vector<TQueryGroup>> FQueryGroups;
+  // Groups the prepared entries into FQueryGroups.
+  void GroupQueryEntries();
 };
 
 namespace VPQEdoAdapters {

@@ -226,10 +226,14 @@ bool TSeg::IsFinite() const {
 
 namespace {
 
+// At most six points: two where the carriers meet and the four ends. Kept in place: the
+// position tests intersect every pair of nearby edges, and a list on the heap cost two
+// allocations a pair.
 struct TCand {
-  std::vector<THVNVector2d> Pts;
+  std::array<THVNVector2d, 6> Pts;
+  int Count = 0;
   void Add(const THVNVector2d& p) {
-    if (p.IsFinite()) Pts.push_back(p);
+    if (p.IsFinite() && Count < static_cast<int>(Pts.size())) Pts[Count++] = p;
   }
 };
 
@@ -290,17 +294,19 @@ bool OnSeg(const TSeg& s, const THVNVector2d& p, double tol, bool ext) {
 
 void FinishCandidate(const TSeg& a, const TSeg& b, double tol, bool extA, bool extB, TCand& cand,
                      TSegHits& hits) {
-  std::vector<THVNVector2d> kept;
-  for (const THVNVector2d& p : cand.Pts) {
+  std::array<THVNVector2d, 6> kept;
+  int count = 0;
+  for (int i = 0; i < cand.Count; ++i) {
+    const THVNVector2d& p = cand.Pts[i];
     if (!OnSeg(a, p, tol, extA) || !OnSeg(b, p, tol, extB)) continue;
     bool dup = false;
-    for (const THVNVector2d& q : kept)
-      if (q.DistanceTo(p) <= tol) dup = true;
-    if (!dup) kept.push_back(p);
+    for (int k = 0; k < count; ++k)
+      if (kept[k].DistanceTo(p) <= tol) dup = true;
+    if (!dup) kept[count++] = p;
   }
-  if (kept.size() > 2) kept.resize(2);
-  if (kept.size() == 2 && a.LengthAt(kept[1]) < a.LengthAt(kept[0])) std::swap(kept[0], kept[1]);
-  hits.Count = static_cast<int>(kept.size());
+  if (count > 2) count = 2;
+  if (count == 2 && a.LengthAt(kept[1]) < a.LengthAt(kept[0])) std::swap(kept[0], kept[1]);
+  hits.Count = count;
   for (int i = 0; i < hits.Count; ++i) hits.Pts[i] = kept[i];
   hits.Code = hits.Count == 0
                   ? TIntersectResult::None

@@ -52,6 +52,13 @@ class THVNBoxTree3d {
   // callers that order and merge what they keep themselves.
   void CollectIntersectant(const HVNBox3d& box, std::vector<TPayload>& result) const;
 
+  // Calls each(box, payload) for every entry, in no fixed order.
+  template <class TEach>
+  void ForEachEntry(const TEach& each) const {
+    for (const TNode& node : FNodes)
+      if (node.Height == 0) each(node.Box, node.Payload);
+  }
+
   bool Sorted() const { return FSorted; }
   void SetSorted(bool sorted) { FSorted = sorted; }
   // Rebuilds the tree balanced from its entries.

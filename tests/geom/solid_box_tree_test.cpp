@@ -96,6 +96,16 @@ TEST(SolidBoxTree, AgreesWithABruteForceScanThroughEdits) {
       }
     }
     EXPECT_EQ(tree.Count(), static_cast<int>(entries.size()));
+    // Every entry once, linked or waiting.
+    std::vector<std::pair<TPayload, std::vector<double>>> listed, expected;
+    auto key = [](const HVNBox3d& b, TPayload p) {
+      return std::pair{p, std::vector<double>{b.MinX, b.MinY, b.MinZ, b.MaxX, b.MaxY, b.MaxZ}};
+    };
+    tree.ForEachEntry([&](const HVNBox3d& b, TPayload p) { listed.push_back(key(b, p)); });
+    for (const auto& [b, p] : entries) expected.push_back(key(b, p));
+    std::sort(listed.begin(), listed.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed, expected) << "seed " << seed;
     if (bulk) tree.EndBulkAdd();
   }
 }

@@ -146,6 +146,11 @@ void TMXTEDOBoxTreeService::CollectIds(const TMXTBox3d& box, std::vector<std::in
   FTree->CollectIntersectant(ToGeom(box), ids);
 }
 
+void TMXTEDOBoxTreeService::ForEachEntry(
+    const std::function<void(const TMXTBox3d&, std::int64_t)>& each) const {
+  FTree->ForEachEntry([&](const geom::HVNBox3d& box, std::int64_t id) { each(FromGeom(box), id); });
+}
+
 bool TMXTEDOBoxTreeService::GetSorted() const {
   return FTree->Sorted();
 }

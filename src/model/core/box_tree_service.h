@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -98,6 +99,9 @@ class TMXTEDOBoxTreeService : public IMXTEDOBoxTreeService {
   // cache nor the search count is touched: for several threads at once while nothing
   // changes the tree and no bracket is open.
   void CollectIds(const TMXTBox3d& box, std::vector<std::int64_t>& ids) const;
+  // Calls each(box, id) for every box the tree holds, in no fixed order: for an index of the
+  // caller's own over the same entries. Reads only, as CollectIds.
+  void ForEachEntry(const std::function<void(const TMXTBox3d&, std::int64_t)>& each) const;
 
   int GetCacheDepth() const { return FCacheDepth; }
   // Cached query boxes (0 outside brackets).
