@@ -159,9 +159,8 @@ TBillList::TBillList(std::shared_ptr<zeb::IZEBModel> model, std::uint8_t layout)
   if (auto info = FirstProjInfo(*FModel)) FBQDBID = IntOrMinusOne(*info, "BQDBID");
 }
 
-std::string TBillList::ReadCode(const zeb::IZEBRecord& row) {
-  std::string code = WorkText(row, "Code");
-  if (IntOrZero(row, "BQItemType") == 2) {
+std::string TBillList::CodeOf(std::string code, std::int32_t itemType) {
+  if (itemType == 2) {
     std::string prefix;
     std::string rest;
     TWorkCommon::SplitTradePrefix(code, prefix, rest);
@@ -170,9 +169,8 @@ std::string TBillList::ReadCode(const zeb::IZEBRecord& row) {
   return code;
 }
 
-std::uint8_t TBillList::ItemKind(const zeb::IZEBRecord& row) {
-  const std::int32_t type = IntOrZero(row, "BQItemType");
-  return type == 0 ? 0 : type == 1 ? 1 : 2;
+std::uint8_t TBillList::ItemKindOf(std::int32_t itemType) {
+  return itemType == 0 ? 0 : itemType == 1 ? 1 : 2;
 }
 
 std::string TBillList::GetTradeName(std::int32_t tradeId) const {
@@ -224,13 +222,7 @@ std::unique_ptr<TBillRecord> TBillList::ReadItem(const zeb::IZEBRecord& row, boo
   auto r = std::make_unique<TBillRecord>();
   r->WorkQtyItemID = IntOrMinusOne(row, f.ItemID);
   const std::int32_t itemType = IntOrZero(row, f.BQItemType);
-  r->Code = WorkText(row, f.Code);
-  if (itemType == 2) {
-    std::string prefix;
-    std::string rest;
-    TWorkCommon::SplitTradePrefix(r->Code, prefix, rest);
-    r->Code = rest;
-  }
+  r->Code = CodeOf(WorkText(row, f.Code), itemType);
   r->Description = WorkText(row, f.Description);
   r->Spec = ReadSpec(row);
   // Without "DBUnit" the shared rule can only fail (its first step reads it): the row's own
@@ -249,7 +241,7 @@ std::unique_ptr<TBillRecord> TBillList::ReadItem(const zeb::IZEBRecord& row, boo
           ? SharedRuleOr([&] { return mxt::MXTCommonUtils::IsBQMeasureItem(row, FLayout != 0); },
                          WorkFlag(row, f.MeasureItem))
           : WorkFlag(row, f.MeasureItem);
-  r->Kind = itemType == 0 ? 0 : itemType == 1 ? 1 : 2;
+  r->Kind = ItemKindOf(itemType);
   r->QtyExpr = WorkText(row, f.QtyExpr);
   r->OwnerBQID = IntOrMinusOne(row, f.OwnerBQID);
   r->TradeID = IntOrMinusOne(row, f.TradeID);

@@ -102,8 +102,10 @@ class TBillList {
     if (!keep) FTradeNames.clear();
   }
   std::int32_t GetBQDBID() const { return FBQDBID; }
-  static std::string ReadCode(const zeb::IZEBRecord& row);
-  static std::uint8_t ItemKind(const zeb::IZEBRecord& row);
+  // A row's code as the list keeps it (a trade item's without its trade prefix), and its kind,
+  // by the row's "BQItemType".
+  static std::string CodeOf(std::string code, std::int32_t itemType);
+  static std::uint8_t ItemKindOf(std::int32_t itemType);
 
  protected:
   std::unique_ptr<TBillRecord> ReadItem(const zeb::IZEBRecord& row, bool fromModel);
