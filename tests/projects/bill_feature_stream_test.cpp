@@ -146,5 +146,29 @@ TEST(BQSpecStream, ModelWithoutBusinessIsLeftAlone) {
   EXPECT_EQ(FeatureBytes(*model->FindTable("Other", "OwnerBQ")->Item(0)), kOlder);
 }
 
+// A model is loaded again and again, after loads that fail too: each load replaces the
+// records, a failed one leaves the table empty and the model ready for the next.
+TEST(BQSpecStream, AModelTakesLoadAfterLoadAndAfterAFailedOne) {
+  const struct {
+    std::shared_ptr<zeb::IZEBModel> Model;
+    const std::string& Own;
+    const std::string& Other;
+  } cases[] = {{BuildBQSpecModel(false), kOlder, kNewer},
+               {BuildBQSpecModel2(true), kNewer, kOlder}};
+  for (const auto& c : cases) {
+    auto table = c.Model->FindTable("DB", "BQSpec");
+    for (int round = 0; round < 2; ++round) {
+      LoadBQSpecBytes(c.Own, *c.Model);
+      ASSERT_EQ(table->Count(), 2);
+      EXPECT_EQ(table->Item(1)->GetAsString("Description"), "备注");
+      LoadBQSpecBytes(c.Own, *c.Model);
+      EXPECT_EQ(table->Count(), 2);
+      EXPECT_THROW(LoadBQSpecBytes(c.Other, *c.Model), std::exception);
+      EXPECT_EQ(table->Count(), 0);
+      EXPECT_EQ(c.Model->State(), zeb::TZEBState::Ready);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mxt
