@@ -650,9 +650,12 @@ void SpreadBillSums(TWorkSideRead read, const std::shared_ptr<zeb::IZEBModel>& m
                     const TORVAPQRVFloorRelationInfoManager& floors, TBillQtyCollected& collected) {
   // The work item's record; with texts, the record of a work item the project lost.
   auto makerOf = [&] {
-    return [&, items = std::make_shared<TBillList>(model, layout)](
-               std::int32_t workItem,
-               const TWorkTexts* texts) -> std::optional<TMXTBQWorkQtyCollectedRecord> {
+    auto items = std::make_shared<TBillList>(model, layout);
+    // Nothing changes the side while the report reads it: a maker looks its rows' fields
+    // and trade names up once.
+    items->KeepTradeNames();
+    return [&, items](std::int32_t workItem,
+                      const TWorkTexts* texts) -> std::optional<TMXTBQWorkQtyCollectedRecord> {
       TMXTBQWorkQtyCollectedRecord record;
       if (texts) {
         FillUnsynchronized(record, *texts);
@@ -678,9 +681,12 @@ void SpreadNormSums(TWorkSideRead read, const std::shared_ptr<zeb::IZEBModel>& m
                     std::uint8_t layout, std::int32_t side,
                     const TORVAPQRVFloorRelationInfoManager& floors, TNormQtyCollected& collected) {
   auto makerOf = [&] {
-    return [&, items = std::make_shared<TNormList>(model, layout)](
-               std::int32_t workItem,
-               const TWorkTexts* texts) -> std::optional<TMXTNormWorkQtyCollectedRecord> {
+    auto items = std::make_shared<TNormList>(model, layout);
+    // Nothing changes the side while the report reads it: a maker looks its rows' fields
+    // and trade names up once.
+    items->KeepTradeNames();
+    return [&, items](std::int32_t workItem,
+                      const TWorkTexts* texts) -> std::optional<TMXTNormWorkQtyCollectedRecord> {
       TMXTNormWorkQtyCollectedRecord record;
       if (texts) {
         FillUnsynchronized(record, *texts);
