@@ -79,7 +79,7 @@ void ForEachInChunks(std::size_t count, std::size_t chunk, const TEach& each) {
 // goes on with other work: Finish has the calling thread take the tasks left and returns
 // when every task has ended, raising the first failure (in task order). On one thread the
 // tasks all run in Finish. Destroyed unfinished, it drops the tasks no one has taken and
-// waits for those running. work must stay valid until then.
+// waits for those running. What work refers to must stay valid until then.
 class TTasksAhead {
  public:
   TTasksAhead(std::size_t count, std::function<void(std::size_t)> work);
