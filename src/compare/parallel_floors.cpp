@@ -71,6 +71,22 @@ TFreedBeside::~TFreedBeside() {
   }
 }
 
+TTasksAhead::TTasksAhead(std::size_t count, std::function<void(std::size_t)> work) {
+  const auto threads =
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(1, RunThreadCount())), count);
+  FBatch = std::make_unique<base::TTaskBatch>(count, threads > 1 ? threads - 1 : 0,
+                                              [work = std::move(work)](std::size_t i) {
+                                                base::ReserveThreadHeap();
+                                                work(i);
+                                              });
+}
+
+TTasksAhead::~TTasksAhead() = default;
+
+void TTasksAhead::Finish() {
+  FBatch->Finish();
+}
+
 void ForEachTask(std::size_t count, const std::function<void(std::size_t)>& work) {
   ForEachTask(count, RunThreadCount(), work);
 }

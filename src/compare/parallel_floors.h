@@ -75,6 +75,24 @@ void ForEachInChunks(std::size_t count, std::size_t chunk, const TEach& each) {
   ForEachInChunks(count, chunk, RunThreadCount(), each);
 }
 
+// The tasks of ForEachTask started at once on the run's helpers, while the calling thread
+// goes on with other work: Finish has the calling thread take the tasks left and returns
+// when every task has ended, raising the first failure (in task order). On one thread the
+// tasks all run in Finish. Destroyed unfinished, it drops the tasks no one has taken and
+// waits for those running. What work refers to must stay valid until then.
+class TTasksAhead {
+ public:
+  TTasksAhead(std::size_t count, std::function<void(std::size_t)> work);
+  ~TTasksAhead();
+  TTasksAhead(const TTasksAhead&) = delete;
+  TTasksAhead& operator=(const TTasksAhead&) = delete;
+
+  void Finish();
+
+ private:
+  std::unique_ptr<base::TTaskBatch> FBatch;
+};
+
 // Frees what a step of the run leaves behind and nothing reads any more on a helper of the
 // task pool, while the run goes on: the hundreds of thousands of small blocks of a large
 // run's compare results cost the run's own thread tens of milliseconds to free. When the

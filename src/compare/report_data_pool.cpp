@@ -269,10 +269,11 @@ struct TWorkTexts {
   bool Flag2 = false;
 };
 
-// Every element quantity of a side, file by file in key order. A kind whose elements could
-// not be looked up is not Known.
+// Every element quantity of a side, file by file in key order: a part a file, kept as read
+// (a side's largest read, never copied into one list). A kind whose elements could not be
+// looked up is not Known.
 struct TEntSideRead {
-  std::vector<TEntQtyRead> Qtys;
+  std::vector<std::vector<TEntQtyRead>> Parts;
   std::vector<std::string> Codes;
   bool Known[2] = {false, false};  // bills, norms
 };
@@ -291,7 +292,8 @@ TEntSideRead ReadEntQtyFile(mxt::TMXTEDOQtyManager& store, std::size_t file,
   TTextList codes;
   std::int32_t lastId = 0, lastFloor = 0;
   bool looked = false, found = false;
-  store.GatherEntReportOf(file, read.Qtys, [&](const mxt::TMXTEntReportQtyRecord& quantity) {
+  std::vector<TEntQtyRead>& part = read.Parts.emplace_back();
+  store.GatherEntReportOf(file, part, [&](const mxt::TMXTEntReportQtyRecord& quantity) {
     TEntQtyRead q;
     q.ElementTypeId = quantity.ElementTypeId;
     q.Code = codes.Add(quantity.Code);
@@ -354,22 +356,25 @@ TWorkSideRead ReadWorkSumFile(mxt::TMXTEDOQtyManager& store, std::size_t file) {
   return read;
 }
 
-// The reads of the part files joined in file order, their text indexes made the side's.
+// The reads of the part files joined in file order, their text indexes made the side's. The
+// element quantities stay in their files' parts, their codes renumbered in place, the parts
+// side by side.
 TEntSideRead JoinFiles(std::vector<TEntSideRead>& files) {
   TEntSideRead side;
   side.Known[0] = side.Known[1] = true;
-  std::size_t count = 0;
-  for (const auto& file : files) count += file.Qtys.size();
-  side.Qtys.reserve(count);
+  std::vector<std::vector<std::uint32_t>> codeOf(files.size());
   TTextList codes;
-  for (auto& file : files) {
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    const TEntSideRead& file = files[f];
     for (int kind = 0; kind < 2; ++kind) side.Known[kind] = side.Known[kind] && file.Known[kind];
-    std::vector<std::uint32_t> codeOf;
-    for (const auto& code : file.Codes) codeOf.push_back(codes.Add(code));
-    for (TEntQtyRead q : file.Qtys) {
-      q.Code = codeOf[q.Code];
-      side.Qtys.push_back(q);
-    }
+    for (const auto& code : file.Codes) codeOf[f].push_back(codes.Add(code));
+  }
+  ForEachTask(files.size(), [&](std::size_t f) {
+    for (auto& part : files[f].Parts)
+      for (TEntQtyRead& q : part) q.Code = codeOf[f][q.Code];
+  });
+  for (auto& file : files) {
+    std::move(file.Parts.begin(), file.Parts.end(), std::back_inserter(side.Parts));
     file = {};
   }
   side.Codes = codes.Texts();
@@ -439,10 +444,22 @@ void SpreadEntQty(const TEntSideRead& read, const zeb::IZEBModel& model,
     std::int32_t FloorID;
     std::uint32_t Index;
   };
+  // Index counts through the parts in their order; first[p] is part p's first.
+  std::vector<std::uint32_t> first;
   std::vector<TPlace> places;
-  for (std::size_t i = 0; i < read.Qtys.size(); ++i)
-    if (read.Qtys[i].Kind == kind && read.Qtys[i].HasElement)
-      places.push_back({read.Qtys[i].FloorID, static_cast<std::uint32_t>(i)});
+  std::uint32_t index = 0;
+  for (const auto& part : read.Parts) {
+    first.push_back(index);
+    for (const TEntQtyRead& q : part) {
+      if (q.Kind == kind && q.HasElement) places.push_back({q.FloorID, index});
+      ++index;
+    }
+  }
+  auto quantityAt = [&](std::uint32_t at) -> const TEntQtyRead& {
+    const auto part = static_cast<std::size_t>(std::upper_bound(first.begin(), first.end(), at) -
+                                               first.begin() - 1);
+    return read.Parts[part][at - first[part]];
+  };
   std::sort(places.begin(), places.end(), [](const TPlace& a, const TPlace& b) {
     return a.FloorID != b.FloorID ? a.FloorID < b.FloorID : a.Index < b.Index;
   });
@@ -453,7 +470,7 @@ void SpreadEntQty(const TEntSideRead& read, const zeb::IZEBModel& model,
   for (const TPlace& place : places) {
     // A quantity no report floor takes makes no record.
     if (reportFloors.Of(place.FloorID).empty()) continue;
-    const TEntQtyRead& quantity = read.Qtys[place.Index];
+    const TEntQtyRead& quantity = quantityAt(place.Index);
     const std::uint64_t typeCode =
         (std::uint64_t{static_cast<std::uint32_t>(quantity.ElementTypeId)} << 32) | quantity.Code;
     auto at = records.find(typeCode);
@@ -478,13 +495,12 @@ void SpreadEntQty(const TEntSideRead& read, const zeb::IZEBModel& model,
 // task's own maker less than one, so small tasks cost little and share even a side of a few
 // dozen work items among the threads.
 constexpr std::size_t kWorkItemsPerTask = 32;
-// How many work items' records are made ahead of the loop that keeps them, at most. Made for
+// How many work items' records a stretch makes ahead of the loop that keeps them, at most;
+// two stretches are held, the one the loop reads and the next, made meanwhile. Made for
 // every work item at once, a side of a hundred thousand work items held some fifty megabytes
 // of records that the loop then mostly drops as equal to one kept already, and both sides
-// made theirs together at the end of the run, when the comparison holds the most. Each
-// stretch waits for its slowest thread, so stretches are long: a side of some ten thousand
-// work items still makes its records in one.
-constexpr std::size_t kPremadeWorkItems = 512 * kWorkItemsPerTask;
+// made theirs together at the end of the run, when the comparison holds the most.
+constexpr std::size_t kPremadeWorkItems = 256 * kWorkItemsPerTask;
 
 // Sums sorted by floor and work item; a run of one work item of one element on one floor is
 // one quantity, adding the amounts that count. The quantities are then spread over the
@@ -500,29 +516,40 @@ void SpreadWorkSums(TWorkSideRead read, TMakerOf makerOf, std::int32_t side,
     return std::tie(a.FloorID, a.WorkQtyItemId) < std::tie(b.FloorID, b.WorkQtyItemId);
   });
   // A work item's record depends on the work item alone: the records are made ahead, a
-  // stretch of work items at a time, side by side with the run's threads (each task with a
-  // maker of its own), in the order the loop below first meets them (it meets each first at
-  // the start of a run).
+  // stretch of work items at a time, on the run's threads (each task with a maker of its
+  // own), in the order the loop below first meets them (it meets each first at the start of
+  // a run). While the loop keeps one stretch's records, the threads make the next stretch's:
+  // the loop's own work no longer leaves them waiting.
   std::vector<std::int32_t> workItems;
   {
     std::unordered_set<std::int32_t> seen;
     for (const TWorkSumRead& sum : sums)
       if (seen.insert(sum.WorkQtyItemId).second) workItems.push_back(sum.WorkQtyItemId);
   }
-  std::vector<std::optional<TRecord>> premade;
-  std::size_t premadeFrom = 0;  // the work item premade[0] belongs to
-  auto makeAhead = [&](std::size_t from) {
-    const std::size_t count = std::min(kPremadeWorkItems, workItems.size() - from);
-    premade.clear();
-    premade.resize(count);
-    premadeFrom = from;
-    ForEachTask((count + kWorkItemsPerTask - 1) / kWorkItemsPerTask, [&](std::size_t task) {
-      auto make = makerOf();
-      const std::size_t end = std::min(count, (task + 1) * kWorkItemsPerTask);
-      for (std::size_t i = task * kWorkItemsPerTask; i < end; ++i)
-        premade[i] = make(workItems[from + i], nullptr);
-    });
+  struct TStretch {
+    std::vector<std::optional<TRecord>> Records;
+    std::size_t From = 0;  // the work item Records[0] belongs to
+    // Declared last: gone first, it waits for the tasks that write Records.
+    std::unique_ptr<TTasksAhead> Making;
   };
+  TStretch stretches[2];
+  auto startMaking = [&](TStretch& stretch, std::size_t from) {
+    const std::size_t count = std::min(kPremadeWorkItems, workItems.size() - from);
+    stretch.Records.clear();
+    stretch.Records.resize(count);
+    stretch.From = from;
+    stretch.Making = std::make_unique<TTasksAhead>(
+        (count + kWorkItemsPerTask - 1) / kWorkItemsPerTask,
+        [&, from, count, records = &stretch.Records](std::size_t task) {
+          auto make = makerOf();
+          const std::size_t end = std::min(count, (task + 1) * kWorkItemsPerTask);
+          for (std::size_t i = task * kWorkItemsPerTask; i < end; ++i)
+            (*records)[i] = make(workItems[from + i], nullptr);
+        });
+  };
+  // The stretch the loop reads; the other one is being made. The loop starts on the first.
+  std::size_t reading = 1;
+  if (!workItems.empty()) startMaking(stretches[0], 0);
   auto make = makerOf();
   std::size_t nextPremade = 0;
   struct TRun {
@@ -556,8 +583,18 @@ void SpreadWorkSums(TWorkSideRead read, TMakerOf makerOf, std::int32_t side,
     if (known == synced.end()) {
       if (nextPremade >= workItems.size() || workItems[nextPremade] != sum.WorkQtyItemId)
         throw std::logic_error("work items met out of order");
-      if (nextPremade == premadeFrom + premade.size()) makeAhead(nextPremade);
-      std::optional<TRecord> made = std::move(premade[nextPremade++ - premadeFrom]);
+      TStretch* stretch = &stretches[reading];
+      if (nextPremade == stretch->From + stretch->Records.size()) {
+        reading ^= 1;
+        stretch = &stretches[reading];
+        stretch->Making->Finish();
+        stretch->Making.reset();
+        // The stretch read up to now takes the next work items.
+        if (const std::size_t after = stretch->From + stretch->Records.size();
+            after < workItems.size())
+          startMaking(stretches[reading ^ 1], after);
+      }
+      std::optional<TRecord> made = std::move(stretch->Records[nextPremade++ - stretch->From]);
       known = synced
                   .emplace(sum.WorkQtyItemId,
                            made ? static_cast<std::int32_t>(keep(std::move(*made))) : -1)
@@ -613,9 +650,12 @@ void SpreadBillSums(TWorkSideRead read, const std::shared_ptr<zeb::IZEBModel>& m
                     const TORVAPQRVFloorRelationInfoManager& floors, TBillQtyCollected& collected) {
   // The work item's record; with texts, the record of a work item the project lost.
   auto makerOf = [&] {
-    return [&, items = std::make_shared<TBillList>(model, layout)](
-               std::int32_t workItem,
-               const TWorkTexts* texts) -> std::optional<TMXTBQWorkQtyCollectedRecord> {
+    auto items = std::make_shared<TBillList>(model, layout);
+    // Nothing changes the side while the report reads it: a maker looks its rows' fields
+    // and trade names up once.
+    items->KeepTradeNames();
+    return [&, items](std::int32_t workItem,
+                      const TWorkTexts* texts) -> std::optional<TMXTBQWorkQtyCollectedRecord> {
       TMXTBQWorkQtyCollectedRecord record;
       if (texts) {
         FillUnsynchronized(record, *texts);
@@ -641,9 +681,12 @@ void SpreadNormSums(TWorkSideRead read, const std::shared_ptr<zeb::IZEBModel>& m
                     std::uint8_t layout, std::int32_t side,
                     const TORVAPQRVFloorRelationInfoManager& floors, TNormQtyCollected& collected) {
   auto makerOf = [&] {
-    return [&, items = std::make_shared<TNormList>(model, layout)](
-               std::int32_t workItem,
-               const TWorkTexts* texts) -> std::optional<TMXTNormWorkQtyCollectedRecord> {
+    auto items = std::make_shared<TNormList>(model, layout);
+    // Nothing changes the side while the report reads it: a maker looks its rows' fields
+    // and trade names up once.
+    items->KeepTradeNames();
+    return [&, items](std::int32_t workItem,
+                      const TWorkTexts* texts) -> std::optional<TMXTNormWorkQtyCollectedRecord> {
       TMXTNormWorkQtyCollectedRecord record;
       if (texts) {
         FillUnsynchronized(record, *texts);
@@ -922,24 +965,33 @@ void TVPQReportDataPool::ReadSidesAndFloors(bool bills, bool norms, const zeb::I
       store.DropCachedPages(task.File);
     });
     // A side's parts in file order; a part that failed leaves its side without that read.
-    for (std::size_t s = 0; s < 2; ++s) {
+    // Each side's element quantities and its work sums join apart from one another: four
+    // joins side by side.
+    ForEachTask(4, [&](std::size_t join) {
+      const std::size_t s = join / 2;
+      const bool isEnt = join % 2 == 0;
       std::vector<TEntSideRead> ent;
       std::vector<TWorkSideRead> work;
-      bool entRead = sysInfo != nullptr, workRead = true, any = false;
+      bool read = !isEnt || sysInfo != nullptr, any = false;
       for (TTask& task : tasks) {
         if (task.Side != s) continue;
         any = true;
-        entRead = entRead && task.Ent;
-        workRead = workRead && task.Work;
-        if (task.Ent) ent.push_back(std::move(*task.Ent));
-        if (task.Work) work.push_back(std::move(*task.Work));
-        task.Ent.reset();
-        task.Work.reset();
+        if (isEnt) {
+          read = read && task.Ent;
+          if (task.Ent) ent.push_back(std::move(*task.Ent));
+          task.Ent.reset();
+        } else {
+          read = read && task.Work;
+          if (task.Work) work.push_back(std::move(*task.Work));
+          task.Work.reset();
+        }
       }
-      if (!any) continue;
-      if (entRead) reads[s].Ent = JoinFiles(ent);
-      if (workRead) reads[s].Work = JoinFiles(work);
-    }
+      if (!any || !read) return;
+      if (isEnt)
+        reads[s].Ent = JoinFiles(ent);
+      else
+        reads[s].Work = JoinFiles(work);
+    });
   };
   // The report floors read both backups' floor tables; the stores are read meanwhile when the
   // run has threads (they need no floors).

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -230,6 +232,50 @@ TEST(CollectOrders, WhatIsFreedBesideTheRunIsFreedOnceByTheScopesEnd) {
     }
     EXPECT_EQ(freed, 1) << threads << " threads";
   }
+  SetRunThreadCount(kDefaultRunThreadCount);
+}
+
+// Tasks started ahead run while the caller goes on (on one thread: all in Finish); by the end
+// of Finish every task has run once, and the first failure in task order is raised. Destroyed
+// unfinished, the tasks no one took never run and those running are waited for.
+TEST(CollectOrders, TasksStartedAheadRunOnceByFinishWhichRaisesTheFirstFailure) {
+  for (int threads : {1, 4}) {
+    SetRunThreadCount(threads);
+    std::vector<std::atomic<int>> ran(64);
+    TTasksAhead tasks(ran.size(), [&](std::size_t i) {
+      ++ran[i];
+      if (i == 40 || i == 50) throw std::runtime_error("task " + std::to_string(i));
+    });
+    if (threads == 1)
+      for (const auto& r : ran) EXPECT_EQ(r, 0);
+    try {
+      tasks.Finish();
+      ADD_FAILURE() << "no failure raised";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "task 40") << threads << " threads";
+    }
+    for (const auto& r : ran) EXPECT_EQ(r, 1) << threads << " threads";
+  }
+  SetRunThreadCount(4);
+  std::atomic<int> started{0}, running{0}, after{0};
+  std::atomic<bool> gone{false};
+  {
+    TTasksAhead tasks(1000, [&](std::size_t) {
+      ++started;
+      ++running;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (gone) ++after;
+      --running;
+    });
+    while (started == 0) std::this_thread::yield();
+  }
+  gone = true;
+  EXPECT_EQ(running, 0);
+  const int count = started;
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(started, count);
+  EXPECT_LT(count, 1000);
+  EXPECT_EQ(after, 0);
   SetRunThreadCount(kDefaultRunThreadCount);
 }
 
