@@ -166,43 +166,156 @@ class TGbkTables {
   std::uint16_t Encode(std::uint32_t cp) const noexcept { return FEncode[cp]; }
 
  private:
+  // A row of characters goes through iconv in one call, each call costing some hundreds of
+  // instructions whatever it converts: 87,000 calls of one character each took longer than the
+  // rest of a small comparison's first open. A row whose output does not split into exactly
+  // one character per input character (or that iconv refuses) is done character by character.
   TGbkTables() : FDecode(126 * 256, 0), FEncode(65536, 0) {
     TConverter fromGbk("UTF-8", kCodePage);
     for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
-      for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
-        const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-        char out[8];
-        const std::size_t n = ConvertAll(fromGbk.Handle(), in, 2, out, sizeof(out));
-        std::uint32_t packed = 0;
-        if ((n == 2 || n == 3) && Utf8SequenceLength(std::string_view(out, n)) == n) {
-          packed = static_cast<std::uint32_t>(n) << 24;
-          for (std::size_t k = 0; k < n; ++k)
-            packed |= static_cast<std::uint32_t>(static_cast<unsigned char>(out[k])) << (8 * k);
-        }
-        FDecode[(lead - 0x81) * 256 + trail] = packed;
+      if (DecodeRow(fromGbk.Handle(), lead)) {
+        DecodeOne(fromGbk.Handle(), lead, kNoTrail);
+        continue;
       }
+      for (unsigned trail = 0x40; trail <= 0xFE; ++trail) DecodeOne(fromGbk.Handle(), lead, trail);
     }
     TConverter toGbk(kCodePage, "UTF-8");
-    for (std::uint32_t cp = 0x80; cp < 0x10000; ++cp) {
-      if (cp >= 0xD800 && cp <= 0xDFFF) continue;
-      char in[3];
-      std::size_t len = 2;
-      if (cp < 0x800) {
-        in[0] = static_cast<char>(0xC0 | (cp >> 6));
-        in[1] = static_cast<char>(0x80 | (cp & 0x3F));
-      } else {
-        len = 3;
-        in[0] = static_cast<char>(0xE0 | (cp >> 12));
-        in[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        in[2] = static_cast<char>(0x80 | (cp & 0x3F));
-      }
-      char out[8];
-      if (ConvertAll(toGbk.Handle(), in, len, out, sizeof(out)) != 2) continue;
-      const auto lead = static_cast<unsigned char>(out[0]);
-      const auto trail = static_cast<unsigned char>(out[1]);
-      if (lead < 0x81 || lead > 0xFE || trail < 0x40 || trail > 0xFE) continue;
-      FEncode[cp] = static_cast<std::uint16_t>(lead << 8 | trail);
+    for (std::uint32_t first = 0x80; first < 0x10000; first += kEncodeRow) {
+      const std::uint32_t last = std::min<std::uint32_t>(first + kEncodeRow, 0x10000);
+      if (!EncodeRow(toGbk.Handle(), first, last))
+        for (std::uint32_t cp = first; cp < last; ++cp) EncodeOne(toGbk.Handle(), cp);
     }
+  }
+
+  // The trails of a row, 0x7F left out: no two-byte character has it, and iconv refuses the
+  // whole row at it.
+  static constexpr unsigned kFirstTrail = 0x40, kNoTrail = 0x7F, kTrails = 0xFE - kFirstTrail;
+  static constexpr unsigned TrailAt(unsigned t) {
+    return t < kNoTrail - kFirstTrail ? kFirstTrail + t : kFirstTrail + t + 1;
+  }
+  static constexpr std::uint32_t kEncodeRow = 256;
+
+  static bool Surrogate(std::uint32_t cp) { return cp >= 0xD800 && cp <= 0xDFFF; }
+
+  // The UTF-8 form of a code point of the BMP above ASCII (2 or 3 bytes) into out; its length.
+  static std::size_t Utf8Of(std::uint32_t cp, char* out) {
+    if (cp < 0x800) {
+      out[0] = static_cast<char>(0xC0 | (cp >> 6));
+      out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+      return 2;
+    }
+    out[0] = static_cast<char>(0xE0 | (cp >> 12));
+    out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+
+  // The entry of one two-byte sequence from iconv's n bytes of UTF-8 for it.
+  void SetDecoded(unsigned lead, unsigned trail, const char* out, std::size_t n) {
+    std::uint32_t packed = 0;
+    if ((n == 2 || n == 3) && Utf8SequenceLength(std::string_view(out, n)) == n) {
+      packed = static_cast<std::uint32_t>(n) << 24;
+      for (std::size_t k = 0; k < n; ++k)
+        packed |= static_cast<std::uint32_t>(static_cast<unsigned char>(out[k])) << (8 * k);
+    }
+    FDecode[(lead - 0x81) * 256 + trail] = packed;
+  }
+
+  void DecodeOne(iconv_t cd, unsigned lead, unsigned trail) {
+    const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+    char out[8];
+    SetDecoded(lead, trail, out, ConvertAll(cd, in, 2, out, sizeof(out)));
+  }
+
+  // Every trail of the lead but kNoTrail in one call; false (nothing set) unless the output
+  // splits into one UTF-8 sequence per trail.
+  bool DecodeRow(iconv_t cd, unsigned lead) {
+    char in[2 * kTrails];
+    for (unsigned t = 0; t < kTrails; ++t) {
+      in[2 * t] = static_cast<char>(lead);
+      in[2 * t + 1] = static_cast<char>(TrailAt(t));
+    }
+    char out[4 * kTrails + 8];
+    const std::size_t n = ConvertAll(cd, in, sizeof(in), out, sizeof(out));
+    std::size_t lengths[kTrails];
+    std::size_t at = 0;
+    for (unsigned t = 0; t < kTrails; ++t) {
+      if (at >= n) return false;
+      const auto c = static_cast<unsigned char>(out[at]);
+      const std::size_t length = c < 0x80   ? 1
+                                 : c < 0xC2 ? 0
+                                 : c < 0xE0 ? 2
+                                 : c < 0xF0 ? 3
+                                 : c < 0xF5 ? 4
+                                            : 0;
+      if (length == 0 || length > n - at) return false;
+      lengths[t] = length;
+      at += length;
+    }
+    if (at != n) return false;
+    at = 0;
+    for (unsigned t = 0; t < kTrails; ++t) {
+      SetDecoded(lead, TrailAt(t), out + at, lengths[t]);
+      at += lengths[t];
+    }
+    return true;
+  }
+
+  // The entry of one code point from iconv's n bytes of GB18030 for it.
+  void SetEncoded(std::uint32_t cp, const char* out, std::size_t n) {
+    if (n != 2) return;
+    const auto lead = static_cast<unsigned char>(out[0]);
+    const auto trail = static_cast<unsigned char>(out[1]);
+    if (lead < 0x81 || lead > 0xFE || trail < 0x40 || trail > 0xFE) return;
+    FEncode[cp] = static_cast<std::uint16_t>(lead << 8 | trail);
+  }
+
+  void EncodeOne(iconv_t cd, std::uint32_t cp) {
+    if (Surrogate(cp)) return;
+    char in[3];
+    const std::size_t length = Utf8Of(cp, in);
+    char out[8];
+    SetEncoded(cp, out, ConvertAll(cd, in, length, out, sizeof(out)));
+  }
+
+  // The code points [first, last) but surrogates in one call; false (nothing set) unless the
+  // output splits into one GB18030 character (one, two or four bytes) per code point.
+  bool EncodeRow(iconv_t cd, std::uint32_t first, std::uint32_t last) {
+    char in[3 * kEncodeRow];
+    std::size_t inSize = 0;
+    for (std::uint32_t cp = first; cp < last; ++cp)
+      if (!Surrogate(cp)) inSize += Utf8Of(cp, in + inSize);
+    if (inSize == 0) return true;
+    char out[4 * kEncodeRow + 8];
+    const std::size_t n = ConvertAll(cd, in, inSize, out, sizeof(out));
+    std::uint8_t lengths[kEncodeRow] = {};
+    std::size_t at = 0;
+    for (std::uint32_t cp = first; cp < last; ++cp) {
+      if (Surrogate(cp)) continue;
+      if (at >= n) return false;
+      const auto c = static_cast<unsigned char>(out[at]);
+      std::size_t length = 0;
+      if (c < 0x80) {
+        length = 1;
+      } else if (c >= 0x81 && c <= 0xFE && n - at >= 2) {
+        const auto next = static_cast<unsigned char>(out[at + 1]);
+        if (next >= 0x30 && next <= 0x39)
+          length = 4;
+        else if (next >= 0x40 && next <= 0xFE && next != 0x7F)
+          length = 2;
+      }
+      if (length == 0 || length > n - at) return false;
+      lengths[cp - first] = static_cast<std::uint8_t>(length);
+      at += length;
+    }
+    if (at != n) return false;
+    at = 0;
+    for (std::uint32_t cp = first; cp < last; ++cp) {
+      if (Surrogate(cp)) continue;
+      SetEncoded(cp, out + at, lengths[cp - first]);
+      at += lengths[cp - first];
+    }
+    return true;
   }
 
   // Bytes written when iconv converts the whole input in one go, else 0.

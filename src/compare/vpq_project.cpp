@@ -65,6 +65,21 @@ constexpr double kSameFileTime = 1e-5;  // days
 // threads.
 constexpr std::size_t kBackupThreadBytes = std::size_t{1} << 20;
 
+// Takeoff containers below this size (both sides) hold a few thousand elements at most: their
+// open grows the heaps by about a large step or less, and the huge-page watch's thread and the
+// 2 MB pages each heap is then faulted in by cost a comparison of a few hundred elements more
+// than they save it.
+constexpr std::uintmax_t kLargeStepsSideFile = std::uintmax_t{1} << 20;
+
+bool SidesGrowInLargeSteps(const std::string& pathA, const std::string& pathB) {
+  for (const std::string* path : {&pathA, &pathB}) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(*path, ec);
+    if (!ec && size >= kLargeStepsSideFile) return true;
+  }
+  return false;
+}
+
 TVPQProject::TSelectFiles& SelectFilesHook() {
   static TVPQProject::TSelectFiles hook;
   return hook;
@@ -631,8 +646,9 @@ void TVPQProject::Open(const std::string& fileName,
                        bool noUpgrade) {
   // What a closed comparison gives back goes before this one allocates.
   base::AwaitFreedHeapRelease();
-  // Both sides unpack, load and build their elements side by side, each on a heap of its own.
-  const base::TLargeHeapSteps steps;
+  // Both sides unpack, load and build their elements side by side, each on a heap of its own:
+  // in large steps once the sides' paths tell that they are large.
+  std::optional<base::TLargeHeapSteps> steps;
   try {
     const std::string ext = base::ExtractFileExt(fileName);
     if (!base::SameText(ext, ".KVT") && !base::SameText(ext, ".tmp"))
@@ -664,6 +680,7 @@ void TVPQProject::Open(const std::string& fileName,
       }
     }
 
+    if (SidesGrowInLargeSteps(pathA, pathB)) steps.emplace();
     ReadAllowedVersion();
     FVersionController = TVPQVersionControllerFactory::CreateController(true);
     TVPQSource a, b;
@@ -741,6 +758,14 @@ void TVPQProject::Open(const std::string& fileName,
         base::DirectoryExists(FAttachFolder) ||
         std::filesystem::is_symlink(std::filesystem::symlink_status(FAttachFolder));
     WriteUsageRecord();
+    // What the open freed goes back aside, as when large steps end: the run would grow
+    // beside it. No thread to be had for it: it stays kept until the next release.
+    if (!steps) {
+      try {
+        base::ReleaseFreedHeapAside();
+      } catch (const std::exception&) {
+      }
+    }
   } catch (const mxt::EMXTProjectOpenException& e) {
     // The side's refusal names its file; what was wrong with it follows.
     const std::string reason = base::Trim(e.Reason());
