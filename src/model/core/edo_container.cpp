@@ -20,6 +20,7 @@
 #include "model/core/axis_grid_service.h"
 #include "model/core/box_tree_service.h"
 #include "model/core/cad_container_intf.h"
+#include "model/core/cast_memo.h"
 #include "model/core/common_utils.h"
 #include "model/core/edo_class_registry.h"
 #include "model/core/edo_prop_values.h"
@@ -823,7 +824,8 @@ void TMXTEDOContainer::Changed(TMXTUpdateAbleObject* sender, const void* data) {
     if (data) NotifyObservers(*static_cast<const TMXTEDOChangeInfo*>(data));
     return;
   }
-  auto* edo = dynamic_cast<TMXTElementDrawObj*>(sender);
+  // Every element's every change passes here.
+  auto* edo = MXTCastMemo::CastTo<TMXTElementDrawObj>(sender);
   if (!edo || edo->IsNewEDO()) return;
   const int kind = data ? *static_cast<const std::uint8_t*>(data) : -1;
   const bool suspend = kind == 1 || kind == 2;
