@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <shared_mutex>
 #include <utility>
@@ -549,6 +550,20 @@ void TMXTEDOContainer::LoadEDO(const std::string& fileName) {
   // Building and refreshing the elements asks for complex elements' unions again and again: on
   // this thread they are merged once for the load.
   const TMXTOutlineMemo::TScope outlines;
+  // Building and refreshing write no row of the elevation dictionary.
+  struct TRowsKept {
+    TMXTEDOElevService& Service;
+    explicit TRowsKept(TMXTEDOElevService& service) : Service(service) {
+      Service.KeepRowsFound(true);
+    }
+    ~TRowsKept() { Service.KeepRowsFound(false); }
+  };
+  std::optional<TRowsKept> rowsKept;
+  if (FElevService) rowsKept.emplace(*FElevService);
+  // About one shape a row: each element's shape notes its outline.
+  TMXTOutlineMemo* memo = TMXTOutlineMemo::Current();
+  if (auto edoTable = MXTZEBDataSource::GetEDOTable(FDataSource); edoTable && memo)
+    memo->ReserveShapes(static_cast<std::size_t>(std::max(0, edoTable->Count())));
   FLoadingRows = true;
   try {
     FDAO->LoadAll(fileName);
