@@ -646,17 +646,38 @@ void TMXTEDOContainer::RefreshByCalcOrder(TMXTEDOIterator& it, bool fillBoxTree,
       }
     };
     TRowElements rows(it);
-    for (const auto& group : groups) {
-      TMXTElementDrawObj* edo = nullptr;
-      for (std::size_t i = 0; rows.At(i, edo); ++i) {
-        if (!edo || !group.Contains(edo->GetElementTypeID())) continue;
-        if (edo->GetElementTypeID() == kPostCastStrip) {
-          strips.push_back(edo);
-        } else {
-          prepare(*edo);
+    auto visit = [&](TMXTElementDrawObj& edo) {
+      if (edo.GetElementTypeID() == kPostCastStrip) {
+        strips.push_back(&edo);
+      } else {
+        prepare(edo);
+      }
+    };
+    // Each group's rows in row order, listed in one pass over the rows instead of one pass a
+    // group. Listed while the rows stand: should preparing an element change the rows, the
+    // walk goes on as a scan of the rows read anew, from the row after it in its group on.
+    std::vector<std::vector<std::size_t>> listed(groups.size());
+    TMXTElementDrawObj* edo = nullptr;
+    for (std::size_t i = 0; rows.At(i, edo); ++i)
+      if (edo)
+        for (std::size_t g = 0; g < groups.size(); ++g)
+          if (groups[g].Contains(edo->GetElementTypeID())) listed[g].push_back(i);
+    const int counted = it.Count();
+    std::size_t g = 0, from = 0;
+    for (bool changed = false; g < groups.size() && !changed; ++g)
+      for (const std::size_t i : listed[g]) {
+        rows.At(i, edo);
+        visit(*edo);
+        if (it.Count() != counted) {
+          changed = true;
+          from = i + 1;
+          break;
         }
       }
-    }
+    if (g > 0 && from > 0) --g;  // the group the rows changed in goes on
+    for (; g < groups.size(); ++g, from = 0)
+      for (std::size_t i = from; rows.At(i, edo); ++i)
+        if (edo && groups[g].Contains(edo->GetElementTypeID())) visit(*edo);
     for (TMXTElementDrawObj* strip : strips) prepare(*strip);
   } catch (...) {
     AddObserver(FElevService);
