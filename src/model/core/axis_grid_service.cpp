@@ -6,6 +6,7 @@
 #include "base/format.h"
 #include "geom/plane_common.h"
 #include "geom/polygon.h"
+#include "model/core/cast_memo.h"
 #include "model/core/element_draw_obj.h"
 #include "model/core/project_model_state.h"
 #include "model/core/shape_kinds.h"
@@ -91,8 +92,9 @@ void TMXTAxisGridService::EDORemoved(TMXTElementDrawObj& edo) {
 }
 
 void TMXTAxisGridService::EDOModified(TMXTElementDrawObj& edo) {
-  auto* grid = dynamic_cast<IMXTAxisGridEDO*>(&edo);
-  auto* axis = dynamic_cast<IMXTAssitAxisEDO*>(&edo);
+  // Told of every element's every change; few are grids or axes.
+  auto* grid = MXTCastMemo::CastTo<IMXTAxisGridEDO>(&edo);
+  auto* axis = MXTCastMemo::CastTo<IMXTAssitAxisEDO>(&edo);
   if ((!grid && !axis) || edo.IsNewEDO()) return;
   if (grid ? FGrids.IndexOf(grid) < 0 : FAuxAxes.IndexOf(axis) < 0) return;
   if (axis && axis->GetLoadMark()) {

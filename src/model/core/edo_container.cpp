@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <shared_mutex>
 #include <utility>
@@ -20,6 +21,7 @@
 #include "model/core/axis_grid_service.h"
 #include "model/core/box_tree_service.h"
 #include "model/core/cad_container_intf.h"
+#include "model/core/cast_memo.h"
 #include "model/core/common_utils.h"
 #include "model/core/edo_class_registry.h"
 #include "model/core/edo_prop_values.h"
@@ -548,6 +550,20 @@ void TMXTEDOContainer::LoadEDO(const std::string& fileName) {
   // Building and refreshing the elements asks for complex elements' unions again and again: on
   // this thread they are merged once for the load.
   const TMXTOutlineMemo::TScope outlines;
+  // Building and refreshing write no row of the elevation dictionary.
+  struct TRowsKept {
+    TMXTEDOElevService& Service;
+    explicit TRowsKept(TMXTEDOElevService& service) : Service(service) {
+      Service.KeepRowsFound(true);
+    }
+    ~TRowsKept() { Service.KeepRowsFound(false); }
+  };
+  std::optional<TRowsKept> rowsKept;
+  if (FElevService) rowsKept.emplace(*FElevService);
+  // About one shape a row: each element's shape notes its outline.
+  TMXTOutlineMemo* memo = TMXTOutlineMemo::Current();
+  if (auto edoTable = MXTZEBDataSource::GetEDOTable(FDataSource); edoTable && memo)
+    memo->ReserveShapes(static_cast<std::size_t>(std::max(0, edoTable->Count())));
   FLoadingRows = true;
   try {
     FDAO->LoadAll(fileName);
@@ -630,17 +646,38 @@ void TMXTEDOContainer::RefreshByCalcOrder(TMXTEDOIterator& it, bool fillBoxTree,
       }
     };
     TRowElements rows(it);
-    for (const auto& group : groups) {
-      TMXTElementDrawObj* edo = nullptr;
-      for (std::size_t i = 0; rows.At(i, edo); ++i) {
-        if (!edo || !group.Contains(edo->GetElementTypeID())) continue;
-        if (edo->GetElementTypeID() == kPostCastStrip) {
-          strips.push_back(edo);
-        } else {
-          prepare(*edo);
+    auto visit = [&](TMXTElementDrawObj& edo) {
+      if (edo.GetElementTypeID() == kPostCastStrip) {
+        strips.push_back(&edo);
+      } else {
+        prepare(edo);
+      }
+    };
+    // Each group's rows in row order, listed in one pass over the rows instead of one pass a
+    // group. Listed while the rows stand: should preparing an element change the rows, the
+    // walk goes on as a scan of the rows read anew, from the row after it in its group on.
+    std::vector<std::vector<std::size_t>> listed(groups.size());
+    TMXTElementDrawObj* edo = nullptr;
+    for (std::size_t i = 0; rows.At(i, edo); ++i)
+      if (edo)
+        for (std::size_t g = 0; g < groups.size(); ++g)
+          if (groups[g].Contains(edo->GetElementTypeID())) listed[g].push_back(i);
+    const int counted = it.Count();
+    std::size_t g = 0, from = 0;
+    for (bool changed = false; g < groups.size() && !changed; ++g)
+      for (const std::size_t i : listed[g]) {
+        rows.At(i, edo);
+        visit(*edo);
+        if (it.Count() != counted) {
+          changed = true;
+          from = i + 1;
+          break;
         }
       }
-    }
+    if (g > 0 && from > 0) --g;  // the group the rows changed in goes on
+    for (; g < groups.size(); ++g, from = 0)
+      for (std::size_t i = from; rows.At(i, edo); ++i)
+        if (edo && groups[g].Contains(edo->GetElementTypeID())) visit(*edo);
     for (TMXTElementDrawObj* strip : strips) prepare(*strip);
   } catch (...) {
     AddObserver(FElevService);
@@ -823,7 +860,8 @@ void TMXTEDOContainer::Changed(TMXTUpdateAbleObject* sender, const void* data) {
     if (data) NotifyObservers(*static_cast<const TMXTEDOChangeInfo*>(data));
     return;
   }
-  auto* edo = dynamic_cast<TMXTElementDrawObj*>(sender);
+  // Every element's every change passes here.
+  auto* edo = MXTCastMemo::CastTo<TMXTElementDrawObj>(sender);
   if (!edo || edo->IsNewEDO()) return;
   const int kind = data ? *static_cast<const std::uint8_t*>(data) : -1;
   const bool suspend = kind == 1 || kind == 2;

@@ -1,6 +1,7 @@
 #include "model/core/edo_prop_values.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -266,6 +267,43 @@ TNameFound& NameFoundSlot(std::string_view name, const zeb::IZEBTableSchema* con
   return tNamesFound[(at >> 32) % kNamesFound];
 }
 
+// base::CompareText's answer for two texts of the same length, eight bytes at a time: the
+// getters' names are searched by the hundred thousand while elements load, and a byte at a
+// time was most of the search. ASCII letters fold to capitals, every other byte stays.
+int CompareTextOfLength(const char* a, const char* b, std::size_t n) {
+  static_assert(std::endian::native == std::endian::little);
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  auto fold = [](std::uint64_t x) {
+    // Per byte, with no carry into the next: the high bit marks 'a' <= low 7 bits <= 'z' in a
+    // byte whose own high bit is clear; shifted down it is the 0x20 a capital lacks.
+    const std::uint64_t low7 = x & ~kHigh;
+    const std::uint64_t fromA = low7 + kOnes * (0x80 - 'a');
+    const std::uint64_t pastZ = low7 + kOnes * (0x80 - 'z' - 1);
+    return x ^ ((fromA & ~pastZ & ~x & kHigh) >> 2);
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x == y) continue;
+    x = fold(x);
+    y = fold(y);
+    if (x == y) continue;
+    const int shift = std::countr_zero(x ^ y) & ~7;  // the first byte that differs
+    return static_cast<int>((x >> shift) & 0xFF) - static_cast<int>((y >> shift) & 0xFF);
+  }
+  for (; i < n; ++i) {
+    auto upper = [](char c) {
+      return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    };
+    const int d = upper(a[i]) - upper(b[i]);
+    if (d != 0) return d;
+  }
+  return 0;
+}
+
 }  // namespace
 
 TMXTZEBEDOPropValues::TOwner TMXTZEBEDOPropValues::Locate(std::string_view name) const {
@@ -467,7 +505,7 @@ const TPropGetProc* TMXTZEBEDOPropValues::FindGetter(std::string_view name) cons
     } else if (probe.NameLength < length) {
       low = middle + 1;
     } else {
-      const int c = base::CompareText(name, probe.Name);
+      const int c = CompareTextOfLength(name.data(), probe.Name.data(), name.size());
       if (c > 0) {
         low = middle + 1;
       } else if (c < 0) {

@@ -293,8 +293,12 @@ void TMXTElementDrawObj::SetInvalid(bool invalid) {
 }
 
 std::uint8_t TMXTElementDrawObj::GetRefKind() const {
+  // Asked many times per element while it loads: the name's hash once, the field through the
+  // row's schema of the moment.
+  static const std::uint64_t kCompositeHash = zeb::FieldNameHash("CompositeEDOPID");
   if (const zeb::IZEBRecord* row = EDORow())
-    if (const int field = row->FieldIndex("CompositeEDOPID"); field >= 0 && !row->IsNull(field))
+    if (const int field = row->FieldIndex("CompositeEDOPID", kCompositeHash);
+        field >= 0 && !row->IsNull(field))
       return erk::CompositeMember;
   return FRefKind;
 }

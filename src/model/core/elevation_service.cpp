@@ -192,11 +192,24 @@ double TMXTEDOElevCalculator::GetValue(TMXTElementDrawObj* edo, const std::strin
                                        bool& found, const geom::THVNVector2d& point) {
   found = false;
   if (!FRefElevTypes || !edo) return 0;
-  auto row = FRefElevTypes->Locate("Description", base::Variant(name));
+  std::shared_ptr<zeb::IZEBRecord> row;
+  if (!FKeepRowsFound) {
+    row = FRefElevTypes->Locate("Description", base::Variant(name));
+  } else if (auto kept = FRowsFound.find(name); kept != FRowsFound.end()) {
+    row = kept->second;
+  } else {
+    row = FRefElevTypes->Locate("Description", base::Variant(name));
+    FRowsFound.emplace(name, row);
+  }
   if (!row) return 0;
   found = true;
   FCurrentEDO = edo;
   return Evaluate(point, *row);
+}
+
+void TMXTEDOElevCalculator::KeepRowsFound(bool keep) {
+  FKeepRowsFound = keep;
+  if (!keep) FRowsFound.clear();
 }
 
 double TMXTEDOElevCalculator::SectionHeight() const {

@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "geom/vector2d.h"
@@ -90,6 +91,9 @@ class TMXTEDOElevCalculator {
                   const geom::THVNVector2d& point);
   // The value of the reference row in metres for the current element.
   double Evaluate(const geom::THVNVector2d& point, const zeb::IZEBRecord& row);
+  // While kept, the row found for a name is found once: a load evaluates the same few names
+  // for every element and writes no dictionary row. Ending drops the rows kept.
+  void KeepRowsFound(bool keep);
 
  private:
   struct TSearch;
@@ -108,6 +112,8 @@ class TMXTEDOElevCalculator {
   std::shared_ptr<zeb::IZEBTable> FFloorTable;
   TMXTElementDrawObj* FCurrentEDO = nullptr;
   std::shared_ptr<IMXTEDOBoxTreeService> FBoxTree;
+  bool FKeepRowsFound = false;
+  std::unordered_map<std::string, std::shared_ptr<zeb::IZEBRecord>> FRowsFound;  // nil: none
 };
 
 class TMXTEDOElevService : public IMXTEDOElevService, public IMXTEDOContainerObserver {
@@ -130,6 +136,8 @@ class TMXTEDOElevService : public IMXTEDOElevService, public IMXTEDOContainerObs
   void EndBatch() override;
   void Suspend() override { ++FSuspendCount; }
   void Resume() override { --FSuspendCount; }
+  // See TMXTEDOElevCalculator::KeepRowsFound.
+  void KeepRowsFound(bool keep) { FCalculator->KeepRowsFound(keep); }
 
   void EDOChanged(const TMXTEDOChangeInfo& info) override;
 

@@ -73,6 +73,8 @@ class TMXTOutlineMemo {
                         const geom::THVNMultiPolygon2d* section, std::span<const double> values);
   // Drops the note of a shape whose outline was made otherwise, or that goes away.
   void ForgetShape(const void* shape);
+  // Room for the notes of this many shapes, made once rather than by rehashing as they come.
+  void ReserveShapes(std::size_t count) { FShapes.reserve(count); }
 
  private:
   struct TEntry {

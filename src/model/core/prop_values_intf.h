@@ -28,6 +28,7 @@
 #include <variant>
 
 #include "base/variant.h"
+#include "model/core/cast_memo.h"
 
 namespace base {
 class TStream;
@@ -61,31 +62,8 @@ using TPropGetter =
     std::variant<TPropFloatGetter, TPropIntegerGetter, TPropStringGetter, TPropBooleanGetter>;
 
 namespace MXTPropValuesIntf {
-// dynamic_cast<T*>(object), its answer kept per thread for the object's class and the place of
-// the object within it (which fix the answer): getters read elements of one class one after
-// another, and the cast searches the class tree every time.
-template <class T, class TObject>
-T* CastTo(TObject* object) {
-  if (!object) return nullptr;
-  struct TLast {
-    const std::type_info* Class = nullptr;
-    std::ptrdiff_t Within = 0;  // the object's offset in its whole object
-    std::ptrdiff_t Offset = 0;  // the cast's offset from the object
-    bool Found = false;
-  };
-  thread_local TLast last;
-  const std::type_info* whole = &typeid(*object);
-  char* const at = reinterpret_cast<char*>(object);
-  const std::ptrdiff_t within = at - static_cast<char*>(dynamic_cast<void*>(object));
-  if (whole == last.Class && within == last.Within)
-    return last.Found ? reinterpret_cast<T*>(at + last.Offset) : nullptr;
-  T* cast = dynamic_cast<T*>(object);
-  last.Class = whole;
-  last.Within = within;
-  last.Found = cast != nullptr;
-  last.Offset = cast ? reinterpret_cast<char*>(cast) - at : 0;
-  return cast;
-}
+// Getters read elements of one class one after another.
+using MXTCastMemo::CastTo;
 }  // namespace MXTPropValuesIntf
 
 // A float getter that calls method on an element of class T; another object reads 0.

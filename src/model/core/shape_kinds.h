@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "geom/vector2d.h"
+#include "model/core/cast_memo.h"
 #include "model/core/shape_intf.h"
 
 namespace geom {
@@ -47,15 +48,17 @@ class IMXTFaceShape {
   virtual bool IsFlatTop() const = 0;
 };
 
+// Asked of every element at each refresh, shapes of one class after another: the casts
+// across to the kinds keep their answers per class.
 namespace MXTShapeKinds {
 inline const IMXTPointShape* AsPointShape(const TMXTShape* shape) {
-  return dynamic_cast<const IMXTPointShape*>(shape);
+  return MXTCastMemo::CastTo<const IMXTPointShape>(shape);
 }
 inline const IMXTLineShape* AsLineShape(const TMXTShape* shape) {
-  return dynamic_cast<const IMXTLineShape*>(shape);
+  return MXTCastMemo::CastTo<const IMXTLineShape>(shape);
 }
 inline const IMXTFaceShape* AsFaceShape(const TMXTShape* shape) {
-  return dynamic_cast<const IMXTFaceShape*>(shape);
+  return MXTCastMemo::CastTo<const IMXTFaceShape>(shape);
 }
 }  // namespace MXTShapeKinds
 

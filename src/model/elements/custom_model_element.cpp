@@ -19,6 +19,7 @@
 #include "geom/solid_boolean.h"
 #include "geom/solid_polyhedron.h"
 #include "model/core/box_tree_service.h"
+#include "model/core/cast_memo.h"
 #include "model/core/edo_container.h"
 #include "model/core/edo_reference_manager.h"
 #include "model/core/elevation_service.h"
@@ -307,7 +308,7 @@ void TMXTCustomModelEdo::RefreshCrossingPostCastStrips(const TMXTBox3d& oldBox,
 }
 
 void TMXTCustomModelEdo::RebuildSceneObject(TMXTElementDrawObj* edo) {
-  if (auto model = dynamic_cast<TMXTCustomModelEdo*>(edo)) {
+  if (auto model = MXTCastMemo::CastTo<TMXTCustomModelEdo>(edo)) {
     model->FCalcBodyCache.reset();
     model->FCalcBodyKey.clear();
     model->FOwnBodyCache.reset();

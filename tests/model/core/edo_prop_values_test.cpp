@@ -130,6 +130,49 @@ TEST_F(PropValuesTest, GettersAnswerTheirOwnTypeOnceRegistered) {
   EXPECT_EQ(pv->GetString("Note"), "got");
 }
 
+// Getters are found case-blind among names of one length, told apart by any byte: past the
+// first eight, at the edges of the letter ranges, and above 0x7F where a byte's low bits may
+// spell a letter (0xE9 is no 'i', 0xC9 no 'I').
+TEST_F(PropValuesTest, GetterNamesOfOneLengthAreToldApartByEveryByte) {
+  const std::vector<std::string> names{"StartPtTopElev",
+                                       "StartPtTopElew",
+                                       "StartPtTop@lev",
+                                       "StartPtTop`lev",
+                                       "StartPtTop[lev",
+                                       "StartPtTop{lev",
+                                       "St@rtPtTopElev",
+                                       "St`rtPtTopElev",
+                                       "St[rtPtTopElev",
+                                       "St{rtPtTopElev",
+                                       "Sta\xE9tPtTopElev",
+                                       "Sta\xC9tPtTopElev",
+                                       "EndPtTopElev12",
+                                       "EndPtTopElev1z",
+                                       "A",
+                                       "b"};
+  auto pv = PropValuesOf(Wall);
+  pv->BeginRegister();
+  for (std::size_t k = names.size(); k-- > 0;) {
+    const double value = static_cast<double>(k + 1);
+    pv->RegisterGetter(names[k],
+                       TPropFloatGetter([value](TMXTUpdateAbleObject*) { return value; }));
+  }
+  pv->EndRegister();
+  auto swapCase = [](std::string text) {
+    for (char& c : text)
+      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) c = static_cast<char>(c ^ 0x20);
+    return text;
+  };
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    EXPECT_EQ(pv->GetFloat(names[k]), static_cast<double>(k + 1)) << k;
+    EXPECT_EQ(pv->GetFloat(swapCase(names[k])), static_cast<double>(k + 1)) << k;
+  }
+  // Near misses: no getter, and no field of the records either.
+  for (const char* miss : {"StartPtTopElex", "StartPtTop?lev", "StartPtTop\x7Flev",
+                           "St?rtPtTopElev", "Sta\xE8tPtTopElev", "EndPtTopElev1{", "C"})
+    EXPECT_EQ(pv->GetFloat(miss), 0.0) << miss;
+}
+
 // Elements of one class share one getter table; a later registration on one of them
 // copies the table first, so the others keep answering as before.
 TEST_F(PropValuesTest, SharedGetterTableIsCopiedBeforeALaterRegistration) {

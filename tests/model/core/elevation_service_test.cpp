@@ -112,6 +112,23 @@ TEST_F(ElevationTest, FloorDefaultsAndSpecialIds) {
   EXPECT_EQ(Value(*Wall, "未定标高+1"), 1000);
 }
 
+// The rows a load keeps answer as the dictionary does, a name it lacks included, and go when
+// the keeping ends: a row added afterwards is found.
+TEST_F(ElevationTest, RowsKeptForALoadAnswerAsTheDictionaryAndGoAfter) {
+  EXPECT_THROW(Value(*Wall, "未定标高+1"), base::Exception);  // no such row
+  Service.KeepRowsFound(true);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(Value(*Wall, "层顶标高+0.5"), 3500);
+    EXPECT_EQ(Value(*Wall, "板顶标高"), 3000);
+    EXPECT_EQ(Value(*Beam, "墙顶标高-0.1"), 2900);
+    EXPECT_THROW(Value(*Wall, "未定标高+1"), base::Exception);
+  }
+  Service.KeepRowsFound(false);
+  AddRow(*Model->FindTable("Business", "RefElevTypeDict"),
+         {{"ID", 29}, {"Description", "未定标高"}, {"ElementTypeSet", "0"}});
+  EXPECT_EQ(Value(*Wall, "未定标高+1"), 1000);
+}
+
 TEST_F(ElevationTest, FloorDefaultsFollowAnEditedFloor) {
   EXPECT_EQ(Value(*Wall, "层底标高"), 0);
   EXPECT_EQ(Value(*Wall, "层顶标高"), 3000);
