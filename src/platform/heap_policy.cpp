@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -120,6 +121,48 @@ constexpr std::size_t kMaxWatchedSpans = 4096;
 // shadow memory is): not walked span by span.
 constexpr std::uintptr_t kLongestHeapChain = 64 * kThreadHeapSpan;
 
+// What the watch fills ahead of a growing heap (see THugePageWatch::Fill): chunks of a huge
+// page; the heap's thread finds kFillRunway chunks filled beyond each one it faults itself.
+constexpr std::uintptr_t kFillChunk = kHeapFillChunk;
+constexpr std::uintptr_t kFillAfter = kHeapFillAfter;
+constexpr std::uintptr_t kFillRunway = 3;
+static_assert(kHeapFilledAhead == (2 * kFillRunway + 1) * kFillChunk);
+// Cleared for good once the system refuses to fill (MADV_POPULATE_WRITE came with Linux 5.14).
+std::atomic<bool> gFillsAhead{true};
+
+bool Resident(std::uintptr_t page) {
+  unsigned char in = 0;
+  return ::mincore(reinterpret_cast<void*>(page), kPage, &in) == 0 && (in & 1) != 0;
+}
+
+// The end of the last resident page in [from, to), or from when none is.
+std::uintptr_t ResidentEnd(std::uintptr_t from, std::uintptr_t to) {
+  constexpr std::uintptr_t kPages = 4096;
+  unsigned char in[kPages];
+  while (to > from) {
+    const std::uintptr_t start = to - from > kPages * kPage ? to - kPages * kPage : from;
+    if (::mincore(reinterpret_cast<void*>(start), to - start, in) != 0) return to;
+    for (std::uintptr_t n = (to - start) / kPage; n > 0; --n)
+      if (in[n - 1] & 1) return start + n * kPage;
+    to = start;
+  }
+  return from;
+}
+
+// Faults [from, to) in writable without writing to it: what it holds stays as it is (the
+// pages fresh from the system are zero, as glibc takes them to be).
+void Populate(std::uintptr_t from, std::uintptr_t to) {
+#if defined(MADV_POPULATE_WRITE)
+  if (from >= to || !gFillsAhead.load(std::memory_order_relaxed)) return;
+  if (::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0 &&
+      errno == EINVAL)
+    gFillsAhead = false;
+#else
+  (void)from;
+  (void)to;
+#endif
+}
+
 // Reads the process's mappings and calls visit(start, end, writable) for each anonymous private
 // one, in the order of their addresses. No allocation: the watch's thread must not take a heap
 // of its own.
@@ -204,16 +247,19 @@ class THugePageWatch {
   // into yet, though advice splits the parts further (and heaps next to each other may join).
   // Other anonymous mappings do not look like that: a thread's stack is a guard page and a
   // writable part, a large block a writable part alone.
+  // visit also gets the end of the writable part.
   template <typename Visit>
   static void VisitThreadHeaps(Visit&& visit) {
     std::uintptr_t span = 0, covered = 0;  // a span that may be a heap, and how far it goes
-    bool grown = true;                     // no part the heap has not grown into seen yet
+    std::uintptr_t writableEnd = 0;
+    bool grown = true;  // no part the heap has not grown into seen yet
     VisitAnonymousMappings([&](std::uintptr_t start, std::uintptr_t end, bool writable) {
       if (span != 0 && start == covered && !(writable && !grown)) {
         covered = end;
         grown = grown && writable;
+        if (grown) writableEnd = std::min(end, span + kThreadHeapSpan);
         if (covered >= span + kThreadHeapSpan) {
-          visit(span);
+          visit(span, writableEnd);
           span = 0;
         }
       } else {
@@ -223,10 +269,11 @@ class THugePageWatch {
       for (std::uintptr_t s = (start + kThreadHeapSpan - 1) & ~(kThreadHeapSpan - 1); s < end;
            s += kThreadHeapSpan) {
         if (end >= s + kThreadHeapSpan) {
-          visit(s);
+          visit(s, s + kThreadHeapSpan);
         } else {  // the mappings that follow tell
           span = s;
           covered = end;
+          writableEnd = end;
           grown = true;
         }
       }
@@ -249,18 +296,83 @@ class THugePageWatch {
     if (mainEnd < FMainEnd) FMainEnd = std::max(mainEnd, FMainStart);  // trimmed meanwhile
     if (mainEnd > FMainEnd && ::madvise(Address(FMainEnd), mainEnd - FMainEnd, MADV_HUGEPAGE) == 0)
       FMainEnd = mainEnd;
-    if (maps) VisitThreadHeaps([this](std::uintptr_t span) { Advise(span); });
+    Fill(FMainFill, FMainStart, FMainEnd);
+    if (maps) {
+      // Only heaps seen in this look are filled until the next: a span given back meanwhile may
+      // hold another mapping now.
+      for (std::size_t i = 0; i < FSpanCount; ++i) FFills[i].End = 0;
+      VisitThreadHeaps([this](std::uintptr_t span, std::uintptr_t writableEnd) {
+        const std::size_t i = Advise(span);
+        if (i < FSpanCount) FFills[i].End = writableEnd;
+      });
+    }
+    // Heaps not growing yet are looked at with the mappings only.
+    for (std::size_t i = 0; i < FSpanCount; ++i)
+      if (FFills[i].End != 0 && (maps || FFills[i].Sentinel != 0))
+        Fill(FFills[i], FSpans[i] + kPage, FFills[i].End);
   }
 
   // Advises a thread heap's span whole, the part it has not grown into too, so that it grows
   // into huge pages; once. Heaps of ended threads are advised as well: their next threads fill
-  // them.
-  void Advise(std::uintptr_t span) {
-    if (std::find(FSpans, FSpans + FSpanCount, span) != FSpans + FSpanCount) return;
+  // them. Returns the span's place among those advised, FSpanCount when it is not.
+  std::size_t Advise(std::uintptr_t span) {
+    const std::size_t at =
+        static_cast<std::size_t>(std::find(FSpans, FSpans + FSpanCount, span) - FSpans);
+    if (at < FSpanCount) return at;
     if (FSpanCount == kMaxWatchedSpans ||
         ::madvise(Address(span), kThreadHeapSpan, MADV_HUGEPAGE) != 0)
-      return;
+      return FSpanCount;
+    FFills[FSpanCount] = TFill{};
     FSpans[FSpanCount++] = span;
+    return FSpanCount - 1;
+  }
+
+  // How far the watch filled ahead of a heap's growth.
+  struct TFill {
+    std::uintptr_t Seen = 0;      // where the heap's resident memory ended when first seen
+    std::uintptr_t Sentinel = 0;  // the chunk left to the heap's thread; 0 until it grows
+    std::uintptr_t Filled = 0;    // where filling goes on
+    std::uintptr_t End = 0;       // a thread heap's writable end at the last look at the maps
+  };
+
+  // Each fresh page a heap grows into is zeroed by the system as its thread first writes it
+  // (most of the open's faults: one per huge page). The watch takes that off the heap's thread,
+  // onto a core the open leaves idle: it faults the chunks ahead of the heap's growth in
+  // itself, writable and unchanged (all a heap holds beyond its used part is free room, and its
+  // fresh pages stay zero, as glibc's calloc takes them to be beyond what it has used).
+  //
+  // [from, to) is writable room of the heap, used from its start upwards (glibc's free top lies
+  // above its last block). The watch cannot see where the heap's thread writes among resident
+  // pages, so it leaves one chunk in every kFillRunway + 1 to the thread, the sentinel: when it
+  // turns resident, the thread has got that far, and the next sentinel lies kFillRunway chunks
+  // beyond, with the chunks up to it and as many past it filled. What a heap holds filled ahead
+  // of its use is thus bounded (2 * kFillRunway chunks), and only heaps that grow while the
+  // large steps last get any: a heap is filled once it has grown kFillAfter past what it held
+  // when the watch first saw it. What is filled and left unused when the steps end lies in the
+  // heaps' free tops, which the release that follows the steps gives back, or the work after
+  // the open fills.
+  void Fill(TFill& fill, std::uintptr_t from, std::uintptr_t to) {
+    if (!gFillsAhead.load(std::memory_order_relaxed)) return;
+    if (to <= from || fill.Seen < from || fill.Seen > to || fill.Filled > to) {
+      // First seen, or given back below what was filled: looked at afresh.
+      fill = TFill{0, 0, 0, fill.End};
+      if (to > from) fill.Seen = ResidentEnd(from, to);
+      return;
+    }
+    if (fill.Sentinel == 0) {
+      const std::uintptr_t grown = fill.Seen + kFillAfter;
+      if (grown >= to || !Resident(grown)) return;
+      fill.Sentinel = grown & ~(kFillChunk - 1);
+      fill.Filled = fill.Sentinel;
+    }
+    constexpr std::uintptr_t kStride = (kFillRunway + 1) * kFillChunk;
+    while (fill.Sentinel < to && Resident(std::max(fill.Sentinel, from))) fill.Sentinel += kStride;
+    const std::uintptr_t last = std::min(fill.Sentinel + kStride, to);
+    if (fill.Filled >= last) return;
+    const std::uintptr_t start = std::max(fill.Filled, from);
+    Populate(start, std::min(std::max(start, fill.Sentinel), last));
+    Populate(std::max(start, std::min(fill.Sentinel + kFillChunk, last)), last);
+    fill.Filled = last;
   }
 
   // Only spans that still hold a heap: another mapping may have taken the place of one
@@ -269,7 +381,7 @@ class THugePageWatch {
     const std::uintptr_t mainEnd = std::min(FMainEnd, MainHeapEnd());
     if (mainEnd > FMainStart) ::madvise(Address(FMainStart), mainEnd - FMainStart, MADV_NOHUGEPAGE);
     if (FSpanCount == 0) return;
-    VisitThreadHeaps([this](std::uintptr_t span) {
+    VisitThreadHeaps([this](std::uintptr_t span, std::uintptr_t) {
       if (std::find(FSpans, FSpans + FSpanCount, span) != FSpans + FSpanCount)
         ::madvise(Address(span), kThreadHeapSpan, MADV_NOHUGEPAGE);
     });
@@ -281,6 +393,9 @@ class THugePageWatch {
   std::uintptr_t FMainEnd;
   std::uintptr_t FSpans[kMaxWatchedSpans] = {};
   std::size_t FSpanCount = 0;
+  // What was filled ahead of the main heap and of each advised span (see Fill).
+  TFill FMainFill;
+  TFill FFills[kMaxWatchedSpans];
   std::mutex FLock;
   std::condition_variable FChanged;
   bool FStop = false;
