@@ -127,6 +127,9 @@ constexpr std::uintptr_t kFillChunk = kHeapFillChunk;
 constexpr std::uintptr_t kFillAfter = kHeapFillAfter;
 constexpr std::uintptr_t kFillRunway = 3;
 static_assert(kHeapFilledAhead == (2 * kFillRunway + 1) * kFillChunk);
+// Counts the releases' trims of the main heap's top.
+std::atomic<unsigned> gMainHeapTrims{0};
+
 // Cleared for good once the system refuses to fill (MADV_POPULATE_WRITE came with Linux 5.14).
 std::atomic<bool> gFillsAhead{true};
 
@@ -225,8 +228,14 @@ std::uintptr_t MainHeapEnd() {
 // start and for every thread heap; takes the advice back at its end (see TLargeHeapSteps).
 class THugePageWatch {
  public:
-  THugePageWatch() : FMainStart(MainHeapEnd()), FMainEnd(FMainStart) {
+  THugePageWatch() : FMainStart(MainHeapEnd()), FMainEnd(FMainStart), FMainAdvised(FMainStart) {
     FThread = std::thread([this] { Watch(); });
+    if (!gFillsAhead.load(std::memory_order_relaxed)) return;
+    try {
+      FFiller = std::thread([this] { FillAhead(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the heaps' threads fault their pages in themselves.
+    }
   }
 
   ~THugePageWatch() {
@@ -236,6 +245,7 @@ class THugePageWatch {
     }
     FChanged.notify_all();
     FThread.join();
+    if (FFiller.joinable()) FFiller.join();
     Withdraw();
   }
 
@@ -292,24 +302,47 @@ class THugePageWatch {
   }
 
   void Look(bool maps) {
+    // A trim the watch did not see the heap's end fall by (grown again since) left the room
+    // grown since unadvised: the heap's end is advised again from the start.
+    const unsigned trims = gMainHeapTrims.load(std::memory_order_acquire);
+    if (trims != FMainTrims) {
+      FMainTrims = trims;
+      FMainEnd = FMainStart;
+    }
     const std::uintptr_t mainEnd = MainHeapEnd();
     if (mainEnd < FMainEnd) FMainEnd = std::max(mainEnd, FMainStart);  // trimmed meanwhile
     if (mainEnd > FMainEnd && ::madvise(Address(FMainEnd), mainEnd - FMainEnd, MADV_HUGEPAGE) == 0)
       FMainEnd = mainEnd;
-    Fill(FMainFill, FMainStart, FMainEnd);
-    if (maps) {
-      // Only heaps seen in this look are filled until the next: a span given back meanwhile may
-      // hold another mapping now.
-      for (std::size_t i = 0; i < FSpanCount; ++i) FFills[i].End = 0;
-      VisitThreadHeaps([this](std::uintptr_t span, std::uintptr_t writableEnd) {
-        const std::size_t i = Advise(span);
-        if (i < FSpanCount) FFills[i].End = writableEnd;
-      });
+    FMainAdvised.store(FMainEnd, std::memory_order_release);
+    if (maps) VisitThreadHeaps([this](std::uintptr_t span, std::uintptr_t) { Advise(span); });
+  }
+
+  // The filler's thread: fills what the watch advised (see Fill). A thread of its own, so that
+  // the advice for a heap's growth never waits for a fill.
+  void FillAhead() {
+    std::unique_lock lock(FLock);
+    for (int n = 0; !FStop; ++n) {
+      lock.unlock();
+      const bool maps = n % kMapsEvery == 0;
+      Fill(FMainFill, FMainStart, FMainAdvised.load(std::memory_order_acquire), false);
+      const std::size_t spans = FSpansAdvised.load(std::memory_order_acquire);
+      if (maps) {
+        // Only heaps seen in this look are filled until the next: a span given back meanwhile
+        // may hold another mapping now.
+        for (std::size_t i = 0; i < spans; ++i) FFills[i].End = 0;
+        VisitThreadHeaps([this, spans](std::uintptr_t span, std::uintptr_t writableEnd) {
+          const std::size_t i =
+              static_cast<std::size_t>(std::find(FSpans, FSpans + spans, span) - FSpans);
+          if (i < spans) FFills[i].End = writableEnd;
+        });
+      }
+      // Heaps not growing yet are looked at with the mappings only.
+      for (std::size_t i = 0; i < spans; ++i)
+        if (FFills[i].End != 0 && (maps || FFills[i].Sentinel != 0))
+          Fill(FFills[i], FSpans[i] + kPage, FFills[i].End, true);
+      lock.lock();
+      FChanged.wait_for(lock, kWatchPeriod, [this] { return FStop; });
     }
-    // Heaps not growing yet are looked at with the mappings only.
-    for (std::size_t i = 0; i < FSpanCount; ++i)
-      if (FFills[i].End != 0 && (maps || FFills[i].Sentinel != 0))
-        Fill(FFills[i], FSpans[i] + kPage, FFills[i].End);
   }
 
   // Advises a thread heap's span whole, the part it has not grown into too, so that it grows
@@ -322,8 +355,8 @@ class THugePageWatch {
     if (FSpanCount == kMaxWatchedSpans ||
         ::madvise(Address(span), kThreadHeapSpan, MADV_HUGEPAGE) != 0)
       return FSpanCount;
-    FFills[FSpanCount] = TFill{};
     FSpans[FSpanCount++] = span;
+    FSpansAdvised.store(FSpanCount, std::memory_order_release);
     return FSpanCount - 1;
   }
 
@@ -333,6 +366,8 @@ class THugePageWatch {
     std::uintptr_t Sentinel = 0;  // the chunk left to the heap's thread; 0 until it grows
     std::uintptr_t Filled = 0;    // where filling goes on
     std::uintptr_t End = 0;       // a thread heap's writable end at the last look at the maps
+    bool Fresh = false;           // a thread heap that held next to nothing when first seen
+    bool Full = false;            // a thread heap filled up to its end
   };
 
   // Each fresh page a heap grows into is zeroed by the system as its thread first writes it
@@ -348,20 +383,31 @@ class THugePageWatch {
   // beyond, with the chunks up to it and as many past it filled. What a heap holds filled ahead
   // of its use is thus bounded (2 * kFillRunway chunks), and only heaps that grow while the
   // large steps last get any: a heap is filled once it has grown kFillAfter past what it held
-  // when the watch first saw it. What is filled and left unused when the steps end lies in the
-  // heaps' free tops, which the release that follows the steps gives back, or the work after
-  // the open fills.
-  void Fill(TFill& fill, std::uintptr_t from, std::uintptr_t to) {
+  // when the watch first saw it. A thread heap filled up to its end is followed by a new one
+  // of its arena: the next heap that turns up all but empty is filled once it has grown a chunk.
+  // What is filled and left unused when the steps end lies in the heaps' free tops, which the
+  // release that follows the steps gives back, or the work after the open fills.
+  //
+  // Only the writable part of a thread heap is filled. glibc grows a heap it made before the
+  // steps by what each request needs, making a page writable as it goes; making room beyond
+  // writable ahead of it would leave pages glibc knows nothing of, which its shrinking would
+  // not give back. A heap made while the steps last is writable whole, and those are the heaps
+  // that grow most in an open.
+  void Fill(TFill& fill, std::uintptr_t from, std::uintptr_t to, bool threadHeap) {
     if (!gFillsAhead.load(std::memory_order_relaxed)) return;
     if (to <= from || fill.Seen < from || fill.Seen > to || fill.Filled > to) {
       // First seen, or given back below what was filled: looked at afresh.
-      fill = TFill{0, 0, 0, fill.End};
-      if (to > from) fill.Seen = ResidentEnd(from, to);
+      fill = TFill{0, 0, 0, fill.End, false, false};
+      if (to <= from) return;
+      fill.Seen = ResidentEnd(from, to);
+      fill.Fresh = threadHeap && fill.Seen <= from + kFillChunk;
       return;
     }
     if (fill.Sentinel == 0) {
-      const std::uintptr_t grown = fill.Seen + kFillAfter;
+      const bool next = fill.Fresh && FFullHeaps > 0;
+      const std::uintptr_t grown = fill.Seen + (next ? kFillChunk : kFillAfter);
       if (grown >= to || !Resident(grown)) return;
+      if (next) --FFullHeaps;
       fill.Sentinel = grown & ~(kFillChunk - 1);
       fill.Filled = fill.Sentinel;
     }
@@ -373,6 +419,11 @@ class THugePageWatch {
     Populate(start, std::min(std::max(start, fill.Sentinel), last));
     Populate(std::max(start, std::min(fill.Sentinel + kFillChunk, last)), last);
     fill.Filled = last;
+    if (threadHeap && last == to && !fill.Full &&
+        to - (from & ~(kThreadHeapSpan - 1)) == kThreadHeapSpan) {
+      fill.Full = true;
+      ++FFullHeaps;
+    }
   }
 
   // Only spans that still hold a heap: another mapping may have taken the place of one
@@ -391,15 +442,24 @@ class THugePageWatch {
   // alone changes them while it runs.
   const std::uintptr_t FMainStart;
   std::uintptr_t FMainEnd;
+  unsigned FMainTrims = gMainHeapTrims.load();
   std::uintptr_t FSpans[kMaxWatchedSpans] = {};
   std::size_t FSpanCount = 0;
-  // What was filled ahead of the main heap and of each advised span (see Fill).
+  // What of them the filler may fill: the spans before FSpansAdvised, the main heap up to
+  // FMainAdvised.
+  std::atomic<std::uintptr_t> FMainAdvised;
+  std::atomic<std::size_t> FSpansAdvised{0};
+  // What was filled ahead of the main heap and of each advised span, and the thread heaps
+  // filled up to their ends whose arenas' next heaps have not turned up yet (see Fill). The
+  // filler's thread alone uses them.
   TFill FMainFill;
   TFill FFills[kMaxWatchedSpans];
+  std::size_t FFullHeaps = 0;
   std::mutex FLock;
   std::condition_variable FChanged;
   bool FStop = false;
   std::thread FThread;
+  std::thread FFiller;
 };
 
 #else
@@ -469,6 +529,9 @@ void ReleaseFreedHeap() {
               static_cast<int>(gReleaseDepth > 0 ? std::min(keep, kReleasedTop) : keep));
   }
   malloc_trim(0);
+#if defined(MADV_HUGEPAGE)
+  ++gMainHeapTrims;
+#endif
 #endif
 }
 

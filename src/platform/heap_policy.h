@@ -123,8 +123,9 @@ class TFreedHeapRelease {
 // the watch also fills a heap that grows while the steps last ahead of its thread, in chunks of
 // kHeapFillChunk: it faults them in itself (where the system does so on request, Linux 5.14
 // on), leaving their contents as they are, and the thread finds them there. A heap is filled
-// once it has grown kHeapFillAfter past what it held when the watch first saw it, and never
-// more than kHeapFilledAhead beyond the chunk its thread writes in; idle heaps are not filled.
+// once it has grown kHeapFillAfter past what it held when the watch first saw it (a thread's
+// next heap once it has grown a chunk), and never more than kHeapFilledAhead beyond the chunk
+// its thread writes in; idle heaps, and heaps that grow little, are not filled.
 // What is filled and not used when the steps end lies in the heaps' free tops: the release
 // that follows gives it back, or the work after the open uses it.
 //
@@ -135,7 +136,7 @@ class TFreedHeapRelease {
 // by what the heaps had kept, in whichever heaps the next open's threads took.
 inline constexpr std::size_t kHeapStep = std::size_t{64} << 20;
 inline constexpr std::size_t kHeapFillChunk = std::size_t{2} << 20;
-inline constexpr std::size_t kHeapFillAfter = 2 * kHeapFillChunk;
+inline constexpr std::size_t kHeapFillAfter = 8 * kHeapFillChunk;
 inline constexpr std::size_t kHeapFilledAhead = 7 * kHeapFillChunk;
 inline constexpr std::size_t kDefaultTopPad = std::size_t{128} << 10;
 class TLargeHeapSteps {

@@ -501,7 +501,7 @@ TGrowth GrowMainHeap(std::uintptr_t from, std::size_t lead, std::size_t total) {
       faultsFrom = ThreadFaults();
     }
     if (at / base::kHeapFillChunk != (at + kPiece) / base::kHeapFillChunk)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   growth.Faults = ThreadFaults() - faultsFrom;
   return growth;
@@ -529,8 +529,8 @@ TEST(HeapPolicy, LargeHeapStepsFillAGrowingHeapAheadOfItsThread) {
   ASSERT_TRUE(base::KeepFreedHeap());
   base::AwaitFreedHeapRelease();
   base::ReleaseFreedHeap();
-  constexpr std::size_t kTotal = std::size_t{24} << 20;
   constexpr std::size_t kLead = base::kHeapFillAfter + 2 * base::kHeapFillChunk;
+  constexpr std::size_t kTotal = kLead + (std::size_t{16} << 20);
   constexpr auto kCaughtUp = std::chrono::milliseconds(50);
   const std::size_t pageFaultsPerChunk =
       HugePagesOnAdvice() ? 1 : base::kHeapFillChunk / kPageBytes;
