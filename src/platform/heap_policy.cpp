@@ -131,7 +131,11 @@ static_assert(kHeapFilledAhead == (2 * kFillRunway + 1) * kFillChunk);
 std::atomic<unsigned> gMainHeapTrims{0};
 
 // Cleared for good once the system refuses to fill (MADV_POPULATE_WRITE came with Linux 5.14).
+#if defined(MADV_POPULATE_WRITE)
 std::atomic<bool> gFillsAhead{true};
+#else
+std::atomic<bool> gFillsAhead{false};
+#endif
 
 bool Resident(std::uintptr_t page) {
   unsigned char in = 0;
@@ -381,12 +385,12 @@ class THugePageWatch {
   // pages, so it leaves one chunk in every kFillRunway + 1 to the thread, the sentinel: when it
   // turns resident, the thread has got that far, and the next sentinel lies kFillRunway chunks
   // beyond, with the chunks up to it and as many past it filled. What a heap holds filled ahead
-  // of its use is thus bounded (2 * kFillRunway chunks), and only heaps that grow while the
-  // large steps last get any: a heap is filled once it has grown kFillAfter past what it held
-  // when the watch first saw it. A thread heap filled up to its end is followed by a new one
-  // of its arena: the next heap that turns up all but empty is filled once it has grown a chunk.
-  // What is filled and left unused when the steps end lies in the heaps' free tops, which the
-  // release that follows the steps gives back, or the work after the open fills.
+  // of its use thus lies within 2 * kFillRunway + 1 chunks past the one its thread writes in,
+  // and only heaps that grow while the large steps last get any: a heap is filled once it has grown
+  // kFillAfter past what it held when the watch first saw it. A thread heap filled up to its end is
+  // followed by a new one of its arena: the next heap that turns up all but empty is filled once it
+  // has grown a chunk. What is filled and left unused when the steps end lies in the heaps' free
+  // tops, which the release that follows the steps gives back, or the work after the open fills.
   //
   // Only the writable part of a thread heap is filled. glibc grows a heap it made before the
   // steps by what each request needs, making a page writable as it goes; making room beyond
