@@ -125,7 +125,7 @@ constexpr std::uintptr_t kLongestHeapChain = 64 * kThreadHeapSpan;
 // page; the heap's thread finds kFillRunway chunks filled beyond each one it faults itself.
 constexpr std::uintptr_t kFillChunk = kHeapFillChunk;
 constexpr std::uintptr_t kFillAfter = kHeapFillAfter;
-constexpr std::uintptr_t kFillRunway = 3;
+constexpr std::uintptr_t kFillRunway = 2;
 static_assert(kHeapFilledAhead == (2 * kFillRunway + 1) * kFillChunk);
 // Counts the releases' trims of the main heap's top.
 std::atomic<unsigned> gMainHeapTrims{0};

@@ -136,8 +136,8 @@ class TFreedHeapRelease {
 // by what the heaps had kept, in whichever heaps the next open's threads took.
 inline constexpr std::size_t kHeapStep = std::size_t{64} << 20;
 inline constexpr std::size_t kHeapFillChunk = std::size_t{2} << 20;
-inline constexpr std::size_t kHeapFillAfter = 8 * kHeapFillChunk;
-inline constexpr std::size_t kHeapFilledAhead = 7 * kHeapFillChunk;
+inline constexpr std::size_t kHeapFillAfter = 16 * kHeapFillChunk;
+inline constexpr std::size_t kHeapFilledAhead = 5 * kHeapFillChunk;
 inline constexpr std::size_t kDefaultTopPad = std::size_t{128} << 10;
 class TLargeHeapSteps {
  public:
