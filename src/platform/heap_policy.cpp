@@ -370,7 +370,7 @@ class THugePageWatch {
     std::uintptr_t Sentinel = 0;  // the chunk left to the heap's thread; 0 until it grows
     std::uintptr_t Filled = 0;    // where filling goes on
     std::uintptr_t End = 0;       // a thread heap's writable end at the last look at the maps
-    bool Fresh = false;           // a thread heap that held next to nothing when first seen
+    bool Fresh = false;           // a thread heap that held a few chunks at most when first seen
     bool Full = false;            // a thread heap filled up to its end
   };
 
@@ -388,8 +388,9 @@ class THugePageWatch {
   // of its use thus lies within 2 * kFillRunway + 1 chunks past the one its thread writes in,
   // and only heaps that grow while the large steps last get any: a heap is filled once it has grown
   // kFillAfter past what it held when the watch first saw it. A thread heap filled up to its end is
-  // followed by a new one of its arena: the next heap that turns up all but empty is filled once it
-  // has grown a chunk. What is filled and left unused when the steps end lies in the heaps' free
+  // followed by a new one of its arena: the next heap that turns up holding a few chunks at most
+  // (its thread may have got that far before the watch looks) is filled once it has grown a
+  // chunk. What is filled and left unused when the steps end lies in the heaps' free
   // tops, which the release that follows the steps gives back, or the work after the open fills.
   //
   // Only the writable part of a thread heap is filled. glibc grows a heap it made before the
@@ -404,7 +405,7 @@ class THugePageWatch {
       fill = TFill{0, 0, 0, fill.End, false, false};
       if (to <= from) return;
       fill.Seen = ResidentEnd(from, to);
-      fill.Fresh = threadHeap && fill.Seen <= from + kFillChunk;
+      fill.Fresh = threadHeap && fill.Seen <= from + 4 * kFillChunk;
       return;
     }
     if (fill.Sentinel == 0) {
