@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -120,6 +121,55 @@ constexpr std::size_t kMaxWatchedSpans = 4096;
 // shadow memory is): not walked span by span.
 constexpr std::uintptr_t kLongestHeapChain = 64 * kThreadHeapSpan;
 
+// What the watch fills ahead of a growing heap (see THugePageWatch::Fill): chunks of a huge
+// page; the heap's thread finds kFillRunway chunks filled beyond each one it faults itself.
+constexpr std::uintptr_t kFillChunk = kHeapFillChunk;
+constexpr std::uintptr_t kFillAfter = kHeapFillAfter;
+constexpr std::uintptr_t kFillRunway = 2;
+static_assert(kHeapFilledAhead == (2 * kFillRunway + 1) * kFillChunk);
+// Counts the releases' trims of the main heap's top.
+std::atomic<unsigned> gMainHeapTrims{0};
+
+// Cleared for good once the system refuses to fill (MADV_POPULATE_WRITE came with Linux 5.14).
+#if defined(MADV_POPULATE_WRITE)
+std::atomic<bool> gFillsAhead{true};
+#else
+std::atomic<bool> gFillsAhead{false};
+#endif
+
+bool Resident(std::uintptr_t page) {
+  unsigned char in = 0;
+  return ::mincore(reinterpret_cast<void*>(page), kPage, &in) == 0 && (in & 1) != 0;
+}
+
+// The end of the last resident page in [from, to), or from when none is.
+std::uintptr_t ResidentEnd(std::uintptr_t from, std::uintptr_t to) {
+  constexpr std::uintptr_t kPages = 4096;
+  unsigned char in[kPages];
+  while (to > from) {
+    const std::uintptr_t start = to - from > kPages * kPage ? to - kPages * kPage : from;
+    if (::mincore(reinterpret_cast<void*>(start), to - start, in) != 0) return to;
+    for (std::uintptr_t n = (to - start) / kPage; n > 0; --n)
+      if (in[n - 1] & 1) return start + n * kPage;
+    to = start;
+  }
+  return from;
+}
+
+// Faults [from, to) in writable without writing to it: what it holds stays as it is (the
+// pages fresh from the system are zero, as glibc takes them to be).
+void Populate(std::uintptr_t from, std::uintptr_t to) {
+#if defined(MADV_POPULATE_WRITE)
+  if (from >= to || !gFillsAhead.load(std::memory_order_relaxed)) return;
+  if (::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0 &&
+      errno == EINVAL)
+    gFillsAhead = false;
+#else
+  (void)from;
+  (void)to;
+#endif
+}
+
 // Reads the process's mappings and calls visit(start, end, writable) for each anonymous private
 // one, in the order of their addresses. No allocation: the watch's thread must not take a heap
 // of its own.
@@ -182,8 +232,14 @@ std::uintptr_t MainHeapEnd() {
 // start and for every thread heap; takes the advice back at its end (see TLargeHeapSteps).
 class THugePageWatch {
  public:
-  THugePageWatch() : FMainStart(MainHeapEnd()), FMainEnd(FMainStart) {
+  THugePageWatch() : FMainStart(MainHeapEnd()), FMainEnd(FMainStart), FMainAdvised(FMainStart) {
     FThread = std::thread([this] { Watch(); });
+    if (!gFillsAhead.load(std::memory_order_relaxed)) return;
+    try {
+      FFiller = std::thread([this] { FillAhead(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the heaps' threads fault their pages in themselves.
+    }
   }
 
   ~THugePageWatch() {
@@ -193,6 +249,7 @@ class THugePageWatch {
     }
     FChanged.notify_all();
     FThread.join();
+    if (FFiller.joinable()) FFiller.join();
     Withdraw();
   }
 
@@ -204,16 +261,19 @@ class THugePageWatch {
   // into yet, though advice splits the parts further (and heaps next to each other may join).
   // Other anonymous mappings do not look like that: a thread's stack is a guard page and a
   // writable part, a large block a writable part alone.
+  // visit also gets the end of the writable part.
   template <typename Visit>
   static void VisitThreadHeaps(Visit&& visit) {
     std::uintptr_t span = 0, covered = 0;  // a span that may be a heap, and how far it goes
-    bool grown = true;                     // no part the heap has not grown into seen yet
+    std::uintptr_t writableEnd = 0;
+    bool grown = true;  // no part the heap has not grown into seen yet
     VisitAnonymousMappings([&](std::uintptr_t start, std::uintptr_t end, bool writable) {
       if (span != 0 && start == covered && !(writable && !grown)) {
         covered = end;
         grown = grown && writable;
+        if (grown) writableEnd = std::min(end, span + kThreadHeapSpan);
         if (covered >= span + kThreadHeapSpan) {
-          visit(span);
+          visit(span, writableEnd);
           span = 0;
         }
       } else {
@@ -223,10 +283,11 @@ class THugePageWatch {
       for (std::uintptr_t s = (start + kThreadHeapSpan - 1) & ~(kThreadHeapSpan - 1); s < end;
            s += kThreadHeapSpan) {
         if (end >= s + kThreadHeapSpan) {
-          visit(s);
+          visit(s, s + kThreadHeapSpan);
         } else {  // the mappings that follow tell
           span = s;
           covered = end;
+          writableEnd = end;
           grown = true;
         }
       }
@@ -245,22 +306,129 @@ class THugePageWatch {
   }
 
   void Look(bool maps) {
+    // A trim the watch did not see the heap's end fall by (grown again since) left the room
+    // grown since unadvised: the heap's end is advised again from the start.
+    const unsigned trims = gMainHeapTrims.load(std::memory_order_acquire);
+    if (trims != FMainTrims) {
+      FMainTrims = trims;
+      FMainEnd = FMainStart;
+    }
     const std::uintptr_t mainEnd = MainHeapEnd();
     if (mainEnd < FMainEnd) FMainEnd = std::max(mainEnd, FMainStart);  // trimmed meanwhile
     if (mainEnd > FMainEnd && ::madvise(Address(FMainEnd), mainEnd - FMainEnd, MADV_HUGEPAGE) == 0)
       FMainEnd = mainEnd;
-    if (maps) VisitThreadHeaps([this](std::uintptr_t span) { Advise(span); });
+    FMainAdvised.store(FMainEnd, std::memory_order_release);
+    if (maps) VisitThreadHeaps([this](std::uintptr_t span, std::uintptr_t) { Advise(span); });
+  }
+
+  // The filler's thread: fills what the watch advised (see Fill). A thread of its own, so that
+  // the advice for a heap's growth never waits for a fill.
+  void FillAhead() {
+    std::unique_lock lock(FLock);
+    for (int n = 0; !FStop; ++n) {
+      lock.unlock();
+      const bool maps = n % kMapsEvery == 0;
+      Fill(FMainFill, FMainStart, FMainAdvised.load(std::memory_order_acquire), false);
+      const std::size_t spans = FSpansAdvised.load(std::memory_order_acquire);
+      if (maps) {
+        // Only heaps seen in this look are filled until the next: a span given back meanwhile
+        // may hold another mapping now.
+        for (std::size_t i = 0; i < spans; ++i) FFills[i].End = 0;
+        VisitThreadHeaps([this, spans](std::uintptr_t span, std::uintptr_t writableEnd) {
+          const std::size_t i =
+              static_cast<std::size_t>(std::find(FSpans, FSpans + spans, span) - FSpans);
+          if (i < spans) FFills[i].End = writableEnd;
+        });
+      }
+      // Heaps not growing yet are looked at with the mappings only.
+      for (std::size_t i = 0; i < spans; ++i)
+        if (FFills[i].End != 0 && (maps || FFills[i].Sentinel != 0))
+          Fill(FFills[i], FSpans[i] + kPage, FFills[i].End, true);
+      lock.lock();
+      FChanged.wait_for(lock, kWatchPeriod, [this] { return FStop; });
+    }
   }
 
   // Advises a thread heap's span whole, the part it has not grown into too, so that it grows
   // into huge pages; once. Heaps of ended threads are advised as well: their next threads fill
-  // them.
-  void Advise(std::uintptr_t span) {
-    if (std::find(FSpans, FSpans + FSpanCount, span) != FSpans + FSpanCount) return;
+  // them. Returns the span's place among those advised, FSpanCount when it is not.
+  std::size_t Advise(std::uintptr_t span) {
+    const std::size_t at =
+        static_cast<std::size_t>(std::find(FSpans, FSpans + FSpanCount, span) - FSpans);
+    if (at < FSpanCount) return at;
     if (FSpanCount == kMaxWatchedSpans ||
         ::madvise(Address(span), kThreadHeapSpan, MADV_HUGEPAGE) != 0)
-      return;
+      return FSpanCount;
     FSpans[FSpanCount++] = span;
+    FSpansAdvised.store(FSpanCount, std::memory_order_release);
+    return FSpanCount - 1;
+  }
+
+  // How far the watch filled ahead of a heap's growth.
+  struct TFill {
+    std::uintptr_t Seen = 0;      // where the heap's resident memory ended when first seen
+    std::uintptr_t Sentinel = 0;  // the chunk left to the heap's thread; 0 until it grows
+    std::uintptr_t Filled = 0;    // where filling goes on
+    std::uintptr_t End = 0;       // a thread heap's writable end at the last look at the maps
+    bool Fresh = false;           // a thread heap that held a few chunks at most when first seen
+    bool Full = false;            // a thread heap filled up to its end
+  };
+
+  // Each fresh page a heap grows into is zeroed by the system as its thread first writes it
+  // (most of the open's faults: one per huge page). The watch takes that off the heap's thread,
+  // onto a core the open leaves idle: it faults the chunks ahead of the heap's growth in
+  // itself, writable and unchanged (all a heap holds beyond its used part is free room, and its
+  // fresh pages stay zero, as glibc's calloc takes them to be beyond what it has used).
+  //
+  // [from, to) is writable room of the heap, used from its start upwards (glibc's free top lies
+  // above its last block). The watch cannot see where the heap's thread writes among resident
+  // pages, so it leaves one chunk in every kFillRunway + 1 to the thread, the sentinel: when it
+  // turns resident, the thread has got that far, and the next sentinel lies kFillRunway chunks
+  // beyond, with the chunks up to it and as many past it filled. What a heap holds filled ahead
+  // of its use thus lies within 2 * kFillRunway + 1 chunks past the one its thread writes in,
+  // and only heaps that grow while the large steps last get any: a heap is filled once it has grown
+  // kFillAfter past what it held when the watch first saw it. A thread heap filled up to its end is
+  // followed by a new one of its arena: the next heap that turns up holding a few chunks at most
+  // (its thread may have got that far before the watch looks) is filled once it has grown a
+  // chunk. What is filled and left unused when the steps end lies in the heaps' free
+  // tops, which the release that follows the steps gives back, or the work after the open fills.
+  //
+  // Only the writable part of a thread heap is filled. glibc grows a heap it made before the
+  // steps by what each request needs, making a page writable as it goes; making room beyond
+  // writable ahead of it would leave pages glibc knows nothing of, which its shrinking would
+  // not give back. A heap made while the steps last is writable whole, and those are the heaps
+  // that grow most in an open.
+  void Fill(TFill& fill, std::uintptr_t from, std::uintptr_t to, bool threadHeap) {
+    if (!gFillsAhead.load(std::memory_order_relaxed)) return;
+    if (to <= from || fill.Seen < from || fill.Seen > to || fill.Filled > to) {
+      // First seen, or given back below what was filled: looked at afresh.
+      fill = TFill{0, 0, 0, fill.End, false, false};
+      if (to <= from) return;
+      fill.Seen = ResidentEnd(from, to);
+      fill.Fresh = threadHeap && fill.Seen <= from + 4 * kFillChunk;
+      return;
+    }
+    if (fill.Sentinel == 0) {
+      const bool next = fill.Fresh && FFullHeaps > 0;
+      const std::uintptr_t grown = fill.Seen + (next ? kFillChunk : kFillAfter);
+      if (grown >= to || !Resident(grown)) return;
+      if (next) --FFullHeaps;
+      fill.Sentinel = grown & ~(kFillChunk - 1);
+      fill.Filled = fill.Sentinel;
+    }
+    constexpr std::uintptr_t kStride = (kFillRunway + 1) * kFillChunk;
+    while (fill.Sentinel < to && Resident(std::max(fill.Sentinel, from))) fill.Sentinel += kStride;
+    const std::uintptr_t last = std::min(fill.Sentinel + kStride, to);
+    if (fill.Filled >= last) return;
+    const std::uintptr_t start = std::max(fill.Filled, from);
+    Populate(start, std::min(std::max(start, fill.Sentinel), last));
+    Populate(std::max(start, std::min(fill.Sentinel + kFillChunk, last)), last);
+    fill.Filled = last;
+    if (threadHeap && last == to && !fill.Full &&
+        to - (from & ~(kThreadHeapSpan - 1)) == kThreadHeapSpan) {
+      fill.Full = true;
+      ++FFullHeaps;
+    }
   }
 
   // Only spans that still hold a heap: another mapping may have taken the place of one
@@ -269,7 +437,7 @@ class THugePageWatch {
     const std::uintptr_t mainEnd = std::min(FMainEnd, MainHeapEnd());
     if (mainEnd > FMainStart) ::madvise(Address(FMainStart), mainEnd - FMainStart, MADV_NOHUGEPAGE);
     if (FSpanCount == 0) return;
-    VisitThreadHeaps([this](std::uintptr_t span) {
+    VisitThreadHeaps([this](std::uintptr_t span, std::uintptr_t) {
       if (std::find(FSpans, FSpans + FSpanCount, span) != FSpans + FSpanCount)
         ::madvise(Address(span), kThreadHeapSpan, MADV_NOHUGEPAGE);
     });
@@ -279,12 +447,24 @@ class THugePageWatch {
   // alone changes them while it runs.
   const std::uintptr_t FMainStart;
   std::uintptr_t FMainEnd;
+  unsigned FMainTrims = gMainHeapTrims.load();
   std::uintptr_t FSpans[kMaxWatchedSpans] = {};
   std::size_t FSpanCount = 0;
+  // What of them the filler may fill: the spans before FSpansAdvised, the main heap up to
+  // FMainAdvised.
+  std::atomic<std::uintptr_t> FMainAdvised;
+  std::atomic<std::size_t> FSpansAdvised{0};
+  // What was filled ahead of the main heap and of each advised span, and the thread heaps
+  // filled up to their ends whose arenas' next heaps have not turned up yet (see Fill). The
+  // filler's thread alone uses them.
+  TFill FMainFill;
+  TFill FFills[kMaxWatchedSpans];
+  std::size_t FFullHeaps = 0;
   std::mutex FLock;
   std::condition_variable FChanged;
   bool FStop = false;
   std::thread FThread;
+  std::thread FFiller;
 };
 
 #else
@@ -354,6 +534,9 @@ void ReleaseFreedHeap() {
               static_cast<int>(gReleaseDepth > 0 ? std::min(keep, kReleasedTop) : keep));
   }
   malloc_trim(0);
+#if defined(MADV_HUGEPAGE)
+  ++gMainHeapTrims;
+#endif
 #endif
 }
 

@@ -118,12 +118,26 @@ class TFreedHeapRelease {
 // no heap: the one page it touches, its block's far end, would be a huge page held whether or
 // not the heap grows that far.
 //
+// The system also zeroes each fresh page as a heap's thread first writes it, a fifth of each side
+// thread's time in the open of the 100,000-element comparison while six cores stood idle. So
+// the watch also fills a heap that grows while the steps last ahead of its thread, in chunks of
+// kHeapFillChunk: it faults them in itself (where the system does so on request, Linux 5.14
+// on), leaving their contents as they are, and the thread finds them there. A heap is filled
+// once it has grown kHeapFillAfter past what it held when the watch first saw it (a thread's
+// next heap once it has grown a chunk), and never more than kHeapFilledAhead beyond the chunk
+// its thread writes in; idle heaps, and heaps that grow little, are not filled.
+// What is filled and not used when the steps end lies in the heaps' free tops: the release
+// that follows gives it back, or the work after the open uses it.
+//
 // When the outermost scope ends, what was freed meanwhile goes back to the system aside
 // (ReleaseFreedHeapAside): an open's passing blocks (unpacked members, read buffers, the work of
 // threads that ended) lay kept in the heaps, some in huge pages, and the run that follows grew
 // beside them rather than into them; ten comparisons in turn each peaked higher than the first
 // by what the heaps had kept, in whichever heaps the next open's threads took.
 inline constexpr std::size_t kHeapStep = std::size_t{64} << 20;
+inline constexpr std::size_t kHeapFillChunk = std::size_t{2} << 20;
+inline constexpr std::size_t kHeapFillAfter = 16 * kHeapFillChunk;
+inline constexpr std::size_t kHeapFilledAhead = 5 * kHeapFillChunk;
 inline constexpr std::size_t kDefaultTopPad = std::size_t{128} << 10;
 class TLargeHeapSteps {
  public:

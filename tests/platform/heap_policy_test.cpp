@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #if defined(__GLIBC__)
@@ -440,5 +442,131 @@ TEST(HeapPolicy, TheEndOfLargeStepsGivesWhatWasFreedBack) {
   base::AwaitFreedHeapRelease();
   const std::size_t after = ResidentBytes();
   EXPECT_GT(before > after ? before - after : 0, 2 * kTotal * 3 / 4);
+}
+#endif
+
+#if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
+namespace {
+constexpr std::size_t kPageBytes = 4096;
+
+// False on systems that fault no range in on request.
+bool FillsOnRequest() {
+  void* const probe =
+      mmap(nullptr, kPageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (probe == MAP_FAILED) return false;
+  const bool filled = madvise(probe, kPageBytes, MADV_POPULATE_WRITE) == 0;
+  munmap(probe, kPageBytes);
+  return filled;
+}
+
+// Bytes of [from, to) in resident pages; pages not mapped count as not resident.
+std::size_t ResidentIn(std::uintptr_t from, std::uintptr_t to) {
+  std::size_t resident = 0;
+  for (std::uintptr_t page = from & ~(kPageBytes - 1); page < to; page += kPageBytes) {
+    unsigned char in = 0;
+    if (mincore(reinterpret_cast<void*>(page), kPageBytes, &in) == 0 && (in & 1) != 0)
+      resident += kPageBytes;
+  }
+  return resident;
+}
+
+std::size_t ThreadFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return static_cast<std::size_t>(usage.ru_minflt);
+}
+
+struct TGrowth {
+  std::vector<std::unique_ptr<char[]>> Pieces;
+  std::uintptr_t Front = 0;  // the end of the highest piece
+  std::size_t Faults = 0;    // the thread's faults while the heap grew past `from` + `lead`
+};
+
+// Grows the main heap by `total` above `from` in written pieces, pausing at every chunk as a
+// thread that does work between its allocations would.
+TGrowth GrowMainHeap(std::uintptr_t from, std::size_t lead, std::size_t total) {
+  constexpr std::size_t kPiece = 64 << 10;
+  TGrowth growth;
+  growth.Pieces.reserve(2 * total / kPiece);
+  std::size_t faultsFrom = 0;
+  bool counting = false;
+  while (growth.Front < from + total) {
+    growth.Pieces.emplace_back(new char[kPiece]);
+    char* const piece = growth.Pieces.back().get();
+    std::memset(piece, static_cast<int>(growth.Pieces.size() & 0x7f) | 1, kPiece);
+    const auto at = reinterpret_cast<std::uintptr_t>(piece);
+    growth.Front = std::max(growth.Front, at + kPiece);
+    if (!counting && growth.Front >= from + lead) {
+      counting = true;
+      faultsFrom = ThreadFaults();
+    }
+    if (at / base::kHeapFillChunk != (at + kPiece) / base::kHeapFillChunk)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  growth.Faults = ThreadFaults() - faultsFrom;
+  return growth;
+}
+
+bool PiecesIntact(const TGrowth& growth) {
+  for (std::size_t n = 0; n < growth.Pieces.size(); ++n) {
+    const char* const piece = growth.Pieces[n].get();
+    const char expected = static_cast<char>(((n + 1) & 0x7f) | 1);
+    if (piece[0] != expected || piece[(64 << 10) - 1] != expected) return false;
+  }
+  return true;
+}
+}  // namespace
+
+// While the large steps last, the heap's thread finds the pages it grows into faulted in
+// already, no further ahead than the bound, the blocks it wrote unchanged and fresh blocks
+// zero. Outside the steps nothing is filled, and a release gives back what was filled and
+// not used.
+TEST(HeapPolicy, LargeHeapStepsFillAGrowingHeapAheadOfItsThread) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' allocators take no malloc settings";
+#endif
+  if (!FillsOnRequest()) GTEST_SKIP() << "the system faults in no range on request";
+  ASSERT_TRUE(base::KeepFreedHeap());
+  base::AwaitFreedHeapRelease();
+  base::ReleaseFreedHeap();
+  constexpr std::size_t kLead = base::kHeapFillAfter + 2 * base::kHeapFillChunk;
+  constexpr std::size_t kTotal = kLead + (std::size_t{16} << 20);
+  constexpr auto kCaughtUp = std::chrono::milliseconds(50);
+  const std::size_t pageFaultsPerChunk =
+      HugePagesOnAdvice() ? 1 : base::kHeapFillChunk / kPageBytes;
+  std::uintptr_t filledFrom = 0;
+  {
+    const auto start = reinterpret_cast<std::uintptr_t>(sbrk(0));  // fresh room above
+    const base::TLargeHeapSteps steps;
+    const TGrowth growth = GrowMainHeap(start, kLead, kTotal);
+    // Without the filling the thread would fault every chunk above the lead itself.
+    EXPECT_LT(growth.Faults, (kTotal - kLead) / base::kHeapFillChunk * pageFaultsPerChunk / 2);
+    std::this_thread::sleep_for(kCaughtUp);
+    filledFrom = (growth.Front + base::kHeapFillChunk - 1) & ~(base::kHeapFillChunk - 1);
+    const auto heapEnd = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    EXPECT_GE(ResidentIn(filledFrom, filledFrom + base::kHeapFilledAhead), base::kHeapFillChunk);
+    EXPECT_EQ(ResidentIn(filledFrom + base::kHeapFilledAhead, heapEnd), 0u);
+    EXPECT_TRUE(PiecesIntact(growth));
+    // Blocks cut from the filled room are zero, as calloc takes fresh room to be.
+    std::vector<std::unique_ptr<void, decltype(&std::free)>> zeroed;
+    bool allZero = true;
+    for (int n = 0; n < 8; ++n) {
+      zeroed.emplace_back(std::calloc(1, 1 << 20), &std::free);
+      const auto* bytes = static_cast<const unsigned char*>(zeroed.back().get());
+      allZero = allZero && bytes &&
+                std::all_of(bytes, bytes + (1 << 20), [](unsigned char b) { return b == 0; });
+    }
+    EXPECT_TRUE(allZero);
+  }
+  // The release that follows the steps gives the room filled ahead back.
+  base::AwaitFreedHeapRelease();
+  EXPECT_EQ(ResidentIn(filledFrom + base::kHeapFillChunk, filledFrom + base::kHeapFilledAhead), 0u);
+
+  // Outside the steps the thread faults its pages itself, and finds nothing ahead.
+  const auto start = reinterpret_cast<std::uintptr_t>(sbrk(0));
+  const TGrowth growth = GrowMainHeap(start, kLead, kTotal);
+  std::this_thread::sleep_for(kCaughtUp);
+  const std::uintptr_t front = (growth.Front + kPageBytes - 1) & ~(kPageBytes - 1);
+  EXPECT_EQ(ResidentIn(front + kPageBytes, reinterpret_cast<std::uintptr_t>(sbrk(0))), 0u);
 }
 #endif
