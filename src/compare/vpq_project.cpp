@@ -31,6 +31,7 @@
 #include "base/dialogs.h"
 #include "base/file_utils.h"
 #include "base/format.h"
+#include "base/math_utils.h"
 #include "base/str_utils.h"
 #include "base/task_pool.h"
 #include "base/thread_dialogs.h"
@@ -704,7 +705,7 @@ void TVPQProject::Open(const std::string& fileName,
     }
 
     StartBackups(sideFiles, backups);
-    OpenBothSides(pathA, std::move(a), pathB, std::move(b));
+    OpenBothSides(pathA, std::move(a), pathB, std::move(b), StoredBasePointsMeet());
 
     const std::int32_t bidMode = GetBidMode(*FProjectA->GetModel(), *FProjectB->GetModel());
     FBidMode = bidMode;
@@ -864,7 +865,7 @@ std::unique_ptr<mxt::TMXT2008Project4VPQ> TVPQProject::OpenSide(const std::strin
 }
 
 void TVPQProject::OpenBothSides(const std::string& pathA, TVPQSource a, const std::string& pathB,
-                                TVPQSource b) {
+                                TVPQSource b, bool adaptersAhead) {
   // A side that needs its upgrade runs the upgrade's process-wide steps: such pairs open one
   // side after the other.
   if (RunThreadCount() <= 1 || !a.Model || !b.Model ||
@@ -887,6 +888,8 @@ void TVPQProject::OpenBothSides(const std::string& pathA, TVPQSource a, const st
                                                    ? mxt::TMXTUpgradeProjectResultInfo{}
                                                    : mxt::TMXTUpgradeProjectResultInfo::Instance();
   std::unique_ptr<mxt::TMXT2008Project4VPQ> projectB;
+  // Declared after projectB: adapters point into their side's elements and go first.
+  std::shared_ptr<TVPQEdoContainer> adaptersA, adaptersB;
   std::exception_ptr failedB;
   mxt::TMXTModelWiring::TPinHooks pinned;
   std::thread sideB([&] {
@@ -898,6 +901,7 @@ void TVPQProject::OpenBothSides(const std::string& pathA, TVPQSource a, const st
     } catch (...) {
       failedB = std::current_exception();
     }
+    if (projectB) adaptersB = PrepareRunAhead(*projectB, adaptersAhead);
     base::SetThreadDialogService(nullptr);
     relay.Finish();
   });
@@ -910,15 +914,38 @@ void TVPQProject::OpenBothSides(const std::string& pathA, TVPQSource a, const st
   if (failedA) {
     relay.Abandon();
     sideB.join();
+    adaptersB.reset();
     projectB.reset();
     std::rethrow_exception(failedA);
   }
+  // The side that loads faster would leave its thread idle until the other is done: it
+  // prepares meanwhile what the run would otherwise prepare first.
+  adaptersA = PrepareRunAhead(*FProjectA, adaptersAhead);
   relay.Serve();
   sideB.join();
   if (failedB) std::rethrow_exception(failedB);
   projectB->PublishSettings();
   FProjectB = std::move(projectB);
   NameSideStores();
+  FEdoContainerA = std::move(adaptersA);
+  FEdoContainerB = std::move(adaptersB);
+}
+
+std::shared_ptr<TVPQEdoContainer> TVPQProject::PrepareRunAhead(mxt::TMXT2008Project4VPQ& side,
+                                                               bool adapters) {
+  // What fails here is done again when the run asks for it, and raises there, as before. The
+  // adapters read the side's elements, the store its own files: the two side by side.
+  std::shared_ptr<TVPQEdoContainer> made;
+  try {
+    ForEachTask(2, [&](std::size_t task) {
+      if (task == 0 && adapters)
+        made = std::make_shared<TVPQEdoContainer>(side, nullptr);
+      else if (task == 1 && side.HasCalcResults())
+        side.GetQtyManager();
+    });
+  } catch (...) {
+  }
+  return made;
 }
 
 // The stores' refusals name the side and the file the user picked, whoever asks a side for
@@ -1032,23 +1059,38 @@ void TVPQProject::ReadStoredTimes() {
   }
 }
 
+std::optional<geom::THVNVector2d> TVPQProject::StoredBasePoint(
+    const std::shared_ptr<zeb::IZEBRecord>& row, const char* field) {
+  const std::string text = ProjectRowText(row, field);
+  if (text.empty()) return geom::THVNVector2d{};
+  // Elements are placed by these points: one that cannot be read (or reads as no number)
+  // is not taken as 0.
+  geom::THVNVector2d value;
+  try {
+    value = geom::THVNVector2d::ParseString(text);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (!std::isfinite(value.X) || !std::isfinite(value.Y)) return std::nullopt;
+  return value;
+}
+
+bool TVPQProject::StoredBasePointsMeet() const {
+  auto row = ProjectFirstRow(*GetModel(), "ProjSetting");
+  if (!row) return false;
+  const auto a = StoredBasePoint(row, "ProjectAIP"), b = StoredBasePoint(row, "ProjectBIP");
+  return a && b && (*b - *a).Length() <= base::kGeomTolerance;
+}
+
 void TVPQProject::ReadProjSetting() {
   auto row = ProjectFirstRow(*GetModel(), "ProjSetting");
   if (!row) return;
   auto point = [&](const char* field, const char* side) {
-    const std::string text = ProjectRowText(row, field);
-    if (text.empty()) return geom::THVNVector2d{};
-    // Elements are placed by these points: one that cannot be read (or reads as no number)
-    // is not taken as 0.
-    geom::THVNVector2d value;
-    try {
-      value = geom::THVNVector2d::ParseString(text);
-    } catch (const std::exception&) {
-      value.X = std::numeric_limits<double>::quiet_NaN();
-    }
-    if (!std::isfinite(value.X) || !std::isfinite(value.Y))
-      throw base::Exception(base::Format(kMsgBadBasePoint, {GetFileName(), side, field, text}));
-    return value;
+    const auto value = StoredBasePoint(row, field);
+    if (!value)
+      throw base::Exception(
+          base::Format(kMsgBadBasePoint, {GetFileName(), side, field, ProjectRowText(row, field)}));
+    return *value;
   };
   FOriginA = point("ProjectAIP", kSideNameA);
   FOriginB = point("ProjectBIP", kSideNameB);

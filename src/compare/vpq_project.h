@@ -45,6 +45,7 @@ class TMXTEDOQtyManager;
 }  // namespace mxt
 namespace zeb {
 class IZEBDatabase;
+class IZEBRecord;
 }
 
 namespace vpq {
@@ -272,10 +273,10 @@ class TVPQProject : public orva::TORVABaseProject, public IVPQProject {
 
   // ---- element adapters of the two sides ----
   // The adapter container of a side, built over its takeoff project's elements on first
-  // request and kept until the side is reopened or the project closes; nil while the side is
-  // not open. progress (optional) shows the build. When the run uses threads, the first request
-  // for side A builds side B's beside it (B's failure is left for its own request); progress
-  // then shows A's build only.
+  // request (or by the open, when it opened the sides side by side) and kept until the side
+  // is reopened or the project closes; nil while the side is not open. progress (optional) shows
+  // the build. When the run uses threads, the first request for side A builds side B's beside it
+  // (B's failure is left for its own request); progress then shows A's build only.
   std::shared_ptr<IORVAPQEdoContainer> GetEdoContainerA(
       orva::IORVAProgressBarIntf* progress = nullptr) override;
   std::shared_ptr<IORVAPQEdoContainer> GetEdoContainerB(
@@ -313,10 +314,20 @@ class TVPQProject : public orva::TORVABaseProject, public IVPQProject {
   std::unique_ptr<mxt::TMXT2008Project4VPQ> OpenSide(const std::string& path, TVPQSource source);
   // Gives each side's quantity store the side and file its refusals name.
   void NameSideStores();
+  // What the run first asks of a side, prepared by the thread that opened it: when `adapters`,
+  // the side's adapters as GetEdoContainerA/B build them (without progress; nil when they do
+  // not build or are not asked for) and, when the side has results, its quantity store
+  // opened. A failure is left for the run's own request to raise.
+  static std::shared_ptr<TVPQEdoContainer> PrepareRunAhead(mxt::TMXT2008Project4VPQ& side,
+                                                           bool adapters);
   // Both sides as OpenSide(A) then OpenSide(B) would open them (into FProjectA/FProjectB), the
-  // drawn elements of the two built side by side when the run uses threads.
-  void OpenBothSides(const std::string& pathA, TVPQSource a, const std::string& pathB,
-                     TVPQSource b);
+  // drawn elements of the two built side by side when the run uses threads; each side's thread
+  // then prepares the side for the run (PrepareRunAhead) while the other side may still load.
+  // Adapters read where their elements lie: they are built ahead only when the run will not
+  // move side A's elements to side B's base point (adaptersAhead), as a run builds them after
+  // that move.
+  void OpenBothSides(const std::string& pathA, TVPQSource a, const std::string& pathB, TVPQSource b,
+                     bool adaptersAhead);
   // sides: each side's model file as its open read it, with its floor rows when it has the
   // floor table (handed to the backups that hold the same file).
   struct TSideModelFile {
@@ -338,6 +349,11 @@ class TVPQProject : public orva::TORVABaseProject, public IVPQProject {
   void LoadFloors();
   void RecheckFloors();
   void ReadProjSetting();
+  // A base point as ProjSetting keeps it in field (0 when empty); nil when it does not read.
+  static std::optional<geom::THVNVector2d> StoredBasePoint(
+      const std::shared_ptr<zeb::IZEBRecord>& row, const char* field);
+  // Whether both stored base points read and coincide (the run moves no element).
+  bool StoredBasePointsMeet() const;
   void WriteProjSetting(const char* field, const std::string& value, bool takeCommand);
   void WriteUsageRecord();
   void CloseUsageRecord();

@@ -8,6 +8,7 @@
 #include "base/exception.h"
 #include "compare/compare_fixture.h"
 #include "compare/ext_command_log.h"
+#include "compare/parallel_floors.h"
 #include "engine/record.h"
 #include "framework/progress_bar.h"
 #include "model/core/edo_container.h"
@@ -258,6 +259,15 @@ class TAdapterProgress : public orva::IORVAProgressBarIntf {
 };
 
 TEST_F(EdoContainerOnSample, BothSidesWrapEveryComparableElement) {
+  // Opened on one thread, each side's adapters are built at its first request, which shows
+  // the walk (a side-by-side open builds them ahead, without progress).
+  struct TOneThread {
+    TOneThread() { SetRunThreadCount(1); }
+    ~TOneThread() { SetRunThreadCount(kDefaultRunThreadCount); }
+  } oneThread;
+  Project->Close();
+  Project = std::make_shared<TVPQProject>();
+  Project->Open(Box / "S.KVT", nullptr, true, true);
   TAdapterProgress progress;
   for (bool sideA : {true, false}) {
     auto container =
