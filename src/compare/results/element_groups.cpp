@@ -47,7 +47,7 @@ void CopyCommon(const TVPQEDORecord& edo, TVPQGroupRecord<R>& out) {
 // The row key comes as a string or as the row text of a row that has it already (shared).
 template <class R, class TKey>
 void SetKeys(TVPQGroupRecord<R>& out, TKey rowKey) {
-  out.Rec.RowKey = TVPQKeyGenerator::PairKey(rowKey, out.Rec.QtyKey);
+  out.Rec.RowKey = TVPQKeyGenerator::PairKeyText(rowKey, out.Rec.QtyKey);
   out.Rec.ConfirmKey = out.Rec.RowKey;
   out.Rec.Key = std::move(rowKey);
 }
