@@ -20,6 +20,7 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -150,11 +151,14 @@ class TVPQGroupRecords {
       if (item->Rec.QtyKey == qtyCode) return item.get();
     return nullptr;
   }
-  R* Add(R record) {
+  R* Add(R record) { return Emplace(std::move(record)); }
+  // A record made in its place (a default one without arguments), for the caller to fill.
+  template <class... TArgs>
+  R* Emplace(TArgs&&... args) {
     TBlock* last = Last();
     if (!last || last->Count == last->Capacity) last = Append(std::max<std::uint32_t>(4, Room()));
     R* slot = last->Items() + last->Count;
-    ::new (static_cast<void*>(slot)) R(std::move(record));
+    ::new (static_cast<void*>(slot)) R(std::forward<TArgs>(args)...);
     ++last->Count;
     return slot;
   }
@@ -212,6 +216,53 @@ class TVPQGroupRecords {
   TBlock* FFirst = nullptr;
 };
 
+// The drawn-element groups of an element, in order, not owned. Most elements have one: it is
+// held in place, and a list is allocated only once a second comes (a large comparison has
+// some hundred thousand elements, and a list of one cost a heap block each).
+template <class T>
+class TVPQChildList {
+ public:
+  TVPQChildList() noexcept = default;
+  TVPQChildList(const TVPQChildList&) = delete;
+  TVPQChildList& operator=(const TVPQChildList&) = delete;
+  ~TVPQChildList() {
+    if (FCapacity > 1) delete[] FMany;
+  }
+
+  T* const* begin() const noexcept { return FCapacity > 1 ? FMany : &FOne; }
+  T* const* end() const noexcept { return begin() + FSize; }
+  T** begin() noexcept { return FCapacity > 1 ? FMany : &FOne; }
+  T** end() noexcept { return begin() + FSize; }
+  std::size_t size() const noexcept { return FSize; }
+  bool empty() const noexcept { return FSize == 0; }
+  T* operator[](std::size_t i) const noexcept { return begin()[i]; }
+  T* at(std::size_t i) const {
+    if (i >= FSize) throw std::out_of_range("TVPQChildList::at");
+    return begin()[i];
+  }
+  T* front() const noexcept { return begin()[0]; }
+  T* back() const noexcept { return begin()[FSize - 1]; }
+  void push_back(T* child) {
+    if (FSize == FCapacity) {
+      const std::uint32_t capacity = FCapacity * 2;
+      T** many = new T*[capacity];
+      std::copy(begin(), end(), many);
+      if (FCapacity > 1) delete[] FMany;
+      FMany = many;
+      FCapacity = capacity;
+    }
+    begin()[FSize++] = child;
+  }
+
+ private:
+  union {
+    T* FOne = nullptr;
+    T** FMany;
+  };
+  std::uint32_t FSize = 0;
+  std::uint32_t FCapacity = 1;
+};
+
 class TVPQElementCompareReportQtys;
 class TVPQFloorCompareReportQtys;
 class TVPQEntTypeCompareReportQtys;
@@ -243,7 +294,7 @@ class TVPQElementCompareReportQtys {
   TVPQElementCompareReportQtys(const TVPQEDOCompareReportQtys& edo, TVPQProject* project);
   TVPQFloorCompareReportQtys* Owner = nullptr;
   TVPQGroupRecords<TVPQElementRecord> Records;
-  std::vector<TVPQEDOCompareReportQtys*> Children;  // not owned
+  TVPQChildList<TVPQEDOCompareReportQtys> Children;
   bool Visible = true;
 
   static void BuildRecord(const TVPQEDORecord& edo, TVPQProject* project, TVPQElementRecord& out);

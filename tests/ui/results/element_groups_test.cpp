@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,29 @@ TEST(ElementGroups, RecordsKeepTheirPlacesAcrossBlocks) {
     if (!added.empty()) {
       EXPECT_EQ(moved[static_cast<std::int32_t>(c.Adds) - 1], added.back());
     }
+  }
+}
+
+// An element's drawn elements: the first held in place, a list from the second on.
+TEST(ElementGroups, ChildListKeepsOrderAsItGrows) {
+  std::vector<TVPQEDOCompareReportQtys> edos(9);
+  for (std::size_t count : {0u, 1u, 2u, 3u, 9u}) {
+    SCOPED_TRACE(count);
+    TVPQChildList<TVPQEDOCompareReportQtys> list;
+    for (std::size_t i = 0; i < count; ++i) list.push_back(&edos[i]);
+    ASSERT_EQ(list.size(), count);
+    EXPECT_EQ(list.empty(), count == 0);
+    std::vector<TVPQEDOCompareReportQtys*> seen(list.begin(), list.end());
+    ASSERT_EQ(seen.size(), count);
+    for (std::size_t i = 0; i < count; ++i) {
+      EXPECT_EQ(seen[i], &edos[i]);
+      EXPECT_EQ(list[i], &edos[i]);
+    }
+    if (count > 0) {
+      EXPECT_EQ(list.front(), &edos[0]);
+      EXPECT_EQ(list.back(), &edos[count - 1]);
+    }
+    EXPECT_THROW(list.at(count), std::out_of_range);
   }
 }
 
