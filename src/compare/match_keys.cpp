@@ -137,7 +137,7 @@ std::string TVPQKeyGenerator::PairKey(std::string_view a, std::string_view b) {
 }
 
 TVPQRowText TVPQKeyGenerator::PairKeyText(std::string_view a, std::string_view b) {
-  // Nothing to escape (the keys paired are escaped already): the parts are joined as they are.
+  // Without a quote on either side escaping changes nothing: the parts are joined as they are.
   if (a.find('\'') == std::string_view::npos && b.find('\'') == std::string_view::npos)
     return TVPQRowText::Joined({a, ";", b});
   return TVPQRowText(PairKey(a, b));
