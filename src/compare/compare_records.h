@@ -66,7 +66,6 @@ struct TVPQEDOCompareQtyRecord {
   TVPQRowText EDOTextsB;
   TVPQRowText ElementNameB;
   TVPQRowText CaptionB;
-  TVPQRowText Field45;  // not stored
   bool IsBill = false;
   bool Field14 = false;
   bool Field15 = false;
@@ -77,10 +76,9 @@ struct TVPQEDOCompareQtyRecord {
   bool operator==(const TVPQEDOCompareQtyRecord&) const = default;
 };
 
-// One quantity of one element; held as the drawn-element rows are.
+// One quantity of one element; held as the drawn-element rows are. Element rows are made by
+// every run from the drawn-element rows and never stored, so they hold only what is read.
 struct TVPQElementCompareQtyRecord {
-  std::int32_t Int1 = 0;
-  std::int32_t Int2 = 0;
   std::int32_t QtyID = 0;
   std::int32_t MarkColor = 0;
   std::int32_t SortNoA = 0;
@@ -88,7 +86,6 @@ struct TVPQElementCompareQtyRecord {
   double ConfirmedQty = 0;
   double AuditQty = 0;
   double SubmittedQty = 0;
-  TVPQRowText Text1;
   TVPQRowText Key;
   TVPQRowText Remark;
   TVPQRowText QtyKey;
@@ -102,11 +99,7 @@ struct TVPQElementCompareQtyRecord {
   TVPQRowText ElementNameB;
   TVPQRowText CaptionB;
   TVPQRowText ElementIDB;
-  TVPQRowText Text2;
   bool IsBill = false;
-  bool Flag1 = false;
-  bool Flag2 = false;
-  bool Flag3 = false;
   bool QtyAdds = false;
   bool IsConfirmed = false;
   bool operator==(const TVPQElementCompareQtyRecord&) const = default;

@@ -660,7 +660,7 @@ void TVPQEDOCompareResult::FillEDORecords(TEvaluation& run, bool isBill, bool al
     r.Field17 = allSameQtyExpr;
     r.ReasonText = reasonText;
     r.Key = key;
-    r.RowKey = TVPQKeyGenerator::PairKey(edoKey, r.QtyKey);
+    r.RowKey = TVPQKeyGenerator::PairKeyText(edoKey, r.QtyKey);
     r.MarkColor = 0;
     r.ConfirmKey = r.RowKey;
     r.ConfirmedQty = r.AuditQty;

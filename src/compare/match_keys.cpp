@@ -2,6 +2,8 @@
 
 #include <array>
 #include <initializer_list>
+#include <string>
+#include <utility>
 
 #include "base/str_utils.h"
 #include "compare/work_records.h"
@@ -14,8 +16,10 @@ std::string FlagText(bool flag) {
   return flag ? "-1" : "0";
 }
 
-// Every ' becomes ^$, so keys never carry a quote into a filter.
+// Every ' becomes ^$, so keys never carry a quote into a filter. Most keys hold none: they are
+// given back as they are, not copied (a comparison makes a key for every row it keeps).
 std::string Escaped(std::string key) {
+  if (key.find('\'') == std::string::npos) return key;
   return base::StringReplace(key, "'", "^$", true, false);
 }
 
@@ -97,8 +101,8 @@ std::string TVPQKeyGenerator::EntKey(std::string_view id, std::string_view name,
   const std::string shownCode = noCode ? "-" + std::string(alt) : std::string(code);
   std::string key =
       std::string(id) + ";" + std::string(name) + ";" + shownCode + ";" + FlagText(flag);
-  key = base::StringReplace(key, "'", "''", true, false);
-  return Escaped(key + "(Ent)");
+  if (key.find('\'') != std::string::npos) key = base::StringReplace(key, "'", "''", true, false);
+  return Escaped(std::move(key) + "(Ent)");
 }
 
 std::string TVPQKeyGenerator::EntWorkKey(std::string_view prefix, std::string_view id,
@@ -126,7 +130,17 @@ std::string TVPQKeyGenerator::BoolPairKey(std::string_view text, bool flag) {
 }
 
 std::string TVPQKeyGenerator::PairKey(std::string_view a, std::string_view b) {
-  return Escaped(std::string(a) + ";" + std::string(b));
+  std::string key;
+  key.reserve(a.size() + 1 + b.size());
+  key.append(a).append(1, ';').append(b);
+  return Escaped(std::move(key));
+}
+
+TVPQRowText TVPQKeyGenerator::PairKeyText(std::string_view a, std::string_view b) {
+  // Without a quote on either side escaping changes nothing: the parts are joined as they are.
+  if (a.find('\'') == std::string_view::npos && b.find('\'') == std::string_view::npos)
+    return TVPQRowText::Joined({a, ";", b});
+  return TVPQRowText(PairKey(a, b));
 }
 
 std::string TVPQTradeNameProcess::TradePrefix(std::string_view tradeName) {

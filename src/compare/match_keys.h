@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "compare/row_text.h"
+
 namespace vpq {
 
 struct TBillRecord;
@@ -37,6 +39,8 @@ class TVPQKeyGenerator {
   static std::string TextFlagKey(std::string_view text, bool flag);
   static std::string BoolPairKey(std::string_view text, bool flag);
   static std::string PairKey(std::string_view a, std::string_view b);
+  // The same as a row text, made in one allocation.
+  static TVPQRowText PairKeyText(std::string_view a, std::string_view b);
 };
 
 class TVPQTradeNameProcess {

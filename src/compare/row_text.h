@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <ostream>
 #include <string>
@@ -59,6 +60,21 @@ class TVPQRowText {
   TVPQRowText& operator=(const char* text) { return *this = TVPQRowText(text); }
 
   void swap(TVPQRowText& other) noexcept { std::swap(FBlock, other.FBlock); }
+
+  // The parts one after the other, in one allocation (no text made to be copied).
+  static TVPQRowText Joined(std::initializer_list<std::string_view> parts) {
+    std::size_t size = 0;
+    for (const std::string_view part : parts) size += part.size();
+    TVPQRowText text;
+    if (size == 0) return text;
+    char* chars = Allocate(size, text.FBlock);
+    for (const std::string_view part : parts) {
+      if (part.empty()) continue;
+      std::memcpy(chars, part.data(), part.size());
+      chars += part.size();
+    }
+    return text;
+  }
 
   std::string_view str() const noexcept {
     return FBlock ? std::string_view(FBlock->Text(), FBlock->Size) : std::string_view();
@@ -153,14 +169,20 @@ class TVPQRowText {
     const char* Text() const noexcept { return reinterpret_cast<const char*>(this + 1); }
   };
 
+  // A block for size characters (not 0), its NUL written: the characters are the caller's to
+  // write.
+  static char* Allocate(std::size_t size, TBlock*& block) {
+    if (size >= UINT32_MAX) throw std::bad_alloc();
+    void* memory = ::operator new(sizeof(TBlock) + size + 1);
+    block = ::new (memory) TBlock(static_cast<std::uint32_t>(size));
+    char* chars = static_cast<char*>(memory) + sizeof(TBlock);
+    chars[size] = '\0';
+    return chars;
+  }
   static TBlock* Make(std::string_view text) {
     if (text.empty()) return nullptr;
-    if (text.size() >= UINT32_MAX) throw std::bad_alloc();
-    void* memory = ::operator new(sizeof(TBlock) + text.size() + 1);
-    auto* block = ::new (memory) TBlock(static_cast<std::uint32_t>(text.size()));
-    char* chars = static_cast<char*>(memory) + sizeof(TBlock);
-    std::memcpy(chars, text.data(), text.size());
-    chars[text.size()] = '\0';
+    TBlock* block = nullptr;
+    std::memcpy(Allocate(text.size(), block), text.data(), text.size());
     return block;
   }
   static void Drop(TBlock* block) noexcept {

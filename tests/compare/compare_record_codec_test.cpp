@@ -73,8 +73,6 @@ std::vector<TCodecCase> Cases() {
     r.ConfirmedQty = 1.5;
     r.SortNoB = 9999;
     r.Key = "abc";
-    TVPQEDOCompareQtyRecord stored = r;
-    r.Field45 = "not stored";
     cases.push_back({"drawn-element report quantity", 167,
                      EncodeCompareRecord(TVPQEDOCompareQtyRecord{}), EncodeCompareRecord(r),
                      TFixture(167)
@@ -86,7 +84,7 @@ std::vector<TCodecCase> Cases() {
                          .F64(94, 1.5)
                          .I32(163, 9999)
                          .Text(57, "abc"),
-                     DecodesTo(stored)});
+                     DecodesTo(r)});
   }
   {
     TVPQEDOCompareBQWorkQtyRecord r;

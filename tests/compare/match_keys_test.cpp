@@ -36,6 +36,12 @@ TEST(MatchKeys, WorkedExamples) {
       {[] { return K::TextFlagKey("C'1", false); }, "C^$1;0"},
       {[] { return K::BoolPairKey("C'1", false); }, "C'1;0"},
       {[] { return K::PairKey("A", "B"); }, "A;B"},
+      // The row-text form gives the same key, a quote on either side escaped alike.
+      {[] { return std::string(K::PairKeyText("A", "B")); }, "A;B"},
+      {[] { return std::string(K::PairKeyText("K1;-1(EDO)", "")); }, "K1;-1(EDO);"},
+      {[] { return std::string(K::PairKeyText("", "")); }, ";"},
+      {[] { return std::string(K::PairKeyText("A'", "B")); }, "A^$;B"},
+      {[] { return std::string(K::PairKeyText("A", "'B'")); }, "A;^$B^$"},
       // Edge cases: blank features end the key in ";"; ';' and '"' in a field are quoted.
       {[] { return K::BillKey(1, 2, "c", "d", "m", false, " \t\r\n "); }, "1;2;c;d;m;0;"},
       {[] { return K::NormKey(1, 2, "a;b", "说\"明", "m", false); },

@@ -70,7 +70,15 @@ TEST(RowTextTest, HoldsEveryByteOfTheTextInItsOneBlock) {
     TVPQRowText self = held;
     self = self;  // NOLINT: assigning a text to itself keeps it
     EXPECT_EQ(self.c_str(), held.c_str());
+    // Joined from parts (empty ones among them), it holds the same bytes and NUL.
+    const std::string_view view(text);
+    const TVPQRowText joined = TVPQRowText::Joined(
+        {view.substr(0, 1), "", view.substr(1, view.size() / 2), view.substr(1 + view.size() / 2)});
+    EXPECT_EQ(joined, held);
+    EXPECT_EQ(joined.size(), text.size());
+    EXPECT_EQ(joined.c_str()[text.size()], '\0');
   }
+  EXPECT_TRUE(TVPQRowText::Joined({"", ""}).empty());
 }
 
 TEST(RowTextTest, RowsCopiedAcrossThreadsKeepTheirTexts) {

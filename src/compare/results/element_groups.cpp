@@ -47,7 +47,7 @@ void CopyCommon(const TVPQEDORecord& edo, TVPQGroupRecord<R>& out) {
 // The row key comes as a string or as the row text of a row that has it already (shared).
 template <class R, class TKey>
 void SetKeys(TVPQGroupRecord<R>& out, TKey rowKey) {
-  out.Rec.RowKey = TVPQKeyGenerator::PairKey(rowKey, out.Rec.QtyKey);
+  out.Rec.RowKey = TVPQKeyGenerator::PairKeyText(rowKey, out.Rec.QtyKey);
   out.Rec.ConfirmKey = out.Rec.RowKey;
   out.Rec.Key = std::move(rowKey);
 }
@@ -205,12 +205,11 @@ TVPQEDOCompareReportQtys::TVPQEDOCompareReportQtys(std::vector<TVPQEDOCompareQty
 void TVPQEDOCompareReportQtys::TakeRows(std::span<TVPQEDOCompareQtyRecord> rows) {
   Records.Reserve(static_cast<std::size_t>(Records.Count()) + rows.size());
   for (auto& row : rows) {
-    TVPQEDORecord record;
+    TVPQEDORecord& record = *Records.Emplace();
     record.Reason = row.ReasonText;
     // The run stores in this flag whether the work items of both sides agree.
     record.WorkMatched = row.Field17;
     record.Rec = std::move(row);
-    Records.Add(std::move(record));
   }
 }
 
@@ -263,7 +262,7 @@ TVPQElementCompareReportQtys::TVPQElementCompareReportQtys(const TVPQEDOCompareR
   const TVPQElementRecord* built = nullptr;
   Records.Reserve(static_cast<std::size_t>(edo.Records.Count()));
   for (const auto& item : edo.Records) {
-    TVPQElementRecord record;
+    TVPQElementRecord& record = *Records.Emplace();
     if (built && SameElementFields(previous->Rec, item->Rec)) {
       CopyCommon(*item, record);
       record.WorkMatched = item->WorkMatched;
@@ -280,7 +279,7 @@ TVPQElementCompareReportQtys::TVPQElementCompareReportQtys(const TVPQEDOCompareR
       BuildRecord(*item, project, record);
     }
     previous = item.get();
-    built = Records.Add(std::move(record));
+    built = &record;
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_map>
 
 #include "base/str_utils.h"
 #include "compare/report_rules.h"
@@ -427,6 +429,7 @@ void TVPQEntReportQtyGridProvider::SearchElements(const std::string& text, bool 
 }
 
 void TVPQEntReportQtyGridProvider::ApplyElementReasons(const TElementReason& analyze) {
+  std::unordered_map<std::string, TVPQRowText> shared;
   for (const auto& [name, group] : FGroups)
     for (const auto& floor : group->Children)
       for (const auto& element : floor->Children) {
@@ -446,7 +449,10 @@ void TVPQEntReportQtyGridProvider::ApplyElementReasons(const TElementReason& ana
         else
           reason = "位置不匹配";
         if (reason.empty()) continue;
-        for (const auto& item : element->Records) item->Reason = reason;
+        // A few reasons repeat over the elements: one text each for all their records.
+        auto known = shared.find(reason);
+        if (known == shared.end()) known = shared.emplace(reason, TVPQRowText(reason)).first;
+        for (const auto& item : element->Records) item->Reason = known->second;
       }
 }
 
@@ -454,7 +460,8 @@ void TVPQEntReportQtyGridProvider::ApplyRoomReasons(IVPQRoomReasons& analyzer,
                                                     bool elementsOnly) {
   auto setReason = [](const auto& group, const std::string& reason) {
     if (reason.empty()) return;
-    for (const auto& item : group.Records) item->Reason = reason;
+    const TVPQRowText shared(reason);
+    for (const auto& item : group.Records) item->Reason = shared;
   };
   for (const auto& [name, group] : FGroups) {
     const std::int32_t type = group->GetEntTypeID();

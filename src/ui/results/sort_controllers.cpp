@@ -1,6 +1,8 @@
 #include "ui/results/sort_controllers.h"
 
+#include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 #include "base/str_utils.h"
 #include "compare/sort_list.h"
@@ -14,6 +16,14 @@ namespace {
 template <class T, class Compare>
 void SortList(std::vector<T*>& list, Compare compare) {
   TORVASortList::Sort(list, [&](T* a, T* b) { return compare(a, b); });
+}
+
+// An element's drawn-element groups are sorted as a list of their own, then put in that order.
+template <class T, class Compare>
+void SortList(TVPQChildList<T>& list, Compare compare) {
+  std::vector<T*> order(list.begin(), list.end());
+  SortList(order, compare);
+  std::copy(order.begin(), order.end(), list.begin());
 }
 
 // An owning list is sorted through its raw pointers, then put in that order.

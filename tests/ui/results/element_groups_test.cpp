@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "group_fixture.h"
 #include "compare/amplitude.h"
@@ -63,6 +66,73 @@ TEST(ElementGroups, AddingEDOGroupsSumsAppendsAndJoins) {
   EXPECT_EQ(element.GetKey(), element.Records[1]->Rec.Key);
   EXPECT_NE(element.Records[0]->Rec.RowKey, element.Records[1]->Rec.RowKey);
   EXPECT_NE(element.GetKey(), tree.Types[0]->Children[0]->GetKey());
+}
+
+// Records lie in blocks: whether they come in one reserved block, grow block by block or
+// both, each keeps its address and its place in iteration, index and look-up order.
+TEST(ElementGroups, RecordsKeepTheirPlacesAcrossBlocks) {
+  struct TCase {
+    std::size_t ReserveFirst, ReserveAfter, Adds;
+  };
+  const TCase cases[] = {{0, 0, 0}, {0, 0, 1},  {0, 0, 37}, {3, 0, 3},
+                         {3, 0, 4}, {2, 9, 20}, {5, 3, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.ReserveFirst) + "/" + std::to_string(c.ReserveAfter) + "/" +
+                 std::to_string(c.Adds));
+    TVPQGroupRecords<TVPQElementRecord> records;
+    records.Reserve(c.ReserveFirst);
+    std::vector<TVPQElementRecord*> added;
+    for (std::size_t i = 0; i < c.Adds; ++i) {
+      if (i == c.Adds / 2)
+        records.Reserve(static_cast<std::size_t>(records.Count()) + c.ReserveAfter);
+      TVPQElementCompareQtyRecord row;
+      row.QtyKey = "Q" + std::to_string(i);
+      row.AuditQty = static_cast<double>(i);
+      added.push_back(records.Add(row));
+    }
+    ASSERT_EQ(records.Count(), static_cast<std::int32_t>(c.Adds));
+    EXPECT_EQ(records.First(), added.empty() ? nullptr : added.front());
+    std::size_t i = 0;
+    for (const auto& item : records) {
+      ASSERT_LT(i, added.size());
+      EXPECT_EQ(item.get(), added[i]);
+      EXPECT_EQ(&*item, records[static_cast<std::int32_t>(i)]);
+      EXPECT_EQ(item->Rec.AuditQty, static_cast<double>(i));
+      EXPECT_EQ(records.Find("Q" + std::to_string(i)), added[i]);
+      ++i;
+    }
+    EXPECT_EQ(i, added.size());
+    EXPECT_EQ(records.Find("none"), nullptr);
+    // Moved whole, the records stay where they were.
+    TVPQGroupRecords<TVPQElementRecord> moved(std::move(records));
+    EXPECT_EQ(moved.Count(), static_cast<std::int32_t>(c.Adds));
+    if (!added.empty()) {
+      EXPECT_EQ(moved[static_cast<std::int32_t>(c.Adds) - 1], added.back());
+    }
+  }
+}
+
+// An element's drawn elements: the first held in place, a list from the second on.
+TEST(ElementGroups, ChildListKeepsOrderAsItGrows) {
+  std::vector<TVPQEDOCompareReportQtys> edos(9);
+  for (std::size_t count : {0u, 1u, 2u, 3u, 9u}) {
+    SCOPED_TRACE(count);
+    TVPQChildList<TVPQEDOCompareReportQtys> list;
+    for (std::size_t i = 0; i < count; ++i) list.push_back(&edos[i]);
+    ASSERT_EQ(list.size(), count);
+    EXPECT_EQ(list.empty(), count == 0);
+    std::vector<TVPQEDOCompareReportQtys*> seen(list.begin(), list.end());
+    ASSERT_EQ(seen.size(), count);
+    for (std::size_t i = 0; i < count; ++i) {
+      EXPECT_EQ(seen[i], &edos[i]);
+      EXPECT_EQ(list[i], &edos[i]);
+    }
+    if (count > 0) {
+      EXPECT_EQ(list.front(), &edos[0]);
+      EXPECT_EQ(list.back(), &edos[count - 1]);
+    }
+    EXPECT_THROW(list.at(count), std::out_of_range);
+  }
 }
 
 TEST(ElementGroups, RowCountsFollowVisibility) {
