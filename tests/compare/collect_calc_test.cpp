@@ -246,8 +246,9 @@ TEST(CollectOrders, TasksStartedAheadRunOnceByFinishWhichRaisesTheFirstFailure) 
       ++ran[i];
       if (i == 40 || i == 50) throw std::runtime_error("task " + std::to_string(i));
     });
-    if (threads == 1)
+    if (threads == 1) {
       for (const auto& r : ran) EXPECT_EQ(r, 0);
+    }
     try {
       tasks.Finish();
       ADD_FAILURE() << "no failure raised";
