@@ -853,6 +853,8 @@ void TVPQProject::CheckSideProjInfo(const zeb::IZEBModel& model, const std::stri
 std::unique_ptr<mxt::TMXT2008Project4VPQ> TVPQProject::OpenSide(
     const std::string& path, TVPQSource source, orva::IORVAProgressBarIntf* progress,
     bool publishSettings) {
+  // A side's elements grow its thread's heap by hundreds of megabytes: filled ahead of it.
+  const base::TFillHeapAhead filled;
   const bool check = TVPQBaseVersionController::IsOlderThanAllowed(*source.Model, FAllowed);
   auto model = source.Model;
   return mxt::TMXT2008Project4VPQ::Create(path, std::move(source.FileMgr), std::move(model), check,

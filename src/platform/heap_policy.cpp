@@ -42,6 +42,12 @@ int gReleaseDepth = 0;
 int gStepDepth = 0;
 std::atomic<bool> gHeapsStepping{false};
 
+// The heaps the open TFillHeapAhead scopes ask to be filled: kMainHeapAsked for the main
+// thread's, else the address of a block the asking thread took (and gave back), which lies in a
+// heap of that thread's arena; 0 for a free slot.
+constexpr std::uintptr_t kMainHeapAsked = 1;
+std::atomic<std::uintptr_t> gFillAsks[kMaxFilledHeaps] = {};
+
 // One block taken from the heap of every thread that reserved its heap since the last release
 // (see ReleaseFreedHeap), and the count of releases, which tells a thread whether its heap's
 // block was handed back since it took it. Guarded by gHandleLock.
@@ -235,6 +241,7 @@ class THugePageWatch {
   THugePageWatch() : FMainStart(MainHeapEnd()), FMainEnd(FMainStart), FMainAdvised(FMainStart) {
     FThread = std::thread([this] { Watch(); });
     if (!gFillsAhead.load(std::memory_order_relaxed)) return;
+    FMemory = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
     try {
       FFiller = std::thread([this] { FillAhead(); });
     } catch (const std::system_error&) {
@@ -250,6 +257,7 @@ class THugePageWatch {
     FChanged.notify_all();
     FThread.join();
     if (FFiller.joinable()) FFiller.join();
+    if (FMemory >= 0) ::close(FMemory);
     Withdraw();
   }
 
@@ -328,7 +336,6 @@ class THugePageWatch {
     for (int n = 0; !FStop; ++n) {
       lock.unlock();
       const bool maps = n % kMapsEvery == 0;
-      Fill(FMainFill, FMainStart, FMainAdvised.load(std::memory_order_acquire), false);
       const std::size_t spans = FSpansAdvised.load(std::memory_order_acquire);
       if (maps) {
         // Only heaps seen in this look are filled until the next: a span given back meanwhile
@@ -339,14 +346,55 @@ class THugePageWatch {
               static_cast<std::size_t>(std::find(FSpans, FSpans + spans, span) - FSpans);
           if (i < spans) FFills[i].End = writableEnd;
         });
+        FindAsked(spans);
       }
+      if (FMainAsked)
+        Fill(FMainFill, FMainStart, FMainAdvised.load(std::memory_order_acquire), false);
       // Heaps not growing yet are looked at with the mappings only.
       for (std::size_t i = 0; i < spans; ++i)
-        if (FFills[i].End != 0 && (maps || FFills[i].Sentinel != 0))
+        if (FFills[i].End != 0 && FFills[i].Asked && (maps || FFills[i].Sentinel != 0))
           Fill(FFills[i], FSpans[i] + kPage, FFills[i].End, true);
       lock.lock();
       FChanged.wait_for(lock, kWatchPeriod, [this] { return FStop; });
     }
+  }
+
+  // The arena a thread heap belongs to, which glibc keeps in the first word of the heap (its
+  // start is always written): the arena goes on to a new heap once one is full, and the asking
+  // thread's work with it. Read through the process's memory file, so that a heap unmapped
+  // since the look at the mappings reads as none rather than faulting. Where that file cannot
+  // be read, a heap stands for itself: the asking thread's next heaps are then not filled.
+  std::uintptr_t ArenaOf(std::uintptr_t span) const {
+    std::uintptr_t arena = 0;
+    if (FMemory < 0) return span;
+    if (::pread(FMemory, &arena, sizeof arena, static_cast<off_t>(span)) !=
+        static_cast<ssize_t>(sizeof arena))
+      return 0;
+    return arena;
+  }
+
+  // Marks the heaps the open TFillHeapAhead scopes ask for (see there) among the spans seen in
+  // this look at the mappings: the main heap, and every heap of an asking thread's arena.
+  void FindAsked(std::size_t spans) {
+    FMainAsked = false;
+    std::uintptr_t arenas[kMaxFilledHeaps] = {};
+    std::size_t arenaCount = 0;
+    for (const auto& ask : gFillAsks) {
+      const std::uintptr_t at = ask.load(std::memory_order_acquire);
+      if (at == kMainHeapAsked) FMainAsked = true;
+      if (at <= kMainHeapAsked) continue;
+      const std::uintptr_t span = at & ~(kThreadHeapSpan - 1);
+      const std::size_t i =
+          static_cast<std::size_t>(std::find(FSpans, FSpans + spans, span) - FSpans);
+      // A heap not seen yet is found at a later look.
+      if (i == spans || FFills[i].End == 0) continue;
+      const std::uintptr_t arena = ArenaOf(span);
+      if (arena != 0) arenas[arenaCount++] = arena;
+    }
+    for (std::size_t i = 0; i < spans; ++i)
+      FFills[i].Asked =
+          arenaCount > 0 && FFills[i].End != 0 &&
+          std::find(arenas, arenas + arenaCount, ArenaOf(FSpans[i])) != arenas + arenaCount;
   }
 
   // Advises a thread heap's span whole, the part it has not grown into too, so that it grows
@@ -372,6 +420,7 @@ class THugePageWatch {
     std::uintptr_t End = 0;       // a thread heap's writable end at the last look at the maps
     bool Fresh = false;           // a thread heap that held a few chunks at most when first seen
     bool Full = false;            // a thread heap filled up to its end
+    bool Asked = false;           // a thread heap of an asking thread's arena, at the last look
   };
 
   // Each fresh page a heap grows into is zeroed by the system as its thread first writes it
@@ -386,11 +435,11 @@ class THugePageWatch {
   // turns resident, the thread has got that far, and the next sentinel lies kFillRunway chunks
   // beyond, with the chunks up to it and as many past it filled. What a heap holds filled ahead
   // of its use thus lies within 2 * kFillRunway + 1 chunks past the one its thread writes in,
-  // and only heaps that grow while the large steps last get any: a heap is filled once it has grown
-  // kFillAfter past what it held when the watch first saw it. A thread heap filled up to its end is
-  // followed by a new one of its arena: the next heap that turns up holding a few chunks at most
-  // (its thread may have got that far before the watch looks) is filled once it has grown a
-  // chunk. What is filled and left unused when the steps end lies in the heaps' free
+  // and only heaps of asking threads that grow while the large steps last get any: a heap is filled
+  // once it has grown kFillAfter past what it held when the watch first saw it. A thread heap
+  // filled up to its end is followed by a new one of its arena: the next heap that turns up holding
+  // a few chunks at most (its thread may have got that far before the watch looks) is filled once
+  // it has grown a chunk. What is filled and left unused when the steps end lies in the heaps' free
   // tops, which the release that follows the steps gives back, or the work after the open fills.
   //
   // Only the writable part of a thread heap is filled. glibc grows a heap it made before the
@@ -402,7 +451,7 @@ class THugePageWatch {
     if (!gFillsAhead.load(std::memory_order_relaxed)) return;
     if (to <= from || fill.Seen < from || fill.Seen > to || fill.Filled > to) {
       // First seen, or given back below what was filled: looked at afresh.
-      fill = TFill{0, 0, 0, fill.End, false, false};
+      fill = TFill{0, 0, 0, fill.End, false, false, fill.Asked};
       if (to <= from) return;
       fill.Seen = ResidentEnd(from, to);
       fill.Fresh = threadHeap && fill.Seen <= from + 4 * kFillChunk;
@@ -460,6 +509,10 @@ class THugePageWatch {
   TFill FMainFill;
   TFill FFills[kMaxWatchedSpans];
   std::size_t FFullHeaps = 0;
+  // Whether a scope asks for the main heap, at the last look; the process's memory, read for the
+  // heaps' arenas (-1 when it cannot be). The filler's thread alone uses them.
+  bool FMainAsked = false;
+  int FMemory = -1;
   std::mutex FLock;
   std::condition_variable FChanged;
   bool FStop = false;
@@ -632,6 +685,34 @@ TLargeHeapSteps::~TLargeHeapSteps() {
     // No thread to be had: what the open freed stays kept until the next release.
   }
 #endif
+}
+
+TFillHeapAhead::TFillHeapAhead() {
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+  if (!gHeapsStepping.load(std::memory_order_relaxed) ||
+      !gFillsAhead.load(std::memory_order_relaxed))
+    return;
+  // The main thread allocates from the main heap; any other from the heaps of its arena, which
+  // a block it takes lies in.
+  std::uintptr_t ask = kMainHeapAsked;
+  if (::gettid() != ::getpid()) {
+    void* const block = std::malloc(1);
+    ask = reinterpret_cast<std::uintptr_t>(block);
+    std::free(block);
+    if (ask <= kMainHeapAsked) return;
+  }
+  for (int slot = 0; slot < kMaxFilledHeaps; ++slot) {
+    std::uintptr_t free = 0;
+    if (gFillAsks[slot].compare_exchange_strong(free, ask, std::memory_order_acq_rel)) {
+      FSlot = slot;
+      return;
+    }
+  }
+#endif
+}
+
+TFillHeapAhead::~TFillHeapAhead() {
+  if (FSlot >= 0) gFillAsks[FSlot].store(0, std::memory_order_release);
 }
 
 }  // namespace base

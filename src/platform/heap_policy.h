@@ -125,7 +125,8 @@ class TFreedHeapRelease {
 // on), leaving their contents as they are, and the thread finds them there. A heap is filled
 // once it has grown kHeapFillAfter past what it held when the watch first saw it (a thread's
 // next heap once it has grown a chunk), and never more than kHeapFilledAhead beyond the chunk
-// its thread writes in; idle heaps, and heaps that grow little, are not filled.
+// its thread writes in; idle heaps, and heaps that grow little, are not filled. Only the heaps
+// of threads inside a TFillHeapAhead are filled (see there).
 // What is filled and not used when the steps end lies in the heaps' free tops: the release
 // that follows gives it back, or the work after the open uses it.
 //
@@ -145,6 +146,27 @@ class TLargeHeapSteps {
   ~TLargeHeapSteps();
   TLargeHeapSteps(const TLargeHeapSteps&) = delete;
   TLargeHeapSteps& operator=(const TLargeHeapSteps&) = delete;
+};
+
+// The heap of the thread that makes a TFillHeapAhead, and the heaps its arena goes on to, are
+// filled ahead (see TLargeHeapSteps) while the scope lives; no other heap is. Filling every
+// heap that grew filled those of other threads too (the pool's workers grow theirs while the
+// models are read, then stop): what lay filled and unused in them stayed resident through the
+// run, as no release reaches the free top of a heap no thread reserved, and the
+// 100,000-element comparison peaked some 20 MB higher. The threads that build a side's
+// elements, whose heaps grow by hundreds of megabytes, ask. Up to kMaxFilledHeaps threads at a
+// time; beyond, a scope does nothing, as it does outside large steps and where the system fills
+// nothing on request.
+inline constexpr int kMaxFilledHeaps = 8;
+class TFillHeapAhead {
+ public:
+  TFillHeapAhead();
+  ~TFillHeapAhead();
+  TFillHeapAhead(const TFillHeapAhead&) = delete;
+  TFillHeapAhead& operator=(const TFillHeapAhead&) = delete;
+
+ private:
+  int FSlot = -1;
 };
 
 }  // namespace base

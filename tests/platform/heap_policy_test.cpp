@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -262,6 +264,7 @@ struct TMapping {
   bool Found = false;
   bool Advised = false;  // huge pages asked for
   std::size_t Huge = 0;  // bytes the process's huge pages grew by while it was filled
+  std::uintptr_t End = 0;
 };
 
 // The mapping of /proc/self/smaps that holds `address`.
@@ -279,6 +282,7 @@ TMapping MappingOf(const void* address) {
       if (inside) break;
       inside = start <= at && at < end;
       mapping.Found = inside;
+      mapping.End = static_cast<std::uintptr_t>(end);
     } else if (inside && line.rfind("VmFlags:", 0) == 0) {
       mapping.Advised = (line + " ").find(" hg ") != std::string::npos;
     }
@@ -482,9 +486,9 @@ struct TGrowth {
   std::size_t Faults = 0;    // the thread's faults while the heap grew past `from` + `lead`
 };
 
-// Grows the main heap by `total` above `from` in written pieces, pausing at every chunk as a
-// thread that does work between its allocations would.
-TGrowth GrowMainHeap(std::uintptr_t from, std::size_t lead, std::size_t total) {
+// Grows the heap of the calling thread by `total` above `from` in written pieces, pausing at every
+// chunk as a thread that does work between its allocations would.
+TGrowth GrowHeap(std::uintptr_t from, std::size_t lead, std::size_t total) {
   constexpr std::size_t kPiece = 64 << 10;
   TGrowth growth;
   growth.Pieces.reserve(2 * total / kPiece);
@@ -517,11 +521,11 @@ bool PiecesIntact(const TGrowth& growth) {
 }
 }  // namespace
 
-// While the large steps last, the heap's thread finds the pages it grows into faulted in
-// already, no further ahead than the bound, the blocks it wrote unchanged and fresh blocks
-// zero. Outside the steps nothing is filled, and a release gives back what was filled and
-// not used.
-TEST(HeapPolicy, LargeHeapStepsFillAGrowingHeapAheadOfItsThread) {
+// While the large steps last, the heap of a thread that asks finds the pages it grows into
+// faulted in already, no further ahead than the bound, the blocks it wrote unchanged and fresh
+// blocks zero; a release gives back what was filled and not used. A heap whose thread did not
+// ask, and any heap outside the steps, is not filled.
+TEST(HeapPolicy, LargeHeapStepsFillAGrowingHeapAheadOfAThreadThatAsks) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers' allocators take no malloc settings";
 #endif
@@ -534,39 +538,113 @@ TEST(HeapPolicy, LargeHeapStepsFillAGrowingHeapAheadOfItsThread) {
   constexpr auto kCaughtUp = std::chrono::milliseconds(50);
   const std::size_t pageFaultsPerChunk =
       HugePagesOnAdvice() ? 1 : base::kHeapFillChunk / kPageBytes;
-  std::uintptr_t filledFrom = 0;
-  {
-    const auto start = reinterpret_cast<std::uintptr_t>(sbrk(0));  // fresh room above
-    const base::TLargeHeapSteps steps;
-    const TGrowth growth = GrowMainHeap(start, kLead, kTotal);
-    // Without the filling the thread would fault every chunk above the lead itself.
-    EXPECT_LT(growth.Faults, (kTotal - kLead) / base::kHeapFillChunk * pageFaultsPerChunk / 2);
-    std::this_thread::sleep_for(kCaughtUp);
-    filledFrom = (growth.Front + base::kHeapFillChunk - 1) & ~(base::kHeapFillChunk - 1);
-    const auto heapEnd = reinterpret_cast<std::uintptr_t>(sbrk(0));
-    EXPECT_GE(ResidentIn(filledFrom, filledFrom + base::kHeapFilledAhead), base::kHeapFillChunk);
-    EXPECT_EQ(ResidentIn(filledFrom + base::kHeapFilledAhead, heapEnd), 0u);
-    EXPECT_TRUE(PiecesIntact(growth));
-    // Blocks cut from the filled room are zero, as calloc takes fresh room to be.
-    std::vector<std::unique_ptr<void, decltype(&std::free)>> zeroed;
-    bool allZero = true;
-    for (int n = 0; n < 8; ++n) {
-      zeroed.emplace_back(std::calloc(1, 1 << 20), &std::free);
-      const auto* bytes = static_cast<const unsigned char*>(zeroed.back().get());
-      allZero = allZero && bytes &&
-                std::all_of(bytes, bytes + (1 << 20), [](unsigned char b) { return b == 0; });
-    }
-    EXPECT_TRUE(allZero);
-  }
-  // The release that follows the steps gives the room filled ahead back.
-  base::AwaitFreedHeapRelease();
-  EXPECT_EQ(ResidentIn(filledFrom + base::kHeapFillChunk, filledFrom + base::kHeapFilledAhead), 0u);
+  const std::size_t unfilledFaults = (kTotal - kLead) / base::kHeapFillChunk * pageFaultsPerChunk;
 
-  // Outside the steps the thread faults its pages itself, and finds nothing ahead.
-  const auto start = reinterpret_cast<std::uintptr_t>(sbrk(0));
-  const TGrowth growth = GrowMainHeap(start, kLead, kTotal);
-  std::this_thread::sleep_for(kCaughtUp);
-  const std::uintptr_t front = (growth.Front + kPageBytes - 1) & ~(kPageBytes - 1);
-  EXPECT_EQ(ResidentIn(front + kPageBytes, reinterpret_cast<std::uintptr_t>(sbrk(0))), 0u);
+  {
+    SCOPED_TRACE("the main thread asks");
+    std::uintptr_t filledFrom = 0;
+    {
+      const auto start = reinterpret_cast<std::uintptr_t>(sbrk(0));  // fresh room above
+      const base::TLargeHeapSteps steps;
+      const base::TFillHeapAhead asked;
+      const TGrowth growth = GrowHeap(start, kLead, kTotal);
+      // Without the filling the thread would fault every chunk above the lead itself.
+      EXPECT_LT(growth.Faults, unfilledFaults / 2);
+      std::this_thread::sleep_for(kCaughtUp);
+      filledFrom = (growth.Front + base::kHeapFillChunk - 1) & ~(base::kHeapFillChunk - 1);
+      const auto heapEnd = reinterpret_cast<std::uintptr_t>(sbrk(0));
+      EXPECT_GE(ResidentIn(filledFrom, filledFrom + base::kHeapFilledAhead), base::kHeapFillChunk);
+      EXPECT_EQ(ResidentIn(filledFrom + base::kHeapFilledAhead, heapEnd), 0u);
+      EXPECT_TRUE(PiecesIntact(growth));
+      // Blocks cut from the filled room are zero, as calloc takes fresh room to be.
+      std::vector<std::unique_ptr<void, decltype(&std::free)>> zeroed;
+      bool allZero = true;
+      for (int n = 0; n < 8; ++n) {
+        zeroed.emplace_back(std::calloc(1, 1 << 20), &std::free);
+        const auto* bytes = static_cast<const unsigned char*>(zeroed.back().get());
+        allZero = allZero && bytes &&
+                  std::all_of(bytes, bytes + (1 << 20), [](unsigned char b) { return b == 0; });
+      }
+      EXPECT_TRUE(allZero);
+    }
+    // The release that follows the steps gives the room filled ahead back.
+    base::AwaitFreedHeapRelease();
+    EXPECT_EQ(ResidentIn(filledFrom + base::kHeapFillChunk, filledFrom + base::kHeapFilledAhead),
+              0u);
+  }
+
+  // The main heap grows as above with no scope asking for it, inside the steps (another thread
+  // asks for its own heap meanwhile) and outside them: its thread faults its pages itself and
+  // finds nothing ahead.
+  for (const bool stepping : {true, false}) {
+    SCOPED_TRACE(stepping ? "not asked, inside the steps" : "outside the steps");
+    base::ReleaseFreedHeap();
+    const auto start = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    std::optional<base::TLargeHeapSteps> steps;
+    if (stepping) steps.emplace();
+    std::atomic<bool> done{false};
+    std::thread other([&done] {
+      const base::TFillHeapAhead asked;
+      while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    const TGrowth growth = GrowHeap(start, kLead, kTotal);
+    std::this_thread::sleep_for(kCaughtUp);
+    done = true;
+    other.join();
+    // The huge page the thread last faulted may reach past its front.
+    const std::uintptr_t front =
+        (growth.Front + base::kHeapFillChunk - 1) & ~(base::kHeapFillChunk - 1);
+    EXPECT_EQ(ResidentIn(front, reinterpret_cast<std::uintptr_t>(sbrk(0))), 0u);
+    EXPECT_GE(growth.Faults, unfilledFaults / 2);
+    EXPECT_TRUE(PiecesIntact(growth));
+  }
+}
+
+// A thread other than the main one that asks has the heap of its arena filled ahead: it faults
+// few of the pages it grows into itself. Only a heap writable whole is filled (one made while
+// the steps last); a thread given the heap of one that ended before may grow a page at a time.
+TEST(HeapPolicy, LargeHeapStepsFillTheHeapOfAnAskingThread) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' allocators take no malloc settings";
+#endif
+  if (!FillsOnRequest()) GTEST_SKIP() << "the system faults in no range on request";
+  ASSERT_TRUE(base::KeepFreedHeap());
+  base::AwaitFreedHeapRelease();
+  base::ReleaseFreedHeap();
+  constexpr std::size_t kLead = base::kHeapFillAfter + 2 * base::kHeapFillChunk;
+  // As far as one heap holds: the thread leaves one chunk in three to fault itself.
+  constexpr std::size_t kTotal = kLead + (std::size_t{24} << 20);
+  const std::size_t pageFaultsPerChunk =
+      HugePagesOnAdvice() ? 1 : base::kHeapFillChunk / kPageBytes;
+  constexpr std::uintptr_t kHeapSpan = std::uintptr_t{64} << 20;
+  TGrowth growth;
+  bool writableWhole = false;
+  {
+    const base::TLargeHeapSteps steps;
+    // Threads that hold the heaps of ended ones meanwhile, so that the measured one is given a
+    // heap made now.
+    std::atomic<bool> done{false};
+    std::vector<std::thread> holders;
+    for (int n = 0; n < 24; ++n)
+      holders.emplace_back([&done] {
+        void* volatile held = std::malloc(64);
+        while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::free(held);
+      });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::thread([&] {
+      const base::TFillHeapAhead asked;
+      const std::unique_ptr<char[]> probe(new char[64]);  // where the thread's heap is used up to
+      growth = GrowHeap(reinterpret_cast<std::uintptr_t>(probe.get()), kLead, kTotal);
+      const auto last = reinterpret_cast<std::uintptr_t>(growth.Pieces.back().get());
+      writableWhole =
+          MappingOf(growth.Pieces.back().get()).End >= (last & ~(kHeapSpan - 1)) + kHeapSpan;
+    }).join();
+    done = true;
+    for (auto& holder : holders) holder.join();
+  }
+  if (!writableWhole) GTEST_SKIP() << "the thread was given a heap that grows a page at a time";
+  EXPECT_LT(growth.Faults, (kTotal - kLead) / base::kHeapFillChunk * pageFaultsPerChunk / 2);
+  EXPECT_TRUE(PiecesIntact(growth));
 }
 #endif
