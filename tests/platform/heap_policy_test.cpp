@@ -567,10 +567,12 @@ TEST(HeapPolicy, LargeHeapStepsFillAGrowingHeapAheadOfAThreadThatAsks) {
       }
       EXPECT_TRUE(allZero);
     }
-    // The release that follows the steps gives the room filled ahead back.
+    // The release that follows the steps gives the room filled ahead back. The trimmed heap's
+    // top keeps its header and the pad above what is in use, which may lie in that room: a few
+    // pages, never a chunk filled ahead.
     base::AwaitFreedHeapRelease();
-    EXPECT_EQ(ResidentIn(filledFrom + base::kHeapFillChunk, filledFrom + base::kHeapFilledAhead),
-              0u);
+    EXPECT_LT(ResidentIn(filledFrom + base::kHeapFillChunk, filledFrom + base::kHeapFilledAhead),
+              base::kHeapFillChunk / 2);
   }
 
   // The main heap grows as above with no scope asking for it, inside the steps (another thread
