@@ -1,5 +1,6 @@
 #include "framework/project_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -212,8 +213,16 @@ bool LockContainerFile(const std::string& containerFileName,
   struct stat st {};
   if (::stat(containerFileName.c_str(), &st) != 0) return true;
   // Not a path: the key cannot collide with a canonical path, which begins with '/'.
-  const std::string key = "file " + std::to_string(static_cast<unsigned long long>(st.st_dev)) +
-                          ":" + std::to_string(static_cast<unsigned long long>(st.st_ino));
+  std::string key = "file " + std::to_string(static_cast<unsigned long long>(st.st_dev)) + ":" +
+                    std::to_string(static_cast<unsigned long long>(st.st_ino));
+  // A file deleted or replaced while it is open leaves its number to the next file made, which
+  // the lock still held would refuse: where the system tells when a file was made, that goes
+  // into the key too (it is the same under every name of one file).
+  struct statx made {};
+  if (::statx(AT_FDCWD, containerFileName.c_str(), 0, STATX_INO | STATX_BTIME, &made) == 0 &&
+      (made.stx_mask & STATX_BTIME) != 0 && made.stx_ino == st.st_ino)
+    key += ":" + std::to_string(static_cast<long long>(made.stx_btime.tv_sec)) + "." +
+           std::to_string(made.stx_btime.tv_nsec);
   lock = TakeOpenLock(key, CanonicalPath(containerFileName));
   return lock != nullptr;
 }

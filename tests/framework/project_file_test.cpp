@@ -1,5 +1,6 @@
 #include "framework/project_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -434,6 +435,36 @@ TEST_F(ProjectFileTest, TwoHardLinksToOneContainerAreOneContainer) {
   TORVAProjectFile later(again);
   EXPECT_NO_THROW(later.Open(true)) << "free again once closed";
   later.Close();
+}
+
+// A container deleted while it is open leaves its file's number to the next file made: a
+// container that takes that number is another one and opens.
+TEST_F(ProjectFileTest, AFileTakingTheNumberOfADeletedOpenOneIsAnotherContainer) {
+  const std::string path = MakeContainer();
+  const std::string copy = FBox / "Copy.KVT";
+  fs::copy_file(path, copy);
+  struct stat st {};
+  ASSERT_EQ(::stat(copy.c_str(), &st), 0);
+  TORVAProjectFile first(copy);
+  first.Open(true);
+  fs::remove(copy);
+  // The system hands a freed number out again soon, most often to the next file made.
+  std::string reused;
+  for (int n = 0; n < 64 && reused.empty(); ++n) {
+    const std::string name = FBox / ("Next" + std::to_string(n) + ".KVT");
+    fs::copy_file(path, name);
+    struct stat next {};
+    if (::stat(name.c_str(), &next) == 0 && next.st_ino == st.st_ino) reused = name;
+  }
+  if (reused.empty()) GTEST_SKIP() << "no file made took the deleted one's number";
+  struct statx made {};
+  if (::statx(AT_FDCWD, reused.c_str(), 0, STATX_BTIME, &made) != 0 ||
+      (made.stx_mask & STATX_BTIME) == 0)
+    GTEST_SKIP() << "the file system does not tell when a file was made";
+  TORVAProjectFile second(reused);
+  EXPECT_NO_THROW(second.Open(true));
+  second.Close();
+  first.Close();
 }
 
 // What a killed run leaves (its work folder and record, its marker, the temporaries of a save

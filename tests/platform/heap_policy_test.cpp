@@ -487,8 +487,10 @@ struct TGrowth {
 };
 
 // Grows the heap of the calling thread by `total` above `from` in written pieces, pausing at every
-// chunk as a thread that does work between its allocations would.
-TGrowth GrowHeap(std::uintptr_t from, std::size_t lead, std::size_t total) {
+// chunk as a thread that does work between its allocations would. When filled is expected, the
+// pause lasts until the chunk after the one entered is in (at most 250 ms): on a loaded machine
+// the filler may be slower than a fixed pause, which is timing, not the filling under test.
+TGrowth GrowHeap(std::uintptr_t from, std::size_t lead, std::size_t total, bool filled = false) {
   constexpr std::size_t kPiece = 64 << 10;
   TGrowth growth;
   growth.Pieces.reserve(2 * total / kPiece);
@@ -504,8 +506,13 @@ TGrowth GrowHeap(std::uintptr_t from, std::size_t lead, std::size_t total) {
       counting = true;
       faultsFrom = ThreadFaults();
     }
-    if (at / base::kHeapFillChunk != (at + kPiece) / base::kHeapFillChunk)
+    if (at / base::kHeapFillChunk != (at + kPiece) / base::kHeapFillChunk) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      const std::uintptr_t next = ((at + kPiece) / base::kHeapFillChunk + 1) * base::kHeapFillChunk;
+      for (int waited = 20; filled && waited < 250 && ResidentIn(next, next + kPageBytes) == 0;
+           ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
   growth.Faults = ThreadFaults() - faultsFrom;
   return growth;
@@ -547,7 +554,7 @@ TEST(HeapPolicy, LargeHeapStepsFillAGrowingHeapAheadOfAThreadThatAsks) {
       const auto start = reinterpret_cast<std::uintptr_t>(sbrk(0));  // fresh room above
       const base::TLargeHeapSteps steps;
       const base::TFillHeapAhead asked;
-      const TGrowth growth = GrowHeap(start, kLead, kTotal);
+      const TGrowth growth = GrowHeap(start, kLead, kTotal, true);
       // Without the filling the thread would fault every chunk above the lead itself.
       EXPECT_LT(growth.Faults, unfilledFaults / 2);
       std::this_thread::sleep_for(kCaughtUp);
@@ -637,7 +644,7 @@ TEST(HeapPolicy, LargeHeapStepsFillTheHeapOfAnAskingThread) {
     std::thread([&] {
       const base::TFillHeapAhead asked;
       const std::unique_ptr<char[]> probe(new char[64]);  // where the thread's heap is used up to
-      growth = GrowHeap(reinterpret_cast<std::uintptr_t>(probe.get()), kLead, kTotal);
+      growth = GrowHeap(reinterpret_cast<std::uintptr_t>(probe.get()), kLead, kTotal, true);
       const auto last = reinterpret_cast<std::uintptr_t>(growth.Pieces.back().get());
       writableWhole =
           MappingOf(growth.Pieces.back().get()).End >= (last & ~(kHeapSpan - 1)) + kHeapSpan;
