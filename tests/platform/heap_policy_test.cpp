@@ -484,6 +484,8 @@ struct TGrowth {
   std::vector<std::unique_ptr<char[]>> Pieces;
   std::uintptr_t Front = 0;  // the end of the highest piece
   std::size_t Faults = 0;    // the thread's faults while the heap grew past `from` + `lead`
+  std::size_t Chunks = 0;    // chunks entered past `from` + `lead`
+  std::size_t FoundIn = 0;   // of those, the ones in memory before the thread wrote to them
 };
 
 // Grows the heap of the calling thread by `total` above `from` in written pieces, pausing at every
@@ -512,6 +514,10 @@ TGrowth GrowHeap(std::uintptr_t from, std::size_t lead, std::size_t total, bool 
       for (int waited = 20; filled && waited < 250 && ResidentIn(next, next + kPageBytes) == 0;
            ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (counting && next < from + total) {
+        ++growth.Chunks;
+        if (ResidentIn(next, next + kPageBytes) != 0) ++growth.FoundIn;
+      }
     }
   }
   growth.Faults = ThreadFaults() - faultsFrom;
@@ -541,7 +547,7 @@ TEST(HeapPolicy, LargeHeapStepsFillAGrowingHeapAheadOfAThreadThatAsks) {
   base::AwaitFreedHeapRelease();
   base::ReleaseFreedHeap();
   constexpr std::size_t kLead = base::kHeapFillAfter + 2 * base::kHeapFillChunk;
-  constexpr std::size_t kTotal = kLead + (std::size_t{16} << 20);
+  constexpr std::size_t kTotal = kLead + (std::size_t{32} << 20);
   constexpr auto kCaughtUp = std::chrono::milliseconds(50);
   const std::size_t pageFaultsPerChunk =
       HugePagesOnAdvice() ? 1 : base::kHeapFillChunk / kPageBytes;
@@ -555,8 +561,11 @@ TEST(HeapPolicy, LargeHeapStepsFillAGrowingHeapAheadOfAThreadThatAsks) {
       const base::TLargeHeapSteps steps;
       const base::TFillHeapAhead asked;
       const TGrowth growth = GrowHeap(start, kLead, kTotal, true);
-      // Without the filling the thread would fault every chunk above the lead itself.
-      EXPECT_LT(growth.Faults, unfilledFaults / 2);
+      // Without the filling the thread would find no chunk above the lead in memory; with it,
+      // two in three (the third it faults itself, which tells the filler how far it got). How
+      // many faults that saves depends on the huge pages a loaded machine has to give.
+      EXPECT_GE(growth.FoundIn, growth.Chunks / 3);
+      EXPECT_GT(growth.Chunks, 8u);
       std::this_thread::sleep_for(kCaughtUp);
       filledFrom = (growth.Front + base::kHeapFillChunk - 1) & ~(base::kHeapFillChunk - 1);
       const auto heapEnd = reinterpret_cast<std::uintptr_t>(sbrk(0));
@@ -623,8 +632,6 @@ TEST(HeapPolicy, LargeHeapStepsFillTheHeapOfAnAskingThread) {
   constexpr std::size_t kLead = base::kHeapFillAfter + 2 * base::kHeapFillChunk;
   // As far as one heap holds: the thread leaves one chunk in three to fault itself.
   constexpr std::size_t kTotal = kLead + (std::size_t{24} << 20);
-  const std::size_t pageFaultsPerChunk =
-      HugePagesOnAdvice() ? 1 : base::kHeapFillChunk / kPageBytes;
   constexpr std::uintptr_t kHeapSpan = std::uintptr_t{64} << 20;
   TGrowth growth;
   bool writableWhole = false;
@@ -653,7 +660,8 @@ TEST(HeapPolicy, LargeHeapStepsFillTheHeapOfAnAskingThread) {
     for (auto& holder : holders) holder.join();
   }
   if (!writableWhole) GTEST_SKIP() << "the thread was given a heap that grows a page at a time";
-  EXPECT_LT(growth.Faults, (kTotal - kLead) / base::kHeapFillChunk * pageFaultsPerChunk / 2);
+  EXPECT_GE(growth.FoundIn, growth.Chunks / 3);
+  EXPECT_GT(growth.Chunks, 4u);
   EXPECT_TRUE(PiecesIntact(growth));
 }
 #endif
