@@ -71,10 +71,19 @@ TFreedBeside::~TFreedBeside() {
   }
 }
 
-TTasksAhead::TTasksAhead(std::size_t count, std::function<void(std::size_t)> work) {
+namespace {
+
+// The helpers beside the calling thread for count tasks on at most threadCount threads.
+std::size_t HelpersFor(std::size_t count, int threadCount) {
   const auto threads =
-      std::min<std::size_t>(static_cast<std::size_t>(std::max(1, RunThreadCount())), count);
-  FBatch = std::make_unique<base::TTaskBatch>(count, threads > 1 ? threads - 1 : 0,
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(1, threadCount)), count);
+  return threads > 1 ? threads - 1 : 0;
+}
+
+}  // namespace
+
+TTasksAhead::TTasksAhead(std::size_t count, std::function<void(std::size_t)> work) {
+  FBatch = std::make_unique<base::TTaskBatch>(count, HelpersFor(count, RunThreadCount()),
                                               [work = std::move(work)](std::size_t i) {
                                                 base::ReserveThreadHeap();
                                                 work(i);
@@ -92,15 +101,14 @@ void ForEachTask(std::size_t count, const std::function<void(std::size_t)>& work
 }
 
 void ForEachTask(std::size_t count, int threadCount, const std::function<void(std::size_t)>& work) {
-  const auto threads =
-      std::min<std::size_t>(static_cast<std::size_t>(std::max(1, threadCount)), count);
-  if (threads <= 1) {
+  const std::size_t helpers = HelpersFor(count, threadCount);
+  if (helpers == 0) {
     for (std::size_t i = 0; i < count; ++i) work(i);
     return;
   }
   // Tasks may each build hundreds of megabytes; the heap grows ahead in large steps instead
   // of a page per system call (a no-op while its free top is large enough).
-  base::RunTasks(count, threads - 1, [&](std::size_t i) {
+  base::RunTasks(count, helpers, [&](std::size_t i) {
     base::ReserveThreadHeap();
     work(i);
   });
