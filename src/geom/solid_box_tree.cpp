@@ -288,7 +288,8 @@ void THVNBoxTree3d::InsertLeaf(int leaf) {
   int parent = Allocate();
   FNodes[parent].Parent = oldParent;
   FNodes[parent].Box = FNodes[sibling].Box.Union(leafBox);
-  FNodes[parent].Height = FNodes[sibling].Height + 1;
+  // What goes in may be a subtree (waiting entries linked as one): the taller child counts.
+  FNodes[parent].Height = std::max(FNodes[sibling].Height, FNodes[leaf].Height) + 1;
   FNodes[parent].Child1 = sibling;
   FNodes[parent].Child2 = leaf;
   FNodes[sibling].Parent = parent;
@@ -453,7 +454,15 @@ void THVNBoxTree3d::LinkWaiting() const {
     self.Rebalance();
     return;
   }
-  for (int leaf : FWaiting) self.InsertLeaf(leaf);
+  if (FWaiting.size() == 1) {
+    self.InsertLeaf(FWaiting.front());
+  } else {
+    // Built into a subtree of their own by median splits and linked as one: a walk down the
+    // tree for each of them costs several times as much. The subtree's box may be wider
+    // than a leaf's, which costs queries a little; their answers never depend on the shape.
+    std::vector<int> leaves(FWaiting.begin(), FWaiting.end());
+    self.InsertLeaf(self.Build(leaves, 0, leaves.size()));
+  }
   self.FWaiting.clear();
 }
 

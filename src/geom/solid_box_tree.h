@@ -67,9 +67,9 @@ class THVNBoxTree3d {
   // Many entries to come (a model's elements loading): room is made for `expected` more, and
   // until EndBulkAdd an added entry waits, unlinked, until a query, a removal, Rebalance or
   // Height needs the tree's shape. Then the waiting entries are linked: rebuilt with the rest
-  // by median splits when they are at least as many as the linked ones (so that inserting
-  // them one by one would cost more), else inserted one by one. Answers are the same as
-  // without it. While a bulk add is open a query may change the tree: one thread only.
+  // by median splits when they are at least as many as the linked ones, else built into a
+  // subtree of their own and inserted as one. Answers are the same as without it. While a bulk add
+  // is open a query may change the tree: one thread only.
   void BeginBulkAdd(std::size_t expected);
   // Links whatever waits; adds are linked at once again.
   void EndBulkAdd();
@@ -99,6 +99,7 @@ class THVNBoxTree3d {
   void NoteFirstLeaf(TPayload payload);
   int Allocate();
   void Free(int node);
+  // Inserts a leaf, or the root of a subtree built apart, where it grows the surface least.
   void InsertLeaf(int leaf);
   void RemoveLeaf(int leaf);
   int Balance(int a);
