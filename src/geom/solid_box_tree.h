@@ -104,7 +104,14 @@ class THVNBoxTree3d {
   void RemoveLeaf(int leaf);
   int Balance(int a);
   void FixUpwards(int node);
+  // Builds the leaves [lo, hi) into a subtree by median splits; answers its root.
   int Build(std::vector<int>& leaves, std::size_t lo, std::size_t hi);
+  struct TBuildItem {
+    double Centre[3];  // per axis the box's min plus max, the order of a split
+    THVNPoint3d Mid;   // its centre (the origin for an empty box), which picks the axis
+    int Leaf;
+  };
+  int BuildItems(std::vector<TBuildItem>& items, std::size_t lo, std::size_t hi);
   void Detach(int leaf);
   // Links the entries a bulk add left waiting (see BeginBulkAdd); const for the queries,
   // which a bulk add confines to one thread.
