@@ -288,7 +288,8 @@ void THVNBoxTree3d::InsertLeaf(int leaf) {
   int parent = Allocate();
   FNodes[parent].Parent = oldParent;
   FNodes[parent].Box = FNodes[sibling].Box.Union(leafBox);
-  FNodes[parent].Height = FNodes[sibling].Height + 1;
+  // What goes in may be a subtree (waiting entries linked as one): the taller child counts.
+  FNodes[parent].Height = std::max(FNodes[sibling].Height, FNodes[leaf].Height) + 1;
   FNodes[parent].Child1 = sibling;
   FNodes[parent].Child2 = leaf;
   FNodes[sibling].Parent = parent;
@@ -391,20 +392,34 @@ int THVNBoxTree3d::Balance(int iA) {
 }
 
 int THVNBoxTree3d::Build(std::vector<int>& leaves, std::size_t lo, std::size_t hi) {
-  if (hi - lo == 1) return leaves[lo];
-  HVNBox3d centres;
+  // Each leaf's centre is worked out once, not at every level it is split at, and the splits
+  // sort the small items instead of reaching into the nodes: the same tree, several times
+  // faster to make.
+  std::vector<TBuildItem> items;
+  items.reserve(hi - lo);
   for (std::size_t i = lo; i < hi; ++i) {
     const HVNBox3d& b = FNodes[leaves[i]].Box;
-    centres.Add(b.IsEmpty() ? THVNPoint3d{} : b.Center());
+    items.push_back({{Centre(b, 0), Centre(b, 1), Centre(b, 2)},
+                     b.IsEmpty() ? THVNPoint3d{} : b.Center(),
+                     leaves[i]});
   }
+  const int root = BuildItems(items, 0, items.size());
+  for (std::size_t i = lo; i < hi; ++i) leaves[i] = items[i - lo].Leaf;
+  return root;
+}
+
+int THVNBoxTree3d::BuildItems(std::vector<TBuildItem>& items, std::size_t lo, std::size_t hi) {
+  if (hi - lo == 1) return items[lo].Leaf;
+  HVNBox3d centres;
+  for (std::size_t i = lo; i < hi; ++i) centres.Add(items[i].Mid);
   double dx = centres.MaxX - centres.MinX, dy = centres.MaxY - centres.MinY,
          dz = centres.MaxZ - centres.MinZ;
   int axis = dx >= dy && dx >= dz ? 0 : dy >= dz ? 1 : 2;
   std::size_t mid = lo + (hi - lo) / 2;
   std::nth_element(
-      leaves.begin() + lo, leaves.begin() + mid, leaves.begin() + hi,
-      [&](int a, int b) { return Centre(FNodes[a].Box, axis) < Centre(FNodes[b].Box, axis); });
-  int c1 = Build(leaves, lo, mid), c2 = Build(leaves, mid, hi);
+      items.begin() + lo, items.begin() + mid, items.begin() + hi,
+      [axis](const TBuildItem& a, const TBuildItem& b) { return a.Centre[axis] < b.Centre[axis]; });
+  int c1 = BuildItems(items, lo, mid), c2 = BuildItems(items, mid, hi);
   int n = Allocate();
   FNodes[n].Child1 = c1;
   FNodes[n].Child2 = c2;
@@ -453,7 +468,15 @@ void THVNBoxTree3d::LinkWaiting() const {
     self.Rebalance();
     return;
   }
-  for (int leaf : FWaiting) self.InsertLeaf(leaf);
+  if (FWaiting.size() == 1) {
+    self.InsertLeaf(FWaiting.front());
+  } else {
+    // Built into a subtree of their own by median splits and linked as one: a walk down the
+    // tree for each of them costs several times as much. The subtree's box may be wider
+    // than a leaf's, which costs queries a little; their answers never depend on the shape.
+    std::vector<int> leaves(FWaiting.begin(), FWaiting.end());
+    self.InsertLeaf(self.Build(leaves, 0, leaves.size()));
+  }
   self.FWaiting.clear();
 }
 

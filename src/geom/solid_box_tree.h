@@ -67,9 +67,9 @@ class THVNBoxTree3d {
   // Many entries to come (a model's elements loading): room is made for `expected` more, and
   // until EndBulkAdd an added entry waits, unlinked, until a query, a removal, Rebalance or
   // Height needs the tree's shape. Then the waiting entries are linked: rebuilt with the rest
-  // by median splits when they are at least as many as the linked ones (so that inserting
-  // them one by one would cost more), else inserted one by one. Answers are the same as
-  // without it. While a bulk add is open a query may change the tree: one thread only.
+  // by median splits when they are at least as many as the linked ones, else built into a
+  // subtree of their own and inserted as one. Answers are the same as without it. While a bulk add
+  // is open a query may change the tree: one thread only.
   void BeginBulkAdd(std::size_t expected);
   // Links whatever waits; adds are linked at once again.
   void EndBulkAdd();
@@ -99,11 +99,19 @@ class THVNBoxTree3d {
   void NoteFirstLeaf(TPayload payload);
   int Allocate();
   void Free(int node);
+  // Inserts a leaf, or the root of a subtree built apart, where it grows the surface least.
   void InsertLeaf(int leaf);
   void RemoveLeaf(int leaf);
   int Balance(int a);
   void FixUpwards(int node);
+  // Builds the leaves [lo, hi) into a subtree by median splits; answers its root.
   int Build(std::vector<int>& leaves, std::size_t lo, std::size_t hi);
+  struct TBuildItem {
+    double Centre[3];  // per axis the box's min plus max, the order of a split
+    THVNPoint3d Mid;   // its centre (the origin for an empty box), which picks the axis
+    int Leaf;
+  };
+  int BuildItems(std::vector<TBuildItem>& items, std::size_t lo, std::size_t hi);
   void Detach(int leaf);
   // Links the entries a bulk add left waiting (see BeginBulkAdd); const for the queries,
   // which a bulk add confines to one thread.

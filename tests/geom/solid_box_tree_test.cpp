@@ -122,11 +122,17 @@ TEST(SolidBoxTree, BulkAddLinksWaitingEntriesWhenAsked) {
   // The first query builds the whole tree balanced, not as a row of insertions would.
   EXPECT_EQ(tree.GetIntersectantData({95, 0, 0, 105, 1, 1}), (std::vector<TPayload>{9, 10}));
   EXPECT_LE(tree.Height(), 13);
-  // A few more wait and go in one by one at the next query; a removal finds them linked.
+  // A few more wait and go in together at the next query; a removal finds them linked.
   for (int i = 4096; i < 4100; ++i) tree.Add({i * 10.0, 0, 0, i * 10.0 + 9, 1, 1}, i);
   EXPECT_EQ(tree.Remove(4098), 1);
   EXPECT_EQ(tree.GetIntersectantData({40955, 0, 0, 40995, 1, 1}),
             (std::vector<TPayload>{4095, 4096, 4097, 4099}));
+  // Many more, fewer than the linked ones, go in as a subtree of their own: found, and the
+  // tree stays shallow.
+  for (int i = 5000; i < 6000; ++i) tree.Add({i * 10.0, 5, 0, i * 10.0 + 9, 6, 1}, i);
+  EXPECT_EQ(tree.GetIntersectantData({49995, 0, 0, 50005, 6, 1}), (std::vector<TPayload>{5000}));
+  EXPECT_EQ(tree.GetIntersectantData({59995, 0, 0, 60005, 6, 1}), (std::vector<TPayload>{5999}));
+  EXPECT_LE(tree.Height(), 16);
   tree.EndBulkAdd();
   tree.Add({0, 0, 0, 1, 1, 1}, 9000);
   EXPECT_EQ(tree.GetIntersectantData({0, 0, 0, 1, 1, 1}), (std::vector<TPayload>{0, 9000}));

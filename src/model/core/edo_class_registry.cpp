@@ -1,5 +1,8 @@
 #include "model/core/edo_class_registry.h"
 
+#include <array>
+#include <atomic>
+#include <cstdint>
 #include <shared_mutex>
 
 #include "base/hash.h"
@@ -22,6 +25,8 @@ namespace {
 
 struct TRegistry {
   std::shared_mutex Lock;
+  // Changed with the classes, under the lock: a thread's kept answers hold while it stays.
+  std::atomic<std::uint64_t> Generation{1};
   base::TIntKeyHash<std::unique_ptr<TMXTEDOClass>> Classes{257};
   base::TIntKeyHash<std::unique_ptr<TMXTEDOClass>> ParamClasses{16};
 };
@@ -43,12 +48,14 @@ const TMXTEDOClass* Register(base::TIntKeyHash<std::unique_ptr<TMXTEDOClass>>& c
 const TMXTEDOClass* RegisterEDOClass(TMXTEDOClass edoClass, int typeID) {
   auto& r = Registry();
   std::unique_lock lock(r.Lock);
+  r.Generation.fetch_add(1, std::memory_order_release);
   return Register(r.Classes, std::move(edoClass), typeID);
 }
 
 const TMXTEDOClass* RegisterParamEDOClass(TMXTEDOClass edoClass, int typeID) {
   auto& r = Registry();
   std::unique_lock lock(r.Lock);
+  r.Generation.fetch_add(1, std::memory_order_release);
   return Register(r.ParamClasses, std::move(edoClass), typeID);
 }
 
@@ -56,6 +63,7 @@ std::unique_ptr<TMXTEDOClass> ExchangeEDOClass(int typeID,
                                                std::unique_ptr<TMXTEDOClass> edoClass) {
   auto& r = Registry();
   std::unique_lock lock(r.Lock);
+  r.Generation.fetch_add(1, std::memory_order_release);
   std::unique_ptr<TMXTEDOClass> previous;
   if (auto* node = r.Classes.FindNode(typeID)) previous = std::move(node->Value);
   r.Classes.Remove(typeID);
@@ -65,9 +73,23 @@ std::unique_ptr<TMXTEDOClass> ExchangeEDOClass(int typeID,
 
 const TMXTEDOClass* EDOClassOfType(int typeID) {
   auto& r = Registry();
+  // Every element's class is looked up as it loads, on both sides' threads at once: a thread
+  // keeps the classes it found while the registry stays as it was, instead of taking the
+  // shared lock (whose counter both threads wrote) each time.
+  struct TFound {
+    std::uint64_t Generation = 0;
+    const TMXTEDOClass* Class = nullptr;
+  };
+  constexpr int kKept = 256;
+  thread_local std::array<TFound, kKept> found{};
+  const bool keep = typeID >= 0 && typeID < kKept;
+  if (keep && found[typeID].Generation == r.Generation.load(std::memory_order_acquire))
+    return found[typeID].Class;
   std::shared_lock lock(r.Lock);
   auto* node = r.Classes.FindNode(typeID);
-  return node ? node->Value.get() : nullptr;
+  const TMXTEDOClass* result = node ? node->Value.get() : nullptr;
+  if (keep) found[typeID] = {r.Generation.load(std::memory_order_relaxed), result};
+  return result;
 }
 
 const TMXTEDOClass* GetEDOClass(const zeb::IZEBRecord& elementRow) {

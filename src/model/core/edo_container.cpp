@@ -550,7 +550,7 @@ void TMXTEDOContainer::LoadEDO(const std::string& fileName) {
   // Building and refreshing the elements asks for complex elements' unions again and again: on
   // this thread they are merged once for the load.
   const TMXTOutlineMemo::TScope outlines;
-  // Building and refreshing write no row of the elevation dictionary.
+  // Building and refreshing write no row of the elevation dictionary and no floor row.
   struct TRowsKept {
     TMXTEDOElevService& Service;
     explicit TRowsKept(TMXTEDOElevService& service) : Service(service) {

@@ -571,6 +571,12 @@ std::string TMXTZEBEDOPropValues::GetStoredString(std::string_view name) const {
   return owner.Record().GetAsString(owner.Field);
 }
 
+std::optional<std::string> TMXTZEBEDOPropValues::FindStoredString(std::string_view name) const {
+  const TOwner owner = Locate(name);
+  if (!owner.Row) return std::nullopt;
+  return owner.Record().GetAsString(owner.Field);
+}
+
 bool TMXTZEBEDOPropValues::GetStoredBoolean(std::string_view name) const {
   const TOwner owner = OwnerOf(name);
   return owner.Record().GetAsBoolean(owner.Field);

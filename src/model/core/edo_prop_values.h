@@ -124,6 +124,7 @@ class TMXTZEBEDOPropValues : public TMXTUpdateAbleObject, public IPropValues {
   double GetStoredFloat(std::string_view name) const override;
   std::int32_t GetStoredInteger(std::string_view name) const override;
   std::string GetStoredString(std::string_view name) const override;
+  std::optional<std::string> FindStoredString(std::string_view name) const override;
   bool GetStoredBoolean(std::string_view name) const override;
   base::Variant GetStoredValue(std::string_view name) const override;
   void SetFloat(std::string_view name, double value) override;

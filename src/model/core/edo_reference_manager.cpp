@@ -1,5 +1,7 @@
 #include "model/core/edo_reference_manager.h"
 
+#include <atomic>
+
 #include "base/format.h"
 #include "base/str_utils.h"
 #include "base/variant.h"
@@ -259,6 +261,9 @@ TManagers& Managers() {
   return managers;
 }
 
+// Changed whenever the reference manager is set or freed, under the managers' lock.
+std::atomic<std::uint64_t> gReferenceGeneration{1};
+
 }  // namespace
 
 void InitReferenceManager(std::shared_ptr<zeb::IZEBTable> elementReferenceDict) {
@@ -269,12 +274,30 @@ void InitReferenceManager(std::shared_ptr<zeb::IZEBTable> elementReferenceDict) 
   } else {
     m.Reference = std::make_shared<TMXTEDOReferenceManager>(std::move(elementReferenceDict));
   }
+  gReferenceGeneration.fetch_add(1, std::memory_order_release);
 }
 
 std::shared_ptr<TMXTEDOReferenceManager> GetReferenceManager() {
   auto& m = Managers();
   std::lock_guard lock(m.Lock);
   return m.Reference;
+}
+
+std::uint8_t RefKindOfType(int type) {
+  // Asked for every element made, on both sides' threads at once while they load: a thread
+  // keeps the manager while it is the one set, instead of taking the lock and a reference
+  // (counters both threads wrote) each time.
+  struct TKept {
+    std::uint64_t Generation = 0;
+    std::shared_ptr<TMXTEDOReferenceManager> Manager;
+  };
+  thread_local TKept kept;
+  if (kept.Generation != gReferenceGeneration.load(std::memory_order_acquire)) {
+    auto& m = Managers();
+    std::lock_guard lock(m.Lock);
+    kept = {gReferenceGeneration.load(std::memory_order_relaxed), m.Reference};
+  }
+  return kept.Manager ? kept.Manager->GetRefKind(type) : 0;
 }
 
 void InitAttachedEDOManager(std::shared_ptr<zeb::IZEBTable> attachedElementTypeDict) {
@@ -314,6 +337,7 @@ void FreeReferenceManagers() {
   auto& m = Managers();
   std::lock_guard lock(m.Lock);
   m.Reference.reset();
+  gReferenceGeneration.fetch_add(1, std::memory_order_release);
   m.Attached.reset();
   m.PostCastStrip.reset();
 }

@@ -134,6 +134,8 @@ namespace MXTElementDrawObj {
 void InitReferenceManager(std::shared_ptr<zeb::IZEBTable> elementReferenceDict);
 // nil before the first InitReferenceManager.
 std::shared_ptr<TMXTEDOReferenceManager> GetReferenceManager();
+// The reference manager's kind of an element type; 0 while none is set.
+std::uint8_t RefKindOfType(int type);
 void InitAttachedEDOManager(std::shared_ptr<zeb::IZEBTable> attachedElementTypeDict);
 std::shared_ptr<TMXTAttachedEDOManager> GetAttachedEDOManager();
 void InitPostCastStripHelper(std::shared_ptr<zeb::IZEBTable> postCastStripSubtractMaterialDict);

@@ -144,8 +144,7 @@ void TMXTElementDrawObj::Create(TMXTElementDrawObj* parent, std::unique_ptr<TMXT
   }
 
   SetElementTypeID(ReadElementTypeID());
-  auto references = MXTElementDrawObj::GetReferenceManager();
-  FRefKind = references ? references->GetRefKind(GetElementTypeID()) : 0;
+  FRefKind = MXTElementDrawObj::RefKindOfType(GetElementTypeID());
 
   RegisterCalcPropsShared();
   SetShape(std::move(shape));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "base/str_utils.h"
 #include "engine/engine.h"
@@ -11,6 +12,7 @@
 #include "engine/table.h"
 #include "geom/intersect.h"
 #include "geom/position.h"
+#include "geom/region_positions.h"
 #include "model/core/box_tree_service.h"
 #include "model/core/common_utils.h"
 #include "model/core/element_draw_obj.h"
@@ -172,6 +174,8 @@ struct TMXTEDOElevCalculator::TSearch {
   TMXTRefElevRule Rule;
   TMXTElementTypeSet Types;
   std::unique_ptr<geom::THVNMultiPolygon2d> Outline;
+  // The outline taken apart once: every candidate on every floor is placed against it.
+  std::optional<geom::THVNRegionPositions2d> OutlinePositions;
   std::shared_ptr<IMXTList> Candidates;
   geom::THVNVector2d Point;
   const IMXTLineShape* Line = nullptr;           // the evaluated element's, when it has one
@@ -209,7 +213,10 @@ double TMXTEDOElevCalculator::GetValue(TMXTElementDrawObj* edo, const std::strin
 
 void TMXTEDOElevCalculator::KeepRowsFound(bool keep) {
   FKeepRowsFound = keep;
-  if (!keep) FRowsFound.clear();
+  if (!keep) {
+    FRowsFound.clear();
+    FFloorsFound.clear();
+  }
 }
 
 double TMXTEDOElevCalculator::SectionHeight() const {
@@ -217,12 +224,27 @@ double TMXTEDOElevCalculator::SectionHeight() const {
   return values ? values->GetFloat("SectionHeight") : 0;
 }
 
-double TMXTEDOElevCalculator::FloorDefault(int id) const {
-  auto floor = FFloorTable ? FFloorTable->ByID(FCurrentEDO->GetFloorID()) : nullptr;
-  if (!floor) return 0;
-  const double bottom = FloatOf(*floor, kStructuralElevation);
+double TMXTEDOElevCalculator::FloorDefault(int id) {
+  if (!FFloorTable) return 0;
+  // Nearly every element's elevations fall back on its floor: while rows are kept, the
+  // floor's levels are read once a floor, not for each evaluation. Otherwise the row and its
+  // fields are read anew, an edited floor seen at once.
+  TFloorLevels asked;
+  TFloorLevels* floor = &asked;
+  const std::int32_t floorID = FCurrentEDO->GetFloorID();
+  if (FKeepRowsFound) {
+    auto [it, added] = FFloorsFound.try_emplace(floorID);
+    floor = &it->second;
+    if (added) floor->Row = FFloorTable->ByID(floorID);
+  } else {
+    asked.Row = FFloorTable->ByID(floorID);
+  }
+  if (!floor->Row) return 0;
+  if (!floor->Bottom) floor->Bottom = FloatOf(*floor->Row, kStructuralElevation);
+  const double bottom = *floor->Bottom;
   if (In(id, {1, 3, 5, 10, 11, 12, 13, 15, 18, 25, 27})) {
-    const double top = bottom + FloatOf(*floor, kHeight);
+    if (!floor->Height) floor->Height = FloatOf(*floor->Row, kHeight);
+    const double top = bottom + *floor->Height;
     return id == 15 ? top - SectionHeight() * 0.001 : top;
   }
   if (id == 17) return 0;
@@ -329,6 +351,7 @@ TMXTElementDrawObj* TMXTEDOElevCalculator::Search(int id, const zeb::IZEBRecord&
       search.Outline = outline->Clone();
   }
   if (!search.Outline || !HasVertex(*search.Outline)) return nullptr;
+  search.OutlinePositions.emplace(*search.Outline);
   search.Line = MXTShapeKinds::AsLineShape(FCurrentEDO->GetShape());
   search.Axis = search.Line ? search.Line->GetLine() : nullptr;
   search.PointShape = MXTShapeKinds::AsPointShape(FCurrentEDO->GetShape()) != nullptr;
@@ -415,7 +438,7 @@ TMXTElementDrawObj* TMXTEDOElevCalculator::FindBestOnFloor(const TSearch& search
     }
 
     using geom::TPolyPosition;
-    switch (THVNPositionFunc2d::MultiPolyMultiPolyPosition(*eOutline, *search.Outline)) {
+    switch (search.OutlinePositions->PositionOf(*eOutline)) {
       case TPolyPosition::Apart:
         break;
       case TPolyPosition::Crossing:

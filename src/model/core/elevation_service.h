@@ -91,13 +91,19 @@ class TMXTEDOElevCalculator {
                   const geom::THVNVector2d& point);
   // The value of the reference row in metres for the current element.
   double Evaluate(const geom::THVNVector2d& point, const zeb::IZEBRecord& row);
-  // While kept, the row found for a name is found once: a load evaluates the same few names
-  // for every element and writes no dictionary row. Ending drops the rows kept.
+  // While kept, the row found for a name is found once, and so are a floor's elevation and
+  // height: a load evaluates the same few names for every element and writes no dictionary or
+  // floor row. Ending drops what was kept.
   void KeepRowsFound(bool keep);
 
  private:
   struct TSearch;
-  double FloorDefault(int id) const;
+  double FloorDefault(int id);
+  // A floor row's levels, each read when first asked for.
+  struct TFloorLevels {
+    std::shared_ptr<zeb::IZEBRecord> Row;  // nil: no floor of the id
+    std::optional<double> Bottom, Height;
+  };
   TMXTElementDrawObj* FindHost() const;
   // In millimetres.
   double ElevOf(TMXTElementDrawObj& e, int id, const geom::THVNVector2d& point);
@@ -114,6 +120,7 @@ class TMXTEDOElevCalculator {
   std::shared_ptr<IMXTEDOBoxTreeService> FBoxTree;
   bool FKeepRowsFound = false;
   std::unordered_map<std::string, std::shared_ptr<zeb::IZEBRecord>> FRowsFound;  // nil: none
+  std::unordered_map<std::int32_t, TFloorLevels> FFloorsFound;
 };
 
 class TMXTEDOElevService : public IMXTEDOElevService, public IMXTEDOContainerObserver {

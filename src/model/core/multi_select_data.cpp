@@ -1,5 +1,7 @@
 #include "model/core/multi_select_data.h"
 
+#include <array>
+#include <cstdint>
 #include <mutex>
 #include <unordered_set>
 #include <utility>
@@ -36,9 +38,21 @@ namespace mxt {
 
 namespace {
 
+// Every live section object, in shards by its address: both sides of a comparison build and
+// read their sections at once, and one lock for all of them made each wait on the other at
+// every section.
 struct TSectionObjects {
-  std::mutex Lock;
-  std::unordered_set<const void*> Live;
+  struct alignas(64) TShard {  // a cache line or more each: no shard slows its neighbours
+    std::mutex Lock;
+    std::unordered_set<const void*> Live;
+  };
+  static constexpr int kShardBits = 4;
+  std::array<TShard, 1u << kShardBits> Shards;
+
+  TShard& Of(const void* object) {
+    const auto at = reinterpret_cast<std::uintptr_t>(object) * 0x9E3779B97F4A7C15ull;
+    return Shards[at >> (64 - kShardBits)];
+  }
 };
 
 TSectionObjects& SectionObjects() {
@@ -51,22 +65,22 @@ TSectionObjects& SectionObjects() {
 TMXTMultiPolygon2dEx::TMXTMultiPolygon2dEx(std::unique_ptr<geom::THVNMultiPolygon2d> polygon,
                                            const geom::THVNVector2d& point)
     : FPolygon(std::move(polygon)), FPoint(point) {
-  auto& objects = SectionObjects();
-  std::lock_guard lock(objects.Lock);
-  objects.Live.insert(this);
+  auto& shard = SectionObjects().Of(this);
+  std::lock_guard lock(shard.Lock);
+  shard.Live.insert(this);
 }
 
 TMXTMultiPolygon2dEx::~TMXTMultiPolygon2dEx() {
-  auto& objects = SectionObjects();
-  std::lock_guard lock(objects.Lock);
-  objects.Live.erase(this);
+  auto& shard = SectionObjects().Of(this);
+  std::lock_guard lock(shard.Lock);
+  shard.Live.erase(this);
 }
 
 const TMXTMultiPolygon2dEx* TMXTMultiPolygon2dEx::IsSectionObject(const void* object) {
   if (!object) return nullptr;
-  auto& objects = SectionObjects();
-  std::lock_guard lock(objects.Lock);
-  return objects.Live.count(object) ? static_cast<const TMXTMultiPolygon2dEx*>(object) : nullptr;
+  auto& shard = SectionObjects().Of(object);
+  std::lock_guard lock(shard.Lock);
+  return shard.Live.count(object) ? static_cast<const TMXTMultiPolygon2dEx*>(object) : nullptr;
 }
 
 }  // namespace mxt

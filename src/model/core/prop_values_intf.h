@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -134,6 +135,12 @@ class IPropValues {
   virtual double GetStoredFloat(std::string_view name) const = 0;
   virtual std::int32_t GetStoredInteger(std::string_view name) const = 0;
   virtual std::string GetStoredString(std::string_view name) const = 0;
+  // The stored text of a field the values have, nothing for a name they lack: one look-up
+  // where HasField and GetStoredString would make two.
+  virtual std::optional<std::string> FindStoredString(std::string_view name) const {
+    if (!HasField(name)) return std::nullopt;
+    return GetStoredString(name);
+  }
   virtual bool GetStoredBoolean(std::string_view name) const = 0;
   virtual base::Variant GetStoredValue(std::string_view name) const = 0;
   // Plain record writes: no notification; a write to the private record stays in memory

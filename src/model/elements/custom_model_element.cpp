@@ -194,8 +194,10 @@ IPropExprParserManager& TMXTCustomModelEdo::GetElevCalculator() {
 
 bool TMXTCustomModelEdo::EvaluateElevProp(IPropValues* propValues, std::string_view name,
                                           double& value) {
-  if (!propValues || !propValues->HasField(name)) return true;
-  const std::string text = propValues->GetStoredString(name);
+  if (!propValues) return true;
+  const std::optional<std::string> stored = propValues->FindStoredString(name);
+  if (!stored) return true;
+  const std::string& text = *stored;
   try {
     GetElevCalculator().Evaluate(text, value);
     return true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <shared_mutex>
 #include <vector>
@@ -28,6 +29,18 @@ std::vector<TMXTModelWiring*>& Bound() {
   static std::vector<TMXTModelWiring*> bound;
   return bound;
 }
+
+// Every evaluated elevation asks for its model's wiring, on both sides' threads at once while
+// they load: a thread keeps its last answer while the bound wirings stay as they were,
+// instead of taking the shared lock each time (its counter, written by both threads, went back
+// and forth between their cores). Changed with the list, under its lock.
+std::atomic<std::uint64_t> gBoundGeneration{1};
+struct TFoundWiring {
+  std::uint64_t Generation = 0;
+  const zeb::IZEBModel* Model = nullptr;
+  TMXTModelWiring* Wiring = nullptr;  // nil: the model has none
+};
+thread_local TFoundWiring tFoundWiring;
 
 // Wirings are made and dropped on the threads that open models, and looked up from every
 // thread that works with elements.
@@ -78,6 +91,7 @@ TMXTModelWiring::TMXTModelWiring(std::shared_ptr<zeb::IZEBModel> model,
     for (TMXTModelWiring* wiring : Bound())
       if (wiring->FModel == FModel) throw base::Exception("模型已连接");
     Bound().push_back(this);
+    gBoundGeneration.fetch_add(1, std::memory_order_release);
   }
   if (Pins().load() == 0) InstallHooks();
 }
@@ -113,14 +127,23 @@ TMXTModelWiring::~TMXTModelWiring() {
   std::unique_lock lock(BoundLock());
   auto& bound = Bound();
   bound.erase(std::remove(bound.begin(), bound.end(), this), bound.end());
+  gBoundGeneration.fetch_add(1, std::memory_order_release);
 }
 
 TMXTModelWiring* TMXTModelWiring::Of(const zeb::IZEBModel* model) {
   if (!model) return nullptr;
+  TFoundWiring& found = tFoundWiring;
+  if (found.Model == model && found.Generation == gBoundGeneration.load(std::memory_order_acquire))
+    return found.Wiring;
   std::shared_lock lock(BoundLock());
+  TMXTModelWiring* result = nullptr;
   for (TMXTModelWiring* wiring : Bound())
-    if (wiring->FModel.get() == model) return wiring;
-  return nullptr;
+    if (wiring->FModel.get() == model) {
+      result = wiring;
+      break;
+    }
+  found = {gBoundGeneration.load(std::memory_order_relaxed), model, result};
+  return result;
 }
 
 TMXTModelWiring* TMXTModelWiring::Of(const TMXTElementDrawObj& edo) {

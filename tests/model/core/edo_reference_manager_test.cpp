@@ -110,6 +110,20 @@ TEST_F(DictionaryTest, ReferenceKindsAndRelationSets) {
   }
 }
 
+// The kind an element gets as it is made follows the manager set, freed and set again.
+TEST_F(DictionaryTest, RefKindOfTypeFollowsTheManagerSet) {
+  EXPECT_EQ(MXTElementDrawObj::RefKindOfType(81), 0);
+  MXTElementDrawObj::InitReferenceManager(Table("ElementReferenceDict"));
+  EXPECT_EQ(MXTElementDrawObj::RefKindOfType(81), 3);
+  EXPECT_EQ(MXTElementDrawObj::RefKindOfType(51), 2);
+  MXTElementDrawObj::FreeReferenceManagers();
+  EXPECT_EQ(MXTElementDrawObj::RefKindOfType(81), 0);
+  AddRow(*Table("ElementReferenceDict"),
+         {{"ElementTypeID", 25}, {"ElementTypePID", 19}, {"RefType", 1}});
+  MXTElementDrawObj::InitReferenceManager(Table("ElementReferenceDict"));
+  EXPECT_EQ(MXTElementDrawObj::RefKindOfType(25), 1);
+}
+
 TEST_F(DictionaryTest, InitCreatesOnceAndLaterCallsOnlyRepoint) {
   EXPECT_EQ(MXTElementDrawObj::GetReferenceManager(), nullptr);
   MXTElementDrawObj::InitReferenceManager(Table("ElementReferenceDict"));

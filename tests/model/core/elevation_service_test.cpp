@@ -112,21 +112,31 @@ TEST_F(ElevationTest, FloorDefaultsAndSpecialIds) {
   EXPECT_EQ(Value(*Wall, "未定标高+1"), 1000);
 }
 
-// The rows a load keeps answer as the dictionary does, a name it lacks included, and go when
-// the keeping ends: a row added afterwards is found.
+// The rows a load keeps answer as the dictionary does, a name it lacks included, and so do the
+// floors' levels kept with them, of each floor its own; both go when the keeping ends: a row
+// added and a floor edited afterwards are seen.
 TEST_F(ElevationTest, RowsKeptForALoadAnswerAsTheDictionaryAndGoAfter) {
   EXPECT_THROW(Value(*Wall, "未定标高+1"), base::Exception);  // no such row
+  auto& upper = Line(30, ett::Wall, 3, {0, 0}, {6000, 0}, 200, 3000, 6000);
   Service.KeepRowsFound(true);
   for (int round = 0; round < 2; ++round) {
     EXPECT_EQ(Value(*Wall, "层顶标高+0.5"), 3500);
     EXPECT_EQ(Value(*Wall, "板顶标高"), 3000);
     EXPECT_EQ(Value(*Beam, "墙顶标高-0.1"), 2900);
+    EXPECT_EQ(Value(upper, "层底标高"), 3000);
+    EXPECT_EQ(Value(upper, "层顶标高"), 6000);
+    EXPECT_EQ(Value(*Wall, "层底标高"), 0);
     EXPECT_THROW(Value(*Wall, "未定标高+1"), base::Exception);
   }
   Service.KeepRowsFound(false);
   AddRow(*Model->FindTable("Business", "RefElevTypeDict"),
          {{"ID", 29}, {"Description", "未定标高"}, {"ElementTypeSet", "0"}});
   EXPECT_EQ(Value(*Wall, "未定标高+1"), 1000);
+  auto floor = Model->FindTable("Business", "Floor")->ByID(2);
+  floor->SetAsFloat("StructuralElevation", 1.0);
+  floor->SetAsFloat("Height", 4.5);
+  EXPECT_EQ(Value(*Wall, "层底标高"), 1000);
+  EXPECT_EQ(Value(*Wall, "层顶标高"), 5500);
 }
 
 TEST_F(ElevationTest, FloorDefaultsFollowAnEditedFloor) {

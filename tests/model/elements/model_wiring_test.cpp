@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "base/exception.h"
 #include "engine/table.h"
 #include "model/core/box_tree_service.h"
@@ -114,6 +116,22 @@ TEST_F(ModelWiring, DroppingOneBindingLeavesTheOtherAndRebindingTwiceIsRefused) 
   TMXTCustomModelEdo loose;
   EXPECT_NE(&loose.GetElevCalculator(), ownA);
   EXPECT_NE(&loose.GetElevCalculator(), &B->Wiring->GetElevCalculator());
+}
+
+// A thread asks for a model's wiring again and again while elements load: the answer it
+// keeps follows every binding and unbinding, of that model or another, on any thread.
+TEST_F(ModelWiring, AWiringIsFoundFromItsBindingUntilItIsDropped) {
+  EXPECT_EQ(TMXTModelWiring::Of(A->Model.get()), A->Wiring.get());
+  A->Wiring.reset();
+  for (int round = 0; round < 2; ++round) EXPECT_EQ(TMXTModelWiring::Of(A->Model.get()), nullptr);
+  std::thread([&] {
+    A->Wiring = std::make_unique<TMXTModelWiring>(A->Model, *A->Container, A->Log);
+  }).join();
+  EXPECT_EQ(TMXTModelWiring::Of(A->Model.get()), A->Wiring.get());
+  EXPECT_EQ(TMXTModelWiring::Of(B->Model.get()), B->Wiring.get());
+  B->Wiring.reset();
+  EXPECT_EQ(TMXTModelWiring::Of(B->Model.get()), nullptr);
+  EXPECT_EQ(TMXTModelWiring::Of(A->Model.get()), A->Wiring.get());
 }
 
 }  // namespace
