@@ -259,16 +259,32 @@ class TVPQEDOAnalyzer {
     const TArray* FReadAhead = nullptr;
     TArray FOwn;
   };
+  // A report quantity read ahead, as the quantity rows read it: its code, quantity and unit
+  // (the texts kept once each by the reading that read it).
+  struct TAheadReportQty {
+    const std::string* Code = nullptr;
+    double Quantity = 0;
+    const std::string* Text2 = nullptr;
+  };
+  // An owner's report quantities: read ahead (in place), or its own as the source answers.
+  struct TReportRecords {
+    std::span<const TAheadReportQty> Ahead;
+    mxt::TMXTReportQtyRecordDynArray Own;
+    bool IsAhead = false;
+  };
   // A side's records of an owner, read ahead or else from its source.
-  TOwnerRecords<mxt::TMXTReportQtyRecordDynArray> ReportQty(bool isAudit, bool isBill,
-                                                            std::int32_t edoID);
+  TReportRecords ReportQty(bool isAudit, bool isBill, std::int32_t edoID);
   TOwnerRecords<mxt::TMXTEDOQtyRecordDynArray> EDOQty(bool isAudit, bool isBill,
                                                       std::int32_t edoID);
   void FillQtyCompare(bool isBill, const TVPQAdapterList& groupA, const TVPQAdapterList& groupB,
                       TVPQEDOCompareQtyRecordDynArrayWrapper& rows);
   void AddReportQty(TVPQEDOCompareQtyRecordDynArrayWrapper& rows, bool sameType, bool isAudit,
                     const std::string& suffix, std::int32_t multiplier, std::int32_t elementTypeID,
-                    const mxt::TMXTReportQtyRecordDynArray& records);
+                    const TReportRecords& records);
+  template <class TRecords>
+  void AddReportQtyOf(TVPQEDOCompareQtyRecordDynArrayWrapper& rows, bool sameType, bool isAudit,
+                      const std::string& suffix, std::int32_t multiplier,
+                      std::int32_t elementTypeID, const TRecords& records);
   // A quantity's dictionary entry for an element type, with its shared name. While the
   // analyzer keeps its lookups (a worker's, or the pool's under TKeptLookups) each is looked
   // up once; otherwise it is looked up into scratch.
