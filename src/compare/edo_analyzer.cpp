@@ -880,7 +880,10 @@ void TVPQEDOAnalyzer::AddBillRows(TVPQDynArrayWapper& rows, bool isAudit, std::i
       Bill::QtyExpr(*fresh) = SharedText(bill->QtyExpr);
       fresh->Features = SharedText(features);
       fresh->Item11 = SharedText(std::to_string(bill->SequenceNo));
-      fresh->ItemKeyText = SharedText(TVPQKeyGenerator::BillKeyOf(*bill));
+      // BillKeyOf's key, of the features text made above.
+      fresh->ItemKeyText = SharedText(
+          TVPQKeyGenerator::BillKey(bill->DBID, bill->DBItemID, bill->Code, bill->Description,
+                                    bill->Unit, bill->MeasureItem, features));
       fresh->Key = fresh->ItemKeyText;
       fresh->IsMeasureItem = bill->MeasureItem;
       Bill::TradeID(*fresh) = bill->TradeID;
