@@ -645,25 +645,50 @@ auto TVPQEDOAnalyzer::ReportQty(bool isAudit, bool isBill, std::int32_t edoID) -
 auto TVPQEDOAnalyzer::EDOQty(bool isAudit, bool isBill, std::int32_t edoID)
     -> TOwnerRecords<mxt::TMXTEDOQtyRecordDynArray> {
   using TRecords = TOwnerRecords<mxt::TMXTEDOQtyRecordDynArray>;
+  // Records of a takeoff store, kept for StoredEDOQty while a TKeptPairRecords lives.
+  auto kept = [&](mxt::TMXTEDOQtyRecordDynArray records) {
+    if (!FKeepsPairRecords) return TRecords(std::move(records));
+    return TRecords(
+        &FPairRecords.try_emplace(PairRecordKey(isAudit, isBill, edoID), std::move(records))
+             .first->second);
+  };
   if (FShared) {
     const int side = isAudit ? 0 : 1;
     if (const TReadAheadRecords* ahead = FShared->FAhead.get())
       if (const auto* entry = FindAhead(ahead->EDO[side][isBill ? 1 : 0], edoID))
         return TRecords(&entry->Records);
     std::lock_guard lock(*FShared->PartLock(side, edoID));
-    return TRecords(FShared->GetTakeoffSource(isAudit)->GetQtyManager().GetEDOQty(isBill, edoID));
+    return kept(FShared->GetTakeoffSource(isAudit)->GetQtyManager().GetEDOQty(isBill, edoID));
   }
   if (FAhead)
     if (auto* entry = FindAhead(FAhead->EDO[isAudit ? 0 : 1][isBill ? 1 : 0], edoID);
         entry && !entry->Taken) {
       entry->Taken = true;
-      return TRecords(std::move(entry->Records));
+      return kept(std::move(entry->Records));
     }
-  return TRecords(Source(isAudit).GetEDOQty(isBill, edoID));
+  // A given source's records are not the store's.
+  if (&Source(isAudit) != GetTakeoffSource(isAudit))
+    return TRecords(Source(isAudit).GetEDOQty(isBill, edoID));
+  return kept(Source(isAudit).GetEDOQty(isBill, edoID));
+}
+
+TVPQEDOAnalyzer::TKeptPairRecords::TKeptPairRecords(TVPQEDOAnalyzer& analyzer)
+    : FAnalyzer(analyzer) {
+  FAnalyzer.FPairRecords.clear();
+  FAnalyzer.FKeepsPairRecords = true;
+}
+
+TVPQEDOAnalyzer::TKeptPairRecords::~TKeptPairRecords() {
+  FAnalyzer.FKeepsPairRecords = false;
+  FAnalyzer.FPairRecords.clear();
 }
 
 mxt::TMXTEDOQtyRecordDynArray TVPQEDOAnalyzer::StoredEDOQty(bool isAudit, bool isBill,
                                                             std::int32_t edoID) {
+  if (FKeepsPairRecords)
+    if (auto it = FPairRecords.find(PairRecordKey(isAudit, isBill, edoID));
+        it != FPairRecords.end())
+      return it->second;
   if (!FShared) return GetTakeoffSource(isAudit)->GetQtyManager().GetEDOQty(isBill, edoID);
   const int side = isAudit ? 0 : 1;
   if (const TReadAheadRecords* ahead = FShared->FAhead.get())

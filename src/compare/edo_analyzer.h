@@ -244,6 +244,21 @@ class TVPQEDOAnalyzer {
   // a takeoff source): read from the store, or by a worker as said above.
   mxt::TMXTEDOQtyRecordDynArray StoredEDOQty(bool isAudit, bool isBill, std::int32_t edoID);
 
+  // While one lives, the work-item records the builds read of the takeoff stores are kept,
+  // and StoredEDOQty answers with them: an evaluation reads a pair's records to build its
+  // work rows and again to explain them, over stores that do not change meanwhile. Those
+  // read ahead are found there again; the others were read from the store a second time.
+  class TKeptPairRecords {
+   public:
+    explicit TKeptPairRecords(TVPQEDOAnalyzer& analyzer);
+    ~TKeptPairRecords();
+    TKeptPairRecords(const TKeptPairRecords&) = delete;
+    TKeptPairRecords& operator=(const TKeptPairRecords&) = delete;
+
+   private:
+    TVPQEDOAnalyzer& FAnalyzer;
+  };
+
  private:
   IVPQEDOQtySource& Source(bool isAudit) const { return isAudit ? *FSourceA : *FSourceB; }
   // An owner's records: a worker reads those read ahead in place (they stay unchanged while
@@ -306,6 +321,12 @@ class TVPQEDOAnalyzer {
   // quantity code.
   bool FKeepsItems = false;
   std::unordered_map<std::int32_t, std::unordered_map<std::string, TDictItem>> FDictItems[2];
+  // The records kept while a TKeptPairRecords lives, by PairRecordKey.
+  bool FKeepsPairRecords = false;
+  std::unordered_map<std::int64_t, mxt::TMXTEDOQtyRecordDynArray> FPairRecords;
+  static std::int64_t PairRecordKey(bool isAudit, bool isBill, std::int32_t edoID) {
+    return static_cast<std::int64_t>(edoID) * 4 + (isAudit ? 2 : 0) + (isBill ? 1 : 0);
+  }
   // Records merged into each row of the build under way.
   std::unordered_map<const void*, std::int32_t> FMerges;
   std::unordered_map<std::string, TVPQRowText> FSharedTexts;
