@@ -4,6 +4,7 @@
 #include <atomic>
 #include <exception>
 #include <iterator>
+#include <unordered_set>
 #include <utility>
 
 #include "base/format.h"
@@ -316,8 +317,29 @@ struct TVPQEDOAnalyzer::TReadAheadRecords {
   // By owner id, ascending: a stretch's lists are made once and looked up by many builds.
   template <class TArray>
   using TList = std::vector<TEntry<TArray>>;
-  TList<mxt::TMXTReportQtyRecordDynArray> Report[2][2];
+  // The report quantities of one reading, all owners' in one array (an array per owner cost
+  // more to make and to free than the records' few fields), their texts kept once each: a
+  // side's codes and units repeat over its elements.
+  struct TReportStore {
+    std::vector<TAheadReportQty> Records;
+    std::unordered_set<std::string> Texts;
+    TAheadReportQty Make(const mxt::TMXTReportQtyRecord& record) {
+      return {&*Texts.insert(record.Code).first, record.Quantity,
+              &*Texts.insert(record.Text2).first};
+    }
+  };
+  // An owner's report quantities: Store->Records[From, To).
+  struct TReportSpan {
+    const TReportStore* Store = nullptr;
+    std::uint32_t From = 0, To = 0;
+    std::span<const TAheadReportQty> Get() const {
+      return std::span(Store->Records).subspan(From, To - From);
+    }
+  };
+  TList<TReportSpan> Report[2][2];
   TList<mxt::TMXTEDOQtyRecordDynArray> EDO[2][2];
+  // Where the report spans point; each store stays where it is made.
+  std::vector<std::unique_ptr<TReportStore>> ReportStores;
 };
 
 namespace {
@@ -402,7 +424,7 @@ struct TVPQEDOAnalyzer::TReadAheadTasks::TState {
     auto ahead = std::make_unique<TReadAheadRecords>();
     for (int side = 0; side < 2; ++side)
       for (int kind = 0; kind < 2; ++kind) {
-        std::vector<TReadAheadRecords::TList<mxt::TMXTReportQtyRecordDynArray>*> report;
+        std::vector<TReadAheadRecords::TList<TReadAheadRecords::TReportSpan>*> report;
         std::vector<TReadAheadRecords::TList<mxt::TMXTEDOQtyRecordDynArray>*> edo;
         for (auto& task : Tasks)
           if (task.Side == side) {
@@ -412,6 +434,8 @@ struct TVPQEDOAnalyzer::TReadAheadTasks::TState {
         ahead->Report[side][kind] = JoinAhead(report);
         ahead->EDO[side][kind] = JoinAhead(edo);
       }
+    for (auto& task : Tasks)
+      for (auto& store : task.Records.ReportStores) ahead->ReportStores.push_back(std::move(store));
     return ahead;
   }
 };
@@ -462,14 +486,49 @@ void TVPQEDOAnalyzer::TReadAheadTasks::Run(std::size_t t) {
       }
     }
   };
+  // Report quantities go into one store of the task's, each owner's as a stretch of it.
+  auto readReports = [&](bool isBill) {
+    using TStore = TReadAheadRecords::TReportStore;
+    auto& target = task.Records.Report[task.Side][isBill];
+    TStore& kept = *task.Records.ReportStores.emplace_back(std::make_unique<TStore>());
+    auto make = [&](const mxt::TMXTReportQtyRecord& record) { return kept.Make(record); };
+    auto add = [&](std::int32_t id, std::size_t from, std::size_t to) {
+      target.push_back(
+          {id, false, {&kept, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to)}});
+    };
+    const std::vector<std::int32_t>& owners = task.ReportOwners;
+    target.reserve(owners.size());
+    for (std::size_t begin = 0; begin < owners.size(); begin += kChunkOwners) {
+      const auto chunk =
+          std::span(owners).subspan(begin, std::min(kChunkOwners, owners.size() - begin));
+      std::size_t taken = 0;
+      try {
+        const auto lock = lockPart(chunk.front());
+        store.ReadReportQtyForRowsInto(isBill, chunk, make, kept.Records,
+                                       [&](std::size_t k, std::size_t from, std::size_t to) {
+                                         add(chunk[k], from, to);
+                                         taken = k + 1;
+                                       });
+        continue;
+      } catch (const std::exception&) {
+      }
+      for (const std::int32_t id : chunk.subspan(taken)) {
+        try {
+          mxt::TMXTReportQtyRecordDynArray records;
+          {
+            const auto lock = lockPart(id);
+            records = store.GetReportQtyForRows(isBill, id);
+          }
+          const std::size_t from = kept.Records.size();
+          for (const auto& record : records) kept.Records.push_back(make(record));
+          add(id, from, kept.Records.size());
+        } catch (const std::exception&) {
+        }
+      }
+    }
+  };
   for (const bool isBill : {true, false}) {
-    if (state.Report[isBill])
-      read(
-          task.ReportOwners, task.Records.Report[task.Side][isBill],
-          [&](std::span<const std::int32_t> ids, auto take) {
-            store.ReadReportQtyForRows(isBill, ids, take);
-          },
-          [&](std::int32_t id) { return store.GetReportQtyForRows(isBill, id); });
+    if (state.Report[isBill]) readReports(isBill);
     if (state.Work[isBill])
       read(
           task.WorkOwners, task.Records.EDO[task.Side][isBill],
@@ -556,48 +615,80 @@ std::shared_ptr<void> TVPQEDOAnalyzer::TakeRetiredReadAhead() {
   return std::shared_ptr<TReadAheadRecords>(std::move(FRetired));
 }
 
-auto TVPQEDOAnalyzer::ReportQty(bool isAudit, bool isBill, std::int32_t edoID)
-    -> TOwnerRecords<mxt::TMXTReportQtyRecordDynArray> {
-  using TRecords = TOwnerRecords<mxt::TMXTReportQtyRecordDynArray>;
+auto TVPQEDOAnalyzer::ReportQty(bool isAudit, bool isBill, std::int32_t edoID) -> TReportRecords {
+  TReportRecords records;
   if (FShared) {
     const int side = isAudit ? 0 : 1;
     if (const TReadAheadRecords* ahead = FShared->FAhead.get())
-      if (const auto* entry = FindAhead(ahead->Report[side][isBill ? 1 : 0], edoID))
-        return TRecords(&entry->Records);
+      if (const auto* entry = FindAhead(ahead->Report[side][isBill ? 1 : 0], edoID)) {
+        records.Ahead = entry->Records.Get();
+        records.IsAhead = true;
+        return records;
+      }
     std::lock_guard lock(*FShared->PartLock(side, edoID));
-    return TRecords(FShared->Source(isAudit).GetReportQty(isBill, edoID));
+    records.Own = FShared->Source(isAudit).GetReportQty(isBill, edoID);
+    return records;
   }
   if (FAhead)
     if (auto* entry = FindAhead(FAhead->Report[isAudit ? 0 : 1][isBill ? 1 : 0], edoID);
         entry && !entry->Taken) {
+      // Taken once, as the records of a source would be; the store keeps them meanwhile.
       entry->Taken = true;
-      return TRecords(std::move(entry->Records));
+      records.Ahead = entry->Records.Get();
+      records.IsAhead = true;
+      return records;
     }
-  return TRecords(Source(isAudit).GetReportQty(isBill, edoID));
+  records.Own = Source(isAudit).GetReportQty(isBill, edoID);
+  return records;
 }
 
 auto TVPQEDOAnalyzer::EDOQty(bool isAudit, bool isBill, std::int32_t edoID)
     -> TOwnerRecords<mxt::TMXTEDOQtyRecordDynArray> {
   using TRecords = TOwnerRecords<mxt::TMXTEDOQtyRecordDynArray>;
+  // Records of a takeoff store, kept for StoredEDOQty while a TKeptPairRecords lives.
+  auto kept = [&](mxt::TMXTEDOQtyRecordDynArray records) {
+    if (!FKeepsPairRecords) return TRecords(std::move(records));
+    return TRecords(
+        &FPairRecords.try_emplace(PairRecordKey(isAudit, isBill, edoID), std::move(records))
+             .first->second);
+  };
   if (FShared) {
     const int side = isAudit ? 0 : 1;
     if (const TReadAheadRecords* ahead = FShared->FAhead.get())
       if (const auto* entry = FindAhead(ahead->EDO[side][isBill ? 1 : 0], edoID))
         return TRecords(&entry->Records);
     std::lock_guard lock(*FShared->PartLock(side, edoID));
-    return TRecords(FShared->GetTakeoffSource(isAudit)->GetQtyManager().GetEDOQty(isBill, edoID));
+    return kept(FShared->GetTakeoffSource(isAudit)->GetQtyManager().GetEDOQty(isBill, edoID));
   }
   if (FAhead)
     if (auto* entry = FindAhead(FAhead->EDO[isAudit ? 0 : 1][isBill ? 1 : 0], edoID);
         entry && !entry->Taken) {
       entry->Taken = true;
-      return TRecords(std::move(entry->Records));
+      return kept(std::move(entry->Records));
     }
-  return TRecords(Source(isAudit).GetEDOQty(isBill, edoID));
+  // A given source's records are not the store's.
+  if (&Source(isAudit) != GetTakeoffSource(isAudit))
+    return TRecords(Source(isAudit).GetEDOQty(isBill, edoID));
+  return kept(Source(isAudit).GetEDOQty(isBill, edoID));
+}
+
+TVPQEDOAnalyzer::TKeptPairRecords::TKeptPairRecords(TVPQEDOAnalyzer& analyzer)
+    : FAnalyzer(analyzer) {
+  FAnalyzer.FPairRecords.clear();
+  FAnalyzer.FKeepsPairRecords = true;
+}
+
+TVPQEDOAnalyzer::TKeptPairRecords::~TKeptPairRecords() {
+  FAnalyzer.FKeepsPairRecords = false;
+  FAnalyzer.FPairRecords.clear();
 }
 
 mxt::TMXTEDOQtyRecordDynArray TVPQEDOAnalyzer::StoredEDOQty(bool isAudit, bool isBill,
                                                             std::int32_t edoID) {
+  if (FKeepsPairRecords)
+    if (auto it = FPairRecords.find(PairRecordKey(isAudit, isBill, edoID));
+        it != FPairRecords.end())
+      return it->second;
   if (!FShared) return GetTakeoffSource(isAudit)->GetQtyManager().GetEDOQty(isBill, edoID);
   const int side = isAudit ? 0 : 1;
   if (const TReadAheadRecords* ahead = FShared->FAhead.get())
@@ -632,16 +723,16 @@ void TVPQEDOAnalyzer::FillQtyCompare(bool isBill, const TVPQAdapterList& groupA,
       const std::int32_t type = adapter->GetElementTypeID();
       const bool sameType = isAudit || type == firstType;
       AddReportQty(rows, sameType, isAudit, {}, adapter->StdFloorCount(), type,
-                   ReportQty(isAudit, isBill, adapter->GetEDOID()).Get());
+                   ReportQty(isAudit, isBill, adapter->GetEDOID()));
       if (IsUnitBuiltType(type))
         for (const auto& unit : adapter->GetUnitAdapters())
           AddReportQty(rows, sameType, isAudit, {}, unit->StdFloorCount(), unit->GetElementTypeID(),
-                       ReportQty(isAudit, isBill, unit->GetEDOID()).Get());
+                       ReportQty(isAudit, isBill, unit->GetEDOID()));
       if (type == kAnalyzerRoomType)
         for (const auto& finish : adapter->GetChildAdapters())
           AddReportQty(rows, true, isAudit, finish->GetElementTypeDescription(),
                        finish->StdFloorCount(), finish->GetElementTypeID(),
-                       ReportQty(isAudit, isBill, finish->GetEDOID()).Get());
+                       ReportQty(isAudit, isBill, finish->GetEDOID()));
     }
   };
   side(groupA, true);
@@ -668,25 +759,53 @@ auto TVPQEDOAnalyzer::DictItem(bool isAudit, std::int32_t type, const std::strin
   return kept->emplace(code, std::move(item)).first->second;
 }
 
+namespace {
+const std::string& CodeOf(const mxt::TMXTReportQtyRecord& record) {
+  return record.Code;
+}
+const std::string& UnitOf(const mxt::TMXTReportQtyRecord& record) {
+  return record.Text2;
+}
+template <class TAhead>
+const std::string& CodeOf(const TAhead& record) {
+  return *record.Code;
+}
+template <class TAhead>
+const std::string& UnitOf(const TAhead& record) {
+  return *record.Text2;
+}
+}  // namespace
+
 void TVPQEDOAnalyzer::AddReportQty(TVPQEDOCompareQtyRecordDynArrayWrapper& rows, bool sameType,
                                    bool isAudit, const std::string& suffix, std::int32_t multiplier,
-                                   std::int32_t type,
-                                   const mxt::TMXTReportQtyRecordDynArray& records) {
+                                   std::int32_t type, const TReportRecords& records) {
+  if (records.IsAhead)
+    AddReportQtyOf(rows, sameType, isAudit, suffix, multiplier, type, records.Ahead);
+  else
+    AddReportQtyOf(rows, sameType, isAudit, suffix, multiplier, type, records.Own);
+}
+
+template <class TRecords>
+void TVPQEDOAnalyzer::AddReportQtyOf(TVPQEDOCompareQtyRecordDynArrayWrapper& rows, bool sameType,
+                                     bool isAudit, const std::string& suffix,
+                                     std::int32_t multiplier, std::int32_t type,
+                                     const TRecords& records) {
   TDictItem scratch;
   std::string suffixed;
-  for (const mxt::TMXTReportQtyRecord& record : records) {
-    const TDictItem& item = DictItem(isAudit, type, record.Code, scratch);
+  for (const auto& record : records) {
+    const std::string& code = CodeOf(record);
+    const TDictItem& item = DictItem(isAudit, type, code, scratch);
     const std::optional<TVPQQtyDictEntry>& entry = item.Entry;
     if (!entry) continue;
     const double value = multiplier * base::FRound(record.Quantity, 4);
-    if (!suffix.empty()) suffixed = base::Format("%s:%s", {suffix, record.Code});
-    const std::string& key = suffix.empty() ? record.Code : suffixed;
+    if (!suffix.empty()) suffixed = base::Format("%s:%s", {suffix, code});
+    const std::string& key = suffix.empty() ? code : suffixed;
     const std::int32_t index = rows.IndexOfKey(key);
     if (index < 0) {
       TVPQEDOCompareQtyRecord row;
       row.QtyKey = SharedText(key);
       row.QtyName = item.Name;
-      row.QtyUnit = SharedText(record.Text2);
+      row.QtyUnit = SharedText(UnitOf(record));
       row.QtyID = entry->ElementTypeID * 1000 + entry->QtyID;
       if (!isAudit && !sameType) row.QtyID += kOtherTypeOffset;
       row.QtyAdds = entry->SumFlag;
@@ -786,7 +905,10 @@ void TVPQEDOAnalyzer::AddBillRows(TVPQDynArrayWapper& rows, bool isAudit, std::i
       Bill::QtyExpr(*fresh) = SharedText(bill->QtyExpr);
       fresh->Features = SharedText(features);
       fresh->Item11 = SharedText(std::to_string(bill->SequenceNo));
-      fresh->ItemKeyText = SharedText(TVPQKeyGenerator::BillKeyOf(*bill));
+      // BillKeyOf's key, of the features text made above.
+      fresh->ItemKeyText = SharedText(
+          TVPQKeyGenerator::BillKey(bill->DBID, bill->DBItemID, bill->Code, bill->Description,
+                                    bill->Unit, bill->MeasureItem, features));
       fresh->Key = fresh->ItemKeyText;
       fresh->IsMeasureItem = bill->MeasureItem;
       Bill::TradeID(*fresh) = bill->TradeID;

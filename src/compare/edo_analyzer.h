@@ -244,6 +244,21 @@ class TVPQEDOAnalyzer {
   // a takeoff source): read from the store, or by a worker as said above.
   mxt::TMXTEDOQtyRecordDynArray StoredEDOQty(bool isAudit, bool isBill, std::int32_t edoID);
 
+  // While one lives, the work-item records the builds read of the takeoff stores are kept,
+  // and StoredEDOQty answers with them: an evaluation reads a pair's records to build its
+  // work rows and again to explain them, over stores that do not change meanwhile. Those
+  // read ahead are found there again; the others were read from the store a second time.
+  class TKeptPairRecords {
+   public:
+    explicit TKeptPairRecords(TVPQEDOAnalyzer& analyzer);
+    ~TKeptPairRecords();
+    TKeptPairRecords(const TKeptPairRecords&) = delete;
+    TKeptPairRecords& operator=(const TKeptPairRecords&) = delete;
+
+   private:
+    TVPQEDOAnalyzer& FAnalyzer;
+  };
+
  private:
   IVPQEDOQtySource& Source(bool isAudit) const { return isAudit ? *FSourceA : *FSourceB; }
   // An owner's records: a worker reads those read ahead in place (they stay unchanged while
@@ -259,16 +274,32 @@ class TVPQEDOAnalyzer {
     const TArray* FReadAhead = nullptr;
     TArray FOwn;
   };
+  // A report quantity read ahead, as the quantity rows read it: its code, quantity and unit
+  // (the texts kept once each by the reading that read it).
+  struct TAheadReportQty {
+    const std::string* Code = nullptr;
+    double Quantity = 0;
+    const std::string* Text2 = nullptr;
+  };
+  // An owner's report quantities: read ahead (in place), or its own as the source answers.
+  struct TReportRecords {
+    std::span<const TAheadReportQty> Ahead;
+    mxt::TMXTReportQtyRecordDynArray Own;
+    bool IsAhead = false;
+  };
   // A side's records of an owner, read ahead or else from its source.
-  TOwnerRecords<mxt::TMXTReportQtyRecordDynArray> ReportQty(bool isAudit, bool isBill,
-                                                            std::int32_t edoID);
+  TReportRecords ReportQty(bool isAudit, bool isBill, std::int32_t edoID);
   TOwnerRecords<mxt::TMXTEDOQtyRecordDynArray> EDOQty(bool isAudit, bool isBill,
                                                       std::int32_t edoID);
   void FillQtyCompare(bool isBill, const TVPQAdapterList& groupA, const TVPQAdapterList& groupB,
                       TVPQEDOCompareQtyRecordDynArrayWrapper& rows);
   void AddReportQty(TVPQEDOCompareQtyRecordDynArrayWrapper& rows, bool sameType, bool isAudit,
                     const std::string& suffix, std::int32_t multiplier, std::int32_t elementTypeID,
-                    const mxt::TMXTReportQtyRecordDynArray& records);
+                    const TReportRecords& records);
+  template <class TRecords>
+  void AddReportQtyOf(TVPQEDOCompareQtyRecordDynArrayWrapper& rows, bool sameType, bool isAudit,
+                      const std::string& suffix, std::int32_t multiplier,
+                      std::int32_t elementTypeID, const TRecords& records);
   // A quantity's dictionary entry for an element type, with its shared name. While the
   // analyzer keeps its lookups (a worker's, or the pool's under TKeptLookups) each is looked
   // up once; otherwise it is looked up into scratch.
@@ -290,6 +321,12 @@ class TVPQEDOAnalyzer {
   // quantity code.
   bool FKeepsItems = false;
   std::unordered_map<std::int32_t, std::unordered_map<std::string, TDictItem>> FDictItems[2];
+  // The records kept while a TKeptPairRecords lives, by PairRecordKey.
+  bool FKeepsPairRecords = false;
+  std::unordered_map<std::int64_t, mxt::TMXTEDOQtyRecordDynArray> FPairRecords;
+  static std::int64_t PairRecordKey(bool isAudit, bool isBill, std::int32_t edoID) {
+    return static_cast<std::int64_t>(edoID) * 4 + (isAudit ? 2 : 0) + (isBill ? 1 : 0);
+  }
   // Records merged into each row of the build under way.
   std::unordered_map<const void*, std::int32_t> FMerges;
   std::unordered_map<std::string, TVPQRowText> FSharedTexts;

@@ -535,6 +535,8 @@ void TVPQEDOCompareResult::Evaluate() {
 }
 
 void TVPQEDOCompareResult::Evaluate(TEvaluation& run) {
+  // The work rows' reasons read the pair's work-item records the builds read.
+  const TVPQEDOAnalyzer::TKeptPairRecords keptRecords(run.Analyzer);
   TORVACompareResult::Evaluate();
   SetReasons(0);
   FReasonText.clear();

@@ -25,7 +25,8 @@ std::string Escaped(std::string key) {
 
 // A field with a blank or control character, a double quote or ';' is enclosed in double
 // quotes with its double quotes doubled; any other field (the empty one too) stays as is.
-std::string ListField(std::string_view field) {
+// Appended to out: a key is made for every row a comparison keeps.
+void AppendListField(std::string& out, std::string_view field) {
   bool quote = false;
   for (const char c : field) {
     const auto b = static_cast<unsigned char>(c);
@@ -34,16 +35,28 @@ std::string ListField(std::string_view field) {
       break;
     }
   }
-  return quote ? base::QuotedStr(field, '"') : std::string(field);
+  if (!quote) {
+    out += field;
+    return;
+  }
+  out += '"';
+  for (const char c : field) {
+    out += c;
+    if (c == '"') out += '"';
+  }
+  out += '"';
 }
 
 std::string ListForm(std::initializer_list<std::string_view> fields) {
+  std::size_t size = fields.size();
+  for (const auto field : fields) size += field.size() + 2;
   std::string out;
+  out.reserve(size);
   bool first = true;
   for (const auto field : fields) {
     if (!first) out += ';';
     first = false;
-    out += ListField(field);
+    AppendListField(out, field);
   }
   return out;
 }
@@ -62,8 +75,7 @@ std::string TVPQKeyGenerator::BillKey(std::int32_t dbId, std::int32_t dbItemId,
   const std::string db = base::IntToStr(dbId);
   const std::string item = base::IntToStr(dbItemId);
   const std::string flag = FlagText(measureItem);
-  const std::string trimmed = base::Trim(features);
-  return Escaped(ListForm({db, item, code, description, unit, flag, trimmed}));
+  return Escaped(ListForm({db, item, code, description, unit, flag, base::TrimmedView(features)}));
 }
 
 std::string TVPQKeyGenerator::BillKeyOf(const TBillRecord& record) {

@@ -105,17 +105,22 @@ std::shared_ptr<zeb::IZEBModel> CreateBQSpecModel(bool withManualFlag) {
 }
 
 std::string TBQSpec::GetText(bool outputOnly) const {
+  // Appended in place: every bill row of a comparison asks for its item's text.
   std::string text;
   int n = 0;
   for (const auto& item : Items) {
     if (outputOnly && !item.Output) continue;
     ++n;
-    if (Numbered)
-      text += "\r\n  " + base::IntToStr(n) + "、" + item.Name + ": " + item.Value;
-    else if (!item.Value.empty())
-      text += "\r\n  " + item.Name + ": " + item.Value;
-    else
-      text += "\r\n  " + item.Name;
+    text += "\r\n  ";
+    if (Numbered) {
+      text += base::IntToStr(n);
+      text += "、";
+    }
+    text += item.Name;
+    if (Numbered || !item.Value.empty()) {
+      text += ": ";
+      text += item.Value;
+    }
   }
   return text;
 }
@@ -214,6 +219,8 @@ auto TBillList::FieldsOf(const zeb::IZEBRecord& row) -> const TFields& {
   f.QtyExpr = row.FieldIndex("QtyExpr");
   f.OwnerBQID = row.FieldIndex("OwnerBQID");
   f.TradeID = row.FieldIndex("TradeID");
+  f.BQSpecInfo = row.FieldIndex("BQSpecInfo");
+  f.SpecImportExcelFlag = row.FieldIndex("SpecImportExcelFlag");
   return f;
 }
 
@@ -224,7 +231,7 @@ std::unique_ptr<TBillRecord> TBillList::ReadItem(const zeb::IZEBRecord& row, boo
   const std::int32_t itemType = IntOrZero(row, f.BQItemType);
   r->Code = CodeOf(WorkText(row, f.Code), itemType);
   r->Description = WorkText(row, f.Description);
-  r->Spec = ReadSpec(row);
+  r->Spec = ReadSpec(row, f);
   // Without "DBUnit" the shared rule can only fail (its first step reads it): the row's own
   // unit, without the cost of the failure.
   r->Unit = f.DBUnit >= 0
@@ -249,16 +256,15 @@ std::unique_ptr<TBillRecord> TBillList::ReadItem(const zeb::IZEBRecord& row, boo
   return r;
 }
 
-TBQSpec TBillList::ReadSpec(const zeb::IZEBRecord& row) {
+TBQSpec TBillList::ReadSpec(const zeb::IZEBRecord& row, const TFields& f) {
   std::string key;
-  if (row.HasField("BQSpecInfo") && !row.IsNull("BQSpecInfo"))
-    key = row.GetValue("BQSpecInfo").AsBytes();
+  if (f.BQSpecInfo >= 0 && !row.IsNull(f.BQSpecInfo)) key = row.GetValue(f.BQSpecInfo).AsBytes();
   TBQSpec spec;
   if (key.empty()) {
     spec.Load(row);
     return spec;
   }
-  key.push_back(WorkFlag(row, "SpecImportExcelFlag") ? '1' : '0');
+  key.push_back(WorkFlag(row, f.SpecImportExcelFlag) ? '1' : '0');
   if (auto known = FSpecs.find(key); known != FSpecs.end()) return known->second;
   spec.Load(row);
   // An error names the row's code: such rows are read each time.

@@ -109,8 +109,9 @@ class TBillList {
 
  protected:
   std::unique_ptr<TBillRecord> ReadItem(const zeb::IZEBRecord& row, bool fromModel);
+  struct TFields;
   // The row's features; the rows of one bill item repeat one stored stream, read once here.
-  TBQSpec ReadSpec(const zeb::IZEBRecord& row);
+  TBQSpec ReadSpec(const zeb::IZEBRecord& row, const TFields& fields);
 
   std::shared_ptr<zeb::IZEBModel> FModel;
   std::uint8_t FLayout;
@@ -122,7 +123,8 @@ class TBillList {
     const void* Schema = nullptr;
     int Count = -1;
     int ItemID = -1, Code = -1, BQItemType = -1, Description = -1, DBUnit = -1, Unit = -1, ID = -1,
-        DBID = -1, DBItemID = -1, MeasureItem = -1, QtyExpr = -1, OwnerBQID = -1, TradeID = -1;
+        DBID = -1, DBItemID = -1, MeasureItem = -1, QtyExpr = -1, OwnerBQID = -1, TradeID = -1,
+        BQSpecInfo = -1, SpecImportExcelFlag = -1;
   };
   const TFields& FieldsOf(const zeb::IZEBRecord& row);
   TFields FFields;

@@ -530,12 +530,16 @@ std::size_t PartOfOwners(std::span<const std::int32_t> ids, TFileOf fileOf) {
 
 }  // namespace
 
+std::size_t TMXTEDOQtyManager::ReportPartOf(bool isBill, std::span<const std::int32_t> ids) const {
+  const std::size_t files = (isBill ? FReportBill : FReportNorm).size();
+  return PartOfOwners(ids, [&](std::int32_t id) { return FileOf(id, files); });
+}
+
 void TMXTEDOQtyManager::ReadReportQtyForRows(bool isBill, std::span<const std::int32_t> ids,
                                              const TTakeReportQty& take) {
   if (ids.empty()) return;
   auto& tables = isBill ? FReportBill : FReportNorm;
-  const std::size_t file =
-      PartOfOwners(ids, [&](std::int32_t id) { return FileOf(id, tables.size()); });
+  const std::size_t file = ReportPartOf(isBill, ids);
   Guarded(file, [&] { tables[file]->ReadByIds(ids, &DecodeReportQtyForRows, take); });
 }
 

@@ -114,6 +114,34 @@ class TMXTFileBaseTable {
       begin = end;
     }
   }
+  // DecodeOwners into one array: the records of the owners are appended to out, owner after
+  // owner, and take(k, from, to) gets where those of ids[k] lie in out, [from, to). No array
+  // is made per owner, for a reader that keeps the records of many owners for a while. A
+  // failure raises, out cut back to the records of the owners taken before it.
+  template <class TRecord, class TDecode, class TTake>
+  void DecodeOwnersInto(std::span<const std::int32_t> ids, TDecode decode,
+                        std::vector<TRecord>& out, TTake take) {
+    std::vector<std::size_t> ends;
+    for (std::size_t begin = 0; begin < ids.size();) {
+      const std::size_t end = OwnerRunEnd(ids, begin);
+      const auto run = ids.subspan(begin, end - begin);
+      const TAddresses addresses = OwnerAddresses(run, ends);
+      const std::size_t first = out.size();
+      out.resize(first + addresses.size());
+      try {
+        ReadBlocks(addresses, [&](std::size_t i, const std::uint8_t* data, std::int32_t size) {
+          out[first + i] =
+              decode(std::span<const std::uint8_t>(data, static_cast<std::size_t>(size)));
+        });
+      } catch (...) {
+        out.resize(first);
+        throw;
+      }
+      for (std::size_t k = 0, from = 0; k < run.size(); from = ends[k++])
+        take(begin + k, first + from, first + ends[k]);
+      begin = end;
+    }
+  }
   template <class TRecord, class TDecode>
   void DecodeAll(std::vector<TRecord>& records, TDecode decode) {
     DecodeRange(records, kMinKeyHalf, kMinKeyHalf, kMaxKeyHalf, kMaxKeyHalf, decode);
@@ -254,6 +282,16 @@ class TMXTQtyTable : public TMXTFileBaseTable {
     DecodeOwners<TRecord>(
         ids, [&](std::span<const std::uint8_t> block) { return decode(block, FLayout); }, take);
   }
+  // ReadByIds into one array, each record decoded by decode and made into what make answers
+  // for it: take(k, from, to) gets where those of ids[k] lie in out (see DecodeOwnersInto).
+  template <class TOut, class TMake, class TTake>
+  void ReadByIdsInto(std::span<const std::int32_t> ids, TDecodeFn decode, TMake make,
+                     std::vector<TOut>& out, TTake take) {
+    zeb::TReadLock lock(FLock);
+    DecodeOwnersInto<TOut>(
+        ids, [&](std::span<const std::uint8_t> block) { return make(decode(block, FLayout)); }, out,
+        take);
+  }
   // The records of the owner whose code equals code without regard to ASCII case; records
   // of another code with the same hash are dropped.
   // (A member template, so that instantiating the class leaves it out for types without code.)
@@ -366,6 +404,18 @@ class TMXTEDOQtyManager {
   void ReadReportQtyForRows(bool isBill, std::span<const std::int32_t> ids,
                             const TTakeReportQty& take);
   void ReadEDOQty(bool isBill, std::span<const std::int32_t> ids, const TTakeEDOQty& take);
+  // ReadReportQtyForRows into one array, each record made into what make answers for it:
+  // take(k, from, to) gets where those of ids[k] lie in out, [from, to). No array is made per
+  // owner. A failure raises as ReadReportQtyForRows does, out cut back to the owners taken.
+  template <class TOut, class TMake, class TTake>
+  void ReadReportQtyForRowsInto(bool isBill, std::span<const std::int32_t> ids, TMake make,
+                                std::vector<TOut>& out, TTake take) {
+    if (ids.empty()) return;
+    auto& tables = isBill ? FReportBill : FReportNorm;
+    const std::size_t file = ReportPartOf(isBill, ids);
+    Guarded(file,
+            [&] { tables[file]->ReadByIdsInto(ids, &DecodeReportQtyForRows, make, out, take); });
+  }
   TMXTReportQtyRecordDynArray GetReportQtyByCode(bool isBill, std::int32_t id,
                                                  const std::string& code);
   TMXTInternalQtyRecordDynArray GetInternalQtyByCode(bool isBill, std::int32_t id,
@@ -423,6 +473,9 @@ class TMXTEDOQtyManager {
   using TTables = std::vector<std::unique_ptr<T>>;
 
   void AddFile(TPages& pageManager);
+  // The part file of the report quantities of owners ascending, each once, all in one part;
+  // refused otherwise.
+  std::size_t ReportPartOf(bool isBill, std::span<const std::int32_t> ids) const;
   // What read does, a failure of part file `file` raised as EMXTQtyFileException.
   template <class TRead>
   decltype(auto) Guarded(std::size_t file, TRead read) {

@@ -513,6 +513,24 @@ TEST(QtyStore, RangeReadsGiveEveryRecordInKeyOrderFromAColdStore) {
       ASSERT_EQ(taken[k].first, k);
       ASSERT_EQ(taken[k].second, table.ReadById(ids[k])) << ids[k];
     }
+    // The same into one array that already holds a record: each owner's stretch of it, in
+    // owner order, one after another.
+    TMXTReportQtyRecordDynArray all(1);
+    std::vector<std::size_t> ends = {1};
+    table.ReadByIdsInto(
+        ids, &DecodeQtyRecord<TMXTReportQtyRecord>, [](TMXTReportQtyRecord r) { return r; }, all,
+        [&](std::size_t k, std::size_t from, std::size_t to) {
+          ASSERT_EQ(k + 1, ends.size());
+          ASSERT_EQ(from, ends.back());
+          ends.push_back(to);
+        });
+    ASSERT_EQ(ends.size(), ids.size() + 1);
+    EXPECT_EQ(ends.back(), all.size());
+    for (std::size_t k = 0; k < ids.size(); ++k)
+      ASSERT_EQ(TMXTReportQtyRecordDynArray(all.begin() + static_cast<std::ptrdiff_t>(ends[k]),
+                                            all.begin() + static_cast<std::ptrdiff_t>(ends[k + 1])),
+                table.ReadById(ids[k]))
+          << ids[k];
   }
 }
 
@@ -538,11 +556,31 @@ TEST(QtyStore, ManyOwnersOfOnePartReadTogetherAndOthersAreRefused) {
                    [&](std::size_t, TMXTEDOQtyRecordDynArray&& r) { edo.push_back(std::move(r)); });
   ASSERT_EQ(edo.size(), 3u);
   EXPECT_EQ(edo[2], store.GetEDOQty(false, 21));
+  // Into one array, each record made into what the reader keeps of it.
+  std::vector<double> quantities;
+  std::map<std::int32_t, std::pair<std::size_t, std::size_t>> spans;
+  const auto quantity = [](const TMXTReportQtyRecord& r) { return r.Quantity; };
+  store.ReadReportQtyForRowsInto(true, ids, quantity, quantities,
+                                 [&](std::size_t k, std::size_t from, std::size_t to) {
+                                   spans[ids[k]] = {from, to};
+                                 });
+  ASSERT_EQ(spans.size(), 3u);
+  for (std::int32_t id : ids) {
+    const auto [from, to] = spans[id];
+    ASSERT_EQ(to - from, reports[id].size()) << id;
+    for (std::size_t i = from; i < to; ++i)
+      EXPECT_EQ(quantities[i], reports[id][i - from].Quantity) << id;
+  }
   const auto ignore = [](std::size_t, TMXTReportQtyRecordDynArray&&) {};
   for (const std::vector<std::int32_t>& wrong :
        std::vector<std::vector<std::int32_t>>{{5, 6}, {13, 5}, {13, 13}}) {
     EXPECT_THROW(store.ReadReportQtyForRows(true, wrong, ignore), EMXTQtyStoreException)
         << wrong[0] << "," << wrong[1];
+    std::vector<double> none;
+    EXPECT_THROW(store.ReadReportQtyForRowsInto(true, wrong, quantity, none,
+                                                [](std::size_t, std::size_t, std::size_t) {}),
+                 EMXTQtyStoreException);
+    EXPECT_TRUE(none.empty());
   }
 }
 
