@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <stdexcept>
@@ -491,16 +492,61 @@ void SpreadEntQty(const TEntSideRead& read, const zeb::IZEBModel& model,
   }
 }
 
-// How many work items one task makes the records of: a record takes microseconds and a
-// task's own maker less than one, so small tasks cost little and share even a side of a few
-// dozen work items among the threads.
-constexpr std::size_t kWorkItemsPerTask = 32;
+// How many work items one task makes the records of: a record takes microseconds, so small
+// tasks share even a side of a few dozen work items among the threads; but each task also
+// sets its thread's heap up for a batch of work, which costs as much as a few dozen records
+// when the heap has to be mapped anew.
+constexpr std::size_t kWorkItemsPerTask = 128;
 // How many work items' records a stretch makes ahead of the loop that keeps them, at most;
 // two stretches are held, the one the loop reads and the next, made meanwhile. Made for
 // every work item at once, a side of a hundred thousand work items held some fifty megabytes
 // of records that the loop then mostly drops as equal to one kept already, and both sides
 // made theirs together at the end of the run, when the comparison holds the most.
-constexpr std::size_t kPremadeWorkItems = 256 * kWorkItemsPerTask;
+constexpr std::size_t kPremadeWorkItems = 64 * kWorkItemsPerTask;
+
+// Makers handed from task to task, each used by one task at a time: a maker's reader keeps
+// what it has looked up (the rows' fields, trade names, the features of the stored streams
+// it has read) for the rows after, which a maker per task read again and again; the
+// features alone, a model built per stream, cost more than the rest of a record.
+template <class TMakerOf>
+class TMakerPool {
+ public:
+  using TMaker = std::invoke_result_t<TMakerOf&>;
+  explicit TMakerPool(TMakerOf& makerOf) : FMakerOf(makerOf) {}
+  // A maker no task uses, back in the pool when the lease ends.
+  class TLease {
+   public:
+    TLease(TMakerPool& pool, std::unique_ptr<TMaker> maker)
+        : FPool(pool), FMaker(std::move(maker)) {}
+    ~TLease() {
+      const std::lock_guard lock(FPool.FLock);
+      FPool.FFree.push_back(std::move(FMaker));
+    }
+    TLease(const TLease&) = delete;
+    TLease& operator=(const TLease&) = delete;
+    TMaker& operator*() const { return *FMaker; }
+
+   private:
+    TMakerPool& FPool;
+    std::unique_ptr<TMaker> FMaker;
+  };
+  TLease Take() {
+    {
+      const std::lock_guard lock(FLock);
+      if (!FFree.empty()) {
+        auto maker = std::move(FFree.back());
+        FFree.pop_back();
+        return TLease(*this, std::move(maker));
+      }
+    }
+    return TLease(*this, std::make_unique<TMaker>(FMakerOf()));
+  }
+
+ private:
+  TMakerOf& FMakerOf;
+  std::mutex FLock;
+  std::vector<std::unique_ptr<TMaker>> FFree;
+};
 
 // Sums sorted by floor and work item; a run of one work item of one element on one floor is
 // one quantity, adding the amounts that count. The quantities are then spread over the
@@ -532,6 +578,8 @@ void SpreadWorkSums(TWorkSideRead read, TMakerOf makerOf, std::int32_t side,
     // Declared last: gone first, it waits for the tasks that write Records.
     std::unique_ptr<TTasksAhead> Making;
   };
+  // Declared before the stretches: their tasks hold makers until the stretches are gone.
+  TMakerPool<TMakerOf> makers(makerOf);
   TStretch stretches[2];
   auto startMaking = [&](TStretch& stretch, std::size_t from) {
     const std::size_t count = std::min(kPremadeWorkItems, workItems.size() - from);
@@ -541,7 +589,8 @@ void SpreadWorkSums(TWorkSideRead read, TMakerOf makerOf, std::int32_t side,
     stretch.Making = std::make_unique<TTasksAhead>(
         (count + kWorkItemsPerTask - 1) / kWorkItemsPerTask,
         [&, from, count, records = &stretch.Records](std::size_t task) {
-          auto make = makerOf();
+          const auto lease = makers.Take();
+          auto& make = *lease;
           const std::size_t end = std::min(count, (task + 1) * kWorkItemsPerTask);
           for (std::size_t i = task * kWorkItemsPerTask; i < end; ++i)
             (*records)[i] = make(workItems[from + i], nullptr);
