@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <numeric>
 #include <optional>
+#include <shared_mutex>
 #include <stdexcept>
 #include <thread>
 #include <tuple>
@@ -548,6 +550,86 @@ class TMakerPool {
   std::vector<std::unique_ptr<TMaker>> FFree;
 };
 
+// Work records kept once each, by key and equality, from any thread. Most work items of a side
+// give a record equal to another's (each element has work items of its own, most of them
+// alike): the one kept stands for all of them, and the others are dropped where they were
+// made, their blocks going back to the heap of the thread that made them rather than waiting
+// on its lock from the thread that keeps the records. Kept records never move.
+template <class TRecord>
+class TWorkRecordSet {
+ public:
+  // The kept record equal to record, kept now when there was none.
+  const TRecord* Keep(TRecord record) {
+    {
+      const std::shared_lock lock(FLock);
+      if (const TRecord* kept = FindLocked(record)) return kept;
+    }
+    const std::unique_lock lock(FLock);
+    if (const TRecord* kept = FindLocked(record)) return kept;
+    auto& same = FByKey[record.Key];
+    same.push_back(std::make_unique<TRecord>(std::move(record)));
+    return same.back().get();
+  }
+  // As Keep, asking first among the records one caller met (a few for a task's run of work
+  // items), without the lock.
+  const TRecord* Keep(TRecord record, std::vector<const TRecord*>& met) {
+    for (const TRecord* kept : met)
+      if (*kept == record) return kept;
+    met.push_back(Keep(std::move(record)));
+    return met.back();
+  }
+
+ private:
+  const TRecord* FindLocked(const TRecord& record) const {
+    const auto same = FByKey.find(record.Key);
+    if (same != FByKey.end())
+      for (const auto& kept : same->second)
+        if (*kept == record) return kept.get();
+    return nullptr;
+  }
+  mutable std::shared_mutex FLock;
+  std::unordered_map<std::string, std::vector<std::unique_ptr<TRecord>>> FByKey;
+};
+
+// Numbers by work-item id: a table indexed by id where the ids lie close together (a
+// project's tables number their rows from one), else a hash map.
+class TByWorkItem {
+ public:
+  static constexpr std::int32_t kNone = std::numeric_limits<std::int32_t>::min();
+  explicit TByWorkItem(const std::vector<TWorkSumRead>& sums) {
+    if (sums.empty()) return;
+    const auto [low, high] = std::minmax_element(sums.begin(), sums.end(),
+                                                 [](const TWorkSumRead& a, const TWorkSumRead& b) {
+                                                   return a.WorkQtyItemId < b.WorkQtyItemId;
+                                                 });
+    const auto span =
+        static_cast<std::uint64_t>(std::int64_t{high->WorkQtyItemId} - low->WorkQtyItemId);
+    if (span >= 4 * std::uint64_t{sums.size()} + 4096) return;
+    FLow = low->WorkQtyItemId;
+    FDense.assign(static_cast<std::size_t>(span) + 1, kNone);
+  }
+  // The number of the work item, kNone when it has none.
+  std::int32_t Find(std::int32_t id) const {
+    if (!FDense.empty()) return FDense[Index(id)];
+    const auto at = FSparse.find(id);
+    return at == FSparse.end() ? kNone : at->second;
+  }
+  void Set(std::int32_t id, std::int32_t value) {
+    if (!FDense.empty())
+      FDense[Index(id)] = value;
+    else
+      FSparse[id] = value;
+  }
+
+ private:
+  std::size_t Index(std::int32_t id) const {
+    return static_cast<std::size_t>(std::int64_t{id} - FLow);
+  }
+  std::int32_t FLow = 0;
+  std::vector<std::int32_t> FDense;
+  std::unordered_map<std::int32_t, std::int32_t> FSparse;
+};
+
 // Sums sorted by floor and work item; a run of one work item of one element on one floor is
 // one quantity, adding the amounts that count. The quantities are then spread over the
 // report floors. makerOf gives a maker with reader state of its own, which gives the record
@@ -562,38 +644,45 @@ void SpreadWorkSums(TWorkSideRead read, TMakerOf makerOf, std::int32_t side,
     return std::tie(a.FloorID, a.WorkQtyItemId) < std::tie(b.FloorID, b.WorkQtyItemId);
   });
   // A work item's record depends on the work item alone: the records are made ahead, a
-  // stretch of work items at a time, on the run's threads (each task with a maker of its
-  // own), in the order the loop below first meets them (it meets each first at the start of
-  // a run). While the loop keeps one stretch's records, the threads make the next stretch's:
-  // the loop's own work no longer leaves them waiting.
+  // stretch of work items at a time, on the run's threads (each task with a maker no other
+  // task uses meanwhile), in the order the loop below first meets them (it meets each first
+  // at the start of a run), and kept once each where they are made. While the loop numbers
+  // one stretch's records, the threads make the next stretch's: the loop's own work no
+  // longer leaves them waiting.
   std::vector<std::int32_t> workItems;
-  {
-    std::unordered_set<std::int32_t> seen;
-    for (const TWorkSumRead& sum : sums)
-      if (seen.insert(sum.WorkQtyItemId).second) workItems.push_back(sum.WorkQtyItemId);
-  }
+  // Work item -> record, -1 when gone, kUnmet until the loop meets it.
+  constexpr std::int32_t kUnmet = -2;
+  TByWorkItem synced(sums);
+  for (const TWorkSumRead& sum : sums)
+    if (synced.Find(sum.WorkQtyItemId) == TByWorkItem::kNone) {
+      synced.Set(sum.WorkQtyItemId, kUnmet);
+      workItems.push_back(sum.WorkQtyItemId);
+    }
+  // Declared before the stretches: their tasks keep records and hold makers until the
+  // stretches are gone.
+  TWorkRecordSet<TRecord> kept;
+  TMakerPool<TMakerOf> makers(makerOf);
   struct TStretch {
-    std::vector<std::optional<TRecord>> Records;
-    std::size_t From = 0;  // the work item Records[0] belongs to
+    std::vector<const TRecord*> Records;  // null: the work item is gone
+    std::size_t From = 0;                 // the work item Records[0] belongs to
     // Declared last: gone first, it waits for the tasks that write Records.
     std::unique_ptr<TTasksAhead> Making;
   };
-  // Declared before the stretches: their tasks hold makers until the stretches are gone.
-  TMakerPool<TMakerOf> makers(makerOf);
   TStretch stretches[2];
   auto startMaking = [&](TStretch& stretch, std::size_t from) {
     const std::size_t count = std::min(kPremadeWorkItems, workItems.size() - from);
-    stretch.Records.clear();
-    stretch.Records.resize(count);
+    stretch.Records.assign(count, nullptr);
     stretch.From = from;
     stretch.Making = std::make_unique<TTasksAhead>(
         (count + kWorkItemsPerTask - 1) / kWorkItemsPerTask,
         [&, from, count, records = &stretch.Records](std::size_t task) {
           const auto lease = makers.Take();
           auto& make = *lease;
+          std::vector<const TRecord*> met;
           const std::size_t end = std::min(count, (task + 1) * kWorkItemsPerTask);
           for (std::size_t i = task * kWorkItemsPerTask; i < end; ++i)
-            (*records)[i] = make(workItems[from + i], nullptr);
+            if (auto made = make(workItems[from + i], nullptr))
+              (*records)[i] = kept.Keep(std::move(*made), met);
         });
   };
   // The stretch the loop reads; the other one is being made. The loop starts on the first.
@@ -607,18 +696,15 @@ void SpreadWorkSums(TWorkSideRead read, TMakerOf makerOf, std::int32_t side,
     double Quantity;
   };
   std::vector<TRun> runs;
-  std::vector<TRecord> records;
-  // Each element has work items of its own, most of them alike: equal records are kept once.
-  std::unordered_map<std::string, std::vector<std::uint32_t>> byKey;
-  auto keep = [&](TRecord record) {
-    auto& same = byKey[record.Key];
-    for (const std::uint32_t index : same)
-      if (records[index] == record) return index;
-    same.push_back(static_cast<std::uint32_t>(records.size()));
-    records.push_back(std::move(record));
-    return same.back();
+  // The kept records the side's quantities refer to, numbered as the loop first meets them.
+  std::vector<const TRecord*> records;
+  std::unordered_map<const TRecord*, std::uint32_t> numbers;
+  auto numberOf = [&](const TRecord* record) {
+    const auto [at, added] =
+        numbers.try_emplace(record, static_cast<std::uint32_t>(records.size()));
+    if (added) records.push_back(record);
+    return at->second;
   };
-  std::unordered_map<std::int32_t, std::int32_t> synced;  // work item -> record, -1 when gone
   std::map<std::pair<std::int32_t, std::uint32_t>, std::uint32_t> unsynced;
   const auto base = static_cast<std::uint32_t>(collected.Records.size());
   for (std::size_t i = 0; i < sums.size(); ++i) {
@@ -627,9 +713,8 @@ void SpreadWorkSums(TWorkSideRead read, TMakerOf makerOf, std::int32_t side,
       if (sum.Counted) runs.back().Quantity += sum.Quantity;
       continue;
     }
-    std::uint32_t record = 0;
-    auto known = synced.find(sum.WorkQtyItemId);
-    if (known == synced.end()) {
+    std::int32_t known = synced.Find(sum.WorkQtyItemId);
+    if (known == kUnmet) {
       if (nextPremade >= workItems.size() || workItems[nextPremade] != sum.WorkQtyItemId)
         throw std::logic_error("work items met out of order");
       TStretch* stretch = &stretches[reading];
@@ -643,24 +728,26 @@ void SpreadWorkSums(TWorkSideRead read, TMakerOf makerOf, std::int32_t side,
             after < workItems.size())
           startMaking(stretches[reading ^ 1], after);
       }
-      std::optional<TRecord> made = std::move(stretch->Records[nextPremade++ - stretch->From]);
-      known = synced
-                  .emplace(sum.WorkQtyItemId,
-                           made ? static_cast<std::int32_t>(keep(std::move(*made))) : -1)
-                  .first;
+      const TRecord* made = stretch->Records[nextPremade++ - stretch->From];
+      known = made ? static_cast<std::int32_t>(numberOf(made)) : -1;
+      synced.Set(sum.WorkQtyItemId, known);
     }
-    if (known->second >= 0) {
-      record = static_cast<std::uint32_t>(known->second);
+    std::uint32_t record = 0;
+    if (known >= 0) {
+      record = static_cast<std::uint32_t>(known);
     } else {
       const auto key = std::pair{sum.WorkQtyItemId, sum.Texts};
       auto gone = unsynced.find(key);
       if (gone == unsynced.end())
-        gone = unsynced.emplace(key, keep(*make(sum.WorkQtyItemId, &read.Texts[sum.Texts]))).first;
+        gone =
+            unsynced
+                .emplace(key, numberOf(kept.Keep(*make(sum.WorkQtyItemId, &read.Texts[sum.Texts]))))
+                .first;
       record = gone->second;
     }
     runs.push_back({base + record, sum.FloorID, sum.Counted ? sum.Quantity : 0});
   }
-  std::move(records.begin(), records.end(), std::back_inserter(collected.Records));
+  for (const TRecord* record : records) collected.Records.push_back(*record);
   // Most floors go to one report floor: about one quantity each.
   collected.Qtys.reserve(collected.Qtys.size() + runs.size());
   TReportFloors reportFloors(side, floors);
