@@ -13,11 +13,9 @@
 #include <optional>
 #include <shared_mutex>
 #include <stdexcept>
-#include <thread>
 #include <tuple>
 #include <type_traits>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "base/math_utils.h"
 #include "base/str_utils.h"
@@ -35,7 +33,6 @@
 #include "engine/table.h"
 #include "framework/progress_bar.h"
 #include "framework/sys_model_manager.h"
-#include "platform/heap_policy.h"
 #include "projects/qty_store.h"
 #include "projects/takeoff_project.h"
 
@@ -1042,27 +1039,8 @@ struct TVPQReportDataPool::TSideReads {
   std::optional<TWorkSideRead> Work;
 };
 
-void TVPQReportDataPool::ReadSidesAndFloors(bool bills, bool norms, const zeb::IZEBModel* sysInfo,
-                                            const std::vector<std::string>& floorCodes,
-                                            TSideReads (&reads)[2], TSidesGathered& gathered) {
-  auto findFloors = [&] {
-    gathered.FloorRelations =
-        FProject ? std::make_unique<TORVAPQRVFloorRelationInfoManager>(*FProject)
-                 : std::make_unique<TORVAPQRVFloorRelationInfoManager>(
-                       TORVAPQRVFloorRelationInfoManager::TInput{});
-    UpdateLastCalcFloorCodes(floorCodes, gathered.LastCalcFloorCodes, *gathered.FloorRelations);
-  };
-  // The sides' projects and stores are reached here, on the run's thread.
-  for (std::size_t s = 0; FProject && s < 2; ++s) {
-    try {
-      auto* project = s == 0 ? FProject->GetProjectA() : FProject->GetProjectB();
-      if (!project) continue;
-      reads[s].Store = s == 0 ? &FProject->GetQtyManagerA() : &FProject->GetQtyManagerB();
-      reads[s].Project = project;
-    } catch (const std::exception&) {
-      reads[s].Store = nullptr;
-    }
-  }
+void TVPQReportDataPool::ReadSides(bool bills, bool norms, const zeb::IZEBModel* sysInfo,
+                                   TSideReads (&reads)[2]) {
   // One task for each part file of each side's store (a part's pages, tree and blocks are
   // its own): the element quantities, only with the element-type names at hand, and the work
   // sums of the kind whose rows are rebuilt.
@@ -1081,78 +1059,52 @@ void TVPQReportDataPool::ReadSidesAndFloors(bool bills, bool norms, const zeb::I
       tasks.push_back({s, file, elements, std::nullopt, std::nullopt});
   }
   const bool kinds[2] = {bills, norms};
-  auto readStores = [&] {
-    ForEachTask(tasks.size(), [&](std::size_t t) {
-      TTask& task = tasks[t];
-      auto& store = *reads[task.Side].Store;
-      try {
-        if (task.Elements) task.Ent = ReadEntQtyFile(store, task.File, *task.Elements, kinds);
-      } catch (const std::exception&) {
-      }
-      try {
-        if (bills)
-          task.Work = ReadWorkSumFile<mxt::TMXTEntBQWorkSumQtyRecord>(store, task.File);
-        else
-          task.Work = ReadWorkSumFile<mxt::TMXTEntNormWorkSumQtyRecord>(store, task.File);
-      } catch (const std::exception&) {
-      }
-      // The part was read whole: the pages its walks left in its cache are not read again,
-      // and the caches of all parts together would stay through the save.
-      store.DropCachedPages(task.File);
-    });
-    // A side's parts in file order; a part that failed leaves its side without that read.
-    // Each side's element quantities and its work sums join apart from one another: four
-    // joins side by side.
-    ForEachTask(4, [&](std::size_t join) {
-      const std::size_t s = join / 2;
-      const bool isEnt = join % 2 == 0;
-      std::vector<TEntSideRead> ent;
-      std::vector<TWorkSideRead> work;
-      bool read = !isEnt || sysInfo != nullptr, any = false;
-      for (TTask& task : tasks) {
-        if (task.Side != s) continue;
-        any = true;
-        if (isEnt) {
-          read = read && task.Ent;
-          if (task.Ent) ent.push_back(std::move(*task.Ent));
-          task.Ent.reset();
-        } else {
-          read = read && task.Work;
-          if (task.Work) work.push_back(std::move(*task.Work));
-          task.Work.reset();
-        }
-      }
-      if (!any || !read) return;
-      if (isEnt)
-        reads[s].Ent = JoinFiles(ent);
-      else
-        reads[s].Work = JoinFiles(work);
-    });
-  };
-  // The report floors read both backups' floor tables; the stores are read meanwhile when the
-  // run has threads (they need no floors).
-  if (RunThreadCount() <= 1 || tasks.empty()) {
-    findFloors();
-    readStores();
-    return;
-  }
-  std::exception_ptr readFailure;
-  std::thread reader([&] {
-    base::ReserveThreadHeap();
+  ForEachTask(tasks.size(), [&](std::size_t t) {
+    TTask& task = tasks[t];
+    auto& store = *reads[task.Side].Store;
     try {
-      readStores();
-    } catch (...) {
-      readFailure = std::current_exception();
+      if (task.Elements) task.Ent = ReadEntQtyFile(store, task.File, *task.Elements, kinds);
+    } catch (const std::exception&) {
     }
+    try {
+      if (bills)
+        task.Work = ReadWorkSumFile<mxt::TMXTEntBQWorkSumQtyRecord>(store, task.File);
+      else
+        task.Work = ReadWorkSumFile<mxt::TMXTEntNormWorkSumQtyRecord>(store, task.File);
+    } catch (const std::exception&) {
+    }
+    // The part was read whole: the pages its walks left in its cache are not read again,
+    // and the caches of all parts together would stay through the save.
+    store.DropCachedPages(task.File);
   });
-  try {
-    findFloors();
-  } catch (...) {
-    reader.join();
-    throw;
-  }
-  reader.join();
-  if (readFailure) std::rethrow_exception(readFailure);
+  // A side's parts in file order; a part that failed leaves its side without that read.
+  // Each side's element quantities and its work sums join apart from one another: four
+  // joins side by side.
+  ForEachTask(4, [&](std::size_t join) {
+    const std::size_t s = join / 2;
+    const bool isEnt = join % 2 == 0;
+    std::vector<TEntSideRead> ent;
+    std::vector<TWorkSideRead> work;
+    bool read = !isEnt || sysInfo != nullptr, any = false;
+    for (TTask& task : tasks) {
+      if (task.Side != s) continue;
+      any = true;
+      if (isEnt) {
+        read = read && task.Ent;
+        if (task.Ent) ent.push_back(std::move(*task.Ent));
+        task.Ent.reset();
+      } else {
+        read = read && task.Work;
+        if (task.Work) work.push_back(std::move(*task.Work));
+        task.Work.reset();
+      }
+    }
+    if (!any || !read) return;
+    if (isEnt)
+      reads[s].Ent = JoinFiles(ent);
+    else
+      reads[s].Work = JoinFiles(work);
+  });
 }
 
 TVPQReportDataPool::TSidesGathered::TSidesGathered() = default;
@@ -1163,20 +1115,58 @@ TVPQReportDataPool::TSidesGathered& TVPQReportDataPool::TSidesGathered::operator
 
 TVPQReportDataPool::TSidesGathered TVPQReportDataPool::GatherSides(
     std::uint8_t workMode, const std::vector<std::string>& floorCodes) {
+  TSidesGathered gathered = StartGatherSides(workMode, floorCodes);
+  FinishGatherSides(gathered);
+  return gathered;
+}
+
+TVPQReportDataPool::TSidesGathered TVPQReportDataPool::StartGatherSides(
+    std::uint8_t workMode, const std::vector<std::string>& floorCodes) {
   TSidesGathered gathered;
   gathered.WorkMode = workMode;
   gathered.FloorCodes = floorCodes;
   try {
-    const bool bills = workMode != 1, norms = workMode != 0;
     // Looked up here, once: the sides only read it.
     try {
       if (FProject)
         gathered.SysInfo = orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile);
     } catch (const std::exception&) {
     }
+    // The sides' projects and stores are reached here, on the run's thread.
+    for (std::size_t s = 0; FProject && s < 2; ++s) {
+      try {
+        auto* project = s == 0 ? FProject->GetProjectA() : FProject->GetProjectB();
+        if (!project) continue;
+        gathered.Stores[s] = s == 0 ? &FProject->GetQtyManagerA() : &FProject->GetQtyManagerB();
+        gathered.Projects[s] = project;
+      } catch (const std::exception&) {
+        gathered.Stores[s] = nullptr;
+      }
+    }
+    // The report floors read both backups' floor tables.
+    gathered.FloorRelations = FProject
+                                  ? std::make_unique<TORVAPQRVFloorRelationInfoManager>(*FProject)
+                                  : std::make_unique<TORVAPQRVFloorRelationInfoManager>(
+                                        TORVAPQRVFloorRelationInfoManager::TInput{});
+    UpdateLastCalcFloorCodes(floorCodes, gathered.LastCalcFloorCodes, *gathered.FloorRelations);
+  } catch (...) {
+    gathered.Failure = std::current_exception();
+  }
+  return gathered;
+}
+
+void TVPQReportDataPool::FinishGatherSides(TSidesGathered& gathered) {
+  if (gathered.Failure || gathered.Finished) return;
+  gathered.Finished = true;
+  try {
+    const bool bills = gathered.WorkMode != 1, norms = gathered.WorkMode != 0;
     const zeb::IZEBModel* sysInfo = gathered.SysInfo.get();
     TSideReads reads[2];
-    ReadSidesAndFloors(bills, norms, sysInfo, floorCodes, reads, gathered);
+    for (std::size_t s = 0; s < 2; ++s) {
+      reads[s].Project = gathered.Projects[s];
+      reads[s].Store = gathered.Stores[s];
+    }
+    ReadSides(bills, norms, sysInfo, reads);
     // Each side's element quantities of each kind and its work sums are spread over the
     // report floors apart from one another, each into a collection of its own: up to six
     // tasks side by side with the run's threads. What a task fails to collect stays as far
@@ -1230,7 +1220,6 @@ TVPQReportDataPool::TSidesGathered TVPQReportDataPool::GatherSides(
   } catch (...) {
     gathered.Failure = std::current_exception();
   }
-  return gathered;
 }
 
 void TVPQReportDataPool::Collect(std::uint8_t workMode, const std::vector<std::string>& floorCodes,
@@ -1242,6 +1231,8 @@ void TVPQReportDataPool::Collect(std::uint8_t workMode, const std::vector<std::s
   std::optional<TSidesGathered> gatheredHere;
   if (!gathered || gathered->WorkMode != workMode || gathered->FloorCodes != floorCodes)
     gathered = &gatheredHere.emplace(GatherSides(workMode, floorCodes));
+  else
+    FinishGatherSides(*gathered);
   // The report floors are taken over once found, also when the stores' reading failed.
   if (gathered->FloorRelations) {
     FFloorRelations = std::move(gathered->FloorRelations);
