@@ -775,7 +775,10 @@ std::string WithTradePrefix(const std::string& code, std::int32_t dbId, bool pre
   if (!prefixed) return code;
   std::string prefix, rest;
   TWorkCommon::SplitTradePrefix(code, prefix, rest);
-  return "[" + base::IntToStr(dbId) + "]" + rest;
+  std::string prefixedCode = "[";
+  prefixedCode += base::IntToStr(dbId);
+  prefixedCode += ']';
+  return prefixedCode + rest;
 }
 
 void SpreadBillSums(TWorkSideRead read, const std::shared_ptr<zeb::IZEBModel>& model,
@@ -1430,8 +1433,10 @@ void TVPQReportDataPool::WriteToStore() {
     FStore->AddEntCompareReport(*FEntRows.GetItem(i));
   if (auto setting = ProjSettingRow(*FModel)) {
     std::string text;
-    for (std::size_t i = 0; i < FLastCalcFloorCodes.size(); ++i)
-      text += (i ? "," : "") + DelimitedItem(FLastCalcFloorCodes[i]);
+    for (std::size_t i = 0; i < FLastCalcFloorCodes.size(); ++i) {
+      if (i > 0) text += ',';
+      text += DelimitedItem(FLastCalcFloorCodes[i]);
+    }
     setting->SetAsString("LastCalcFloorCodes", text);
   }
 }
