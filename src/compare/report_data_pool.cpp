@@ -9,6 +9,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <new>
 #include <numeric>
 #include <optional>
 #include <shared_mutex>
@@ -519,7 +520,11 @@ class TMakerPool {
         : FPool(pool), FMaker(std::move(maker)) {}
     ~TLease() {
       const std::lock_guard lock(FPool.FLock);
-      FPool.FFree.push_back(std::move(FMaker));
+      try {
+        FPool.FFree.push_back(std::move(FMaker));
+      } catch (const std::bad_alloc&) {
+        // Not kept: the maker goes with the lease, and a later task makes another.
+      }
     }
     TLease(const TLease&) = delete;
     TLease& operator=(const TLease&) = delete;
