@@ -6,6 +6,8 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "base/exception.h"
@@ -32,6 +34,7 @@
 #include "engine/table.h"
 #include "framework/progress_bar.h"
 #include "model/core/edo_container.h"
+#include "platform/heap_policy.h"
 #include "projects/lump_sum.h"
 #include "projects/takeoff_project.h"
 
@@ -126,6 +129,35 @@ bool HasPair(const TVPQIdHash& hash, std::int32_t key, std::int32_t value) {
   return false;
 }
 
+// Finishes a gathering of the sides' report quantities on a thread of its own while the run
+// goes on, when the run has threads (else, or with no thread to be had, at once); Wait, or
+// the destructor, returns once it is done.
+class TGatheringAside {
+ public:
+  explicit TGatheringAside(TVPQReportDataPool::TSidesGathered& gathered) {
+    if (RunThreadCount() > 1) {
+      try {
+        FThread = std::thread([&gathered] {
+          base::ReserveThreadHeap();
+          TVPQReportDataPool::FinishGatherSides(gathered);
+        });
+        return;
+      } catch (const std::system_error&) {
+      }
+    }
+    TVPQReportDataPool::FinishGatherSides(gathered);
+  }
+  ~TGatheringAside() { Wait(); }
+  TGatheringAside(const TGatheringAside&) = delete;
+  TGatheringAside& operator=(const TGatheringAside&) = delete;
+  void Wait() {
+    if (FThread.joinable()) FThread.join();
+  }
+
+ private:
+  std::thread FThread;
+};
+
 }  // namespace
 
 TVPQCollectCalc::TVPQCollectCalc(TVPQProject& project, orva::IORVAProgressBarIntf* progress,
@@ -204,19 +236,24 @@ void TVPQCollectCalc::CheckSidesHoldQuantities() const {
 void TVPQCollectCalc::RunStages() {
   CheckSidesHoldQuantities();
   BuildRelations();
-  // The report rows' quantities are read from the sides' stores before the element groups and
-  // difference tables are built: the reading holds both sides' quantities for a while, and
-  // held on top of those tables it made the comparison's peak. Its progress texts stay where
-  // the report rows are made, and so does any failure of it (a report pool that cannot be
-  // made fails there again, the reading's own failure is raised by Collect).
+  // The report rows' quantities are read from the sides' stores while the element groups and
+  // difference tables are built: the reading reads nothing those steps write, and its work
+  // (a few cores' worth at most, much of it on one thread per side) fills the cores they leave
+  // idle. Its progress texts stay where the report rows are made, and so does any failure of
+  // it (a report pool that cannot be made fails there again, the reading's own failure is
+  // raised by Collect).
   std::optional<TVPQReportDataPool::TSidesGathered> gathered;
   if (!FProject->GetIsSelectAreaMode()) {
     try {
-      gathered.emplace(FProject->GetReportDataPool()->GatherSides(FPool.GetWorkMode(), *FFloors));
+      gathered.emplace(
+          FProject->GetReportDataPool()->StartGatherSides(FPool.GetWorkMode(), *FFloors));
     } catch (const std::exception&) {
       gathered.reset();
     }
   }
+  // Declared after what it writes: gone first, it waits for the reading.
+  std::optional<TGatheringAside> gathering;
+  if (gathered) gathering.emplace(*gathered);
   switch (FPool.GetWorkMode()) {
     case 0:
       CollectWorkQty(true);
@@ -233,6 +270,7 @@ void TVPQCollectCalc::RunStages() {
   }
   FPool.AnalyzeElementReasons();
   FPool.AnalyzeRoomReasons(0);
+  if (gathering) gathering->Wait();
   TVPQReportDataPool* reports = FProject->GetReportDataPool();
   if (FProject->GetIsSelectAreaMode()) {
     reports->FillForArea();

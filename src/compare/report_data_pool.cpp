@@ -6,15 +6,17 @@
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <limits>
 #include <map>
+#include <mutex>
+#include <new>
 #include <numeric>
 #include <optional>
+#include <shared_mutex>
 #include <stdexcept>
-#include <thread>
 #include <tuple>
 #include <type_traits>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "base/math_utils.h"
 #include "base/str_utils.h"
@@ -32,7 +34,6 @@
 #include "engine/table.h"
 #include "framework/progress_bar.h"
 #include "framework/sys_model_manager.h"
-#include "platform/heap_policy.h"
 #include "projects/qty_store.h"
 #include "projects/takeoff_project.h"
 
@@ -491,16 +492,145 @@ void SpreadEntQty(const TEntSideRead& read, const zeb::IZEBModel& model,
   }
 }
 
-// How many work items one task makes the records of: a record takes microseconds and a
-// task's own maker less than one, so small tasks cost little and share even a side of a few
-// dozen work items among the threads.
-constexpr std::size_t kWorkItemsPerTask = 32;
+// How many work items one task makes the records of: a record takes microseconds, so small
+// tasks share even a side of a few dozen work items among the threads; but each task also
+// sets its thread's heap up for a batch of work, which costs as much as a few dozen records
+// when the heap has to be mapped anew.
+constexpr std::size_t kWorkItemsPerTask = 128;
 // How many work items' records a stretch makes ahead of the loop that keeps them, at most;
 // two stretches are held, the one the loop reads and the next, made meanwhile. Made for
 // every work item at once, a side of a hundred thousand work items held some fifty megabytes
 // of records that the loop then mostly drops as equal to one kept already, and both sides
 // made theirs together at the end of the run, when the comparison holds the most.
-constexpr std::size_t kPremadeWorkItems = 256 * kWorkItemsPerTask;
+constexpr std::size_t kPremadeWorkItems = 64 * kWorkItemsPerTask;
+
+// Makers handed from task to task, each used by one task at a time: a maker's reader keeps
+// what it has looked up (the rows' fields, trade names, the features of the stored streams
+// it has read) for the rows after, which a maker per task read again and again; the
+// features alone, a model built per stream, cost more than the rest of a record.
+template <class TMakerOf>
+class TMakerPool {
+ public:
+  using TMaker = std::invoke_result_t<TMakerOf&>;
+  explicit TMakerPool(TMakerOf& makerOf) : FMakerOf(makerOf) {}
+  // A maker no task uses, back in the pool when the lease ends.
+  class TLease {
+   public:
+    TLease(TMakerPool& pool, std::unique_ptr<TMaker> maker)
+        : FPool(pool), FMaker(std::move(maker)) {}
+    ~TLease() {
+      const std::lock_guard lock(FPool.FLock);
+      try {
+        FPool.FFree.push_back(std::move(FMaker));
+      } catch (const std::bad_alloc&) {
+        // Not kept: the maker goes with the lease, and a later task makes another.
+      }
+    }
+    TLease(const TLease&) = delete;
+    TLease& operator=(const TLease&) = delete;
+    TMaker& operator*() const { return *FMaker; }
+
+   private:
+    TMakerPool& FPool;
+    std::unique_ptr<TMaker> FMaker;
+  };
+  TLease Take() {
+    {
+      const std::lock_guard lock(FLock);
+      if (!FFree.empty()) {
+        auto maker = std::move(FFree.back());
+        FFree.pop_back();
+        return TLease(*this, std::move(maker));
+      }
+    }
+    return TLease(*this, std::make_unique<TMaker>(FMakerOf()));
+  }
+
+ private:
+  TMakerOf& FMakerOf;
+  std::mutex FLock;
+  std::vector<std::unique_ptr<TMaker>> FFree;
+};
+
+// Work records kept once each, by key and equality, from any thread. Most work items of a side
+// give a record equal to another's (each element has work items of its own, most of them
+// alike): the one kept stands for all of them, and the others are dropped where they were
+// made, their blocks going back to the heap of the thread that made them rather than waiting
+// on its lock from the thread that keeps the records. Kept records never move.
+template <class TRecord>
+class TWorkRecordSet {
+ public:
+  // The kept record equal to record, kept now when there was none.
+  const TRecord* Keep(TRecord record) {
+    {
+      const std::shared_lock lock(FLock);
+      if (const TRecord* kept = FindLocked(record)) return kept;
+    }
+    const std::unique_lock lock(FLock);
+    if (const TRecord* kept = FindLocked(record)) return kept;
+    auto& same = FByKey[record.Key];
+    same.push_back(std::make_unique<TRecord>(std::move(record)));
+    return same.back().get();
+  }
+  // As Keep, asking first among the records one caller met (a few for a task's run of work
+  // items), without the lock.
+  const TRecord* Keep(TRecord record, std::vector<const TRecord*>& met) {
+    for (const TRecord* kept : met)
+      if (*kept == record) return kept;
+    met.push_back(Keep(std::move(record)));
+    return met.back();
+  }
+
+ private:
+  const TRecord* FindLocked(const TRecord& record) const {
+    const auto same = FByKey.find(record.Key);
+    if (same != FByKey.end())
+      for (const auto& kept : same->second)
+        if (*kept == record) return kept.get();
+    return nullptr;
+  }
+  mutable std::shared_mutex FLock;
+  std::unordered_map<std::string, std::vector<std::unique_ptr<TRecord>>> FByKey;
+};
+
+// Numbers by work-item id: a table indexed by id where the ids lie close together (a
+// project's tables number their rows from one), else a hash map.
+class TByWorkItem {
+ public:
+  static constexpr std::int32_t kNone = std::numeric_limits<std::int32_t>::min();
+  explicit TByWorkItem(const std::vector<TWorkSumRead>& sums) {
+    if (sums.empty()) return;
+    const auto [low, high] = std::minmax_element(sums.begin(), sums.end(),
+                                                 [](const TWorkSumRead& a, const TWorkSumRead& b) {
+                                                   return a.WorkQtyItemId < b.WorkQtyItemId;
+                                                 });
+    const auto span =
+        static_cast<std::uint64_t>(std::int64_t{high->WorkQtyItemId} - low->WorkQtyItemId);
+    if (span >= 4 * std::uint64_t{sums.size()} + 4096) return;
+    FLow = low->WorkQtyItemId;
+    FDense.assign(static_cast<std::size_t>(span) + 1, kNone);
+  }
+  // The number of the work item, kNone when it has none.
+  std::int32_t Find(std::int32_t id) const {
+    if (!FDense.empty()) return FDense[Index(id)];
+    const auto at = FSparse.find(id);
+    return at == FSparse.end() ? kNone : at->second;
+  }
+  void Set(std::int32_t id, std::int32_t value) {
+    if (!FDense.empty())
+      FDense[Index(id)] = value;
+    else
+      FSparse[id] = value;
+  }
+
+ private:
+  std::size_t Index(std::int32_t id) const {
+    return static_cast<std::size_t>(std::int64_t{id} - FLow);
+  }
+  std::int32_t FLow = 0;
+  std::vector<std::int32_t> FDense;
+  std::unordered_map<std::int32_t, std::int32_t> FSparse;
+};
 
 // Sums sorted by floor and work item; a run of one work item of one element on one floor is
 // one quantity, adding the amounts that count. The quantities are then spread over the
@@ -516,35 +646,45 @@ void SpreadWorkSums(TWorkSideRead read, TMakerOf makerOf, std::int32_t side,
     return std::tie(a.FloorID, a.WorkQtyItemId) < std::tie(b.FloorID, b.WorkQtyItemId);
   });
   // A work item's record depends on the work item alone: the records are made ahead, a
-  // stretch of work items at a time, on the run's threads (each task with a maker of its
-  // own), in the order the loop below first meets them (it meets each first at the start of
-  // a run). While the loop keeps one stretch's records, the threads make the next stretch's:
-  // the loop's own work no longer leaves them waiting.
+  // stretch of work items at a time, on the run's threads (each task with a maker no other
+  // task uses meanwhile), in the order the loop below first meets them (it meets each first
+  // at the start of a run), and kept once each where they are made. While the loop numbers
+  // one stretch's records, the threads make the next stretch's: the loop's own work no
+  // longer leaves them waiting.
   std::vector<std::int32_t> workItems;
-  {
-    std::unordered_set<std::int32_t> seen;
-    for (const TWorkSumRead& sum : sums)
-      if (seen.insert(sum.WorkQtyItemId).second) workItems.push_back(sum.WorkQtyItemId);
-  }
+  // Work item -> record, -1 when gone, kUnmet until the loop meets it.
+  constexpr std::int32_t kUnmet = -2;
+  TByWorkItem synced(sums);
+  for (const TWorkSumRead& sum : sums)
+    if (synced.Find(sum.WorkQtyItemId) == TByWorkItem::kNone) {
+      synced.Set(sum.WorkQtyItemId, kUnmet);
+      workItems.push_back(sum.WorkQtyItemId);
+    }
+  // Declared before the stretches: their tasks keep records and hold makers until the
+  // stretches are gone.
+  TWorkRecordSet<TRecord> kept;
+  TMakerPool<TMakerOf> makers(makerOf);
   struct TStretch {
-    std::vector<std::optional<TRecord>> Records;
-    std::size_t From = 0;  // the work item Records[0] belongs to
+    std::vector<const TRecord*> Records;  // null: the work item is gone
+    std::size_t From = 0;                 // the work item Records[0] belongs to
     // Declared last: gone first, it waits for the tasks that write Records.
     std::unique_ptr<TTasksAhead> Making;
   };
   TStretch stretches[2];
   auto startMaking = [&](TStretch& stretch, std::size_t from) {
     const std::size_t count = std::min(kPremadeWorkItems, workItems.size() - from);
-    stretch.Records.clear();
-    stretch.Records.resize(count);
+    stretch.Records.assign(count, nullptr);
     stretch.From = from;
     stretch.Making = std::make_unique<TTasksAhead>(
         (count + kWorkItemsPerTask - 1) / kWorkItemsPerTask,
         [&, from, count, records = &stretch.Records](std::size_t task) {
-          auto make = makerOf();
+          const auto lease = makers.Take();
+          auto& make = *lease;
+          std::vector<const TRecord*> met;
           const std::size_t end = std::min(count, (task + 1) * kWorkItemsPerTask);
           for (std::size_t i = task * kWorkItemsPerTask; i < end; ++i)
-            (*records)[i] = make(workItems[from + i], nullptr);
+            if (auto made = make(workItems[from + i], nullptr))
+              (*records)[i] = kept.Keep(std::move(*made), met);
         });
   };
   // The stretch the loop reads; the other one is being made. The loop starts on the first.
@@ -558,18 +698,15 @@ void SpreadWorkSums(TWorkSideRead read, TMakerOf makerOf, std::int32_t side,
     double Quantity;
   };
   std::vector<TRun> runs;
-  std::vector<TRecord> records;
-  // Each element has work items of its own, most of them alike: equal records are kept once.
-  std::unordered_map<std::string, std::vector<std::uint32_t>> byKey;
-  auto keep = [&](TRecord record) {
-    auto& same = byKey[record.Key];
-    for (const std::uint32_t index : same)
-      if (records[index] == record) return index;
-    same.push_back(static_cast<std::uint32_t>(records.size()));
-    records.push_back(std::move(record));
-    return same.back();
+  // The kept records the side's quantities refer to, numbered as the loop first meets them.
+  std::vector<const TRecord*> records;
+  std::unordered_map<const TRecord*, std::uint32_t> numbers;
+  auto numberOf = [&](const TRecord* record) {
+    const auto [at, added] =
+        numbers.try_emplace(record, static_cast<std::uint32_t>(records.size()));
+    if (added) records.push_back(record);
+    return at->second;
   };
-  std::unordered_map<std::int32_t, std::int32_t> synced;  // work item -> record, -1 when gone
   std::map<std::pair<std::int32_t, std::uint32_t>, std::uint32_t> unsynced;
   const auto base = static_cast<std::uint32_t>(collected.Records.size());
   for (std::size_t i = 0; i < sums.size(); ++i) {
@@ -578,9 +715,8 @@ void SpreadWorkSums(TWorkSideRead read, TMakerOf makerOf, std::int32_t side,
       if (sum.Counted) runs.back().Quantity += sum.Quantity;
       continue;
     }
-    std::uint32_t record = 0;
-    auto known = synced.find(sum.WorkQtyItemId);
-    if (known == synced.end()) {
+    std::int32_t known = synced.Find(sum.WorkQtyItemId);
+    if (known == kUnmet) {
       if (nextPremade >= workItems.size() || workItems[nextPremade] != sum.WorkQtyItemId)
         throw std::logic_error("work items met out of order");
       TStretch* stretch = &stretches[reading];
@@ -594,24 +730,26 @@ void SpreadWorkSums(TWorkSideRead read, TMakerOf makerOf, std::int32_t side,
             after < workItems.size())
           startMaking(stretches[reading ^ 1], after);
       }
-      std::optional<TRecord> made = std::move(stretch->Records[nextPremade++ - stretch->From]);
-      known = synced
-                  .emplace(sum.WorkQtyItemId,
-                           made ? static_cast<std::int32_t>(keep(std::move(*made))) : -1)
-                  .first;
+      const TRecord* made = stretch->Records[nextPremade++ - stretch->From];
+      known = made ? static_cast<std::int32_t>(numberOf(made)) : -1;
+      synced.Set(sum.WorkQtyItemId, known);
     }
-    if (known->second >= 0) {
-      record = static_cast<std::uint32_t>(known->second);
+    std::uint32_t record = 0;
+    if (known >= 0) {
+      record = static_cast<std::uint32_t>(known);
     } else {
       const auto key = std::pair{sum.WorkQtyItemId, sum.Texts};
       auto gone = unsynced.find(key);
       if (gone == unsynced.end())
-        gone = unsynced.emplace(key, keep(*make(sum.WorkQtyItemId, &read.Texts[sum.Texts]))).first;
+        gone =
+            unsynced
+                .emplace(key, numberOf(kept.Keep(*make(sum.WorkQtyItemId, &read.Texts[sum.Texts]))))
+                .first;
       record = gone->second;
     }
     runs.push_back({base + record, sum.FloorID, sum.Counted ? sum.Quantity : 0});
   }
-  std::move(records.begin(), records.end(), std::back_inserter(collected.Records));
+  for (const TRecord* record : records) collected.Records.push_back(*record);
   // Most floors go to one report floor: about one quantity each.
   collected.Qtys.reserve(collected.Qtys.size() + runs.size());
   TReportFloors reportFloors(side, floors);
@@ -642,7 +780,10 @@ std::string WithTradePrefix(const std::string& code, std::int32_t dbId, bool pre
   if (!prefixed) return code;
   std::string prefix, rest;
   TWorkCommon::SplitTradePrefix(code, prefix, rest);
-  return "[" + base::IntToStr(dbId) + "]" + rest;
+  std::string prefixedCode = "[";
+  prefixedCode += base::IntToStr(dbId);
+  prefixedCode += ']';
+  return prefixedCode + rest;
 }
 
 void SpreadBillSums(TWorkSideRead read, const std::shared_ptr<zeb::IZEBModel>& model,
@@ -906,27 +1047,8 @@ struct TVPQReportDataPool::TSideReads {
   std::optional<TWorkSideRead> Work;
 };
 
-void TVPQReportDataPool::ReadSidesAndFloors(bool bills, bool norms, const zeb::IZEBModel* sysInfo,
-                                            const std::vector<std::string>& floorCodes,
-                                            TSideReads (&reads)[2], TSidesGathered& gathered) {
-  auto findFloors = [&] {
-    gathered.FloorRelations =
-        FProject ? std::make_unique<TORVAPQRVFloorRelationInfoManager>(*FProject)
-                 : std::make_unique<TORVAPQRVFloorRelationInfoManager>(
-                       TORVAPQRVFloorRelationInfoManager::TInput{});
-    UpdateLastCalcFloorCodes(floorCodes, gathered.LastCalcFloorCodes, *gathered.FloorRelations);
-  };
-  // The sides' projects and stores are reached here, on the run's thread.
-  for (std::size_t s = 0; FProject && s < 2; ++s) {
-    try {
-      auto* project = s == 0 ? FProject->GetProjectA() : FProject->GetProjectB();
-      if (!project) continue;
-      reads[s].Store = s == 0 ? &FProject->GetQtyManagerA() : &FProject->GetQtyManagerB();
-      reads[s].Project = project;
-    } catch (const std::exception&) {
-      reads[s].Store = nullptr;
-    }
-  }
+void TVPQReportDataPool::ReadSides(bool bills, bool norms, const zeb::IZEBModel* sysInfo,
+                                   TSideReads (&reads)[2]) {
   // One task for each part file of each side's store (a part's pages, tree and blocks are
   // its own): the element quantities, only with the element-type names at hand, and the work
   // sums of the kind whose rows are rebuilt.
@@ -945,78 +1067,52 @@ void TVPQReportDataPool::ReadSidesAndFloors(bool bills, bool norms, const zeb::I
       tasks.push_back({s, file, elements, std::nullopt, std::nullopt});
   }
   const bool kinds[2] = {bills, norms};
-  auto readStores = [&] {
-    ForEachTask(tasks.size(), [&](std::size_t t) {
-      TTask& task = tasks[t];
-      auto& store = *reads[task.Side].Store;
-      try {
-        if (task.Elements) task.Ent = ReadEntQtyFile(store, task.File, *task.Elements, kinds);
-      } catch (const std::exception&) {
-      }
-      try {
-        if (bills)
-          task.Work = ReadWorkSumFile<mxt::TMXTEntBQWorkSumQtyRecord>(store, task.File);
-        else
-          task.Work = ReadWorkSumFile<mxt::TMXTEntNormWorkSumQtyRecord>(store, task.File);
-      } catch (const std::exception&) {
-      }
-      // The part was read whole: the pages its walks left in its cache are not read again,
-      // and the caches of all parts together would stay through the save.
-      store.DropCachedPages(task.File);
-    });
-    // A side's parts in file order; a part that failed leaves its side without that read.
-    // Each side's element quantities and its work sums join apart from one another: four
-    // joins side by side.
-    ForEachTask(4, [&](std::size_t join) {
-      const std::size_t s = join / 2;
-      const bool isEnt = join % 2 == 0;
-      std::vector<TEntSideRead> ent;
-      std::vector<TWorkSideRead> work;
-      bool read = !isEnt || sysInfo != nullptr, any = false;
-      for (TTask& task : tasks) {
-        if (task.Side != s) continue;
-        any = true;
-        if (isEnt) {
-          read = read && task.Ent;
-          if (task.Ent) ent.push_back(std::move(*task.Ent));
-          task.Ent.reset();
-        } else {
-          read = read && task.Work;
-          if (task.Work) work.push_back(std::move(*task.Work));
-          task.Work.reset();
-        }
-      }
-      if (!any || !read) return;
-      if (isEnt)
-        reads[s].Ent = JoinFiles(ent);
-      else
-        reads[s].Work = JoinFiles(work);
-    });
-  };
-  // The report floors read both backups' floor tables; the stores are read meanwhile when the
-  // run has threads (they need no floors).
-  if (RunThreadCount() <= 1 || tasks.empty()) {
-    findFloors();
-    readStores();
-    return;
-  }
-  std::exception_ptr readFailure;
-  std::thread reader([&] {
-    base::ReserveThreadHeap();
+  ForEachTask(tasks.size(), [&](std::size_t t) {
+    TTask& task = tasks[t];
+    auto& store = *reads[task.Side].Store;
     try {
-      readStores();
-    } catch (...) {
-      readFailure = std::current_exception();
+      if (task.Elements) task.Ent = ReadEntQtyFile(store, task.File, *task.Elements, kinds);
+    } catch (const std::exception&) {
     }
+    try {
+      if (bills)
+        task.Work = ReadWorkSumFile<mxt::TMXTEntBQWorkSumQtyRecord>(store, task.File);
+      else
+        task.Work = ReadWorkSumFile<mxt::TMXTEntNormWorkSumQtyRecord>(store, task.File);
+    } catch (const std::exception&) {
+    }
+    // The part was read whole: the pages its walks left in its cache are not read again,
+    // and the caches of all parts together would stay through the save.
+    store.DropCachedPages(task.File);
   });
-  try {
-    findFloors();
-  } catch (...) {
-    reader.join();
-    throw;
-  }
-  reader.join();
-  if (readFailure) std::rethrow_exception(readFailure);
+  // A side's parts in file order; a part that failed leaves its side without that read.
+  // Each side's element quantities and its work sums join apart from one another: four
+  // joins side by side.
+  ForEachTask(4, [&](std::size_t join) {
+    const std::size_t s = join / 2;
+    const bool isEnt = join % 2 == 0;
+    std::vector<TEntSideRead> ent;
+    std::vector<TWorkSideRead> work;
+    bool read = !isEnt || sysInfo != nullptr, any = false;
+    for (TTask& task : tasks) {
+      if (task.Side != s) continue;
+      any = true;
+      if (isEnt) {
+        read = read && task.Ent;
+        if (task.Ent) ent.push_back(std::move(*task.Ent));
+        task.Ent.reset();
+      } else {
+        read = read && task.Work;
+        if (task.Work) work.push_back(std::move(*task.Work));
+        task.Work.reset();
+      }
+    }
+    if (!any || !read) return;
+    if (isEnt)
+      reads[s].Ent = JoinFiles(ent);
+    else
+      reads[s].Work = JoinFiles(work);
+  });
 }
 
 TVPQReportDataPool::TSidesGathered::TSidesGathered() = default;
@@ -1027,20 +1123,58 @@ TVPQReportDataPool::TSidesGathered& TVPQReportDataPool::TSidesGathered::operator
 
 TVPQReportDataPool::TSidesGathered TVPQReportDataPool::GatherSides(
     std::uint8_t workMode, const std::vector<std::string>& floorCodes) {
+  TSidesGathered gathered = StartGatherSides(workMode, floorCodes);
+  FinishGatherSides(gathered);
+  return gathered;
+}
+
+TVPQReportDataPool::TSidesGathered TVPQReportDataPool::StartGatherSides(
+    std::uint8_t workMode, const std::vector<std::string>& floorCodes) {
   TSidesGathered gathered;
   gathered.WorkMode = workMode;
   gathered.FloorCodes = floorCodes;
   try {
-    const bool bills = workMode != 1, norms = workMode != 0;
     // Looked up here, once: the sides only read it.
     try {
       if (FProject)
         gathered.SysInfo = orva::TORVASysModelManager::Instance().GetSysModel(orva::kSysInfoFile);
     } catch (const std::exception&) {
     }
+    // The sides' projects and stores are reached here, on the run's thread.
+    for (std::size_t s = 0; FProject && s < 2; ++s) {
+      try {
+        auto* project = s == 0 ? FProject->GetProjectA() : FProject->GetProjectB();
+        if (!project) continue;
+        gathered.Stores[s] = s == 0 ? &FProject->GetQtyManagerA() : &FProject->GetQtyManagerB();
+        gathered.Projects[s] = project;
+      } catch (const std::exception&) {
+        gathered.Stores[s] = nullptr;
+      }
+    }
+    // The report floors read both backups' floor tables.
+    gathered.FloorRelations = FProject
+                                  ? std::make_unique<TORVAPQRVFloorRelationInfoManager>(*FProject)
+                                  : std::make_unique<TORVAPQRVFloorRelationInfoManager>(
+                                        TORVAPQRVFloorRelationInfoManager::TInput{});
+    UpdateLastCalcFloorCodes(floorCodes, gathered.LastCalcFloorCodes, *gathered.FloorRelations);
+  } catch (...) {
+    gathered.Failure = std::current_exception();
+  }
+  return gathered;
+}
+
+void TVPQReportDataPool::FinishGatherSides(TSidesGathered& gathered) {
+  if (gathered.Failure || gathered.Finished) return;
+  gathered.Finished = true;
+  try {
+    const bool bills = gathered.WorkMode != 1, norms = gathered.WorkMode != 0;
     const zeb::IZEBModel* sysInfo = gathered.SysInfo.get();
     TSideReads reads[2];
-    ReadSidesAndFloors(bills, norms, sysInfo, floorCodes, reads, gathered);
+    for (std::size_t s = 0; s < 2; ++s) {
+      reads[s].Project = gathered.Projects[s];
+      reads[s].Store = gathered.Stores[s];
+    }
+    ReadSides(bills, norms, sysInfo, reads);
     // Each side's element quantities of each kind and its work sums are spread over the
     // report floors apart from one another, each into a collection of its own: up to six
     // tasks side by side with the run's threads. What a task fails to collect stays as far
@@ -1094,7 +1228,6 @@ TVPQReportDataPool::TSidesGathered TVPQReportDataPool::GatherSides(
   } catch (...) {
     gathered.Failure = std::current_exception();
   }
-  return gathered;
 }
 
 void TVPQReportDataPool::Collect(std::uint8_t workMode, const std::vector<std::string>& floorCodes,
@@ -1106,6 +1239,8 @@ void TVPQReportDataPool::Collect(std::uint8_t workMode, const std::vector<std::s
   std::optional<TSidesGathered> gatheredHere;
   if (!gathered || gathered->WorkMode != workMode || gathered->FloorCodes != floorCodes)
     gathered = &gatheredHere.emplace(GatherSides(workMode, floorCodes));
+  else
+    FinishGatherSides(*gathered);
   // The report floors are taken over once found, also when the stores' reading failed.
   if (gathered->FloorRelations) {
     FFloorRelations = std::move(gathered->FloorRelations);
@@ -1303,8 +1438,10 @@ void TVPQReportDataPool::WriteToStore() {
     FStore->AddEntCompareReport(*FEntRows.GetItem(i));
   if (auto setting = ProjSettingRow(*FModel)) {
     std::string text;
-    for (std::size_t i = 0; i < FLastCalcFloorCodes.size(); ++i)
-      text += (i ? "," : "") + DelimitedItem(FLastCalcFloorCodes[i]);
+    for (std::size_t i = 0; i < FLastCalcFloorCodes.size(); ++i) {
+      if (i > 0) text += ',';
+      text += DelimitedItem(FLastCalcFloorCodes[i]);
+    }
     setting->SetAsString("LastCalcFloorCodes", text);
   }
 }

@@ -27,6 +27,7 @@ class IORVAProgressBarIntf;
 }
 namespace mxt {
 class TMXTEDOQtyManager;
+class TMXT2008Project4VPQ;
 }
 
 namespace vpq {
@@ -131,13 +132,25 @@ class TVPQReportDataPool : public lur::IVPQReportDataPool {
     TBillQtyCollected BillSums[2];
     TNormQtyCollected NormSums[2];
     std::exception_ptr Failure;
+    // The sides whose stores are read (null: none), found on the calling thread.
+    mxt::TMXT2008Project4VPQ* Projects[2] = {nullptr, nullptr};
+    mxt::TMXTEDOQtyManager* Stores[2] = {nullptr, nullptr};
+    bool Finished = false;
   };
   // Reads and spreads the sides' quantities for a later Collect of the same work mode and
-  // floors. A run gathers them before it builds its element groups and difference tables:
-  // what the reading holds for a while (both sides' quantities, read whole) is then given
-  // back before the comparison holds the most, and the tables reuse the room. Changes nothing
-  // of the pool.
+  // floors. A run gathers them while it builds its element groups and difference tables:
+  // what the reading holds for a while (both sides' quantities, read whole) is given back
+  // early in that step, before the comparison holds the most, and the tables reuse the room.
+  // Changes nothing of the pool.
   TSidesGathered GatherSides(std::uint8_t workMode, const std::vector<std::string>& floorCodes);
+  // GatherSides in two steps, so that the second may run on a thread of its own while the run
+  // goes on: the first finds the report floors and the sides' stores on the calling thread
+  // (the floors read the comparison's own model, which the run goes on writing); the second
+  // reads and spreads the sides' quantities and reads nothing but the takeoff projects, which
+  // nothing changes during a run, and the system model. Finishing twice does nothing.
+  TSidesGathered StartGatherSides(std::uint8_t workMode,
+                                  const std::vector<std::string>& floorCodes);
+  static void FinishGatherSides(TSidesGathered& gathered);
   // Rebuilds every row for a run of the work mode and writes them to the store; from the
   // sides' quantities gathered ahead when given (of the same work mode and floors), else
   // gathered here.
@@ -166,10 +179,9 @@ class TVPQReportDataPool : public lur::IVPQReportDataPool {
  private:
   struct TSideReads;
   // What the takeoff projects' stores hold for the report rows, read for both sides (and
-  // element quantities only with sysInfo) while the report floors are found.
-  void ReadSidesAndFloors(bool bills, bool norms, const zeb::IZEBModel* sysInfo,
-                          const std::vector<std::string>& floorCodes, TSideReads (&reads)[2],
-                          TSidesGathered& gathered);
+  // element quantities only with sysInfo).
+  static void ReadSides(bool bills, bool norms, const zeb::IZEBModel* sysInfo,
+                        TSideReads (&reads)[2]);
   void NumberBillRows();
   void NumberNormRows();
   void WriteToStore();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include "compare/match_keys.h"
 #include "compare/report_data_pool.h"
@@ -218,6 +219,66 @@ TEST_F(ReportCollect, RowsFromQuantitiesReadAheadAreTheRowsReadAtOnce) {
     EXPECT_EQ(fromAhead.Norms, atOnce.Norms);
     EXPECT_EQ(fromAhead.Ents, atOnce.Ents);
     EXPECT_EQ(fromAhead.Floors, atOnce.Floors);
+
+    // Started ahead, then read to the end on a thread of its own or by the collection.
+    for (const bool aside : {true, false}) {
+      SCOPED_TRACE(aside);
+      forget();
+      auto started = reports.StartGatherSides(c.ReadMode, c.ReadFloors);
+      if (aside) std::thread([&] { TVPQReportDataPool::FinishGatherSides(started); }).join();
+      reports.Collect(c.Mode, c.Floors, nullptr, &started);
+      const TRows fromStarted = rows();
+      EXPECT_EQ(fromStarted.Bills, atOnce.Bills);
+      EXPECT_EQ(fromStarted.Norms, atOnce.Norms);
+      EXPECT_EQ(fromStarted.Ents, atOnce.Ents);
+      EXPECT_EQ(fromStarted.Floors, atOnce.Floors);
+    }
+  }
+}
+
+// Sums of a work item the side's tables no longer hold make rows from the texts they carry,
+// marked as not synchronized: one row per text, whichever side and element they come from,
+// each with its side's sums of that text.
+TEST_F(ReportCollect, SumsOfAWorkItemTheSideLostMakeOneRowPerText) {
+  constexpr std::int32_t kLostItem = 2000000000;  // far from the tables' ids
+  auto lostSums = [](mxt::TMXTEDOQtyManager& store, zeb::IZEBModel& model) {
+    mxt::TMXTEDOQtyStoreWriter writer(store);
+    auto elements = model.FindTable("Business", "Element");
+    ASSERT_GE(elements->Count(), 3);
+    for (int i = 0; i < 3; ++i) {
+      auto element = elements->Item(i);
+      mxt::TMXTEntBQWorkSumQtyRecord sum;
+      sum.WorkQtyItemId = kLostItem;
+      sum.Code = "LOST01";
+      sum.Text1 = i < 2 ? "lost one" : "lost two";
+      sum.Text2 = "m3";
+      sum.Int4 = i;
+      sum.Quantity = 1.5 + i;
+      sum.Counted = true;
+      sum.Int7 = element->GetAsInteger("FloorID");
+      writer.AddEntBQWorkSum(element->ID(), sum);
+    }
+  };
+  Project = Open(Kvt("Lost.KVT", Side("LostA.MXT9", "A", {}, true, lostSums),
+                     Side("LostB.MXT9", "B", {}, true, lostSums)));
+  auto& reports = *Project->GetReportDataPool();
+  reports.Collect(0, PairCaptions(*Project), nullptr);
+  const struct {
+    const char* Text;
+    double Quantity;
+  } texts[] = {{"lost one", 1.5 + 2.5}, {"lost two", 3.5}};
+  for (const auto& text : texts) {
+    SCOPED_TRACE(text.Text);
+    int found = 0;
+    for (const auto& row : reports.GetBillReportRows()) {
+      if (row.Description != std::string(text.Text) + kNotSynchronized) continue;
+      ++found;
+      EXPECT_EQ(row.DBID, -1);
+      EXPECT_EQ(row.UnitText, "m3");
+      EXPECT_DOUBLE_EQ(row.CollectedQtyA, text.Quantity);
+      EXPECT_DOUBLE_EQ(row.CollectedQtyB, text.Quantity);
+    }
+    EXPECT_EQ(found, 1);
   }
 }
 
