@@ -183,7 +183,8 @@ std::vector<mxt::TMXTElementDrawObj*> SubElementsOfItems(const TVPQAdapterList& 
 
 const TVPQAdapterList& RelationAdaptersOf(const std::shared_ptr<IORVAPQCompareItem>& item) {
   static const TVPQAdapterList kNone;
-  auto edoItem = std::dynamic_pointer_cast<IORVAPQEDOCompareItem>(item);
+  // The item outlives the answer: no count of its owners is taken (every result of a run asks).
+  auto* edoItem = dynamic_cast<IORVAPQEDOCompareItem*>(item.get());
   return edoItem ? edoItem->GetAdapters() : kNone;
 }
 
@@ -215,6 +216,55 @@ bool SameProfiles(mxt::TMXTElementDrawObj& o, mxt::TMXTElementDrawObj& p) {
   auto b = OpeningProfile(p);
   return a && b && SamePolygonShape(*a, *b, {0, 0});
 }
+
+// The elements attached to the walls of a list, read once for the lookups of a result's
+// children by type and side: by wall in the list's order, each wall's by sub-element order.
+// The side of its wall an element lies on is worked out when first asked.
+class TWallAttachments {
+ public:
+  explicit TWallAttachments(const TVPQAdapterList& walls) {
+    for (const auto& wall : walls) {
+      mxt::TMXTElementDrawObj* edo = wall->GetEDO();
+      const auto* line = RelationLineOf(edo);
+      if (!line) continue;
+      TWall& entry = FWalls.emplace_back(TWall{edo, line->EndPt() - line->StartPt(), {}});
+      for (int i = 0; i < edo->SubEDOCount(); ++i)
+        if (auto* sub = edo->GetSubEDO(i); sub && kAttachedTypes.Contains(sub->GetElementTypeID()))
+          entry.Attached.push_back({sub, sub->GetElementTypeID(), std::nullopt});
+    }
+  }
+  // The attached elements of the type on the given side of their walls, the side code turning
+  // with a wall drawn against the reference direction.
+  std::vector<mxt::TMXTElementDrawObj*> Of(int type, bool side,
+                                           const geom::THVNVector2d& reference) {
+    std::vector<mxt::TMXTElementDrawObj*> list;
+    for (TWall& wall : FWalls) {
+      const int code =
+          ((wall.Direction.InnerProduct(reference) > 0) == side) ? mxt::kSideLeft : mxt::kSideRight;
+      for (TAttached& attached : wall.Attached) {
+        if (attached.Type != type) continue;
+        if (!attached.Side) attached.Side = SideOf(*attached.EDO, *wall.EDO);
+        if (*attached.Side == code) list.push_back(attached.EDO);
+      }
+    }
+    return list;
+  }
+
+ private:
+  struct TAttached {
+    mxt::TMXTElementDrawObj* EDO;
+    int Type;
+    std::optional<int> Side;
+  };
+  struct TWall {
+    mxt::TMXTElementDrawObj* EDO;
+    geom::THVNVector2d Direction;
+    std::vector<TAttached> Attached;
+  };
+  static inline const mxt::TMXTElementTypeSet kAttachedTypes{kWallFaceFinish, kDado, kSkirting,
+                                                             kInsulatingLayer};
+  std::vector<TWall> FWalls;
+};
 
 // Where the passes of floor pairs running side by side offer their chunks: a thread with no
 // floor pair left to start takes chunks of the passes still running instead of waiting for
@@ -401,8 +451,8 @@ class TRelationRun {
                 std::vector<TChildLink>& links) const;
   void ColumnFinishes(const TVPQAdapterList& a, const TVPQAdapterList& b,
                       std::vector<TChildLink>& links) const;
-  void WallAttached(const TVPQAdapterList& a, const TVPQAdapterList& b, int typeA, int typeB,
-                    bool side, std::vector<TChildLink>& links) const;
+  void WallAttached(TWallAttachments& a, TWallAttachments& b, const geom::THVNVector2d& reference,
+                    int typeA, int typeB, bool side, std::vector<TChildLink>& links) const;
   void WallOpenings(const TVPQAdapterList& a, const TVPQAdapterList& b,
                     std::vector<TChildLink>& links) const;
   std::vector<mxt::TMXTElementDrawObj*> OpeningsOf(const TVPQAdapterList& walls,
@@ -1011,11 +1061,18 @@ void TRelationRun::Children(const TVPQAdapterList& a, const TVPQAdapterList& b,
     case kWall:
     case kInsulatingWall:
     case kParapet:
-      for (int type : {kWallFaceFinish, kDado, kSkirting, kInsulatingLayer})
-        for (bool side : {true, false}) WallAttached(a, b, type, type, side, links);
-      for (auto [x, y] : {std::pair{kWallFaceFinish, kInsulatingLayer},
-                          std::pair{kInsulatingLayer, kWallFaceFinish}})
-        for (bool side : {true, false}) WallAttached(a, b, x, y, side, links);
+      // The sides of the walls' attached elements count from the first audited wall's line.
+      if (const auto* first = a.front()->GetEDO() ? RelationLineOf(a.front()->GetEDO()) : nullptr) {
+        const geom::THVNVector2d reference = first->EndPt() - first->StartPt();
+        TWallAttachments attachedA(a), attachedB(b);
+        for (int type : {kWallFaceFinish, kDado, kSkirting, kInsulatingLayer})
+          for (bool side : {true, false})
+            WallAttached(attachedA, attachedB, reference, type, type, side, links);
+        for (auto [x, y] : {std::pair{kWallFaceFinish, kInsulatingLayer},
+                            std::pair{kInsulatingLayer, kWallFaceFinish}})
+          for (bool side : {true, false})
+            WallAttached(attachedA, attachedB, reference, x, y, side, links);
+      }
       WallOpenings(a, b, links);
       break;
     default:
@@ -1058,29 +1115,12 @@ void TRelationRun::ColumnFinishes(const TVPQAdapterList& a, const TVPQAdapterLis
         links.push_back({f, g, false});
 }
 
-void TRelationRun::WallAttached(const TVPQAdapterList& a, const TVPQAdapterList& b, int typeA,
-                                int typeB, bool side, std::vector<TChildLink>& links) const {
-  const auto* first = a.front()->GetEDO() ? RelationLineOf(a.front()->GetEDO()) : nullptr;
-  if (!first) return;
-  const geom::THVNVector2d reference = first->EndPt() - first->StartPt();
-  // The attached elements of the wanted type on the wanted side of each wall: the side code
-  // turns with a wall drawn against the reference direction.
-  auto collect = [&](const TVPQAdapterList& walls, int type) {
-    std::vector<mxt::TMXTElementDrawObj*> list;
-    for (const auto& wall : walls) {
-      mxt::TMXTElementDrawObj* edo = wall->GetEDO();
-      const auto* line = RelationLineOf(edo);
-      if (!line) continue;
-      const geom::THVNVector2d d = line->EndPt() - line->StartPt();
-      const int code = ((d.InnerProduct(reference) > 0) == side) ? mxt::kSideLeft : mxt::kSideRight;
-      for (auto* sub : SubElementsOfType(*edo, type))
-        if (SideOf(*sub, *edo) == code) list.push_back(sub);
-    }
-    return list;
-  };
-  const auto listA = collect(a, typeA);
+void TRelationRun::WallAttached(TWallAttachments& a, TWallAttachments& b,
+                                const geom::THVNVector2d& reference, int typeA, int typeB,
+                                bool side, std::vector<TChildLink>& links) const {
+  const auto listA = a.Of(typeA, side, reference);
   if (listA.empty()) return;
-  const auto listB = collect(b, typeB);
+  const auto listB = b.Of(typeB, side, reference);
   for (auto* x : listA)
     for (auto* y : listB)
       if (AttachedPair(*x, *y)) links.push_back({x, y, true});
