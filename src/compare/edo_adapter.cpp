@@ -666,7 +666,8 @@ std::int32_t TVPQEdoContainer::StartFloorNoOf(const mxt::TMXTElementDrawObj* edo
 std::int32_t TVPQEdoContainer::StdFloorCountOf(const mxt::TMXTElementDrawObj* edo) const {
   if (!edo) return -1;
   const auto facts = FFloorFacts.find(edo->GetFloorID());
-  return facts != FFloorFacts.end() ? facts->second.StdFloorCount : FloorInt(edo, "StdFloorCount");
+  return facts != FFloorFacts.end() ? facts->second.StdFloorCount
+                                    : FloorInt(edo, "StdFloorCount");
 }
 
 bool TVPQEdoContainer::PrepareConcurrentQueries() {
@@ -686,45 +687,23 @@ bool TVPQEdoContainer::PrepareConcurrentQueries() {
     if (mxt::TMXTElementDrawObj* edo = it->Current()) {
       elements.push_back(edo);
       // An element whose box cannot be worked out (an axis without numeric elevations, say)
-      // stays dirty: a pass that needs it raises there, as a serial run would. Working a box
-      // out may read and settle its neighbours': on this thread, in the walk's order.
-      if (!edo->IsBoxDirty()) continue;
+      // stays dirty: a pass that needs it raises there, as a serial run would.
       try {
         edo->GetBox();
       } catch (const std::exception&) {
       }
-    }
-  // Outlines are worked out once here and kept while the queries run (the model is not edited
-  // meanwhile, so every request would work out the same outline). One that cannot be worked
-  // out is left as it is, to raise where a serial run raises. A shape's outline is made from
-  // its own element's values and its hosts' (read only) into the shape itself: side by side,
-  // a chunk a task. A parametric element's is the union of its members' outlines, which it
-  // works out itself: those come after, on this thread, from the members' kept outlines.
-  auto freezeOutline = [](mxt::TMXTElementDrawObj& edo, std::vector<mxt::TMXTShape*>& frozen) {
-    mxt::TMXTShape* shape = edo.GetShape();
-    if (!shape || shape->IsOutlineFrozen()) return;
-    try {
-      shape->GetOutline();
-      shape->FreezeOutline();
-      frozen.push_back(shape);
-    } catch (const std::exception&) {
-    }
-  };
-  if (freeze) {
-    std::vector<std::vector<mxt::TMXTShape*>> frozen(elements.size() / kAdapterChunk + 1);
-    std::vector<char> parametric(elements.size(), 0);
-    ForEachTask(frozen.size(), [&](std::size_t chunk) {
-      const std::size_t end = std::min(elements.size(), (chunk + 1) * kAdapterChunk);
-      for (std::size_t i = chunk * kAdapterChunk; i < end; ++i) {
-        parametric[i] = elements[i]->IsParamElement();
-        if (!parametric[i]) freezeOutline(*elements[i], frozen[chunk]);
+      // Outlines are worked out once here and kept while the queries run (the model is not
+      // edited meanwhile, so every request would work out the same outline). One that cannot
+      // be worked out is left as it is, to raise where a serial run raises.
+      mxt::TMXTShape* shape = edo->GetShape();
+      if (!freeze || !shape || shape->IsOutlineFrozen()) continue;
+      try {
+        shape->GetOutline();
+        shape->FreezeOutline();
+        FFrozenShapes.push_back(shape);
+      } catch (const std::exception&) {
       }
-    });
-    for (const auto& chunk : frozen)
-      FFrozenShapes.insert(FFrozenShapes.end(), chunk.begin(), chunk.end());
-    for (std::size_t i = 0; i < elements.size(); ++i)
-      if (parametric[i]) freezeOutline(*elements[i], FFrozenShapes);
-  }
+    }
   // The start floor of every candidate, read once here instead of at every query finding it.
   const bool floorsRead = FAdapterFloors.size() == FAdapters.size();
   for (std::size_t i = 0; i < FAdapters.size(); ++i) {
