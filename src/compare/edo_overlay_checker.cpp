@@ -47,13 +47,6 @@ std::unique_ptr<geom::THVNPolyhedron3d> SolidOf(mxt::TMXTElementDrawObj& edo) {
   return model->BuildCalcBody(false, false, 0);
 }
 
-// Whether the element's face has a curved top: its solid is a shell the kernel cuts to the
-// outline, tens of milliseconds where any other takes a fraction of one.
-bool CurvedTop(const mxt::TMXTElementDrawObj& edo) {
-  const mxt::IMXTFaceShape* face = mxt::MXTShapeKinds::AsFaceShape(edo.GetShape());
-  return face && face->GetElevKind() >= mxt::fek::Arch;
-}
-
 // Whether the two solids are built side by side: both to be built afresh, one at least
 // curved (a curved roof or an arched slab), and each in its own side's model, so that the two
 // builds share no element, neighbour or cache. Any other pair takes less time than a thread
@@ -62,7 +55,7 @@ bool BuildApart(mxt::TMXTElementDrawObj& a, mxt::TMXTElementDrawObj& b) {
   auto* ma = dynamic_cast<mxt::TMXTCustomModelEdo*>(&a);
   auto* mb = dynamic_cast<mxt::TMXTCustomModelEdo*>(&b);
   if (!ma || !mb || ma->HasCachedCalcBody() || mb->HasCachedCalcBody()) return false;
-  if (!CurvedTop(a) && !CurvedTop(b)) return false;
+  if (!HasCurvedTop(a) && !HasCurvedTop(b)) return false;
   const auto* wiringA = mxt::TMXTModelWiring::Of(a);
   const auto* wiringB = mxt::TMXTModelWiring::Of(b);
   return wiringA && wiringB && wiringA != wiringB && SplitWorkThreadCount() > 1;
@@ -156,6 +149,11 @@ bool HasAxis(const IORVAPQEdoAdapter& x) {
 }
 
 }  // namespace
+
+bool HasCurvedTop(const mxt::TMXTElementDrawObj& edo) {
+  const mxt::IMXTFaceShape* face = mxt::MXTShapeKinds::AsFaceShape(edo.GetShape());
+  return face && face->GetElevKind() >= mxt::fek::Arch;
+}
 
 bool MayOverlay(IORVAPQEdoAdapter& adapter, IORVAPQEdoAdapter& candidate) {
   switch (adapter.GetShapeKind()) {

@@ -27,6 +27,11 @@ bool IsOverlappedEDO(mxt::TMXTElementDrawObj* a, mxt::TMXTElementDrawObj* b);
 bool SolidsIntersect(mxt::TMXTElementDrawObj& a, mxt::TMXTElementDrawObj& b, bool touch,
                      int bodyOption);
 
+// Whether the element's face has a curved top (a curved roof, an arched slab): its solid is a
+// shell the kernel cuts to the outline, tens of milliseconds where any other takes a fraction
+// of one.
+bool HasCurvedTop(const mxt::TMXTElementDrawObj& edo);
+
 // Whether FindBestOverlay could pick the candidate for the adapter, going by shapes alone:
 // a sloped face among sloped faces, a line element among line elements. A candidate it
 // could never pick needs no solid test.

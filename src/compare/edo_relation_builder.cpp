@@ -62,6 +62,9 @@ const TPairTable kStage2Pairs{{55, 55}, {40, 41}, {41, 42}, {42, 41}, {43, 44}, 
 
 // Elements whose floor one task reads.
 constexpr std::size_t kFloorReadChunk = 4096;
+// What a curved top adds to its floor pair's guessed cost, in elements: its solid takes about
+// as long as the passes over a few thousand ordinary elements.
+constexpr std::size_t kCurvedTopCost = 2000;
 
 bool IsRelationWallOpening(int type) {
   return type >= 4 && type <= 9;
@@ -180,7 +183,8 @@ std::vector<mxt::TMXTElementDrawObj*> SubElementsOfItems(const TVPQAdapterList& 
 
 const TVPQAdapterList& RelationAdaptersOf(const std::shared_ptr<IORVAPQCompareItem>& item) {
   static const TVPQAdapterList kNone;
-  auto edoItem = std::dynamic_pointer_cast<IORVAPQEDOCompareItem>(item);
+  // The item outlives the answer: no count of its owners is taken (every result of a run asks).
+  auto* edoItem = dynamic_cast<IORVAPQEDOCompareItem*>(item.get());
   return edoItem ? edoItem->GetAdapters() : kNone;
 }
 
@@ -212,6 +216,55 @@ bool SameProfiles(mxt::TMXTElementDrawObj& o, mxt::TMXTElementDrawObj& p) {
   auto b = OpeningProfile(p);
   return a && b && SamePolygonShape(*a, *b, {0, 0});
 }
+
+// The elements attached to the walls of a list, read once for the lookups of a result's
+// children by type and side: by wall in the list's order, each wall's by sub-element order.
+// The side of its wall an element lies on is worked out when first asked.
+class TWallAttachments {
+ public:
+  explicit TWallAttachments(const TVPQAdapterList& walls) {
+    for (const auto& wall : walls) {
+      mxt::TMXTElementDrawObj* edo = wall->GetEDO();
+      const auto* line = RelationLineOf(edo);
+      if (!line) continue;
+      TWall& entry = FWalls.emplace_back(TWall{edo, line->EndPt() - line->StartPt(), {}});
+      for (int i = 0; i < edo->SubEDOCount(); ++i)
+        if (auto* sub = edo->GetSubEDO(i); sub && kAttachedTypes.Contains(sub->GetElementTypeID()))
+          entry.Attached.push_back({sub, sub->GetElementTypeID(), std::nullopt});
+    }
+  }
+  // The attached elements of the type on the given side of their walls, the side code turning
+  // with a wall drawn against the reference direction.
+  std::vector<mxt::TMXTElementDrawObj*> Of(int type, bool side,
+                                           const geom::THVNVector2d& reference) {
+    std::vector<mxt::TMXTElementDrawObj*> list;
+    for (TWall& wall : FWalls) {
+      const int code =
+          ((wall.Direction.InnerProduct(reference) > 0) == side) ? mxt::kSideLeft : mxt::kSideRight;
+      for (TAttached& attached : wall.Attached) {
+        if (attached.Type != type) continue;
+        if (!attached.Side) attached.Side = SideOf(*attached.EDO, *wall.EDO);
+        if (*attached.Side == code) list.push_back(attached.EDO);
+      }
+    }
+    return list;
+  }
+
+ private:
+  struct TAttached {
+    mxt::TMXTElementDrawObj* EDO;
+    int Type;
+    std::optional<int> Side;
+  };
+  struct TWall {
+    mxt::TMXTElementDrawObj* EDO;
+    geom::THVNVector2d Direction;
+    std::vector<TAttached> Attached;
+  };
+  static inline const mxt::TMXTElementTypeSet kAttachedTypes{kWallFaceFinish, kDado, kSkirting,
+                                                             kInsulatingLayer};
+  std::vector<TWall> FWalls;
+};
 
 // Where the passes of floor pairs running side by side offer their chunks: a thread with no
 // floor pair left to start takes chunks of the passes still running instead of waiting for
@@ -322,6 +375,12 @@ class TRelationRun {
   // results in the pairs' order (each once the pairs before it have) with the keys a run one
   // pair after another gives.
   void ConcurrentFloorPairs(const std::vector<std::shared_ptr<TVPQCompareFloorItem>>& pairs);
+  // The order the pairs start in when they run side by side: the costliest first, so that no
+  // long pair starts late and runs on alone after the others. The cost is guessed from the
+  // elements on each pair's floors, an element with a curved top counting as many: its solid,
+  // built when nothing of its kind matches it, takes the kernel tens of milliseconds.
+  std::vector<std::size_t> StartOrder(
+      const std::vector<std::shared_ptr<TVPQCompareFloorItem>>& pairs) const;
 
   // The threads a pass over count elements may use: one unless the queries are safe from
   // several threads and the list is long enough to split. Beside other floor pairs, the
@@ -392,8 +451,8 @@ class TRelationRun {
                 std::vector<TChildLink>& links) const;
   void ColumnFinishes(const TVPQAdapterList& a, const TVPQAdapterList& b,
                       std::vector<TChildLink>& links) const;
-  void WallAttached(const TVPQAdapterList& a, const TVPQAdapterList& b, int typeA, int typeB,
-                    bool side, std::vector<TChildLink>& links) const;
+  void WallAttached(TWallAttachments& a, TWallAttachments& b, const geom::THVNVector2d& reference,
+                    int typeA, int typeB, bool side, std::vector<TChildLink>& links) const;
   void WallOpenings(const TVPQAdapterList& a, const TVPQAdapterList& b,
                     std::vector<TChildLink>& links) const;
   std::vector<mxt::TMXTElementDrawObj*> OpeningsOf(const TVPQAdapterList& walls,
@@ -591,6 +650,9 @@ bool TRelationRun::SeparateFloors(const std::vector<std::shared_ptr<TVPQCompareF
 void TRelationRun::ConcurrentFloorPairs(
     const std::vector<std::shared_ptr<TVPQCompareFloorItem>>& pairs) {
   std::vector<std::unique_ptr<TORVACompareResultContainer>> parts(pairs.size());
+  // Kept by pair and handed on in the pairs' order, whatever order they end in.
+  std::vector<std::vector<TVPQUnfinishedElement>> unfinished(pairs.size());
+  const std::vector<std::size_t> order = StartOrder(pairs);
   const auto caller = std::this_thread::get_id();
   std::atomic<int> done{0};
   // Pairs not yet finished, and the next one to start.
@@ -605,7 +667,8 @@ void TRelationRun::ConcurrentFloorPairs(
   const auto threads =
       std::min<std::size_t>(static_cast<std::size_t>(RunThreadCount()), pairs.size());
   ForEachTask(threads, [&](std::size_t) {
-    for (std::size_t i; (i = next++) < pairs.size();) {
+    for (std::size_t k; (k = next++) < pairs.size();) {
+      const std::size_t i = order[k];
       // A pair counts as finished however it ends, or the helpers would wait for it forever.
       struct TFinished {
         std::atomic<int>& Running;
@@ -622,7 +685,7 @@ void TRelationRun::ConcurrentFloorPairs(
       // A part's keys follow from the parts before it only: each joins as soon as those have,
       // most of them while later pairs still run.
       const std::lock_guard lock(handOver);
-      for (auto& element : task.FUnfinished) FUnfinished.push_back(std::move(element));
+      unfinished[i] = std::move(task.FUnfinished);
       parts[i] = std::move(task.FResults);
       for (; joined < parts.size() && parts[joined]; ++joined) {
         FResults->Append(*parts[joined]);
@@ -631,6 +694,79 @@ void TRelationRun::ConcurrentFloorPairs(
     }
     board.Help(running);
   });
+  for (auto& list : unfinished)
+    for (auto& element : list) FUnfinished.push_back(std::move(element));
+}
+
+std::vector<std::size_t> TRelationRun::StartOrder(
+    const std::vector<std::shared_ptr<TVPQCompareFloorItem>>& pairs) const {
+  // Elements and curved tops by floor, for each side: counted side by side, a chunk a task,
+  // then summed (a side has few floors).
+  struct TFloorLoad {
+    std::int32_t Floor;
+    std::size_t First;  // the floor's first element, by index in its container
+    std::size_t Elements = 0, CurvedTops = 0;
+  };
+  using TLoads = std::vector<TFloorLoad>;
+  auto add = [](TLoads& loads, const TFloorLoad& more) {
+    auto it = std::find_if(loads.begin(), loads.end(),
+                           [&](const TFloorLoad& load) { return load.Floor == more.Floor; });
+    if (it == loads.end()) it = loads.insert(loads.end(), {more.Floor, more.First});
+    it->First = std::min(it->First, more.First);
+    it->Elements += more.Elements;
+    it->CurvedTops += more.CurvedTops;
+  };
+  auto loadsOf = [&](const IORVAPQEdoContainer& side) {
+    const auto count = static_cast<std::size_t>(std::max(0, side.Count()));
+    std::vector<TLoads> chunks(count / kFloorReadChunk + 1);
+    ForEachTask(chunks.size(), [&](std::size_t chunk) {
+      const std::size_t end = std::min(count, (chunk + 1) * kFloorReadChunk);
+      for (std::size_t i = chunk * kFloorReadChunk; i < end; ++i) {
+        const auto adapter = side.GetItem(static_cast<int>(i));
+        const mxt::TMXTElementDrawObj* edo = adapter ? adapter->GetEDO() : nullptr;
+        if (edo)
+          add(chunks[chunk],
+              {adapter->GetFloorID(), i, 1, TVPQEDOOverlayChecker::HasCurvedTop(*edo) ? 1u : 0u});
+      }
+    });
+    TLoads loads;
+    for (const TLoads& chunk : chunks)
+      for (const TFloorLoad& load : chunk) add(loads, load);
+    return loads;
+  };
+  std::vector<std::size_t> order(pairs.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  // Only the order the pairs start in depends on this: should an element fail to answer, the
+  // pairs start in their own order, and the pair that reads the element meets the failure.
+  TLoads loads[2];
+  try {
+    loads[0] = loadsOf(*FA);
+    loads[1] = loadsOf(*FB);
+  } catch (...) {
+    return order;
+  }
+  std::vector<std::size_t> costs(pairs.size(), 0);
+  for (int side = 0; side < 2; ++side) {
+    const IORVAPQEdoContainer& container = side == 0 ? *FA : *FB;
+    std::vector<std::vector<std::string>> codes;
+    for (const auto& pair : pairs)
+      codes.push_back(VPQEdoAdapters::SplitCommaText(side == 0 ? pair->NamesA() : pair->NamesB()));
+    for (const TFloorLoad& load : loads[side]) {
+      // The code as the pair's lists read it, through an element of the floor.
+      std::string code;
+      try {
+        code = container.GetItem(static_cast<int>(load.First))->GetFloorCode();
+      } catch (...) {
+        return order;
+      }
+      for (std::size_t p = 0; p < pairs.size(); ++p)
+        if (VPQEdoAdapters::CodeInList(code, codes[p]))
+          costs[p] += load.Elements + kCurvedTopCost * load.CurvedTops;
+    }
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t x, std::size_t y) { return costs[x] > costs[y]; });
+  return order;
 }
 
 void TRelationRun::FloorPair(const TVPQCompareFloorItem& pair) {
@@ -925,11 +1061,18 @@ void TRelationRun::Children(const TVPQAdapterList& a, const TVPQAdapterList& b,
     case kWall:
     case kInsulatingWall:
     case kParapet:
-      for (int type : {kWallFaceFinish, kDado, kSkirting, kInsulatingLayer})
-        for (bool side : {true, false}) WallAttached(a, b, type, type, side, links);
-      for (auto [x, y] : {std::pair{kWallFaceFinish, kInsulatingLayer},
-                          std::pair{kInsulatingLayer, kWallFaceFinish}})
-        for (bool side : {true, false}) WallAttached(a, b, x, y, side, links);
+      // The sides of the walls' attached elements count from the first audited wall's line.
+      if (const auto* first = a.front()->GetEDO() ? RelationLineOf(a.front()->GetEDO()) : nullptr) {
+        const geom::THVNVector2d reference = first->EndPt() - first->StartPt();
+        TWallAttachments attachedA(a), attachedB(b);
+        for (int type : {kWallFaceFinish, kDado, kSkirting, kInsulatingLayer})
+          for (bool side : {true, false})
+            WallAttached(attachedA, attachedB, reference, type, type, side, links);
+        for (auto [x, y] : {std::pair{kWallFaceFinish, kInsulatingLayer},
+                            std::pair{kInsulatingLayer, kWallFaceFinish}})
+          for (bool side : {true, false})
+            WallAttached(attachedA, attachedB, reference, x, y, side, links);
+      }
       WallOpenings(a, b, links);
       break;
     default:
@@ -972,29 +1115,12 @@ void TRelationRun::ColumnFinishes(const TVPQAdapterList& a, const TVPQAdapterLis
         links.push_back({f, g, false});
 }
 
-void TRelationRun::WallAttached(const TVPQAdapterList& a, const TVPQAdapterList& b, int typeA,
-                                int typeB, bool side, std::vector<TChildLink>& links) const {
-  const auto* first = a.front()->GetEDO() ? RelationLineOf(a.front()->GetEDO()) : nullptr;
-  if (!first) return;
-  const geom::THVNVector2d reference = first->EndPt() - first->StartPt();
-  // The attached elements of the wanted type on the wanted side of each wall: the side code
-  // turns with a wall drawn against the reference direction.
-  auto collect = [&](const TVPQAdapterList& walls, int type) {
-    std::vector<mxt::TMXTElementDrawObj*> list;
-    for (const auto& wall : walls) {
-      mxt::TMXTElementDrawObj* edo = wall->GetEDO();
-      const auto* line = RelationLineOf(edo);
-      if (!line) continue;
-      const geom::THVNVector2d d = line->EndPt() - line->StartPt();
-      const int code = ((d.InnerProduct(reference) > 0) == side) ? mxt::kSideLeft : mxt::kSideRight;
-      for (auto* sub : SubElementsOfType(*edo, type))
-        if (SideOf(*sub, *edo) == code) list.push_back(sub);
-    }
-    return list;
-  };
-  const auto listA = collect(a, typeA);
+void TRelationRun::WallAttached(TWallAttachments& a, TWallAttachments& b,
+                                const geom::THVNVector2d& reference, int typeA, int typeB,
+                                bool side, std::vector<TChildLink>& links) const {
+  const auto listA = a.Of(typeA, side, reference);
   if (listA.empty()) return;
-  const auto listB = collect(b, typeB);
+  const auto listB = b.Of(typeB, side, reference);
   for (auto* x : listA)
     for (auto* y : listB)
       if (AttachedPair(*x, *y)) links.push_back({x, y, true});

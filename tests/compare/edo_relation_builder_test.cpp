@@ -152,6 +152,28 @@ TEST_F(RelationBuilder, AFailedFloorPairNamesTheElementsItLeftOut) {
   EXPECT_EQ(unfinished[0].Cause, "damaged outline");
 }
 
+// Floor pairs that run side by side end in any order: the elements the failed ones leave
+// without a result are named in the pairs' order all the same, as one pair after another
+// names them. The first pair fails after a long pass, the second at once.
+TEST_F(RelationBuilder, PairsSideBySideNameTheElementsLeftOutInThePairsOrder) {
+  Project.A.Concurrent = Project.B.Concurrent = true;
+  auto first = Add(Project.A, {0, {0, 0, 6000, 250}, 0, 0, 0, 0, true, 1});
+  first->FailsToMatch = true;
+  for (int i = 0; i <= 2000; ++i) {
+    const double y = 1000.0 * i;
+    if (i > 0) Add(Project.A, {0, {0, y, 6000, y + 250}, 0, 0, 0, 0, true, 1});
+    Add(Project.B, {0, {0, y, 6000, y + 250}, 0, 0, 0, 0, true, 1});
+  }
+  Add(Project.A, {15, {0, 0, 6000, 250}, 0, 0, 0, 0, true, 2})->FailsToMatch = true;
+  auto last = Add(Project.B, {15, {0, 0, 6000, 250}, 0, 0, 0, 0, true, 2});
+  std::vector<TVPQUnfinishedElement> unfinished;
+  TVPQEdoRelationBuilder::Build(Project, TVPQEdoRelationBuilder::PlainResult, nullptr,
+                                {"1+1", "2+2"}, &unfinished);
+  ASSERT_EQ(unfinished.size(), 4004u);
+  EXPECT_EQ(unfinished.front().Adapter, first);
+  EXPECT_EQ(unfinished.back().Adapter, last);
+}
+
 TEST_F(RelationBuilder, UnmatchedOpeningsOfOneSizeShareOneResult) {
   std::vector<std::shared_ptr<TFakeAdapter>> doors;
   for (double x : {0.0, 3000.0, 6000.0})

@@ -116,6 +116,10 @@ class TFakeAdapter : public IORVAPQEdoAdapter {
 class TFakeContainer : public IORVAPQEdoContainer {
  public:
   std::vector<std::shared_ptr<TFakeAdapter>> Items;
+  // Whether the run may query it from several threads (its lookups only read).
+  bool Concurrent = false;
+
+  bool PrepareConcurrentQueries() override { return Concurrent; }
 
   TVPQAdapterList GetCandidates(IORVAPQEdoAdapter& adapter) override {
     const auto& box = dynamic_cast<TFakeAdapter&>(adapter).Box;
