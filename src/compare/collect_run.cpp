@@ -122,6 +122,10 @@ std::vector<TVPQRelationEdo> RelationEdos(const IORVAPQCompareItem* item) {
 constexpr std::size_t kRelationEdosChunk = 1024;
 // Elements one task looks at for rooms.
 constexpr std::size_t kRoomScanChunk = 4096;
+// Drawn elements of both sides from which the relations and the evaluation grow the heaps in
+// large steps and huge pages: with 10,000 elements a side the run peaked some 10 MB (4%) higher
+// in huge pages, which the faults it saves there do not pay for.
+constexpr std::size_t kLargeStepsRunElements = 100000;
 
 bool HasPair(const TVPQIdHash& hash, std::int32_t key, std::int32_t value) {
   for (const auto* node = hash.FindNode(key); node; node = node->Next)
@@ -235,7 +239,17 @@ void TVPQCollectCalc::CheckSidesHoldQuantities() const {
 
 void TVPQCollectCalc::RunStages() {
   CheckSidesHoldQuantities();
-  BuildRelations();
+  {
+    // The relations and the evaluation fill most of the pages the run adds, each a fault of
+    // its own in small pages: they grow the heaps in large steps and huge pages, as the open
+    // does. The steps end before the tables that follow, whose building makes the run's peak,
+    // and give back the heaps' free tops only: the results freed beside the blocks the tables
+    // read stay in their huge pages (see TLargeHeapSteps).
+    std::optional<base::TLargeHeapSteps> steps;
+    if (FProject->DrawnElementCount() >= kLargeStepsRunElements)
+      steps.emplace(base::TStepsEnd::Tops);
+    BuildRelations();
+  }
   // The report rows' quantities are read from the sides' stores while the element groups and
   // difference tables are built: the reading reads nothing those steps write, and its work
   // (a few cores' worth at most, much of it on one thread per side) fills the cores they leave

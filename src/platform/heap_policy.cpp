@@ -565,8 +565,10 @@ void ReserveThreadHeap(std::size_t size) {
   std::free(block);
 }
 
-void ReleaseFreedHeap() {
 #if defined(__GLIBC__)
+namespace {
+// Gives back the free top of every heap a thread reserved since the last release.
+void ReleaseReservedTops() {
   std::vector<void*> handles;
   {
     const std::lock_guard lock(gHandleLock);
@@ -575,8 +577,8 @@ void ReleaseFreedHeap() {
   }
   if (!handles.empty()) {
     // glibc shrinks a thread heap's free top only when a large enough block is freed into that
-    // heap while the top passes the trim threshold; the trim below walks free blocks but leaves
-    // those tops be. Each handle is such a block of its own heap, wherever the freeing thread
+    // heap while the top passes the trim threshold; its trim walks free blocks but leaves those
+    // tops be. Each handle is such a block of its own heap, wherever the freeing thread
     // allocates.
     const std::lock_guard lock(gReleaseLock);
     const std::size_t keep = gKeptHeap.load();
@@ -586,6 +588,13 @@ void ReleaseFreedHeap() {
       mallopt(M_TRIM_THRESHOLD,
               static_cast<int>(gReleaseDepth > 0 ? std::min(keep, kReleasedTop) : keep));
   }
+}
+}  // namespace
+#endif
+
+void ReleaseFreedHeap() {
+#if defined(__GLIBC__)
+  ReleaseReservedTops();
   malloc_trim(0);
 #if defined(MADV_HUGEPAGE)
   ++gMainHeapTrims;
@@ -650,7 +659,7 @@ TFreedHeapRelease::~TFreedHeapRelease() {
   ReleaseFreedHeap();
 }
 
-TLargeHeapSteps::TLargeHeapSteps() {
+TLargeHeapSteps::TLargeHeapSteps(TStepsEnd end) : FEnd(end) {
 #if defined(__GLIBC__)
   const std::lock_guard lock(gReleaseLock);
   if (gStepDepth++ == 0 && gKeptHeap.load() > 0) {
@@ -679,6 +688,10 @@ TLargeHeapSteps::~TLargeHeapSteps() {
     }
   }
   if (!ended) return;
+  if (FEnd == TStepsEnd::Tops) {
+    ReleaseReservedTops();
+    return;
+  }
   try {
     ReleaseFreedHeapAside();
   } catch (const std::exception&) {

@@ -111,12 +111,12 @@ class TFreedHeapRelease {
 // millisecond, the process's mappings every few) and advises huge pages, where the system gives
 // them on advice, for what the main heap grows by and for every thread heap, those of ended
 // threads included: one fault then fills 2 MB. Threads' stacks and the main heap below its end
-// at the start stay in small pages. The advice ends with the outermost scope: in the run that
-// follows an open, huge pages cost 30-60 MB more at the peak and saved no time, and the
-// system's background merging of small pages into huge ones would fill in again, in advised
-// ranges, what a release gives back. A thread's reservation (ReserveThreadHeap) meanwhile grows
-// no heap: the one page it touches, its block's far end, would be a huge page held whether or
-// not the heap grows that far.
+// at the start stay in small pages. The advice ends with the outermost scope: the system's
+// background merging of small pages into huge ones would fill in again, in advised ranges, what
+// a release gives back, and the tables a comparison run builds last, which make its peak, grew
+// 10-20 MB higher beside heaps grown in huge pages. A thread's reservation (ReserveThreadHeap)
+// meanwhile grows no heap: the one page it touches, its block's far end, would be a huge page
+// held whether or not the heap grows that far.
 //
 // The system also zeroes each fresh page as a heap's thread first writes it, a fifth of each side
 // thread's time in the open of the 100,000-element comparison while six cores stood idle. So
@@ -135,17 +135,35 @@ class TFreedHeapRelease {
 // threads that ended) lay kept in the heaps, some in huge pages, and the run that follows grew
 // beside them rather than into them; ten comparisons in turn each peaked higher than the first
 // by what the heaps had kept, in whichever heaps the next open's threads took.
+//
+// Or, made with TStepsEnd::Tops, only the free tops of the heaps threads reserved go back, at
+// once (as ReleaseFreedHeap gives them back), and the free blocks inside the heaps stay. Where
+// the blocks that live on lie in huge pages beside free ones, as after a comparison run's
+// relations and evaluation, giving back the free pages splits each huge page, and on a virtual
+// machine every small page of it then costs a fault again where it is next read, some 20 us:
+// the save that followed took 2-4 s more CPU. A heap's top splits one huge page at most. Each
+// fresh page is such a fault too: the run's relations and evaluation, which fill most of the
+// pages the run adds (some 120,000 of 180,000 small ones in the 100,000-element comparison),
+// grow the heaps in large steps and huge pages, and end them this way.
 inline constexpr std::size_t kHeapStep = std::size_t{64} << 20;
 inline constexpr std::size_t kHeapFillChunk = std::size_t{2} << 20;
 inline constexpr std::size_t kHeapFillAfter = 16 * kHeapFillChunk;
 inline constexpr std::size_t kHeapFilledAhead = 5 * kHeapFillChunk;
 inline constexpr std::size_t kDefaultTopPad = std::size_t{128} << 10;
+enum class TStepsEnd {
+  Freed,  // what was freed meanwhile goes back, aside
+  Tops,   // the reserved heaps' free tops go back, at once
+};
 class TLargeHeapSteps {
  public:
-  TLargeHeapSteps();
+  // The outermost scope's choice counts.
+  explicit TLargeHeapSteps(TStepsEnd end = TStepsEnd::Freed);
   ~TLargeHeapSteps();
   TLargeHeapSteps(const TLargeHeapSteps&) = delete;
   TLargeHeapSteps& operator=(const TLargeHeapSteps&) = delete;
+
+ private:
+  TStepsEnd FEnd;
 };
 
 // The heap of the thread that makes a TFillHeapAhead, and the heaps its arena goes on to, are

@@ -449,6 +449,53 @@ TEST(HeapPolicy, TheEndOfLargeStepsGivesWhatWasFreedBack) {
 }
 #endif
 
+#if defined(__GLIBC__)
+// Large steps that end with the heaps' tops give back the free top of a heap a worker reserved,
+// at once, and keep the free blocks inside the heaps resident: giving those back would split the
+// huge pages of the blocks that live on beside them.
+TEST(HeapPolicy, LargeHeapStepsEndingWithTheTopsKeepTheFreeBlocksInside) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' allocators take no malloc settings";
+#endif
+  ASSERT_TRUE(base::KeepFreedHeap());
+  base::AwaitFreedHeapRelease();
+  base::ReleaseFreedHeap();
+  constexpr std::size_t kBlock = std::size_t{16} << 20;
+  const auto resident = [](const char* from, std::size_t size) {
+    std::size_t bytes = 0;
+    const auto start = reinterpret_cast<std::uintptr_t>(from);
+    for (std::uintptr_t page = (start + 4095) & ~std::uintptr_t{4095}; page + 4096 <= start + size;
+         page += 4096) {
+      unsigned char in = 0;
+      if (mincore(reinterpret_cast<void*>(page), 4096, &in) == 0 && (in & 1) != 0) bytes += 4096;
+    }
+    return bytes;
+  };
+  const char *inside = nullptr, *top = nullptr;
+  std::unique_ptr<char[]> held;
+  {
+    const base::TLargeHeapSteps steps(base::TStepsEnd::Tops);
+    std::thread([&] {
+      base::ReserveThreadHeap();
+      std::unique_ptr<char[]> below(new char[kBlock]);
+      held.reset(new char[kBlock / 16]);
+      std::unique_ptr<char[]> above(new char[kBlock]);
+      std::memset(below.get(), 1, kBlock);
+      std::memset(held.get(), 1, kBlock / 16);
+      std::memset(above.get(), 1, kBlock);
+      inside = below.get();
+      top = above.get();
+    }).join();
+  }
+  ASSERT_LT(inside, held.get());
+  ASSERT_LT(held.get(), top);
+  EXPECT_GT(resident(inside, kBlock), kBlock / 4 * 3);
+  EXPECT_LT(resident(top, kBlock), kBlock / 4);
+  held.reset();
+  base::ReleaseFreedHeap();
+}
+#endif
+
 #if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
 namespace {
 constexpr std::size_t kPageBytes = 4096;
