@@ -122,10 +122,6 @@ std::vector<TVPQRelationEdo> RelationEdos(const IORVAPQCompareItem* item) {
 constexpr std::size_t kRelationEdosChunk = 1024;
 // Elements one task looks at for rooms.
 constexpr std::size_t kRoomScanChunk = 4096;
-// Drawn elements of both sides from which the relations and the evaluation grow the heaps in
-// large steps and huge pages: with 10,000 elements a side the run peaked some 10 MB (4%) higher
-// in huge pages, which the faults it saves there do not pay for.
-constexpr std::size_t kLargeStepsRunElements = 100000;
 
 bool HasPair(const TVPQIdHash& hash, std::int32_t key, std::int32_t value) {
   for (const auto* node = hash.FindNode(key); node; node = node->Next)

@@ -34,6 +34,11 @@ int RunThreadCount();
 // kElementsPerRunThread drawn elements of both sides together (at least one); a count set
 // with SetRunThreadCount is kept. Scopes nest.
 inline constexpr std::size_t kElementsPerRunThread = 2000;
+// Drawn elements of both sides from which the heaps' large steps of an open end by giving
+// back only the free tops, and the run's relations and evaluation grow in large steps and huge
+// pages too (see base::TLargeHeapSteps): with 10,000 elements a side the run peaked some 10 MB
+// (4%) higher in huge pages, which the faults they save there do not pay for.
+inline constexpr std::size_t kLargeStepsRunElements = 100000;
 class TRunWorkScope {
  public:
   explicit TRunWorkScope(std::size_t elements);

@@ -759,6 +759,13 @@ void TVPQProject::Open(const std::string& fileName,
         base::DirectoryExists(FAttachFolder) ||
         std::filesystem::is_symlink(std::filesystem::symlink_status(FAttachFolder));
     WriteUsageRecord();
+    // In a comparison this large the open's elements live on in huge pages beside the blocks
+    // it freed: giving those back split the pages, and the run, which reads the elements
+    // throughout, faulted each small page in again (some 2.5 s of its CPU at 100,000
+    // elements a side). Only the heaps' free tops go back; the freed blocks inside are what
+    // the run allocates first.
+    if (steps && DrawnElementCount() >= kLargeStepsRunElements)
+      steps->EndWith(base::TStepsEnd::Tops);
     // What the open freed goes back aside, as when large steps end: the run would grow
     // beside it. No thread to be had for it: it stays kept until the next release.
     if (!steps) {

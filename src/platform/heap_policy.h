@@ -161,6 +161,8 @@ class TLargeHeapSteps {
   ~TLargeHeapSteps();
   TLargeHeapSteps(const TLargeHeapSteps&) = delete;
   TLargeHeapSteps& operator=(const TLargeHeapSteps&) = delete;
+  // What the work inside turned out to be may call for another end than the one foreseen.
+  void EndWith(TStepsEnd end) { FEnd = end; }
 
  private:
   TStepsEnd FEnd;
