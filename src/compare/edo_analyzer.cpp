@@ -463,28 +463,41 @@ void TVPQEDOAnalyzer::TReadAheadTasks::Run(std::size_t t) {
     if (std::mutex* part = state.Analyzer->PartLock(task.Side, id)) lock = std::unique_lock(*part);
     return lock;
   };
-  auto read = [&](const std::vector<std::int32_t>& owners, auto& target, auto getMany, auto get) {
+  // Owners are read a chunk at a time under the first owner's part lock; a chunk that fails
+  // is read again an owner at a time from the first owner it did not give, and an owner that
+  // fails is left out.
+  auto readChunks = [&](const std::vector<std::int32_t>& owners, auto readMany, auto readOne) {
     for (std::size_t begin = 0; begin < owners.size(); begin += kChunkOwners) {
       const auto chunk =
           std::span(owners).subspan(begin, std::min(kChunkOwners, owners.size() - begin));
       std::size_t taken = 0;
       try {
         const auto lock = lockPart(chunk.front());
-        getMany(chunk, [&](std::size_t k, auto&& records) {
-          target.push_back({chunk[k], false, std::move(records)});
-          taken = k + 1;
-        });
+        readMany(chunk, [&](std::size_t k) { taken = k + 1; });
         continue;
       } catch (const std::exception&) {
       }
       for (const std::int32_t id : chunk.subspan(taken)) {
         try {
-          const auto lock = lockPart(id);
-          target.push_back({id, false, get(id)});
+          readOne(id);
         } catch (const std::exception&) {
         }
       }
     }
+  };
+  auto read = [&](const std::vector<std::int32_t>& owners, auto& target, auto getMany, auto get) {
+    readChunks(
+        owners,
+        [&](std::span<const std::int32_t> chunk, auto took) {
+          getMany(chunk, [&](std::size_t k, auto&& records) {
+            target.push_back({chunk[k], false, std::move(records)});
+            took(k);
+          });
+        },
+        [&](std::int32_t id) {
+          const auto lock = lockPart(id);
+          target.push_back({id, false, get(id)});
+        });
   };
   // Report quantities go into one store of the task's, each owner's as a stretch of it.
   auto readReports = [&](bool isBill) {
@@ -496,24 +509,17 @@ void TVPQEDOAnalyzer::TReadAheadTasks::Run(std::size_t t) {
       target.push_back(
           {id, false, {&kept, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to)}});
     };
-    const std::vector<std::int32_t>& owners = task.ReportOwners;
-    target.reserve(owners.size());
-    for (std::size_t begin = 0; begin < owners.size(); begin += kChunkOwners) {
-      const auto chunk =
-          std::span(owners).subspan(begin, std::min(kChunkOwners, owners.size() - begin));
-      std::size_t taken = 0;
-      try {
-        const auto lock = lockPart(chunk.front());
-        store.ReadReportQtyForRowsInto(isBill, chunk, make, kept.Records,
-                                       [&](std::size_t k, std::size_t from, std::size_t to) {
-                                         add(chunk[k], from, to);
-                                         taken = k + 1;
-                                       });
-        continue;
-      } catch (const std::exception&) {
-      }
-      for (const std::int32_t id : chunk.subspan(taken)) {
-        try {
+    target.reserve(task.ReportOwners.size());
+    readChunks(
+        task.ReportOwners,
+        [&](std::span<const std::int32_t> chunk, auto took) {
+          store.ReadReportQtyForRowsInto(isBill, chunk, make, kept.Records,
+                                         [&](std::size_t k, std::size_t from, std::size_t to) {
+                                           add(chunk[k], from, to);
+                                           took(k);
+                                         });
+        },
+        [&](std::int32_t id) {
           mxt::TMXTReportQtyRecordDynArray records;
           {
             const auto lock = lockPart(id);
@@ -522,10 +528,7 @@ void TVPQEDOAnalyzer::TReadAheadTasks::Run(std::size_t t) {
           const std::size_t from = kept.Records.size();
           for (const auto& record : records) kept.Records.push_back(make(record));
           add(id, from, kept.Records.size());
-        } catch (const std::exception&) {
-        }
-      }
-    }
+        });
   };
   for (const bool isBill : {true, false}) {
     if (state.Report[isBill]) readReports(isBill);
