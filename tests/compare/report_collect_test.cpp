@@ -175,6 +175,12 @@ TEST_F(ReportCollect, RowsFromQuantitiesReadAheadAreTheRowsReadAtOnce) {
     TVPQEntCompareReportQtyRecordDynArray Ents;
     std::vector<std::string> Floors;
   };
+  auto expectSame = [](const TRows& got, const TRows& want) {
+    EXPECT_EQ(got.Bills, want.Bills);
+    EXPECT_EQ(got.Norms, want.Norms);
+    EXPECT_EQ(got.Ents, want.Ents);
+    EXPECT_EQ(got.Floors, want.Floors);
+  };
   auto rows = [&] {
     return TRows{reports.GetBillReportRows(), reports.GetNormReportRows(),
                  reports.GetEntReportRows(), reports.GetLastCalcFloorCodes()};
@@ -209,16 +215,10 @@ TEST_F(ReportCollect, RowsFromQuantitiesReadAheadAreTheRowsReadAtOnce) {
     const TRows before = rows();
     auto ahead = reports.GatherSides(c.ReadMode, c.ReadFloors);
     const TRows untouched = rows();
-    EXPECT_EQ(untouched.Bills, before.Bills);
-    EXPECT_EQ(untouched.Norms, before.Norms);
-    EXPECT_EQ(untouched.Ents, before.Ents);
-    EXPECT_EQ(untouched.Floors, before.Floors);
+    expectSame(untouched, before);
     reports.Collect(c.Mode, c.Floors, nullptr, &ahead);
     const TRows fromAhead = rows();
-    EXPECT_EQ(fromAhead.Bills, atOnce.Bills);
-    EXPECT_EQ(fromAhead.Norms, atOnce.Norms);
-    EXPECT_EQ(fromAhead.Ents, atOnce.Ents);
-    EXPECT_EQ(fromAhead.Floors, atOnce.Floors);
+    expectSame(fromAhead, atOnce);
 
     // Started ahead, then read to the end on a thread of its own or by the collection.
     for (const bool aside : {true, false}) {
@@ -228,10 +228,7 @@ TEST_F(ReportCollect, RowsFromQuantitiesReadAheadAreTheRowsReadAtOnce) {
       if (aside) std::thread([&] { TVPQReportDataPool::FinishGatherSides(started); }).join();
       reports.Collect(c.Mode, c.Floors, nullptr, &started);
       const TRows fromStarted = rows();
-      EXPECT_EQ(fromStarted.Bills, atOnce.Bills);
-      EXPECT_EQ(fromStarted.Norms, atOnce.Norms);
-      EXPECT_EQ(fromStarted.Ents, atOnce.Ents);
-      EXPECT_EQ(fromStarted.Floors, atOnce.Floors);
+      expectSame(fromStarted, atOnce);
     }
   }
 }
