@@ -102,7 +102,7 @@ geom::THVNPolygon2d Circle(double radius) {
 // Kept in shards by the section's address: two models building their sections side by side
 // would otherwise wait on one lock at every section.
 struct TAttachedSections {
-  struct TShard {
+  struct alignas(64) TShard {  // a cache line or more each: no shard slows its neighbours
     std::mutex Lock;
     std::unordered_map<const TMXTMultiPolygon2dEx*, const zeb::IZEBTable*> Tables;
   };
@@ -112,6 +112,14 @@ struct TAttachedSections {
   TShard& Of(const TMXTMultiPolygon2dEx* section) {
     const auto at = reinterpret_cast<std::uintptr_t>(section) * 0x9E3779B97F4A7C15ull;
     return Shards[at >> (64 - kShardBits)];
+  }
+  // Room for about this many more, made once rather than as they come.
+  void Reserve(std::size_t more) {
+    const std::size_t each = more / Shards.size() + more / (8 * Shards.size());
+    for (auto& shard : Shards) {
+      std::lock_guard lock(shard.Lock);
+      shard.Tables.reserve(shard.Tables.size() + each);
+    }
   }
 };
 
@@ -592,6 +600,9 @@ TMXTSectionBuildReport TMXTElementSectionBuilder::BuildModelSections(zeb::IZEBMo
   };
   const std::size_t chunks = (rows + kSectionsChunk - 1) / kSectionsChunk;
   std::vector<TChunk> work(chunks);
+  // About a section a row, registered from several threads at once.
+  TMXTMultiPolygon2dEx::ReserveLive(rows);
+  AttachedSections().Reserve(rows);
   auto planChunk = [&](std::size_t c) {
     TChunk& chunk = work[c];
     if (chunk.Claimed.exchange(true, std::memory_order_acq_rel)) return;
