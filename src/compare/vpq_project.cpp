@@ -47,6 +47,7 @@
 #include "framework/project_file_mgr.h"
 #include "framework/sys_model_manager.h"
 #include "model/core/cad_container_intf.h"
+#include "model/core/load_helpers.h"
 #include "model/elements/model_wiring.h"
 #include "platform/engine_loader.h"
 #include "platform/heap_policy.h"
@@ -862,6 +863,9 @@ std::unique_ptr<mxt::TMXT2008Project4VPQ> TVPQProject::OpenSide(
     bool publishSettings) {
   // A side's elements grow its thread's heap by hundreds of megabytes: filled ahead of it.
   const base::TFillHeapAhead filled;
+  // Two sides load side by side, each on a thread of its own: the run's other threads are
+  // shared between them for the work a load hands out.
+  const mxt::TMXTLoadHelpersScope helpers((RunThreadCount() - 2) / 2);
   const bool check = TVPQBaseVersionController::IsOlderThanAllowed(*source.Model, FAllowed);
   auto model = source.Model;
   return mxt::TMXT2008Project4VPQ::Create(path, std::move(source.FileMgr), std::move(model), check,

@@ -77,16 +77,17 @@ TMXTProjectModelState::TMXTProjectModelState(orva::IORVAProject* owner)
   FTypeValues.fill(-1);
   for (std::int32_t type : kTypesWithValue) FTypeValues[TypeIndex(type)] = 0;
   if (auto elements = OwnerTable("Element")) {
-    const auto other = elements->Select([](zeb::IZEBRecord& r) {
-      const std::int32_t type = r.GetAsInteger("ElementTypeID");
-      return std::find(std::begin(kNotOtherTypes), std::end(kNotOtherTypes), type) ==
-             std::end(kNotOtherTypes);
-    });
-    FHasOtherElements = other->Count() > 0;
-    const auto regions = elements->Select([](zeb::IZEBRecord& r) {
-      return r.GetAsInteger("ElementTypeID") == kStateRegionType && r.ID() != 0;
-    });
-    FHasRegions = regions->Count() > 0;
+    // Whether there are any: the rows are read until both are found, not listed.
+    const int type = elements->FieldIndex("ElementTypeID");
+    for (int i = 0; i < elements->Count() && !(FHasOtherElements && FHasRegions); ++i) {
+      const auto row = elements->Item(i);
+      const std::int32_t typeID =
+          type >= 0 ? row->GetAsInteger(type) : row->GetAsInteger("ElementTypeID");
+      FHasOtherElements = FHasOtherElements ||
+                          std::find(std::begin(kNotOtherTypes), std::end(kNotOtherTypes), typeID) ==
+                              std::end(kNotOtherTypes);
+      FHasRegions = FHasRegions || (typeID == kStateRegionType && row->ID() != 0);
+    }
   }
 }
 

@@ -76,6 +76,15 @@ TMXTMultiPolygon2dEx::~TMXTMultiPolygon2dEx() {
   shard.Live.erase(this);
 }
 
+void TMXTMultiPolygon2dEx::ReserveLive(std::size_t more) {
+  auto& objects = SectionObjects();
+  const std::size_t each = more / objects.Shards.size() + more / (8 * objects.Shards.size());
+  for (auto& shard : objects.Shards) {
+    std::lock_guard lock(shard.Lock);
+    shard.Live.reserve(shard.Live.size() + each);
+  }
+}
+
 const TMXTMultiPolygon2dEx* TMXTMultiPolygon2dEx::IsSectionObject(const void* object) {
   if (!object) return nullptr;
   auto& shard = SectionObjects().Of(object);

@@ -87,6 +87,8 @@ class TMXTMultiPolygon2dEx {
   void SetName(std::string name) { FName = std::move(name); }
   // The object at the address, or nil when no section object lives there.
   static const TMXTMultiPolygon2dEx* IsSectionObject(const void* object);
+  // Room for about this many more live section objects, made once rather than as they come.
+  static void ReserveLive(std::size_t more);
 
  private:
   std::unique_ptr<geom::THVNMultiPolygon2d> FPolygon;

@@ -1,15 +1,19 @@
 #include "model/param/element_section_builder.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <iterator>
 #include <mutex>
 #include <numbers>
 #include <unordered_map>
 #include <vector>
 
 #include "base/str_utils.h"
+#include "base/task_pool.h"
 #include "base/variant.h"
 #include "engine/model.h"
 #include "engine/record.h"
@@ -21,6 +25,7 @@
 #include "geom/transform2d.h"
 #include "model/core/common_utils.h"
 #include "model/core/element_draw_obj.h"
+#include "model/core/load_helpers.h"
 #include "model/core/model_db_utils.h"
 #include "model/core/model_exception.h"
 #include "model/core/multi_select_data.h"
@@ -39,6 +44,9 @@ constexpr int kSectionDoorWin = 6, kSwingWin = 10, kSectionDormer = 11, kSpiralS
               kSpiralFlight = 31, kStripFD = 51, kBalcony = 66, kAxisGrid = 74, kStripFDUnit = 81,
               kIsolatedFDUnit = 82, kPileCapUnit = 83;
 constexpr char kSchemaTable[] = "ElementSectionFieldSchema";
+// A model with this many section rows has them worked out on the load's helpers, in chunks of
+// kSectionsChunk rows.
+constexpr std::size_t kSectionsAheadRows = 4096, kSectionsChunk = 256;
 
 using TRecordPtr = std::shared_ptr<zeb::IZEBRecord>;
 using TMultiPolygon = geom::THVNMultiPolygon2d;
@@ -94,7 +102,7 @@ geom::THVNPolygon2d Circle(double radius) {
 // Kept in shards by the section's address: two models building their sections side by side
 // would otherwise wait on one lock at every section.
 struct TAttachedSections {
-  struct TShard {
+  struct alignas(64) TShard {  // a cache line or more each: no shard slows its neighbours
     std::mutex Lock;
     std::unordered_map<const TMXTMultiPolygon2dEx*, const zeb::IZEBTable*> Tables;
   };
@@ -105,6 +113,14 @@ struct TAttachedSections {
     const auto at = reinterpret_cast<std::uintptr_t>(section) * 0x9E3779B97F4A7C15ull;
     return Shards[at >> (64 - kShardBits)];
   }
+  // Room for about this many more, made once rather than as they come.
+  void Reserve(std::size_t more) {
+    const std::size_t each = more / Shards.size() + more / (8 * Shards.size());
+    for (auto& shard : Shards) {
+      std::lock_guard lock(shard.Lock);
+      shard.Tables.reserve(shard.Tables.size() + each);
+    }
+  }
 };
 
 TAttachedSections& AttachedSections() {
@@ -112,19 +128,23 @@ TAttachedSections& AttachedSections() {
   return attached;
 }
 
+std::unique_ptr<TMXTMultiPolygon2dEx> Made(std::unique_ptr<TMultiPolygon> polygon,
+                                           const geom::THVNVector2d& point, std::string name = {}) {
+  auto section = std::make_unique<TMXTMultiPolygon2dEx>(std::move(polygon), point);
+  section->SetName(std::move(name));
+  return section;
+}
+
 // Takes the new section into the row's object (refilled in place when there is one).
-void Attach(zeb::IZEBRecord& elementRecord, std::unique_ptr<TMultiPolygon> polygon,
-            const geom::THVNVector2d& point, std::string name = {}) {
+void Attach(zeb::IZEBRecord& elementRecord, std::unique_ptr<TMXTMultiPolygon2dEx> section) {
   if (auto* existing = static_cast<TMXTMultiPolygon2dEx*>(elementRecord.UserObject());
       existing && existing->GetPolygon()) {
-    *existing->GetPolygon() = std::move(*polygon);
-    existing->SetPoint(point);
-    existing->SetName(std::move(name));
+    *existing->GetPolygon() = std::move(*section->GetPolygon());
+    existing->SetPoint(section->GetPoint());
+    existing->SetName(section->GetName());
     return;
   }
   MXTElementSectionBuilder::FreeSection(elementRecord);
-  auto section = std::make_unique<TMXTMultiPolygon2dEx>(std::move(polygon), point);
-  section->SetName(std::move(name));
   {
     auto& shard = AttachedSections().Of(section.get());
     std::lock_guard lock(shard.Lock);
@@ -167,8 +187,47 @@ TMXTElementSectionBuilder& SharedBuilder(const std::shared_ptr<zeb::IZEBTable>& 
 
 }  // namespace
 
+struct TMXTElementSectionBuilder::TPlanned {
+  enum class TAction { None, Free, Attach };
+  TAction Action = TAction::None;
+  TRecordPtr Element;
+  std::unique_ptr<TMXTMultiPolygon2dEx> Section;
+  bool Params = false;  // the row's stored section values follow the section attached
+};
+
 TMXTElementSectionBuilder::TMXTElementSectionBuilder(std::shared_ptr<zeb::IZEBTable> schema)
     : FSchema(std::move(schema)) {}
+
+void TMXTElementSectionBuilder::Apply(TPlanned& planned) {
+  switch (planned.Action) {
+    case TPlanned::TAction::None:
+      return;
+    case TPlanned::TAction::Free:
+      MXTElementSectionBuilder::FreeSection(*planned.Element);
+      return;
+    case TPlanned::TAction::Attach:
+      AttachTo(*planned.Element, std::move(planned.Section));
+      if (planned.Params)
+        MXTElementParamBuilder::UpdateElementParams(planned.Element, FSchema, true);
+      return;
+  }
+}
+
+namespace {
+
+using TPlanned = TMXTElementSectionBuilder::TPlanned;
+
+TPlanned Attaching(const TRecordPtr& elementRecord, std::unique_ptr<TMXTMultiPolygon2dEx> section,
+                   bool params = false) {
+  TPlanned planned;
+  planned.Action = TPlanned::TAction::Attach;
+  planned.Element = elementRecord;
+  planned.Section = std::move(section);
+  planned.Params = params;
+  return planned;
+}
+
+}  // namespace
 
 std::unique_ptr<TMultiPolygon> TMXTElementSectionBuilder::TypedPolygon(
     const zeb::IZEBRecord& elementRecord, const zeb::IZEBRecord& geo, geom::THVNVector2d& point,
@@ -236,24 +295,25 @@ std::unique_ptr<TMultiPolygon> TMXTElementSectionBuilder::TypedPolygon(
   }
 }
 
-void TMXTElementSectionBuilder::BuildTypedSection(const TRecordPtr& geoRecord) {
-  if (!geoRecord || !geoRecord->HasField("SectionTypeID")) return;
+TPlanned TMXTElementSectionBuilder::PlanTyped(const TRecordPtr& geoRecord) const {
+  if (!geoRecord || !geoRecord->HasField("SectionTypeID")) return {};
   auto elementRow = geoRecord->Ref("~ElementID");
-  if (!elementRow) return;
+  if (!elementRow) return {};
   geom::THVNVector2d point;
   std::string name;
   auto polygon = TypedPolygon(*elementRow, *geoRecord, point, name);
   if (!polygon) {
-    MXTElementSectionBuilder::FreeSection(*elementRow);
-    return;
+    TPlanned planned;
+    planned.Action = TPlanned::TAction::Free;
+    planned.Element = std::move(elementRow);
+    return planned;
   }
-  AttachTo(*elementRow, std::move(polygon), point, std::move(name));
-  MXTElementParamBuilder::UpdateElementParams(elementRow, FSchema, true);
+  return Attaching(elementRow, Made(std::move(polygon), point, std::move(name)), true);
 }
 
-void TMXTElementSectionBuilder::BuildColumnBaseSection(const TRecordPtr& elementRecord) {
+TPlanned TMXTElementSectionBuilder::PlanColumnBase(const TRecordPtr& elementRecord) const {
   auto geo = MXTModelDBUtils::GetElementGeoRecord(elementRecord);
-  if (!geo) return;
+  if (!geo) return {};
   const double w1 = IntField(*geo, "SectionWidth1"), h1 = IntField(*geo, "SectionHeight1");
   const double w2 = IntField(*geo, "SectionWidth2"), h2 = IntField(*geo, "SectionHeight2");
   std::vector<geom::THVNPolygon2d> layers;
@@ -280,12 +340,14 @@ void TMXTElementSectionBuilder::BuildColumnBaseSection(const TRecordPtr& element
     default:
       break;
   }
-  if (auto polygon = UniteLayers(layers)) AttachTo(*elementRecord, std::move(polygon), {});
+  auto polygon = UniteLayers(layers);
+  if (!polygon) return {};
+  return Attaching(elementRecord, Made(std::move(polygon), {}));
 }
 
-void TMXTElementSectionBuilder::BuildColumnCapSection(const TRecordPtr& elementRecord) {
+TPlanned TMXTElementSectionBuilder::PlanColumnCap(const TRecordPtr& elementRecord) const {
   auto geo = MXTModelDBUtils::GetElementGeoRecord(elementRecord);
-  if (!geo) return;
+  if (!geo) return {};
   std::array<double, 4> w{}, h{};
   for (int i = 1; i <= 3; ++i) {
     w[i] = IntField(*geo, "SectionWidth" + std::to_string(i));
@@ -322,12 +384,14 @@ void TMXTElementSectionBuilder::BuildColumnCapSection(const TRecordPtr& elementR
     default:
       break;
   }
-  if (auto polygon = UniteLayers(layers)) AttachTo(*elementRecord, std::move(polygon), {});
+  auto polygon = UniteLayers(layers);
+  if (!polygon) return {};
+  return Attaching(elementRecord, Made(std::move(polygon), {}));
 }
 
-void TMXTElementSectionBuilder::BuildDoorWinSection(const TRecordPtr& elementRecord) {
+TPlanned TMXTElementSectionBuilder::PlanDoorWin(const TRecordPtr& elementRecord) const {
   auto geo = MXTModelDBUtils::GetElementGeoRecord(elementRecord);
-  if (!geo) return;
+  if (!geo) return {};
   const double height = IntField(*geo, "OpeningHeight"), width = IntField(*geo, "OpeningWidth");
   const double winWidth = IntField(*geo, "WinWidth"), sill = IntField(*geo, "WinAboveFloorHeight");
   geom::THVNPolygon2d outline;
@@ -339,28 +403,57 @@ void TMXTElementSectionBuilder::BuildDoorWinSection(const TRecordPtr& elementRec
                                       {width / 2 - winWidth, 0}})
     outline.AddLinePoint(p);
   const geom::THVNVector2d centre = outline.Box().Center();
-  AttachTo(*elementRecord, Single(std::move(outline)), centre);
-  MXTElementParamBuilder::UpdateElementParams(elementRecord, FSchema, true);
+  return Attaching(elementRecord, Made(Single(std::move(outline)), centre), true);
 }
 
-void TMXTElementSectionBuilder::BuildInsertPtSection(const TRecordPtr& elementRecord) {
+TPlanned TMXTElementSectionBuilder::PlanInsertPt(const TRecordPtr& elementRecord) const {
   auto geo = MXTModelDBUtils::GetElementGeoRecord(elementRecord);
-  if (!geo || !geo->HasField("InsertPt") || geo->IsNull("InsertPt")) return;
+  if (!geo || !geo->HasField("InsertPt") || geo->IsNull("InsertPt")) return {};
   std::array<double, 3> values{};
   double extra = 0;
   auto polygon = std::make_unique<TMultiPolygon>();
   MXTCommonUtils::ReadPointBlob(geo->GetValue("InsertPt"), values, polygon.get(), extra, true);
   geom::THVNMoveFunc2d::Move(*polygon, {-values[0], -values[1]});
-  AttachTo(*elementRecord, std::move(polygon), {});
+  return Attaching(elementRecord, Made(std::move(polygon), {}));
 }
 
-void TMXTElementSectionBuilder::BuildSpiralSection(const TRecordPtr& elementRecord) {
+TPlanned TMXTElementSectionBuilder::PlanSpiral(const TRecordPtr& elementRecord) const {
   auto geo = MXTModelDBUtils::GetElementGeoRecord(elementRecord);
-  if (!geo) return;
+  if (!geo) return {};
   auto polygon = std::make_unique<TMultiPolygon>(MXTElementSectionBuilder::SpiralPolygon(
       FloatField(*geo, "InternalRadius"), FloatField(*geo, "Width"),
       FloatField(*geo, "SpiralAngle"), IntField(*geo, "ClockWise") == 1));
-  AttachTo(*elementRecord, std::move(polygon), {});
+  return Attaching(elementRecord, Made(std::move(polygon), {}));
+}
+
+void TMXTElementSectionBuilder::BuildTypedSection(const TRecordPtr& geoRecord) {
+  TPlanned planned = PlanTyped(geoRecord);
+  Apply(planned);
+}
+
+void TMXTElementSectionBuilder::BuildColumnBaseSection(const TRecordPtr& elementRecord) {
+  TPlanned planned = PlanColumnBase(elementRecord);
+  Apply(planned);
+}
+
+void TMXTElementSectionBuilder::BuildColumnCapSection(const TRecordPtr& elementRecord) {
+  TPlanned planned = PlanColumnCap(elementRecord);
+  Apply(planned);
+}
+
+void TMXTElementSectionBuilder::BuildDoorWinSection(const TRecordPtr& elementRecord) {
+  TPlanned planned = PlanDoorWin(elementRecord);
+  Apply(planned);
+}
+
+void TMXTElementSectionBuilder::BuildInsertPtSection(const TRecordPtr& elementRecord) {
+  TPlanned planned = PlanInsertPt(elementRecord);
+  Apply(planned);
+}
+
+void TMXTElementSectionBuilder::BuildSpiralSection(const TRecordPtr& elementRecord) {
+  TPlanned planned = PlanSpiral(elementRecord);
+  Apply(planned);
 }
 
 void TMXTElementSectionBuilder::BuildSection(const TRecordPtr& elementRecord) {
@@ -401,16 +494,41 @@ void TMXTElementSectionBuilder::BuildSection(const TRecordPtr& elementRecord) {
 }
 
 void TMXTElementSectionBuilder::AttachTo(zeb::IZEBRecord& elementRecord,
-                                         std::unique_ptr<geom::THVNMultiPolygon2d> polygon,
-                                         const geom::THVNVector2d& point, std::string name) {
+                                         std::unique_ptr<TMXTMultiPolygon2dEx> section) {
   ++FAttachCount;
-  Attach(elementRecord, std::move(polygon), point, std::move(name));
+  Attach(elementRecord, std::move(section));
+}
+
+TPlanned TMXTElementSectionBuilder::PlanModelRow(std::int32_t type, const TRecordPtr& geoRecord,
+                                                 const TRecordPtr& elementRecord) const {
+  switch (type) {
+    case kColumnCap:
+      return PlanColumnCap(elementRecord);
+    case kColumnBase:
+      return PlanColumnBase(elementRecord);
+    case kSectionDoorWin:
+      return PlanDoorWin(elementRecord);
+    case kSpiralSlab:
+    case kSpiralFlight:
+      return PlanSpiral(elementRecord);
+    default:
+      if (!IsInsertPtType(type) || MXTParamElementUtils::HasParamSubElements(*elementRecord))
+        return PlanTyped(geoRecord);
+      return PlanInsertPt(elementRecord);
+  }
 }
 
 TMXTSectionBuildReport TMXTElementSectionBuilder::BuildModelSections(zeb::IZEBModel& model) {
   TMXTSectionBuildReport report;
   auto types = model.FindTable("Business", "ElementTypeDict");
   if (!types) return report;
+  struct TTypeTable {
+    std::shared_ptr<zeb::IZEBTable> Table;
+    std::int32_t Type;
+    std::size_t First;  // the number of rows of the tables before it
+  };
+  std::vector<TTypeTable> tables;
+  std::size_t rows = 0;
   for (int i = 0; i < types->Count(); ++i) {
     auto typeRow = types->Item(i);
     auto table = model.FindTable("Business", typeRow->GetAsString("Code") + "_GEO");
@@ -422,40 +540,98 @@ TMXTSectionBuildReport TMXTElementSectionBuilder::BuildModelSections(zeb::IZEBMo
     const bool ownRule = type == kColumnCap || type == kColumnBase || type == kSectionDoorWin ||
                          IsInsertPtType(type) || type == kSpiralSlab || type == kSpiralFlight;
     if (!ownRule && !typed) continue;
-    for (int r = 0; r < table->Count(); ++r) {
-      auto geo = table->Item(r);
-      auto element = geo->HasField("ElementID") ? geo->Ref("~ElementID") : nullptr;
-      if (!element) continue;
-      try {
-        switch (type) {
-          case kColumnCap:
-            BuildColumnCapSection(element);
-            break;
-          case kColumnBase:
-            BuildColumnBaseSection(element);
-            break;
-          case kSectionDoorWin:
-            BuildDoorWinSection(element);
-            break;
-          case kSpiralSlab:
-          case kSpiralFlight:
-            BuildSpiralSection(element);
-            break;
-          default:
-            if (!IsInsertPtType(type)) {
-              BuildTypedSection(geo);
-            } else if (MXTParamElementUtils::HasParamSubElements(*element)) {
-              BuildTypedSection(geo);
-            } else {
-              BuildInsertPtSection(element);
-            }
-            break;
-        }
-      } catch (const std::exception& error) {
-        report.push_back({element->ID(), error.what()});
-      }
-    }
+    tables.push_back({table, type, rows});
+    rows += static_cast<std::size_t>(std::max(0, table->Count()));
   }
+
+  // A row's section, worked out and taken in, or the failure it reports; a row whose element
+  // cannot be looked up fails the build, as before any row after it is built.
+  struct TRow {
+    TRecordPtr Element;
+    TPlanned Planned;
+    std::exception_ptr Failed;
+    std::exception_ptr LookupFailed;
+  };
+  auto plan = [&](const TTypeTable& table, int r, TRow& row) {
+    try {
+      auto geo = table.Table->Item(r);
+      row.Element = geo->HasField("ElementID") ? geo->Ref("~ElementID") : nullptr;
+      if (!row.Element) return;
+      try {
+        row.Planned = PlanModelRow(table.Type, geo, row.Element);
+      } catch (...) {
+        row.Failed = std::current_exception();
+      }
+    } catch (...) {
+      row.LookupFailed = std::current_exception();
+    }
+  };
+  auto take = [&](TRow& row) {
+    if (row.LookupFailed) std::rethrow_exception(row.LookupFailed);
+    if (!row.Element) return;
+    try {
+      if (row.Failed) std::rethrow_exception(row.Failed);
+      Apply(row.Planned);
+    } catch (const std::exception& error) {
+      report.push_back({row.Element->ID(), error.what()});
+    }
+  };
+
+  // A model open for change has its rows' stored values follow each section as it is taken
+  // in: its rows are worked out one by one, after the rows before them have been written.
+  const int helpers = MXTLoadHelpers();
+  if (helpers <= 0 || rows < kSectionsAheadRows || model.IsOpenForChange()) {
+    for (const TTypeTable& table : tables)
+      for (int r = 0; r < table.Table->Count(); ++r) {
+        TRow row;
+        plan(table, r, row);
+        take(row);
+      }
+    return report;
+  }
+  // Chunks of rows are worked out by whoever claims them first: the helpers from the start,
+  // this thread as it comes to them. This thread takes each chunk in as soon as it is ready, in
+  // row order, and while one is still being worked out elsewhere it works out a later one
+  // itself rather than wait (a busy machine may leave a helper without a core for a while).
+  struct TChunk {
+    std::atomic<bool> Claimed{false};
+    std::atomic<bool> Ready{false};
+    std::vector<TRow> Rows;
+  };
+  const std::size_t chunks = (rows + kSectionsChunk - 1) / kSectionsChunk;
+  std::vector<TChunk> work(chunks);
+  // About a section a row, registered from several threads at once.
+  TMXTMultiPolygon2dEx::ReserveLive(rows);
+  AttachedSections().Reserve(rows);
+  auto planChunk = [&](std::size_t c) {
+    TChunk& chunk = work[c];
+    if (chunk.Claimed.exchange(true, std::memory_order_acq_rel)) return;
+    const std::size_t from = c * kSectionsChunk, end = std::min(rows, from + kSectionsChunk);
+    chunk.Rows.resize(end - from);
+    auto table = tables.begin();
+    for (std::size_t at = from; at < end; ++at) {
+      while (std::next(table) != tables.end() && std::next(table)->First <= at) ++table;
+      plan(*table, static_cast<int>(at - table->First), chunk.Rows[at - from]);
+    }
+    chunk.Ready.store(true, std::memory_order_release);
+    chunk.Ready.notify_one();
+  };
+  // Declared after the chunks: left early (a failed lookup), it waits for the helpers' chunks.
+  base::TTaskBatch ahead(chunks, std::min(chunks - 1, static_cast<std::size_t>(helpers)),
+                         planChunk);
+  std::size_t next = 0;
+  for (std::size_t c = 0; c < chunks; ++c) {
+    TChunk& chunk = work[c];
+    planChunk(c);
+    for (next = std::max(next, c + 1); !chunk.Ready.load(std::memory_order_acquire);)
+      if (next < chunks)
+        planChunk(next++);
+      else
+        chunk.Ready.wait(false, std::memory_order_acquire);
+    for (TRow& row : chunk.Rows) take(row);
+    chunk.Rows = std::vector<TRow>();
+  }
+  ahead.Finish();
   return report;
 }
 

@@ -72,13 +72,27 @@ class TMXTElementSectionBuilder {
   void BuildInsertPtSection(const std::shared_ptr<zeb::IZEBRecord>& elementRecord);
   void BuildSpiralSection(const std::shared_ptr<zeb::IZEBRecord>& elementRecord);
 
+  // What a builder makes of a row, worked out from the rows alone, then taken into the
+  // element's row: a large model's rows are worked out on several threads, taken in one by one
+  // in the order they are built.
+  struct TPlanned;
+
  private:
   std::unique_ptr<geom::THVNMultiPolygon2d> TypedPolygon(const zeb::IZEBRecord& elementRecord,
                                                          const zeb::IZEBRecord& geoRecord,
                                                          geom::THVNVector2d& point,
                                                          std::string& name) const;
-  void AttachTo(zeb::IZEBRecord& elementRecord, std::unique_ptr<geom::THVNMultiPolygon2d> polygon,
-                const geom::THVNVector2d& point, std::string name = {});
+  TPlanned PlanTyped(const std::shared_ptr<zeb::IZEBRecord>& geoRecord) const;
+  TPlanned PlanColumnCap(const std::shared_ptr<zeb::IZEBRecord>& elementRecord) const;
+  TPlanned PlanColumnBase(const std::shared_ptr<zeb::IZEBRecord>& elementRecord) const;
+  TPlanned PlanDoorWin(const std::shared_ptr<zeb::IZEBRecord>& elementRecord) const;
+  TPlanned PlanInsertPt(const std::shared_ptr<zeb::IZEBRecord>& elementRecord) const;
+  TPlanned PlanSpiral(const std::shared_ptr<zeb::IZEBRecord>& elementRecord) const;
+  // The builder BuildModelSections uses for a row of the type's _GEO table.
+  TPlanned PlanModelRow(std::int32_t type, const std::shared_ptr<zeb::IZEBRecord>& geoRecord,
+                        const std::shared_ptr<zeb::IZEBRecord>& elementRecord) const;
+  void Apply(TPlanned& planned);
+  void AttachTo(zeb::IZEBRecord& elementRecord, std::unique_ptr<TMXTMultiPolygon2dEx> section);
   std::shared_ptr<zeb::IZEBTable> FSchema;
   int FAttachCount = 0;
 };

@@ -10,7 +10,9 @@
 #include "engine/record_list.h"
 #include "geom/polygon.h"
 #include "model/core/common_utils.h"
+#include "model/core/load_helpers.h"
 #include "model/core/multi_select_data.h"
+#include "model/core/outline_memo.h"
 #include "model/param/element_param_builder.h"
 #include "model/param/section_fixture.h"
 
@@ -358,6 +360,108 @@ TEST_F(SectionBuild, SectionType5IsAPolygonForLintelsAndARectangleElsewhereWitho
   EXPECT_NEAR(Section(beam)->GetPolygon()->Area(), 150000, 1e-6);
   EXPECT_TRUE(lintel.Geo->IsNull("Area"));
   EXPECT_TRUE(beam.Geo->IsNull("Area"));
+}
+
+}  // namespace
+}  // namespace mxt::test
+
+namespace mxt::test {
+namespace {
+
+// A large model opened for reading has its sections worked out on the load's helpers: every
+// row gets the section it gets on the loading thread alone, and the failures are reported in
+// the same order.
+TEST_F(SectionBuild, HelpersBuildALargeReadOnlyModelAsOneThreadDoes) {
+  constexpr int kCount = 9000;
+  geom::THVNMultiPolygon2d outline;
+  outline.Add(geom::THVNPolygon2d::FromBox({100, 200, 900, 500}));
+  const base::Variant blob = InsertPtBlob({100, 200}, outline);
+  // Cut short: the outline's stream ends early, so the row fails.
+  const std::string whole = blob.AsBytes();
+  const base::Variant broken = base::Variant::FromBytes(whole.substr(0, whole.size() / 2));
+  const std::string triangle = "(0,0,0,None),(600,0,0,None),(0,300,0,None)";
+  auto fill = [&](zeb::IZEBModel& model) {
+    for (int id = 1; id <= kCount; ++id) {
+      const std::string name = "E" + std::to_string(id);
+      switch (id % 7) {
+        case 0:
+          AddSectionElement(model, id, 15, name,
+                            {{"SectionTypeID", 0}, {"SectionWidth", id}, {"SectionHeight", 400}});
+          break;
+        case 1:
+          AddSectionElement(model, id, 25, name,
+                            {{"SectionTypeID", id % 2}, {"SectionWidth", 100 + id % 300}});
+          break;
+        case 2:
+          AddSectionElement(model, id, 25, name, {{"SectionTypeID", 2}, {"SectionInfo", triangle}});
+          break;
+        case 3:
+          AddSectionElement(model, id, 10, name, {{"InsertPt", id % 5 == 0 ? broken : blob}});
+          break;
+        case 4:
+          // Few caps: their layers' union is slow to work out.
+          if (id % 49 != 4) {
+            AddSectionElement(model, id, 15, name, {{"SectionTypeID", 1}, {"SectionWidth", id}});
+            break;
+          }
+          AddSectionElement(model, id, 27, name,
+                            {{"ColumnCapType", id % 11},
+                             {"SectionWidth3", 500},
+                             {"SectionWidth2", 300 + id % 50},
+                             {"SectionHeight2", 200}});
+          break;
+        case 5:
+          AddSectionElement(model, id, 6, name,
+                            {{"OpeningHeight", 2100},
+                             {"OpeningWidth", 900 + id % 100},
+                             {"WinWidth", 300},
+                             {"WinAboveFloorHeight", 900}});
+          break;
+        default:
+          AddSectionElement(model, id, 21, name,
+                            {{"InternalRadius", 500.0},
+                             {"Width", 1200.0},
+                             {"SpiralAngle", 30.0 + id % 700},
+                             {"ClockWise", id % 2}});
+          break;
+      }
+    }
+    model.SetReadOnly(true);
+  };
+  auto aloneModel = SectionModel();
+  TMXTZEBDataSource alone;
+  alone.Model = aloneModel;
+  fill(*aloneModel);
+  fill(*Model);
+
+  const TMXTSectionBuildReport expected = BuildAllSections(alone);
+  TMXTSectionBuildReport report;
+  {
+    const TMXTLoadHelpersScope helpers(3);
+    report = BuildAllSections(Source);
+  }
+  ASSERT_FALSE(expected.empty()) << "the cut InsertPt rows fail";
+  ASSERT_EQ(report.size(), expected.size());
+  for (std::size_t i = 0; i < report.size(); ++i) {
+    EXPECT_EQ(report[i].ElementID, expected[i].ElementID);
+    EXPECT_EQ(report[i].Message, expected[i].Message);
+  }
+  auto elements = Model->FindTable("Business", "Element");
+  auto aloneElements = aloneModel->FindTable("Business", "Element");
+  int built = 0;
+  for (int id = 1; id <= kCount; ++id) {
+    SCOPED_TRACE(id);
+    const TMXTMultiPolygon2dEx* section = SectionOf(*elements->ByID(id));
+    const TMXTMultiPolygon2dEx* want = SectionOf(*aloneElements->ByID(id));
+    ASSERT_EQ(section != nullptr, want != nullptr);
+    if (!want) continue;
+    ++built;
+    EXPECT_TRUE(TMXTOutlineMemo::SameBits(*section->GetPolygon(), *want->GetPolygon()));
+    EXPECT_EQ(section->GetPoint(), want->GetPoint());
+    EXPECT_EQ(section->GetName(), want->GetName());
+  }
+  EXPECT_GT(built, kCount * 3 / 4);
+  FreeSections(alone);
 }
 
 }  // namespace
