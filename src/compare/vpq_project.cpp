@@ -47,6 +47,7 @@
 #include "framework/project_file_mgr.h"
 #include "framework/sys_model_manager.h"
 #include "model/core/cad_container_intf.h"
+#include "model/core/edo_dao.h"
 #include "model/elements/model_wiring.h"
 #include "platform/engine_loader.h"
 #include "platform/heap_policy.h"
@@ -862,6 +863,9 @@ std::unique_ptr<mxt::TMXT2008Project4VPQ> TVPQProject::OpenSide(
     bool publishSettings) {
   // A side's elements grow its thread's heap by hundreds of megabytes: filled ahead of it.
   const base::TFillHeapAhead filled;
+  // Its element builds look their element rows up ahead on two of the run's idle threads:
+  // more would mostly wait for the builds, which take several times longer a row.
+  const mxt::MXTZEBLoadDAO::THelpersScope helpers(std::min(2, RunThreadCount() - 1));
   const bool check = TVPQBaseVersionController::IsOlderThanAllowed(*source.Model, FAllowed);
   auto model = source.Model;
   return mxt::TMXT2008Project4VPQ::Create(path, std::move(source.FileMgr), std::move(model), check,

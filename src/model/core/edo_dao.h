@@ -91,6 +91,9 @@ class TMXTZEBLoadDAO {
     // The element types' tables over PropSchema, found once for a load of many rows; nil:
     // each element finds its own.
     TMXTEDOTypeTables* TypeTables = nullptr;
+    // Threads of the task pool that may look a load's element rows up ahead of its builds
+    // (LoadEDOs of a view of many rows, with TypeTables nil); 0: none.
+    int Helpers = 0;
   };
 
   // Builds every row of the view, parents first; a row that fails is recorded in the report
@@ -170,6 +173,21 @@ struct TMXTShapeHooks {
 namespace MXTZEBLoadDAO {
 void SetShapeHooks(TMXTShapeHooks hooks);
 const TMXTShapeHooks& GetShapeHooks();
+
+// While one lives, TMXTZEBDAO::LoadAll on its thread loads with that many helpers (see
+// TContext::Helpers): a project opened beside others' idle threads. Scopes nest.
+class THelpersScope {
+ public:
+  explicit THelpersScope(int helpers);
+  ~THelpersScope();
+  THelpersScope(const THelpersScope&) = delete;
+  THelpersScope& operator=(const THelpersScope&) = delete;
+
+ private:
+  int FPrevious;
+};
+// The helpers of the calling thread's loads (0 outside every scope).
+int LoadHelpers();
 }  // namespace MXTZEBLoadDAO
 
 }  // namespace mxt
