@@ -1,8 +1,12 @@
 #include "model/core/edo_dao.h"
 
+#include <algorithm>
+#include <atomic>
+#include <optional>
 #include <unordered_map>
 
 #include "base/stream.h"
+#include "base/task_pool.h"
 #include "base/variant.h"
 #include "engine/model.h"
 #include "engine/record.h"
@@ -13,8 +17,10 @@
 #include "model/core/edo_class_registry.h"
 #include "model/core/edo_prop_values.h"
 #include "model/core/edo_reference_manager.h"
+#include "model/core/load_helpers.h"
 #include "model/core/model_exception.h"
 #include "model/core/zeb_data_source.h"
+#include "platform/heap_policy.h"
 
 namespace mxt {
 
@@ -26,6 +32,117 @@ TMXTShapeHooks& Hooks() {
 }
 
 using TRow = std::shared_ptr<zeb::IZEBRecord>;
+
+// What a row's build looks up besides the row's own bytes: the element row, its rows in the
+// type's tables and its element class. Found on other threads ahead of the builds.
+struct TRowAhead {
+  std::int32_t RowID = 0;
+  bool Ready = false;  // false: the build looks them up itself
+  TRow Element;
+  TMXTEDOTypeTables::TElementRows Rows;
+  const TMXTEDOClass* Class = nullptr;  // the registered one, nil for none
+};
+
+TMXTElementDrawObj* Build(const TRow& row, TMXTElementDrawObj* parent,
+                          const TMXTZEBLoadDAO::TContext& context, TRowAhead* ahead);
+
+// Looks the element rows of a view's rows up a chunk of rows at a time on helpers of the
+// task pool while the load builds the rows in order. The lookups only read the element
+// tables and their indexes, which a load adds no row to and drops none from, and the class
+// registry, which stays as it is; the type tables are shared meanwhile. A chunk the load reaches
+// before any helper took it is looked up by the load itself.
+class TRowsAhead {
+ public:
+  static constexpr std::size_t kChunkRows = 512;
+  // Fewer rows are looked up faster in turn than helpers start.
+  static constexpr int kMinRows = 4 * static_cast<int>(kChunkRows);
+
+  TRowsAhead(const zeb::IZEBView& view, TMXTEDOTypeTables& types, int helpers)
+      : FView(view),
+        FTypes(types),
+        FCount(static_cast<std::size_t>(view.Count())),
+        FRows(FCount),
+        FStates(
+            std::make_unique<std::atomic<std::uint8_t>[]>((FCount + kChunkRows - 1) / kChunkRows)) {
+    const std::size_t chunks = (FCount + kChunkRows - 1) / kChunkRows;
+    for (std::size_t c = 0; c < chunks; ++c) FStates[c].store(kWaiting, std::memory_order_relaxed);
+    FTypes.SetShared(true);
+    FBatch.emplace(chunks, static_cast<std::size_t>(helpers), [this](std::size_t c) {
+      if (!Claim(c)) return;
+      // The handles found stay with the elements: the helper's heap grows in one step, as
+      // other workers' do, once a load.
+      thread_local std::uint64_t reservedFor = 0;
+      if (reservedFor != FLoad) {
+        reservedFor = FLoad;
+        base::ReserveThreadHeap();
+      }
+      Read(c);
+    });
+  }
+  ~TRowsAhead() {
+    // Chunks no helper took are dropped; those being read are waited for.
+    FBatch.reset();
+    FTypes.SetShared(false);
+  }
+  TRowsAhead(const TRowsAhead&) = delete;
+  TRowsAhead& operator=(const TRowsAhead&) = delete;
+
+  // What was found for the row at `index` of the view, nil when nothing was (the row at that
+  // index is then not the one the view held when the load began, or its lookup failed).
+  TRowAhead* At(int index, const zeb::IZEBRecord& row) {
+    const auto i = static_cast<std::size_t>(index);
+    if (index < 0 || i >= FCount) return nullptr;
+    std::atomic<std::uint8_t>& state = FStates[i / kChunkRows];
+    if (Claim(i / kChunkRows)) {
+      Read(i / kChunkRows);
+    } else {
+      for (std::uint8_t now = state.load(std::memory_order_acquire); now != kRead;
+           now = state.load(std::memory_order_acquire))
+        state.wait(now, std::memory_order_acquire);
+    }
+    TRowAhead& ahead = FRows[i];
+    return ahead.Ready && ahead.RowID == row.ID() ? &ahead : nullptr;
+  }
+
+ private:
+  static constexpr std::uint8_t kWaiting = 0, kReading = 1, kRead = 2;
+
+  bool Claim(std::size_t chunk) {
+    std::uint8_t expected = kWaiting;
+    return FStates[chunk].compare_exchange_strong(expected, kReading, std::memory_order_acq_rel);
+  }
+  void Read(std::size_t chunk) {
+    const std::size_t end = std::min(FCount, (chunk + 1) * kChunkRows);
+    for (std::size_t i = chunk * kChunkRows; i < end; ++i) {
+      TRowAhead& ahead = FRows[i];
+      try {
+        const TRow row = FView.Item(static_cast<int>(i));
+        if (row->IsDetached()) continue;
+        ahead.RowID = row->ID();
+        ahead.Element = row->Ref("~ElementID");
+        if (ahead.Element) {
+          ahead.Rows = FTypes.RowsOf(*ahead.Element);
+          ahead.Class = MXTElementDrawObj::GetEDOClass(*ahead.Element);
+        }
+        ahead.Ready = true;
+      } catch (...) {
+        // The build looks the row up itself and meets the failure there, in the row's turn.
+        ahead = TRowAhead();
+      }
+    }
+    FStates[chunk].store(kRead, std::memory_order_release);
+    FStates[chunk].notify_all();
+  }
+
+  static inline std::atomic<std::uint64_t> gLoads{0};
+  const std::uint64_t FLoad = ++gLoads;
+  const zeb::IZEBView& FView;
+  TMXTEDOTypeTables& FTypes;
+  const std::size_t FCount;
+  std::vector<TRowAhead> FRows;
+  std::unique_ptr<std::atomic<std::uint8_t>[]> FStates;  // per chunk
+  std::optional<base::TTaskBatch> FBatch;
+};
 
 TMXTElementDrawObj* Attached(const zeb::IZEBRecord& row) {
   return static_cast<TMXTElementDrawObj*>(row.UserObject());
@@ -64,10 +181,11 @@ class TLoader {
   TLoader(const TMXTZEBLoadDAO::TContext& context, const TRowFinder* batch)
       : FContext(context), FBatch(batch) {}
 
-  TMXTElementDrawObj* LoadRow(const TRow& row) {
+  // ahead: what was looked up ahead for this row, nil when nothing was.
+  TMXTElementDrawObj* LoadRow(const TRow& row, TRowAhead* ahead = nullptr) {
     if (row->IsNull("EDOPID")) {
       if (Attached(*row)) return nullptr;
-      return TMXTZEBLoadDAO::CreateEDO(row, nullptr, FContext);
+      return Build(row, nullptr, FContext, ahead);
     }
     const std::int32_t parentID = row->GetAsInteger("EDOPID");
     TRow parentRow = FindRow(*row, parentID);
@@ -89,7 +207,7 @@ class TLoader {
       FChain.pop_back();
     }
     if (TMXTElementDrawObj* existing = Attached(*row)) return existing;
-    TMXTElementDrawObj* edo = TMXTZEBLoadDAO::CreateEDO(row, parent, FContext);
+    TMXTElementDrawObj* edo = Build(row, parent, FContext, ahead);
     if (!row->IsNull("CompositeEDOPID"))
       if (TMXTElementDrawObj* composite = FindComposite(*row)) edo->SetCompositeParent(composite);
     return edo;
@@ -150,10 +268,13 @@ void TMXTZEBLoadDAO::LoadEDOs(const zeb::IZEBView& view, const TContext& context
   TContext withTypes = context;
   if (!withTypes.TypeTables) withTypes.TypeTables = &types;
   TLoader loader(withTypes, nullptr);
+  std::optional<TRowsAhead> ahead;
+  if (context.Helpers > 0 && !context.TypeTables && view.Count() >= TRowsAhead::kMinRows)
+    ahead.emplace(view, types, context.Helpers);
   for (int i = 0; i < view.Count(); ++i) {
     TRow row = view.Item(i);
     try {
-      loader.LoadRow(row);
+      loader.LoadRow(row, ahead ? ahead->At(i, *row) : nullptr);
     } catch (const std::exception& e) {
       report.Failures.push_back({row->ID(), e.what()});
     }
@@ -171,8 +292,17 @@ void TMXTZEBLoadDAO::LoadRows(const std::vector<TRow>& rows, const TContext& con
 
 TMXTElementDrawObj* TMXTZEBLoadDAO::CreateEDO(const TRow& row, TMXTElementDrawObj* parent,
                                               const TContext& context) {
+  return Build(row, parent, context, nullptr);
+}
+
+namespace {
+
+TMXTElementDrawObj* Build(const TRow& row, TMXTElementDrawObj* parent,
+                          const TMXTZEBLoadDAO::TContext& context, TRowAhead* ahead) {
   TRow elementRow;
-  if (row->IsDetached()) {
+  if (ahead) {
+    elementRow = std::move(ahead->Element);
+  } else if (row->IsDetached()) {
     auto model = row->Table() ? row->Table()->Model() : nullptr;
     auto elements = model ? model->FindTable("Business", "Element") : nullptr;
     if (elements && !row->IsNull("ElementID"))
@@ -183,10 +313,12 @@ TMXTElementDrawObj* TMXTZEBLoadDAO::CreateEDO(const TRow& row, TMXTElementDrawOb
   if (!elementRow)
     MXTException::RaiseMXTError(
         "element row of element " + std::to_string(row->ID()) + " not found", -1);
+  const bool typed = context.TypeTables && context.TypeTables->PropSchema() == context.PropSchema;
   auto propValues =
-      context.TypeTables && context.TypeTables->PropSchema() == context.PropSchema
-          ? std::make_shared<TMXTZEBEDOPropValues>(row, elementRow, *context.TypeTables)
-          : std::make_shared<TMXTZEBEDOPropValues>(row, elementRow, context.PropSchema);
+      typed && ahead ? std::make_shared<TMXTZEBEDOPropValues>(row, elementRow, *context.TypeTables,
+                                                              std::move(ahead->Rows))
+      : typed        ? std::make_shared<TMXTZEBEDOPropValues>(row, elementRow, *context.TypeTables)
+                     : std::make_shared<TMXTZEBEDOPropValues>(row, elementRow, context.PropSchema);
 
   std::unique_ptr<TMXTShape> shape;
   if (Hooks().Read) {
@@ -201,7 +333,7 @@ TMXTElementDrawObj* TMXTZEBLoadDAO::CreateEDO(const TRow& row, TMXTElementDrawOb
       context.DeriveLintelOffsets)
     context.Callback(parent, *propValues, shape.get());
 
-  const TMXTEDOClass* edoClass = MXTElementDrawObj::GetEDOClass(*elementRow);
+  const TMXTEDOClass* edoClass = ahead ? ahead->Class : MXTElementDrawObj::GetEDOClass(*elementRow);
   if (!edoClass) edoClass = context.FallbackClass;
   if (!edoClass)
     MXTException::RaiseMXTError(
@@ -230,6 +362,8 @@ TMXTElementDrawObj* TMXTZEBLoadDAO::CreateEDO(const TRow& row, TMXTElementDrawOb
   row->SetUserObject(raw);
   return raw;
 }
+
+}  // namespace
 
 // ---- TMXTZEBDAO ----
 
@@ -269,7 +403,10 @@ void TMXTZEBDAO::LoadAll(const std::string& fileName) {
   FLoadReport = {"创建图元阶段：错误图元列表", "LoadEdo", fileName, {}};
   auto view = EDOTable()->View("");
   if (!view) return;
-  TMXTZEBLoadDAO::LoadEDOs(*view, LoadContext(), FLoadReport);
+  auto context = LoadContext();
+  // More than two would mostly wait for the builds, which take several times longer a row.
+  context.Helpers = std::min(2, MXTLoadHelpers());
+  TMXTZEBLoadDAO::LoadEDOs(*view, context, FLoadReport);
 }
 
 void TMXTZEBDAO::SaveNewEDO(TMXTElementDrawObj& edo) {

@@ -91,6 +91,9 @@ class TMXTZEBLoadDAO {
     // The element types' tables over PropSchema, found once for a load of many rows; nil:
     // each element finds its own.
     TMXTEDOTypeTables* TypeTables = nullptr;
+    // Threads of the task pool that may look a load's element rows up ahead of its builds
+    // (LoadEDOs of a view of many rows, with TypeTables nil); 0: none.
+    int Helpers = 0;
   };
 
   // Builds every row of the view, parents first; a row that fails is recorded in the report

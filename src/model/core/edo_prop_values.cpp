@@ -105,12 +105,36 @@ TMXTZEBEDOPropValues::TMXTZEBEDOPropValues(std::shared_ptr<zeb::IZEBRecord> edoR
       FPropSchema(types.PropSchema()) {
   if (!FEDORow) throw base::Exception("属性值缺少图元记录");
   SetNotifyEnabled(true);
-  const TMXTEDOTypeTables::TEntry* type = FElementRow ? types.Of(*FElementRow) : nullptr;
-  if (!type) {
+  TMXTEDOTypeTables::TElementRows rows;
+  if (FElementRow) rows = types.RowsOf(*FElementRow);
+  if (!rows.Type) {
     FetchElementRows();
   } else {
-    FetchElementRows(*type);
+    FGeoRow = std::move(rows.Geo);
+    FMXTRow = std::move(rows.Mxt);
   }
+  LoadPrivate(rows.Type);
+}
+
+TMXTZEBEDOPropValues::TMXTZEBEDOPropValues(std::shared_ptr<zeb::IZEBRecord> edoRow,
+                                           std::shared_ptr<zeb::IZEBRecord> elementRow,
+                                           TMXTEDOTypeTables& types,
+                                           TMXTEDOTypeTables::TElementRows found)
+    : FEDORow(std::move(edoRow)),
+      FElementRow(std::move(elementRow)),
+      FPropSchema(types.PropSchema()) {
+  if (!FEDORow) throw base::Exception("属性值缺少图元记录");
+  SetNotifyEnabled(true);
+  if (!found.Type) {
+    FetchElementRows();
+  } else {
+    FGeoRow = std::move(found.Geo);
+    FMXTRow = std::move(found.Mxt);
+  }
+  LoadPrivate(found.Type);
+}
+
+void TMXTZEBEDOPropValues::LoadPrivate(const TMXTEDOTypeTables::TEntry* type) {
   if (!FEDORow->HasField("PropData") || FEDORow->IsNull("PropData")) {
     ResetPropData();
   } else if (!type) {
@@ -130,12 +154,6 @@ void TMXTZEBEDOPropValues::FetchElementRows() {
   auto rows = MXTModelDBUtils::GetElementPropRecords(FElementRow);
   FGeoRow = rows[1];
   FMXTRow = rows[2];
-}
-
-void TMXTZEBEDOPropValues::FetchElementRows(const TMXTEDOTypeTables::TEntry& type) {
-  const std::int32_t id = FElementRow->ID();
-  FGeoRow = type.Geo.RowOf(id);
-  FMXTRow = type.Mxt.RowOf(id);
 }
 
 // ---- the tables of element types ----
@@ -161,6 +179,23 @@ TMXTEDOTypeTables::TMXTEDOTypeTables(std::shared_ptr<zeb::IZEBDatabase> propSche
 TMXTEDOTypeTables::~TMXTEDOTypeTables() = default;
 
 const TMXTEDOTypeTables::TEntry* TMXTEDOTypeTables::Of(const zeb::IZEBRecord& element) {
+  if (!FShared) return FindOrMake(element);
+  const std::lock_guard lock(FLock);
+  return FindOrMake(element);
+}
+
+TMXTEDOTypeTables::TElementRows TMXTEDOTypeTables::RowsOf(const zeb::IZEBRecord& element) {
+  TElementRows rows;
+  rows.Type = Of(element);
+  if (rows.Type) {
+    const std::int32_t id = element.ID();
+    rows.Geo = rows.Type->Geo.RowOf(id);
+    rows.Mxt = rows.Type->Mxt.RowOf(id);
+  }
+  return rows;
+}
+
+const TMXTEDOTypeTables::TEntry* TMXTEDOTypeTables::FindOrMake(const zeb::IZEBRecord& element) {
   if (element.IsDetached() || element.IsDeleted()) return nullptr;
   const int typeField = element.FieldIndex("ElementTypeID");
   if (typeField < 0 || element.IsNull(typeField)) return nullptr;

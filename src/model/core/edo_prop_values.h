@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -31,7 +32,8 @@ namespace mxt {
 // type by a load that builds many elements (each element would otherwise find its type's
 // code and three tables by name): the type's _GEO and _MXT tables in the element rows'
 // database and its private-property schema table. One load of one model owns it, on the
-// load's thread; the types and tables do not change while it lives.
+// load's thread (and, while it is shared, on the threads reading the load's rows ahead); the
+// types and tables do not change while it lives.
 class TMXTEDOTypeTables {
  public:
   // propSchema: as for TMXTZEBEDOPropValues.
@@ -56,14 +58,28 @@ class TMXTEDOTypeTables {
     std::shared_ptr<zeb::IZEBTable> PrivateTable;  // nil without a private-property table
   };
   // The entry of an element row's type; nil for a row no entry answers for (detached,
-  // deleted, without a type, or of another database than the rows asked before).
+  // deleted, without a type, or of another database than the rows asked before). An entry
+  // stays where it is while the object lives.
   const TEntry* Of(const zeb::IZEBRecord& element);
+  // An element row's entry and its rows in the entry's tables.
+  struct TElementRows {
+    const TEntry* Type = nullptr;  // nil as for Of: the rows are then not looked up
+    std::shared_ptr<zeb::IZEBRecord> Geo, Mxt;
+  };
+  TElementRows RowsOf(const zeb::IZEBRecord& element);
+  // While shared, Of and RowsOf may be called on several threads at once (the entries are
+  // then made under a lock).
+  void SetShared(bool shared) { FShared = shared; }
   const std::shared_ptr<zeb::IZEBDatabase>& PropSchema() const { return FPropSchema; }
 
  private:
+  const TEntry* FindOrMake(const zeb::IZEBRecord& element);
+
   std::shared_ptr<zeb::IZEBDatabase> FPropSchema;
   std::shared_ptr<zeb::IZEBDatabase> FDatabase;
   std::unordered_map<std::int32_t, TEntry> FEntries;  // by ElementTypeID
+  bool FShared = false;
+  std::mutex FLock;
 };
 
 class TMXTZEBEDOPropValues : public TMXTUpdateAbleObject, public IPropValues {
@@ -77,6 +93,10 @@ class TMXTZEBEDOPropValues : public TMXTUpdateAbleObject, public IPropValues {
   // type's tables taken from `types` (and its private-property schema).
   TMXTZEBEDOPropValues(std::shared_ptr<zeb::IZEBRecord> edoRow,
                        std::shared_ptr<zeb::IZEBRecord> elementRow, TMXTEDOTypeTables& types);
+  // The same, with what types.RowsOf(*elementRow) answered (elementRow not nil), found before.
+  TMXTZEBEDOPropValues(std::shared_ptr<zeb::IZEBRecord> edoRow,
+                       std::shared_ptr<zeb::IZEBRecord> elementRow, TMXTEDOTypeTables& types,
+                       TMXTEDOTypeTables::TElementRows found);
   ~TMXTZEBEDOPropValues() override;
 
   std::shared_ptr<zeb::IZEBField> FindField(std::string_view name) const override;
@@ -154,7 +174,8 @@ class TMXTZEBEDOPropValues : public TMXTUpdateAbleObject, public IPropValues {
   // The element type's code, which names its private-property table; empty without one.
   std::string PrivateTableName() const;
   void FetchElementRows();
-  void FetchElementRows(const TMXTEDOTypeTables::TEntry& type);
+  // The private record and its values, once the element's rows are known.
+  void LoadPrivate(const TMXTEDOTypeTables::TEntry* type);
   void InitPropDataFromElement(zeb::IZEBRecord& record);
   void StorePropDataBlob(const base::Variant& blob);
 

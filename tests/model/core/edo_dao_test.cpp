@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "engine/table.h"
 #include "engine/view.h"
 #include "model/core/edo_class_registry.h"
+#include "model/core/load_helpers.h"
 #include "model/core/stub_display_style.h"
 #include "model/core/zeb_data_source.h"
 #include "takeoff_fixture.h"
@@ -149,6 +151,67 @@ TEST_F(EDODAOTest, ElementsOfOneTypeReadTheirOwnRowsAndPrivateValues) {
   EXPECT_TRUE(doorValues->GetGeoRecord()->IsSame(*door.Geo));
   EXPECT_EQ(doorValues->GetMXTRecord(), nullptr);
   EXPECT_EQ(doorValues->GetPropDataRecord(), nullptr);
+}
+
+// Rows enough for the load to look element rows up ahead on helpers: every element still gets
+// its own rows and private values, parents later in the rows are built first, and the rows that
+// fail are reported in row order, as a load on one thread has it.
+TEST_F(EDODAOTest, ManyRowsLookedUpAheadBuildAsInTurn) {
+  for (const int helpers : {0, 2}) {
+    SCOPED_TRACE(helpers);
+    FreeAll();
+    Model = TakeoffModel();
+    Source.Model = Model;
+    Source.PropSchema = PropSchema();
+    DAO = std::make_unique<TMXTZEBDAO>(Source);
+    constexpr int kRows = 2600;
+    const int types[] = {0, 4, 51};
+    std::vector<TElementRows> rows;
+    std::vector<std::int32_t> failed;
+    for (int id = 1; id <= kRows; ++id) {
+      const bool shapeless = id % 97 == 0;
+      rows.push_back(Add(id, types[id % 3], 1, !shapeless));
+      if (types[id % 3] == 0)
+        PropValuesOf(rows.back(), Source.PropSchema)->SetPrivateValue("Grade", id, false);
+      if (id % 500 == 0) {
+        rows.back().EDO->SetValue("EDOPID", 9999990);  // no such parent
+        failed.push_back(id * 10);
+      } else if (shapeless) {
+        failed.push_back(id * 10);
+      }
+    }
+    // Doors whose wall comes later in the rows (and in another chunk of them).
+    for (int id = 4; id + 600 <= kRows; id += 150)
+      if (types[(id + 600) % 3] == 0 && (id + 600) % 97 != 0 && (id + 600) % 500 != 0)
+        rows[id - 1].EDO->SetValue("EDOPID", (id + 600) * 10);
+    {
+      const TMXTLoadHelpersScope scope(helpers);
+      DAO->LoadAll("");
+    }
+    EXPECT_EQ(FailedIDs(), failed);
+    for (int id = 1; id <= kRows; ++id) {
+      const TElementRows& r = rows[id - 1];
+      TMXTElementDrawObj* edo = EDOOf(r);
+      if (std::find(failed.begin(), failed.end(), id * 10) != failed.end()) {
+        EXPECT_EQ(edo, nullptr) << id;
+        continue;
+      }
+      ASSERT_NE(edo, nullptr) << id;
+      auto values = edo->GetPropValues();
+      EXPECT_TRUE(values->GetElementRecord()->IsSame(*r.Element)) << id;
+      EXPECT_EQ(values->GetGeoRecord() != nullptr, r.Geo != nullptr) << id;
+      if (r.Geo && values->GetGeoRecord())
+        EXPECT_TRUE(values->GetGeoRecord()->IsSame(*r.Geo)) << id;
+      EXPECT_EQ(values->GetMXTRecord() != nullptr, r.Mxt != nullptr) << id;
+      if (r.Mxt && values->GetMXTRecord())
+        EXPECT_TRUE(values->GetMXTRecord()->IsSame(*r.Mxt)) << id;
+      if (types[id % 3] == 0) EXPECT_EQ(values->GetInteger("Grade"), id);
+      if (!r.EDO->IsNull("EDOPID")) {
+        ASSERT_NE(edo->GetParentEDO(), nullptr) << id;
+        EXPECT_EQ(edo->GetParentEDO()->GetEDOID(), r.EDO->GetAsInteger("EDOPID")) << id;
+      }
+    }
+  }
 }
 
 TEST_F(EDODAOTest, CompositeMemberBuildsItsCompositeOnTheSpot) {
