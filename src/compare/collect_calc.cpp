@@ -360,51 +360,80 @@ constexpr std::size_t kRollUpChunk = 1024;
 namespace rollup {
 
 // Items grouped by key, the groups in the order of their first items, each group a chain of
-// its items in their order: open addressing over the keys' hashes, each slot a group's
-// number plus one (0: free), at most half of the slots taken.
+// its items in their order. A key's items all have one hash: the hashes are cut in parts by
+// their high bits, each part grouped on its own (open addressing over its items' hashes, each
+// slot a group's number in the part plus one, 0: free, at most half of the slots taken) side
+// by side, and the groups then numbered by their first items. The outcome is the one a single
+// pass over the items in their order gives, whatever the parts.
 class TKeyChains {
  public:
   static constexpr std::size_t kEnd = static_cast<std::size_t>(-1);
 
-  explicit TKeyChains(std::size_t items) : FNext(items, kEnd) {
-    std::size_t slots = 16;
-    while (slots < 2 * items) slots *= 2;
-    FSlots.assign(slots, 0);
-    FGroups.reserve(items);
+  // Groups the items i in [0, hashes.size()) that takes(i) accepts, hashes[i] being the hash
+  // of item i's key; same(first, i) says whether item i, of the same hash, has the key of
+  // the group whose first item is first. Both are called side by side.
+  template <class TTakes, class TSame>
+  TKeyChains(const std::vector<std::size_t>& hashes, const TTakes& takes, const TSame& same)
+      : FNext(hashes.size(), kEnd) {
+    const std::size_t items = hashes.size();
+    const std::size_t parts = std::clamp<std::size_t>(items / kPartItems, 1, kMaxParts);
+    // Per part its groups in the order of their first items; per item its part's group
+    // number plus one when the item is a group's first (else 0).
+    std::vector<std::vector<TGroup>> groups(parts);
+    std::vector<std::uint32_t> firstOf(items, 0);
+    ForEachTask(parts, [&](std::size_t part) {
+      auto mine = [&](std::size_t i) { return PartOf(hashes[i], parts) == part && takes(i); };
+      std::size_t count = 0;
+      for (std::size_t i = 0; i < items; ++i) count += mine(i) ? 1 : 0;
+      std::size_t size = 16;
+      while (size < 2 * count) size *= 2;
+      std::vector<std::uint32_t> slots(size, 0);
+      const std::size_t mask = size - 1;
+      auto& own = groups[part];
+      own.reserve(count);
+      for (std::size_t i = 0; i < items; ++i) {
+        if (!mine(i)) continue;
+        const std::size_t hash = hashes[i];
+        for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+          if (slots[slot] == 0) {
+            own.push_back({i, hash, i});
+            slots[slot] = static_cast<std::uint32_t>(own.size());
+            firstOf[i] = slots[slot];
+            break;
+          }
+          TGroup& group = own[slots[slot] - 1];
+          if (group.Hash == hash && same(group.First, i)) {
+            FNext[group.Last] = i;
+            group.Last = i;
+            break;
+          }
+        }
+      }
+    });
+    std::size_t total = 0;
+    for (const auto& own : groups) total += own.size();
+    FFirsts.reserve(total);
+    for (std::size_t i = 0; i < items; ++i)
+      if (firstOf[i] != 0) FFirsts.push_back(i);
   }
 
-  // Puts item i, whose key has this hash, into the group whose first item `same` accepts, or
-  // into a new group.
-  template <class TSame>
-  void Add(std::size_t i, std::size_t hash, TSame same) {
-    const std::size_t mask = FSlots.size() - 1;
-    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-      if (FSlots[slot] == 0) {
-        FSlots[slot] = FGroups.size() + 1;
-        FGroups.push_back({i, hash, i});
-        return;
-      }
-      TGroup& group = FGroups[FSlots[slot] - 1];
-      if (group.Hash == hash && same(group.First)) {
-        FNext[group.Last] = i;
-        group.Last = i;
-        return;
-      }
-    }
-  }
-
-  std::size_t Groups() const { return FGroups.size(); }
-  std::size_t First(std::size_t group) const { return FGroups[group].First; }
+  std::size_t Groups() const { return FFirsts.size(); }
+  std::size_t First(std::size_t group) const { return FFirsts[group]; }
   // The item after i in its group (kEnd: i is the last).
   std::size_t Next(std::size_t i) const { return FNext[i]; }
 
  private:
+  // Items per part (no more parts than kMaxParts): fewer items are grouped in one pass.
+  static constexpr std::size_t kPartItems = 16384;
+  static constexpr std::size_t kMaxParts = 16;
+  static std::size_t PartOf(std::size_t hash, std::size_t parts) {
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(hash) >> 48) % parts);
+  }
   struct TGroup {
     std::size_t First, Hash, Last;
   };
-  std::vector<std::size_t> FSlots;
   std::vector<std::size_t> FNext;
-  std::vector<TGroup> FGroups;
+  std::vector<std::size_t> FFirsts;
 };
 
 }  // namespace rollup
@@ -651,19 +680,19 @@ void TVPQCollectCalc::RollUp() {
     sets[i] = nm ? 2 : 1;
     hashes[i] = std::hash<std::string_view>{}(keys[i]);
   });
-  // An element row is a chain of rows of one key and set.
-  TKeyChains entChains(rows.size());
   const std::int32_t modelledRows = FPool.Array(K::kEDOs).GetCount();
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const auto index = static_cast<std::int32_t>(i);
     const bool nmSet = modelledRows <= index;
     tick(nmSet ? K::kNMEDOs : K::kEDOs, nmSet ? index - modelledRows : index, "(%d/%d)图元",
          "(%d/%d)非建模构件", nmSet);
-    if (sets[i] == 0) continue;
-    entChains.Add(i, hashes[i], [&](std::size_t first) {
-      return sets[first] == sets[i] && keys[first] == keys[i];
-    });
   }
+  // An element row is a chain of rows of one key and set.
+  const TKeyChains entChains(
+      hashes, [&](std::size_t i) { return sets[i] != 0; },
+      [&](std::size_t first, std::size_t i) {
+        return sets[first] == sets[i] && keys[first] == keys[i];
+      });
   std::vector<std::unique_ptr<TEnt>> ents(entChains.Groups());
   ForEachInChunks(ents.size(), kRollUpChunk, [&](std::size_t e) {
     auto ent = std::make_unique<TEnt>();
@@ -711,12 +740,11 @@ void TVPQCollectCalc::RollUp() {
       floorKeys[i] = TVPQKeyGenerator::FloorWorkKey(edo.ItemKeyText, edo.FloorKey, nm);
       floorHashes[i] = std::hash<std::string_view>{}(floorKeys[i]);
     });
-    TKeyChains floorChains(entCount);
-    for (std::size_t i = 0; i < entCount; ++i) {
+    for (std::size_t i = 0; i < entCount; ++i)
       tick(which, static_cast<std::int32_t>(i), "(%d/%d)建模构件", "(%d/%d)非建模构件", nm);
-      floorChains.Add(i, floorHashes[i],
-                      [&](std::size_t first) { return floorKeys[first] == floorKeys[i]; });
-    }
+    const TKeyChains floorChains(
+        floorHashes, [](std::size_t) { return true; },
+        [&](std::size_t first, std::size_t i) { return floorKeys[first] == floorKeys[i]; });
     std::vector<std::unique_ptr<TFloor>> made(floorChains.Groups());
     ForEachInChunks(made.size(), kRollUpChunk, [&](std::size_t f) {
       auto floor = std::make_unique<TFloor>();

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -121,13 +123,34 @@ TEST(CollectOrders, ManyDrawnElementRowsSortAlikeOnOneThreadAndOnMany) {
       sorted.push_back(row.Key + "/" + std::to_string(row.AuditQty));
     }
     // The element rows rolled up from them: made side by side, listed as one pass makes them.
+    // That pass gives each key one element row, lists the element rows by their first rows
+    // and each one's rows in their order, and leaves no row out.
+    std::map<const TVPQEDOCompareBQWorkQtyRecord*, std::int32_t> place;
+    for (std::int32_t i = 0; i < rows.GetCount(); ++i)
+      place[rows.Item<TVPQEDOCompareBQWorkQtyRecord>(i)] = i;
     auto& ents = pool.Array(TVPQPoolArray::EntBill);
+    std::set<std::string> keys;
+    std::int32_t previousFirst = -1;
+    std::size_t children = 0;
     for (std::int32_t i = 0; i < ents.GetCount(); ++i) {
       const auto& ent = *ents.Item<TVPQEntCompareBQWorkQtyRecord>(i);
+      EXPECT_TRUE(keys.insert(ent.Key).second) << ent.Key;
       std::string text = ent.Key + "=" + std::to_string(ent.AuditQty) + ":";
-      for (const auto* child : ent.Children) text += std::to_string(child->AuditQty) + ",";
+      std::int32_t previous = -1;
+      for (const auto* child : ent.Children) {
+        text += std::to_string(child->AuditQty) + ",";
+        const std::int32_t at = place.at(child);
+        EXPECT_LT(previous, at);
+        if (previous == -1) {
+          EXPECT_LT(previousFirst, at);
+          previousFirst = at;
+        }
+        previous = at;
+      }
+      children += ent.Children.size();
       sorted.push_back(text);
     }
+    EXPECT_EQ(children, static_cast<std::size_t>(rows.GetCount()));
     SetRunThreadCount(kDefaultRunThreadCount);
     return sorted;
   };
