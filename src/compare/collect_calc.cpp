@@ -79,6 +79,9 @@ using results::TVPQEntTypeCompareReportQtys;
 using results::TVPQFloorCompareReportQtys;
 using TEDOGroups = std::vector<std::unique_ptr<TVPQEDOCompareReportQtys>>;
 
+// Groups one task readies for the sort, or takes back from it.
+constexpr std::size_t kSortEntryChunk = 4096;
+
 // The sorted drawn-element groups of a kind as the element tree takes them: a run of one
 // element type is one type group, a run of one floor within it one floor group with its
 // elements. Each run is made on its own (no group belongs to two runs of a level), so the
@@ -98,13 +101,40 @@ struct TElementTree {
 };
 
 // A group without records has no place in the tree; it sorts last and is passed over.
+// Each group's first record is found once and the leading numbers of its order kept beside
+// it: most comparisons end on those, without reading the groups' records.
 void SortGroups(TEDOGroups& groups) {
-  StableSortOnThreads(groups, [](const auto& a, const auto& b) {
-    const auto* p = a->GetFirstRecord();
-    const auto* q = b->GetFirstRecord();
-    if (!p || !q) return p && !q;
-    return TVPQCollectCalc::CompareEDOGroups(p->Rec, q->Rec) < 0;
+  struct TEntry {
+    const TVPQEDOCompareQtyRecord* First = nullptr;
+    std::int32_t Numbers[6] = {};
+    std::unique_ptr<TVPQEDOCompareReportQtys> Group;
+  };
+  std::vector<TEntry> entries(groups.size());
+  ForEachInChunks(groups.size(), kSortEntryChunk, [&](std::size_t i) {
+    TEntry& entry = entries[i];
+    if (const auto* first = groups[i]->GetFirstRecord()) {
+      const TVPQEDOCompareQtyRecord& r = first->Rec;
+      entry.First = &r;
+      entry.Numbers[0] = r.ElementTypeID;
+      entry.Numbers[1] = r.FloorID;
+      entry.Numbers[2] = r.SortNoA;
+      entry.Numbers[3] = r.ElementIDA;
+      entry.Numbers[4] = r.SortNoB;
+      entry.Numbers[5] = r.ElementIDB;
+    }
+    entry.Group = std::move(groups[i]);
   });
+  StableSortOnThreads(entries, [](const TEntry& a, const TEntry& b) {
+    if (!a.First || !b.First) return a.First && !b.First;
+    // The element type and floor; then, but for openings (ordered by their names), the
+    // numbers CompareEDOGroups takes next, in its order. Ties go to the whole comparison.
+    const std::size_t kept = IsOpeningType(a.Numbers[0]) ? 2 : 6;
+    for (std::size_t k = 0; k < kept; ++k)
+      if (a.Numbers[k] != b.Numbers[k]) return a.Numbers[k] < b.Numbers[k];
+    return TVPQCollectCalc::CompareEDOGroups(*a.First, *b.First) < 0;
+  });
+  ForEachInChunks(groups.size(), kSortEntryChunk,
+                  [&](std::size_t i) { groups[i] = std::move(entries[i].Group); });
 }
 
 TElementTree PlanTree(const TEDOGroups& groups) {
