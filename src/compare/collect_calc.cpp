@@ -406,7 +406,9 @@ class TKeyChains {
   TKeyChains(const std::vector<std::size_t>& hashes, const TTakes& takes, const TSame& same)
       : FNext(hashes.size(), kEnd) {
     const std::size_t items = hashes.size();
-    const std::size_t parts = std::clamp<std::size_t>(items / kPartItems, 1, kMaxParts);
+    // As many parts as threads at most: each part reads every item's hash.
+    const std::size_t parts = std::clamp<std::size_t>(
+        std::min(items / kPartItems, static_cast<std::size_t>(RunThreadCount())), 1, kMaxParts);
     // Per part its groups in the order of their first items; per item its part's group
     // number plus one when the item is a group's first (else 0).
     std::vector<std::vector<TGroup>> groups(parts);
@@ -453,11 +455,12 @@ class TKeyChains {
   std::size_t Next(std::size_t i) const { return FNext[i]; }
 
  private:
-  // Items per part (no more parts than kMaxParts): fewer items are grouped in one pass.
+  // Items per part (no more parts than kMaxParts or threads): fewer are grouped in one pass.
   static constexpr std::size_t kPartItems = 16384;
   static constexpr std::size_t kMaxParts = 16;
+  // The part of a hash by its high 32 bits, scaled to the parts (no division).
   static std::size_t PartOf(std::size_t hash, std::size_t parts) {
-    return static_cast<std::size_t>((static_cast<std::uint64_t>(hash) >> 48) % parts);
+    return static_cast<std::size_t>(((static_cast<std::uint64_t>(hash) >> 32) * parts) >> 32);
   }
   struct TGroup {
     std::size_t First, Hash, Last;
