@@ -159,7 +159,8 @@ TElementTree PlanTree(const TEDOGroups& groups) {
 
 void BuildType(const TEDOGroups& groups, TElementTree::TTypeRun& run) {
   run.Type = TVPQEntTypeCompareReportQtys::CreateFrom(*groups[run.First]);
-  for (std::size_t i = run.First + 1; i < run.Last; ++i) run.Type->AddEDOGroup(*groups[i]);
+  results::TVPQQtyCodeIndex<results::TVPQEntTypeRecord> codes;
+  for (std::size_t i = run.First + 1; i < run.Last; ++i) run.Type->AddEDOGroup(*groups[i], codes);
 }
 
 // The floor group of a run and its elements: doors, windows and openings are told apart by
@@ -167,13 +168,14 @@ void BuildType(const TEDOGroups& groups, TElementTree::TTypeRun& run) {
 // is always an element of its own.
 void BuildFloor(const TEDOGroups& groups, TElementTree::TFloorRun& run, TVPQProject* project) {
   run.Floor = std::make_unique<TVPQFloorCompareReportQtys>(*groups[run.First]);
+  results::TVPQQtyCodeIndex<results::TVPQFloorRecord> codes;
   TVPQElementCompareReportQtys* element = nullptr;
   std::string prevName;
   std::int32_t prevAudit = kUnset, prevSubmit = kUnset;
   for (std::size_t i = run.First; i < run.Last; ++i) {
     auto& edo = *groups[i];
     const auto& first = edo.GetFirstRecord()->Rec;
-    if (i != run.First) run.Floor->AddEDOGroup(edo);
+    if (i != run.First) run.Floor->AddEDOGroup(edo, codes);
     bool newElement = i == run.First;
     if (IsOpeningType(first.ElementTypeID)) {
       const std::string_view name =
