@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -379,6 +380,45 @@ TEST_F(ElementReportGroups, DoorsGroupByNameColumnsByIdSlabHolesAlone) {
   EXPECT_EQ(Progress.Max, 11);
   EXPECT_EQ(Progress.Texts.at(1), "汇总清单工程量(0/11)");
   EXPECT_EQ(Progress.Texts.back(), "汇总清单工程量(10/11)");
+}
+
+// The type and floor levels sum each code's quantities into the first record of the code
+// and add a code in the order it first comes, whichever group brings it.
+TEST_F(ElementReportGroups, UpperLevelsSumEachCodeIntoItsFirstRecord) {
+  auto add = [&](std::int32_t floor, std::int32_t id,
+                 std::vector<std::pair<std::string, double>> codes) {
+    std::vector<TVPQEDOCompareQtyRecord> rows;
+    for (const auto& [code, qty] : codes) {
+      TVPQEDOCompareQtyRecord& r = rows.emplace_back();
+      r.IsBill = true;
+      r.ElementTypeID = 25;
+      r.FloorID = floor;
+      r.ElementIDA = r.ElementIDB = id;
+      r.SortNoA = r.SortNoB = 1;
+      r.QtyKey = code;
+      r.AuditQty = qty;
+      r.SubmittedQty = 2 * qty;
+    }
+    Pool->AddEDOReportGroup(true, rows);
+  };
+  add(1, 1, {{"V", 1}, {"V", 2}});  // a code twice in one group: one record sums both
+  add(1, 2, {{"S", 4}, {"V", 8}});
+  add(1, 3, {{"L", 16}});
+  add(2, 4, {{"L", 32}, {"S", 64}});
+  TVPQCollectCalc(*Pool, nullptr).CollectWorkQty(true);
+  using TSums = std::vector<std::tuple<std::string, double, double>>;
+  auto sums = [](const auto& records) {
+    TSums out;
+    for (const auto& item : records)
+      out.emplace_back(item->Rec.QtyKey, item->Rec.AuditQty, item->Rec.SubmittedQty);
+    return out;
+  };
+  ASSERT_EQ(Pool->EntProvider(true).Groups().size(), 1u);
+  const auto& type = *Pool->EntProvider(true).Groups()[0].second;
+  EXPECT_EQ(sums(type.Records), (TSums{{"V", 11, 22}, {"S", 68, 136}, {"L", 48, 96}}));
+  ASSERT_EQ(type.Children.size(), 2u);
+  EXPECT_EQ(sums(type.Children[0]->Records), (TSums{{"V", 11, 22}, {"S", 4, 8}, {"L", 16, 32}}));
+  EXPECT_EQ(sums(type.Children[1]->Records), (TSums{{"L", 32, 64}, {"S", 64, 128}}));
 }
 
 TEST_F(ElementReportGroups, AnEmptyListShowsTheTitleOnly) {
