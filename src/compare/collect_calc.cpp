@@ -79,6 +79,9 @@ using results::TVPQEntTypeCompareReportQtys;
 using results::TVPQFloorCompareReportQtys;
 using TEDOGroups = std::vector<std::unique_ptr<TVPQEDOCompareReportQtys>>;
 
+// Groups one task readies for the sort, or takes back from it.
+constexpr std::size_t kSortEntryChunk = 4096;
+
 // The sorted drawn-element groups of a kind as the element tree takes them: a run of one
 // element type is one type group, a run of one floor within it one floor group with its
 // elements. Each run is made on its own (no group belongs to two runs of a level), so the
@@ -98,13 +101,40 @@ struct TElementTree {
 };
 
 // A group without records has no place in the tree; it sorts last and is passed over.
+// Each group's first record is found once and the leading numbers of its order kept beside
+// it: most comparisons end on those, without reading the groups' records.
 void SortGroups(TEDOGroups& groups) {
-  StableSortOnThreads(groups, [](const auto& a, const auto& b) {
-    const auto* p = a->GetFirstRecord();
-    const auto* q = b->GetFirstRecord();
-    if (!p || !q) return p && !q;
-    return TVPQCollectCalc::CompareEDOGroups(p->Rec, q->Rec) < 0;
+  struct TEntry {
+    const TVPQEDOCompareQtyRecord* First = nullptr;
+    std::int32_t Numbers[6] = {};
+    std::unique_ptr<TVPQEDOCompareReportQtys> Group;
+  };
+  std::vector<TEntry> entries(groups.size());
+  ForEachInChunks(groups.size(), kSortEntryChunk, [&](std::size_t i) {
+    TEntry& entry = entries[i];
+    if (const auto* first = groups[i]->GetFirstRecord()) {
+      const TVPQEDOCompareQtyRecord& r = first->Rec;
+      entry.First = &r;
+      entry.Numbers[0] = r.ElementTypeID;
+      entry.Numbers[1] = r.FloorID;
+      entry.Numbers[2] = r.SortNoA;
+      entry.Numbers[3] = r.ElementIDA;
+      entry.Numbers[4] = r.SortNoB;
+      entry.Numbers[5] = r.ElementIDB;
+    }
+    entry.Group = std::move(groups[i]);
   });
+  StableSortOnThreads(entries, [](const TEntry& a, const TEntry& b) {
+    if (!a.First || !b.First) return a.First && !b.First;
+    // The element type and floor; then, but for openings (ordered by their names), the
+    // numbers CompareEDOGroups takes next, in its order. Ties go to the whole comparison.
+    const std::size_t kept = IsOpeningType(a.Numbers[0]) ? 2 : 6;
+    for (std::size_t k = 0; k < kept; ++k)
+      if (a.Numbers[k] != b.Numbers[k]) return a.Numbers[k] < b.Numbers[k];
+    return TVPQCollectCalc::CompareEDOGroups(*a.First, *b.First) < 0;
+  });
+  ForEachInChunks(groups.size(), kSortEntryChunk,
+                  [&](std::size_t i) { groups[i] = std::move(entries[i].Group); });
 }
 
 TElementTree PlanTree(const TEDOGroups& groups) {
@@ -129,7 +159,8 @@ TElementTree PlanTree(const TEDOGroups& groups) {
 
 void BuildType(const TEDOGroups& groups, TElementTree::TTypeRun& run) {
   run.Type = TVPQEntTypeCompareReportQtys::CreateFrom(*groups[run.First]);
-  for (std::size_t i = run.First + 1; i < run.Last; ++i) run.Type->AddEDOGroup(*groups[i]);
+  results::TVPQQtyCodeIndex<results::TVPQEntTypeRecord> codes;
+  for (std::size_t i = run.First + 1; i < run.Last; ++i) run.Type->AddEDOGroup(*groups[i], codes);
 }
 
 // The floor group of a run and its elements: doors, windows and openings are told apart by
@@ -137,13 +168,14 @@ void BuildType(const TEDOGroups& groups, TElementTree::TTypeRun& run) {
 // is always an element of its own.
 void BuildFloor(const TEDOGroups& groups, TElementTree::TFloorRun& run, TVPQProject* project) {
   run.Floor = std::make_unique<TVPQFloorCompareReportQtys>(*groups[run.First]);
+  results::TVPQQtyCodeIndex<results::TVPQFloorRecord> codes;
   TVPQElementCompareReportQtys* element = nullptr;
   std::string prevName;
   std::int32_t prevAudit = kUnset, prevSubmit = kUnset;
   for (std::size_t i = run.First; i < run.Last; ++i) {
     auto& edo = *groups[i];
     const auto& first = edo.GetFirstRecord()->Rec;
-    if (i != run.First) run.Floor->AddEDOGroup(edo);
+    if (i != run.First) run.Floor->AddEDOGroup(edo, codes);
     bool newElement = i == run.First;
     if (IsOpeningType(first.ElementTypeID)) {
       const std::string_view name =
@@ -360,51 +392,83 @@ constexpr std::size_t kRollUpChunk = 1024;
 namespace rollup {
 
 // Items grouped by key, the groups in the order of their first items, each group a chain of
-// its items in their order: open addressing over the keys' hashes, each slot a group's
-// number plus one (0: free), at most half of the slots taken.
+// its items in their order. A key's items all have one hash: the hashes are cut in parts by
+// their high bits, each part grouped on its own (open addressing over its items' hashes, each
+// slot a group's number in the part plus one, 0: free, at most half of the slots taken) side
+// by side, and the groups then numbered by their first items. The outcome is the one a single
+// pass over the items in their order gives, whatever the parts.
 class TKeyChains {
  public:
   static constexpr std::size_t kEnd = static_cast<std::size_t>(-1);
 
-  explicit TKeyChains(std::size_t items) : FNext(items, kEnd) {
-    std::size_t slots = 16;
-    while (slots < 2 * items) slots *= 2;
-    FSlots.assign(slots, 0);
-    FGroups.reserve(items);
+  // Groups the items i in [0, hashes.size()) that takes(i) accepts, hashes[i] being the hash
+  // of item i's key; same(first, i) says whether item i, of the same hash, has the key of
+  // the group whose first item is first. Both are called side by side.
+  template <class TTakes, class TSame>
+  TKeyChains(const std::vector<std::size_t>& hashes, const TTakes& takes, const TSame& same)
+      : FNext(hashes.size(), kEnd) {
+    const std::size_t items = hashes.size();
+    // As many parts as threads at most: each part reads every item's hash.
+    const std::size_t parts = std::clamp<std::size_t>(
+        std::min(items / kPartItems, static_cast<std::size_t>(RunThreadCount())), 1, kMaxParts);
+    // Per part its groups in the order of their first items; per item its part's group
+    // number plus one when the item is a group's first (else 0).
+    std::vector<std::vector<TGroup>> groups(parts);
+    std::vector<std::uint32_t> firstOf(items, 0);
+    ForEachTask(parts, [&](std::size_t part) {
+      auto mine = [&](std::size_t i) { return PartOf(hashes[i], parts) == part && takes(i); };
+      std::size_t count = 0;
+      for (std::size_t i = 0; i < items; ++i) count += mine(i) ? 1 : 0;
+      std::size_t size = 16;
+      while (size < 2 * count) size *= 2;
+      std::vector<std::uint32_t> slots(size, 0);
+      const std::size_t mask = size - 1;
+      auto& own = groups[part];
+      own.reserve(count);
+      for (std::size_t i = 0; i < items; ++i) {
+        if (!mine(i)) continue;
+        const std::size_t hash = hashes[i];
+        for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+          if (slots[slot] == 0) {
+            own.push_back({i, hash, i});
+            slots[slot] = static_cast<std::uint32_t>(own.size());
+            firstOf[i] = slots[slot];
+            break;
+          }
+          TGroup& group = own[slots[slot] - 1];
+          if (group.Hash == hash && same(group.First, i)) {
+            FNext[group.Last] = i;
+            group.Last = i;
+            break;
+          }
+        }
+      }
+    });
+    std::size_t total = 0;
+    for (const auto& own : groups) total += own.size();
+    FFirsts.reserve(total);
+    for (std::size_t i = 0; i < items; ++i)
+      if (firstOf[i] != 0) FFirsts.push_back(i);
   }
 
-  // Puts item i, whose key has this hash, into the group whose first item `same` accepts, or
-  // into a new group.
-  template <class TSame>
-  void Add(std::size_t i, std::size_t hash, TSame same) {
-    const std::size_t mask = FSlots.size() - 1;
-    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-      if (FSlots[slot] == 0) {
-        FSlots[slot] = FGroups.size() + 1;
-        FGroups.push_back({i, hash, i});
-        return;
-      }
-      TGroup& group = FGroups[FSlots[slot] - 1];
-      if (group.Hash == hash && same(group.First)) {
-        FNext[group.Last] = i;
-        group.Last = i;
-        return;
-      }
-    }
-  }
-
-  std::size_t Groups() const { return FGroups.size(); }
-  std::size_t First(std::size_t group) const { return FGroups[group].First; }
+  std::size_t Groups() const { return FFirsts.size(); }
+  std::size_t First(std::size_t group) const { return FFirsts[group]; }
   // The item after i in its group (kEnd: i is the last).
   std::size_t Next(std::size_t i) const { return FNext[i]; }
 
  private:
+  // Items per part (no more parts than kMaxParts or threads): fewer are grouped in one pass.
+  static constexpr std::size_t kPartItems = 16384;
+  static constexpr std::size_t kMaxParts = 16;
+  // The part of a hash by its high 32 bits, scaled to the parts (no division).
+  static std::size_t PartOf(std::size_t hash, std::size_t parts) {
+    return static_cast<std::size_t>(((static_cast<std::uint64_t>(hash) >> 32) * parts) >> 32);
+  }
   struct TGroup {
     std::size_t First, Hash, Last;
   };
-  std::vector<std::size_t> FSlots;
   std::vector<std::size_t> FNext;
-  std::vector<TGroup> FGroups;
+  std::vector<std::size_t> FFirsts;
 };
 
 }  // namespace rollup
@@ -651,19 +715,19 @@ void TVPQCollectCalc::RollUp() {
     sets[i] = nm ? 2 : 1;
     hashes[i] = std::hash<std::string_view>{}(keys[i]);
   });
-  // An element row is a chain of rows of one key and set.
-  TKeyChains entChains(rows.size());
   const std::int32_t modelledRows = FPool.Array(K::kEDOs).GetCount();
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const auto index = static_cast<std::int32_t>(i);
     const bool nmSet = modelledRows <= index;
     tick(nmSet ? K::kNMEDOs : K::kEDOs, nmSet ? index - modelledRows : index, "(%d/%d)图元",
          "(%d/%d)非建模构件", nmSet);
-    if (sets[i] == 0) continue;
-    entChains.Add(i, hashes[i], [&](std::size_t first) {
-      return sets[first] == sets[i] && keys[first] == keys[i];
-    });
   }
+  // An element row is a chain of rows of one key and set.
+  const TKeyChains entChains(
+      hashes, [&](std::size_t i) { return sets[i] != 0; },
+      [&](std::size_t first, std::size_t i) {
+        return sets[first] == sets[i] && keys[first] == keys[i];
+      });
   std::vector<std::unique_ptr<TEnt>> ents(entChains.Groups());
   ForEachInChunks(ents.size(), kRollUpChunk, [&](std::size_t e) {
     auto ent = std::make_unique<TEnt>();
@@ -711,12 +775,11 @@ void TVPQCollectCalc::RollUp() {
       floorKeys[i] = TVPQKeyGenerator::FloorWorkKey(edo.ItemKeyText, edo.FloorKey, nm);
       floorHashes[i] = std::hash<std::string_view>{}(floorKeys[i]);
     });
-    TKeyChains floorChains(entCount);
-    for (std::size_t i = 0; i < entCount; ++i) {
+    for (std::size_t i = 0; i < entCount; ++i)
       tick(which, static_cast<std::int32_t>(i), "(%d/%d)建模构件", "(%d/%d)非建模构件", nm);
-      floorChains.Add(i, floorHashes[i],
-                      [&](std::size_t first) { return floorKeys[first] == floorKeys[i]; });
-    }
+    const TKeyChains floorChains(
+        floorHashes, [](std::size_t) { return true; },
+        [&](std::size_t first, std::size_t i) { return floorKeys[first] == floorKeys[i]; });
     std::vector<std::unique_ptr<TFloor>> made(floorChains.Groups());
     ForEachInChunks(made.size(), kRollUpChunk, [&](std::size_t f) {
       auto floor = std::make_unique<TFloor>();

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -121,13 +124,34 @@ TEST(CollectOrders, ManyDrawnElementRowsSortAlikeOnOneThreadAndOnMany) {
       sorted.push_back(row.Key + "/" + std::to_string(row.AuditQty));
     }
     // The element rows rolled up from them: made side by side, listed as one pass makes them.
+    // That pass gives each key one element row, lists the element rows by their first rows
+    // and each one's rows in their order, and leaves no row out.
+    std::map<const TVPQEDOCompareBQWorkQtyRecord*, std::int32_t> place;
+    for (std::int32_t i = 0; i < rows.GetCount(); ++i)
+      place[rows.Item<TVPQEDOCompareBQWorkQtyRecord>(i)] = i;
     auto& ents = pool.Array(TVPQPoolArray::EntBill);
+    std::set<std::string> keys;
+    std::int32_t previousFirst = -1;
+    std::size_t children = 0;
     for (std::int32_t i = 0; i < ents.GetCount(); ++i) {
       const auto& ent = *ents.Item<TVPQEntCompareBQWorkQtyRecord>(i);
+      EXPECT_TRUE(keys.insert(ent.Key).second) << ent.Key;
       std::string text = ent.Key + "=" + std::to_string(ent.AuditQty) + ":";
-      for (const auto* child : ent.Children) text += std::to_string(child->AuditQty) + ",";
+      std::int32_t previous = -1;
+      for (const auto* child : ent.Children) {
+        text += std::to_string(child->AuditQty) + ",";
+        const std::int32_t at = place.at(child);
+        EXPECT_LT(previous, at);
+        if (previous == -1) {
+          EXPECT_LT(previousFirst, at);
+          previousFirst = at;
+        }
+        previous = at;
+      }
+      children += ent.Children.size();
       sorted.push_back(text);
     }
+    EXPECT_EQ(children, static_cast<std::size_t>(rows.GetCount()));
     SetRunThreadCount(kDefaultRunThreadCount);
     return sorted;
   };
@@ -356,6 +380,45 @@ TEST_F(ElementReportGroups, DoorsGroupByNameColumnsByIdSlabHolesAlone) {
   EXPECT_EQ(Progress.Max, 11);
   EXPECT_EQ(Progress.Texts.at(1), "汇总清单工程量(0/11)");
   EXPECT_EQ(Progress.Texts.back(), "汇总清单工程量(10/11)");
+}
+
+// The type and floor levels sum each code's quantities into the first record of the code
+// and add a code in the order it first comes, whichever group brings it.
+TEST_F(ElementReportGroups, UpperLevelsSumEachCodeIntoItsFirstRecord) {
+  auto add = [&](std::int32_t floor, std::int32_t id,
+                 std::vector<std::pair<std::string, double>> codes) {
+    std::vector<TVPQEDOCompareQtyRecord> rows;
+    for (const auto& [code, qty] : codes) {
+      TVPQEDOCompareQtyRecord& r = rows.emplace_back();
+      r.IsBill = true;
+      r.ElementTypeID = 25;
+      r.FloorID = floor;
+      r.ElementIDA = r.ElementIDB = id;
+      r.SortNoA = r.SortNoB = 1;
+      r.QtyKey = code;
+      r.AuditQty = qty;
+      r.SubmittedQty = 2 * qty;
+    }
+    Pool->AddEDOReportGroup(true, rows);
+  };
+  add(1, 1, {{"V", 1}, {"V", 2}});  // a code twice in one group: one record sums both
+  add(1, 2, {{"S", 4}, {"V", 8}});
+  add(1, 3, {{"L", 16}});
+  add(2, 4, {{"L", 32}, {"S", 64}});
+  TVPQCollectCalc(*Pool, nullptr).CollectWorkQty(true);
+  using TSums = std::vector<std::tuple<std::string, double, double>>;
+  auto sums = [](const auto& records) {
+    TSums out;
+    for (const auto& item : records)
+      out.emplace_back(item->Rec.QtyKey, item->Rec.AuditQty, item->Rec.SubmittedQty);
+    return out;
+  };
+  ASSERT_EQ(Pool->EntProvider(true).Groups().size(), 1u);
+  const auto& type = *Pool->EntProvider(true).Groups()[0].second;
+  EXPECT_EQ(sums(type.Records), (TSums{{"V", 11, 22}, {"S", 68, 136}, {"L", 48, 96}}));
+  ASSERT_EQ(type.Children.size(), 2u);
+  EXPECT_EQ(sums(type.Children[0]->Records), (TSums{{"V", 11, 22}, {"S", 4, 8}, {"L", 16, 32}}));
+  EXPECT_EQ(sums(type.Children[1]->Records), (TSums{{"L", 32, 64}, {"S", 64, 128}}));
 }
 
 TEST_F(ElementReportGroups, AnEmptyListShowsTheTitleOnly) {

@@ -68,6 +68,28 @@ void SumInto(TVPQGroupRecords<R>& records, const TVPQEDOCompareReportQtys& edo, 
   }
 }
 
+// SumInto with the records found through index (see TVPQQtyCodeIndex), which holds every
+// code of records once it is not empty; the records, which never move, keep its keys.
+template <class R, class Build>
+void SumInto(TVPQGroupRecords<R>& records, const TVPQEDOCompareReportQtys& edo, Build build,
+             TVPQQtyCodeIndex<R>& index) {
+  if (index.empty())
+    for (const auto& item : records) index.try_emplace(item->Rec.QtyKey, item.get());
+  for (const auto& item : edo.Records) {
+    if (const auto found = index.find(item->Rec.QtyKey); found != index.end()) {
+      R& own = *found->second;
+      own.Rec.AuditQty += item->Rec.AuditQty;
+      own.Rec.SubmittedQty += item->Rec.SubmittedQty;
+      own.Rec.ConfirmedQty += item->Rec.AuditQty;
+    } else {
+      R record;
+      build(*item, record);
+      R* added = records.Add(std::move(record));
+      index.try_emplace(added->Rec.QtyKey, added);
+    }
+  }
+}
+
 // Mostly the drawn element's own caption: then its text is shared, not copied.
 TVPQRowText Caption(TVPQProject* project, const TVPQEDOCompareQtyRecord& e, bool audit) {
   const TVPQRowText& base = audit ? e.CaptionA : e.CaptionB;
@@ -338,6 +360,13 @@ void TVPQFloorCompareReportQtys::AddEDOGroup(const TVPQEDOCompareReportQtys& edo
   SumInto(Records, edo, [](const TVPQEDORecord& r, TVPQFloorRecord& out) { BuildRecord(r, out); });
 }
 
+void TVPQFloorCompareReportQtys::AddEDOGroup(const TVPQEDOCompareReportQtys& edo,
+                                             TVPQQtyCodeIndex<TVPQFloorRecord>& index) {
+  SumInto(
+      Records, edo, [](const TVPQEDORecord& r, TVPQFloorRecord& out) { BuildRecord(r, out); },
+      index);
+}
+
 TVPQElementCompareReportQtys* TVPQFloorCompareReportQtys::AddChild(
     std::unique_ptr<TVPQElementCompareReportQtys> group) {
   return Adopt(this, Children, std::move(group));
@@ -373,6 +402,13 @@ std::unique_ptr<TVPQEntTypeCompareReportQtys> TVPQEntTypeCompareReportQtys::Crea
 void TVPQEntTypeCompareReportQtys::AddEDOGroup(const TVPQEDOCompareReportQtys& edo) {
   SumInto(Records, edo,
           [](const TVPQEDORecord& r, TVPQEntTypeRecord& out) { BuildRecord(r, out); });
+}
+
+void TVPQEntTypeCompareReportQtys::AddEDOGroup(const TVPQEDOCompareReportQtys& edo,
+                                               TVPQQtyCodeIndex<TVPQEntTypeRecord>& index) {
+  SumInto(
+      Records, edo, [](const TVPQEDORecord& r, TVPQEntTypeRecord& out) { BuildRecord(r, out); },
+      index);
 }
 
 TVPQFloorCompareReportQtys* TVPQEntTypeCompareReportQtys::AddChild(

@@ -23,6 +23,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -267,6 +268,12 @@ class TVPQElementCompareReportQtys;
 class TVPQFloorCompareReportQtys;
 class TVPQEntTypeCompareReportQtys;
 
+// A group's records by quantity code (the first record of each code, as Find gives it), for
+// adding many drawn-element groups in a row: each code is looked up once instead of along
+// the records. Empty until the first such add fills it from the group's records.
+template <class R>
+using TVPQQtyCodeIndex = std::unordered_map<std::string_view, R*>;
+
 // The drawn-element group; the data pool's list owns it.
 class TVPQEDOCompareReportQtys {
  public:
@@ -316,6 +323,8 @@ class TVPQFloorCompareReportQtys {
 
   static void BuildRecord(const TVPQEDORecord& edo, TVPQFloorRecord& out);
   void AddEDOGroup(const TVPQEDOCompareReportQtys& edo);
+  // As AddEDOGroup, finding the codes through index, which only such adds may fill.
+  void AddEDOGroup(const TVPQEDOCompareReportQtys& edo, TVPQQtyCodeIndex<TVPQFloorRecord>& index);
   // Takes ownership and becomes the child's owner (the element level's SetOwner).
   TVPQElementCompareReportQtys* AddChild(std::unique_ptr<TVPQElementCompareReportQtys> group);
   TVPQFloorRecord* GetFirstRecord() const { return Records.First(); }
@@ -334,6 +343,8 @@ class TVPQEntTypeCompareReportQtys {
 
   static void BuildRecord(const TVPQEDORecord& edo, TVPQEntTypeRecord& out);
   void AddEDOGroup(const TVPQEDOCompareReportQtys& edo);
+  // As AddEDOGroup, finding the codes through index, which only such adds may fill.
+  void AddEDOGroup(const TVPQEDOCompareReportQtys& edo, TVPQQtyCodeIndex<TVPQEntTypeRecord>& index);
   // Takes ownership and becomes the child's owner (the floor level's SetOwner).
   TVPQFloorCompareReportQtys* AddChild(std::unique_ptr<TVPQFloorCompareReportQtys> group);
   TVPQEntTypeRecord* GetFirstRecord() const { return Records.First(); }
