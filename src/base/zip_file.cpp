@@ -628,6 +628,76 @@ zip_int64_t ArchiveSinkCall(void* state, void* data, zip_uint64_t length,
   return static_cast<TArchiveSink*>(state)->Call(data, length, command);
 }
 
+// A file a save replaced, when large, is removed on a thread of its own: the rename over it
+// would free its blocks and drop its cached pages on the spot (some 30 ms for a comparison of
+// 70 MB on this file system), and the save waited for that. The save keeps a second name of it
+// until the rename is done, so the rename only takes a name away; the removal of that name is
+// what frees it, after the save returned. Removals still waiting when the process ends are
+// done before it ends.
+constexpr std::uint64_t kRemovedAside = std::uint64_t{16} << 20;
+
+class TReplacedFiles {
+ public:
+  static TReplacedFiles& Instance() {
+    static TReplacedFiles files;
+    return files;
+  }
+  ~TReplacedFiles() {
+    std::thread worker;
+    {
+      const std::lock_guard lock(FLock);
+      FStop = true;
+      worker = std::move(FWorker);
+    }
+    FChanged.notify_all();
+    if (worker.joinable()) worker.join();
+    for (const std::string& path : FPending) ::unlink(path.c_str());
+  }
+  TReplacedFiles(const TReplacedFiles&) = delete;
+  TReplacedFiles& operator=(const TReplacedFiles&) = delete;
+
+  void Remove(std::string path) {
+    {
+      const std::lock_guard lock(FLock);
+      FPending.push_back(std::move(path));
+      if (!FWorker.joinable() && !FStop) {
+        try {
+          FWorker = std::thread([this] { Work(); });
+        } catch (...) {
+          // No thread to be had: removed here.
+        }
+      }
+      if (!FWorker.joinable()) {
+        for (const std::string& pending : FPending) ::unlink(pending.c_str());
+        FPending.clear();
+        return;
+      }
+    }
+    FChanged.notify_one();
+  }
+
+ private:
+  TReplacedFiles() = default;
+  void Work() {
+    std::unique_lock lock(FLock);
+    for (;;) {
+      FChanged.wait(lock, [&] { return FStop || !FPending.empty(); });
+      if (FPending.empty()) return;
+      const std::string path = std::move(FPending.back());
+      FPending.pop_back();
+      lock.unlock();
+      ::unlink(path.c_str());
+      lock.lock();
+    }
+  }
+
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  std::vector<std::string> FPending;
+  std::thread FWorker;
+  bool FStop = false;
+};
+
 }  // namespace
 
 bool TZipEntry::IsFolder() const {
@@ -1381,12 +1451,23 @@ void TZipFile::SaveAs(const std::string& path) {
   }
 
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-    ::chmod(temp.c_str(), st.st_mode & 07777);
+  const bool replacing = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (replacing) ::chmod(temp.c_str(), st.st_mode & 07777);
   if (::fsync(file.Get()) != 0) fail(std::strerror(errno));
   file.Reset();
-  if (::rename(temp.c_str(), path.c_str()) != 0) fail(std::strerror(errno));
+  // The file replaced keeps a second name until the rename is done (see TReplacedFiles).
+  std::string aside;
+  if (replacing && static_cast<std::uint64_t>(st.st_size) >= kRemovedAside) {
+    aside = folder + "." + ExtractFileName(path) + NewGuidString() + ".tmp";
+    if (::link(path.c_str(), aside.c_str()) != 0) aside.clear();
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    if (!aside.empty()) ::unlink(aside.c_str());
+    fail(std::strerror(error));
+  }
   SyncPath(folder.empty() ? "." : folder);
+  if (!aside.empty()) TReplacedFiles::Instance().Remove(std::move(aside));
 }
 
 }  // namespace base
