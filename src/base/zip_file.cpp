@@ -500,6 +500,204 @@ zip_source_t* DeflatedSource(zip_t* archive, TDeflatedSource init) {
   return source;
 }
 
+// The archive's bytes go straight into the temporary that the save renames into place, through
+// a zip source of ours. The library's own file output wrote a temporary of its own beside that
+// one and renamed it over ours, which made the file system flush the whole archive on the spot
+// (a rename over an existing file forces its data out), and waited for nothing else to start
+// the disk: the save's sync then waited for every byte at once. Here the bytes are gathered into
+// large writes, and each stretch written asks the disk to start on it, so that by the sync only
+// the last stretches and the headers written again are still on their way.
+class TArchiveSink {
+ public:
+  explicit TArchiveSink(int fd) : FFd(fd) { zip_error_init(&FError); }
+  ~TArchiveSink() { zip_error_fini(&FError); }
+  TArchiveSink(const TArchiveSink&) = delete;
+  TArchiveSink& operator=(const TArchiveSink&) = delete;
+
+  zip_int64_t Call(void* data, zip_uint64_t length, zip_source_cmd_t command);
+
+ private:
+  // Writes large enough that the system calls cost little beside the copying.
+  static constexpr std::size_t kWriteSize = std::size_t{1} << 20;
+  // How much written asks the disk to start on it.
+  static constexpr std::uint64_t kWritebackStep = std::uint64_t{8} << 20;
+
+  bool Write(const char* bytes, std::size_t count);
+  bool Flush();
+  bool Failed(int code, int system) {
+    zip_error_set(&FError, code, system);
+    return false;
+  }
+
+  int FFd;
+  zip_error_t FError;
+  // Bytes not written yet, which belong at FBufferAt.
+  std::string FBuffer;
+  std::uint64_t FBufferAt = 0;
+  // Where the next write goes, and where the archive's bytes end so far.
+  std::uint64_t FPosition = 0;
+  std::uint64_t FEnd = 0;
+  // Up to here the disk was asked to start writing.
+  std::uint64_t FWriteback = 0;
+};
+
+bool TArchiveSink::Flush() {
+  std::size_t done = 0;
+  while (done < FBuffer.size()) {
+    const ssize_t n = ::pwrite(FFd, FBuffer.data() + done, FBuffer.size() - done,
+                               static_cast<off_t>(FBufferAt + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Failed(ZIP_ER_WRITE, n < 0 ? errno : ENOSPC);
+    done += static_cast<std::size_t>(n);
+  }
+  const std::uint64_t end = FBufferAt + FBuffer.size();
+  FBuffer.clear();
+  FBufferAt = end;
+  // Only the archive's growing end: a header written again is a few bytes the sync takes.
+  if (end >= FWriteback + kWritebackStep) {
+    ::sync_file_range(FFd, static_cast<off_t>(FWriteback), static_cast<off_t>(end - FWriteback),
+                      SYNC_FILE_RANGE_WRITE);
+    FWriteback = end;
+  }
+  return true;
+}
+
+bool TArchiveSink::Write(const char* bytes, std::size_t count) {
+  if (FPosition != FBufferAt + FBuffer.size()) {
+    if (!Flush()) return false;
+    FBufferAt = FPosition;
+  }
+  FBuffer.append(bytes, count);
+  FPosition += count;
+  FEnd = std::max(FEnd, FPosition);
+  return FBuffer.size() < kWriteSize || Flush();
+}
+
+zip_int64_t TArchiveSink::Call(void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  switch (command) {
+    case ZIP_SOURCE_STAT: {
+      // A new archive: the open truncates, nothing is read.
+      zip_stat_init(static_cast<zip_stat_t*>(data));
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_OPEN:
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_READ:
+    case ZIP_SOURCE_SEEK:
+    case ZIP_SOURCE_TELL:
+    case ZIP_SOURCE_REMOVE:
+    case ZIP_SOURCE_FREE:
+      return 0;
+    case ZIP_SOURCE_BEGIN_WRITE:
+      FBuffer.reserve(kWriteSize + kReadChunk);
+      return 0;
+    case ZIP_SOURCE_WRITE:
+      return Write(static_cast<const char*>(data), static_cast<std::size_t>(length))
+                 ? static_cast<zip_int64_t>(length)
+                 : -1;
+    case ZIP_SOURCE_SEEK_WRITE: {
+      const zip_int64_t to = zip_source_seek_compute_offset(FPosition, FEnd, data, length, &FError);
+      if (to < 0) return -1;
+      FPosition = static_cast<std::uint64_t>(to);
+      return 0;
+    }
+    case ZIP_SOURCE_TELL_WRITE:
+      return static_cast<zip_int64_t>(FPosition);
+    case ZIP_SOURCE_COMMIT_WRITE:
+      return Flush() ? 0 : -1;
+    case ZIP_SOURCE_ROLLBACK_WRITE:
+      // The caller removes the temporary.
+      FBuffer.clear();
+      return 0;
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&FError, data, length);
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(
+          ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
+          ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS,
+          ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE,
+          ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
+    default:
+      zip_error_set(&FError, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
+
+zip_int64_t ArchiveSinkCall(void* state, void* data, zip_uint64_t length,
+                            zip_source_cmd_t command) {
+  return static_cast<TArchiveSink*>(state)->Call(data, length, command);
+}
+
+// A file a save replaced, when large, is removed on a thread of its own: the rename over it
+// would free its blocks and drop its cached pages on the spot (some 30 ms for a comparison of
+// 70 MB on this file system), and the save waited for that. The save keeps a second name of it
+// until the rename is done, so the rename only takes a name away; the removal of that name is
+// what frees it, after the save returned. Removals still waiting when the process ends are
+// done before it ends.
+constexpr std::uint64_t kRemovedAside = std::uint64_t{16} << 20;
+
+class TReplacedFiles {
+ public:
+  static TReplacedFiles& Instance() {
+    static TReplacedFiles files;
+    return files;
+  }
+  ~TReplacedFiles() {
+    std::thread worker;
+    {
+      const std::lock_guard lock(FLock);
+      FStop = true;
+      worker = std::move(FWorker);
+    }
+    FChanged.notify_all();
+    if (worker.joinable()) worker.join();
+    for (const std::string& path : FPending) ::unlink(path.c_str());
+  }
+  TReplacedFiles(const TReplacedFiles&) = delete;
+  TReplacedFiles& operator=(const TReplacedFiles&) = delete;
+
+  void Remove(std::string path) {
+    {
+      const std::lock_guard lock(FLock);
+      FPending.push_back(std::move(path));
+      if (!FWorker.joinable() && !FStop) {
+        try {
+          FWorker = std::thread([this] { Work(); });
+        } catch (...) {
+          // No thread to be had: removed here.
+        }
+      }
+      if (!FWorker.joinable()) {
+        for (const std::string& pending : FPending) ::unlink(pending.c_str());
+        FPending.clear();
+        return;
+      }
+    }
+    FChanged.notify_one();
+  }
+
+ private:
+  TReplacedFiles() = default;
+  void Work() {
+    std::unique_lock lock(FLock);
+    for (;;) {
+      FChanged.wait(lock, [&] { return FStop || !FPending.empty(); });
+      if (FPending.empty()) return;
+      const std::string path = std::move(FPending.back());
+      FPending.pop_back();
+      lock.unlock();
+      ::unlink(path.c_str());
+      lock.lock();
+    }
+  }
+
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  std::vector<std::string> FPending;
+  std::thread FWorker;
+  bool FStop = false;
+};
+
 }  // namespace
 
 bool TZipEntry::IsFolder() const {
@@ -1125,26 +1323,38 @@ void TZipFile::SaveAs(const std::string& path) {
     return;
   }
   const std::string folder = ExtractFilePath(path);
-  // A fresh name beside the target; the library writes its own temporary beside that and
-  // renames it into place when closing, so an interrupted save leaves only temporaries whose
-  // names begin with this one.
+  // A fresh name beside the target, written through and renamed into place once synced.
   const std::string temp = folder + "." + ExtractFileName(path) + NewGuidString() + ".tmp";
+  TFd file;
   const auto fail = [&](const std::string& text) {
+    file.Reset();
     ::unlink(temp.c_str());
     throw EZipError("Cannot save the zip archive [" + path + "]: " + text);
   };
 
-  // The temporary is made here with the final file's bits: the library's own temporary
-  // copies the bits of the file it replaces, so no copy of the content is ever readable
-  // by anyone the final file keeps out.
+  // The temporary is made here with the final file's bits, so no copy of the content is ever
+  // readable by anyone the final file keeps out.
   try {
     CreateReplacementFile(temp, path);
   } catch (const Exception& e) {
     throw EZipError("Cannot save the zip archive [" + path + "]: " + e.Message());
   }
-  int code = 0;
-  zip_t* out = zip_open(temp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-  if (out == nullptr) fail(LibzipText(code));
+  file.Reset(::open(temp.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC));
+  if (file.Get() < 0) fail(std::strerror(errno));
+  // Outlives the archive's close, which frees the source.
+  TArchiveSink sink(file.Get());
+  zip_error_t openError;
+  zip_error_init(&openError);
+  zip_source_t* target = zip_source_function_create(ArchiveSinkCall, &sink, &openError);
+  zip_t* out =
+      target ? zip_open_from_source(target, ZIP_CREATE | ZIP_TRUNCATE, &openError) : nullptr;
+  if (out == nullptr) {
+    if (target) zip_source_free(target);
+    const std::string text = zip_error_strerror(&openError);
+    zip_error_fini(&openError);
+    fail(text);
+  }
+  zip_error_fini(&openError);
   const auto discard = [&](const std::string& text) {
     zip_discard(out);
     fail(text);
@@ -1241,11 +1451,23 @@ void TZipFile::SaveAs(const std::string& path) {
   }
 
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-    ::chmod(temp.c_str(), st.st_mode & 07777);
-  if (!SyncPath(temp)) fail(std::strerror(errno));
-  if (::rename(temp.c_str(), path.c_str()) != 0) fail(std::strerror(errno));
+  const bool replacing = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (replacing) ::chmod(temp.c_str(), st.st_mode & 07777);
+  if (::fsync(file.Get()) != 0) fail(std::strerror(errno));
+  file.Reset();
+  // The file replaced keeps a second name until the rename is done (see TReplacedFiles).
+  std::string aside;
+  if (replacing && static_cast<std::uint64_t>(st.st_size) >= kRemovedAside) {
+    aside = folder + "." + ExtractFileName(path) + NewGuidString() + ".tmp";
+    if (::link(path.c_str(), aside.c_str()) != 0) aside.clear();
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    if (!aside.empty()) ::unlink(aside.c_str());
+    fail(std::strerror(error));
+  }
   SyncPath(folder.empty() ? "." : folder);
+  if (!aside.empty()) TReplacedFiles::Instance().Remove(std::move(aside));
 }
 
 }  // namespace base

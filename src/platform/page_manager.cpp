@@ -708,30 +708,36 @@ class TPageCache {
     std::sort(
         FWriteBatch.begin(), FWriteBatch.end(),
         [](const TPageCacheFrame* a, const TPageCacheFrame* b) { return a->FOffset < b->FOffset; });
+    WriteInRunsLocked(FWriteBatch);
+  }
+
+  // Writes the dirty frames (in ascending offsets) with one write for each run of up to
+  // kEvictionWriteFrames neighbours in the file. Expects FTableLock and FDirtyLock held; a
+  // failed write raises, leaving the frames not yet written dirty.
+  void WriteInRunsLocked(const std::vector<TPageCacheFrame*>& frames) {
     EnsureMarkedOpenLocked();
-    for (std::size_t i = 0; i < FWriteBatch.size();) {
+    for (std::size_t i = 0; i < frames.size();) {
       std::size_t end = i + 1;
-      while (end < FWriteBatch.size() &&
-             FWriteBatch[end]->FOffset == FWriteBatch[end - 1]->FOffset + kPageSize)
+      while (end < frames.size() && end - i < kEvictionWriteFrames &&
+             frames[end]->FOffset == frames[end - 1]->FOffset + kPageSize)
         ++end;
       if (end - i == 1) {
-        WriteFrameLocked(FWriteBatch[i]);
+        WriteFrameLocked(frames[i]);
       } else {
         FWriteBuffer.resize((end - i) * kPageSize);
         for (std::size_t k = i; k < end; ++k) {
-          std::memcpy(FWriteBuffer.data() + (k - i) * kPageSize, FWriteBatch[k]->FBuffer,
-                      kPageSize);
-          ForgetCheckLocked(FWriteBatch[k]->FOffset);
+          std::memcpy(FWriteBuffer.data() + (k - i) * kPageSize, frames[k]->FBuffer, kPageSize);
+          ForgetCheckLocked(frames[k]->FOffset);
         }
         try {
-          FFile.WriteAt(FWriteBatch[i]->FOffset, FWriteBuffer.data(), FWriteBuffer.size());
+          FFile.WriteAt(frames[i]->FOffset, FWriteBuffer.data(), FWriteBuffer.size());
         } catch (...) {
           FFailed = true;
           throw;
         }
-        ExtendViewLocked(FWriteBatch[i]->FOffset + static_cast<std::int64_t>(FWriteBuffer.size()));
+        ExtendViewLocked(frames[i]->FOffset + static_cast<std::int64_t>(FWriteBuffer.size()));
         for (std::size_t k = i; k < end; ++k) {
-          TPageCacheFrame* f = FWriteBatch[k];
+          TPageCacheFrame* f = frames[k];
           if (f->FInDirtyList) Unlink(FDirtyList, f, &TPageCacheFrame::FDirtyLinks);
           f->FInDirtyList = false;
           f->FDirty.store(false, std::memory_order_relaxed);
@@ -784,7 +790,9 @@ class TPageCache {
                 [](const TPageCacheFrame* a, const TPageCacheFrame* b) {
                   return a->FOffset < b->FOffset;
                 });
-      for (TPageCacheFrame* f : dirtyFrames) WriteFrameLocked(f);
+      // Runs of neighbours with one write each: a store closed after a large write (a save's
+      // fill) holds a cache full of dirty pages, most of them in a row at the file's end.
+      WriteInRunsLocked(dirtyFrames);
       FFile.SetSize(FReservedSize);
       FFile.Sync();
       FFile.WriteAt(0, header, kFileHeaderSize);

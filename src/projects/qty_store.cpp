@@ -20,6 +20,8 @@
 
 #include "projects/qty_store.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -27,6 +29,7 @@
 #include "base/format.h"
 #include "base/str_utils.h"
 #include "base/stream.h"
+#include "base/task_pool.h"
 #include "framework/framework_project.h"
 #include "platform/detail_bytes.h"
 
@@ -190,6 +193,29 @@ TMXTFileBaseTable::TFill::TFill(TMXTFileBaseTable& table, std::size_t expected) 
   FEntries.reserve(expected);
   FTable.FBlocks->BeginAppends();
   FInOneGo = true;
+  FaultInEntries();
+}
+
+// The entries' room is fresh memory (some 5 MB for the largest table of a comparison of
+// 100,000 elements a side), and the thread that writes the blocks, the one a fill waits on,
+// faulted it in page by page as the entries came, some 17% of its time. A helper faults it in
+// ahead while the writing begins; whatever it has not reached yet the writing faults itself.
+void TMXTFileBaseTable::TFill::FaultInEntries() {
+#if defined(MADV_POPULATE_WRITE)
+  constexpr std::uintptr_t kPage = 4096;
+  constexpr std::size_t kWorthAHelper = std::size_t{1} << 20;
+  const std::size_t bytes = FEntries.capacity() * sizeof(TEntry);
+  if (bytes < kWorthAHelper) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(FEntries.data());
+  const std::uintptr_t from = (start + kPage - 1) & ~(kPage - 1);
+  const std::uintptr_t to = (start + bytes) & ~(kPage - 1);
+  // Two tasks for one helper: the batch leaves one to the writing thread, which only takes it
+  // once the fill ends, when the helper has done the work or never came.
+  FFaultIn = std::make_unique<base::TTaskBatch>(2, 1, [this, from, to](std::size_t) {
+    if (!FFaultInTaken.exchange(true))
+      ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+  });
+#endif
 }
 
 TMXTFileBaseTable::TFill::~TFill() {
@@ -202,6 +228,7 @@ TMXTFileBaseTable::TFill::~TFill() {
 }
 
 void TMXTFileBaseTable::TFill::Abandon() noexcept {
+  FFaultIn.reset();
   // No block may stay behind without a key that reaches it: the table held none before.
   FInOneGo = false;
   TAddresses blocks;
@@ -255,6 +282,7 @@ void TMXTFileBaseTable::TFill::Add(const TBlockBatch& batch) {
 }
 
 void TMXTFileBaseTable::TFill::Finish() {
+  FFaultIn.reset();
   if (!FInOneGo) return;
   zeb::TWriteLock lock(FTable.FLock);
   zeb::TStoreChange change(FTable.FPageManager);

@@ -8,6 +8,7 @@
 // Records of owner Id live in file (FileCount + Id) mod N. All tables of a store share one
 // read-write lock, held in read mode for each whole search and decode.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -23,6 +24,10 @@
 #include "platform/large_alloc.h"
 #include "platform/page_manager.h"
 #include "projects/qty_records.h"
+
+namespace base {
+class TTaskBatch;
+}
 
 namespace base {
 class TMemoryImage;
@@ -198,6 +203,8 @@ class TMXTFileBaseTable {
    private:
     // After a failure: frees the blocks written so far (the table is empty again).
     void Abandon() noexcept;
+    // Has a helper fault the entries' room in ahead of the writing (see there).
+    void FaultInEntries();
     // Sixteen bytes a record: a save fills its tables when the comparison holds the most.
     struct TEntry {
       std::uint64_t Key;  // id, then code hash, each flipped to order as unsigned
@@ -213,6 +220,8 @@ class TMXTFileBaseTable {
     std::vector<TEntry> FEntries;
     // The pages the blocks went to, each where its first block was written.
     std::vector<std::int32_t> FPages;
+    std::unique_ptr<base::TTaskBatch> FFaultIn;
+    std::atomic<bool> FFaultInTaken{false};
   };
 
   zeb::TReadWriteLocker& FLock;

@@ -1,17 +1,21 @@
 #include "base/zip_file.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <thread>
 #include <tuple>
 
 #include "base/encoding.h"
@@ -743,6 +747,42 @@ TEST(ZipFile, MembersThatAreArchivesAreStoredNotDeflatedAgain) {
     EXPECT_TRUE(zip.ReadEntry(c.Name) == c.Bytes) << c.Name;
   }
   zip_discard(archive);
+}
+
+// A save over a large archive gives the new one its name at once and leaves nothing else in
+// the folder once the old one is gone, which happens after the save returned; a reader that
+// had the old one open still reads it whole.
+TEST(ZipFile, SaveOverALargeArchiveLeavesOnlyTheNewOne) {
+  constexpr std::size_t kMiB = 1 << 20;
+  // Stored as it is (it begins as an archive does), so the archive is as large.
+  const auto member = [](char fill) {
+    return std::string("PK\x03\x04", 4) + std::string(17 * kMiB, fill);
+  };
+  TTestTempFolder temp;
+  const std::string path = temp / "Tower.KVT";
+  {
+    TZipFile zip;
+    zip.AddBuffer("store.bin", member('a'));
+    zip.SaveAs(path);
+  }
+  const std::string before = TTestTempFolder::Read(path);
+  const int held = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  for (const char fill : {'b', 'c'}) {
+    TZipFile zip;
+    zip.AddBuffer("store.bin", member(fill));
+    zip.SaveAs(path);
+    TZipFile back;
+    back.Open(path);
+    EXPECT_TRUE(back.ReadEntry("store.bin") == member(fill));
+  }
+  std::string old(before.size(), '\0');
+  EXPECT_EQ(::pread(held, old.data(), old.size(), 0), static_cast<ssize_t>(old.size()));
+  ::close(held);
+  EXPECT_TRUE(old == before);
+  for (int wait = 0; wait < 500 && CountFiles(temp.Path()) > 1; ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(CountFiles(temp.Path()), 1u);
 }
 
 TEST(ZipFile, ReadsGbkNamesOfWindowsArchives) {
