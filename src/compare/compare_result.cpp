@@ -1,6 +1,7 @@
 #include "compare/compare_result.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "base/encoding.h"
 #include "base/file_utils.h"
@@ -49,6 +50,23 @@ void TORVACompareResultContainer::Clear() {
   FByKey.clear();
   FResults.clear();
   FListed.clear();
+}
+
+std::vector<std::shared_ptr<void>> TORVACompareResultContainer::TakeInParts(std::size_t partSize) {
+  using TList = std::vector<std::shared_ptr<IORVAPQCompareResult>>;
+  TList results = std::move(FResults);
+  // The key table lets go here, the list still holding every result: each result then goes
+  // with its part, not with whichever part would let go last.
+  Clear();
+  partSize = std::max<std::size_t>(1, partSize);
+  std::vector<std::shared_ptr<void>> parts;
+  for (std::size_t first = 0; first < results.size(); first += partSize) {
+    const std::size_t end = std::min(results.size(), first + partSize);
+    parts.push_back(std::make_shared<TList>(
+        std::make_move_iterator(results.begin() + static_cast<std::ptrdiff_t>(first)),
+        std::make_move_iterator(results.begin() + static_cast<std::ptrdiff_t>(end))));
+  }
+  return parts;
 }
 
 std::shared_ptr<IORVAPQCompareResult> TORVACompareResultContainer::GetItem(int index) const {

@@ -84,6 +84,10 @@ class TORVACompareResultContainer {
  public:
   // Empties the list and the key table; keys go on from where they were.
   void Clear();
+  // Empties it as Clear does, handing its results over in list order, in parts of at most
+  // partSize (each freed when its last holder lets go): a large run's results can then be
+  // freed side by side instead of one by one.
+  std::vector<std::shared_ptr<void>> TakeInParts(std::size_t partSize);
   int Count() const { return static_cast<int>(FResults.size()); }
   // Nil outside the list.
   std::shared_ptr<IORVAPQCompareResult> GetItem(int index) const;
