@@ -120,6 +120,8 @@ std::vector<TVPQRelationEdo> RelationEdos(const IORVAPQCompareItem* item) {
 
 // Results whose relation texts one task reads.
 constexpr std::size_t kRelationEdosChunk = 1024;
+// Results freed by one task beside the run: some tens of parts for 100,000 elements a side.
+constexpr std::size_t kFreedResultsPart = 4096;
 // Elements one task looks at for rooms.
 constexpr std::size_t kRoomScanChunk = 4096;
 
@@ -334,14 +336,11 @@ void TVPQCollectCalc::BuildRelations() {
         container->ReportCheckError(*edo, kMsgElementLeftOutOfTheRun + element.Cause);
   SetText(kRunAnalysing);
   TVPQEDOCompareResult::EvaluateAll(*results, FPool, FProgress);
-  // Nothing reads the evaluated results any more: they are freed on a helper while this
-  // thread goes on, and before the next stage, whose reading would otherwise grow the heap
-  // beside the blocks not yet freed.
-  const TFreedBeside freeing(std::move(results));
   // The evaluation read the drawn elements' quantities of both sides: the pages it left in
   // the stores' caches (some 8 MB a part, 16 parts) are not read again, and would stay
   // through the tables built next and the save. Each part keeps a cache of its own: the
-  // parts of both sides are dropped side by side.
+  // parts of both sides are dropped side by side, first: the results' freeing that follows
+  // keeps the helpers busy.
   std::vector<std::pair<mxt::TMXTEDOQtyManager*, std::size_t>> parts;
   for (auto* side : {FProject->GetProjectA(), FProject->GetProjectB()}) {
     if (!side) continue;
@@ -351,6 +350,10 @@ void TVPQCollectCalc::BuildRelations() {
   }
   ForEachTask(parts.size(),
               [&](std::size_t p) { parts[p].first->DropCachedPages(parts[p].second); });
+  // Nothing reads the evaluated results any more: they are freed on helpers, a part a task,
+  // while this thread records the rooms' finishes, and before the next stage, whose reading
+  // would otherwise grow the heap beside the blocks not yet freed.
+  const TFreedBeside freeing(results->TakeInParts(kFreedResultsPart));
   RecordRoomFinishes();
 }
 

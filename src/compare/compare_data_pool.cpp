@@ -10,6 +10,7 @@
 #include "compare/compare_qty_store.h"
 #include "compare/edo_analyzer.h"
 #include "compare/floor_pairs.h"
+#include "compare/parallel_floors.h"
 #include "compare/reason_analyzers.h"
 #include "compare/report_rules.h"
 #include "compare/vpq_project.h"
@@ -416,12 +417,25 @@ void TVPQCompareDataPool::AnalyzeElementReasons() {
   if (FProject && FProject->GetProjectA() && FProject->GetProjectB())
     analyzer = std::make_unique<TVPQElementLevelReasonAnalyzer>(*FProject);
   if (FBillProvider) {
-    const auto reason = [&](bool workMatched, const std::string& idsA, const std::string& idsB) {
-      return analyzer ? analyzer->AnalyzeElement(workMatched, idsA, idsB)
-                      : ElementReasonText(workMatched, idsA, idsB);
-    };
-    FBillProvider->ApplyElementReasons(reason);
-    FNormProvider->ApplyElementReasons(reason);
+    // An analyzer keeps what it saw during a call: each thread asks one of its own, all made
+    // here (each subscribes to the comparison's tables).
+    std::vector<std::unique_ptr<TVPQElementLevelReasonAnalyzer>> more;
+    std::vector<results::TVPQEntReportQtyGridProvider::TElementReason> analyzers;
+    for (int i = 0; i < RunThreadCount(); ++i) {
+      if (!analyzer) {
+        analyzers.emplace_back(ElementReasonText);
+        continue;
+      }
+      TVPQElementLevelReasonAnalyzer* own = analyzer.get();
+      if (i > 0)
+        own = more.emplace_back(std::make_unique<TVPQElementLevelReasonAnalyzer>(*FProject)).get();
+      analyzers.emplace_back(
+          [own](bool workMatched, const std::string& idsA, const std::string& idsB) {
+            return own->AnalyzeElement(workMatched, idsA, idsB);
+          });
+    }
+    FBillProvider->ApplyElementReasons(analyzers);
+    FNormProvider->ApplyElementReasons(analyzers);
   }
   AnalyzeReasons<TVPQEntCompareBQWorkQtyRecord>(TVPQPoolArray::EntBill, analyzer.get());
   AnalyzeReasons<TVPQEntCompareWorkQtyRecord>(TVPQPoolArray::EntNorm, analyzer.get());

@@ -1,6 +1,7 @@
 #include "compare/compare_result.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "base/encoding.h"
 #include "base/file_utils.h"
@@ -49,6 +50,53 @@ void TORVACompareResultContainer::Clear() {
   FByKey.clear();
   FResults.clear();
   FListed.clear();
+}
+
+namespace {
+
+using TResultList = std::vector<std::shared_ptr<IORVAPQCompareResult>>;
+struct TKeyTables {
+  std::unordered_map<std::int32_t, std::shared_ptr<IORVAPQCompareResult>> ByKey;
+  std::unordered_set<const IORVAPQCompareResult*> Listed;
+};
+// A range of the key table's buckets, whose holds go with the part; the tables themselves go
+// with the last such part.
+struct TKeyBuckets {
+  std::shared_ptr<TKeyTables> Tables;
+  std::size_t First = 0, End = 0;
+  ~TKeyBuckets() {
+    for (std::size_t bucket = First; bucket < End; ++bucket)
+      for (auto it = Tables->ByKey.begin(bucket); it != Tables->ByKey.end(bucket); ++it)
+        it->second.reset();
+  }
+};
+
+}  // namespace
+
+std::vector<std::shared_ptr<void>> TORVACompareResultContainer::TakeInParts(std::size_t partSize) {
+  // A result goes with the last of its two holds, the list's and the key table's: both are
+  // let go in parts, the list's in list order, the key table's by buckets, as many parts each.
+  auto tables = std::make_shared<TKeyTables>(TKeyTables{std::move(FByKey), std::move(FListed)});
+  TResultList results = std::move(FResults);
+  Clear();
+  partSize = std::max<std::size_t>(1, partSize);
+  const std::size_t count = (results.size() + partSize - 1) / partSize;
+  const std::size_t buckets = tables->ByKey.bucket_count();
+  const std::size_t bucketsPerPart =
+      std::max<std::size_t>(1, (buckets + count - 1) / std::max<std::size_t>(1, count));
+  std::vector<std::shared_ptr<void>> parts;
+  for (std::size_t part = 0; part < count || part * bucketsPerPart < buckets; ++part) {
+    if (part < count) {
+      const std::size_t first = part * partSize, end = std::min(results.size(), first + partSize);
+      parts.push_back(std::make_shared<TResultList>(
+          std::make_move_iterator(results.begin() + static_cast<std::ptrdiff_t>(first)),
+          std::make_move_iterator(results.begin() + static_cast<std::ptrdiff_t>(end))));
+    }
+    if (part * bucketsPerPart < buckets)
+      parts.push_back(std::make_shared<TKeyBuckets>(TKeyBuckets{
+          tables, part * bucketsPerPart, std::min(buckets, (part + 1) * bucketsPerPart)}));
+  }
+  return parts;
 }
 
 std::shared_ptr<IORVAPQCompareResult> TORVACompareResultContainer::GetItem(int index) const {

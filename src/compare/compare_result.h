@@ -84,6 +84,11 @@ class TORVACompareResultContainer {
  public:
   // Empties the list and the key table; keys go on from where they were.
   void Clear();
+  // Empties it as Clear does, handing what held its results over in parts: the list in list
+  // order, at most partSize results a part, and the key table in as many parts. A result is
+  // freed with the last part that held it, the tables with their last part: a large run's
+  // results can then be freed side by side instead of one by one.
+  std::vector<std::shared_ptr<void>> TakeInParts(std::size_t partSize);
   int Count() const { return static_cast<int>(FResults.size()); }
   // Nil outside the list.
   std::shared_ptr<IORVAPQCompareResult> GetItem(int index) const;

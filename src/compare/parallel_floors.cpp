@@ -53,13 +53,32 @@ int SplitWorkThreadCount() {
   return std::thread::hardware_concurrency() > 1 ? 2 : 1;
 }
 
-TFreedBeside::TFreedBeside(std::shared_ptr<void> owned) : FOwned(std::move(owned)) {
-  if (!FOwned) return;
+namespace {
+// A list of the one part (a list made from braces would keep a copy of it until the caller's
+// statement ends, and free it there).
+std::vector<std::shared_ptr<void>> OnePart(std::shared_ptr<void> owned) {
+  std::vector<std::shared_ptr<void>> parts;
+  parts.push_back(std::move(owned));
+  return parts;
+}
+}  // namespace
+
+TFreedBeside::TFreedBeside(std::shared_ptr<void> owned) : TFreedBeside(OnePart(std::move(owned))) {}
+
+TFreedBeside::TFreedBeside(std::vector<std::shared_ptr<void>> parts) : FParts(std::move(parts)) {
+  std::erase(FParts, nullptr);
+  if (FParts.empty()) return;
   if (RunThreadCount() <= 1) {
-    FOwned.reset();
+    FParts.clear();
     return;
   }
-  FFreeing = std::make_unique<base::TTaskBatch>(1, 1, [this](std::size_t) { FOwned.reset(); });
+  // A batch leaves a task to its own thread, and this one takes none before the destructor:
+  // one task more than there are parts, freeing nothing, lets a lone part go to a helper too.
+  const std::size_t helpers =
+      std::min(FParts.size(), static_cast<std::size_t>(RunThreadCount() - 1));
+  FFreeing = std::make_unique<base::TTaskBatch>(FParts.size() + 1, helpers, [this](std::size_t i) {
+    if (i < FParts.size()) FParts[i].reset();
+  });
 }
 
 TFreedBeside::~TFreedBeside() {

@@ -98,20 +98,22 @@ class TTasksAhead {
   std::unique_ptr<base::TTaskBatch> FBatch;
 };
 
-// Frees what a step of the run leaves behind and nothing reads any more on a helper of the
+// Frees what a step of the run leaves behind and nothing reads any more on helpers of the
 // task pool, while the run goes on: the hundreds of thousands of small blocks of a large
-// run's compare results cost the run's own thread tens of milliseconds to free. When the
-// run uses one thread it is freed at once, on the calling thread. The destructor waits until
-// it is freed.
+// run's compare results cost one thread tens of milliseconds to free. Given in parts, the
+// parts are freed side by side, each by one task. When the run uses one thread it is freed at
+// once, on the calling thread. The destructor waits until all is freed (freeing there what no
+// helper has taken yet).
 class TFreedBeside {
  public:
   explicit TFreedBeside(std::shared_ptr<void> owned);
+  explicit TFreedBeside(std::vector<std::shared_ptr<void>> parts);
   ~TFreedBeside();
   TFreedBeside(const TFreedBeside&) = delete;
   TFreedBeside& operator=(const TFreedBeside&) = delete;
 
  private:
-  std::shared_ptr<void> FOwned;
+  std::vector<std::shared_ptr<void>> FParts;
   std::unique_ptr<base::TTaskBatch> FFreeing;
 };
 

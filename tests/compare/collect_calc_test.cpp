@@ -230,32 +230,44 @@ TEST(CollectOrders, RunThreadsFollowTheWorkUnlessACountWasSet) {
   SetRunThreadCount(kDefaultRunThreadCount);
 }
 
-// What a run frees beside its work is freed once, and by the end of the scope: at once on
-// the calling thread when the run uses one thread, else on a helper or at the latest by the
-// scope's end.
-TEST(CollectOrders, WhatIsFreedBesideTheRunIsFreedOnceByTheScopesEnd) {
+// What a run frees beside its work is freed once, part by part, and by the end of the scope:
+// at once on the calling thread when the run uses one thread, else by helpers while the
+// caller goes on (a lone part too), whatever they have not taken at the scope's end by it.
+TEST(CollectOrders, WhatIsFreedBesideTheRunIsFreedOnceByHelpersWhileTheCallerGoesOn) {
   struct TTracked {
-    TTracked(std::atomic<int>& freed, std::thread::id& by) : Freed(freed), By(by) {}
+    TTracked(std::atomic<int>& freed, std::atomic<int>& byCaller, std::thread::id caller)
+        : Freed(freed), ByCaller(byCaller), Caller(caller) {}
     ~TTracked() {
-      By = std::this_thread::get_id();
+      if (std::this_thread::get_id() == Caller) ++ByCaller;
       ++Freed;
     }
-    std::atomic<int>& Freed;
-    std::thread::id& By;
+    std::atomic<int>&Freed, &ByCaller;
+    std::thread::id Caller;
   };
-  for (int threads : {1, 4}) {
-    SetRunThreadCount(threads);
-    std::atomic<int> freed{0};
-    std::thread::id by;
-    {
-      const TFreedBeside freeing(std::make_shared<TTracked>(freed, by));
-      if (threads == 1) {
-        EXPECT_EQ(freed, 1);
-        EXPECT_EQ(by, std::this_thread::get_id());
+  for (int threads : {1, 4})
+    for (int parts : {1, 6}) {
+      SetRunThreadCount(threads);
+      std::atomic<int> freed{0}, byCaller{0};
+      {
+        std::vector<std::shared_ptr<void>> list;
+        for (int i = 0; i < parts; ++i)
+          list.push_back(std::make_shared<TTracked>(freed, byCaller, std::this_thread::get_id()));
+        list.push_back(nullptr);  // nothing to free
+        const TFreedBeside freeing =
+            parts == 1 ? TFreedBeside(std::move(list.front())) : TFreedBeside(std::move(list));
+        if (threads == 1) {
+          EXPECT_EQ(freed, parts);
+          EXPECT_EQ(byCaller, parts);
+        } else {
+          const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+          while (freed < parts && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          EXPECT_EQ(freed, parts) << parts << " parts: not freed while the caller went on";
+          EXPECT_EQ(byCaller, 0) << parts << " parts";
+        }
       }
+      EXPECT_EQ(freed, parts) << threads << " threads, " << parts << " parts";
     }
-    EXPECT_EQ(freed, 1) << threads << " threads";
-  }
   SetRunThreadCount(kDefaultRunThreadCount);
 }
 

@@ -175,5 +175,26 @@ TEST_F(CompareResult, EvaluateAllRunsEveryResultInOrder) {
   EXPECT_EQ(log, (std::vector<int>{1, 2, 3}));
 }
 
+// Taken in parts, the results leave the container empty (its keys too) and live on until
+// every part that held them is let go; later keys go on from the last.
+TEST_F(CompareResult, ResultsTakenInPartsLiveUntilTheirPartsAreLetGo) {
+  TORVACompareResultContainer results;
+  std::vector<std::weak_ptr<TORVACompareResult>> made;
+  for (int i = 0; i < 5; ++i) {
+    auto pair = Pair(Item(10 + i, 1 + i, 15, 1, "L", ""), Empty());
+    made.push_back(pair);
+    results.Add(std::move(pair));
+  }
+  std::vector<std::shared_ptr<void>> parts = results.TakeInParts(2);
+  EXPECT_EQ(results.Count(), 0);
+  EXPECT_EQ(results.GetByKey(0), nullptr);
+  EXPECT_GE(parts.size(), 3u);  // the list alone takes three
+  for (const auto& result : made) EXPECT_FALSE(result.expired());
+  while (!parts.empty()) parts.pop_back();
+  for (const auto& result : made) EXPECT_TRUE(result.expired());
+  EXPECT_EQ(results.Add(Pair(Item(30, 9, 15, 1, "L", ""), Empty())), 0);
+  EXPECT_EQ(results.GetItem(0)->GetKey(), 5);
+}
+
 }  // namespace
 }  // namespace vpq

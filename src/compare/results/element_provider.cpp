@@ -1,11 +1,13 @@
 #include "compare/results/element_provider.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <unordered_map>
 
 #include "base/str_utils.h"
+#include "compare/parallel_floors.h"
 #include "compare/report_rules.h"
 #include "model/core/model_exception.h"
 
@@ -428,32 +430,65 @@ void TVPQEntReportQtyGridProvider::SearchElements(const std::string& text, bool 
   }
 }
 
+namespace {
+
+// The reason of one element's records, as one text for all of them; shared keeps one text
+// per reason for the elements it is given.
+void ApplyElementReason(TVPQElementCompareReportQtys& element,
+                        const TVPQEntReportQtyGridProvider::TElementReason& analyze,
+                        std::unordered_map<std::string, TVPQRowText>& shared) {
+  const auto* first = element.GetFirstRecord();
+  if (!first) return;
+  bool differs = false;
+  for (const auto& item : element.Records)
+    if (std::fabs(item->Rec.SubmittedQty - item->Rec.AuditQty) > kSameQtyTolerance) differs = true;
+  const std::string& idsA = first->Rec.ElementIDA;
+  const std::string& idsB = first->Rec.ElementIDB;
+  std::string reason;
+  if (differs)
+    reason = analyze ? analyze(first->WorkMatched, idsA, idsB) : std::string();
+  else if (idsA != "-1" && !idsA.empty() && idsB != "-1" && !idsB.empty())
+    reason = first->WorkMatched ? "" : "做法";
+  else
+    reason = "位置不匹配";
+  if (reason.empty()) return;
+  // A few reasons repeat over the elements: one text each for all their records.
+  auto known = shared.find(reason);
+  if (known == shared.end()) known = shared.emplace(reason, TVPQRowText(reason)).first;
+  for (const auto& item : element.Records) item->Reason = known->second;
+}
+
+// Elements one task looks at in turn.
+constexpr std::size_t kReasonChunk = 512;
+
+}  // namespace
+
 void TVPQEntReportQtyGridProvider::ApplyElementReasons(const TElementReason& analyze) {
   std::unordered_map<std::string, TVPQRowText> shared;
   for (const auto& [name, group] : FGroups)
     for (const auto& floor : group->Children)
-      for (const auto& element : floor->Children) {
-        const auto* first = element->GetFirstRecord();
-        if (!first) continue;
-        bool differs = false;
-        for (const auto& item : element->Records)
-          if (std::fabs(item->Rec.SubmittedQty - item->Rec.AuditQty) > kSameQtyTolerance)
-            differs = true;
-        const std::string& idsA = first->Rec.ElementIDA;
-        const std::string& idsB = first->Rec.ElementIDB;
-        std::string reason;
-        if (differs)
-          reason = analyze ? analyze(first->WorkMatched, idsA, idsB) : std::string();
-        else if (idsA != "-1" && !idsA.empty() && idsB != "-1" && !idsB.empty())
-          reason = first->WorkMatched ? "" : "做法";
-        else
-          reason = "位置不匹配";
-        if (reason.empty()) continue;
-        // A few reasons repeat over the elements: one text each for all their records.
-        auto known = shared.find(reason);
-        if (known == shared.end()) known = shared.emplace(reason, TVPQRowText(reason)).first;
-        for (const auto& item : element->Records) item->Reason = known->second;
-      }
+      for (const auto& element : floor->Children) ApplyElementReason(*element, analyze, shared);
+}
+
+void TVPQEntReportQtyGridProvider::ApplyElementReasons(
+    const std::vector<TElementReason>& analyzers) {
+  std::vector<TVPQElementCompareReportQtys*> elements;
+  for (const auto& [name, group] : FGroups)
+    for (const auto& floor : group->Children)
+      for (const auto& element : floor->Children) elements.push_back(element.get());
+  // Each element writes its own records only; each task asks its own analyzer, and takes
+  // chunks of elements in turn.
+  const std::size_t chunks = (elements.size() + kReasonChunk - 1) / kReasonChunk;
+  const std::size_t tasks = std::min(chunks, analyzers.size());
+  std::atomic<std::size_t> next{0};
+  ForEachTask(tasks, static_cast<int>(tasks), [&](std::size_t task) {
+    std::unordered_map<std::string, TVPQRowText> shared;
+    for (std::size_t chunk; (chunk = next++) < chunks;) {
+      const std::size_t end = std::min(elements.size(), (chunk + 1) * kReasonChunk);
+      for (std::size_t i = chunk * kReasonChunk; i < end; ++i)
+        ApplyElementReason(*elements[i], analyzers[task], shared);
+    }
+  });
 }
 
 void TVPQEntReportQtyGridProvider::ApplyRoomReasons(IVPQRoomReasons& analyzer,

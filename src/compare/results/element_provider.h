@@ -106,6 +106,9 @@ class TVPQEntReportQtyGridProvider {
   void SearchElements(const std::string& text, bool sideA, bool wholeName,
                       std::vector<std::string>& keys, std::vector<TVPQElementHit>& items) const;
   void ApplyElementReasons(const TElementReason& analyze);
+  // The same reasons worked out side by side, a thread for each analyzer given at most (an
+  // analyzer is asked from one thread at a time).
+  void ApplyElementReasons(const std::vector<TElementReason>& analyzers);
   // Finishes (types 33 to 39) feed the analyzer first, then rooms (32) take its answers.
   void ApplyRoomReasons(IVPQRoomReasons& analyzer, bool elementsOnly);
   // Doors, windows and openings: elements of every floor in name order.

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "engine/record.h"
 #include "engine/table.h"
 #include "group_fixture.h"
@@ -307,6 +313,71 @@ TEST(ElementProviderReasons, SortGroupsOrdersDoorsOnly) {
   };
   EXPECT_EQ(firstName("门"), "M1");
   EXPECT_EQ(firstName("墙"), "Q2");
+}
+
+// Worked out side by side, the element reasons are those one analyzer gives one element after
+// another, and no analyzer is asked from two threads at once.
+TEST(ElementProviderReasons, ReasonsWorkedOutSideBySideAreThoseOfOneAnalyzer) {
+  auto model = vpq::test::ComparisonModel();
+  auto shown = [](const std::string&, const std::string&, const std::string&) { return true; };
+  // Elements whose quantities differ (asked), agree (matched or not by work) or miss a side.
+  auto fill = [](TVPQEntReportQtyGridProvider& provider) {
+    TTree tree;
+    for (int i = 0; i < 2500; ++i) {
+      const bool missing = i % 7 == 0;
+      const double submitted = i % 3 == 0 ? 5 : 4;
+      tree.Add({.FloorID = 1 + i / 400,
+                .NameA = "Q",
+                .NameB = missing ? "" : "Q",
+                .IDA = i,
+                .IDB = missing ? -1 : i,
+                .EDOIDsA = std::to_string(i),
+                .EDOIDsB = missing ? "" : std::to_string(i),
+                .WorkMatched = i % 5 != 0,
+                .Qtys = {{"TJ", "体积", 4, submitted}}},
+               true);
+    }
+    for (auto& type : tree.Types) provider.AddGroup(std::move(type));
+    return tree;
+  };
+  auto reasonOf = [](bool matched, const std::string& idsA, const std::string& idsB) {
+    return std::string(matched ? "属性" : "做法") + ":" + idsA + "/" + idsB;
+  };
+  auto reasons = [](const TVPQEntReportQtyGridProvider& provider) {
+    std::vector<std::string> list;
+    for (const auto& [name, group] : provider.Groups())
+      for (const auto& floor : group->Children)
+        for (const auto& element : floor->Children)
+          for (const auto& item : element->Records) list.emplace_back(item->Reason);
+    return list;
+  };
+  TVPQEntReportQtyGridProvider one(model, shown), several(model, shown);
+  const TTree keptOne = fill(one), keptSeveral = fill(several);
+  one.ApplyElementReasons(reasonOf);
+  constexpr int kAnalyzers = 4;
+  std::atomic<int> busy[kAnalyzers] = {}, overlaps{0}, asked[kAnalyzers] = {};
+  std::vector<TVPQEntReportQtyGridProvider::TElementReason> analyzers;
+  for (int i = 0; i < kAnalyzers; ++i)
+    analyzers.push_back([&, i](bool matched, const std::string& idsA, const std::string& idsB) {
+      if (busy[i]++ > 0) ++overlaps;
+      ++asked[i];
+      std::this_thread::yield();
+      const std::string reason = reasonOf(matched, idsA, idsB);
+      --busy[i];
+      return reason;
+    });
+  several.ApplyElementReasons(analyzers);
+  const auto expected = reasons(one);
+  EXPECT_EQ(reasons(several), expected);
+  EXPECT_EQ(overlaps, 0);
+  int total = 0;
+  for (const auto& count : asked) total += count;
+  // A third of the elements differ; those are the ones asked, each once.
+  EXPECT_EQ(total, static_cast<int>(std::count_if(expected.begin(), expected.end(),
+                                                  [](const std::string& reason) {
+                                                    return reason.find(':') != std::string::npos;
+                                                  })));
+  EXPECT_GT(total, 0);
 }
 
 }  // namespace
