@@ -129,18 +129,10 @@ constexpr std::uintptr_t kLongestHeapChain = 64 * kThreadHeapSpan;
 
 // What the watch fills ahead of a growing heap (see THugePageWatch::Fill): chunks of a huge
 // page; the heap's thread finds kFillRunway chunks filled beyond each one it faults itself.
-// With two filled in every three, the sides' threads of the 100,000-element open still spent
-// some 20% of their time zeroing the chunks left to them; a longer runway costs only room
-// filled ahead while the steps last, which goes back or is used when they end.
 constexpr std::uintptr_t kFillChunk = kHeapFillChunk;
 constexpr std::uintptr_t kFillAfter = kHeapFillAfter;
-constexpr std::uintptr_t kFillRunway = 5;
+constexpr std::uintptr_t kFillRunway = 2;
 static_assert(kHeapFilledAhead == (2 * kFillRunway + 1) * kFillChunk);
-// Threads that fill, each for the asks of every kFillers-th slot: the two sides of a comparison
-// each ask as they load, side by side, and one thread zeroing pages for both fell behind them
-// (each side thread still faulted a tenth of its time while the one filler was busy most of its
-// own).
-constexpr std::size_t kFillers = 2;
 // Counts the releases' trims of the main heap's top.
 std::atomic<unsigned> gMainHeapTrims{0};
 
@@ -250,13 +242,10 @@ class THugePageWatch {
     FThread = std::thread([this] { Watch(); });
     if (!gFillsAhead.load(std::memory_order_relaxed)) return;
     FMemory = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
-    for (std::size_t f = 0; f < kFillers; ++f) {
-      try {
-        FFillers[f].Thread = std::thread([this, f] { FillAhead(FFillers[f], f); });
-      } catch (const std::system_error&) {
-        // No thread to be had: the heaps' threads fault their pages in themselves.
-        break;
-      }
+    try {
+      FFiller = std::thread([this] { FillAhead(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the heaps' threads fault their pages in themselves.
     }
   }
 
@@ -267,8 +256,7 @@ class THugePageWatch {
     }
     FChanged.notify_all();
     FThread.join();
-    for (TFiller& filler : FFillers)
-      if (filler.Thread.joinable()) filler.Thread.join();
+    if (FFiller.joinable()) FFiller.join();
     if (FMemory >= 0) ::close(FMemory);
     Withdraw();
   }
@@ -341,10 +329,9 @@ class THugePageWatch {
     if (maps) VisitThreadHeaps([this](std::uintptr_t span, std::uintptr_t) { Advise(span); });
   }
 
-  // A filler's thread: fills what the watch advised (see Fill) for the asks of its slots. A
-  // thread of its own, so that the advice for a heap's growth never waits for a fill.
-  struct TFiller;
-  void FillAhead(TFiller& filler, std::size_t index) {
+  // The filler's thread: fills what the watch advised (see Fill). A thread of its own, so that
+  // the advice for a heap's growth never waits for a fill.
+  void FillAhead() {
     std::unique_lock lock(FLock);
     for (int n = 0; !FStop; ++n) {
       lock.unlock();
@@ -353,23 +340,20 @@ class THugePageWatch {
       if (maps) {
         // Only heaps seen in this look are filled until the next: a span given back meanwhile
         // may hold another mapping now.
-        for (std::size_t i = 0; i < spans; ++i) filler.Fills[i].End = 0;
-        VisitThreadHeaps([this, &filler, spans](std::uintptr_t span, std::uintptr_t writableEnd) {
+        for (std::size_t i = 0; i < spans; ++i) FFills[i].End = 0;
+        VisitThreadHeaps([this, spans](std::uintptr_t span, std::uintptr_t writableEnd) {
           const std::size_t i =
               static_cast<std::size_t>(std::find(FSpans, FSpans + spans, span) - FSpans);
-          if (i < spans) filler.Fills[i].End = writableEnd;
+          if (i < spans) FFills[i].End = writableEnd;
         });
-        FindAsked(filler, index, spans);
+        FindAsked(spans);
       }
-      if (filler.MainAsked)
-        Fill(filler, filler.MainFill, FMainStart, FMainAdvised.load(std::memory_order_acquire),
-             false);
+      if (FMainAsked)
+        Fill(FMainFill, FMainStart, FMainAdvised.load(std::memory_order_acquire), false);
       // Heaps not growing yet are looked at with the mappings only.
-      for (std::size_t i = 0; i < spans; ++i) {
-        TFill& fill = filler.Fills[i];
-        if (fill.End != 0 && fill.Asked && (maps || fill.Sentinel != 0))
-          Fill(filler, fill, FSpans[i] + kPage, std::min(fill.End, KnownEndOf(FSpans[i])), true);
-      }
+      for (std::size_t i = 0; i < spans; ++i)
+        if (FFills[i].End != 0 && FFills[i].Asked && (maps || FFills[i].Sentinel != 0))
+          Fill(FFills[i], FSpans[i] + kPage, std::min(FFills[i].End, KnownEndOf(FSpans[i])), true);
       lock.lock();
       FChanged.wait_for(lock, kWatchPeriod, [this] { return FStop; });
     }
@@ -406,28 +390,27 @@ class THugePageWatch {
     return span + size;
   }
 
-  // Marks the heaps the open TFillHeapAhead scopes of a filler's slots ask for (see there) among
-  // the spans seen in this look at the mappings: the main heap, and every heap of an asking
-  // thread's arena.
-  void FindAsked(TFiller& filler, std::size_t index, std::size_t spans) {
-    filler.MainAsked = false;
+  // Marks the heaps the open TFillHeapAhead scopes ask for (see there) among the spans seen in
+  // this look at the mappings: the main heap, and every heap of an asking thread's arena.
+  void FindAsked(std::size_t spans) {
+    FMainAsked = false;
     std::uintptr_t arenas[kMaxFilledHeaps] = {};
     std::size_t arenaCount = 0;
-    for (std::size_t slot = index; slot < kMaxFilledHeaps; slot += kFillers) {
-      const std::uintptr_t at = gFillAsks[slot].load(std::memory_order_acquire);
-      if (at == kMainHeapAsked) filler.MainAsked = true;
+    for (const auto& ask : gFillAsks) {
+      const std::uintptr_t at = ask.load(std::memory_order_acquire);
+      if (at == kMainHeapAsked) FMainAsked = true;
       if (at <= kMainHeapAsked) continue;
       const std::uintptr_t span = at & ~(kThreadHeapSpan - 1);
       const std::size_t i =
           static_cast<std::size_t>(std::find(FSpans, FSpans + spans, span) - FSpans);
       // A heap not seen yet is found at a later look.
-      if (i == spans || filler.Fills[i].End == 0) continue;
+      if (i == spans || FFills[i].End == 0) continue;
       const std::uintptr_t arena = ArenaOf(span);
       if (arena != 0) arenas[arenaCount++] = arena;
     }
     for (std::size_t i = 0; i < spans; ++i)
-      filler.Fills[i].Asked =
-          arenaCount > 0 && filler.Fills[i].End != 0 &&
+      FFills[i].Asked =
+          arenaCount > 0 && FFills[i].End != 0 &&
           std::find(arenas, arenas + arenaCount, ArenaOf(FSpans[i])) != arenas + arenaCount;
   }
 
@@ -481,7 +464,7 @@ class THugePageWatch {
   // by what each request needs; filling ahead of that would leave pages glibc knows nothing of,
   // which its shrinking would not give back. A heap made while the steps last is the heap's
   // whole span at once, and those are the heaps that grow most in an open.
-  void Fill(TFiller& filler, TFill& fill, std::uintptr_t from, std::uintptr_t to, bool threadHeap) {
+  void Fill(TFill& fill, std::uintptr_t from, std::uintptr_t to, bool threadHeap) {
     if (!gFillsAhead.load(std::memory_order_relaxed)) return;
     if (to <= from || fill.Seen < from || fill.Seen > to || fill.Filled > to) {
       // First seen, or given back below what was filled: looked at afresh.
@@ -492,10 +475,10 @@ class THugePageWatch {
       return;
     }
     if (fill.Sentinel == 0) {
-      const bool next = fill.Fresh && filler.FullHeaps > 0;
+      const bool next = fill.Fresh && FFullHeaps > 0;
       const std::uintptr_t grown = fill.Seen + (next ? kFillChunk : kFillAfter);
       if (grown >= to || !Resident(grown)) return;
-      if (next) --filler.FullHeaps;
+      if (next) --FFullHeaps;
       fill.Sentinel = grown & ~(kFillChunk - 1);
       fill.Filled = fill.Sentinel;
     }
@@ -510,7 +493,7 @@ class THugePageWatch {
     if (threadHeap && last == to && !fill.Full &&
         to - (from & ~(kThreadHeapSpan - 1)) == kThreadHeapSpan) {
       fill.Full = true;
-      ++filler.FullHeaps;
+      ++FFullHeaps;
     }
   }
 
@@ -537,24 +520,21 @@ class THugePageWatch {
   // FMainAdvised.
   std::atomic<std::uintptr_t> FMainAdvised;
   std::atomic<std::size_t> FSpansAdvised{0};
-  // A filler: what it filled ahead of the main heap and of each advised span, the thread heaps
-  // it filled up to their ends whose arenas' next heaps have not turned up yet (see Fill), and
-  // whether a scope of its slots asks for the main heap, at its last look. Its thread alone
-  // uses them.
-  struct TFiller {
-    TFill MainFill;
-    TFill Fills[kMaxWatchedSpans];
-    std::size_t FullHeaps = 0;
-    bool MainAsked = false;
-    std::thread Thread;
-  };
-  TFiller FFillers[kFillers];
-  // The process's memory, read for the heaps' arenas (-1 when it cannot be).
+  // What was filled ahead of the main heap and of each advised span, and the thread heaps
+  // filled up to their ends whose arenas' next heaps have not turned up yet (see Fill). The
+  // filler's thread alone uses them.
+  TFill FMainFill;
+  TFill FFills[kMaxWatchedSpans];
+  std::size_t FFullHeaps = 0;
+  // Whether a scope asks for the main heap, at the last look; the process's memory, read for the
+  // heaps' arenas (-1 when it cannot be). The filler's thread alone uses them.
+  bool FMainAsked = false;
   int FMemory = -1;
   std::mutex FLock;
   std::condition_variable FChanged;
   bool FStop = false;
   std::thread FThread;
+  std::thread FFiller;
 };
 
 #else

@@ -126,8 +126,7 @@ class TFreedHeapRelease {
 // once it has grown kHeapFillAfter past what it held when the watch first saw it (a thread's
 // next heap once it has grown a chunk), and never more than kHeapFilledAhead beyond the chunk
 // its thread writes in; idle heaps, and heaps that grow little, are not filled. Only the heaps
-// of threads inside a TFillHeapAhead are filled (see there), which grow by hundreds of
-// megabytes: a longer wait (32 MB) left the first of it to each side's thread to fault in.
+// of threads inside a TFillHeapAhead are filled (see there).
 // What is filled and not used when the steps end lies in the heaps' free tops: the release
 // that follows gives it back, or the work after the open uses it.
 //
@@ -148,8 +147,8 @@ class TFreedHeapRelease {
 // grow the heaps in large steps and huge pages, and end them this way.
 inline constexpr std::size_t kHeapStep = std::size_t{64} << 20;
 inline constexpr std::size_t kHeapFillChunk = std::size_t{2} << 20;
-inline constexpr std::size_t kHeapFillAfter = 4 * kHeapFillChunk;
-inline constexpr std::size_t kHeapFilledAhead = 11 * kHeapFillChunk;
+inline constexpr std::size_t kHeapFillAfter = 16 * kHeapFillChunk;
+inline constexpr std::size_t kHeapFilledAhead = 5 * kHeapFillChunk;
 inline constexpr std::size_t kDefaultTopPad = std::size_t{128} << 10;
 enum class TStepsEnd {
   Freed,  // what was freed meanwhile goes back, aside
@@ -175,10 +174,9 @@ class TLargeHeapSteps {
 // models are read, then stop): what lay filled and unused in them stayed resident through the
 // run, as no release reaches the free top of a heap no thread reserved, and the
 // 100,000-element comparison peaked some 20 MB higher. The threads that build a side's
-// elements, whose heaps grow by hundreds of megabytes, ask; two threads fill, the asks of
-// every other slot each, so that two sides loading side by side do not wait for one filler. Up
-// to kMaxFilledHeaps threads at a time; beyond, a scope does nothing, as it does outside large
-// steps and where the system fills nothing on request.
+// elements, whose heaps grow by hundreds of megabytes, ask. Up to kMaxFilledHeaps threads at a
+// time; beyond, a scope does nothing, as it does outside large steps and where the system fills
+// nothing on request.
 inline constexpr int kMaxFilledHeaps = 8;
 class TFillHeapAhead {
  public:

@@ -730,8 +730,14 @@ TEST(HeapPolicy, LargeHeapStepsLeaveNothingFilledBeyondAShrunkHeapsEnd) {
   std::uintptr_t front = 0, writableEnd = 0;
   TGrowth growth;
   std::thread worker([&] {
-    // Grown writable by a reservation, then shrunk by a release.
-    base::ReserveThreadHeap();
+    {
+      // Grown writable beyond what the steps grow it by, then shrunk by a release.
+      base::ReserveThreadHeap();  // the heap's way in for the release
+      constexpr std::size_t kPiece = 64 << 10;
+      std::vector<std::unique_ptr<char[]>> room;
+      for (std::size_t n = 0; n < (kTotal + 8 * base::kHeapFillChunk) / kPiece; ++n)
+        room.emplace_back(new char[kPiece]);
+    }
     base::ReleaseFreedHeap();
     const std::unique_ptr<char[]> probe(new char[64]);
     writableEnd = MappingOf(probe.get()).End;
