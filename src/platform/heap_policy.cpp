@@ -353,7 +353,7 @@ class THugePageWatch {
       // Heaps not growing yet are looked at with the mappings only.
       for (std::size_t i = 0; i < spans; ++i)
         if (FFills[i].End != 0 && FFills[i].Asked && (maps || FFills[i].Sentinel != 0))
-          Fill(FFills[i], FSpans[i] + kPage, FFills[i].End, true);
+          Fill(FFills[i], FSpans[i] + kPage, std::min(FFills[i].End, KnownEndOf(FSpans[i])), true);
       lock.lock();
       FChanged.wait_for(lock, kWatchPeriod, [this] { return FStop; });
     }
@@ -371,6 +371,23 @@ class THugePageWatch {
         static_cast<ssize_t>(sizeof arena))
       return 0;
     return arena;
+  }
+
+  // Where a thread heap ends as glibc sees it, from the size it keeps in the heap's third word:
+  // a heap it shrank keeps its pages writable beyond that, and grows into them only as its
+  // blocks need. Pages filled there would lie beyond what its next shrinking gives back: each
+  // heap kept what the filler had put there after every release, and ten comparisons of
+  // 10,000 elements in turn peaked up to a fifth higher than the first. The heap's start when
+  // the size cannot be read.
+  std::uintptr_t KnownEndOf(std::uintptr_t span) const {
+    std::uintptr_t size = 0;
+    if (FMemory < 0 ||
+        ::pread(FMemory, &size, sizeof size,
+                static_cast<off_t>(span + 2 * sizeof(std::uintptr_t))) !=
+            static_cast<ssize_t>(sizeof size) ||
+        size > kThreadHeapSpan)
+      return span;
+    return span + size;
   }
 
   // Marks the heaps the open TFillHeapAhead scopes ask for (see there) among the spans seen in
@@ -442,11 +459,11 @@ class THugePageWatch {
   // it has grown a chunk. What is filled and left unused when the steps end lies in the heaps' free
   // tops, which the release that follows the steps gives back, or the work after the open fills.
   //
-  // Only the writable part of a thread heap is filled. glibc grows a heap it made before the
-  // steps by what each request needs, making a page writable as it goes; making room beyond
-  // writable ahead of it would leave pages glibc knows nothing of, which its shrinking would
-  // not give back. A heap made while the steps last is writable whole, and those are the heaps
-  // that grow most in an open.
+  // Only the part of a thread heap that glibc counts as the heap is filled (writable, and no
+  // further than its known end, see KnownEndOf). glibc grows a heap it made before the steps
+  // by what each request needs; filling ahead of that would leave pages glibc knows nothing of,
+  // which its shrinking would not give back. A heap made while the steps last is the heap's
+  // whole span at once, and those are the heaps that grow most in an open.
   void Fill(TFill& fill, std::uintptr_t from, std::uintptr_t to, bool threadHeap) {
     if (!gFillsAhead.load(std::memory_order_relaxed)) return;
     if (to <= from || fill.Seen < from || fill.Seen > to || fill.Filled > to) {

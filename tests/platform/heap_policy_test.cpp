@@ -712,3 +712,48 @@ TEST(HeapPolicy, LargeHeapStepsFillTheHeapOfAnAskingThread) {
   EXPECT_TRUE(PiecesIntact(growth));
 }
 #endif
+
+#if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
+// A heap that a release shrank keeps its room writable beyond the size glibc knows of, and glibc
+// grows into it only as its blocks need: the filler fills no further than that size, so that
+// the release after the steps gives back all it filled. Pages filled beyond stayed with the
+// heap through every later release.
+TEST(HeapPolicy, LargeHeapStepsLeaveNothingFilledBeyondAShrunkHeapsEnd) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' allocators take no malloc settings";
+#endif
+  if (!FillsOnRequest()) GTEST_SKIP() << "the system faults in no range on request";
+  ASSERT_TRUE(base::KeepFreedHeap());
+  base::AwaitFreedHeapRelease();
+  base::ReleaseFreedHeap();
+  constexpr std::size_t kTotal = base::kHeapFillAfter + 4 * base::kHeapFillChunk;
+  std::uintptr_t front = 0, writableEnd = 0;
+  TGrowth growth;
+  std::thread worker([&] {
+    {
+      // Grown writable beyond what the steps grow it by, then shrunk by a release.
+      base::ReserveThreadHeap();  // the heap's way in for the release
+      constexpr std::size_t kPiece = 64 << 10;
+      std::vector<std::unique_ptr<char[]>> room;
+      for (std::size_t n = 0; n < (kTotal + 8 * base::kHeapFillChunk) / kPiece; ++n)
+        room.emplace_back(new char[kPiece]);
+    }
+    base::ReleaseFreedHeap();
+    const std::unique_ptr<char[]> probe(new char[64]);
+    writableEnd = MappingOf(probe.get()).End;
+    {
+      const base::TLargeHeapSteps steps;
+      const base::TFillHeapAhead asked;
+      base::ReserveThreadHeap();  // the heap's way in for the release after the steps
+      growth = GrowHeap(reinterpret_cast<std::uintptr_t>(probe.get()), 0, kTotal);
+    }
+    base::AwaitFreedHeapRelease();
+    front = (growth.Front + base::kHeapFillChunk - 1) & ~(base::kHeapFillChunk - 1);
+  });
+  worker.join();
+  if (writableEnd < front + 2 * base::kHeapFillChunk)
+    GTEST_SKIP() << "the thread's heap was not writable beyond its growth";
+  EXPECT_LT(ResidentIn(front, writableEnd), base::kHeapFillChunk);
+  EXPECT_TRUE(PiecesIntact(growth));
+}
+#endif
