@@ -198,7 +198,7 @@ struct TMXTElementSectionBuilder::TPlanned {
 TMXTElementSectionBuilder::TMXTElementSectionBuilder(std::shared_ptr<zeb::IZEBTable> schema)
     : FSchema(std::move(schema)) {}
 
-void TMXTElementSectionBuilder::Apply(TPlanned& planned) {
+void TMXTElementSectionBuilder::Apply(TPlanned&& planned) {
   switch (planned.Action) {
     case TPlanned::TAction::None:
       return;
@@ -427,33 +427,27 @@ TPlanned TMXTElementSectionBuilder::PlanSpiral(const TRecordPtr& elementRecord) 
 }
 
 void TMXTElementSectionBuilder::BuildTypedSection(const TRecordPtr& geoRecord) {
-  TPlanned planned = PlanTyped(geoRecord);
-  Apply(planned);
+  Apply(PlanTyped(geoRecord));
 }
 
 void TMXTElementSectionBuilder::BuildColumnBaseSection(const TRecordPtr& elementRecord) {
-  TPlanned planned = PlanColumnBase(elementRecord);
-  Apply(planned);
+  Apply(PlanColumnBase(elementRecord));
 }
 
 void TMXTElementSectionBuilder::BuildColumnCapSection(const TRecordPtr& elementRecord) {
-  TPlanned planned = PlanColumnCap(elementRecord);
-  Apply(planned);
+  Apply(PlanColumnCap(elementRecord));
 }
 
 void TMXTElementSectionBuilder::BuildDoorWinSection(const TRecordPtr& elementRecord) {
-  TPlanned planned = PlanDoorWin(elementRecord);
-  Apply(planned);
+  Apply(PlanDoorWin(elementRecord));
 }
 
 void TMXTElementSectionBuilder::BuildInsertPtSection(const TRecordPtr& elementRecord) {
-  TPlanned planned = PlanInsertPt(elementRecord);
-  Apply(planned);
+  Apply(PlanInsertPt(elementRecord));
 }
 
 void TMXTElementSectionBuilder::BuildSpiralSection(const TRecordPtr& elementRecord) {
-  TPlanned planned = PlanSpiral(elementRecord);
-  Apply(planned);
+  Apply(PlanSpiral(elementRecord));
 }
 
 void TMXTElementSectionBuilder::BuildSection(const TRecordPtr& elementRecord) {
@@ -571,7 +565,7 @@ TMXTSectionBuildReport TMXTElementSectionBuilder::BuildModelSections(zeb::IZEBMo
     if (!row.Element) return;
     try {
       if (row.Failed) std::rethrow_exception(row.Failed);
-      Apply(row.Planned);
+      Apply(std::move(row.Planned));
     } catch (const std::exception& error) {
       report.push_back({row.Element->ID(), error.what()});
     }

@@ -91,7 +91,7 @@ class TMXTElementSectionBuilder {
   // The builder BuildModelSections uses for a row of the type's _GEO table.
   TPlanned PlanModelRow(std::int32_t type, const std::shared_ptr<zeb::IZEBRecord>& geoRecord,
                         const std::shared_ptr<zeb::IZEBRecord>& elementRecord) const;
-  void Apply(TPlanned& planned);
+  void Apply(TPlanned&& planned);
   void AttachTo(zeb::IZEBRecord& elementRecord, std::unique_ptr<TMXTMultiPolygon2dEx> section);
   std::shared_ptr<zeb::IZEBTable> FSchema;
   int FAttachCount = 0;
