@@ -200,12 +200,16 @@ TEST_F(EDODAOTest, ManyRowsLookedUpAheadBuildAsInTurn) {
       auto values = edo->GetPropValues();
       EXPECT_TRUE(values->GetElementRecord()->IsSame(*r.Element)) << id;
       EXPECT_EQ(values->GetGeoRecord() != nullptr, r.Geo != nullptr) << id;
-      if (r.Geo && values->GetGeoRecord())
+      if (r.Geo && values->GetGeoRecord()) {
         EXPECT_TRUE(values->GetGeoRecord()->IsSame(*r.Geo)) << id;
+      }
       EXPECT_EQ(values->GetMXTRecord() != nullptr, r.Mxt != nullptr) << id;
-      if (r.Mxt && values->GetMXTRecord())
+      if (r.Mxt && values->GetMXTRecord()) {
         EXPECT_TRUE(values->GetMXTRecord()->IsSame(*r.Mxt)) << id;
-      if (types[id % 3] == 0) EXPECT_EQ(values->GetInteger("Grade"), id);
+      }
+      if (types[id % 3] == 0) {
+        EXPECT_EQ(values->GetInteger("Grade"), id);
+      }
       if (!r.EDO->IsNull("EDOPID")) {
         ASSERT_NE(edo->GetParentEDO(), nullptr) << id;
         EXPECT_EQ(edo->GetParentEDO()->GetEDOID(), r.EDO->GetAsInteger("EDOPID")) << id;
