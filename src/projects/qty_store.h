@@ -71,18 +71,7 @@ class TMXTFileBaseTable {
   template <class TRecord, class TDecode>
   void DecodeRange(std::vector<TRecord>& records, std::int32_t lowId, std::int32_t lowHash,
                    std::int32_t highId, std::int32_t highHash, TDecode decode) {
-    const TAddresses addresses = RangeAddresses(lowId, lowHash, highId, highHash);
-    const std::size_t first = records.size();
-    records.resize(first + addresses.size());
-    try {
-      ReadBlocks(addresses, [&](std::size_t i, const std::uint8_t* data, std::int32_t size) {
-        records[first + i] =
-            decode(std::span<const std::uint8_t>(data, static_cast<std::size_t>(size)));
-      });
-    } catch (...) {
-      records.resize(first);
-      throw;
-    }
+    AppendDecoded(RangeAddresses(lowId, lowHash, highId, highHash), records, decode);
   }
   template <class TRecord, class TDecode>
   std::vector<TRecord> DecodeRange(std::int32_t lowId, std::int32_t lowHash, std::int32_t highId,
@@ -132,16 +121,7 @@ class TMXTFileBaseTable {
       const auto run = ids.subspan(begin, end - begin);
       const TAddresses addresses = OwnerAddresses(run, ends);
       const std::size_t first = out.size();
-      out.resize(first + addresses.size());
-      try {
-        ReadBlocks(addresses, [&](std::size_t i, const std::uint8_t* data, std::int32_t size) {
-          out[first + i] =
-              decode(std::span<const std::uint8_t>(data, static_cast<std::size_t>(size)));
-        });
-      } catch (...) {
-        out.resize(first);
-        throw;
-      }
+      AppendDecoded(addresses, out, decode);
       for (std::size_t k = 0, from = 0; k < run.size(); from = ends[k++])
         take(begin + k, first + from, first + ends[k]);
       begin = end;
@@ -242,6 +222,23 @@ class TMXTFileBaseTable {
   TAddresses OwnerAddresses(std::span<const std::int32_t> ids, std::vector<std::size_t>& ends);
   void ReadBlocks(std::span<const zeb::TBlockAddress> addresses,
                   const zeb::TBlockManager::TBlockVisitor& visit);
+  // The blocks at the addresses decoded and appended to records in their order; records are
+  // left as they were when a block cannot be read or decoded.
+  template <class TRecord, class TDecode>
+  void AppendDecoded(std::span<const zeb::TBlockAddress> addresses, std::vector<TRecord>& records,
+                     TDecode& decode) {
+    const std::size_t first = records.size();
+    records.resize(first + addresses.size());
+    try {
+      ReadBlocks(addresses, [&](std::size_t i, const std::uint8_t* data, std::int32_t size) {
+        records[first + i] =
+            decode(std::span<const std::uint8_t>(data, static_cast<std::size_t>(size)));
+      });
+    } catch (...) {
+      records.resize(first);
+      throw;
+    }
+  }
   void WriteRoot(std::int32_t half, std::int32_t page);
 
   zeb::TPageManager& FPageManager;

@@ -100,21 +100,10 @@ TMXTZEBEDOPropValues::TMXTZEBEDOPropValues(std::shared_ptr<zeb::IZEBRecord> edoR
 TMXTZEBEDOPropValues::TMXTZEBEDOPropValues(std::shared_ptr<zeb::IZEBRecord> edoRow,
                                            std::shared_ptr<zeb::IZEBRecord> elementRow,
                                            TMXTEDOTypeTables& types)
-    : FEDORow(std::move(edoRow)),
-      FElementRow(std::move(elementRow)),
-      FPropSchema(types.PropSchema()) {
-  if (!FEDORow) throw base::Exception("属性值缺少图元记录");
-  SetNotifyEnabled(true);
-  TMXTEDOTypeTables::TElementRows rows;
-  if (FElementRow) rows = types.RowsOf(*FElementRow);
-  if (!rows.Type) {
-    FetchElementRows();
-  } else {
-    FGeoRow = std::move(rows.Geo);
-    FMXTRow = std::move(rows.Mxt);
-  }
-  LoadPrivate(rows.Type);
-}
+    // elementRow is copied, not moved: the rows are looked up from it among the same arguments.
+    : TMXTZEBEDOPropValues(
+          std::move(edoRow), elementRow, types,
+          elementRow ? types.RowsOf(*elementRow) : TMXTEDOTypeTables::TElementRows{}) {}
 
 TMXTZEBEDOPropValues::TMXTZEBEDOPropValues(std::shared_ptr<zeb::IZEBRecord> edoRow,
                                            std::shared_ptr<zeb::IZEBRecord> elementRow,

@@ -93,7 +93,8 @@ class TMXTZEBEDOPropValues : public TMXTUpdateAbleObject, public IPropValues {
   // type's tables taken from `types` (and its private-property schema).
   TMXTZEBEDOPropValues(std::shared_ptr<zeb::IZEBRecord> edoRow,
                        std::shared_ptr<zeb::IZEBRecord> elementRow, TMXTEDOTypeTables& types);
-  // The same, with what types.RowsOf(*elementRow) answered (elementRow not nil), found before.
+  // The same, with what types.RowsOf(*elementRow) answered, found before (empty rows: looked
+  // up as the EDO row names them).
   TMXTZEBEDOPropValues(std::shared_ptr<zeb::IZEBRecord> edoRow,
                        std::shared_ptr<zeb::IZEBRecord> elementRow, TMXTEDOTypeTables& types,
                        TMXTEDOTypeTables::TElementRows found);
