@@ -1323,8 +1323,12 @@ void TZipFile::SaveAs(const std::string& path) {
     return;
   }
   const std::string folder = ExtractFilePath(path);
-  // A fresh name beside the target, written through and renamed into place once synced.
-  const std::string temp = folder + "." + ExtractFileName(path) + NewGuidString() + ".tmp";
+  // A fresh hidden name beside the target, as an interrupted save's leftovers are named.
+  const auto besideTarget = [&] {
+    return folder + "." + ExtractFileName(path) + NewGuidString() + ".tmp";
+  };
+  // The temporary, written through and renamed into place once synced.
+  const std::string temp = besideTarget();
   TFd file;
   const auto fail = [&](const std::string& text) {
     file.Reset();
@@ -1458,7 +1462,7 @@ void TZipFile::SaveAs(const std::string& path) {
   // The file replaced keeps a second name until the rename is done (see TReplacedFiles).
   std::string aside;
   if (replacing && static_cast<std::uint64_t>(st.st_size) >= kRemovedAside) {
-    aside = folder + "." + ExtractFileName(path) + NewGuidString() + ".tmp";
+    aside = besideTarget();
     if (::link(path.c_str(), aside.c_str()) != 0) aside.clear();
   }
   if (::rename(temp.c_str(), path.c_str()) != 0) {

@@ -26,12 +26,9 @@
 #include "projects/qty_records.h"
 
 namespace base {
-class TTaskBatch;
-}
-
-namespace base {
 class TMemoryImage;
 class TStream;
+class TTaskBatch;
 }  // namespace base
 
 namespace mxt {

@@ -464,10 +464,7 @@ constexpr std::size_t kReasonChunk = 512;
 }  // namespace
 
 void TVPQEntReportQtyGridProvider::ApplyElementReasons(const TElementReason& analyze) {
-  std::unordered_map<std::string, TVPQRowText> shared;
-  for (const auto& [name, group] : FGroups)
-    for (const auto& floor : group->Children)
-      for (const auto& element : floor->Children) ApplyElementReason(*element, analyze, shared);
+  ApplyElementReasons(std::vector<TElementReason>{analyze});
 }
 
 void TVPQEntReportQtyGridProvider::ApplyElementReasons(
