@@ -50,33 +50,42 @@ std::atomic<std::uintptr_t> gFillAsks[kMaxFilledHeaps] = {};
 
 // One block taken from the heap of every thread that reserved its heap since the last release
 // (see ReleaseFreedHeap), and the count of releases, which tells a thread whether its heap's
-// block was handed back since it took it. Guarded by gHandleLock.
-std::mutex gHandleLock;
-std::vector<void*> gHeapHandles;
-std::uint64_t gHandleRound = 0;
+// block was handed back since it took it. Made once and never destroyed, as the aside release
+// that walks them: its thread may wake while the process ends, after this library's statics
+// went, and a list destroyed by then handed it freed memory to free.
+struct THeapHandles {
+  std::mutex Lock;
+  std::vector<void*> Blocks;  // guarded by Lock
+  std::uint64_t Round = 0;    // guarded by Lock
+};
+THeapHandles& HeapHandles() {
+  static auto* const handles = new THeapHandles;
+  return *handles;
+}
 thread_local std::uint64_t tHandleRound = 0;  // the round plus one in which this thread took one
 
 void TakeHeapHandle() {
+  THeapHandles& all = HeapHandles();
   {
-    const std::lock_guard lock(gHandleLock);
-    if (tHandleRound == gHandleRound + 1) return;
+    const std::lock_guard lock(all.Lock);
+    if (tHandleRound == all.Round + 1) return;
   }
   // Taken outside the lock: the block must come from this thread's own heap.
   void* const handle = std::malloc(kHeapHandleSize);
   if (!handle) return;
   void* dropped = handle;
   {
-    const std::lock_guard lock(gHandleLock);
+    const std::lock_guard lock(all.Lock);
     try {
-      gHeapHandles.push_back(handle);
-      tHandleRound = gHandleRound + 1;
+      all.Blocks.push_back(handle);
+      tHandleRound = all.Round + 1;
       dropped = nullptr;
       // A thread given the heap of one that ended takes a block of its own: a program that runs
       // again and again without a release would pile them up. The oldest goes; its heap most
       // likely has a newer one.
-      if (gHeapHandles.size() > kMaxHeapHandles) {
-        dropped = gHeapHandles.front();
-        gHeapHandles.erase(gHeapHandles.begin());
+      if (all.Blocks.size() > kMaxHeapHandles) {
+        dropped = all.Blocks.front();
+        all.Blocks.erase(all.Blocks.begin());
       }
     } catch (const std::bad_alloc&) {
     }
@@ -588,9 +597,10 @@ namespace {
 void ReleaseReservedTops() {
   std::vector<void*> handles;
   {
-    const std::lock_guard lock(gHandleLock);
-    handles.swap(gHeapHandles);
-    ++gHandleRound;
+    THeapHandles& all = HeapHandles();
+    const std::lock_guard lock(all.Lock);
+    handles.swap(all.Blocks);
+    ++all.Round;
   }
   if (!handles.empty()) {
     // glibc shrinks a thread heap's free top only when a large enough block is freed into that

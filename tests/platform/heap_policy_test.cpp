@@ -16,12 +16,14 @@
 
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
+#include "base/file_utils.h"
 #include "platform/heap_policy.h"
 
 #if defined(__GLIBC__)
@@ -210,6 +212,16 @@ TEST(HeapPolicy, AReleaseMadeAsideIsDoneOnceAwaited) {
   base::AwaitFreedHeapRelease();
   const std::size_t after = ResidentBytes();
   EXPECT_GT(before > after ? before - after : 0, kTotal * 3 / 2);
+}
+
+// A command-line run ends while the release it started aside still waits out its delay; under
+// load the end can take longer than the delay, and the release then wakes after the library's
+// statics went. The probe holds its end back until the release has run: it must end cleanly
+// (it crashed in the release, freeing what a destroyed list of heap blocks still pointed at).
+TEST(HeapPolicy, AReleaseAsideThatWakesWhileTheProcessEndsEndsCleanly) {
+  const std::string probe = base::GetExePath() + "heap_exit_probe";
+  const int status = std::system(probe.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << probe << ": " << status;
 }
 #endif
 
