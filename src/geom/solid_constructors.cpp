@@ -814,6 +814,138 @@ THVNPolyhedron3d MakeConeShell(const THVNMultiPolygon2d& outline, const THVNVect
   return CutToOutline(Revolve(std::move(ring), centre), outline);
 }
 
+namespace {
+
+// A profile point (x across the sweep, y up) and the number of the face the edge from it to
+// the next point lies in.
+struct TCutPoint {
+  double X, Y;
+  int Edge;
+  int Wall;  // the cutting line the edge lies along (0 or 1), -1: none
+};
+
+// Keeps the part of a profile ring on one side of the vertical line x = at (keepAbove: x >= at);
+// the edges the line cuts off are joined along it, in a face numbered cutEdge.
+std::vector<TCutPoint> ClipAtX(const std::vector<TCutPoint>& ring, double at, bool keepAbove,
+                               int cutEdge, int wall) {
+  std::vector<TCutPoint> out;
+  const std::size_t n = ring.size();
+  auto inside = [&](const TCutPoint& p) { return keepAbove ? p.X >= at : p.X <= at; };
+  for (std::size_t i = 0; i < n; ++i) {
+    const TCutPoint& p = ring[i];
+    const TCutPoint& q = ring[(i + 1) % n];
+    const bool pIn = inside(p), qIn = inside(q);
+    if (pIn) out.push_back(p);
+    if (pIn == qIn) continue;
+    const double t = (at - p.X) / (q.X - p.X);
+    // Leaving: the edge from the crossing runs along the line; entering: it is the rest of
+    // the cut edge.
+    out.push_back({at, p.Y + (q.Y - p.Y) * t, pIn ? cutEdge : p.Edge, pIn ? wall : p.Wall});
+  }
+  // Points that met (a corner on the line) are one; the edge out of them is the later one.
+  std::vector<TCutPoint> merged;
+  for (const TCutPoint& p : out) {
+    if (!merged.empty() && merged.back().X == p.X && merged.back().Y == p.Y) {
+      merged.back().Edge = p.Edge;
+      merged.back().Wall = p.Wall;
+      continue;
+    }
+    merged.push_back(p);
+  }
+  while (merged.size() > 1 && merged.back().X == merged.front().X &&
+         merged.back().Y == merged.front().Y)
+    merged.pop_back();
+  return merged;
+}
+
+// A profile ring swept straight along dir from a, cut to an outline that is one rectangle with
+// its sides along and across dir, built at once: the profile cut to the rectangle's width, swept
+// over its length. Its faces are those the Boolean cut by the outline's prism gives: the
+// sweep's, numbered by their profile edges, and where the prism's walls cut, faces numbered by
+// the outline edges of those walls. Cutting the sweep with the solid kernel took tens of
+// milliseconds a vault. false, with nothing built, for any other outline, or where the cut
+// profile is not one ring meeting each cutting line once; the kernel then cuts.
+bool SweepCutToRectangle(const TPlanRing& profile, const THVNVector2d& a, const THVNVector2d& dir,
+                         const THVNMultiPolygon2d& outline, THVNPolyhedron3d& solid) {
+  const std::vector<TPlanRegion> regions = detail::RegionsOf(outline);
+  if (regions.size() != 1 || !regions[0].Holes.empty() || regions[0].Outer.Count() != 4)
+    return false;
+  const TPlanRing& plan = regions[0].Outer;
+  const THVNVector2d right = RightOf(dir);
+  // The rectangle's extent along dir (s) and across it (t), with the walls' edge numbers.
+  double s[2] = {0, 0}, t[2] = {0, 0};
+  int sEdge[2] = {0, 0}, tEdge[2] = {0, 0};
+  int along = 0, across = 0, kinds[4] = {0, 0, 0, 0};
+  for (int i = 0; i < 4; ++i) {
+    const THVNVector2d p = plan.Pts[i], q = plan.Pts[(i + 1) % 4];
+    const THVNVector2d d = q - p;
+    const double length = d.Length();
+    if (!(length > kTolerance)) return false;
+    // Exactly along or across, the two kinds taking turns: a slanted side, however little,
+    // is the kernel's to cut.
+    if (d.InnerProduct(right) == 0 && along < 2) {
+      t[along] = (p - a).InnerProduct(right);
+      tEdge[along++] = plan.Edge[i];
+      kinds[i] = 0;
+    } else if (d.InnerProduct(dir) == 0 && across < 2) {
+      s[across] = (p - a).InnerProduct(dir);
+      sEdge[across++] = plan.Edge[i];
+      kinds[i] = 1;
+    } else {
+      return false;
+    }
+  }
+  if (along != 2 || across != 2 || kinds[0] == kinds[1] || kinds[1] == kinds[2]) return false;
+  if (s[0] > s[1]) {
+    std::swap(s[0], s[1]);
+    std::swap(sEdge[0], sEdge[1]);
+  }
+  if (t[0] > t[1]) {
+    std::swap(t[0], t[1]);
+    std::swap(tEdge[0], tEdge[1]);
+  }
+  if (!(s[1] - s[0] > kTolerance) || !(t[1] - t[0] > kTolerance)) return false;
+
+  TPlanRing ring = profile;
+  if (detail::RingArea(ring) < 0) detail::ReverseRing(ring);
+  std::vector<TCutPoint> cut;
+  for (int i = 0; i < ring.Count(); ++i)
+    cut.push_back({ring.Pts[i].X, ring.Pts[i].Y, ring.Edge[i], -1});
+  cut = ClipAtX(cut, t[0], true, tEdge[0], 0);
+  if (cut.size() >= 3) cut = ClipAtX(cut, t[1], false, tEdge[1], 1);
+  if (cut.size() < 3) return false;
+  // One piece: each cutting line gives at most one edge along it.
+  for (const int wall : {0, 1}) {
+    int edges = 0;
+    for (const TCutPoint& p : cut) edges += p.Wall == wall;
+    if (edges > 1) return false;
+  }
+  double area = 0;
+  for (std::size_t i = 0; i < cut.size(); ++i) {
+    const TCutPoint& p = cut[i];
+    const TCutPoint& q = cut[(i + 1) % cut.size()];
+    area += p.X * q.Y - q.X * p.Y;
+  }
+  if (!(area > 0)) return false;
+
+  TSolidMaker m;
+  const std::size_t n = cut.size();
+  std::vector<int> start(n), end(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    start[i] = m.Vertex({a + dir * s[0] + right * cut[i].X, cut[i].Y});
+    end[i] = m.Vertex({a + dir * s[1] + right * cut[i].X, cut[i].Y});
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    m.Quad(start[i], end[i], end[(i + 1) % n], start[(i + 1) % n], cut[i].Edge);
+  std::reverse(end.begin(), end.end());
+  m.Face({start}, sEdge[0]);
+  m.Face({end}, sEdge[1]);
+  solid = m.Take();
+  return !solid.IsEmpty();
+}
+
+}  // namespace
+
 THVNPolyhedron3d MakeArchShell(const THVNMultiPolygon2d& outline, const THVNCustomLine2d& axis,
                                double thickness, double centreElev, double radius, double offset,
                                bool flag) {
@@ -842,6 +974,8 @@ THVNPolyhedron3d MakeArchShell(const THVNMultiPolygon2d& outline, const THVNCust
     if (!(r2 > kTolerance)) return {};
     ring = RoundBand({0, centreElev}, r1, r2, kPi, kPi);
   }
+  THVNPolyhedron3d cut;
+  if (SweepCutToRectangle(ring, a, dir, outline, cut)) return cut;
   std::vector<TProfileRegion> profile{ProfileOfPoints(ring.Pts, ring.Edge)};
   TSeg path = TSeg::Line(a + dir * (lo - 10), a + dir * (hi + 10));
   return CutToOutline(SweepAlong(profile, {path}, 0, 0), outline);

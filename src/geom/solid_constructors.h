@@ -13,7 +13,8 @@
 // - "flag" is the callers' switch between calculation and display bodies; the builders
 //   build the same solid either way.
 // - Curved shells (arch, sphere, cone) are made as a solid of revolution or a sweep and
-//   then cut to the plan outline by a Boolean intersection.
+//   then cut to the plan outline by a Boolean intersection; an arch over one rectangle with
+//   its sides along and across the axis is built cut at once, with the faces that cut gives.
 
 #include <vector>
 

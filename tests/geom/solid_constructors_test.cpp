@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "geom/plane_test_util.h"
@@ -281,6 +282,58 @@ TEST(SolidConstructors, PrismSideFacesCarryTheirOutlineEdge) {
   }
   EXPECT_EQ(sides, 8);
   EXPECT_EQ(caps, 2);
+}
+
+// An arch over a rectangle with its sides along and across the axis gives the solid the
+// Boolean cut of the swept band by the outline's prism gives: the same volume and, face number
+// by face number, the same areas. The same rectangle with a point in the middle of its last
+// side is cut by the kernel; that side's wall then gives faces numbered 3 and 4.
+TEST(SolidConstructors, ArchOverAnAlignedRectangleIsTheKernelsCut) {
+  struct TCase {
+    const char* Name;
+    double X0, Y0, X1, Y1;  // the rectangle; the axis runs along y = 0
+    double Radius, Offset;
+  };
+  const TCase cases[] = {
+      {"both sides cut through the band", 0, -1500, 6000, 1500, 1875, 0},
+      {"sides cut the springing", 0, -1800, 6000, 1800, 1875, 0},
+      {"band within the sides", 0, -2500, 4000, 2500, 1875, 0},
+      {"off the axis, one side cut", 500, -1000, 4000, 2500, 1875, 0},
+      {"downward arch", 0, -1500, 6000, 1500, -1875, 0},
+      {"a covering off the vault", 0, -1500, 6000, 1500, 1875, 120},
+  };
+  const THVNLine2d axis({-100, 0}, {100, 0});
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const THVNPolyhedron3d direct =
+        MakeArchShell(Multi({CornerRect(c.X0, c.Y0, c.X1, c.Y1)}), axis, 120, 3000, c.Radius,
+                      c.Offset);
+    THVNPolygon2d five = CornerRect(c.X0, c.Y0, c.X1, c.Y1);
+    five.AddLinePoint({c.X0, (c.Y0 + c.Y1) / 2});
+    const THVNPolyhedron3d kernel = MakeArchShell(Multi({five}), axis, 120, 3000, c.Radius, c.Offset);
+    ASSERT_FALSE(direct.IsEmpty());
+    ASSERT_FALSE(kernel.IsEmpty());
+    EXPECT_TRUE(direct.IsClosed());
+    EXPECT_NEAR(direct.GetVolume(), kernel.GetVolume(), kernel.GetVolume() * 1e-9);
+    EXPECT_NEAR(direct.GetSurfaceArea(), kernel.GetSurfaceArea(), kernel.GetSurfaceArea() * 1e-9);
+    std::map<int, double> directAreas, kernelAreas;
+    for (int f = 0; f < direct.FaceCount(); ++f) directAreas[direct.Face(f).Index] += direct.FaceArea(f);
+    for (int f = 0; f < kernel.FaceCount(); ++f)
+      kernelAreas[std::min(kernel.Face(f).Index, 3)] += kernel.FaceArea(f);
+    ASSERT_EQ(directAreas.size(), kernelAreas.size());
+    for (const auto& [index, area] : kernelAreas)
+      EXPECT_NEAR(directAreas[index], area, 1e-6 * (1 + area)) << "faces numbered " << index;
+  }
+  // A rectangle turned off the axis, however little, is the kernel's to cut.
+  THVNPolygon2d turned;
+  for (const THVNVector2d& p : {THVNVector2d{0, -1500}, THVNVector2d{6000, -1499.999},
+                                THVNVector2d{6000, 1500.001}, THVNVector2d{0, 1500}})
+    turned.AddLinePoint(p);
+  const THVNPolyhedron3d slanted = MakeArchShell(Multi({turned}), axis, 120, 3000, 1875, 0);
+  EXPECT_NEAR(slanted.GetVolume(),
+              MakeArchShell(Multi({CornerRect(0, -1500, 6000, 1500)}), axis, 120, 3000, 1875, 0)
+                  .GetVolume(),
+              slanted.GetVolume() * 1e-5);
 }
 
 TEST(SolidConstructors, LoftClosesVanishedAndCreatedEdges) {

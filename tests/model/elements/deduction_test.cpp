@@ -29,8 +29,10 @@ class TPrismEDO : public TMXTCustomModelEdo {
   int Builds = 0;
 };
 
-// A shell under an arch along y through x = 3000 at the centre elevation, cut to the outline
-// (a Boolean's result, as an arched slab's solid is), alike for every option.
+// A shell under an arch along y through x = 3000 at the centre elevation, cut to the outline (a
+// rectangle), alike for every option. The outline is given with a point in the middle of its
+// second side, so that the kernel cuts the arch: the solid is a Boolean's result, as an arched
+// slab's over a plan other than a rectangle along its axis is.
 class TShellEDO : public TPrismEDO {
  public:
   std::unique_ptr<geom::THVNPolyhedron3d> Build3DBody(bool, double) override {
@@ -39,8 +41,17 @@ class TShellEDO : public TPrismEDO {
   }
   bool SameOwnBodyForEveryOption() const override { return true; }
   static geom::THVNPolyhedron3d Shell(const geom::THVNMultiPolygon2d& outline, double centre) {
-    return geom::MakeArchShell(outline, geom::THVNLine2d({3000, 0}, {3000, 6000}), 200, centre,
-                               1000, 0);
+    const geom::THVNBox2d box = outline.Box();
+    geom::THVNPolygon2d plan;
+    for (const geom::THVNVector2d& p :
+         {geom::THVNVector2d{box.X1, box.Y1}, geom::THVNVector2d{box.X2, box.Y1},
+          geom::THVNVector2d{box.X2, (box.Y1 + box.Y2) / 2}, geom::THVNVector2d{box.X2, box.Y2},
+          geom::THVNVector2d{box.X1, box.Y2}})
+      plan.AddLinePoint(p);
+    geom::THVNMultiPolygon2d cut;
+    cut.Add(plan);
+    return geom::MakeArchShell(cut, geom::THVNLine2d({3000, 0}, {3000, 6000}), 200, centre, 1000,
+                               0);
   }
   double Centre = 2000;
 };
