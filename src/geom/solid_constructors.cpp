@@ -920,13 +920,12 @@ bool SweepCutToRectangle(const TPlanRing& profile, const THVNVector2d& a, const 
     for (const TCutPoint& p : cut) edges += p.Wall == wall;
     if (edges > 1) return false;
   }
-  double area = 0;
-  for (std::size_t i = 0; i < cut.size(); ++i) {
-    const TCutPoint& p = cut[i];
-    const TCutPoint& q = cut[(i + 1) % cut.size()];
-    area += p.X * q.Y - q.X * p.Y;
+  TPlanRing clipped;
+  for (const TCutPoint& p : cut) {
+    clipped.Pts.push_back({p.X, p.Y});
+    clipped.Edge.push_back(p.Edge);
   }
-  if (!(area > 0)) return false;
+  if (!(detail::RingArea(clipped) > 0)) return false;
 
   TSolidMaker m;
   const std::size_t n = cut.size();
