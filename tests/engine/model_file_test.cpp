@@ -270,7 +270,7 @@ TEST_F(ModelFile, FileIsHeaderThenTheModelStreamInPiecesThenTheirTable) {
     EXPECT_EQ(At<std::uint32_t>(bytes, 28), static_cast<std::uint32_t>(crc));
 
     const auto count = At<std::uint32_t>(bytes, bytes.size() - 4);
-    EXPECT_EQ(count, expected.size() > (3u << 20) ? (expected.size() + 524287) / 524288 : 1u);
+    EXPECT_EQ(count, expected.size() > (3u << 20) ? (expected.size() + 131071) / 131072 : 1u);
     const std::size_t table = bytes.size() - 4 - std::size_t{count} * 8;
     std::string stream;
     std::size_t at = 32;
@@ -1286,6 +1286,130 @@ TEST(RecordBlocks, LongTablesLoadTheirTextsWholeWhateverTheFirstRowsSuggest) {
     EXPECT_EQ(loaded.Item(kRows - 1)->GetAsString(1), c.Text(kRows - 1));
     EXPECT_EQ(loaded.Item(0)->GetAsString(2), c.Text(kRows - 1));
   }
+}
+
+}  // namespace
+}  // namespace zeb
+
+namespace zeb {
+namespace {
+
+// A long block of plain rows is walked by the loading thread and its cells filled on others.
+// Every kind of cell they take (nulls, empty, long and very long texts, short texts past 255
+// bytes in UTF-8 that fit their 255 bytes of GBK, blobs, booleans), and the rows the walk
+// leaves to the reader in turn (from a flag but null, or a repeated ID, on), load as the
+// general reader loads them, whether the bytes are there whole or still arriving; a block cut
+// short is refused with the general reader's message.
+TEST(RecordBlocks, LongBlocksFilledSideBySideLoadAsTheGeneralReader) {
+  auto engine = Engine();
+  constexpr int kRows = 20000;
+  const std::string longText = "构件 element " + std::string(150, 'x') + " 中文中文";
+  std::string veryLong;  // texts take up to three times their bytes while they are converted
+  for (int i = 0; i < 5000; ++i) veryLong += "长";
+  std::string nearLimit;  // 250 bytes in GBK: converted to know that it fits
+  for (int i = 0; i < 125; ++i) nearLimit += "混";
+  std::string euros;  // 200 bytes in GBK, 300 once converted
+  for (int i = 0; i < 100; ++i) euros += "€";
+  auto build = [&](int extStatusRow, int repeatedRow) {
+    auto model = engine->CreateModel(false);
+    model->SetRepeatedIDTables({"T"});
+    auto table = model->CreateDatabase("DB")->CreateTable("T");
+    auto& fields = table->Schema()->Fields();
+    fields.Add(TZEBFieldKind::fkPrimaryKey, "ID");
+    fields.Add(TZEBFieldKind::fkNormalData, "N", TZEBDataType::dtInteger);
+    fields.Add(TZEBFieldKind::fkNormalData, "X", TZEBDataType::dtFloat);
+    fields.Add(TZEBFieldKind::fkNormalData, "On", TZEBDataType::dtBoolean);
+    fields.Add(TZEBFieldKind::fkNormalData, "S", TZEBDataType::dtShortString);
+    fields.Add(TZEBFieldKind::fkNormalData, "L", TZEBDataType::dtString);
+    fields.Add(TZEBFieldKind::fkNormalData, "Data", TZEBDataType::dtBlob);
+    model->SetState(TZEBState::Load);
+    for (int row = 0; row < kRows; ++row) {
+      auto record = table->NewRecord();
+      record->SetID(row == repeatedRow ? 5 : row + 1);
+      record = table->Append(record);
+      if (row % 7) record->SetAsInteger(1, row * 3 - 9000);
+      if (row % 5) record->SetAsFloat(2, row / 7.0);
+      if (row % 3) record->SetAsBoolean(3, row % 2);
+      const std::string shortText = row % 11 == 0   ? std::string()
+                                    : row % 13 == 0 ? nearLimit
+                                    : row % 17 == 0 ? euros
+                                    : row >= 6000 && row < 7000 ? euros
+                                                                : "名称" + std::to_string(row);
+      if (row % 19) record->SetAsString(4, shortText);
+      record->SetAsString(5, row % 997 == 0 ? veryLong
+                             : row % 4 == 0 ? longText
+                             : row % 4 == 1 ? ""
+                                            : "L" + std::to_string(row));
+      if (row % 9 == 0) record->SetValue(6, base::Variant::FromBytes(std::string(row % 40 + 1, '\x01')));
+      if (row == extStatusRow) record->Field(4)->SetExtStatus(true);
+    }
+    return StreamBytes(*model);  // in load state, which a repeated ID needs
+  };
+  auto read = [&](const std::string& bytes, bool inPlace, std::size_t trickle) {
+    auto model = engine->CreateModel(false);
+    model->SetRepeatedIDTables({"T"});
+    try {
+      if (trickle) {
+        TTrickleStream stream(bytes, trickle);
+        TZEBModelStreamBuilder::ReadFromStream(stream, *model);
+      } else {
+        ReadBytes(bytes, *model, inPlace);
+      }
+    } catch (const std::exception& e) {
+      return std::string("refused: ") + e.what();
+    }
+    return StreamBytes(*model);
+  };
+  const std::string plain = build(-1, -1);
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+    std::size_t Trickle;
+    std::uint64_t FilledSideBySide;
+  };
+  const TCase cases[] = {
+      {"plain rows", plain, 0, kRows},
+      {"bytes still arriving", plain, 4093, kRows},
+      {"a flag but null from row 17001 on", build(17000, -1), 0, 17000},
+      {"a repeated ID in row 18001", build(-1, 18000), 0, 18000},
+      {"cut short in row 18944", plain.substr(0, plain.size() * 19 / 20), 0, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::uint64_t before = detail::RowsFilledSideBySide();
+    const std::string sideBySide = read(c.Bytes, true, c.Trickle);
+    const std::uint64_t filled = detail::RowsFilledSideBySide() - before;
+    const std::string general = read(c.Bytes, false, 0);
+    // Where two streams first differ (npos: nowhere), so that a failure shows a place, not
+    // megabytes.
+    auto differ = [](const std::string& a, const std::string& b) {
+      const auto at = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+      return at.first == a.end() && at.second == b.end()
+                 ? std::string::npos
+                 : static_cast<std::size_t>(at.first - a.begin());
+    };
+    if (c.FilledSideBySide > 0) {
+      EXPECT_EQ(differ(sideBySide, general), std::string::npos);
+      EXPECT_EQ(differ(sideBySide, c.Bytes), std::string::npos);
+      EXPECT_EQ(filled, c.FilledSideBySide);
+    } else {
+      // The same record and field named, by either reader.
+      EXPECT_GT(filled, 17000u);  // the rows before the cut
+      const std::string named = "refused: 数据表[T]第18944条记录的字段[L]无法读出：";
+      EXPECT_EQ(general.rfind(named, 0), 0u) << general;
+      EXPECT_EQ(sideBySide.rfind(named, 0), 0u) << sideBySide;
+    }
+  }
+  // Loaded values, as read back.
+  auto model = engine->CreateModel(false);
+  ReadBytes(plain, *model, true);
+  IZEBTable& loaded = *model->Database(0)->Table(0);
+  EXPECT_EQ(loaded.ByID(14)->GetAsString(4), nearLimit);
+  EXPECT_EQ(loaded.ByID(6001)->GetAsString(4), euros);
+  EXPECT_EQ(loaded.ByID(5)->GetAsString(5), longText);
+  EXPECT_EQ(loaded.ByID(997 * 3 + 1)->GetAsString(5), veryLong);
+  EXPECT_TRUE(loaded.ByID(20)->Field(4)->IsNull());
+  EXPECT_EQ(loaded.ByID(kRows - 1)->GetAsInteger(1), (kRows - 2) * 3 - 9000);
 }
 
 }  // namespace

@@ -269,6 +269,8 @@ class TColumn {
   }
   // Gives back the text buffer's spare room (after a bulk load).
   void TrimTexts() { FStr.Trim(); }
+  // The texts' cells, for a bulk load that fills them on several threads (TTextCells::PlaceNew).
+  TTextCells& TextCells() noexcept { return FStr; }
   bool HasExpr() const noexcept { return FHasExpr; }
   std::string_view GetExpr(std::uint32_t slot) const noexcept {
     return FHasExpr ? FExpr[slot].View() : std::string_view();
@@ -703,6 +705,12 @@ class TTable : public IZEBTable, public IZEBPropTable, public std::enable_shared
   // the row ordered in one pass; an ID the index holds already, or none, goes through
   // AppendSlot. keyed: the fields with a key index.
   std::uint32_t AppendLoadedRow(std::int32_t id, bool defaults, const std::vector<int>& keyed);
+  // Reads the rows of a large fresh block whose cells are all of the kinds read in place and
+  // whose table has no key index but the IDs' (see table_stream.cpp): the rows from the first
+  // on while they are plain, their cells filled on several threads. Answers the rows read; the
+  // cursor is then at the next one's first byte, for the reader in turn.
+  std::uint32_t LoadRowsSideBySide(TCursor& in, std::uint32_t count,
+                                   const std::vector<TCellOp>& ops);
   void ReleaseSlot(std::uint32_t slot);
   void InitSlotDefaults(std::uint32_t slot);
   void StoreCell(std::uint32_t slot, int field, const TCellImage& cell);

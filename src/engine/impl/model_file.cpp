@@ -241,6 +241,12 @@ TInflated CheckedBody(std::string_view bytes, const std::string& fileName) {
   return stream;
 }
 
+// The part of the model stream a piece holds. A load reads the stream as fast as pieces inflate
+// (a long table's rows are walked on one thread and filled on others), and waits for the whole
+// first piece before it reads anything: smaller pieces than the deflater's usual start the
+// reading sooner and keep it closer behind the inflating, for about a thousandth more bytes.
+constexpr std::size_t kModelFilePieceSize = std::size_t{128} << 10;
+
 }  // namespace
 
 std::string BuildModelFileBytes(IZEBModel& model) {
@@ -252,7 +258,7 @@ std::string BuildModelFileBytes(IZEBModel& model) {
   std::int64_t streamSize = 0;
   {
     detail::TParallelDeflateStream stream(
-        bytes, 1, 0, detail::TParallelDeflateStream::kDefaultPieceSize, true);
+        bytes, 1, 0, kModelFilePieceSize, true);
     TZEBModelStreamBuilder::WriteToStream(stream, model);
     stream.Finish();
     streamSize = stream.Size();
@@ -546,8 +552,9 @@ bool InflatePiece(libdeflate_decompressor* inflater, std::string_view body, cons
 }
 
 // Pieces of a large stream are inflated on this many threads at most besides the reader's:
-// beyond it the reading is what takes longest.
-constexpr unsigned kMaxPieceThreads = 3;
+// beyond it starting the threads costs what they save. With a long table's cells filled on
+// threads of their own the reading keeps up with four; with three it waits for the pieces.
+constexpr unsigned kMaxPieceThreads = 4;
 
 // The model stream of a format-2 body as its pieces are inflated on worker threads: each
 // worker takes the next piece not yet taken and inflates it into its place; the reader gets

@@ -81,6 +81,12 @@ inline constexpr std::size_t kReadAgainInTurn = ~std::size_t{0};
 std::size_t ReadModelData(base::TMemoryStream& stream, IZEBModel& model,
                           std::size_t asideMin = kAsideMinBytes);
 
+// Within one table's block, a long run of plain rows (from kSideBySideMinRows on) is read by
+// one thread walking the rows and several filling their cells (TTable::LoadRowsSideBySide).
+// The rows so read since the process started, for tests.
+inline constexpr std::uint32_t kSideBySideMinRows = 16384;
+std::uint64_t RowsFilledSideBySide();
+
 }  // namespace detail
 
 }  // namespace zeb

@@ -178,6 +178,14 @@ class TCursor {
   void SetPos(std::size_t pos) noexcept { FPos = pos; }
   std::size_t Remaining() const { return FPos < FSize ? FSize - FPos : 0; }
   void Sync() { FStream.SetPosition(static_cast<std::int64_t>(FPos)); }
+  // Waits for bytes past those there (a stream still being inflated); false when none will
+  // come.
+  bool WaitPast() {
+    if (!FInflating || FReady >= FSize) return false;
+    const std::size_t before = FReady;
+    FReady = FInflating->WaitFor(FReady + 1);
+    return FReady > before;
+  }
   void Resume() { FPos = static_cast<std::size_t>(FStream.Position()); }
 
  private:
@@ -487,6 +495,413 @@ std::uint32_t TTable::AppendLoadedRow(std::int32_t id, bool defaults,
   return slot;
 }
 
+// ---- a large block's rows read side by side ---------------------------------------------------
+//
+// A block's rows follow one another with nothing that says where a row starts but the rows
+// before it, and converting their texts is most of their reading. So the loading thread walks
+// the rows alone, checking each cell's flags and length, indexing the IDs and ordering the rows,
+// and hands the rows on in stretches; other threads then fill the cells of each stretch, which
+// lie in slots of their own. A stretch's texts go to buffers of its own (no thread grows a
+// column's buffer another fills), copied into the columns once every stretch is done. Anything
+// the walk does not find plain (a flag but null, a key that differs, a repeated ID, a short
+// text too long once converted, bytes missing) ends the walk there: the rows from that one on
+// are left to the reader in turn, which reads them as it always did, with its messages.
+
+namespace {
+
+// Rows a stretch holds. A block is split only when it makes several (kSideBySideMinRows):
+// below that, handing rows on costs about what the other threads save.
+constexpr std::uint32_t kStretchRows = 2048;
+static_assert(kSideBySideMinRows >= 4 * kStretchRows);
+std::atomic<std::uint64_t> gRowsFilledSideBySide{0};
+// Threads filling cells at most, the loading thread among them once its walk is done. The
+// walk itself takes about a third of a row's reading, so more would mostly wait.
+constexpr std::size_t kFillThreads = 4;
+
+// Whether the walk can hand on rows of these cells: every kind read in place from a fresh
+// row, and no key index to keep.
+bool FillsSideBySide(const std::vector<TCellOp>& ops) {
+  for (const TCellOp op : ops)
+    if (op == TCellOp::Other || op == TCellOp::KeyedI32) return false;
+  return true;
+}
+
+// Apart from its neighbours' fields, which other threads write meanwhile.
+struct alignas(64) TStretch {
+  std::uint32_t FirstRow = 0;
+  std::uint32_t Rows = 0;
+  std::size_t Start = 0;  // the first row's first byte
+  // One buffer per text column (TTextCells::PlaceNew), and where it lands in the column.
+  std::vector<TTextBytes> Texts;
+  std::vector<std::size_t> At;
+};
+
+// Fills the cells of rows rows from pos on, whose bytes the walk found whole and plain, the
+// first in slot firstSlot; texts goes with textOf (a text field's buffer). Takes everything it
+// reads in its loop as its own copy: the walk meanwhile writes next to where those live.
+void FillStretch(const char* data, std::size_t pos, std::uint32_t rows, std::uint32_t firstSlot,
+                 const TCellOp* ops, std::size_t count, const int* textOf, TColumn* columns,
+                 TTextBytes* texts) {
+  for (std::uint32_t r = 0; r < rows; ++r) {
+    const std::uint32_t slot = firstSlot + r;
+    pos += 4;  // the ID, indexed by the walk
+    for (std::size_t f = 0; f < count; ++f) {
+      const auto flags = static_cast<std::uint8_t>(data[pos]);
+      const char* const cell = data + pos + 1;
+      if (flags == kFieldFlagNull && ops[f] != TCellOp::Key) {
+        ++pos;  // the cell is null already
+        continue;
+      }
+      TColumn& column = columns[f];
+      switch (ops[f]) {
+        case TCellOp::Key:
+          pos += 5;  // the row's own ID, as the walk found
+          continue;
+        case TCellOp::I32: {
+          std::int32_t value;
+          std::memcpy(&value, cell, 4);
+          column.SetI32Cell(slot, value);
+          pos += 5;
+          break;
+        }
+        case TCellOp::F64: {
+          double value;
+          std::memcpy(&value, cell, 8);
+          column.SetF64Cell(slot, value);
+          pos += 9;
+          break;
+        }
+        case TCellOp::Bool:
+          column.SetInt(slot, cell[0] != 0 ? 1 : 0);  // any byte but zero is true
+          pos += 2;
+          break;
+        case TCellOp::ShortText:
+        case TCellOp::Text:
+        case TCellOp::Blob: {
+          const bool shortText = ops[f] == TCellOp::ShortText;
+          std::size_t length;
+          if (shortText) {
+            length = static_cast<std::uint8_t>(cell[0]);
+          } else {
+            std::int32_t value;
+            std::memcpy(&value, cell, 4);
+            length = static_cast<std::size_t>(value);
+          }
+          const std::string_view bytes(cell + (shortText ? 1 : 4), length);
+          TTextBytes& buffer = texts[textOf[f]];
+          if (ops[f] == TCellOp::Blob) {
+            column.TextCells().PlaceNew(slot, buffer, length, [bytes](char* out) {
+              if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
+              return bytes.size();
+            });
+          } else {
+            column.TextCells().PlaceNew(slot, buffer, base::MaxUtf8OfGbk(length),
+                                        [bytes](char* out) {
+                                          if (bytes.size() <= 16 && IsAscii(bytes)) {
+                                            if (!bytes.empty())
+                                              std::memcpy(out, bytes.data(), bytes.size());
+                                            return bytes.size();
+                                          }
+                                          return base::GbkToUtf8(bytes, out);
+                                        });
+          }
+          pos += (shortText ? 2 : 5) + length;
+          break;
+        }
+        case TCellOp::Other:
+        case TCellOp::KeyedI32:
+          break;  // not in a block read side by side
+      }
+      column.ClearNewCellFlags(slot);
+    }
+  }
+}
+
+enum class TWalk : std::uint8_t { Plain, NotPlain, Short };
+
+// The room a text of length GBK bytes (a blob's bytes, as they are) takes in a stretch's
+// buffer: one and a half bytes of UTF-8 per byte at most, GBK's two-byte characters being
+// three in UTF-8. A text is converted with room for three bytes per byte, which its stretch's
+// buffer keeps beyond the texts for the longest (TTextCells::PlaceNew grows a buffer that
+// falls short all the same).
+struct TTextRoom {
+  std::size_t Bytes = 0;
+  std::size_t Longest = 0;  // the most a text is converted with
+  void Add(std::size_t length, bool blob) noexcept {
+    Bytes += TTextCells::PlaceRoom(blob ? length : length + (length + 1) / 2);
+    Longest = std::max(Longest, blob ? length : base::MaxUtf8OfGbk(length));
+  }
+  std::size_t Total() const noexcept { return Bytes + TTextCells::PlaceRoom(Longest); }
+};
+
+// Walks a row's bytes from pos, as far as they are there (ready): Plain, pos then past the row,
+// when the row can be handed on; Short when its bytes go past ready. Counts the room its texts
+// most likely take into room (a row walked again counts it again).
+TWalk WalkRow(const char* data, std::size_t& pos, std::size_t ready,
+              const std::vector<TCellOp>& ops, const std::vector<int>& textOf,
+              std::vector<TTextRoom>& room, std::string& scratch, std::int32_t& id) {
+  std::size_t at = pos;
+  if (at + 4 > ready) return TWalk::Short;
+  std::memcpy(&id, data + at, 4);
+  at += 4;
+  const std::size_t count = ops.size();
+  for (std::size_t f = 0; f < count; ++f) {
+    const TCellOp op = ops[f];
+    if (at + 1 > ready) return TWalk::Short;
+    const auto flags = static_cast<std::uint8_t>(data[at]);
+    if (flags == kFieldFlagNull && op != TCellOp::Key) {
+      ++at;
+      continue;
+    }
+    if (flags != 0) return TWalk::NotPlain;
+    const char* const cell = data + at + 1;
+    switch (op) {
+      case TCellOp::Key: {
+        if (at + 5 > ready) return TWalk::Short;
+        std::int32_t value;
+        std::memcpy(&value, cell, 4);
+        if (value != id) return TWalk::NotPlain;
+        at += 5;
+        break;
+      }
+      case TCellOp::I32:
+        at += 5;
+        break;
+      case TCellOp::F64:
+        at += 9;
+        break;
+      case TCellOp::Bool:
+        at += 2;
+        break;
+      case TCellOp::ShortText: {
+        if (at + 2 > ready) return TWalk::Short;
+        const std::size_t length = static_cast<std::uint8_t>(cell[0]);
+        if (at + 2 + length > ready) return TWalk::Short;
+        // Only a text that may pass 255 bytes once converted needs converting to know.
+        if (base::MaxUtf8OfGbk(length) > 255) {
+          base::GbkToUtf8(std::string_view(cell + 1, length), scratch);
+          if (!FitsShortText(scratch)) return TWalk::NotPlain;
+        }
+        room[static_cast<std::size_t>(textOf[f])].Add(length, false);
+        at += 2 + length;
+        break;
+      }
+      case TCellOp::Text:
+      case TCellOp::Blob: {
+        if (at + 5 > ready) return TWalk::Short;
+        std::int32_t length;
+        std::memcpy(&length, cell, 4);
+        if (length < 0) return TWalk::NotPlain;
+        const auto size = static_cast<std::size_t>(length);
+        if (size > ready - at - 5) return TWalk::Short;
+        room[static_cast<std::size_t>(textOf[f])].Add(size, op == TCellOp::Blob);
+        at += 5 + size;
+        break;
+      }
+      case TCellOp::Other:
+      case TCellOp::KeyedI32:
+        return TWalk::NotPlain;
+    }
+  }
+  if (at > ready) return TWalk::Short;  // the last fixed cell's bytes
+  pos = at;
+  return TWalk::Plain;
+}
+
+}  // namespace
+
+std::uint32_t TTable::LoadRowsSideBySide(TCursor& in, std::uint32_t count,
+                                         const std::vector<TCellOp>& ops) {
+  if (count < kSideBySideMinRows || !FillsSideBySide(ops) ||
+      std::thread::hardware_concurrency() < 2)
+    return 0;
+  const std::size_t fields = ops.size();
+  std::vector<int> textOf(fields, -1);
+  std::vector<int> textColumns;
+  for (std::size_t f = 0; f < fields; ++f) {
+    if (ops[f] == TCellOp::ShortText || ops[f] == TCellOp::Text || ops[f] == TCellOp::Blob) {
+      textOf[f] = static_cast<int>(textColumns.size());
+      textColumns.push_back(static_cast<int>(f));
+    }
+  }
+  const auto firstSlot = static_cast<std::uint32_t>(FIds.size());
+  const std::size_t firstOrder = FOrder.size();
+  if (static_cast<std::uint64_t>(firstSlot) + count >= kNoSlot) return 0;
+  // The rows' places, as AppendLoadedRow gives a row whose ID is new: the walk writes the IDs,
+  // the stretches the rest; cut back to the rows walked once the walk ends.
+  FIds.resize(firstSlot + count);
+  FGens.resize(firstSlot + count, 0);
+  FPos.resize(firstSlot + count);
+  FRowFlags.resize(firstSlot + count);
+  FOrder.resize(firstOrder + count);
+  // By pointers of its own: the table's fields lie next to those the walk writes.
+  auto placeRows = [pos = FPos.data() + firstSlot, flags = FRowFlags.data() + firstSlot,
+                    order = FOrder.data() + firstOrder, firstSlot,
+                    firstOrder](std::uint32_t first, std::uint32_t rows) {
+    for (std::uint32_t r = first; r < first + rows; ++r) {
+      pos[r] = static_cast<std::int32_t>(firstOrder + r);
+      flags[r] = kRowLive;
+      order[r] = firstSlot + r;
+    }
+  };
+  const std::uint32_t stretchCount = (count + kStretchRows - 1) / kStretchRows;
+  std::vector<TStretch> stretches(stretchCount);
+  // Stretches handed on, and (kWalked) the walk's end: none will follow.
+  constexpr std::uint32_t kWalked = 0x80000000u;
+  // On a cache line of its own: the walk writes its own locals all the time.
+  struct alignas(64) THanded {
+    std::atomic<std::uint32_t> Value{0};
+  };
+  THanded handedLine;
+  std::atomic<std::uint32_t>& handed = handedLine.Value;
+  const char* const data = in.Data();
+  TColumn* const columns = FColumns.data();
+  base::TTaskBatch fill(stretchCount, kFillThreads - 1, [&](std::size_t task) {
+    const auto index = static_cast<std::uint32_t>(task);
+    for (std::uint32_t state = handed.load(std::memory_order_acquire);
+         (state & ~kWalked) <= index; state = handed.load(std::memory_order_acquire)) {
+      if (state & kWalked) return;  // the walk ended before this stretch
+      handed.wait(state, std::memory_order_acquire);
+    }
+    TStretch& stretch = stretches[index];
+    // The buffers, and what the loop reads, in blocks of this thread's own while they fill:
+    // the walk writes next to those it made.
+    std::vector<TTextBytes> texts(stretch.Texts.size());
+    for (std::size_t t = 0; t < texts.size(); ++t) texts[t] = std::move(stretch.Texts[t]);
+    const std::vector<TCellOp> cellOps(ops);
+    const std::vector<int> textOfField(textOf);
+    FillStretch(data, stretch.Start, stretch.Rows, firstSlot + stretch.FirstRow, cellOps.data(),
+                cellOps.size(), textOfField.data(), columns, texts.data());
+    for (std::size_t t = 0; t < texts.size(); ++t) stretch.Texts[t] = std::move(texts[t]);
+    placeRows(stretch.FirstRow, stretch.Rows);
+  });
+  std::uint32_t row = 0;  // rows walked
+  std::uint32_t handedOn = 0;
+  std::vector<TTextRoom> room(textColumns.size());
+  std::string scratch;
+  // Hands on the rows walked since the last stretch, their text buffers given the room the
+  // walk counted.
+  auto handOn = [&]() {
+    TStretch& stretch = stretches[handedOn];
+    stretch.Rows = row - stretch.FirstRow;
+    stretch.Texts.resize(textColumns.size());
+    stretch.At.resize(textColumns.size());
+    for (std::size_t t = 0; t < textColumns.size(); ++t) {
+      stretch.Texts[t].Reserve(room[t].Total());
+      room[t] = TTextRoom();
+    }
+    ++handedOn;
+    handed.store(handedOn, std::memory_order_release);
+    handed.notify_all();
+    if (handedOn < stretchCount) {
+      stretches[handedOn].FirstRow = row;
+      stretches[handedOn].Start = in.Pos();
+    }
+  };
+  std::int32_t maxId = FMaxId;
+  // The rows' places cut back to the rows walked.
+  auto endRows = [&]() noexcept {
+    FIds.resize(firstSlot + row);
+    FGens.resize(firstSlot + row);
+    FPos.resize(firstSlot + row);
+    FRowFlags.resize(firstSlot + row);
+    FOrder.resize(firstOrder + row);
+    FRowsVersion += row;
+    FMaxId = maxId;
+    if (row > 0 && firstOrder > 0 && FOrder[firstOrder - 1] > firstSlot) FSlotOrdered = false;
+  };
+  // However the walk ends, the stretches waiting for it stop waiting.
+  auto endWalk = [&]() {
+    handed.store(handedOn | kWalked, std::memory_order_release);
+    handed.notify_all();
+  };
+  try {
+    stretches[0].Start = in.Pos();
+    while (row < count) {
+      const std::size_t start = in.Pos();
+      std::int32_t id = -1;
+      std::size_t walked = start;  // where the row ends
+      TWalk walk;
+      while ((walk = WalkRow(data, walked, in.Ready(), ops, textOf, room, scratch, id)) ==
+             TWalk::Short) {
+        if (!in.WaitPast()) break;  // the reader in turn says what is missing
+      }
+      const bool plain = walk == TWalk::Plain;
+      const std::uint32_t slot = firstSlot + row;
+      // A row drawing a new ID, or repeating one, goes through AppendSlot in turn. The room
+      // its texts were counted is not taken.
+      if (!plain || id == -1 || !FIdIndex.Insert(id, slot)) {
+        in.SetPos(start);
+        break;
+      }
+      in.SetPos(walked);
+      FIds[slot] = id;
+      maxId = std::max(maxId, id);
+      ++row;
+      if (row - stretches[handedOn].FirstRow == kStretchRows) handOn();
+    }
+    if (handedOn < stretchCount && row > stretches[handedOn].FirstRow) handOn();
+    endWalk();
+    fill.Finish();
+  } catch (...) {
+    // Cells filled so far hold offsets into buffers about to go: emptied, so that a table
+    // kept after the failed load reads no text from nowhere.
+    endWalk();
+    try {
+      fill.Finish();
+    } catch (...) {
+    }
+    for (std::uint32_t s = 0; s < handedOn; ++s)
+      for (const int c : textColumns)
+        FColumns[c].TextCells().Unplace(firstSlot + stretches[s].FirstRow, stretches[s].Rows);
+    // The rows walked stay, their cells as far as they were filled, as a read in turn that
+    // fails leaves them.
+    placeRows(0, row);
+    endRows();
+    throw;
+  }
+  endRows();
+  // The stretches' texts into their columns, each stretch's after the one before: room
+  // first in every column, so that a column refusing it leaves no cell moved.
+  std::vector<std::size_t> bases(textColumns.size());
+  try {
+    for (std::size_t t = 0; t < textColumns.size(); ++t) {
+      std::size_t bytes = 0;
+      for (std::uint32_t s = 0; s < handedOn; ++s) bytes += stretches[s].Texts[t].Size();
+      bases[t] = FColumns[textColumns[t]].TextCells().MakeRoom(bytes);
+    }
+  } catch (...) {
+    for (std::uint32_t s = 0; s < handedOn; ++s)
+      for (const int c : textColumns)
+        FColumns[c].TextCells().Unplace(firstSlot + stretches[s].FirstRow, stretches[s].Rows);
+    throw;
+  }
+  for (std::size_t t = 0; t < textColumns.size(); ++t) {
+    std::size_t at = bases[t];
+    for (std::uint32_t s = 0; s < handedOn; ++s) {
+      stretches[s].At[t] = at;
+      at += stretches[s].Texts[t].Size();
+    }
+    FColumns[textColumns[t]].TextCells().Extend(at - bases[t]);
+  }
+  if (!textColumns.empty()) {
+    base::RunTasks(handedOn, kFillThreads - 1, [&](std::size_t s) {
+      TStretch& stretch = stretches[s];
+      for (std::size_t t = 0; t < textColumns.size(); ++t) {
+        FColumns[textColumns[t]].TextCells().Adopt(stretch.At[t], stretch.Texts[t],
+                                                   firstSlot + stretch.FirstRow, stretch.Rows);
+        stretch.Texts[t] = TTextBytes();
+      }
+    });
+  }
+  gRowsFilledSideBySide.fetch_add(row, std::memory_order_relaxed);
+  return row;
+}
+
+std::uint64_t RowsFilledSideBySide() {
+  return gRowsFilledSideBySide.load(std::memory_order_relaxed);
+}
+
 bool TTable::LoadRecordsInPlace(base::TStream& stream) {
   auto* memory = dynamic_cast<base::TMemoryStream*>(&stream);
   if (!memory || FState != TZEBState::Load) return false;
@@ -563,6 +978,7 @@ bool TTable::LoadRecordsInPlace(base::TStream& stream) {
   std::uint32_t row = 0;
   std::size_t f = ops.size();
   try {
+    if (fresh && keyed.empty()) row = LoadRowsSideBySide(in, count, ops);
     for (; row < count; ++row) {
       if (row == kSampleRows && count >= 4 * kSampleRows) {
         const std::size_t bound = in.Remaining() / 2 * 3 + 16;

@@ -168,6 +168,51 @@ class TTextCells {
     return true;
   }
 
+  // A bulk load that fills the cells of disjoint row ranges on several threads at once gives
+  // each range buffers of its own: PlaceNew fills an empty cell as AssignNew would, writing the
+  // text of at most maxSize bytes into `bytes` (grown only when the room the caller reserved
+  // falls short) with the cell holding the offset there. Once every range is done, the calling
+  // thread takes room with MakeRoom, Adopt (on any threads, distinct cells) copies each buffer
+  // to its place and moves its cells' offsets by it, and Extend counts the bytes as held.
+  // Touches no count of changes.
+  template <class TWrite>
+  void PlaceNew(std::uint32_t cell, TTextBytes& bytes, std::size_t maxSize, TWrite write) {
+    const std::size_t end = bytes.Size();
+    if (end + Encoded(maxSize) > kEmpty) throw std::bad_alloc();  // offsets are 32-bit
+    if (end + Encoded(maxSize) > bytes.Capacity())
+      bytes.Reserve(std::max(end + Encoded(maxSize), bytes.Capacity() * 2));
+    const std::size_t headerRoom = Encoded(maxSize) - maxSize;
+    char* at = bytes.Data() + end;
+    const std::size_t size = write(at + headerRoom);
+    if (size == 0) return;  // an empty text leaves the cell empty
+    const std::size_t header = Encoded(size) - size;
+    if (header < headerRoom) std::memmove(at + header, at + headerRoom, size);
+    PutLength(at, size);
+    bytes.Extend(header + size);
+    FCells[cell] = static_cast<std::uint32_t>(end);
+  }
+  // The room a text of size bytes takes, its length included.
+  static std::size_t PlaceRoom(std::size_t size) noexcept { return Encoded(size); }
+  // Room for bytes more past the held ones; answers where they start.
+  std::size_t MakeRoom(std::size_t bytes) {
+    const std::size_t end = FBytes.Size();
+    if (end + bytes > kEmpty) throw std::bad_alloc();  // offsets are 32-bit
+    if (end + bytes > FBytes.Capacity()) FBytes.Reserve(end + bytes);
+    return end;
+  }
+  void Adopt(std::size_t at, const TTextBytes& bytes, std::uint32_t first,
+             std::uint32_t count) noexcept {
+    if (bytes.Size()) std::memcpy(FBytes.Data() + at, bytes.Data(), bytes.Size());
+    const auto shift = static_cast<std::uint32_t>(at);
+    for (std::uint32_t* cell = FCells.data() + first; cell != FCells.data() + first + count; ++cell)
+      if (*cell != kEmpty) *cell += shift;
+  }
+  void Extend(std::size_t bytes) noexcept { FBytes.Extend(bytes); }
+  // Empties cells PlaceNew filled whose buffer will not be adopted.
+  void Unplace(std::uint32_t first, std::uint32_t count) noexcept {
+    std::fill(FCells.begin() + first, FCells.begin() + first + count, kEmpty);
+  }
+
   // The bytes the texts take, dead ones included.
   std::size_t Bytes() const noexcept { return FBytes.Size(); }
   // Room for texts of bytes in all, so that a bulk load that knows about how much it adds does
