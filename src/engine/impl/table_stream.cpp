@@ -11,6 +11,7 @@
 #include <exception>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -712,9 +713,8 @@ TWalk WalkRow(const char* data, std::size_t& pos, std::size_t ready,
 
 std::uint32_t TTable::LoadRowsSideBySide(TCursor& in, std::uint32_t count,
                                          const std::vector<TCellOp>& ops) {
-  if (count < kSideBySideMinRows || !FillsSideBySide(ops) ||
-      std::thread::hardware_concurrency() < 2)
-    return 0;
+  static const unsigned processors = std::thread::hardware_concurrency();
+  if (count < kSideBySideMinRows || !FillsSideBySide(ops) || processors < 2) return 0;
   const std::size_t fields = ops.size();
   std::vector<int> textOf(fields, -1);
   std::vector<int> textColumns;
@@ -727,8 +727,24 @@ std::uint32_t TTable::LoadRowsSideBySide(TCursor& in, std::uint32_t count,
   const auto firstSlot = static_cast<std::uint32_t>(FIds.size());
   const std::size_t firstOrder = FOrder.size();
   if (static_cast<std::uint64_t>(firstSlot) + count >= kNoSlot) return 0;
+  const std::uint32_t stretchCount = (count + kStretchRows - 1) / kStretchRows;
+  std::vector<TStretch> stretches(stretchCount);
+  std::uint32_t row = 0;  // rows walked
+  std::int32_t maxId = FMaxId;
+  // The rows' places cut back to the rows walked.
+  auto endRows = [&]() noexcept {
+    FIds.resize(firstSlot + row);
+    FGens.resize(firstSlot + row);
+    FPos.resize(firstSlot + row);
+    FRowFlags.resize(firstSlot + row);
+    FOrder.resize(firstOrder + row);
+    FRowsVersion += row;
+    FMaxId = maxId;
+    if (row > 0 && firstOrder > 0 && FOrder[firstOrder - 1] > firstSlot) FSlotOrdered = false;
+  };
   // The rows' places, as AppendLoadedRow gives a row whose ID is new: the walk writes the IDs,
-  // the stretches the rest; cut back to the rows walked once the walk ends.
+  // the stretches the rest; cut back to the rows walked once the walk ends. The caller has
+  // reserved room for them all, so that none of this allocates.
   FIds.resize(firstSlot + count);
   FGens.resize(firstSlot + count, 0);
   FPos.resize(firstSlot + count);
@@ -744,8 +760,6 @@ std::uint32_t TTable::LoadRowsSideBySide(TCursor& in, std::uint32_t count,
       order[r] = firstSlot + r;
     }
   };
-  const std::uint32_t stretchCount = (count + kStretchRows - 1) / kStretchRows;
-  std::vector<TStretch> stretches(stretchCount);
   // Stretches handed on, and (kWalked) the walk's end: none will follow.
   constexpr std::uint32_t kWalked = 0x80000000u;
   // On a cache line of its own: the walk writes its own locals all the time.
@@ -756,7 +770,7 @@ std::uint32_t TTable::LoadRowsSideBySide(TCursor& in, std::uint32_t count,
   std::atomic<std::uint32_t>& handed = handedLine.Value;
   const char* const data = in.Data();
   TColumn* const columns = FColumns.data();
-  base::TTaskBatch fill(stretchCount, kFillThreads - 1, [&](std::size_t task) {
+  auto fillStretch = [&](std::size_t task) {
     const auto index = static_cast<std::uint32_t>(task);
     for (std::uint32_t state = handed.load(std::memory_order_acquire);
          (state & ~kWalked) <= index; state = handed.load(std::memory_order_acquire)) {
@@ -774,8 +788,14 @@ std::uint32_t TTable::LoadRowsSideBySide(TCursor& in, std::uint32_t count,
                 cellOps.size(), textOfField.data(), columns, texts.data());
     for (std::size_t t = 0; t < texts.size(); ++t) stretch.Texts[t] = std::move(texts[t]);
     placeRows(stretch.FirstRow, stretch.Rows);
-  });
-  std::uint32_t row = 0;  // rows walked
+  };
+  std::optional<base::TTaskBatch> fill;
+  try {
+    fill.emplace(stretchCount, kFillThreads - 1, fillStretch);
+  } catch (...) {
+    endRows();
+    throw;
+  }
   std::uint32_t handedOn = 0;
   std::vector<TTextRoom> room(textColumns.size());
   std::string scratch;
@@ -797,18 +817,6 @@ std::uint32_t TTable::LoadRowsSideBySide(TCursor& in, std::uint32_t count,
       stretches[handedOn].FirstRow = row;
       stretches[handedOn].Start = in.Pos();
     }
-  };
-  std::int32_t maxId = FMaxId;
-  // The rows' places cut back to the rows walked.
-  auto endRows = [&]() noexcept {
-    FIds.resize(firstSlot + row);
-    FGens.resize(firstSlot + row);
-    FPos.resize(firstSlot + row);
-    FRowFlags.resize(firstSlot + row);
-    FOrder.resize(firstOrder + row);
-    FRowsVersion += row;
-    FMaxId = maxId;
-    if (row > 0 && firstOrder > 0 && FOrder[firstOrder - 1] > firstSlot) FSlotOrdered = false;
   };
   // However the walk ends, the stretches waiting for it stop waiting.
   auto endWalk = [&]() {
@@ -842,13 +850,13 @@ std::uint32_t TTable::LoadRowsSideBySide(TCursor& in, std::uint32_t count,
     }
     if (handedOn < stretchCount && row > stretches[handedOn].FirstRow) handOn();
     endWalk();
-    fill.Finish();
+    fill->Finish();
   } catch (...) {
     // Cells filled so far hold offsets into buffers about to go: emptied, so that a table
     // kept after the failed load reads no text from nowhere.
     endWalk();
     try {
-      fill.Finish();
+      fill->Finish();
     } catch (...) {
     }
     for (std::uint32_t s = 0; s < handedOn; ++s)
