@@ -713,8 +713,11 @@ TWalk WalkRow(const char* data, std::size_t& pos, std::size_t ready,
 
 std::uint32_t TTable::LoadRowsSideBySide(TCursor& in, std::uint32_t count,
                                          const std::vector<TCellOp>& ops) {
-  static const unsigned processors = std::thread::hardware_concurrency();
-  if (count < kSideBySideMinRows || !FillsSideBySide(ops) || processors < 2) return 0;
+  // No more threads than processors; where the system tells none, the rows are read in turn.
+  static const std::size_t threads =
+      std::min<std::size_t>(kFillThreads, std::thread::hardware_concurrency());
+  if (count < kSideBySideMinRows || !FillsSideBySide(ops) || threads < 2) return 0;
+  const std::size_t helpers = threads - 1;
   const std::size_t fields = ops.size();
   std::vector<int> textOf(fields, -1);
   std::vector<int> textColumns;
@@ -791,7 +794,7 @@ std::uint32_t TTable::LoadRowsSideBySide(TCursor& in, std::uint32_t count,
   };
   std::optional<base::TTaskBatch> fill;
   try {
-    fill.emplace(stretchCount, kFillThreads - 1, fillStretch);
+    fill.emplace(stretchCount, helpers, fillStretch);
   } catch (...) {
     endRows();
     throw;
@@ -893,7 +896,7 @@ std::uint32_t TTable::LoadRowsSideBySide(TCursor& in, std::uint32_t count,
     FColumns[textColumns[t]].TextCells().Extend(at - bases[t]);
   }
   if (!textColumns.empty()) {
-    base::RunTasks(handedOn, kFillThreads - 1, [&](std::size_t s) {
+    base::RunTasks(handedOn, helpers, [&](std::size_t s) {
       TStretch& stretch = stretches[s];
       for (std::size_t t = 0; t < textColumns.size(); ++t) {
         FColumns[textColumns[t]].TextCells().Adopt(stretch.At[t], stretch.Texts[t],
