@@ -97,6 +97,17 @@ bool FitsShortText(std::string_view text) {
   return text.size() <= 255 || base::GbkLength(text) <= 255;
 }
 
+// Writes the UTF-8 form of a text's GBK bytes to out, which has room for
+// base::MaxUtf8OfGbk(bytes.size()) bytes; answers the bytes written.
+[[gnu::always_inline]] inline std::size_t WriteGbkAsUtf8(std::string_view bytes, char* out) {
+  // Codes and numbers are ASCII, the same in both: copied without a call.
+  if (bytes.size() <= 16 && IsAscii(bytes)) {
+    if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
+    return bytes.size();
+  }
+  return base::GbkToUtf8(bytes, out);
+}
+
 // Stores the UTF-8 form of a text's GBK bytes in its cell, converted straight into the
 // column when the cell is empty (as in every new row), else through scratch; false, with
 // nothing stored, when keep refuses the converted text.
@@ -106,15 +117,7 @@ bool StoreGbkText(TColumn& column, std::uint32_t slot, std::string_view bytes, s
   if (Fresh || column.IsStrEmpty(slot)) {
     return column.SetNewStr(
         slot, base::MaxUtf8OfGbk(bytes.size()),
-        [bytes](char* out) {
-          // Codes and numbers are ASCII, the same in both: copied without a call.
-          if (bytes.size() <= 16 && IsAscii(bytes)) {
-            if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
-            return bytes.size();
-          }
-          return base::GbkToUtf8(bytes, out);
-        },
-        keep);
+        [bytes](char* out) { return WriteGbkAsUtf8(bytes, out); }, keep);
   }
   base::GbkToUtf8(bytes, scratch);
   if (!keep(std::string_view(scratch))) return false;
@@ -500,9 +503,9 @@ std::uint32_t TTable::AppendLoadedRow(std::int32_t id, bool defaults,
 //
 // A block's rows follow one another with nothing that says where a row starts but the rows
 // before it, and converting their texts is most of their reading. So the loading thread walks
-// the rows alone, checking each cell's flags and length, indexing the IDs and ordering the rows,
-// and hands the rows on in stretches; other threads then fill the cells of each stretch, which
-// lie in slots of their own. A stretch's texts go to buffers of its own (no thread grows a
+// the rows alone, checking each cell's flags and length and indexing the IDs, and hands the
+// rows on in stretches; other threads then fill the cells of each stretch, which lie in slots of
+// their own, and order its rows. A stretch's texts go to buffers of its own (no thread grows a
 // column's buffer another fills), copied into the columns once every stretch is done. Anything
 // the walk does not find plain (a flag but null, a key that differs, a repeated ID, a short
 // text too long once converted, bytes missing) ends the walk there: the rows from that one on
@@ -597,14 +600,7 @@ void FillStretch(const char* data, std::size_t pos, std::uint32_t rows, std::uin
             });
           } else {
             column.TextCells().PlaceNew(slot, buffer, base::MaxUtf8OfGbk(length),
-                                        [bytes](char* out) {
-                                          if (bytes.size() <= 16 && IsAscii(bytes)) {
-                                            if (!bytes.empty())
-                                              std::memcpy(out, bytes.data(), bytes.size());
-                                            return bytes.size();
-                                          }
-                                          return base::GbkToUtf8(bytes, out);
-                                        });
+                                        [bytes](char* out) { return WriteGbkAsUtf8(bytes, out); });
           }
           pos += (shortText ? 2 : 5) + length;
           break;
@@ -821,6 +817,13 @@ std::uint32_t TTable::LoadRowsSideBySide(TCursor& in, std::uint32_t count,
       stretches[handedOn].Start = in.Pos();
     }
   };
+  // Cells filled in stretches whose buffers will not be adopted are emptied, so that a table
+  // kept after a failed load reads no text from nowhere.
+  auto unplaceTexts = [&]() noexcept {
+    for (std::uint32_t s = 0; s < handedOn; ++s)
+      for (const int c : textColumns)
+        FColumns[c].TextCells().Unplace(firstSlot + stretches[s].FirstRow, stretches[s].Rows);
+  };
   // However the walk ends, the stretches waiting for it stop waiting.
   auto endWalk = [&]() {
     handed.store(handedOn | kWalked, std::memory_order_release);
@@ -855,16 +858,12 @@ std::uint32_t TTable::LoadRowsSideBySide(TCursor& in, std::uint32_t count,
     endWalk();
     fill->Finish();
   } catch (...) {
-    // Cells filled so far hold offsets into buffers about to go: emptied, so that a table
-    // kept after the failed load reads no text from nowhere.
     endWalk();
     try {
       fill->Finish();
     } catch (...) {
     }
-    for (std::uint32_t s = 0; s < handedOn; ++s)
-      for (const int c : textColumns)
-        FColumns[c].TextCells().Unplace(firstSlot + stretches[s].FirstRow, stretches[s].Rows);
+    unplaceTexts();
     // The rows walked stay, their cells as far as they were filled, as a read in turn that
     // fails leaves them.
     placeRows(0, row);
@@ -882,9 +881,7 @@ std::uint32_t TTable::LoadRowsSideBySide(TCursor& in, std::uint32_t count,
       bases[t] = FColumns[textColumns[t]].TextCells().MakeRoom(bytes);
     }
   } catch (...) {
-    for (std::uint32_t s = 0; s < handedOn; ++s)
-      for (const int c : textColumns)
-        FColumns[c].TextCells().Unplace(firstSlot + stretches[s].FirstRow, stretches[s].Rows);
+    unplaceTexts();
     throw;
   }
   for (std::size_t t = 0; t < textColumns.size(); ++t) {
