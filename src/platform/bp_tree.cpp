@@ -134,6 +134,8 @@ TIndexInfo TIndexInfoList::GetItem(std::int32_t index) const {
   if (FPages && index % kReadAheadBatch == 0 && FOpen->load(std::memory_order_relaxed)) {
     const std::int32_t from = index + kReadAheadBatch;
     const std::int32_t to = std::min(from + kReadAheadBatch, GetCount());
+    TPageSpot spots[kReadAheadBatch];
+    std::size_t n = 0;
     for (std::int32_t k = from; k < to; ++k) {
       const TBlockAddress ahead = FValues[static_cast<std::size_t>(k)];
       // Blocks stored in key order lie many to a page: the line asked for with the entry
@@ -141,9 +143,11 @@ TIndexInfo TIndexInfoList::GetItem(std::int32_t index) const {
       const TBlockAddress before = FValues[static_cast<std::size_t>(k - 1)];
       if (before.PageId != ahead.PageId || ahead.Offset - before.Offset > 64 ||
           ahead.Offset < before.Offset) {
-        FPages->Prefetch(ahead.PageId, ahead.Offset - 4);  // the slot's header, then its data
+        spots[n++] = {ahead.PageId, ahead.Offset - 4};  // the slot's header, then its data
       }
     }
+    // One call for the batch: the page manager's lookups are then made side by side.
+    if (n > 0) FPages->Prefetch({spots, n});
   }
   return {FKeys.data() + static_cast<std::size_t>(index) * FKeySize, FValues[index]};
 }

@@ -1470,30 +1470,32 @@ void TPageManager::CopyMapEntry(std::int32_t i0, std::int32_t slot, std::int32_t
   copy[entry].store(offset, std::memory_order_relaxed);
 }
 
-void TPageManager::Prefetch(std::int32_t pageId, std::int32_t offset) const noexcept {
+void TPageManager::Prefetch(std::span<const TPageSpot> spots) const noexcept {
   const std::uint8_t* view = FCache ? FCache->View() : nullptr;
-  TPageIdParts parts;
-  if (!view || !DecodePageId(pageId, parts) || parts.Entry == kMapPageEntry) return;
-  const std::atomic<std::int32_t>* copy =
-      FMapCopy[static_cast<std::size_t>(parts.I0 * kIndexSlots + parts.Slot)].load(
-          std::memory_order_acquire);
-  if (!copy) return;
-  const std::int64_t page = copy[parts.Entry].load(std::memory_order_relaxed);
-  // A page with a frame is read from the frame, so the line is asked for in vain; telling
-  // costs more than the line.
-  if (page == 0 || !FCache->InView(page)) return;
-  const std::int32_t at = std::clamp(offset, 0, kPageSize - 1);
-  __builtin_prefetch(view + page + at);
-  // A small block's trailer, checked with its header, lies in the next line more often
-  // than not.
-  if (at + 64 < kPageSize) __builtin_prefetch(view + page + at + 64);
+  if (!view) return;
+  for (const TPageSpot& spot : spots) {
+    TPageIdParts parts;
+    if (!DecodePageId(spot.PageId, parts) || parts.Entry == kMapPageEntry) continue;
+    const std::atomic<std::int32_t>* copy =
+        FMapCopy[static_cast<std::size_t>(parts.I0 * kIndexSlots + parts.Slot)].load(
+            std::memory_order_acquire);
+    if (!copy) continue;
+    const std::int64_t page = copy[parts.Entry].load(std::memory_order_relaxed);
+    // A page with a frame is read from the frame, so the line is asked for in vain; telling
+    // costs more than the line.
+    if (page == 0 || !FCache->InView(page)) continue;
+    const std::int32_t at = std::clamp(spot.Offset, 0, kPageSize - 1);
+    __builtin_prefetch(view + page + at);
+    // A small block's trailer, checked with its header, lies in the next line more often
+    // than not.
+    if (at + 64 < kPageSize) __builtin_prefetch(view + page + at + 64);
+  }
 }
 
-bool TPageManager::LookUncachedWith(std::int32_t pageId, bool (*look)(void*, TUncachedPage&),
-                                    void* fn) {
+bool TPageManager::FindUncached(std::int32_t pageId, TUncachedPage& page, std::uint32_t& seq) {
   const std::uint8_t* view = FCache ? FCache->View() : nullptr;
   if (!view) return false;
-  const std::uint32_t seq = FLayoutSeq.load(std::memory_order_acquire);
+  seq = FLayoutSeq.load(std::memory_order_acquire);
   if (seq & 1u) return false;
   TPageIdParts parts;
   if (!DecodePageId(pageId, parts) || parts.Entry == kMapPageEntry) return false;
@@ -1510,7 +1512,6 @@ bool TPageManager::LookUncachedWith(std::int32_t pageId, bool (*look)(void*, TUn
   }
   const std::uint8_t flags = state.Flags();
   if (flags & TPageCache::kFramed) return false;
-  TUncachedPage page;
   page.FBytes = view + offset;
   page.FCache = FCache.get();
   page.FOffset = offset;
@@ -1524,10 +1525,7 @@ bool TPageManager::LookUncachedWith(std::int32_t pageId, bool (*look)(void*, TUn
   } else if (GetI32(page.FBytes + 4) != pageId) {
     return false;
   }
-  const bool sound = look(fn, page);
-  // What was read counts only if no page moved meanwhile.
-  std::atomic_thread_fence(std::memory_order_acquire);
-  return sound && FLayoutSeq.load(std::memory_order_relaxed) == seq;
+  return true;
 }
 
 TPageCacheFrame* TPageManager::LockPage(std::int32_t pageId) {

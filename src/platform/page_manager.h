@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -239,6 +240,12 @@ class TPageCacheFrame {
   TLinks FDirtyLinks;
 };
 
+// A place in a page: a page id and a byte offset in the page.
+struct TPageSpot {
+  std::int32_t PageId = 0;
+  std::int32_t Offset = 0;
+};
+
 // A page that is not cached, read straight from the file's view (TPageManager::LookUncached).
 class TUncachedPage {
  public:
@@ -327,10 +334,11 @@ class TPageManager {
   // Locks the page's frame in the cache; give it back with ReleasePage.
   TPageCacheFrame* LockPage(std::int32_t pageId);
   void ReleasePage(TPageCacheFrame* frame) noexcept;
-  // A hint that the bytes at offset in the page will soon be read through LookUncached: when
-  // the page is not cached, their line and the next are asked from memory ahead, so that
-  // reads in no order overlap their waits. Reads nothing it could fault on.
-  void Prefetch(std::int32_t pageId, std::int32_t offset) const noexcept;
+  // A hint that the bytes at each spot will soon be read through LookUncached: where the
+  // page is not cached, their line and the next are asked from memory ahead, so that reads in
+  // no order overlap their waits. Reads nothing it could fault on. Spots come in batches, one
+  // call for each: a walk over a range hints every block it will read.
+  void Prefetch(std::span<const TPageSpot> spots) const noexcept;
   // Reads a page that is not cached straight from the file's view, taking neither a frame
   // nor a lock: reads in no order over a store larger than the cache then neither evict a
   // page nor read one from the file each. look(TUncachedPage&) answers whether the page was
@@ -341,10 +349,14 @@ class TPageManager {
   // meanwhile, as with a locked page.
   template <class TLook>
   bool LookUncached(std::int32_t pageId, TLook&& look) {
-    using TFn = std::remove_reference_t<TLook>;
-    return LookUncachedWith(
-        pageId, [](void* fn, TUncachedPage& page) { return (*static_cast<TFn*>(fn))(page); },
-        static_cast<void*>(&look));
+    // The look runs here rather than behind a call: a scan makes one per block.
+    TUncachedPage page;
+    std::uint32_t seq = 0;
+    if (!FindUncached(pageId, page, seq)) return false;
+    const bool sound = look(page);
+    // What was read counts only if no page moved meanwhile.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return sound && FLayoutSeq.load(std::memory_order_relaxed) == seq;
   }
 
   // The session's changes can no longer be trusted (an operation stopped half-way): the
@@ -361,7 +373,9 @@ class TPageManager {
     std::int32_t Slot = -1;
     bool NewMap = false;
   };
-  bool LookUncachedWith(std::int32_t pageId, bool (*look)(void*, TUncachedPage&), void* fn);
+  // The page of LookUncached and the layout's sequence number it was found under; false where
+  // LookUncached answers false without a look.
+  bool FindUncached(std::int32_t pageId, TUncachedPage& page, std::uint32_t& seq);
   // The map pages' entries as the file layout has them, for reads that take no lock.
   void CopyMapEntry(std::int32_t i0, std::int32_t slot, std::int32_t entry, std::int32_t offset);
   class TLayoutChange;
