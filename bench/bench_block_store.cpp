@@ -529,8 +529,13 @@ BENCHMARK(BM_ScanBatched_BlockStore)
     ->Iterations(kScanRounds)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scan_Sqlite)->Iterations(kScanRounds)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanOnce_BlockStore)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanOnce_Sqlite)->Unit(benchmark::kMillisecond);
+// Timed on the clock, with the CPU time of every thread beside it: a store's first single reads
+// of a large file have its pages read ahead on a helper thread.
+BENCHMARK(BM_ScanOnce_BlockStore)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanOnce_Sqlite)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 // The single-read scan over stores written in key order.
 BENCHMARK(BM_ScanInOrder_BlockStore)
     ->Arg(1024)

@@ -408,6 +408,16 @@ class TFramePool {
   std::size_t FUsed = 0;
 };
 
+namespace {
+std::atomic<std::int64_t> gPagesReadAside{0};
+}  // namespace
+
+namespace detail {
+std::int64_t PagesReadAside() noexcept {
+  return gPagesReadAside.load(std::memory_order_relaxed);
+}
+}  // namespace detail
+
 class TPageCache {
  public:
   TPageCache(IPagedFile& file, std::int32_t capacity, std::int32_t minIdle)
@@ -418,6 +428,7 @@ class TPageCache {
 
   // Frames live in the pool's slabs and need no destructor: the slabs go with the pool.
   ~TPageCache() {
+    StopReadAside();
     StopWriter();
     CloseViewLocked();
   }
@@ -770,6 +781,7 @@ class TPageCache {
   }
 
   void Close() {
+    StopReadAside();
     StopWriter();
     std::lock_guard<std::mutex> table(FTableLock);
     std::lock_guard<std::mutex> dirty(FDirtyLock);
@@ -924,9 +936,50 @@ class TPageCache {
     const std::int64_t bytes = static_cast<std::int64_t>(kStretchPages) * kPageSize;
     const std::int64_t start = first + (offset - first) / bytes * bytes;
     const std::int64_t end = std::min(start + bytes, FViewSize.load(std::memory_order_acquire));
-    if (const std::uint8_t* view = View(); view && end > start)
-      FFile.WillRead(view, start, static_cast<std::size_t>(end - start));
+    if (const std::uint8_t* view = View(); view && end > start) BringIn(view, start, end);
     return true;
+  }
+
+  // The pages of a stretch asked for are mapped at once, and then, where the stretch is large
+  // and the machine has another processor, each read once on a helper thread. On a virtual
+  // machine the first read of each page costs a trap to the host even once the system mapped
+  // the page (about 1.5 microseconds here, 25 ms for a store of 50 MB read in no order); read
+  // ahead on another processor, those traps leave the reader, who finds the pages ready as it
+  // goes. Elsewhere the helper's reads cost a line each.
+  void BringIn(const std::uint8_t* view, std::int64_t start, std::int64_t end) noexcept {
+    FFile.WillRead(view, start, static_cast<std::size_t>(end - start));
+    static const bool helpers = std::thread::hardware_concurrency() > 1;
+    if (end - start < kReadAsideBytes || !helpers) return;
+    std::thread finished;
+    {
+      std::lock_guard<std::mutex> lock(FAsideLock);
+      if (FAsideStop) return;  // closing: nobody reads any more
+      try {
+        FAsideQueue.push_back({start, end});
+        if (!FAsideRunning) {
+          // A helper that ran out of work ended; its thread object is joined below.
+          finished = std::move(FAsideThread);
+          FAsideThread = std::thread([this, view] { ReadAside(view); });
+          FAsideRunning = true;
+        }
+      } catch (...) {
+        // No thread or no memory for the queue: the pages are read where they are needed.
+        if (!FAsideRunning) FAsideQueue.clear();
+      }
+    }
+    if (finished.joinable()) finished.join();
+  }
+
+  // Stops the helper reading pages ahead, before the view goes.
+  void StopReadAside() noexcept {
+    std::thread helper;
+    {
+      std::lock_guard<std::mutex> lock(FAsideLock);
+      FAsideStop = true;
+      FAsideQueue.clear();
+      helper = std::move(FAsideThread);
+    }
+    if (helper.joinable()) helper.join();
   }
 
   void KeepCheck(std::int64_t offset, const std::uint64_t (&marks)[kMarkWords]) noexcept {
@@ -1192,6 +1245,40 @@ class TPageCache {
   std::unique_ptr<TStretch, TStretchDelete> FStretchStore[kStretches];
   bool FMarkedOpen = false;
   bool FFailed = false;
+
+  void ReadAside(const std::uint8_t* view) noexcept {
+    for (;;) {
+      TAsideRange range;
+      {
+        std::lock_guard<std::mutex> lock(FAsideLock);
+        if (FAsideStop || FAsideQueue.empty()) {
+          FAsideRunning = false;
+          return;
+        }
+        range = FAsideQueue.front();
+        FAsideQueue.erase(FAsideQueue.begin());
+      }
+      // One byte of each page, its value unused: a read that no write of the file can upset.
+      std::int64_t at = range.Start;
+      for (; at < range.End; at += kPageSize) {
+        if ((at & (64 * kPageSize - 1)) == 0 && FAsideStop.load(std::memory_order_relaxed)) break;
+        static_cast<void>(*static_cast<const volatile std::uint8_t*>(view + at));
+      }
+      gPagesReadAside.fetch_add((at - range.Start) / kPageSize, std::memory_order_relaxed);
+    }
+  }
+
+  // Stretches at least this large are read ahead on a helper thread (BringIn).
+  static constexpr std::int64_t kReadAsideBytes = std::int64_t{4} << 20;
+  struct TAsideRange {
+    std::int64_t Start = 0;
+    std::int64_t End = 0;
+  };
+  std::mutex FAsideLock;
+  std::vector<TAsideRange> FAsideQueue;
+  std::thread FAsideThread;
+  bool FAsideRunning = false;
+  std::atomic<bool> FAsideStop{false};
 
   std::thread FWriter;
   std::mutex FWakeLock;

@@ -135,6 +135,12 @@ class TImagePagedFile : public IPagedFile {
   std::int64_t FSize;
 };
 
+namespace detail {
+// Pages read ahead on helper threads since the process started (the first single reads of a
+// large stretch of a file: TPageManager::LookUncached), for tests.
+std::int64_t PagesReadAside() noexcept;
+}  // namespace detail
+
 // Reader/writer lock of the stores: many readers or one writer, not reentrant, no writer
 // priority.
 class TReadWriteLocker {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -740,6 +741,61 @@ TEST(BlockManagerTest, SingleReadsOnManyThreadsReadRight) {
   }
   for (std::thread& reader : readers) reader.join();
   EXPECT_EQ(wrong, std::vector<int>(4, 0));
+}
+
+// The first single read in a large stretch of the file has the stretch's pages read ahead on
+// a helper, a small one not. Reads are right meanwhile, and the store closes at any point of
+// the helper's work, after writes too.
+TEST(BlockManagerTest, LargeStretchesAreReadAheadAsideAndCloseAtAnyPoint) {
+  auto readAll = [](TPagePerBlockFile& stored, int count, bool write) {
+    base::TFileStream stream(stored.Path, write ? base::TFileMode::OpenReadWrite
+                                                : base::TFileMode::OpenRead);
+    TPageManager pages(stream, 4, false, 16, 2);
+    TBlockManager blocks(pages, stored.First);
+    const int n = static_cast<int>(stored.Addresses.size());
+    for (int k = 0; k < count; ++k) {
+      const int i = k * 7 % n;
+      ASSERT_EQ(blocks.ReadBlock(stored.Addresses[i]), TPagePerBlockFile::Tag(i));
+    }
+    if (write) {
+      const std::vector<std::uint8_t> same = TPagePerBlockFile::Tag(3);
+      blocks.WriteBlock(stored.Addresses[3], 0, same.data(), 3000);
+    }
+    pages.Close();
+  };
+
+  {
+    TPagePerBlockFile small(300);  // 300 pages of one block each: a stretch of 1.2 MB
+    const std::int64_t before = detail::PagesReadAside();
+    readAll(small, 300, false);
+    EXPECT_EQ(detail::PagesReadAside(), before) << "a small stretch is read where it is needed";
+  }
+
+  TPagePerBlockFile large(1200);  // 4.7 MB
+
+  for (const int count : {1, 40, 1200})
+    for (const bool write : {false, true}) {
+      SCOPED_TRACE(testing::Message() << count << " reads, write " << write);
+      readAll(large, count, write);
+    }
+
+  // Given the time, the helper reads the whole stretch; with one processor there is none.
+  const bool helpers = std::thread::hardware_concurrency() > 1;
+  base::TFileStream stream(large.Path, base::TFileMode::OpenRead);
+  TPageManager pages(stream, 4, false, 16, 2);
+  TBlockManager blocks(pages, large.First);
+  const std::int64_t start = detail::PagesReadAside();
+  ASSERT_EQ(blocks.ReadBlock(large.Addresses[5]), TPagePerBlockFile::Tag(5));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (helpers && detail::PagesReadAside() - start < 1200 &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (helpers)
+    EXPECT_GE(detail::PagesReadAside() - start, 1200);
+  else
+    EXPECT_EQ(detail::PagesReadAside(), start);
+  for (int i = 0; i < 1200; i += 97)
+    EXPECT_EQ(blocks.ReadBlock(large.Addresses[i]), TPagePerBlockFile::Tag(i));
 }
 
 // A page changed in the cache is read from there, not from the file's older bytes. The slot
