@@ -1258,11 +1258,12 @@ class TPageCache {
         range = FAsideQueue.front();
         FAsideQueue.erase(FAsideQueue.begin());
       }
-      // One byte of each page, its value unused: a read that no write of the file can upset.
+      // One byte of each page, its value unused; read as an atomic, since a writer of the file
+      // may change the byte meanwhile.
       std::int64_t at = range.Start;
       for (; at < range.End; at += kPageSize) {
         if ((at & (64 * kPageSize - 1)) == 0 && FAsideStop.load(std::memory_order_relaxed)) break;
-        static_cast<void>(*static_cast<const volatile std::uint8_t*>(view + at));
+        static_cast<void>(__atomic_load_n(view + at, __ATOMIC_RELAXED));
       }
       gPagesReadAside.fetch_add((at - range.Start) / kPageSize, std::memory_order_relaxed);
     }
