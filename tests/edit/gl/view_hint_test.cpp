@@ -102,12 +102,15 @@ TEST(ViewHint, AMoveOverTheViewShowsTheStatesHintBelowTheCursor) {
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
   };
-  // The moved window is painted when the display server gets to it: on a busy machine that
-  // can take longer than a frame, so the screen is read again until the hint shows (or time
-  // runs out and the checks below fail).
+  // Beside the hint the view's dark background shows.
+  const QPoint beside = widget->mapToGlobal(QPoint(300, 20)) - shot.topLeft();
+  // The moved window and the view under it are painted when the display server gets to them:
+  // on a busy machine that can take longer than a frame, so the screen is read again until
+  // both show (or time runs out and the checks below fail).
   QImage screen = grab();
   for (QDeadlineTimer deadline(5000);
-       QColor(screen.pixel(box.left() + 2, box.top() + 2)) != hint->Color() &&
+       (QColor(screen.pixel(box.left() + 2, box.top() + 2)) != hint->Color() ||
+        qGray(screen.pixel(beside)) >= 60) &&
        !deadline.hasExpired();
        screen = grab())
     QTest::qWait(20);
@@ -117,8 +120,6 @@ TEST(ViewHint, AMoveOverTheViewShowsTheStatesHintBelowTheCursor) {
   EXPECT_EQ(QColor(screen.pixel(box.right() - 2, box.bottom() - 2)), hint->Color());
   const QColor edge(screen.pixel(box.left(), box.top() + box.height() / 2));
   EXPECT_NE(edge, hint->Color());
-  // Beside the hint the view's dark background shows.
-  const QPoint beside = widget->mapToGlobal(QPoint(300, 20)) - shot.topLeft();
   EXPECT_LT(qGray(screen.pixel(beside)), 60);
 
   root->Hint->HideHint();
