@@ -766,9 +766,17 @@ std::unique_ptr<TIndexInfoList> TBPTree::FindRange(const void* low, const void* 
                                                    bool lowInclusive, bool highInclusive) {
   auto list = std::make_unique<TIndexInfoList>(FNode->KeySize());
   list->ReadAheadThrough(&FPageManager, FOpen);
+  // A list this long is read block by block all over the file: the file's pages are read ahead
+  // while the rest of the walk runs, rather than from the first block read on.
+  constexpr std::int32_t kReadAsideEntries = 65536;
+  bool asked = false;
   ScanRange(low, high, lowInclusive, highInclusive,
             [&](const std::uint8_t* keys, const TBlockAddress* values, std::int32_t n) {
               list->AddRun(keys, values, n);
+              if (!asked && list->GetCount() >= kReadAsideEntries) {
+                asked = true;
+                FPageManager.ReadAsideAll();
+              }
             });
   return list;
 }

@@ -420,6 +420,13 @@ std::int64_t PagesReadAside() noexcept {
 
 class TPageCache {
  public:
+  // A stretch of the file for the helper that reads pages ahead; Map: map it first.
+  struct TAsideRange {
+    std::int64_t Start = 0;
+    std::int64_t End = 0;
+    bool Map = false;
+  };
+
   TPageCache(IPagedFile& file, std::int32_t capacity, std::int32_t minIdle)
       : FFile(file),
         FCapacity(std::max(capacity, 1)),
@@ -948,14 +955,44 @@ class TPageCache {
   // goes. Elsewhere the helper's reads cost a line each.
   void BringIn(const std::uint8_t* view, std::int64_t start, std::int64_t end) noexcept {
     FFile.WillRead(view, start, static_cast<std::size_t>(end - start));
+    QueueAside(view, {start, end, false});
+  }
+
+  // Every stretch of the file not asked for yet is mapped and read ahead on the helper: a
+  // reader is about to read blocks all over the file, and the helper goes ahead while it
+  // still walks its keys. Stretches the helper cannot take are mapped here.
+  void AskAll() noexcept {
+    const std::uint8_t* view = View();
+    if (!view) return;
+    const std::int64_t bytes = static_cast<std::int64_t>(kStretchPages) * kPageSize;
+    const std::int64_t size = FViewSize.load(std::memory_order_acquire);
+    for (std::int64_t start = FirstPageOffset(); start < size; start += bytes) {
+      TStretch* stretch = nullptr;
+      {
+        std::lock_guard<std::mutex> table(FTableLock);
+        stretch = const_cast<TStretch*>(MakeStateLocked(start).Stretch);
+      }
+      if (!stretch) return;
+      if (stretch->Asked.exchange(true)) continue;
+      const std::int64_t end = std::min(start + bytes, size);
+      if (!QueueAside(view, {start, end, true}))
+        FFile.WillRead(view, start, static_cast<std::size_t>(end - start));
+    }
+  }
+
+  // Hands the range to the helper, started when none runs; false where it is small, the
+  // machine has one processor, the file is closing or no thread can be had.
+  bool QueueAside(const std::uint8_t* view, const TAsideRange& range) noexcept {
     static const bool helpers = std::thread::hardware_concurrency() > 1;
-    if (end - start < kReadAsideBytes || !helpers) return;
+    if (range.End - range.Start < kReadAsideBytes || !helpers) return false;
     std::thread finished;
+    bool queued = false;
     {
       std::lock_guard<std::mutex> lock(FAsideLock);
-      if (FAsideStop) return;  // closing: nobody reads any more
+      if (FAsideStop) return false;  // closing: nobody reads any more
       try {
-        FAsideQueue.push_back({start, end});
+        FAsideQueue.push_back(range);
+        queued = true;
         if (!FAsideRunning) {
           // A helper that ran out of work ended; its thread object is joined below.
           finished = std::move(FAsideThread);
@@ -964,10 +1001,14 @@ class TPageCache {
         }
       } catch (...) {
         // No thread or no memory for the queue: the pages are read where they are needed.
-        if (!FAsideRunning) FAsideQueue.clear();
+        if (!FAsideRunning) {
+          FAsideQueue.clear();
+          queued = false;
+        }
       }
     }
     if (finished.joinable()) finished.join();
+    return queued;
   }
 
   // Stops the helper reading pages ahead, before the view goes.
@@ -1258,6 +1299,8 @@ class TPageCache {
         range = FAsideQueue.front();
         FAsideQueue.erase(FAsideQueue.begin());
       }
+      if (range.Map)
+        FFile.WillRead(view, range.Start, static_cast<std::size_t>(range.End - range.Start));
       // One byte of each page, its value unused; read as an atomic, since a writer of the file
       // may change the byte meanwhile.
       std::int64_t at = range.Start;
@@ -1271,10 +1314,6 @@ class TPageCache {
 
   // Stretches at least this large are read ahead on a helper thread (BringIn).
   static constexpr std::int64_t kReadAsideBytes = std::int64_t{4} << 20;
-  struct TAsideRange {
-    std::int64_t Start = 0;
-    std::int64_t End = 0;
-  };
   std::mutex FAsideLock;
   std::vector<TAsideRange> FAsideQueue;
   std::thread FAsideThread;
@@ -1614,6 +1653,10 @@ bool TPageManager::FindUncached(std::int32_t pageId, TUncachedPage& page, std::u
     return false;
   }
   return true;
+}
+
+void TPageManager::ReadAsideAll() noexcept {
+  if (FCache) FCache->AskAll();
 }
 
 TPageCacheFrame* TPageManager::LockPage(std::int32_t pageId) {

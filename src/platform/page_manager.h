@@ -345,6 +345,10 @@ class TPageManager {
   // no order overlap their waits. Reads nothing it could fault on. Spots come in batches, one
   // call for each: a walk over a range hints every block it will read.
   void Prefetch(std::span<const TPageSpot> spots) const noexcept;
+  // A hint that blocks all over the file will soon be read through LookUncached: a large file's
+  // pages are mapped and read once ahead on a helper thread, as a first read of each stretch
+  // would have them, from now on instead.
+  void ReadAsideAll() noexcept;
   // Reads a page that is not cached straight from the file's view, taking neither a frame
   // nor a lock: reads in no order over a store larger than the cache then neither evict a
   // page nor read one from the file each. look(TUncachedPage&) answers whether the page was

@@ -1,17 +1,22 @@
 #include "platform/bp_tree.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
+#include "base/stream.h"
 #include "platform/block_manager.h"
 #include "platform/block_store_test_file.h"
 
@@ -713,6 +718,53 @@ TEST(BPTreeTest, FailedWriteOrSyncLeavesTheOldOrNewTableOrARefusedFile) {
   }
   TTable table(file, false);
   EXPECT_EQ(table.Read(sizes), newState);
+}
+
+
+// A range listing as many entries as a whole large store has reads the file's pages ahead on a
+// helper while its walk goes on, before any block is read; a short one leaves that to the reads.
+// The blocks read through the long list are right.
+TEST(BPTreeTest, ALongRangeHasTheFilesPagesReadAheadBeforeItsBlocksAreRead) {
+  const std::string path = ::testing::TempDir() + "bp_tree_read_aside_" +
+                           std::to_string(::getpid()) + ".hqb";
+  constexpr std::int32_t kKeys = 70000;
+  auto record = [](std::int32_t k) { return std::string(64, static_cast<char>('a' + k % 26)); };
+  {
+    base::TFileStream stream(path, base::TFileMode::Create);
+    TStreamPagedFile file(stream);
+    TTable table(file, true);
+    for (std::int32_t k = 0; k < kKeys; ++k) table.Put(k, record(k));  // 5 MB of blocks
+    table.Close();
+  }
+  const bool helpers = std::thread::hardware_concurrency() > 1;
+  base::TFileStream stream(path, base::TFileMode::OpenRead);
+  TStreamPagedFile file(stream);
+  TTable table(file, false);
+  const std::int64_t before = detail::PagesReadAside();
+  const std::int32_t low = 0;
+  const std::int32_t shortHigh = 60000;
+  EXPECT_EQ(table.Tree->FindRange(&low, &shortHigh, true, true)->GetCount(), 60001);
+  EXPECT_EQ(detail::PagesReadAside(), before);
+
+  const std::int32_t high = kKeys;
+  const auto all = table.Tree->FindRange(&low, &high, true, true);
+  ASSERT_EQ(all->GetCount(), kKeys);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (helpers && detail::PagesReadAside() - before < 1024 &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (helpers)
+    EXPECT_GE(detail::PagesReadAside() - before, 1024) << "read ahead with no block read yet";
+  else
+    EXPECT_EQ(detail::PagesReadAside(), before);
+  for (std::int32_t i = 0; i < all->GetCount(); ++i) {
+    const TIndexInfo info = all->GetItem(i);
+    const std::vector<std::uint8_t> bytes = table.Blocks->ReadBlock(info.Value);
+    const std::string want = record(detail::GetI32(info.Key));
+    ASSERT_EQ(std::string(bytes.begin(), bytes.end()), want) << i;
+  }
+  table.Close();
+  std::remove(path.c_str());
 }
 
 }  // namespace
