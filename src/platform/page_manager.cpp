@@ -931,7 +931,8 @@ class TPageCache {
 
   // The first read from the view in a stretch asks for the whole stretch as far as the file
   // reaches. False when the stretch could not be made.
-  bool AskStretch(std::int64_t offset) noexcept {
+  // With mapAside the stretch is mapped on the helper too where it can take it (AskAll).
+  bool AskStretch(std::int64_t offset, bool mapAside = false) noexcept {
     TStretch* stretch = nullptr;
     {
       std::lock_guard<std::mutex> table(FTableLock);
@@ -943,7 +944,10 @@ class TPageCache {
     const std::int64_t bytes = static_cast<std::int64_t>(kStretchPages) * kPageSize;
     const std::int64_t start = first + (offset - first) / bytes * bytes;
     const std::int64_t end = std::min(start + bytes, FViewSize.load(std::memory_order_acquire));
-    if (const std::uint8_t* view = View(); view && end > start) BringIn(view, start, end);
+    const std::uint8_t* view = View();
+    if (!view || end <= start) return true;
+    if (mapAside && QueueAside(view, {start, end, true})) return true;
+    BringIn(view, start, end);
     return true;
   }
 
@@ -962,22 +966,11 @@ class TPageCache {
   // reader is about to read blocks all over the file, and the helper goes ahead while it
   // still walks its keys. Stretches the helper cannot take are mapped here.
   void AskAll() noexcept {
-    const std::uint8_t* view = View();
-    if (!view) return;
+    if (!View()) return;
     const std::int64_t bytes = static_cast<std::int64_t>(kStretchPages) * kPageSize;
     const std::int64_t size = FViewSize.load(std::memory_order_acquire);
-    for (std::int64_t start = FirstPageOffset(); start < size; start += bytes) {
-      TStretch* stretch = nullptr;
-      {
-        std::lock_guard<std::mutex> table(FTableLock);
-        stretch = const_cast<TStretch*>(MakeStateLocked(start).Stretch);
-      }
-      if (!stretch) return;
-      if (stretch->Asked.exchange(true)) continue;
-      const std::int64_t end = std::min(start + bytes, size);
-      if (!QueueAside(view, {start, end, true}))
-        FFile.WillRead(view, start, static_cast<std::size_t>(end - start));
-    }
+    for (std::int64_t start = FirstPageOffset(); start < size; start += bytes)
+      if (!AskStretch(start, true)) return;
   }
 
   // Hands the range to the helper, started when none runs; false where it is small, the
