@@ -34,10 +34,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <new>
 #include <type_traits>
 #include <vector>
@@ -194,6 +196,9 @@ std::int64_t RoundUpToReserve(std::int64_t size) {
 // of its pages, and ours start 20 + G + 8192 bytes into the file, rarely on one: the range is
 // widened back to the page it starts in. Only a hint: a system without it, or a part it
 // cannot map, is read on demand as before.
+// The parts of a view a file layer copies into private memory (CopyIntoView): huge pages.
+constexpr std::size_t kCopyChunk = std::size_t{2} << 20;
+
 void MapForReading(const std::uint8_t* view, std::int64_t offset, std::size_t length) noexcept {
   static const std::int64_t systemPage = ::sysconf(_SC_PAGESIZE);
   if (systemPage <= 0 || offset < 0) return;
@@ -214,6 +219,7 @@ void TStreamPagedFile::ReadAt(std::int64_t offset, void* buffer, std::size_t cou
 void TStreamPagedFile::WriteAt(std::int64_t offset, const void* buffer, std::size_t count) {
   FStream.SetPosition(offset);
   FStream.WriteBuffer(buffer, count);
+  if (FCopying.load()) PatchCopies(offset, buffer, count);
 }
 
 std::int64_t TStreamPagedFile::Size() {
@@ -221,7 +227,19 @@ std::int64_t TStreamPagedFile::Size() {
 }
 
 void TStreamPagedFile::SetSize(std::int64_t size) {
+  const bool copies = FCopying.load();
+  const std::int64_t before = copies ? FStream.Size() : 0;
   FStream.SetSize(size);
+  if (!copies || size >= before) return;
+  // What the file lost reads as zeros when it grows again; in the copies too. Past the old end
+  // they hold zeros already.
+  std::lock_guard<std::mutex> lock(FCopyLock);
+  for (std::size_t c = static_cast<std::size_t>(size) / kCopyChunk; c < FCopied.size(); ++c) {
+    if (!FCopied[c]) continue;
+    const std::size_t from = std::max(c * kCopyChunk, static_cast<std::size_t>(size));
+    const std::size_t to = std::min((c + 1) * kCopyChunk, static_cast<std::size_t>(before));
+    if (from < to) std::memset(FView + from, 0, to - from);
+  }
 }
 
 void TStreamPagedFile::Sync() {
@@ -230,14 +248,131 @@ void TStreamPagedFile::Sync() {
 
 const std::uint8_t* TStreamPagedFile::ViewFile(std::size_t length) {
   auto* file = dynamic_cast<base::TFileStream*>(&FStream);
-  if (!file || length == 0) return nullptr;
+  if (!file || length == 0 || FView || length > static_cast<std::size_t>(-1) - kCopyChunk)
+    return nullptr;
+  FCopied.assign((length + kCopyChunk - 1) / kCopyChunk, false);
+  // Placed on a huge-page boundary, so that the parts copied into it can be huge pages.
+  void* room = ::mmap(nullptr, length + kCopyChunk, PROT_NONE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (room == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<std::uintptr_t>(room);
+  const std::uintptr_t aligned = (start + kCopyChunk - 1) / kCopyChunk * kCopyChunk;
   // Shared, so that the view shows the writes made through the descriptor at once.
-  void* view = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, file->Handle(), 0);
-  return view == MAP_FAILED ? nullptr : static_cast<const std::uint8_t*>(view);
+  void* view = ::mmap(reinterpret_cast<void*>(aligned), length, PROT_READ, MAP_SHARED | MAP_FIXED,
+                      file->Handle(), 0);
+  if (view == MAP_FAILED) {
+    ::munmap(room, length + kCopyChunk);
+    return nullptr;
+  }
+  if (aligned > start) ::munmap(room, aligned - start);
+  if (start + kCopyChunk > aligned)
+    ::munmap(reinterpret_cast<void*>(aligned + length), start + kCopyChunk - aligned);
+  FView = static_cast<std::uint8_t*>(view);
+  FViewLength = length;
+  return FView;
 }
 
 void TStreamPagedFile::ReleaseView(const std::uint8_t* view, std::size_t length) noexcept {
-  if (view) ::munmap(const_cast<std::uint8_t*>(view), length);
+  if (!view) return;
+  // The copies in the view go with it.
+  ::munmap(const_cast<std::uint8_t*>(view), length);
+  if (view == FView) {
+    std::lock_guard<std::mutex> lock(FCopyLock);
+    FView = nullptr;
+    FViewLength = 0;
+    FCopied.clear();
+    FCopying = false;
+  }
+}
+
+// On a virtual machine the first read of each small page of a mapping traps to the host, even
+// where the system holds the page (1.5-2 microseconds a page here; a store of 50 MB read in no
+// order paid 25 ms for it). A copy in huge pages costs a read of the file and one trap per
+// 2 MiB. Small pages of private memory cost more than the file's own, so a copy is only made
+// where the system gives a huge page.
+bool TStreamPagedFile::CopyIntoView(const std::uint8_t* view, std::int64_t offset,
+                                    std::size_t length) noexcept {
+  auto* file = dynamic_cast<base::TFileStream*>(&FStream);
+  if (!file || !view || view != FView || FNoCopies || offset < 0 || length == 0) return false;
+  const auto from = static_cast<std::size_t>(offset) / kCopyChunk;
+  if (static_cast<std::size_t>(offset) >= FViewLength) return false;
+  const std::size_t end = std::min(static_cast<std::size_t>(offset) + length, FViewLength);
+  const std::size_t to = (end + kCopyChunk - 1) / kCopyChunk;
+  for (std::size_t c = from; c < to; ++c)
+    if (!CopyChunk(file->Handle(), c)) return false;
+  return true;
+}
+
+bool TStreamPagedFile::CopyChunk(int handle, std::size_t chunk) noexcept {
+  {
+    std::lock_guard<std::mutex> lock(FCopyLock);
+    if (FCopied[chunk]) return true;
+  }
+  void* raw = ::mmap(nullptr, 2 * kCopyChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                     -1, 0);
+  if (raw == MAP_FAILED) return false;
+  const auto start = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t aligned = (start + kCopyChunk - 1) / kCopyChunk * kCopyChunk;
+  if (aligned > start) ::munmap(raw, aligned - start);
+  if (start + kCopyChunk > aligned)
+    ::munmap(reinterpret_cast<void*>(aligned + kCopyChunk), start + kCopyChunk - aligned);
+  auto* copy = reinterpret_cast<std::uint8_t*>(aligned);
+  bool huge = false;
+#ifdef MADV_HUGEPAGE
+  // Whether the system gave a huge page: after a write to its first byte, every small page of
+  // the chunk is in memory.
+  if (::madvise(copy, kCopyChunk, MADV_HUGEPAGE) == 0) {
+    *reinterpret_cast<volatile std::uint8_t*>(copy) = 0;
+    unsigned char in[kCopyChunk / 4096];
+    const long systemPage = ::sysconf(_SC_PAGESIZE);
+    huge = systemPage == 4096 && ::mincore(copy, kCopyChunk, in) == 0 &&
+           (in[std::size(in) - 1] & 1) != 0;
+  }
+#endif
+  if (!huge) {
+    ::munmap(copy, kCopyChunk);
+    FNoCopies = true;
+    return false;
+  }
+  std::lock_guard<std::mutex> lock(FCopyLock);
+  FCopying = true;
+  const std::size_t at = chunk * kCopyChunk;
+  std::size_t done = 0;
+  while (done < kCopyChunk) {
+    const ssize_t n = ::pread(handle, copy + done, kCopyChunk - done,
+                              static_cast<off_t>(at + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::munmap(copy, kCopyChunk);
+      return false;
+    }
+    if (n == 0) break;  // the rest lies past the end: zeros, as the file's would read
+    done += static_cast<std::size_t>(n);
+  }
+  // Moved over the view's pages at once: a reader sees the file's bytes either way.
+  void* placed = ::mremap(copy, kCopyChunk, kCopyChunk, MREMAP_MAYMOVE | MREMAP_FIXED, FView + at);
+  if (placed == MAP_FAILED) {
+    ::munmap(copy, kCopyChunk);
+    return false;
+  }
+  FCopied[chunk] = true;
+  return true;
+}
+
+void TStreamPagedFile::PatchCopies(std::int64_t offset, const void* buffer,
+                                   std::size_t count) noexcept {
+  if (offset < 0 || count == 0) return;
+  std::lock_guard<std::mutex> lock(FCopyLock);
+  const auto first = static_cast<std::size_t>(offset);
+  if (first >= FViewLength) return;
+  const std::size_t end = std::min(first + count, FViewLength);
+  for (std::size_t c = first / kCopyChunk; c * kCopyChunk < end; ++c) {
+    if (!FCopied[c]) continue;
+    const std::size_t from = std::max(c * kCopyChunk, first);
+    const std::size_t to = std::min((c + 1) * kCopyChunk, end);
+    std::memcpy(FView + from, static_cast<const std::uint8_t*>(buffer) + (from - first),
+                to - from);
+  }
 }
 
 void TStreamPagedFile::WillRead(const std::uint8_t* view, std::int64_t offset,
@@ -305,6 +440,10 @@ const std::uint8_t* IPagedFile::ViewFile(std::size_t) {
 }
 
 void IPagedFile::ReleaseView(const std::uint8_t*, std::size_t) noexcept {}
+
+bool IPagedFile::CopyIntoView(const std::uint8_t*, std::int64_t, std::size_t) noexcept {
+  return false;
+}
 
 // ---- TPageCache ----
 
@@ -1292,11 +1431,23 @@ class TPageCache {
         range = FAsideQueue.front();
         FAsideQueue.erase(FAsideQueue.begin());
       }
+      // Copied into huge pages where the file layer can (TStreamPagedFile::CopyIntoView), a
+      // piece at a time so that a closing file waits for one piece at most.
+      std::int64_t at = range.Start;
+      while (at < range.End && !FAsideStop.load(std::memory_order_relaxed) &&
+             FFile.CopyIntoView(view, at, static_cast<std::size_t>(std::min(
+                                              range.End - at, kCopyPieceBytes)))) {
+        at = std::min(range.End, at + kCopyPieceBytes);
+      }
+      if (at >= range.End) {
+        gPagesReadAside.fetch_add((range.End - range.Start) / kPageSize, std::memory_order_relaxed);
+        continue;
+      }
       if (range.Map)
         FFile.WillRead(view, range.Start, static_cast<std::size_t>(range.End - range.Start));
-      // One byte of each page, its value unused; read as an atomic, since a writer of the file
-      // may change the byte meanwhile.
-      std::int64_t at = range.Start;
+      // Elsewhere one byte of each page, its value unused; read as an atomic, since a writer of
+      // the file may change the byte meanwhile.
+      at = range.Start;
       for (; at < range.End; at += kPageSize) {
         if ((at & (64 * kPageSize - 1)) == 0 && FAsideStop.load(std::memory_order_relaxed)) break;
         static_cast<void>(__atomic_load_n(view + at, __ATOMIC_RELAXED));
@@ -1307,6 +1458,7 @@ class TPageCache {
 
   // Stretches at least this large are read ahead on a helper thread (BringIn).
   static constexpr std::int64_t kReadAsideBytes = std::int64_t{4} << 20;
+  static constexpr std::int64_t kCopyPieceBytes = std::int64_t{2} << 20;
   std::mutex FAsideLock;
   std::vector<TAsideRange> FAsideQueue;
   std::thread FAsideThread;

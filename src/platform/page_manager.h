@@ -89,6 +89,12 @@ class IPagedFile {
   virtual void ReleaseView(const std::uint8_t* view, std::size_t length) noexcept;
   // A hint that the view's bytes from offset on will be read soon, all of them or in no order.
   virtual void WillRead(const std::uint8_t* view, std::int64_t offset, std::size_t length) noexcept;
+  // Puts a private copy of the file's bytes from offset on in the view's place, in huge pages,
+  // and keeps it up to date with every write through this layer: reading it then costs no
+  // trap per page. False where the layer or the system cannot; the view then still shows the
+  // file wherever it was not copied. One caller at a time.
+  virtual bool CopyIntoView(const std::uint8_t* view, std::int64_t offset,
+                            std::size_t length) noexcept;
 };
 
 // The file layer over one of our streams; Sync reaches the disk for a file stream and
@@ -108,9 +114,25 @@ class TStreamPagedFile : public IPagedFile {
   // than a fault every few pages.
   void WillRead(const std::uint8_t* view, std::int64_t offset,
                 std::size_t length) noexcept override;
+  // For a file stream where the system gives huge pages.
+  bool CopyIntoView(const std::uint8_t* view, std::int64_t offset,
+                    std::size_t length) noexcept override;
 
  private:
+  bool CopyChunk(int handle, std::size_t chunk) noexcept;
+  void PatchCopies(std::int64_t offset, const void* buffer, std::size_t count) noexcept;
+
   base::TStream& FStream;
+  // The view and, by huge page of it, the parts held as private copies. Set under FCopyLock,
+  // which a copy holds from reading the file to putting the copy in place, and a write holds
+  // while it brings the copies up to date. FCopying is set before the first copy reads the
+  // file: a write that finds it unset wrote before any copy read.
+  std::uint8_t* FView = nullptr;
+  std::size_t FViewLength = 0;
+  std::mutex FCopyLock;
+  std::vector<bool> FCopied;
+  std::atomic<bool> FCopying{false};
+  bool FNoCopies = false;
 };
 
 // The file layer over a memory image: an unpacked container member held in memory, which

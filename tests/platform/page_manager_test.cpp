@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -244,6 +247,115 @@ TEST(PageManagerTest, GlobalDataSurvivesReopenOnAFileStream) {
   pm.ReadGlobalData(0, root, 8);
   EXPECT_EQ(root[0], 1234);
   EXPECT_EQ(root[1], -5);
+}
+
+// Whether the system gives huge pages to memory that asks for them, compacting for them
+// where it must.
+bool HugePagesOnRequest() {
+  auto setting = [](const char* path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    const auto open = line.find('[');
+    const auto close = line.find(']');
+    return open == std::string::npos || close == std::string::npos
+               ? std::string()
+               : line.substr(open + 1, close - open - 1);
+  };
+  const std::string enabled = setting("/sys/kernel/mm/transparent_hugepage/enabled");
+  const std::string defrag = setting("/sys/kernel/mm/transparent_hugepage/defrag");
+  return (enabled == "always" || enabled == "madvise") &&
+         (defrag == "always" || defrag == "madvise" || defrag == "defer+madvise");
+}
+
+// The part of a file's view held as a private copy shows the file's bytes, and every later
+// write, shrink and growth through the layer, as the view of the file itself does.
+TEST(PagedFileTest, ACopyInTheViewShowsWhatTheFileHoldsAfterEveryChange) {
+  constexpr std::size_t kMiB = 1 << 20;
+  const std::string path = ::testing::TempDir() + "paged_file_copy.bin";
+  std::string bytes(5 * kMiB + 100, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 251);
+  {
+    base::TFileStream out(path, base::TFileMode::Create);
+    out.WriteBuffer(bytes.data(), bytes.size());
+  }
+  base::TFileStream stream(path, base::TFileMode::OpenReadWrite);
+  TStreamPagedFile file(stream);
+  const std::size_t length = 64 * kMiB;
+  const std::uint8_t* view = file.ViewFile(length);
+  ASSERT_NE(view, nullptr);
+  const auto shows = [&](std::size_t from, std::size_t to) {
+    return std::string(reinterpret_cast<const char*>(view) + from, to - from) ==
+           bytes.substr(from, to - from);
+  };
+
+  EXPECT_FALSE(file.CopyIntoView(view + 1, 0, kMiB)) << "not the layer's view";
+  EXPECT_FALSE(file.CopyIntoView(view, static_cast<std::int64_t>(length), kMiB));
+  const bool copied = file.CopyIntoView(view, 4096, 4 * kMiB);  // its first three huge pages
+  if (HugePagesOnRequest()) {
+    EXPECT_TRUE(copied);
+  }
+  EXPECT_TRUE(shows(0, bytes.size()));
+
+  // A write across the border of two copied parts, one inside and one past the copies.
+  const std::string mark(20, '\xAB');
+  file.WriteAt(2 * kMiB - 10, mark.data(), mark.size());
+  bytes.replace(2 * kMiB - 10, mark.size(), mark);
+  file.WriteAt(5 * kMiB + 50, mark.data(), mark.size());
+  bytes.replace(5 * kMiB + 50, mark.size(), mark);
+  EXPECT_TRUE(shows(0, bytes.size()));
+
+  // Cut back into a copied part and grown again: the lost bytes read as zeros.
+  file.SetSize(3 * kMiB + 5);
+  file.SetSize(static_cast<std::int64_t>(bytes.size()));
+  std::fill(bytes.begin() + 3 * kMiB + 5, bytes.end(), '\0');
+  EXPECT_TRUE(shows(0, bytes.size()));
+  file.WriteAt(4 * kMiB, mark.data(), mark.size());
+  bytes.replace(4 * kMiB, mark.size(), mark);
+  // Growth by a write past a copied part's end, into one not copied.
+  file.WriteAt(static_cast<std::int64_t>(bytes.size()), mark.data(), mark.size());
+  bytes += mark;
+  EXPECT_TRUE(shows(0, bytes.size()));
+  std::string onDisk(bytes.size(), '\0');
+  file.ReadAt(0, onDisk.data(), onDisk.size());
+  EXPECT_EQ(onDisk, bytes);
+
+  file.ReleaseView(view, length);
+}
+
+// Writes made while the copies are being made, to parts copied, being copied and not yet
+// copied, all show in the view.
+TEST(PagedFileTest, WritesWhileTheViewIsCopiedAllShowInIt) {
+  constexpr std::size_t kMiB = 1 << 20;
+  constexpr std::size_t kSize = 8 * kMiB;
+  const std::string path = ::testing::TempDir() + "paged_file_copy_race.bin";
+  {
+    base::TFileStream out(path, base::TFileMode::Create);
+    const std::string zeros(kSize, '\0');
+    out.WriteBuffer(zeros.data(), zeros.size());
+  }
+  base::TFileStream stream(path, base::TFileMode::OpenReadWrite);
+  TStreamPagedFile file(stream);
+  const std::uint8_t* view = file.ViewFile(kSize);
+  ASSERT_NE(view, nullptr);
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    std::mt19937 random(7);
+    std::string piece(1000, '\0');
+    for (std::uint32_t round = 1; !done.load() || round < 2000; ++round) {
+      std::fill(piece.begin(), piece.end(), static_cast<char>(round % 250 + 1));
+      const auto at = static_cast<std::int64_t>(random() % (kSize - piece.size()));
+      file.WriteAt(at, piece.data(), piece.size());
+    }
+  });
+  for (std::size_t at = 0; at < kSize; at += kMiB / 2)
+    file.CopyIntoView(view, static_cast<std::int64_t>(at), kMiB / 2);
+  done = true;
+  writer.join();
+  std::string onDisk(kSize, '\0');
+  file.ReadAt(0, onDisk.data(), onDisk.size());
+  EXPECT_TRUE(std::memcmp(onDisk.data(), view, kSize) == 0);
+  file.ReleaseView(view, kSize);
 }
 
 // A closed file of 5 pages with G = 8, the base of the damage cases.
