@@ -199,6 +199,30 @@ std::int64_t RoundUpToReserve(std::int64_t size) {
 // The parts of a view a file layer copies into private memory (CopyIntoView): huge pages.
 constexpr std::size_t kCopyChunk = std::size_t{2} << 20;
 
+// The copies of all open files together take at most an eighth of the machine's memory: unlike
+// the file's pages, which the system drops when memory runs short, a copy stays until its file
+// is closed. Beyond that the view shows the file itself.
+std::atomic<std::size_t> gCopiedBytes{0};
+
+std::size_t CopyBudget() noexcept {
+  static const std::size_t budget = [] {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long size = ::sysconf(_SC_PAGESIZE);
+    return pages > 0 && size > 0
+               ? static_cast<std::size_t>(pages) / 8 * static_cast<std::size_t>(size)
+               : std::size_t{0};
+  }();
+  return budget;
+}
+
+bool TakeFromCopyBudget() noexcept {
+  std::size_t now = gCopiedBytes.load(std::memory_order_relaxed);
+  do {
+    if (now + kCopyChunk > CopyBudget()) return false;
+  } while (!gCopiedBytes.compare_exchange_weak(now, now + kCopyChunk, std::memory_order_relaxed));
+  return true;
+}
+
 void MapForReading(const std::uint8_t* view, std::int64_t offset, std::size_t length) noexcept {
   static const std::int64_t systemPage = ::sysconf(_SC_PAGESIZE);
   if (systemPage <= 0 || offset < 0) return;
@@ -278,6 +302,9 @@ void TStreamPagedFile::ReleaseView(const std::uint8_t* view, std::size_t length)
   ::munmap(const_cast<std::uint8_t*>(view), length);
   if (view == FView) {
     std::lock_guard<std::mutex> lock(FCopyLock);
+    gCopiedBytes.fetch_sub(
+        static_cast<std::size_t>(std::count(FCopied.begin(), FCopied.end(), true)) * kCopyChunk,
+        std::memory_order_relaxed);
     FView = nullptr;
     FViewLength = 0;
     FCopied.clear();
@@ -308,6 +335,14 @@ bool TStreamPagedFile::CopyChunk(int handle, std::size_t chunk) noexcept {
     std::lock_guard<std::mutex> lock(FCopyLock);
     if (FCopied[chunk]) return true;
   }
+  if (!TakeFromCopyBudget()) return false;
+  // Given back unless the copy takes its place in the view.
+  struct TTaken {
+    bool Kept = false;
+    ~TTaken() {
+      if (!Kept) gCopiedBytes.fetch_sub(kCopyChunk, std::memory_order_relaxed);
+    }
+  } taken;
   void* raw = ::mmap(nullptr, 2 * kCopyChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
                      -1, 0);
   if (raw == MAP_FAILED) return false;
@@ -356,6 +391,7 @@ bool TStreamPagedFile::CopyChunk(int handle, std::size_t chunk) noexcept {
     return false;
   }
   FCopied[chunk] = true;
+  taken.Kept = true;
   return true;
 }
 
@@ -554,6 +590,10 @@ std::atomic<std::int64_t> gPagesReadAside{0};
 namespace detail {
 std::int64_t PagesReadAside() noexcept {
   return gPagesReadAside.load(std::memory_order_relaxed);
+}
+
+std::size_t BytesCopiedIntoViews() noexcept {
+  return gCopiedBytes.load(std::memory_order_relaxed);
 }
 }  // namespace detail
 

@@ -161,6 +161,9 @@ namespace detail {
 // Pages read ahead on helper threads since the process started (the first single reads of a
 // large stretch of a file: TPageManager::LookUncached), for tests.
 std::int64_t PagesReadAside() noexcept;
+// The bytes the file layers of this process hold as private copies in their views
+// (IPagedFile::CopyIntoView), for tests.
+std::size_t BytesCopiedIntoViews() noexcept;
 }  // namespace detail
 
 // Reader/writer lock of the stores: many readers or one writer, not reentrant, no writer

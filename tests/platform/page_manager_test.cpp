@@ -291,9 +291,13 @@ TEST(PagedFileTest, ACopyInTheViewShowsWhatTheFileHoldsAfterEveryChange) {
 
   EXPECT_FALSE(file.CopyIntoView(view + 1, 0, kMiB)) << "not the layer's view";
   EXPECT_FALSE(file.CopyIntoView(view, static_cast<std::int64_t>(length), kMiB));
+  const std::size_t before = detail::BytesCopiedIntoViews();
   const bool copied = file.CopyIntoView(view, 4096, 4 * kMiB);  // its first three huge pages
   if (HugePagesOnRequest()) {
     EXPECT_TRUE(copied);
+  }
+  if (copied) {
+    EXPECT_EQ(detail::BytesCopiedIntoViews(), before + 6 * kMiB);
   }
   EXPECT_TRUE(shows(0, bytes.size()));
 
@@ -321,6 +325,7 @@ TEST(PagedFileTest, ACopyInTheViewShowsWhatTheFileHoldsAfterEveryChange) {
   EXPECT_EQ(onDisk, bytes);
 
   file.ReleaseView(view, length);
+  EXPECT_EQ(detail::BytesCopiedIntoViews(), before) << "the copies went with the view";
 }
 
 // Writes made while the copies are being made, to parts copied, being copied and not yet
