@@ -191,11 +191,6 @@ std::int64_t RoundUpToReserve(std::int64_t size) {
   return (size + kReserveStep - 1) / kReserveStep * kReserveStep;
 }
 
-// Maps the bytes of a view (a mapping, so starting on a page of the system) from offset on,
-// reading in those the system does not hold. The system takes only ranges that start on one
-// of its pages, and ours start 20 + G + 8192 bytes into the file, rarely on one: the range is
-// widened back to the page it starts in. Only a hint: a system without it, or a part it
-// cannot map, is read on demand as before.
 // The parts of a view a file layer copies into private memory (CopyIntoView): huge pages.
 constexpr std::size_t kCopyChunk = std::size_t{2} << 20;
 
@@ -223,6 +218,11 @@ bool TakeFromCopyBudget() noexcept {
   return true;
 }
 
+// Maps the bytes of a view (a mapping, so starting on a page of the system) from offset on,
+// reading in those the system does not hold. The system takes only ranges that start on one
+// of its pages, and ours start 20 + G + 8192 bytes into the file, rarely on one: the range is
+// widened back to the page it starts in. Only a hint: a system without it, or a part it
+// cannot map, is read on demand as before.
 void MapForReading(const std::uint8_t* view, std::int64_t offset, std::size_t length) noexcept {
   static const std::int64_t systemPage = ::sysconf(_SC_PAGESIZE);
   if (systemPage <= 0 || offset < 0) return;
@@ -331,6 +331,8 @@ bool TStreamPagedFile::CopyIntoView(const std::uint8_t* view, std::int64_t offse
 }
 
 bool TStreamPagedFile::CopyChunk(int handle, std::size_t chunk) noexcept {
+  // A part reaching past the view would take the place of whatever lies after it.
+  if ((chunk + 1) * kCopyChunk > FViewLength) return false;
   {
     std::lock_guard<std::mutex> lock(FCopyLock);
     if (FCopied[chunk]) return true;
@@ -388,6 +390,10 @@ bool TStreamPagedFile::CopyChunk(int handle, std::size_t chunk) noexcept {
   void* placed = ::mremap(copy, kCopyChunk, kCopyChunk, MREMAP_MAYMOVE | MREMAP_FIXED, FView + at);
   if (placed == MAP_FAILED) {
     ::munmap(copy, kCopyChunk);
+    // The system may have let the view's part go before it failed (out of mappings): the file
+    // is mapped there again, joining its neighbours, so that no reader finds a hole.
+    ::mmap(FView + at, kCopyChunk, PROT_READ, MAP_SHARED | MAP_FIXED, handle,
+           static_cast<off_t>(at));
     return false;
   }
   FCopied[chunk] = true;

@@ -326,6 +326,16 @@ TEST(PagedFileTest, ACopyInTheViewShowsWhatTheFileHoldsAfterEveryChange) {
 
   file.ReleaseView(view, length);
   EXPECT_EQ(detail::BytesCopiedIntoViews(), before) << "the copies went with the view";
+
+  // A view ending inside a huge page keeps that page the file's.
+  TStreamPagedFile shorter(stream);
+  const std::size_t shortLength = 3 * kMiB + 4096;
+  view = shorter.ViewFile(shortLength);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(shorter.CopyIntoView(view, 0, kMiB), copied);
+  EXPECT_FALSE(shorter.CopyIntoView(view, 2 * kMiB, kMiB));
+  EXPECT_TRUE(shows(0, shortLength));
+  shorter.ReleaseView(view, shortLength);
 }
 
 // Writes made while the copies are being made, to parts copied, being copied and not yet
