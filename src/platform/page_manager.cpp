@@ -1141,7 +1141,9 @@ class TPageCache {
   // machine the first read of each page costs a trap to the host even once the system mapped
   // the page (about 1.5 microseconds here, 25 ms for a store of 50 MB read in no order); read
   // ahead on another processor, those traps leave the reader, who finds the pages ready as it
-  // goes. Elsewhere the helper's reads cost a line each.
+  // goes. Elsewhere the helper's reads cost a line each. Where the file layer can, the helper
+  // puts a copy in huge pages in the view's place instead, which costs one trap per 2 MiB
+  // (ReadAside).
   void BringIn(const std::uint8_t* view, std::int64_t start, std::int64_t end) noexcept {
     FFile.WillRead(view, start, static_cast<std::size_t>(end - start));
     QueueAside(view, {start, end, false});
