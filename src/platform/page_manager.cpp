@@ -345,29 +345,16 @@ bool TStreamPagedFile::CopyChunk(int handle, std::size_t chunk) noexcept {
       if (!Kept) gCopiedBytes.fetch_sub(kCopyChunk, std::memory_order_relaxed);
     }
   } taken;
-  void* raw = ::mmap(nullptr, 2 * kCopyChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                     -1, 0);
-  if (raw == MAP_FAILED) return false;
-  const auto start = reinterpret_cast<std::uintptr_t>(raw);
-  const std::uintptr_t aligned = (start + kCopyChunk - 1) / kCopyChunk * kCopyChunk;
-  if (aligned > start) ::munmap(raw, aligned - start);
-  if (start + kCopyChunk > aligned)
-    ::munmap(reinterpret_cast<void*>(aligned + kCopyChunk), start + kCopyChunk - aligned);
-  auto* copy = reinterpret_cast<std::uint8_t*>(aligned);
-  bool huge = false;
-#ifdef MADV_HUGEPAGE
+  auto* copy = static_cast<std::uint8_t*>(detail::MapLarge(kCopyChunk));
+  if (!copy) return false;
   // Whether the system gave a huge page: after a write to its first byte, every small page of
   // the chunk is in memory.
-  if (::madvise(copy, kCopyChunk, MADV_HUGEPAGE) == 0) {
-    *reinterpret_cast<volatile std::uint8_t*>(copy) = 0;
-    unsigned char in[kCopyChunk / 4096];
-    const long systemPage = ::sysconf(_SC_PAGESIZE);
-    huge = systemPage == 4096 && ::mincore(copy, kCopyChunk, in) == 0 &&
-           (in[std::size(in) - 1] & 1) != 0;
-  }
-#endif
-  if (!huge) {
-    ::munmap(copy, kCopyChunk);
+  *reinterpret_cast<volatile std::uint8_t*>(copy) = 0;
+  unsigned char in[kCopyChunk / 4096];
+  static const long systemPage = ::sysconf(_SC_PAGESIZE);
+  if (systemPage != 4096 || ::mincore(copy, kCopyChunk, in) != 0 ||
+      (in[std::size(in) - 1] & 1) == 0) {
+    detail::UnmapLarge(copy, kCopyChunk);
     FNoCopies = true;
     return false;
   }
@@ -380,7 +367,7 @@ bool TStreamPagedFile::CopyChunk(int handle, std::size_t chunk) noexcept {
                               static_cast<off_t>(at + done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      ::munmap(copy, kCopyChunk);
+      detail::UnmapLarge(copy, kCopyChunk);
       return false;
     }
     if (n == 0) break;  // the rest lies past the end: zeros, as the file's would read
@@ -389,7 +376,7 @@ bool TStreamPagedFile::CopyChunk(int handle, std::size_t chunk) noexcept {
   // Moved over the view's pages at once: a reader sees the file's bytes either way.
   void* placed = ::mremap(copy, kCopyChunk, kCopyChunk, MREMAP_MAYMOVE | MREMAP_FIXED, FView + at);
   if (placed == MAP_FAILED) {
-    ::munmap(copy, kCopyChunk);
+    detail::UnmapLarge(copy, kCopyChunk);
     // The system may have let the view's part go before it failed (out of mappings): the file
     // is mapped there again, joining its neighbours, so that no reader finds a hole.
     ::mmap(FView + at, kCopyChunk, PROT_READ, MAP_SHARED | MAP_FIXED, handle,
