@@ -85,6 +85,13 @@ double ProcessCpuMs() {
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+// Page faults of all threads so far: on a virtual machine each costs some 15-20 us.
+double ProcessFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+}
+
 // Times the evaluation of the pairs: it starts with the analysing text and counts its
 // results, the last one ending it. Besides the wall time, the CPU time of all threads.
 class TEvaluationTimer : public orva::IORVAProgressBarIntf {
@@ -158,13 +165,15 @@ BENCHMARK(BM_ComparisonRun)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-// Wall and process CPU time (ms) of the open, the run and the save, summed over comparisons.
+// Wall and process CPU time (ms) and page faults of the open, the run and the save, summed
+// over comparisons.
 // On a shared machine the wall time drowns in other processes' load; the CPU time of all
 // threads shows what a step costs.
 struct TPhaseTimes {
   enum { kOpen, kRun, kSave, kPhases };
   double Wall[kPhases] = {};
   double Cpu[kPhases] = {};
+  double Faults[kPhases] = {};
 };
 
 // Times one phase into the sums from its construction to Stop.
@@ -172,11 +181,16 @@ class TPhaseClock {
  public:
   using TClock = std::chrono::steady_clock;
   TPhaseClock(TPhaseTimes& times, int phase)
-      : FTimes(times), FPhase(phase), FStart(TClock::now()), FCpuStart(ProcessCpuMs()) {}
+      : FTimes(times),
+        FPhase(phase),
+        FStart(TClock::now()),
+        FCpuStart(ProcessCpuMs()),
+        FFaultsStart(ProcessFaults()) {}
   void Stop() {
     FTimes.Wall[FPhase] +=
         std::chrono::duration<double, std::milli>(TClock::now() - FStart).count();
     FTimes.Cpu[FPhase] += ProcessCpuMs() - FCpuStart;
+    FTimes.Faults[FPhase] += ProcessFaults() - FFaultsStart;
   }
 
  private:
@@ -184,6 +198,7 @@ class TPhaseClock {
   int FPhase;
   TClock::time_point FStart;
   double FCpuStart;
+  double FFaultsStart;
 };
 
 // Opens a fresh copy of the sample's comparison, runs it over every floor pair and saves it,
@@ -216,7 +231,7 @@ std::shared_ptr<vpq::TVPQProject> OpenRunSave(benchmark::State& state, TLargeCom
 
 // Open both sides, run over every floor pair, save; the closing is not timed. Counters also
 // split the wall time into its three steps and give the closing's (ms), and each step's CPU
-// time of all threads (ms).
+// time of all threads (ms) and page faults.
 void BM_ComparisonEndToEnd(benchmark::State& state) {
   auto& sample = Sample(static_cast<int>(state.range(0)), false);
   vpq::SetRunThreadCount(static_cast<int>(state.range(1)));
@@ -240,6 +255,9 @@ void BM_ComparisonEndToEnd(benchmark::State& state) {
   state.counters["openCpuMs"] = times.Cpu[TPhaseTimes::kOpen] / n;
   state.counters["runCpuMs"] = times.Cpu[TPhaseTimes::kRun] / n;
   state.counters["saveCpuMs"] = times.Cpu[TPhaseTimes::kSave] / n;
+  state.counters["openFaults"] = times.Faults[TPhaseTimes::kOpen] / n;
+  state.counters["runFaults"] = times.Faults[TPhaseTimes::kRun] / n;
+  state.counters["saveFaults"] = times.Faults[TPhaseTimes::kSave] / n;
   // Not in the timed total: what a user waits for when the comparison window closes.
   state.counters["closeMs"] = close / n;
   state.counters["evaluateMs"] = timer.Milliseconds() / n;

@@ -45,6 +45,10 @@ constexpr std::uint64_t kSideBySideExtract = std::uint64_t{16} << 20;
 // call, several times faster than zlib piece by piece; larger ones are read piece by piece,
 // so that memory stays bounded.
 constexpr std::uint64_t kWholeInflateLimit = std::uint64_t{32} << 20;
+// Stored data read whole from this size on go to huge pages: a fault each 2 MB instead of
+// each 4 KB (a third of the open's faults at 100,000 elements a side, each some 15-20 us on a
+// virtual machine).
+constexpr std::size_t kHugePagesRead = std::size_t{1} << 20;
 
 std::string LibzipText(int code) {
   zip_error_t error;
@@ -928,10 +932,21 @@ void TZipFile::InflateInto(zip* archive, const TZipEntry& entry, std::uint8_t* o
   };
   zip_file_t* file = zip_fopen_index(archive, entry.FIndex, ZIP_FL_COMPRESSED);
   if (file == nullptr) throw damaged(zip_strerror(archive));
-  std::string packed(static_cast<std::size_t>(entry.FCompressedSize), '\0');
+  // Not zeroed first: the read writes every byte that is inflated.
+  const auto packedSize = static_cast<std::size_t>(entry.FCompressedSize);
+  std::optional<TLargeBuffer> large;
+  std::unique_ptr<std::uint8_t[]> small;
+  std::uint8_t* packed = nullptr;
+  if (packedSize >= kHugePagesRead) {
+    large.emplace(packedSize);
+    packed = large->Data();
+  } else {
+    small = std::make_unique_for_overwrite<std::uint8_t[]>(packedSize);
+    packed = small.get();
+  }
   std::size_t held = 0;
-  while (held < packed.size()) {
-    const zip_int64_t n = zip_fread(file, packed.data() + held, packed.size() - held);
+  while (held < packedSize) {
+    const zip_int64_t n = zip_fread(file, packed + held, packedSize - held);
     if (n < 0) {
       const std::string text = zip_error_strerror(zip_file_get_error(file));
       zip_fclose(file);
@@ -941,14 +956,14 @@ void TZipFile::InflateInto(zip* archive, const TZipEntry& entry, std::uint8_t* o
     held += static_cast<std::size_t>(n);
   }
   zip_fclose(file);
-  if (held != packed.size()) throw damaged("its stored data ends early");
+  if (held != packedSize) throw damaged("its stored data ends early");
   // Exactly the stated size: content that ends early or runs past it is damage, as is a
   // CRC other than the stated one.
   const auto size = static_cast<std::size_t>(entry.FSize);
   libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
   if (inflater == nullptr) throw std::bad_alloc();
   const libdeflate_result result =
-      libdeflate_deflate_decompress(inflater, packed.data(), packed.size(), out, size, nullptr);
+      libdeflate_deflate_decompress(inflater, packed, packedSize, out, size, nullptr);
   libdeflate_free_decompressor(inflater);
   if (result == LIBDEFLATE_INSUFFICIENT_SPACE)
     throw damaged("it unpacks to more than its stated size of " + std::to_string(entry.FSize) +

@@ -237,17 +237,16 @@ void TVPQCollectCalc::CheckSidesHoldQuantities() const {
 
 void TVPQCollectCalc::RunStages() {
   CheckSidesHoldQuantities();
-  {
-    // The relations and the evaluation fill most of the pages the run adds, each a fault of
-    // its own in small pages: they grow the heaps in large steps and huge pages, as the open
-    // does. The steps end before the tables that follow, whose building makes the run's peak,
-    // and give back the heaps' free tops only: the results freed beside the blocks the tables
-    // read stay in their huge pages (see TLargeHeapSteps).
-    std::optional<base::TLargeHeapSteps> steps;
-    if (FProject->DrawnElementCount() >= kLargeStepsRunElements)
-      steps.emplace(base::TStepsEnd::Tops);
-    BuildRelations();
-  }
+  // The relations, the evaluation and the element groups fill most of the pages the run adds,
+  // each a fault of its own in small pages (some 55,000 of 62,000 at 100,000 elements a side,
+  // most of them the groups' records): they grow the heaps in large steps and huge pages, as
+  // the open does. The steps end once the difference tables are built, and give back the
+  // heaps' free tops only: the results freed beside the blocks the tables read stay in their
+  // huge pages (see TLargeHeapSteps). What follows (the reasons, the report) adds little.
+  std::optional<base::TLargeHeapSteps> steps;
+  if (FProject->DrawnElementCount() >= kLargeStepsRunElements)
+    steps.emplace(base::TStepsEnd::Tops);
+  BuildRelations();
   // The report rows' quantities are read from the sides' stores while the element groups and
   // difference tables are built: the reading reads nothing those steps write, and its work
   // (a few cores' worth at most, much of it on one thread per side) fills the cores they leave
@@ -280,6 +279,7 @@ void TVPQCollectCalc::RunStages() {
       BuildBillDiffTable();
       break;
   }
+  steps.reset();
   FPool.AnalyzeElementReasons();
   FPool.AnalyzeRoomReasons(0);
   if (gathering) gathering->Wait();

@@ -142,9 +142,9 @@ class TFreedHeapRelease {
 // relations and evaluation, giving back the free pages splits each huge page, and on a virtual
 // machine every small page of it then costs a fault again where it is next read, some 20 us:
 // the save that followed took 2-4 s more CPU. A heap's top splits one huge page at most. Each
-// fresh page is such a fault too: the run's relations and evaluation, which fill most of the
-// pages the run adds (some 120,000 of 180,000 small ones in the 100,000-element comparison),
-// grow the heaps in large steps and huge pages, and end them this way.
+// fresh page is such a fault too: the run's relations, evaluation and element groups, which
+// fill most of the pages the run adds, grow the heaps in large steps and huge pages, and end
+// them this way.
 inline constexpr std::size_t kHeapStep = std::size_t{64} << 20;
 inline constexpr std::size_t kHeapFillChunk = std::size_t{2} << 20;
 inline constexpr std::size_t kHeapFillAfter = 16 * kHeapFillChunk;
