@@ -238,11 +238,12 @@ void TVPQCollectCalc::CheckSidesHoldQuantities() const {
 void TVPQCollectCalc::RunStages() {
   CheckSidesHoldQuantities();
   // The relations, the evaluation and the element groups fill most of the pages the run adds,
-  // each a fault of its own in small pages (some 55,000 of 62,000 at 100,000 elements a side,
-  // most of them the groups' records): they grow the heaps in large steps and huge pages, as
-  // the open does. The steps end once the difference tables are built, and give back the
-  // heaps' free tops only: the results freed beside the blocks the tables read stay in their
-  // huge pages (see TLargeHeapSteps). What follows (the reasons, the report) adds little.
+  // each a fault of its own in small pages: they grow the heaps in large steps and huge pages,
+  // as the open does. (With the relations and the evaluation alone in them, the groups and
+  // tables still made some 55,000 of the run's 62,000 faults at 100,000 elements a side.) The
+  // steps end once the difference tables are built, and give back the heaps' free tops only:
+  // the results freed beside the blocks the tables read stay in their huge pages (see
+  // TLargeHeapSteps). What follows (the reasons, the report) adds little.
   std::optional<base::TLargeHeapSteps> steps;
   if (FProject->DrawnElementCount() >= kLargeStepsRunElements)
     steps.emplace(base::TStepsEnd::Tops);
