@@ -245,8 +245,7 @@ void TVPQCollectCalc::RunStages() {
   // the results freed beside the blocks the tables read stay in their huge pages (see
   // TLargeHeapSteps). What follows (the reasons, the report) adds little.
   std::optional<base::TLargeHeapSteps> steps;
-  if (FProject->DrawnElementCount() >= kLargeStepsRunElements)
-    steps.emplace(base::TStepsEnd::Tops);
+  if (FProject->DrawnElementCount() >= kLargeStepsRunElements) steps.emplace(base::TStepsEnd::Tops);
   BuildRelations();
   // The report rows' quantities are read from the sides' stores while the element groups and
   // difference tables are built: the reading reads nothing those steps write, and its work
