@@ -113,13 +113,26 @@ void TMXTElementDrawObj::RegisterCalcPropsShared() {
   using TTable = std::shared_ptr<const std::vector<TPropGetProc>>;
   static std::shared_mutex lock;
   static std::unordered_map<std::type_index, TTable> tables;
+  // Each thread keeps a handle of its own on the tables it found (they are never replaced):
+  // its elements take the table without the lock and count their uses on that handle, not on
+  // the one every thread's elements share. Both sides of a comparison build their elements at
+  // once, and the lock and the shared count passed between their cores at every element.
+  thread_local std::unordered_map<std::type_index, TTable> own;
   const std::type_index type(typeid(*this));
+  if (auto found = own.find(type); found != own.end()) {
+    values->AdoptGetters(found->second);
+    return;
+  }
+  TTable shared;
   {
     std::shared_lock read(lock);
-    if (auto found = tables.find(type); found != tables.end()) {
-      values->AdoptGetters(found->second);
-      return;
-    }
+    if (auto found = tables.find(type); found != tables.end()) shared = found->second;
+  }
+  if (shared) {
+    TTable handle(std::make_shared<TTable>(shared), shared.get());
+    values->AdoptGetters(handle);
+    own.emplace(type, std::move(handle));
+    return;
   }
   RegisterCalcProps();
   if (auto table = values->ShareGetters()) {

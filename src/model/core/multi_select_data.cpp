@@ -1,6 +1,8 @@
 #include "model/core/multi_select_data.h"
 
 #include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <unordered_set>
@@ -60,6 +62,25 @@ TSectionObjects& SectionObjects() {
   return objects;
 }
 
+// Section objects ended so far. A thread remembers the objects it last found live together
+// with this count: while no section object has ended since, they are live still, and are told
+// without a lock. Every element built asks for its element's section, both sides of a
+// comparison at once: the shard locks passed between their cores at every ask, and the asks took
+// some 8% of each side's element building in a profile of the 100,000-element open.
+std::atomic<std::uint64_t> gSectionsEnded{0};
+
+struct TSeenLive {
+  const void* Object = nullptr;
+  std::uint64_t Ended = 0;
+};
+constexpr std::size_t kSeenLive = 256;
+
+std::size_t SeenSlotOf(const void* object) {
+  return static_cast<std::size_t>(
+             (reinterpret_cast<std::uintptr_t>(object) * 0x9E3779B97F4A7C15ull) >> 56) %
+         kSeenLive;
+}
+
 }  // namespace
 
 TMXTMultiPolygon2dEx::TMXTMultiPolygon2dEx(std::unique_ptr<geom::THVNMultiPolygon2d> polygon,
@@ -74,6 +95,8 @@ TMXTMultiPolygon2dEx::~TMXTMultiPolygon2dEx() {
   auto& shard = SectionObjects().Of(this);
   std::lock_guard lock(shard.Lock);
   shard.Live.erase(this);
+  // Before the memory goes: what any thread remembers as live no longer holds.
+  gSectionsEnded.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void TMXTMultiPolygon2dEx::ReserveLive(std::size_t more) {
@@ -87,9 +110,17 @@ void TMXTMultiPolygon2dEx::ReserveLive(std::size_t more) {
 
 const TMXTMultiPolygon2dEx* TMXTMultiPolygon2dEx::IsSectionObject(const void* object) {
   if (!object) return nullptr;
+  thread_local std::array<TSeenLive, kSeenLive> seen;
+  // Read before the look-up: an object that ends after it counts as ended for what is kept.
+  const std::uint64_t ended = gSectionsEnded.load(std::memory_order_acquire);
+  TSeenLive& slot = seen[SeenSlotOf(object)];
+  if (slot.Object == object && slot.Ended == ended)
+    return static_cast<const TMXTMultiPolygon2dEx*>(object);
   auto& shard = SectionObjects().Of(object);
   std::lock_guard lock(shard.Lock);
-  return shard.Live.count(object) ? static_cast<const TMXTMultiPolygon2dEx*>(object) : nullptr;
+  if (!shard.Live.count(object)) return nullptr;
+  slot = {object, ended};
+  return static_cast<const TMXTMultiPolygon2dEx*>(object);
 }
 
 }  // namespace mxt

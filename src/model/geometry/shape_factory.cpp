@@ -7,9 +7,14 @@
 
 #include "model/geometry/shape_factory.h"
 
+#include <atomic>
+#include <cstdint>
 #include <shared_mutex>
+#include <string>
+#include <vector>
 
 #include "base/hash.h"
+#include "base/str_utils.h"
 #include "base/stream.h"
 #include "engine/record.h"
 #include "model/core/edo_dao.h"
@@ -30,6 +35,8 @@ struct TFactoryTable {
   std::shared_mutex Lock;
   base::TStrKeyHash<std::shared_ptr<const TAbstractShapeFactory>> Factories{
       16, false, base::TKeyCase::Insensitive};
+  // Registrations so far: what a thread found holds while no factory was registered since.
+  std::atomic<std::uint64_t> Registered{0};
 };
 
 TFactoryTable& FactoryTable() {
@@ -37,11 +44,39 @@ TFactoryTable& FactoryTable() {
   return registry;
 }
 
-std::shared_ptr<const TAbstractShapeFactory> FindFactory(std::string_view name) {
+// The factory registered under the name, nil for none. Every shape read asks, both sides of a
+// comparison at once: each thread keeps what it found (a handful of names), valid while no
+// factory is registered, rather than taking the registry's lock and a share of the factory
+// every other reading thread takes as well. What a thread kept before the last registration
+// stays until the next one, so a factory in use lives on while a registration comes meanwhile.
+const TAbstractShapeFactory* FindFactory(std::string_view name) {
   auto& r = FactoryTable();
+  struct TFound {
+    std::string Name;
+    std::shared_ptr<const TAbstractShapeFactory> Factory;
+  };
+  thread_local std::vector<TFound> found, retired;
+  thread_local std::uint64_t foundAt = 0;
+  auto lookUp = [&]() -> const TAbstractShapeFactory* {
+    for (const TFound& f : found)
+      if (base::SameText(f.Name, name)) return f.Factory.get();
+    return nullptr;
+  };
+  if (r.Registered.load(std::memory_order_acquire) == foundAt)
+    if (const auto* factory = lookUp()) return factory;
   std::shared_lock lock(r.Lock);
+  // Registrations count under the registry's lock: what is found now holds for this count.
+  if (const std::uint64_t registered = r.Registered.load(std::memory_order_relaxed);
+      registered != foundAt) {
+    retired = std::move(found);
+    found.clear();
+    foundAt = registered;
+  }
+  if (const auto* factory = lookUp()) return factory;
   const auto* node = r.Factories.FindNode(name);
-  return node ? node->Value : nullptr;
+  if (!node || !node->Value) return nullptr;
+  found.push_back({std::string(name), node->Value});
+  return found.back().Factory.get();
 }
 
 }  // namespace
@@ -78,6 +113,7 @@ void RegisterShapeFactory(std::string_view className,
   if (!factory) return;
   auto& r = FactoryTable();
   std::unique_lock lock(r.Lock);
+  r.Registered.fetch_add(1, std::memory_order_release);
   if (auto* node = r.Factories.FindNode(className)) {
     node->Value = std::move(factory);
   } else {

@@ -8,6 +8,7 @@
 #include "model/geometry/line_shape.h"
 #include "model/geometry/point_shape.h"
 #include "model/geometry/shape_common.h"
+#include "model/geometry/shape_factory.h"
 #include "shape_test_support.h"
 
 namespace mxt::test {
@@ -157,6 +158,29 @@ TEST_F(ShapeStreamTest, ClassNameSelectsTheFactory) {
   base::TMemoryStream unknown(Name("TMXTCloudShape") + Hex("01 02 03"));
   EXPECT_EQ(TMXTShapeFactroy::ReadShape(unknown, FValues), nullptr);
   EXPECT_EQ(unknown.Position(), 15);
+}
+
+// A reading thread keeps the factories it found: one registered afterwards under a name it
+// asked for is the one it uses from then on.
+TEST_F(ShapeStreamTest, AFactoryRegisteredLaterIsTheOneUsed) {
+  struct TCounting : TPointShapeFactory {
+    std::unique_ptr<TMXTShape> CreateShape(
+        const std::shared_ptr<IPropValues>& propValues) const override {
+      ++Made;
+      return TPointShapeFactory::CreateShape(propValues);
+    }
+    mutable int Made = 0;
+  };
+  auto read = [&] { return Parse(Name("TMXTLateShape") + kPointBlob.substr(15)); };
+  EXPECT_EQ(read(), nullptr);
+  auto first = std::make_shared<TCounting>(), second = std::make_shared<TCounting>();
+  MXTShape::RegisterShapeFactory("TMXTLateShape", first);
+  EXPECT_TRUE(read());
+  EXPECT_TRUE(read());
+  MXTShape::RegisterShapeFactory("TMXTLateShape", second);
+  EXPECT_TRUE(read());
+  EXPECT_EQ(first->Made, 2);
+  EXPECT_EQ(second->Made, 1);
 }
 
 TEST_F(ShapeStreamTest, DamagedAttributeEntriesAreRefused) {

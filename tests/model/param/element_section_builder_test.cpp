@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <future>
 #include <numbers>
 #include <thread>
 
@@ -147,6 +148,31 @@ TEST_F(SectionBuild, TheCloseFreesSectionsOfDeletedRowsAndOnlyItsOwn) {
   EXPECT_NE(TMXTMultiPolygon2dEx::IsSectionObject(besideSection), nullptr);
   FreeSections(other);
   EXPECT_EQ(TMXTMultiPolygon2dEx::IsSectionObject(besideSection), nullptr);
+}
+
+// A thread that found a section object live does not take it for live once it has ended,
+// whichever thread ended it.
+TEST(SectionObjects, AnEndedObjectIsNoLongerLiveForAThreadThatSawItLive) {
+  auto section = std::make_unique<TMXTMultiPolygon2dEx>(
+      std::make_unique<geom::THVNMultiPolygon2d>(), geom::THVNVector2d{});
+  const TMXTMultiPolygon2dEx* at = section.get();
+  const TMXTMultiPolygon2dEx* before = nullptr;
+  const TMXTMultiPolygon2dEx* after = at;
+  std::promise<void> seen, ended;
+  std::thread asker([&, endedFirst = ended.get_future()] {
+    before = TMXTMultiPolygon2dEx::IsSectionObject(at);
+    seen.set_value();
+    endedFirst.wait();
+    after = TMXTMultiPolygon2dEx::IsSectionObject(at);
+  });
+  seen.get_future().wait();
+  EXPECT_EQ(TMXTMultiPolygon2dEx::IsSectionObject(at), at);
+  section.reset();
+  ended.set_value();
+  asker.join();
+  EXPECT_EQ(before, at);
+  EXPECT_EQ(after, nullptr);
+  EXPECT_EQ(TMXTMultiPolygon2dEx::IsSectionObject(at), nullptr);
 }
 
 // Two projects opening side by side build their sections at the same time: each model gets
