@@ -40,6 +40,11 @@ namespace mxt {
 
 namespace {
 
+// An object's address mixed so that its top bits tell objects apart.
+std::uint64_t Mixed(const void* object) {
+  return reinterpret_cast<std::uintptr_t>(object) * 0x9E3779B97F4A7C15ull;
+}
+
 // Every live section object, in shards by its address: both sides of a comparison build and
 // read their sections at once, and one lock for all of them made each wait on the other at
 // every section.
@@ -51,10 +56,7 @@ struct TSectionObjects {
   static constexpr int kShardBits = 4;
   std::array<TShard, 1u << kShardBits> Shards;
 
-  TShard& Of(const void* object) {
-    const auto at = reinterpret_cast<std::uintptr_t>(object) * 0x9E3779B97F4A7C15ull;
-    return Shards[at >> (64 - kShardBits)];
-  }
+  TShard& Of(const void* object) { return Shards[Mixed(object) >> (64 - kShardBits)]; }
 };
 
 TSectionObjects& SectionObjects() {
@@ -73,13 +75,7 @@ struct TSeenLive {
   const void* Object = nullptr;
   std::uint64_t Ended = 0;
 };
-constexpr std::size_t kSeenLive = 256;
-
-std::size_t SeenSlotOf(const void* object) {
-  return static_cast<std::size_t>(
-             (reinterpret_cast<std::uintptr_t>(object) * 0x9E3779B97F4A7C15ull) >> 56) %
-         kSeenLive;
-}
+constexpr int kSeenLiveBits = 8;
 
 }  // namespace
 
@@ -110,10 +106,10 @@ void TMXTMultiPolygon2dEx::ReserveLive(std::size_t more) {
 
 const TMXTMultiPolygon2dEx* TMXTMultiPolygon2dEx::IsSectionObject(const void* object) {
   if (!object) return nullptr;
-  thread_local std::array<TSeenLive, kSeenLive> seen;
+  thread_local std::array<TSeenLive, std::size_t{1} << kSeenLiveBits> seen;
   // Read before the look-up: an object that ends after it counts as ended for what is kept.
   const std::uint64_t ended = gSectionsEnded.load(std::memory_order_acquire);
-  TSeenLive& slot = seen[SeenSlotOf(object)];
+  TSeenLive& slot = seen[Mixed(object) >> (64 - kSeenLiveBits)];
   if (slot.Object == object && slot.Ended == ended)
     return static_cast<const TMXTMultiPolygon2dEx*>(object);
   auto& shard = SectionObjects().Of(object);
