@@ -669,8 +669,10 @@ TFreedHeapRelease::TFreedHeapRelease() {
   const std::lock_guard lock(gReleaseLock);
   // Lowered only under the program's policy: setting a threshold where glibc moves its own
   // would stop it moving them.
-  if (gReleaseDepth++ == 0 && gKeptHeap.load() > kReleasedTop)
+  if (gReleaseDepth++ == 0 && gKeptHeap.load() > kReleasedTop) {
     mallopt(M_TRIM_THRESHOLD, static_cast<int>(kReleasedTop));
+    mallopt(M_MXFAST, 0);
+  }
 #endif
 }
 
@@ -679,8 +681,10 @@ TFreedHeapRelease::~TFreedHeapRelease() {
   {
     const std::lock_guard lock(gReleaseLock);
     const std::size_t keep = gKeptHeap.load();
-    if (--gReleaseDepth == 0 && keep > kReleasedTop)
+    if (--gReleaseDepth == 0 && keep > kReleasedTop) {
       mallopt(M_TRIM_THRESHOLD, static_cast<int>(keep));
+      mallopt(M_MXFAST, static_cast<int>(kDefaultMaxFast));
+    }
   }
 #endif
   ReleaseFreedHeap();

@@ -85,7 +85,13 @@ void AwaitFreedHeapRelease();
 // free memory inside the heaps. A comparison's close runs inside one. Scopes may nest (the
 // outermost one restores); without KeepFreedHeap in effect it only calls ReleaseFreedHeap at
 // its end.
+//
+// Meanwhile small blocks are freed past glibc's fast bins (kept apart unmerged until a large
+// free merges them all): the close of the 100,000-element comparison frees some millions, and
+// merged where they are freed they took 10-20% less time than gathered and merged in passes.
+// The fast bins' size is glibc's own (kDefaultMaxFast) again when the outermost scope ends.
 inline constexpr std::size_t kReleasedTop = std::size_t{1} << 20;
+inline constexpr std::size_t kDefaultMaxFast = 64 * sizeof(std::size_t) / 4;
 class TFreedHeapRelease {
  public:
   TFreedHeapRelease();

@@ -114,6 +114,35 @@ TEST(HeapPolicy, AReleaseGivesBackTheFreeTopsOfThreadHeaps) {
 #endif
 
 #if defined(__GLIBC__)
+// Small blocks freed while a TFreedHeapRelease lives merge at once, none waits in a fast bin;
+// once it ends the fast bins take them again.
+TEST(HeapPolicy, AReleaseFreesSmallBlocksPastTheFastBinsWhileItLasts) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' allocators take no malloc settings";
+#endif
+  ASSERT_TRUE(base::KeepFreedHeap());
+  // Bytes the freed small blocks added to the fast bins (more than the thread's cache holds).
+  const auto fastBinGrowth = [] {
+    std::vector<void*> blocks(4000);
+    for (auto& block : blocks) block = std::malloc(24);
+    const std::size_t before = mallinfo2().fsmblks;
+    for (void* block : blocks) std::free(block);
+    const std::size_t after = mallinfo2().fsmblks;
+    return after > before ? after - before : 0;
+  };
+  {
+    const base::TFreedHeapRelease outer;
+    {
+      const base::TFreedHeapRelease inner;
+      EXPECT_EQ(fastBinGrowth(), 0u);
+    }
+    EXPECT_EQ(fastBinGrowth(), 0u);
+  }
+  EXPECT_GT(fastBinGrowth(), 24u * 1000);
+}
+#endif
+
+#if defined(__GLIBC__)
 // A worker that reserved its heap and freed its work itself leaves it as the heap's free top,
 // which the heap keeps under the kept-heap policy; a release gives it back, also in a second
 // round on the same thread (each release hands back the heap's way in, the next reservation
