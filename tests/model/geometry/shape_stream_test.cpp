@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 
 #include "geom/curve.h"
 #include "geom/polygon.h"
@@ -171,13 +172,17 @@ TEST_F(ShapeStreamTest, AFactoryRegisteredLaterIsTheOneUsed) {
     }
     mutable int Made = 0;
   };
-  auto read = [&] { return Parse(Name("TMXTLateShape") + kPointBlob.substr(15)); };
+  // The registry keeps what is registered for the process: a name of its own for each run of
+  // the test, so that a repeated run starts without a factory too.
+  static int runs = 0;
+  const std::string name = "TMXTLateShape" + std::to_string(++runs);
+  auto read = [&] { return Parse(Name(name) + kPointBlob.substr(15)); };
   EXPECT_EQ(read(), nullptr);
   auto first = std::make_shared<TCounting>(), second = std::make_shared<TCounting>();
-  MXTShape::RegisterShapeFactory("TMXTLateShape", first);
+  MXTShape::RegisterShapeFactory(name, first);
   EXPECT_TRUE(read());
   EXPECT_TRUE(read());
-  MXTShape::RegisterShapeFactory("TMXTLateShape", second);
+  MXTShape::RegisterShapeFactory(name, second);
   EXPECT_TRUE(read());
   EXPECT_EQ(first->Made, 2);
   EXPECT_EQ(second->Made, 1);
